@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The project's one entry point.
+#   ./build.sh run     install what is missing, build and start kvrd-vovezero
+#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test
+#   ./build.sh tsan    ThreadSanitizer build of the data-path libraries and their tests
+#   ./build.sh bench   optimised build of the benchmark programs (not run)
+#   ./build.sh format  check the formatting of changed sources with clang-format
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+root="$(pwd)"
+jobs="$(nproc)"
+cmd="${1:-test}"
+shift || true
+
+"$root/tools/install-deps.sh"
+
+configure() { # dir, extra cmake args...
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+case "$cmd" in
+  run)
+    configure "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
+    cmake --build "$root/build/release" -j "$jobs"
+    exe="$root/build/release/bin/kvrd-vovezero"
+    if [ -x "$exe" ]; then
+      exec "$exe" "$@"
+    fi
+    echo "build.sh: the libraries are built; the program kvrd-vovezero is not part of this build yet" >&2
+    ;;
+  test)
+    configure "$root/build/ci" -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON -DKVR_BUILD_BENCH=ON
+    cmake --build "$root/build/ci" -j "$jobs"
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+    ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 300 "$@"
+    "$root/tools/format-check.sh"
+    ;;
+  tsan)
+    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKVR_TSAN=ON -DKVR_BUILD_BENCH=OFF
+    cmake --build "$root/build/tsan" -j "$jobs"
+    export QT_QPA_PLATFORM=offscreen
+    export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
+    ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L tsan "$@"
+    ;;
+  bench)
+    configure "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DKVR_BUILD_BENCH=ON -DBUILD_TESTING=OFF
+    cmake --build "$root/build/bench" -j "$jobs"
+    echo "benchmarks are in $root/build/bench/bin (bench_*)"
+    ;;
+  format)
+    "$root/tools/format-check.sh"
+    ;;
+  *)
+    echo "usage: $0 run|test|tsan|bench|format" >&2
+    exit 2
+    ;;
+esac

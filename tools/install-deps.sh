@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need.
+# Idempotent: when everything is present it changes nothing and returns at once;
+# `apt-get update` runs only when something is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config clang-14 libclang-rt-14-dev
+  # Qt 6 libraries and tools
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
+  qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
+  qt6-httpserver-dev qt6-serialbus-dev qt6-multimedia-dev qt6-5compat-dev
+  qt6-quick3d-dev qt6-quick3d-dev-tools qt6-l10n-tools qt6-tools-dev
+  qt6-tools-dev-tools qt6-shadertools-dev
+  # QML modules the UI imports
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
+  qml6-module-qtquick-shapes qml6-module-qt-labs-settings qml6-module-qtcore
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
+  # numerics and benchmarks
+  libfftw3-dev libzita-resampler-dev libbenchmark-dev
+  # external programs
+  zip
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}" >&2
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
