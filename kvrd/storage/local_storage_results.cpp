@@ -351,11 +351,13 @@ QJsonArray local_storage::selectLastPointResults(const QJsonObject& args)
         return rows;
     QSqlQuery query(database);
     query.setForwardOnly(true);
+    // "+tag" keeps the planner off the tag index, which a project's few tags
+    // make nearly useless; the unique index then narrows to the object's point.
     run(query,
         QStringLiteral(
             "SELECT resultId, objectUUID, pointUUID, recordUUID, tag, resultJSON, debugJSON, "
             "objectOptions, pointOptions, recordOptions, recordDate, calcDate FROM pointResults WHERE "
-            "pointUUID=:pointUUID AND tag=:tag AND objectUUID=:objectUUID ORDER BY recordDate DESC "
+            "pointUUID=:pointUUID AND +tag=:tag AND objectUUID=:objectUUID ORDER BY recordDate DESC "
             "LIMIT :count"),
         {{":pointUUID", args.value(QLatin1String("pointUUID")).toString()},
          {":tag", args.value(QLatin1String("tag")).toString()},
