@@ -208,6 +208,13 @@ void tst_selection_data_model::select_and_deselect_by_channel()
     p.proxy.add_selection(nullptr);
     QCOMPARE(p.selection(), QString("A"));
     QVERIFY(p.log.isEmpty());
+
+    // A channel the model does not show is still pushed out by the limit.
+    picker q(1);
+    q.proxy.add_selection(&loose);
+    q.proxy.select(q.a);
+    QCOMPARE(q.selection(), QString("A"));
+    QCOMPARE(q.log, QStringList({"+loose", "~A", "+A", "-loose"}));
 }
 
 void tst_selection_data_model::deleted_channel_leaves_silently()
