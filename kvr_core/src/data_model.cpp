@@ -18,8 +18,11 @@ namespace kvr {
 
 namespace {
 
+// By value too, so that QMetaType can make a model with its default
+// constructor.
 void register_model_type()
 {
+    qRegisterMetaType<kvr::data_model>("kvr::data_model");
     qRegisterMetaType<kvr::data_model*>("kvr::data_model*");
 }
 Q_CONSTRUCTOR_FUNCTION(register_model_type)

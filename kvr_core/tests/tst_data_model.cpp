@@ -116,6 +116,7 @@ class tst_data_model : public QObject
     Q_OBJECT
 
 private slots:
+    void made_through_the_meta_type_system();
     void adding_a_device_twice_shows_it_once();
     void rows_follow_the_tree();
     void device_out_of_model_is_not_followed_data();
@@ -136,6 +137,15 @@ private slots:
     void drop_refused_data();
     void drop_refused();
 };
+
+void tst_data_model::made_through_the_meta_type_system()
+{
+    const QMetaType type = QMetaType::fromName("kvr::data_model");
+    QVERIFY(type.isValid());
+    std::unique_ptr<QObject> made(static_cast<QObject*>(type.create()));
+    QVERIFY(qobject_cast<data_model*>(made.get()));
+    QVERIFY(QMetaType::fromName("kvr::data_model*").isValid());
+}
 
 void tst_data_model::adding_a_device_twice_shows_it_once()
 {
