@@ -9,8 +9,11 @@ namespace kvr::iir::detail {
 namespace {
 
 constexpr real pi = std::numbers::pi_v<real>;
-// Digital poles are kept at least this far inside the unit circle.
+// Digital poles are kept at least this far inside the unit circle, and at
+// least min_pole_distance from z = 1 and z = -1: there 1 + a1 + a2 (or
+// 1 - a1 + a2) is the squared distance and must survive rounding to double.
 constexpr real max_pole_radius = 1 - 1e-12L;
+constexpr real min_pole_distance = 1e-7L;
 
 // Fraction of the rate clamped into [edge_margin, 0.5 - edge_margin].
 real clamp_edge(real f)
@@ -129,6 +132,32 @@ complex section_response(const root_unit& poles, const root_unit& zeros, complex
 }
 
 } // namespace
+
+complex guard_pole(complex p)
+{
+    if (std::abs(p) > max_pole_radius)
+        p *= max_pole_radius / std::abs(p);
+    // Near an end of the real axis the real part is pulled inwards; the
+    // imaginary part is then smaller than the margin, so the pole stays inside.
+    for (const real end : {real(1), real(-1)})
+        if (std::abs(p - end) < min_pole_distance)
+            p = complex(end * (1 - min_pole_distance), p.imag());
+    return p;
+}
+
+void guard_section(real& a1, real& a2)
+{
+    const complex half = complex(-a1 / 2);
+    const complex d = std::sqrt(half * half - a2);
+    const complex p1 = half + d;
+    const complex p2 = half - d;
+    const complex g1 = guard_pole(p1);
+    const complex g2 = guard_pole(p2);
+    if (g1 == p1 && g2 == p2)
+        return;
+    a1 = -(g1 + g2).real();
+    a2 = (g1 * g2).real();
+}
 
 int clamp_order(int order) noexcept
 {
@@ -264,10 +293,9 @@ bool realize(cascade& out, const prototype& p, transform t, double rate, double 
         return false;
 
     for (auto& z : complex_poles)
-        if (std::abs(z) > max_pole_radius)
-            z *= max_pole_radius / std::abs(z);
+        z = guard_pole(z);
     for (auto& x : real_poles)
-        x = std::clamp(x, -max_pole_radius, max_pole_radius);
+        x = guard_pole(x).real();
 
     // Pole units: conjugate pairs, then the real poles two by two, and a single
     // one when their number is odd; zeros are matched to them.

@@ -44,6 +44,14 @@ bool finite(std::initializer_list<double> values) noexcept;
 // that is not finite.
 bool realize(cascade& out, const prototype& p, transform t, double rate, double frequency, double width);
 
+// Keeps a digital pole at least 1e-12 inside the unit circle and 1e-7 away
+// from z = 1 and z = -1, so that the section's coefficients stay stable once
+// rounded to double. Only extreme parameter corners get there.
+complex guard_pole(complex p);
+// The same for the poles of 1 + a1 z^-1 + a2 z^-2; the coefficients change
+// only when a pole had to move.
+void guard_section(real& a1, real& a2);
+
 // Prototype of the shelf built on an all-pole low-pass: its poles, and the same
 // poles scaled by gain^(1/n) as zeros, so that the DC gain is gain (linear) and
 // the gain at infinity 1.

@@ -1,8 +1,8 @@
 #include "kvr_iir/bessel.h"
 
 #include "analog.h"
+#include "exact_polynomial.h"
 #include "roots.h"
-#include "wide_integer.h"
 
 #include <array>
 #include <cmath>
@@ -24,16 +24,7 @@ using namespace detail;
 class polynomial
 {
 public:
-    explicit polynomial(int n) : m_n(n), m_c(n + 1, wide_integer(0))
-    {
-        wide_integer c(1);
-        m_c[n] = c;
-        for (int j = n; j >= 1; --j) {
-            c *= static_cast<std::uint32_t>((2 * n - j + 1) * j);
-            c.divide_exact(static_cast<std::uint32_t>(2 * (n - j + 1)));
-            m_c[j - 1] = c;
-        }
-    }
+    explicit polynomial(int n) : m_n(n), m_exact(coefficients(n)) {}
 
     // theta_k = (2k - 1) theta_(k-1) + s^2 theta_(k-2), with its derivative.
     void approximate(complex s, complex& value, complex& derivative) const
@@ -54,64 +45,29 @@ public:
         derivative = d1;
     }
 
-    // Exact Horner evaluation at s rounded to 62-bit integers X + jY times 2^e
-    // (e < 0): with P_j the partial sums scaled by 2^(-e(n-j)),
-    // P_j = P_(j+1) S + c_j 2^(-e(n-j)) and D_j = D_(j+1) S + P_(j+1).
     void exact(complex s, complex& value, complex& derivative) const
     {
-        const real largest = std::max(std::fabs(s.real()), std::fabs(s.imag()));
-        int exponent = 0;
-        std::frexp(largest, &exponent);
-        const int e = exponent - 62;
-        if (largest == 0 || e >= 0) {
+        if (!m_exact.eval(s, value, derivative))
             approximate(s, value, derivative);
-            return;
-        }
-        const auto x = static_cast<std::int64_t>(std::llrint(std::ldexp(s.real(), -e)));
-        const auto y = static_cast<std::int64_t>(std::llrint(std::ldexp(s.imag(), -e)));
-        const auto shift = static_cast<unsigned>(-e);
-
-        wide_integer p_re = m_c[m_n];
-        wide_integer p_im(0);
-        wide_integer d_re(0);
-        wide_integer d_im(0);
-        for (int j = m_n - 1; j >= 0; --j) {
-            multiply_add(d_re, d_im, x, y, p_re, p_im);
-            wide_integer c = m_c[j];
-            c.shift_left(shift * static_cast<unsigned>(m_n - j));
-            multiply_add(p_re, p_im, x, y, c, wide_integer(0));
-        }
-        value =
-            complex(std::ldexp(p_re.to_long_double(), e * m_n), std::ldexp(p_im.to_long_double(), e * m_n));
-        derivative = complex(std::ldexp(d_re.to_long_double(), e * (m_n - 1)),
-                             std::ldexp(d_im.to_long_double(), e * (m_n - 1)));
     }
 
-    int order() const { return m_n; }
-
 private:
-    // (re + j im) = (re + j im)(x + j y) + (add_re + j add_im)
-    static void multiply_add(wide_integer& re, wide_integer& im, std::int64_t x, std::int64_t y,
-                             const wide_integer& add_re, const wide_integer& add_im)
+    // c_n = 1, c_(j-1) = c_j (2n - j + 1) j / (2 (n - j + 1)).
+    static std::vector<exact_polynomial::integer> coefficients(int n)
     {
-        wide_integer rx = re;
-        rx *= x;
-        wide_integer iy = im;
-        iy *= -y;
-        wide_integer ry = re;
-        ry *= y;
-        wide_integer ix = im;
-        ix *= x;
-        rx += iy;
-        rx += add_re;
-        ry += ix;
-        ry += add_im;
-        re = rx;
-        im = ry;
+        std::vector<exact_polynomial::integer> c(n + 1);
+        exact_polynomial::integer v(1);
+        c[n] = v;
+        for (int j = n; j >= 1; --j) {
+            v.multiply(static_cast<std::uint64_t>((2 * n - j + 1) * j), false);
+            v.divide_exact(static_cast<std::uint32_t>(2 * (n - j + 1)));
+            c[j - 1] = v;
+        }
+        return c;
     }
 
     int m_n;
-    std::vector<wide_integer> m_c;
+    exact_polynomial m_exact;
 };
 
 // Poles of theta_0(0) / theta_n(s) scaled so that |H(j)| = 1/sqrt(2).
@@ -123,11 +79,15 @@ bool compute(int n, std::vector<complex>& poles)
     const real log_product = std::lgamma(real(2 * n + 1)) - n * std::log(real(2)) - std::lgamma(real(n + 1));
     const real r = std::exp(log_product / n);
     std::vector<complex> roots;
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < n / 2; ++k)
         roots.push_back(std::polar(r, std::numbers::pi_v<real> * (real(0.5L) + (k + real(0.5L)) / n)));
-    aberth([&theta](complex s, complex& v, complex& d) { theta.approximate(s, v, d); }, roots, 1e-17L, 300);
-    if (!aberth([&theta](complex s, complex& v, complex& d) { theta.exact(s, v, d); }, roots, 1e-17L, 200) ||
-        !make_conjugate_symmetric(roots) || roots.size() != static_cast<std::size_t>(n))
+    if (n % 2)
+        roots.emplace_back(-r, 0);
+    aberth([&theta](complex s, complex& v, complex& d) { theta.approximate(s, v, d); }, roots, 1e-15L, 40);
+    if (!aberth([&theta](complex s, complex& v, complex& d) { theta.exact(s, v, d); }, roots, 1e-17L, 200))
+        return false;
+    roots = with_conjugates(roots);
+    if (!make_conjugate_symmetric(roots) || roots.size() != static_cast<std::size_t>(n))
         return false;
     for (const auto& z : roots)
         if (!(z.real() < 0))

@@ -30,9 +30,9 @@ bool make(prototype& p, int order, double ripple_db, double rolloff)
     real k;
     real kc;
     ellipdeg(n, k1, k1c, k, kc);
-    if (!(k > 0 && k < 1 && kc > 0))
+    if (!(k > 0 && k <= 1 && kc > 0))
         return false;
-    const std::vector<real> v = landen(k, kc);
+    const std::vector<real> v = landen(kc);
 
     // sn(j t, k1) = j sc(t, k1'), so t = F(atan(1 / eps_p), k1').
     const real norm = std::sqrt(1 + eps_p2);
@@ -55,8 +55,11 @@ bool make(prototype& p, int order, double ripple_db, double rolloff)
         p.poles.emplace_back(-std::fabs(pole.real()), 0);
     }
     p.dc_gain = n % 2 ? 1 : 1 / norm;
+    // Poles that rounding left on the imaginary axis (a ripple and stop band
+    // within a dB of each other at high orders) are moved inside the unit circle
+    // by the digital pole guard.
     for (const auto& z : p.poles)
-        if (!std::isfinite(z.real()) || !std::isfinite(z.imag()) || !(z.real() < 0))
+        if (!std::isfinite(z.real()) || !std::isfinite(z.imag()) || !(z.real() <= 0))
             return false;
     return true;
 }

@@ -71,14 +71,16 @@ real ellipk(real kc)
     return pi / (2 * agm(1, kc));
 }
 
-std::vector<real> landen(real k, real kc)
+std::vector<real> landen(real kc)
 {
+    // k_(n+1) = (1 - k_n') / (1 + k_n'), k_(n+1)' = 2 sqrt(k_n') / (1 + k_n'): both from the
+    // complement, so a modulus within rounding of 1 still descends.
     std::vector<real> v;
     for (int i = 0; i < 32; ++i) {
-        k = (k / (1 + kc)) * (k / (1 + kc));
-        kc = std::sqrt((1 - k) * (1 + k));
-        v.push_back(k);
-        if (k < 1e-20L)
+        const real next = (1 - kc) / (1 + kc);
+        kc = 2 * std::sqrt(kc) / (1 + kc);
+        v.push_back(next);
+        if (next < 1e-20L)
             break;
     }
     return v;

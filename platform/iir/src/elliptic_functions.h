@@ -14,8 +14,9 @@ namespace kvr::iir::detail {
 // Complete elliptic integral of the first kind K(k), given k' .
 real ellipk(real kc);
 
-// Descending Landen sequence k_1, k_2, ... of k until the moduli vanish.
-std::vector<real> landen(real k, real kc);
+// Descending Landen sequence k_1, k_2, ... of the modulus whose complement is
+// kc, until the moduli vanish.
+std::vector<real> landen(real kc);
 
 // cd(u K, k) and sn(u K, k) for complex u (u in units of the quarter period K).
 complex cde(complex u, const std::vector<real>& landen_sequence);

@@ -3,7 +3,9 @@
 #include "analog.h"
 #include "roots.h"
 
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace kvr::iir::legendre {
@@ -96,9 +98,8 @@ private:
     std::vector<real> m_c;
 };
 
-bool make(prototype& p, int order)
+bool compute(int n, std::vector<complex>& poles)
 {
-    const int n = clamp_order(order);
     const polynomial l(n);
     // Roots w of 1 + L_n(w); each gives the left half plane pole s = -sqrt(-w).
     const auto eval = [&l](complex w, complex& value, complex& derivative) {
@@ -106,11 +107,14 @@ bool make(prototype& p, int order)
         value += real(1);
     };
     std::vector<complex> roots;
-    for (int k = 0; k < n; ++k)
-        roots.push_back(std::polar(real(1), std::numbers::pi_v<real> * (2 * k + real(1.05L)) / n));
+    for (int k = 0; k < n / 2; ++k)
+        roots.push_back(std::polar(real(1), std::numbers::pi_v<real> * (2 * k + 1) / n));
+    if (n % 2)
+        roots.emplace_back(-1, 0);
     if (!aberth(eval, roots, 1e-17L, 500))
         return false;
     polish(eval, roots);
+    roots = with_conjugates(roots);
     if (!make_conjugate_symmetric(roots) || roots.size() != static_cast<std::size_t>(n))
         return false;
     for (const auto& w : roots) {
@@ -119,8 +123,23 @@ bool make(prototype& p, int order)
             s = complex(s.real(), 0);
         if (!(s.real() < 0))
             return false;
-        p.poles.push_back(s);
+        poles.push_back(s);
     }
+    return true;
+}
+
+// The poles depend on the order only; each order is computed once per process.
+bool make(prototype& p, int order)
+{
+    static std::mutex mutex;
+    static std::array<std::vector<complex>, max_order + 1> cache;
+    const int n = clamp_order(order);
+    const std::lock_guard lock(mutex);
+    if (cache[n].empty() && !compute(n, cache[n])) {
+        cache[n].clear();
+        return false;
+    }
+    p.poles = cache[n];
     return true;
 }
 

@@ -40,7 +40,10 @@ double clamp_q(double q)
 
 bool store(cascade& out, double b0, double b1, double b2, double a0, double a1, double a2)
 {
-    const biquad section{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+    real d1 = static_cast<real>(a1) / a0;
+    real d2 = static_cast<real>(a2) / a0;
+    guard_section(d1, d2);
+    const biquad section{b0 / a0, b1 / a0, b2 / a0, static_cast<double>(d1), static_cast<double>(d2)};
     return out.assign({&section, 1});
 }
 

@@ -5,6 +5,17 @@
 
 namespace kvr::iir::detail {
 
+namespace {
+
+// 1 / d without the library's general complex division, which is far slower.
+complex inverse(complex d)
+{
+    const real n = d.real() * d.real() + d.imag() * d.imag();
+    return {d.real() / n, -d.imag() / n};
+}
+
+} // namespace
+
 bool aberth(const polynomial_eval& eval, std::vector<complex>& z, real tolerance, int max_sweeps)
 {
     const std::size_t n = z.size();
@@ -25,11 +36,18 @@ bool aberth(const polynomial_eval& eval, std::vector<complex>& z, real tolerance
                 return false;
             const complex ratio = value / derivative;
             complex repulsion = 0;
-            for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t j = 0; j < n; ++j) {
                 if (j != i)
-                    repulsion += real(1) / (z[i] - z[j]);
-            const complex step = ratio / (real(1) - ratio * repulsion);
+                    repulsion += inverse(z[i] - z[j]);
+                if (z[j].imag() != 0)
+                    repulsion += inverse(z[i] - std::conj(z[j]));
+            }
+            complex step = ratio / (real(1) - ratio * repulsion);
+            if (z[i].imag() == 0)
+                step.imag(0);
             z[i] -= step;
+            if (z[i].imag() < 0)
+                z[i] = std::conj(z[i]);
             if (std::abs(step) <= tolerance * std::abs(z[i]))
                 done[i] = true;
             else
@@ -39,6 +57,17 @@ bool aberth(const polynomial_eval& eval, std::vector<complex>& z, real tolerance
             return true;
     }
     return false;
+}
+
+std::vector<complex> with_conjugates(const std::vector<complex>& roots)
+{
+    std::vector<complex> all;
+    for (const auto& z : roots) {
+        all.push_back(z);
+        if (z.imag() != 0)
+            all.push_back(std::conj(z));
+    }
+    return all;
 }
 
 void polish(const polynomial_eval& eval, std::vector<complex>& z)

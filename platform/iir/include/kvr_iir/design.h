@@ -52,6 +52,7 @@
 //   high-pass and high shelf, the centre for band-pass and band shelf; each
 //   section is scaled to unit magnitude there (the gain spread evenly), with the
 //   sign that keeps the response positive and real at that frequency.
+//   Bessel and Legendre poles are computed once per order and process.
 // - RBJ: Q is given for low-pass, high-pass and all-pass; for the band types
 //   (band-pass with constant skirt gain, whose peak gain is Q; band-pass with
 //   0 dB peak; band-stop; band shelf) Q = frequency / width; the low and high
@@ -62,9 +63,11 @@
 //   poles strictly inside the unit circle and no coefficient NaN. Bessel and
 //   Legendre poles are polynomial roots found by the Aberth method in extended
 //   precision and polished by Newton steps; Bessel from the three-term
-//   recurrence of its polynomial, Legendre from its Chebyshev series. Digital
-//   poles are kept at least 1e-12 inside the unit circle, which only the most
-//   extreme parameter corners reach.
+//   recurrence of its polynomial and then, since those roots are badly
+//   conditioned in floating point, from the polynomial evaluated exactly in
+//   integers; Legendre from its Chebyshev series. Digital poles are kept at
+//   least 1e-12 inside the unit circle and 1e-7 away from z = 1 and z = -1,
+//   which only the most extreme parameter corners reach.
 // - Sections pair each pole pair with its nearest zero pair, poles closest to
 //   the unit circle first; the cascade runs the sections from the lowest pole
 //   radius to the highest.
