@@ -64,7 +64,10 @@ dbl::~dbl()
     std::vector<QPointer<sngl>> owned = std::move(m_orphans);
     owned.push_back(m_fft0);
     owned.push_back(m_fft1);
+    // Waits for a block in progress, which may be pairing right now.
+    lock_device_data();
     forget_pair();
+    unlock_device_data();
     emit deleting();
     for (const QPointer<sngl>& s : owned)
         delete s.data();

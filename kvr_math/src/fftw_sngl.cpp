@@ -380,27 +380,33 @@ QJsonObject sngl::config() const
 
 bool sngl::set_parameter(const QString& name, const QVariant& value)
 {
+    // A value that is no number (or a negative count) is refused like an
+    // unknown name and changes nothing.
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    const bool converts = ok;
+    const bool is_number = converts && !std::isnan(number);
+    const qlonglong whole = value.toLongLong(&ok);
+    const bool is_whole = ok;
+
     analog_data::device_lock lock(m_source);
     QMutexLocker locker(&using_out_mutex);
-    if (name == QLatin1String("freq")) {
-        m_frequency = value.toDouble();
-    } else if (name == QLatin1String("res")) {
-        m_resolution = value.toDouble();
-    } else if (name == QLatin1String("samples")) {
-        const qlonglong lines = value.toLongLong();
-        if (lines > 0)
-            m_resolution = m_frequency / double(lines);
-    } else if (name == QLatin1String("avg")) {
-        const qlonglong a = value.toLongLong();
-        if (a >= 0)
-            m_avg = quint64(a);
-    } else if (name == QLatin1String("overlap")) {
-        m_overlap = value.toDouble();
-    } else if (name == QLatin1String("window")) {
-        m_window = value.toInt();
+    if (name == QLatin1String("freq") && is_number) {
+        m_frequency = number;
+    } else if (name == QLatin1String("res") && is_number) {
+        m_resolution = number;
+    } else if (name == QLatin1String("samples") && is_whole && whole > 0) {
+        m_resolution = m_frequency / double(whole);
+    } else if (name == QLatin1String("avg") && is_whole && whole >= 0) {
+        m_avg = quint64(whole);
+    } else if (name == QLatin1String("overlap") && is_number) {
+        m_overlap = number;
+    } else if (name == QLatin1String("window") && is_whole && whole >= std::numeric_limits<int>::min() &&
+               whole <= std::numeric_limits<int>::max()) {
+        m_window = int(whole);
         m_window_changed = true;
-    } else if (name == QLatin1String("decay")) {
-        m_decay = usable_decay(value.toDouble());
+    } else if (name == QLatin1String("decay") && converts) {
+        m_decay = usable_decay(number);
         if (m_window == exponential_window) {
             m_window_changed = true;
             set_window_buffer();
