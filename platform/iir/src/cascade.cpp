@@ -53,8 +53,9 @@ void cascade::process(double* data, std::size_t count) noexcept
     // in every order, so results do not depend on how a signal is cut into blocks.
     std::size_t s = 0;
     for (; s + 1 < m_size; s += 2) {
-        const biquad& p = m_sections[s];
-        const biquad& q = m_sections[s + 1];
+        // Local copies: the compiler cannot tell that data does not alias them.
+        const biquad p = m_sections[s];
+        const biquad q = m_sections[s + 1];
         double pw1 = m_state[s].w1;
         double pw2 = m_state[s].w2;
         double qw1 = m_state[s + 1].w1;
@@ -77,7 +78,7 @@ void cascade::process(double* data, std::size_t count) noexcept
         m_state[s + 1] = {qw1, qw2};
     }
     if (s < m_size) {
-        const biquad& p = m_sections[s];
+        const biquad p = m_sections[s];
         double w1 = m_state[s].w1;
         double w2 = m_state[s].w2;
         for (std::size_t i = 0; i < count; ++i) {
