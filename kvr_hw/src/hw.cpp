@@ -14,7 +14,7 @@ namespace kvr::hw {
 hw::hw(QString path, QObject* parent) : QObject(parent)
 {
     const QDir dir(path);
-    qDebug() << "loading hardware plugins. path:" << dir.absolutePath();
+    qDebug().noquote() << "loading hardware plugins. path:" << dir.absolutePath();
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.dll"), QStringLiteral("*.so")},
                                                   QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files) {
@@ -33,7 +33,8 @@ hw::hw(QString path, QObject* parent) : QObject(parent)
         Q_UNUSED(keys);
         auto* plugin = qobject_cast<kvr::hardware_interface*>(root);
         if (!plugin) {
-            qWarning() << "hardware plugin without the driver interface skipped:" << file.absoluteFilePath();
+            qWarning().noquote() << "hardware plugin without the driver interface skipped:"
+                                 << file.absoluteFilePath();
             loader.unload();
             continue;
         }
