@@ -22,7 +22,9 @@ namespace kvr::math::moving {
 //
 // In a channel tree it is a (usually hidden) child of its source and is fed by
 // the source's publishing step; standalone it is made with a rate and fed by
-// its creator through set_data().
+// its creator through set_data(). The node joins its parent's lists in the
+// base constructor, before a kind's members exist: under a device that
+// delivers blocks, construct it under the device lock.
 class KVR_MATH_EXPORT data : public kvr::analog_data
 {
     Q_OBJECT
