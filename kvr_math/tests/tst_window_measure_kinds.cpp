@@ -1,3 +1,4 @@
+#include "kvr_math/filter_iir.h"
 #include "kvr_math/instant_ampl.h"
 #include "kvr_math/instant_avg.h"
 #include "kvr_math/instant_crest.h"
@@ -11,6 +12,7 @@
 #include "kvr_math/instant_peak_to_peak.h"
 #include "kvr_math/instant_rms.h"
 #include "kvr_math/instant_sum.h"
+#include "kvr_math/instant_thd.h"
 #include "kvr_math/instant_var.h"
 
 #include "measure_support.h"
@@ -132,6 +134,9 @@ private slots:
     void validate_capture();
     void phase_difference_data();
     void phase_difference();
+    void harmonic_ratio_data();
+    void harmonic_ratio();
+    void harmonic_ratio_owns_its_filters();
 };
 
 void tst_window_measure_kinds::names()
@@ -543,6 +548,61 @@ void tst_window_measure_kinds::phase_difference()
     for (int k = changed.count() - 20; k < changed.count(); ++k)
         QVERIFY2(std::abs(changed.at(k).at(0).toDouble() - phase) < 1e-9,
                  qPrintable(QString::number(changed.at(k).at(0).toDouble())));
+}
+
+void tst_window_measure_kinds::harmonic_ratio_data()
+{
+    QTest::addColumn<double>("third");     // amplitude of the 3rd harmonic
+    QTest::addColumn<double>("harmonics"); // "harms_number"
+    QTest::addColumn<double>("ratio");
+
+    // 100 Hz fundamental at 51200/s: with one harmonic the measured band is
+    // the fundamental alone and the 3rd harmonic is the rest of the band.
+    QTest::newRow("fundamental over 3rd") << 0.1 << 1.0 << 1000.0;
+    QTest::newRow("fundamental over 3rd, stronger") << 0.5 << 1.0 << 200.0;
+    QTest::newRow("harms_number 0 counts as 1") << 0.25 << 0.0 << 400.0;
+}
+
+void tst_window_measure_kinds::harmonic_ratio()
+{
+    QFETCH(double, third);
+    QFETCH(double, harmonics);
+    QFETCH(double, ratio);
+
+    test::bench_device bench(51200);
+    instant::thd m(bench.input, {{"time", 0.5}, {"order", 4}, {"freq", 100}, {"harms_number", harmonics}});
+    QVERIFY(m.name().isEmpty());
+    QSignalSpy changed(&m, &value::changed);
+    std::vector<double> s = test::sine(1, 100, 51200, 51200 * 3);
+    const std::vector<double> h3 = test::sine(third, 300, 51200, s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] += h3[i];
+    bench.feed(s, 5120);
+    QCOMPARE(changed.count(), 6);
+    // The first window already pairs two RMS values; later ones are past the
+    // filters' settling.
+    QVERIFY(changed.first().at(0).toDouble() > 0);
+    const double v = changed.last().at(0).toDouble();
+    QVERIFY2(std::abs(v - ratio) < 0.03 * ratio, qPrintable(QString::number(v)));
+}
+
+void tst_window_measure_kinds::harmonic_ratio_owns_its_filters()
+{
+    test::bench_device bench(51200);
+    {
+        instant::thd m(bench.input, {});
+        QCOMPARE(bench.input->findChildren<kvr::math::filter_iir*>().size(), 3);
+        m.stop();
+        QVERIFY(m.start(0.01));
+    }
+    QVERIFY(bench.input->findChildren<kvr::math::filter_iir*>().isEmpty());
+
+    // The source goes first: its filters go with it, the measure stays.
+    auto* source = bench.add_input();
+    auto m = std::make_unique<instant::thd>(source, QJsonObject{});
+    delete source;
+    QVERIFY(!m->source());
+    QVERIFY(!m->start());
 }
 
 QTEST_GUILESS_MAIN(tst_window_measure_kinds)
