@@ -14,8 +14,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 } // namespace
 
 freq::freq(kvr::analog_data* source, const QJsonObject& config)
-    : value(source, config), m_dc(config.value(QStringLiteral("dc")).toDouble(infinity)),
-      m_samples(std::less<double>(), pool_allocator<double>(&m_pool))
+    : value(source, config), m_dc(config.value(QStringLiteral("dc")).toDouble(infinity))
 {
     if (name().isEmpty())
         set_name(tr("frequency"));
@@ -34,34 +33,40 @@ void freq::set_dc(double value)
 
 void freq::before_copying_data(iterator first, iterator last)
 {
-    const quint64 n = quint64(window().size());
-    for (auto it = first; it != last; ++it) {
-        // Placeholders of a rebuilt window were never inserted; NaNs never are.
-        if (std::isnan(*it))
-            continue;
-        if (auto s = m_samples.find(*it); s != m_samples.end())
-            m_samples.erase(s);
-    }
     // The leaving samples are numbered counter - N .. counter - N + h - 1;
-    // crossings only ever leave from the front.
+    // extremes and crossings only ever leave from the front.
+    const quint64 n = quint64(window().size());
     const quint64 end = m_counter + quint64(last - first);
+    while (!m_highs.empty() && m_highs.front().index + n < end)
+        m_highs.pop_front();
+    while (!m_lows.empty() && m_lows.front().index + n < end)
+        m_lows.pop_front();
     while (!m_fronts.empty() && m_fronts.front() + n < end)
         m_fronts.pop_front();
 }
 
 void freq::after_copying_data(iterator first, iterator last)
 {
-    for (auto it = first; it != last; ++it)
-        if (!std::isnan(*it))
-            m_samples.insert(*it);
+    quint64 number = m_counter;
+    for (auto it = first; it != last; ++it, ++number) {
+        const double x = *it;
+        if (std::isnan(x))
+            continue; // no place in an ordering
+        while (!m_highs.empty() && m_highs.back().value <= x)
+            m_highs.pop_back();
+        m_highs.push_back({number, x});
+        while (!m_lows.empty() && m_lows.back().value >= x)
+            m_lows.pop_back();
+        m_lows.push_back({number, x});
+    }
     double level = dc();
     if (level == infinity)
-        level = m_samples.empty() ? std::numeric_limits<double>::quiet_NaN()
-                                  : (*m_samples.begin() + *m_samples.rbegin()) / 2;
+        level = m_highs.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                : (m_lows.front().value + m_highs.front().value) / 2;
     const std::vector<double>& w = window();
     const std::size_t n = w.size();
     for (auto it = first; it != last; ++it) {
-        const std::size_t j = std::size_t(it - window().begin());
+        const std::size_t j = std::size_t(it - w.begin());
         const double p = w[(j + n - 1) % n];
         if (p < level && level <= *it)
             m_fronts.push_back(m_counter);
@@ -95,8 +100,10 @@ void freq::set_time()
 {
     m_fronts.clear();
     m_fronts.trim(window().size());
-    m_samples.clear();
-    m_pool.trim(4 * window().size() + 64);
+    m_highs.clear();
+    m_highs.trim(window().size());
+    m_lows.clear();
+    m_lows.trim(window().size());
     m_variance.store(0, std::memory_order_relaxed);
     m_counter = 0;
 }

@@ -128,6 +128,7 @@ private slots:
     void units();
     void frequency_fronts_and_periods();
     void frequency_level();
+    void frequency_level_after_rebuild();
     void extremes_with_delay_data();
     void extremes_with_delay();
     void validate_capture_data();
@@ -402,6 +403,22 @@ void tst_window_measure_kinds::frequency_level()
     QCOMPARE(dc.count(), 2); // always announced
     bench.feed(test::sine(1, 50, 1000, 300, 0.1), 50);
     QVERIFY(std::abs(f.get_value() - 50) < 1e-9);
+}
+
+void tst_window_measure_kinds::frequency_level_after_rebuild()
+{
+    // The first window after a rebuild: the level is the mid-range of the
+    // samples taken so far (0 .. 1 here), whatever the zeros the rebuilt window
+    // held before them.
+    test::bench_device bench(100);
+    instant::freq f(bench.input, {});
+    bench.publish(std::vector<double>(7, 3.0));
+    f.set_time(0.1); // 10 samples, all placeholders
+    bench.publish({0, 1, 1, 1, 1});
+    bench.publish({0.45, 0.55, 0.45, 0.55, 0.45});
+    // Rising through 0.5 at samples 1, 6 and 8: periods of 5 and 2 samples.
+    QCOMPARE(f.fronts(), (QJsonArray{0.01, 0.06, 0.08}));
+    QVERIFY(std::abs(f.get_value() - 100 / 3.5) < 1e-9);
 }
 
 void tst_window_measure_kinds::extremes_with_delay_data()

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "kvr_math/indexed_sample.h"
 #include "kvr_math/instant_value.h"
-#include "kvr_math/node_pool.h"
-#include "kvr_math/pool_allocator.h"
 #include "kvr_math/window_deque.h"
 
 #include <QJsonArray>
 
 #include <atomic>
-#include <functional>
-#include <set>
 #include <vector>
 
 namespace kvr::math::instant {
@@ -19,9 +16,10 @@ namespace kvr::math::instant {
 // period between the crossings in the window, in hertz, and follows every
 // chunk; changed still comes once per window.
 //
-// The window's samples are kept ordered in a multiset whose nodes come from a
-// pool; the crossings enter in increasing order and leave in the same order,
-// so they live in a FIFO. Neither allocates once the window has been full.
+// The automatic level needs only the window's smallest and largest sample:
+// two monotonic queues of numbered samples hold them (amortised constant work).
+// The crossings enter in increasing order and leave in the same order, so they
+// live in a FIFO. Nothing allocates once the window has been full.
 class KVR_MATH_EXPORT freq : public value
 {
     Q_OBJECT
@@ -59,15 +57,15 @@ protected:
     void set_time() override;
 
 private:
-    using ordered = std::multiset<double, std::less<double>, pool_allocator<double>>;
-
     quint64 m_counter = 0;
     window_deque<quint64> m_fronts;
     std::atomic<double> m_dc;
     std::vector<double> m_periods;
     std::atomic<double> m_variance{0.0};
-    node_pool m_pool;
-    ordered m_samples;
+    // Samples taken since the last rebuild, by number: window maximum and
+    // minimum at the fronts.
+    window_deque<indexed_sample> m_highs;
+    window_deque<indexed_sample> m_lows;
 };
 
 } // namespace kvr::math::instant

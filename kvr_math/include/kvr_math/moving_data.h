@@ -83,6 +83,9 @@ protected:
     // Samples processed since the last state reset; while add_value or
     // remove_value runs it is the index of the sample being added.
     quint64 sample_counter() const { return m_counter; }
+    // Ring index of the sample being added (or leaving) while add_value or
+    // remove_value runs: a sample keeps its index for as long as it is held.
+    int write_position() const { return m_write; }
 
 private:
     int m_length = 0;
