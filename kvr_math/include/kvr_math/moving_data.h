@@ -79,6 +79,34 @@ protected:
     virtual void reset_time();
     // Empties the ring and sets the sample counter and write position to 0.
     virtual void reset_state();
+    // Replaces every sample of [first, last) by the statistic over the window
+    // ending there, through remove_value, add_value and get_value. A kind may
+    // bind those calls statically with run() when it is the object's exact
+    // class, so that its running state stays in registers.
+    virtual void process(double* first, double* last);
+
+    // The per-sample driving of process() with the three operations given.
+    template <typename Remove, typename Add, typename Get>
+    void run(double* first, double* last, Remove&& remove, Add&& add, Get&& get)
+    {
+        const std::size_t length = std::size_t(m_length);
+        double* ring = m_values.data();
+        for (double* sample = first; sample != last; ++sample) {
+            const double x = *sample;
+            if (m_values.size() == length) {
+                remove(ring[m_write]);
+                ring[m_write] = x;
+            } else {
+                m_values.push_back(x);
+                ring = m_values.data();
+            }
+            add(x);
+            ++m_counter;
+            if (++m_write == m_length)
+                m_write = 0;
+            *sample = get();
+        }
+    }
 
     // Samples processed since the last state reset; while add_value or
     // remove_value runs it is the index of the sample being added.
