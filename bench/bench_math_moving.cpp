@@ -4,11 +4,17 @@
 #include "kvr_math/instant_ampl.h"
 #include "kvr_math/instant_avg.h"
 #include "kvr_math/instant_crest.h"
+#include "kvr_math/instant_delta_phase.h"
 #include "kvr_math/instant_freq.h"
 #include "kvr_math/instant_kurt.h"
 #include "kvr_math/instant_max.h"
+#include "kvr_math/instant_min.h"
+#include "kvr_math/instant_offset.h"
+#include "kvr_math/instant_peak.h"
 #include "kvr_math/instant_peak_to_peak.h"
 #include "kvr_math/instant_rms.h"
+#include "kvr_math/instant_sum.h"
+#include "kvr_math/instant_thd.h"
 #include "kvr_math/instant_var.h"
 #include "kvr_math/moving_avg.h"
 #include "kvr_math/moving_crest.h"
@@ -34,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -58,14 +65,14 @@ const std::vector<double>& samples()
 
 double g_floor_ns_per_sample = 0;
 
-double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed)
+double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false)
 {
     const double n = double(state.iterations()) * double(block);
     state.SetItemsProcessed(int64_t(n));
     const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / n;
     state.counters["ns_per_sample"] = ns;
     state.counters["ns_per_block"] = ns * double(block);
-    if (g_floor_ns_per_sample > 0)
+    if (!floor && g_floor_ns_per_sample > 0)
         state.counters["ratio_to_floor"] = ns / g_floor_ns_per_sample;
     return ns;
 }
@@ -93,7 +100,7 @@ void BM_floor_running_sum(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    g_floor_ns_per_sample = report(state, std::chrono::steady_clock::now() - t0);
+    g_floor_ns_per_sample = report(state, std::chrono::steady_clock::now() - t0, true);
 }
 BENCHMARK(BM_floor_running_sum);
 
@@ -137,7 +144,8 @@ BENCHMARK_TEMPLATE(BM_moving, kvr::math::moving::period);
 BENCHMARK_TEMPLATE(BM_moving, kvr::math::moving::thresh);
 
 // A window measure (0.1 s windows, one value per block) on a device input,
-// fed as a driver does: the block published under the device lock.
+// fed as a driver does: the block published under the device lock. The
+// floor's ratio is per sample of the block.
 template <typename Kind>
 void BM_window(benchmark::State& state)
 {
@@ -146,7 +154,12 @@ void BM_window(benchmark::State& state)
     dev.set_rate(rate);
     auto* input = new kvr::analog_data(&dev, false);
     dev.add_ai(input);
-    Kind measure(input, QJsonObject{{"time", 0.1}});
+    const QJsonObject config{{"time", 0.1}};
+    std::unique_ptr<Kind> measure;
+    if constexpr (std::is_same_v<Kind, kvr::math::instant::delta_phase>)
+        measure = std::make_unique<Kind>(input, input, config); // both channels the same
+    else
+        measure = std::make_unique<Kind>(input, config);
     std::size_t offset = 0;
     const auto feed = [&] {
         dev.lock_ai();
@@ -163,17 +176,24 @@ void BM_window(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     report(state, std::chrono::steady_clock::now() - t0);
-    benchmark::DoNotOptimize(measure.get_value());
+    benchmark::DoNotOptimize(measure->get_value());
 }
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::avg);
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::sum);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::rms);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::crest);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::var);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::kurt);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::max);
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::min);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::peak_to_peak);
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::offset);
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::peak);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::freq);
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::ampl);
+// Includes its three filter channels, which run on every block.
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::thd);
+BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::delta_phase);
 
 } // namespace
 
