@@ -3,9 +3,17 @@
 #include "kvr_core/analog_data.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QResource>
 #include <QThread>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define KVR_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
+#define KVR_TSAN_RELEASE(addr) __tsan_release(addr)
+#else
+#define KVR_TSAN_ACQUIRE(addr)
+#define KVR_TSAN_RELEASE(addr)
+#endif
 
 namespace kvr {
 
@@ -38,6 +46,19 @@ QByteArray status_icon(int code)
     return res.isValid() ? res.uncompressedData() : QByteArray();
 }
 
+// Holds the input lock for a scope.
+class input_lock
+{
+public:
+    explicit input_lock(const device* d) : m_device(d) { m_device->lock_ai(QString()); }
+    ~input_lock() { m_device->unlock_ai(QString()); }
+    input_lock(const input_lock&) = delete;
+    input_lock& operator=(const input_lock&) = delete;
+
+private:
+    const device* m_device;
+};
+
 } // namespace
 
 device::device(kvr::data_model_node* parent) : data_model_node(device_node, parent, false) {}
@@ -45,8 +66,8 @@ device::device(kvr::data_model_node* parent) : data_model_node(device_node, pare
 device::~device()
 {
     // A block distribution in progress finishes first.
-    m_lock.lock();
-    m_lock.unlock();
+    lock_ai(QString());
+    unlock_ai(QString());
     prepare_deleting();
     emit stop();
 }
@@ -65,7 +86,7 @@ void device::add_ai(kvr::analog_data* input)
 {
     if (!input)
         return;
-    QMutexLocker locker(&m_lock);
+    input_lock locker(this);
     // An input deleted on its own leaves the list, so ai() never hands out a
     // dangling channel. It announces deleting() under this lock.
     connect(
@@ -76,7 +97,7 @@ void device::add_ai(kvr::analog_data* input)
 
 void device::clear()
 {
-    QMutexLocker locker(&m_lock);
+    input_lock locker(this);
     while (!m_inputs.isEmpty()) {
         analog_data* input = m_inputs.takeFirst();
         m_inputs.removeAll(input);
@@ -88,11 +109,14 @@ void device::lock_ai(const QString& tag) const
 {
     Q_UNUSED(tag);
     m_lock.lock();
+    // Qt's mutex is not instrumented: tell the thread sanitizer what it orders.
+    KVR_TSAN_ACQUIRE(&m_lock);
 }
 
 void device::unlock_ai(const QString& tag) const
 {
     Q_UNUSED(tag);
+    KVR_TSAN_RELEASE(&m_lock);
     m_lock.unlock();
 }
 
@@ -111,7 +135,7 @@ void device::set_rate(double rate)
     // Exact comparison: a NaN always counts as a change.
     if (rate == m_rate.load(std::memory_order_relaxed))
         return;
-    QMutexLocker locker(&m_lock);
+    input_lock locker(this);
     m_rate.store(rate, std::memory_order_relaxed);
     for (qsizetype i = 0; i < m_inputs.size(); ++i) {
         analog_data* input = m_inputs.at(i);

@@ -67,7 +67,10 @@ public:
     // A free-standing channel with its own rate.
     explicit analog_data(double rate);
     // A derived channel under a source channel: takes its rate and unit and
-    // follows its reference. Without a source the rate is 100000.
+    // follows its reference. Without a source the rate is 100000. The channel
+    // joins its source's children in the base constructor; while samples may
+    // flow, construct derived classes under the device lock so that the data
+    // thread never feeds a half-built object.
     analog_data(kvr::analog_data* parent, bool hidden = false);
     ~analog_data() override;
 
