@@ -12,8 +12,11 @@
 #include <kvr_hw/hw.h>
 #include <kvr_hw/player.h>
 #include <kvr_math/fftw_corr.h>
+#include <kvr_math/fftw_dbl.h>
 #include <kvr_math/fftw_phase.h>
+#include <kvr_math/fftw_sngl.h>
 #include <kvr_math/filter_iir.h>
+#include <kvr_math/instant_value.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,6 +142,8 @@ bool engine::evaluate(QString script)
         if (player) {
             QVariant id;
             player->get_parameter(8, id);
+            // A run starts unsuspended, whatever stop() left behind.
+            player->suspend(false);
             player->start(id.toString(), 0.0);
         }
         emit started();
@@ -373,8 +378,9 @@ void engine::get_state(QJsonObject& out) const
     QJsonArray specs;
     for (QObject* object : created_objects()) {
         if (is_kvr_math_analog_value(object)) {
+            const auto* measure = static_cast<kvr::math::instant::value*>(object);
             QJsonObject entry;
-            entry.insert(object->property("name").toString(), object->property("value").toDouble());
+            entry.insert(measure->name(), measure->get_value());
             base_indices.append(entry);
         }
     }
@@ -765,20 +771,15 @@ void engine::set_project_model(kvr::data_model* model)
 double engine::acq_time() const
 {
     double result = 0.0;
-    const auto take = [&result](QObject* object) {
-        const double t = object->property("acq_time").toDouble();
-        if (t > result)
-            result = t;
-    };
     for (QObject* object : created_objects()) {
         if (is_type(object, QStringLiteral("kvr::math::fftw::sngl")))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::fftw::sngl*>(object)->acq_time());
         if (is_type(object, QStringLiteral("kvr::math::fftw::dbl")))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::fftw::dbl*>(object)->acq_time());
         else if (is_kvr_math_analog_value(object))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::instant::value*>(object)->acq_time());
         else if (is_type(object, QStringLiteral("kvr::math::spec")))
-            take(object);
+            result = std::max(result, object->property("acq_time").toDouble());
     }
     return result;
 }
