@@ -1,0 +1,67 @@
+#include "storage/storage_detail.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTime>
+#include <QUuid>
+
+namespace kvrd::storage::detail {
+
+namespace {
+
+QString line(const QString& text)
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [localStorage] ") +
+           text;
+}
+
+} // namespace
+
+bool run(QSqlQuery& query, const QString& statement, std::initializer_list<binding> values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const binding& value : values)
+        query.bindValue(QLatin1String(value.first), value.second);
+    return query.exec();
+}
+
+void write(QSqlDatabase& database, const QString& statement, std::initializer_list<binding> values)
+{
+    if (!database.isOpen())
+        return;
+    QSqlQuery query(database);
+    run(query, statement, values);
+}
+
+void logDebug(const QString& text)
+{
+    qDebug().noquote() << line(text);
+}
+
+void logWarning(const QString& text)
+{
+    qWarning().noquote() << line(text);
+}
+
+QJsonObject jsonObjectOf(const QByteArray& utf8)
+{
+    if (utf8.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(utf8).object();
+}
+
+QString isoSeconds(const QVariant& text)
+{
+    const QDateTime time = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toString(Qt::ISODate) : QString();
+}
+
+bool isUuid(const QString& text)
+{
+    return !QUuid::fromString(text).isNull();
+}
+
+} // namespace kvrd::storage::detail
