@@ -236,25 +236,32 @@ def cepstrum_case():
     return {"rate": rate, "transform": t.describe(), "samples": S, "signal": sig, "ceps": floats(c)}
 
 
+def octave_layout(b):
+    lef = 2.0 ** (-1.0 / (2 * b))
+    uef = 2.0 ** (1.0 / (2 * b))
+    xb = math.log2(10.0 / 1000)
+    xe = math.log2(1024.0 / 1000)
+    lo = math.floor(b * xb + 30)
+    hi = max(math.ceil(b * xe + 30), lo)
+    centres = []
+    for i in range(lo, hi + 1):
+        fc = 1000 * 2.0 ** ((i - 30) / b)
+        if 1024.0 > fc * lef and fc * uef > 10.0:
+            centres.append(fc)
+    return centres, lef, uef
+
+
 def octave_case():
-    """Whole and third octaves, base two, 10 .. 1024 Hz, on a 4096 Hz channel."""
+    """Whole octaves, base two, 10 .. 1024 Hz, on a 4096 Hz channel; then the
+    same object switched to third octaves (its spectrum snaps from the
+    settings the whole octaves left)."""
     rate = 4096.0
     sig = {"dc": 0.0, "tones": [[1.0, 125.0, 0.0], [0.3, 1000.0, 0.5], [0.1, 31.5, 1.0]],
            "noise": 0.02, "seed": 31337}
     cases = []
+    t = Transform(rate)
     for fraction, b in ((0, 1), (1, 3)):
-        lef = 2.0 ** (-1.0 / (2 * b))
-        uef = 2.0 ** (1.0 / (2 * b))
-        xb = math.log2(10.0 / 1000)
-        xe = math.log2(1024.0 / 1000)
-        lo = math.floor(b * xb + 30)
-        hi = max(math.ceil(b * xe + 30), lo)
-        centres = []
-        for i in range(lo, hi + 1):
-            fc = 1000 * 2.0 ** ((i - 30) / b)
-            if 1024.0 > fc * lef and fc * uef > 10.0:
-                centres.append(fc)
-        t = Transform(rate)
+        centres, lef, uef = octave_layout(b)
         t.set_resolution(centres[0] * lef / 5)
         t.set_frequency(centres[-1] * uef)
         S, N, B, M = t.sizes()
