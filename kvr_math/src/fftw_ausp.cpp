@@ -2,6 +2,8 @@
 
 #include "kvr_math/mathFunctions.h"
 
+#include "kvr_core/analog_data.h"
+
 #include <QMutexLocker>
 
 #include <cmath>
@@ -14,6 +16,8 @@ constexpr double sqrt2 = 1.4142135623730951;
 
 ausp::ausp(kvr::analog_data* source, QJsonObject config) : sngl(source, config)
 {
+    // Blocks may already arrive: the base is connected.
+    analog_data::device_lock lock(m_source);
     m_view = config.value(QLatin1String("view")).toInt(m_view);
 }
 
@@ -22,6 +26,7 @@ ausp::ausp() = default;
 void ausp::init(const QJsonObject& config)
 {
     sngl::init(config);
+    QMutexLocker locker(&using_out_mutex);
     for (const char* key : {"ausp_view", "view"}) {
         const QJsonValue v = config.value(QLatin1String(key));
         if (v.isDouble())

@@ -5,6 +5,8 @@
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 
 namespace kvr::math::fftw {
@@ -62,7 +64,10 @@ dbl::~dbl()
     std::vector<QPointer<sngl>> owned = std::move(m_orphans);
     owned.push_back(m_fft0);
     owned.push_back(m_fft1);
+    // Waits for a block in progress, which may be pairing right now.
+    lock_device_data();
     forget_pair();
+    unlock_device_data();
     emit deleting();
     for (const QPointer<sngl>& s : owned)
         delete s.data();
@@ -106,10 +111,25 @@ void dbl::forget_pair()
 
 void dbl::fft_event(event e, int which)
 {
-    std::array<quint64, 2>& count = m_events[std::size_t(e)];
-    ++count[std::size_t(which)];
-    if (count[0] != count[1])
+    // Blocks arrive with the lock held; a view setter announces from its own
+    // thread without it.
+    lock_device_data();
+    const auto unlock = qScopeGuard([this] { unlock_device_data(); });
+    const sngl* f0 = m_fft0.data();
+    const sngl* f1 = m_fft1.data();
+    if (!f0 || !f1)
         return;
+    if (e == event_inited) {
+        // Resets come in step from both: every second one counts.
+        ++m_inited[std::size_t(which)];
+        if (m_inited[0] != m_inited[1])
+            return;
+    } else if (f0->m_frames_done != f1->m_frames_done) {
+        // Only when both hold their frame of the same time; a frame of one
+        // alone waits for the other's, and extra announcements of one (a view
+        // change) neither shift nor stop the pairing.
+        return;
+    }
     switch (e) {
     case event_changed:
         update();
@@ -123,8 +143,6 @@ void dbl::fft_event(event e, int which)
         break;
     case event_inited:
         emit inited();
-        break;
-    case event_kinds:
         break;
     }
 }
@@ -225,7 +243,7 @@ void dbl::init()
     if (!m_fft0)
         return;
     assign(m_fft0->samples(), 0.0);
-    m_events = {};
+    m_inited = {};
 }
 
 void dbl::init(const QJsonObject& config)

@@ -4,12 +4,16 @@
 
 #include "kvr_core/analog_data.h"
 
+#include <QMutexLocker>
+
 #include <cmath>
 
 namespace kvr::math::fftw {
 
 orsp::orsp(kvr::analog_data* source, QJsonObject config) : ausp(source, config)
 {
+    analog_data::device_lock lock(m_source);
+    QMutexLocker locker(&using_out_mutex);
     const QJsonValue harm = config.value(QLatin1String("harm_freq"));
     if (harm.isDouble())
         m_harm_freq = harm.toDouble();
@@ -27,6 +31,7 @@ orsp::orsp() = default;
 void orsp::init(const QJsonObject& config)
 {
     ausp::init(config);
+    QMutexLocker locker(&using_out_mutex);
     m_order_resolution = m_resolution / m_harm_freq;
 }
 
@@ -41,6 +46,7 @@ void orsp::set_harm_freq(double value)
         analog_data::device_lock lock(m_source);
         if (!(std::abs(m_harm_freq - value) > 1e-9))
             return;
+        QMutexLocker locker(&using_out_mutex);
         m_harm_freq = value;
         m_order_resolution = m_resolution / m_harm_freq;
     }
@@ -53,6 +59,7 @@ void orsp::set_max_order(size_t value)
         analog_data::device_lock lock(m_source);
         if (value == m_max_order)
             return;
+        QMutexLocker locker(&using_out_mutex);
         m_max_order = value;
     }
     emit max_order_changed();

@@ -1,5 +1,7 @@
 #include "kvr_math/fftw_phase.h"
 
+#include "kvr_core/analog_data.h"
+
 #include <QMutexLocker>
 
 #include <cmath>
@@ -14,6 +16,7 @@ constexpr double degrees_per_radian = 57.29577951308232;
 
 phase::phase(kvr::analog_data* source, QJsonObject config) : sngl(source, config)
 {
+    analog_data::device_lock lock(m_source);
     m_view = config.value(QLatin1String("view")).toInt(m_view);
     m_range = config.value(QLatin1String("range")).toInt(m_range);
 }
@@ -23,6 +26,7 @@ phase::phase() = default;
 void phase::init(const QJsonObject& config)
 {
     sngl::init(config);
+    QMutexLocker locker(&using_out_mutex);
     for (const char* key : {"phase_view", "view"}) {
         const QJsonValue v = config.value(QLatin1String(key));
         if (v.isDouble())

@@ -63,13 +63,6 @@ fftw_planner::plan fftw_planner::backward(int n, fftw_complex* in, fftw_complex*
     return get(kind::backward, n, in, out);
 }
 
-std::size_t fftw_planner::cached()
-{
-    planner_state& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.entries.size();
-}
-
 fftw_planner::plan fftw_planner::get(kind k, int n, void* in, void* out)
 {
     if (n <= 0 || !in || !out)

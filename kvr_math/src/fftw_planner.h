@@ -34,9 +34,6 @@ public:
 
     static fftw_complex* as_fftw(std::complex<double>* p) { return reinterpret_cast<fftw_complex*>(p); }
 
-    // Plans currently kept (for tests).
-    static std::size_t cached();
-
 private:
     enum class kind
     {

@@ -174,56 +174,68 @@ void sngl::init_()
 
     // 1. Decimation factor, at least 1 and within the resampler's int range; a
     // frequency that is not positive asks for the whole band.
-    const qint32 d = m_frequency > 0 ? util::round_i32(rate / (2.0 * m_frequency)) : 1;
-    m_D = d < 1 ? 1 : quint64(d);
+    const qint32 d32 = m_frequency > 0 ? util::round_i32(rate / (2.0 * m_frequency)) : 1;
+    const quint64 d = d32 < 1 ? 1 : quint64(d32);
 
     // 2. Effective upper frequency.
-    const double f = rate / double(m_D) * 0.5;
-    m_frequency = f;
+    const double f = rate / double(d) * 0.5;
 
     // 3. Frame length and resolution.
-    if (m_resolution != 0) {
-        const double lines = util::round_half_away(f / m_resolution);
-        double n = !(lines >= 0) ? double(max_frame) : 2.0 * lines; // negative or NaN: very large
-        if (n <= 1) {
-            m_N = 2;
-            m_resolution = f;
+    quint64 n = m_N;
+    double res = m_resolution;
+    if (res != 0) {
+        const double lines = util::round_half_away(f / res);
+        const double wanted = !(lines >= 0) ? double(max_frame) : 2.0 * lines; // negative or NaN: very large
+        if (wanted <= 1) {
+            n = 2;
+            res = f;
         } else {
-            m_N = quint64(std::min(n, double(max_frame)));
-            m_resolution = f / (double(m_N) * 0.5);
+            n = quint64(std::min(wanted, double(max_frame)));
+            res = f / (double(n) * 0.5);
         }
-    } else if (m_N == 0) {
-        m_N = 1000;
-        m_resolution = f / 500;
-    } else if (m_N == 1) {
-        m_N = 2;
-        m_resolution = f;
+    } else if (n == 0) {
+        n = 1000;
+        res = f / 500;
+    } else if (n == 1) {
+        n = 2;
+        res = f;
     } else {
-        m_N = std::min<quint64>(m_N, max_frame);
-        m_resolution = f / (double(m_N) * 0.5);
+        n = std::min<quint64>(n, max_frame);
+        res = f / (double(n) * 0.5);
     }
 
     // A frame needs at least one sample.
-    if (m_zeros >= m_N)
-        m_zeros = m_N - 1;
+    const quint64 zeros = std::min(m_zeros, n - 1);
 
     // 4. Overlap, always less than a frame.
-    const quint64 frame = m_N - m_zeros;
-    const double ov = util::round_half_away(m_overlap * double(frame));
+    const quint64 frame = n - zeros;
+    double overlap = m_overlap;
+    quint64 kept = 0;
+    const double ov = util::round_half_away(overlap * double(frame));
     if (!(ov >= 0) || ov >= double(frame)) {
-        m_overlap_samples = frame - 1;
-        m_overlap = double(frame - 1) / double(frame);
+        kept = frame - 1;
+        overlap = double(frame - 1) / double(frame);
     } else {
-        m_overlap_samples = quint64(ov);
+        kept = quint64(ov);
     }
 
     // 5. Window.
-    set_window_buffer();
+    set_window_buffer(n);
 
-    // 6. Restart the frame when anything it depends on changed.
-    if (m_N != length_in || m_resolution != resolution_in || m_forced_reset || m_window_changed) {
-        {
-            QMutexLocker locker(&using_out_mutex);
+    // 6. The new figures, and a restart of the frame when anything it depends
+    // on changed. Published under the mutex: the view setters compute from
+    // them in other threads.
+    const bool reset = n != length_in || res != resolution_in || m_forced_reset || m_window_changed;
+    {
+        QMutexLocker locker(&using_out_mutex);
+        m_D = d;
+        m_frequency = f;
+        m_N = n;
+        m_resolution = res;
+        m_zeros = zeros;
+        m_overlap = overlap;
+        m_overlap_samples = kept;
+        if (reset) {
             m_window_changed = false;
             m_resampler->setup(int(m_D));
             m_buffer.clear();
@@ -235,6 +247,8 @@ void sngl::init_()
             assign(m_N / 2 + 1, 0.0);
             m_frames_done = 0;
         }
+    }
+    if (reset) {
         emit inited();
         emit changed();
         emit progress_changed();
@@ -243,15 +257,14 @@ void sngl::init_()
     // 7.
     if (f != frequency_in)
         emit freq_changed();
-    if (m_resolution != resolution_in)
+    if (res != resolution_in)
         emit res_changed();
-    if (m_N != length_in)
+    if (n != length_in)
         emit samples_changed();
 }
 
-void sngl::set_window_buffer()
+void sngl::set_window_buffer(std::size_t n)
 {
-    const std::size_t n = m_N;
     m_window_table.resize(n, 0.0);
     const double nn = double(n);
     const double decay_log = std::log(usable_decay(m_decay));
@@ -380,30 +393,36 @@ QJsonObject sngl::config() const
 
 bool sngl::set_parameter(const QString& name, const QVariant& value)
 {
+    // A value that is no number (or a negative count) is refused like an
+    // unknown name and changes nothing.
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    const bool converts = ok;
+    const bool is_number = converts && !std::isnan(number);
+    const qlonglong whole = value.toLongLong(&ok);
+    const bool is_whole = ok;
+
     analog_data::device_lock lock(m_source);
     QMutexLocker locker(&using_out_mutex);
-    if (name == QLatin1String("freq")) {
-        m_frequency = value.toDouble();
-    } else if (name == QLatin1String("res")) {
-        m_resolution = value.toDouble();
-    } else if (name == QLatin1String("samples")) {
-        const qlonglong lines = value.toLongLong();
-        if (lines > 0)
-            m_resolution = m_frequency / double(lines);
-    } else if (name == QLatin1String("avg")) {
-        const qlonglong a = value.toLongLong();
-        if (a >= 0)
-            m_avg = quint64(a);
-    } else if (name == QLatin1String("overlap")) {
-        m_overlap = value.toDouble();
-    } else if (name == QLatin1String("window")) {
-        m_window = value.toInt();
+    if (name == QLatin1String("freq") && is_number) {
+        m_frequency = number;
+    } else if (name == QLatin1String("res") && is_number) {
+        m_resolution = number;
+    } else if (name == QLatin1String("samples") && is_whole && whole > 0) {
+        m_resolution = m_frequency / double(whole);
+    } else if (name == QLatin1String("avg") && is_whole && whole >= 0) {
+        m_avg = quint64(whole);
+    } else if (name == QLatin1String("overlap") && is_number) {
+        m_overlap = number;
+    } else if (name == QLatin1String("window") && is_whole && whole >= std::numeric_limits<int>::min() &&
+               whole <= std::numeric_limits<int>::max()) {
+        m_window = int(whole);
         m_window_changed = true;
-    } else if (name == QLatin1String("decay")) {
-        m_decay = usable_decay(value.toDouble());
+    } else if (name == QLatin1String("decay") && converts) {
+        m_decay = usable_decay(number);
         if (m_window == exponential_window) {
             m_window_changed = true;
-            set_window_buffer();
+            set_window_buffer(m_N);
         }
     } else if (name == QLatin1String("is_single") || name == QLatin1String("single_shot")) {
         m_single_shot = value.toBool();
@@ -532,7 +551,7 @@ void sngl::start(double delay)
     if (m_input.size() < m_N)
         m_input.resize(m_N);
     if (m_window_table.size() < m_N)
-        set_window_buffer();
+        set_window_buffer(m_N);
 }
 
 void sngl::start()

@@ -2,10 +2,13 @@
 
 #include "fftw_planner.h"
 
+#include "kvr_core/analog_data.h"
+
 namespace kvr::math::fftw {
 
 spen::spen(kvr::analog_data* source, QJsonObject config) : ausp(source, config)
 {
+    analog_data::device_lock lock(m_source);
     if (m_N != 0)
         m_work.resize(m_N);
 }

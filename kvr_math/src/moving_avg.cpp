@@ -1,5 +1,7 @@
 #include "kvr_math/moving_avg.h"
 
+#include <typeinfo>
+
 namespace kvr::math::moving {
 
 avg::avg(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
@@ -31,6 +33,19 @@ void avg::remove_value(double value)
 void avg::add_value(double value)
 {
     m_sum += value;
+}
+
+void avg::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(avg)) {
+        data::process(first, last);
+        return;
+    }
+    double sum = m_sum;
+    run(
+        first, last, [&sum](double x) { sum -= x; }, [&sum](double x) { sum += x; },
+        [&] { return sum / double(real_count()); });
+    m_sum = sum;
 }
 
 void avg::reset_time()

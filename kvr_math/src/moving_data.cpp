@@ -112,26 +112,19 @@ void data::set_data(std::vector<double>::iterator first, std::vector<double>::it
         assign(first, last);
     }
 
-    if (m_length == 0) {
+    double* block = std::vector<double>::data();
+    if (m_length == 0)
         std::fill(begin(), end(), 0.0);
-    } else {
-        const std::size_t length = std::size_t(m_length);
-        for (double& sample : *this) {
-            const double x = sample;
-            if (m_values.size() == length) {
-                remove_value(m_values[std::size_t(m_write)]);
-                m_values[std::size_t(m_write)] = x;
-            } else {
-                m_values.push_back(x);
-            }
-            add_value(x);
-            ++m_counter;
-            if (++m_write == m_length)
-                m_write = 0;
-            sample = get_value();
-        }
-    }
+    else
+        process(block, block + size());
     analog_data::set_data(begin(), end());
+}
+
+void data::process(double* first, double* last)
+{
+    run(
+        first, last, [this](double x) { remove_value(x); }, [this](double x) { add_value(x); },
+        [this] { return get_value(); });
 }
 
 void data::update_rate()

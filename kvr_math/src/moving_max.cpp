@@ -1,6 +1,7 @@
 #include "kvr_math/moving_max.h"
 
 #include <limits>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -20,45 +21,31 @@ max::~max()
     prepare_deleting();
 }
 
-void max::push_max(window_deque<indexed_sample>& queue, quint64 index, double value)
-{
-    while (!queue.empty() && value >= queue.back().value)
-        queue.pop_back();
-    queue.push_back({index, value});
-}
-
-void max::push_min(window_deque<indexed_sample>& queue, quint64 index, double value)
-{
-    while (!queue.empty() && value <= queue.back().value)
-        queue.pop_back();
-    queue.push_back({index, value});
-}
-
-void max::pop_leaving(window_deque<indexed_sample>& queue) const
-{
-    // Called only with a full ring, so the counter is at least the window.
-    if (!queue.empty() && queue.front().index <= sample_counter() - quint64(values_size()))
-        queue.pop_front();
-}
-
 double max::get_value() const
 {
-    return m_queue.empty() ? 0.0 : m_queue.front().value;
+    return front_or_zero();
 }
 
 void max::remove_value(double value)
 {
     Q_UNUSED(value);
-    pop_leaving(m_queue);
+    maximum_remove();
 }
 
 void max::add_value(double value)
 {
-    push_max(m_queue, sample_counter(), value);
-    if (value > m_extremum) {
-        m_extremum = value;
-        emit new_extremum(value);
+    maximum_add(value);
+}
+
+void max::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(max)) {
+        data::process(first, last);
+        return;
     }
+    run(
+        first, last, [this](double) { maximum_remove(); }, [this](double x) { maximum_add(x); },
+        [this] { return front_or_zero(); });
 }
 
 void max::reset_time()

@@ -1,6 +1,7 @@
 #include "kvr_math/moving_min.h"
 
 #include <limits>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -23,11 +24,18 @@ min::~min()
 
 void min::add_value(double value)
 {
-    push_min(m_queue, sample_counter(), value);
-    if (value < m_extremum) {
-        m_extremum = value;
-        emit new_extremum(value);
+    minimum_add(value);
+}
+
+void min::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(min)) {
+        data::process(first, last);
+        return;
     }
+    run(
+        first, last, [this](double) { maximum_remove(); }, [this](double x) { minimum_add(x); },
+        [this] { return front_or_zero(); });
 }
 
 void min::reset_time()

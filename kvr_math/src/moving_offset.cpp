@@ -1,5 +1,7 @@
 #include "kvr_math/moving_offset.h"
 
+#include <typeinfo>
+
 namespace kvr::math::moving {
 
 offset::offset(kvr::analog_data* parent, bool hidden) : peak_to_peak(parent, hidden)
@@ -20,6 +22,15 @@ offset::~offset()
 double offset::get_value() const
 {
     return m_queue.empty() ? 0.0 : (window_max() + window_min()) * 0.5;
+}
+
+void offset::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(offset)) {
+        data::process(first, last);
+        return;
+    }
+    run_range(first, last, [](double hi, double lo) { return (hi + lo) * 0.5; });
 }
 
 } // namespace kvr::math::moving

@@ -1,5 +1,7 @@
 #include "kvr_math/moving_peak_to_peak.h"
 
+#include <typeinfo>
+
 namespace kvr::math::moving {
 
 peak_to_peak::peak_to_peak(kvr::analog_data* parent, bool hidden) : max(parent, hidden)
@@ -24,14 +26,22 @@ double peak_to_peak::get_value() const
 
 void peak_to_peak::remove_value(double value)
 {
-    pop_leaving(m_min_queue);
-    max::remove_value(value);
+    Q_UNUSED(value);
+    range_remove();
 }
 
 void peak_to_peak::add_value(double value)
 {
-    push_min(m_min_queue, sample_counter(), value);
-    max::add_value(value);
+    range_add(value);
+}
+
+void peak_to_peak::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(peak_to_peak)) {
+        data::process(first, last);
+        return;
+    }
+    run_range(first, last, [](double hi, double lo) { return hi - lo; });
 }
 
 void peak_to_peak::reset_time()

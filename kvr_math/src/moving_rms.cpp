@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -44,6 +45,25 @@ void rms::remove_value(double value)
 void rms::add_value(double value)
 {
     m_sum_squares += value * value;
+}
+
+void rms::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(rms)) {
+        data::process(first, last);
+        return;
+    }
+    // The view and the reference hold for the block.
+    const bool decibels = view() == 1;
+    const double reference_value = decibels ? reference() : 1.0;
+    double sum = m_sum_squares;
+    run(
+        first, last, [&sum](double x) { sum -= x * x; }, [&sum](double x) { sum += x * x; },
+        [&] {
+            const double r = std::sqrt(sum / double(real_count()));
+            return decibels ? 20.0 * std::log10(r / reference_value) : r;
+        });
+    m_sum_squares = sum;
 }
 
 void rms::reset_time()

@@ -50,7 +50,7 @@ octv::octv(kvr::analog_data* source) : QObject(source), m_source(source)
     detail::device_hold hold(m_device);
     m_spectrum = new spec(spec::ausp, source);
     m_spectrum->set_window(fft::blackman);
-    m_spectrum->set_unit(kvr::units::linear);
+    m_spectrum->set_unit(kvr::unit_linear);
     m_spectrum->set_overlap(0);
     m_spectrum->set_average(1);
     const auto direct = Qt::DirectConnection;
@@ -215,7 +215,7 @@ void octv::calculate()
     const std::vector<double>& s = *m_spectrum;
     const double reference = m_source ? m_source->reference() : 0.0;
     const int look = m_look.load(std::memory_order_relaxed);
-    const bool db = unit() == kvr::units::db;
+    const bool db = unit() == kvr::unit_db;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     for (double fc : m_centres) {
         const auto [first, last] = calculate_band_indexes(fc);

@@ -302,13 +302,13 @@ void spec::amplitude(const std::complex<double>* y, std::size_t count)
     count = std::min(count, out.size());
     const double M = double(m_M);
     switch (unit()) {
-    case kvr::units::db: {
+    case kvr::unit_db: {
         const double reference = m_source ? m_source->reference() : 0.0;
         for (std::size_t i = 0; i < count; ++i)
             out[i] = mathFunctions::dB(reference, std::abs(y[i]) / M);
         break;
     }
-    case kvr::units::rms:
+    case kvr::unit_rms:
         for (std::size_t i = 0; i < count; ++i)
             out[i] = std::abs(y[i]) / M / 1.4142135623730951;
         break;

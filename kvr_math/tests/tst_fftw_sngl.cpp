@@ -411,6 +411,10 @@ void tst_fftw_sngl::set_parameter_data()
         << "window" << QVariant(2) << true << true << quint64(1000) << quint64(0);
     QTest::newRow("avg") << "avg" << QVariant(3) << true << false << quint64(1000) << quint64(0);
     QTest::newRow("unknown") << "colour" << QVariant(3) << false << false << quint64(1000) << quint64(0);
+    QTest::newRow("no number") << "freq" << QVariant("fast") << false << false << quint64(1000) << quint64(0);
+    QTest::newRow("no lines") << "samples" << QVariant(0) << false << false << quint64(1000) << quint64(0);
+    QTest::newRow("negative average")
+        << "avg" << QVariant(-2) << false << false << quint64(1000) << quint64(0);
 }
 
 void tst_fftw_sngl::set_parameter()

@@ -163,6 +163,31 @@ struct crossing_reference
     }
 };
 
+// Subclasses that change one operation: the block loop of their base must
+// still call it.
+class doubled_mean : public moving::avg
+{
+public:
+    using avg::avg;
+    ~doubled_mean() override { prepare_deleting(); }
+    double get_value() const override { return 2 * avg::get_value(); }
+};
+
+class counting_offset : public moving::offset
+{
+public:
+    using offset::offset;
+    ~counting_offset() override { prepare_deleting(); }
+    int added = 0;
+
+protected:
+    void add_value(double value) override
+    {
+        ++added;
+        offset::add_value(value);
+    }
+};
+
 } // namespace
 
 class tst_moving_statistics : public QObject
@@ -191,7 +216,9 @@ private slots:
     void frequency_level_settings();
     void frequency_dc_xml();
     void frequency_matches_ordered_set_detector();
+    void median_matches_two_multisets();
     void tree_statistic_follows_its_source();
+    void subclass_operations_are_called();
 };
 
 void tst_moving_statistics::window_rule_data()
@@ -769,6 +796,78 @@ void tst_moving_statistics::frequency_matches_ordered_set_detector()
     advance(s.size());
 }
 
+void tst_moving_statistics::median_matches_two_multisets()
+{
+    // The two halves as ordered multisets over a literal window, NaNs left
+    // out; many equal values, and a window change on the way.
+    struct reference
+    {
+        std::size_t window;
+        std::vector<double> ring;
+        std::multiset<double> lower;
+        std::multiset<double> upper;
+        void balance()
+        {
+            while (lower.size() < upper.size()) {
+                lower.insert(*upper.begin());
+                upper.erase(upper.begin());
+            }
+            while (lower.size() >= upper.size() + 2) {
+                upper.insert(*lower.rbegin());
+                lower.erase(std::prev(lower.end()));
+            }
+        }
+        double step(double x)
+        {
+            if (ring.size() == window) {
+                const double old = ring.front();
+                ring.erase(ring.begin());
+                if (!std::isnan(old)) {
+                    if (auto it = lower.find(old); it != lower.end())
+                        lower.erase(it);
+                    else
+                        upper.erase(upper.find(old));
+                    balance();
+                }
+            }
+            ring.push_back(x);
+            if (!std::isnan(x)) {
+                if (lower.empty() || x <= *lower.rbegin())
+                    lower.insert(x);
+                else
+                    upper.insert(x);
+                balance();
+            }
+            if (lower.empty())
+                return 0;
+            return lower.size() != upper.size() ? *lower.rbegin() : (*lower.rbegin() + *upper.begin()) / 2;
+        }
+    };
+
+    QRandomGenerator rng(77);
+    std::vector<double> s(5000);
+    for (double& x : s)
+        x = rng.bounded(40) == 0 ? std::nan("") : double(rng.bounded(10)) - 4.5;
+    moving::median m(1000.0);
+    m.set_time(0.033);
+    reference ref{33, {}, {}, {}};
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (i >= 2500 && ref.window == 33) {
+            m.set_time(0.128);
+            ref = reference{128, {}, {}, {}};
+        }
+        const std::size_t n = std::min<std::size_t>(1 + rng.bounded(70), s.size() - i);
+        std::vector<double> block(s.begin() + std::ptrdiff_t(i), s.begin() + std::ptrdiff_t(i + n));
+        m.set_data(block.begin(), block.end());
+        for (std::size_t k = 0; k < n; ++k) {
+            const double want = ref.step(s[i + k]);
+            QVERIFY2(m[k] == want, qPrintable(QString("sample %1: %2 vs %3").arg(i + k).arg(m[k]).arg(want)));
+        }
+        i += n;
+    }
+}
+
 void tst_moving_statistics::tree_statistic_follows_its_source()
 {
     test::bench_device bench(100);
@@ -784,6 +883,15 @@ void tst_moving_statistics::tree_statistic_follows_its_source()
     QPointer<moving::max> watch(stat);
     delete bench.input;
     QVERIFY(watch.isNull());
+}
+
+void tst_moving_statistics::subclass_operations_are_called()
+{
+    doubled_mean mean(3.0);
+    QCOMPARE(run(mean, {1, 2, 3, 4}, 4), (std::vector<double>{2, 3, 4, 6}));
+    counting_offset mid(3.0);
+    QCOMPARE(run(mid, {1, -1, 4, 2, 2}, 5), (std::vector<double>{1, 0, 1.5, 1.5, 3}));
+    QCOMPARE(mid.added, 5);
 }
 
 QTEST_GUILESS_MAIN(tst_moving_statistics)

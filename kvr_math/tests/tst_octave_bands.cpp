@@ -127,9 +127,9 @@ void tst_octave_bands::refused_settings()
     QCOMPARE(o->maximum(), 25600.0);
     QCOMPARE(inits.count(), 1);
     QSignalSpy units(o, &octv::unit_changed);
-    o->set_unit(kvr::units::linear);
+    o->set_unit(kvr::unit_linear);
     QCOMPARE(units.count(), 0);
-    o->set_unit(kvr::units::db);
+    o->set_unit(kvr::unit_db);
     QCOMPARE(units.count(), 1);
 
     // Bands above the band the spectrum reaches (half the rate) read NaN.

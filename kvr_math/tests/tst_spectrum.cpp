@@ -164,11 +164,11 @@ void tst_spectrum::units()
     rig r(25600);
     auto* s = new spec(spec::ausp, r.ch[0]);
     QSignalSpy changed(s, &spec::unit_changed);
-    s->set_unit(kvr::units::linear);
+    s->set_unit(kvr::unit_linear);
     QCOMPARE(changed.count(), 0);
     // Scripts pass the unit as an integer.
     QVERIFY(s->setProperty("unit", 2));
-    QCOMPARE(s->unit(), kvr::units::rms);
+    QCOMPARE(s->unit(), kvr::unit_rms);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(s->property("unit").toInt(), 2);
     QVERIFY(s->setProperty("window", int(fft::flattop)));

@@ -18,6 +18,8 @@ public:
     coh(kvr::analog_data* source0, kvr::analog_data* source1, QJsonObject config);
     coh();
 
+    using dbl::init;
+
 public slots:
     void init() override;
     void update() override;

@@ -17,6 +17,8 @@ public:
     cross(kvr::analog_data* source0, kvr::analog_data* source1, QJsonObject config);
     cross();
 
+    using dbl::init;
+
 public slots:
     void init() override;
     void update() override;

@@ -23,9 +23,10 @@ namespace kvr::math::fftw {
 
 // Base of the vovezeros that compare two channels of one device. Owns one
 // single-channel vovezero per channel, configures both alike and calls the
-// kind's update() once both have produced a frame. Events are paired per
-// vovezero: the pair acts when both have announced the same number of events
-// since the last init(), so frames of different times are never combined.
+// kind's update() once both have produced a frame. The pair acts on an event
+// only while both vovezeros have completed the same number of frames, so
+// frames of different times are never combined; when a block holds several
+// frames, only its last pair is combined.
 //
 // Channels on different devices leave the pair inert: it creates nothing,
 // connects nothing and never produces output.
@@ -111,8 +112,7 @@ private:
         event_changed,
         event_finished,
         event_progress,
-        event_inited,
-        event_kinds
+        event_inited
     };
 
     void connect_pair();
@@ -120,8 +120,8 @@ private:
     void fft_deleted(int which);
     void forget_pair();
 
-    // Events per kind and vovezero since the last init().
-    std::array<std::array<quint64, 2>, event_kinds> m_events{};
+    // Resets announced by each vovezero since the last init().
+    std::array<quint64, 2> m_inited{};
     bool m_connected = false;
     // A vovezero whose partner was destroyed from outside: stopped, kept until
     // the pair goes.

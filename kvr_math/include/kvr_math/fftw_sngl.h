@@ -139,8 +139,8 @@ private slots:
     void source_rate_changed();
 
 protected:
-    // Recomputes the window table for N and its mean (beta).
-    void set_window_buffer();
+    // Recomputes the window table for frames of n and its mean (beta).
+    void set_window_buffer(std::size_t n);
     // The channel's reference level for dB views (1 without a source).
     double source_reference() const;
     // True while the buffers can hold a frame: false after purge() until start().

@@ -80,8 +80,8 @@ public:
     ~filter_iir() override;
 
     kinds kind() const { return kinds(m_kind.load(std::memory_order_relaxed)); }
-    // The response type (hides the node type of the base; a node's kind of
-    // node is data_model_node::type()).
+    // The response type. It hides data_model_node::type(), the node type,
+    // which stays reachable through the base.
     types type() const { return types(m_type.load(std::memory_order_relaxed)); }
     int order() const { return m_order.load(std::memory_order_relaxed); }
     double frequency() const { return m_frequency.load(std::memory_order_relaxed); }
@@ -118,6 +118,7 @@ public:
 public slots:
     void set_kind(kinds value);
     void set_type(types value);
+    // Clamped to min_order..max_order.
     void set_order(int value);
     void set_frequency(double value);
     void set_gain(double value);
@@ -147,7 +148,8 @@ signals:
     void changed();
 
 private slots:
-    // The channel's own rate handling, then the design follows the stored rate.
+    // The channel's own rate handling, then the design follows: the device's
+    // rate in a device tree, else the rate now stored for this channel.
     void set_rate(double rate) override;
 
 private:

@@ -22,7 +22,9 @@ namespace kvr::math::moving {
 //
 // In a channel tree it is a (usually hidden) child of its source and is fed by
 // the source's publishing step; standalone it is made with a rate and fed by
-// its creator through set_data().
+// its creator through set_data(). The node joins its parent's lists in the
+// base constructor, before a kind's members exist: under a device that
+// delivers blocks, construct it under the device lock.
 class KVR_MATH_EXPORT data : public kvr::analog_data
 {
     Q_OBJECT
@@ -77,10 +79,41 @@ protected:
     virtual void reset_time();
     // Empties the ring and sets the sample counter and write position to 0.
     virtual void reset_state();
+    // Replaces every sample of [first, last) by the statistic over the window
+    // ending there, through remove_value, add_value and get_value. A kind may
+    // bind those calls statically with run() when it is the object's exact
+    // class, so that its running state stays in registers.
+    virtual void process(double* first, double* last);
+
+    // The per-sample driving of process() with the three operations given.
+    template <typename Remove, typename Add, typename Get>
+    void run(double* first, double* last, Remove&& remove, Add&& add, Get&& get)
+    {
+        const std::size_t length = std::size_t(m_length);
+        double* ring = m_values.data();
+        for (double* sample = first; sample != last; ++sample) {
+            const double x = *sample;
+            if (m_values.size() == length) {
+                remove(ring[m_write]);
+                ring[m_write] = x;
+            } else {
+                m_values.push_back(x);
+                ring = m_values.data();
+            }
+            add(x);
+            ++m_counter;
+            if (++m_write == m_length)
+                m_write = 0;
+            *sample = get();
+        }
+    }
 
     // Samples processed since the last state reset; while add_value or
     // remove_value runs it is the index of the sample being added.
     quint64 sample_counter() const { return m_counter; }
+    // Ring index of the sample being added (or leaving) while add_value or
+    // remove_value runs: a sample keeps its index for as long as it is held.
+    int write_position() const { return m_write; }
 
 private:
     int m_length = 0;

@@ -18,6 +18,17 @@ public:
 protected:
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
+
+private:
+    void minimum_add(double value)
+    {
+        push_min(m_queue, sample_counter(), value);
+        if (value < m_extremum) {
+            m_extremum = value;
+            emit new_extremum(value);
+        }
+    }
 };
 
 } // namespace kvr::math::moving

@@ -118,7 +118,7 @@ private:
     std::atomic<int> m_ratio{two};
     std::atomic<int> m_look{amplitude};
     std::atomic<int> m_fraction{one};
-    std::atomic<int> m_unit{int(kvr::units::linear)};
+    std::atomic<int> m_unit{int(kvr::unit_linear)};
     QPointer<kvr::math::spec> m_spectrum;
     std::vector<double> m_centres;
     int m_lines_below = 5;

@@ -125,7 +125,7 @@ private:
     QPointer<kvr::math::fft> m_transform;
     std::atomic<bool> m_acquiring{true};
     std::atomic<int> m_average{1};
-    std::atomic<int> m_unit{int(kvr::units::linear)};
+    std::atomic<int> m_unit{int(kvr::unit_linear)};
     int m_ring_average = 1; // the count the ring was built for
     int m_ring_index = 0;
     bool m_ring_full = false;

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace kvr {
 
-// Output unit of amplitude values of spectra, octave bands, order spectra and
-// window measures. Scripts pass it as an integer; any other value reads as
-// linear wherever a unit is applied.
-enum class units : int
+// Output unit of amplitude values: linear in the channel's unit, decibels
+// relative to the channel's reference(), or RMS (linear / sqrt(2); spectra
+// only). Scripts pass it as an integer.
+enum units : int
 {
-    linear = 0, // in the channel's unit
-    db = 1,     // decibels relative to the channel's reference()
-    rms = 2     // the linear amplitude divided by sqrt(2) (spectra only)
+    unit_linear = 0,
+    unit_db = 1,
+    unit_rms = 2
 };
 
 } // namespace kvr
+
+Q_DECLARE_METATYPE(kvr::units)
