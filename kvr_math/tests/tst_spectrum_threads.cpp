@@ -7,6 +7,7 @@
 #include <kvr_math/moving_corr.h>
 #include <kvr_math/moving_thd.h>
 #include <kvr_math/octv.h>
+#include <kvr_math/orsp.h>
 #include <kvr_math/psd.h>
 #include <kvr_math/spec.h>
 
@@ -40,6 +41,7 @@ void tst_spectrum_threads::reconfigure_while_blocks_flow()
     auto* cepstrum = new ceps(r.ch[1]);
     auto* distortion = new moving::thd(r.ch[0], true);
     auto* correlation = new moving::corr(r.ch[1], moving::corr::fft, true);
+    auto* orders = new orsp(r.ch[0]);
     auto phase = std::make_unique<delta_phase_spec>(r.ch[0], r.ch[1]);
     phase->set_frequency(50);
 
@@ -80,6 +82,10 @@ void tst_spectrum_threads::reconfigure_while_blocks_flow()
         const std::vector<double> reference = tone(1.0, 50, 25600, 64 + std::size_t(i));
         correlation->set_array_y(reference.cbegin(), reference.cend());
         correlation->set_method(moving::corr::methods(i % 3));
+        orders->set_search_type(orsp::search_types(i % 3));
+        orders->set_average(1 + i % 2);
+        orders->set_threshold(0.05 * (i % 4));
+        (void)orders->freq_idx();
         // A short-lived spectrum, made and dropped while blocks flow.
         auto* passing = new spec(spec::phase, r.ch[1]);
         passing->set_frequency(100);
