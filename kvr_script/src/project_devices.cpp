@@ -12,7 +12,7 @@ namespace kvr::scr::detail {
 
 project_devices::project_devices(QObject* parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("_kvr_project_devices"));
+    setObjectName(QString::fromLatin1(object_name));
 }
 
 void project_devices::set_model(kvr::data_model* model)

@@ -22,6 +22,9 @@ class KVR_SCRIPT_EXPORT project_devices : public QObject
     Q_OBJECT
 
 public:
+    // The object name by which the engine finds this child.
+    static constexpr char object_name[] = "_kvr_project_devices";
+
     explicit project_devices(QObject* parent = nullptr);
 
     void set_model(kvr::data_model* model);
