@@ -64,6 +64,9 @@ q327_measurement::q327_measurement(QObject* parent) : QObject(parent)
 {
     m_tick.setInterval(20);
     connect(&m_tick, &QTimer::timeout, this, &q327_measurement::tick);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(20);
+    connect(&m_retry, &QTimer::timeout, this, &q327_measurement::process_result);
 }
 
 q327_measurement::~q327_measurement()
@@ -365,6 +368,7 @@ void q327_measurement::disconnect_data()
 void q327_measurement::release()
 {
     m_tick.stop();
+    m_retry.stop();
     disconnect_data();
     if (m_capture) {
         QMutexLocker locker(&m_capture->lock);
@@ -712,7 +716,7 @@ void q327_measurement::process_result()
             return;
         const status_view status{m_proxy ? m_proxy->automation_status() : QJsonObject()};
         if (!status.flag("fresh_status") || !status.flag("fresh_pressure")) {
-            QTimer::singleShot(20, this, &q327_measurement::process_result);
+            m_retry.start();
             return;
         }
     }

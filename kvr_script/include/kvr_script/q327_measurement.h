@@ -100,7 +100,10 @@ private:
     QMetaObject::Connection m_block_connection;
     QMetaObject::Connection m_gap_connection;
     QList<QMetaObject::Connection> m_watch_connections;
-    QTimer m_tick;
+    // Children of the measurement, so that an owner watching its children's
+    // timer events sees them.
+    QTimer m_tick{this};
+    QTimer m_retry{this};
     QElapsedTimer m_state_timer, m_fresh_timer, m_stability_timer, m_total_timer;
 
     QString m_state = QStringLiteral("idle");
