@@ -4,6 +4,7 @@
 // tools: the centred moving average, the peak pass over a base line and the
 // value of a line curve at a frequency.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -90,6 +91,108 @@ inline double value_at(const double* y, std::size_t n, double d, double x)
 inline bool usable_spacing(double d)
 {
     return d > 0.0 && std::isfinite(d);
+}
+
+// Peak frequency near `freq` over ascending peak frequencies: the nearest lower
+// peak within the tolerance wins even when an upper one is closer; -1 when none
+// lies within the tolerance or the spacing is unusable.
+inline double lower_peak_within(const std::vector<double>& peaks, double d, double freq, double tolerance)
+{
+    if (!usable_spacing(d) || peaks.empty())
+        return -1.0;
+    const auto k = std::lower_bound(peaks.begin(), peaks.end(), freq);
+    if (k != peaks.begin() && freq - *(k - 1) <= tolerance)
+        return *(k - 1);
+    if (k != peaks.end() && *k - freq <= tolerance)
+        return *k;
+    return -1.0;
+}
+
+// Frequency of the largest value within freq +- tolerance: the better band end,
+// then every line inside the band that is strictly greater.
+inline double freq_of_max(const double* y, std::size_t n, double d, double freq, double tolerance)
+{
+    const double lo = freq - tolerance;
+    const double hi = freq + tolerance;
+    const double at_lo = value_at(y, n, d, lo);
+    const double at_hi = value_at(y, n, d, hi);
+    double best = at_hi > at_lo ? hi : lo;
+    double best_value = std::max(at_lo, at_hi);
+    if (!usable_spacing(d) || n == 0)
+        return best;
+    const double first = std::max(0.0, std::trunc(lo / d + 1.0));
+    const double last = std::min(static_cast<double>(n - 1), std::trunc(hi / d));
+    if (!(first <= last))
+        return best;
+    for (auto i = static_cast<std::size_t>(first); i <= static_cast<std::size_t>(last); ++i) {
+        if (y[i] > best_value) {
+            best_value = y[i];
+            best = static_cast<double>(i) * d;
+        }
+    }
+    return best;
+}
+
+// One hump between two successive local minima of a smoothed line; begin and
+// end are relative to the first line of the band.
+struct hump
+{
+    double sum = 0.0;
+    int begin = 0;
+    int end = 0;
+    double chord = 0.0;
+    double excess = 0.0;
+};
+
+// Humps of `line` inside [left, right] Hz at spacing d: a line is a local
+// minimum when it has both neighbours, is below the next and not above the
+// previous one. The band is bounded by the line itself, whatever the band
+// limits say; `first` receives the first line of the band.
+template <class Out>
+void find_humps(const std::vector<double>& line, double d, double left, double right, int& first, Out&& out)
+{
+    first = 0;
+    if (!usable_spacing(d) || line.empty())
+        return;
+    double lo = std::round(left / d);
+    if (!(lo >= 0.0))
+        lo = 0.0;
+    double hi = std::round(right / d);
+    const double limit = static_cast<double>(line.size() - 1);
+    if (hi > limit)
+        hi = limit;
+    if (lo > limit) {
+        first = static_cast<int>(std::min(lo, 2147483647.0));
+        return;
+    }
+    first = static_cast<int>(lo);
+    if (!(hi >= lo))
+        return;
+    const auto b = static_cast<std::size_t>(lo);
+    const auto e = static_cast<std::size_t>(hi);
+    double sum = 0.0;
+    bool has_previous = false;
+    int previous = 0;
+    for (std::size_t i = b; i <= e; ++i) {
+        sum += line[i];
+        if (i >= 1 && i + 1 < line.size() && line[i] < line[i + 1] && line[i - 1] >= line[i]) {
+            const int r = static_cast<int>(i - b);
+            if (has_previous) {
+                hump h;
+                h.sum = sum;
+                h.begin = previous;
+                h.end = r;
+                h.chord =
+                    (line[b + static_cast<std::size_t>(r)] + line[b + static_cast<std::size_t>(previous)]) *
+                    (r - previous + 1) / 2.0;
+                h.excess = sum - h.chord;
+                out(h);
+            }
+            has_previous = true;
+            previous = r;
+            sum = 0.0;
+        }
+    }
 }
 
 } // namespace kvr::scr::lines
