@@ -6,6 +6,7 @@
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_tools.h"
 #include "kvr_script/plots.h"
+#include "script_test_support.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -77,7 +78,7 @@ private slots:
         QCOMPARE(fit.count(), 1);
     }
 
-    void points_from_data_data()
+    void series_points_data()
     {
         QTest::addColumn<QJsonObject>("data");
         QTest::addColumn<QList<QPointF>>("expected");
@@ -97,7 +98,7 @@ private slots:
             << QList<QPointF>{{1, 0}, {0, 3}};
     }
 
-    void points_from_data()
+    void series_points()
     {
         QFETCH(QJsonObject, data);
         QFETCH(QList<QPointF>, expected);
@@ -278,6 +279,41 @@ private slots:
         }
         QCOMPARE(c->series_count(), 2);
         QCOMPARE(c->axes_count(), 3);
+    }
+
+    // Scripts draw through kvr.plots the way generated diagnostic scripts do;
+    // charts kept across runs wrap new series in the new run's engine.
+    void drawn_by_scripts()
+    {
+        kvr::scr::engine e;
+        QVERIFY(e.evaluate("var c = kvr.plots.add('Spectrum'); c.x_title = 'Hz';"
+                           "c.axis_at(0).title = 'mm/s'; c.add_axis({title: 'g'});"
+                           "var s = c.add({name: 'a', x: 0.5, y: [1, 2, 3], tags: ['t'],"
+                           "               color: 0xff0000, axis: c.axis_at(1)});"
+                           "var same = kvr.plots.add('Spectrum') === c && s.name === 'a';"
+                           "kvr.plots.auto_clear = false;"));
+        QVERIFY(test::js(e, "same").toBool());
+        QJsonObject state;
+        e.get_state(state);
+        const QJsonArray charts = state.value("plots").toArray();
+        QCOMPARE(charts.size(), 1);
+        const QJsonObject chart_state = charts.first().toObject();
+        QCOMPARE(chart_state.value("x_title").toString(), QString("Hz"));
+        QCOMPARE(chart_state.value("y_title").toString(), QString("mm/s"));
+        const QJsonObject series_state = chart_state.value("series").toArray().first().toObject();
+        QCOMPARE(series_state.value("axis").toInt(), 1);
+        QCOMPARE(series_state.value("color").toInt(), 0xff0000);
+        QCOMPARE(series_state.value("tags").toArray(), QJsonArray{"t"});
+
+        QVERIFY(e.evaluate("var kept = kvr.plots.add('Spectrum');"
+                           "var b = kept.add({name: 'b'}); kept.clear_by_tag('t');"));
+        QVERIFY(test::js(e, "typeof b === 'object' && b.name === 'b'").toBool());
+        QCOMPARE(e.plots()->charts(), 1);
+        QCOMPARE(e.plots()->chart(0)->series_count(), 1);
+
+        e.plots()->set_auto_clear(true);
+        QVERIFY(e.evaluate("var n = kvr.plots.charts;"));
+        QCOMPARE(e.plots()->charts(), 0);
     }
 };
 

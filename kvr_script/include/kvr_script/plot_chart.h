@@ -7,9 +7,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QString>
-
-class QQmlEngine;
 
 namespace kvr::scr::plot {
 
@@ -77,7 +77,8 @@ private:
     QString m_x_title;
     QList<axis*> m_axes;
     QList<series*> m_series;
-    QQmlEngine* m_engine = nullptr;
+    // Held weakly: the script engine replaces its JavaScript engine every run.
+    QPointer<QQmlEngine> m_engine;
 };
 
 } // namespace kvr::scr::plot

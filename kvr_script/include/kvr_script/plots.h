@@ -5,9 +5,9 @@
 #include <QJsonArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QString>
-
-class QQmlEngine;
 
 namespace kvr::scr {
 
@@ -30,7 +30,10 @@ public:
     bool auto_clear() const { return m_auto_clear; }
     void set_auto_clear(bool on) { m_auto_clear = on; }
 
+    // The JavaScript engine of the current run, null between runs; the charts
+    // wrap the series they create in it.
     void set_engine(QQmlEngine* engine);
+    QQmlEngine* engine() const { return m_engine; }
     int charts() const { return static_cast<int>(m_charts.size()); }
     plot::chart* chart(int index) const { return m_charts.at(index); }
 
@@ -48,7 +51,7 @@ signals:
 
 private:
     QList<plot::chart*> m_charts;
-    QQmlEngine* m_engine = nullptr;
+    QPointer<QQmlEngine> m_engine;
     bool m_auto_clear = true;
 };
 
