@@ -7,6 +7,7 @@
 
 #include <kvr_core/device.h>
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,7 +68,7 @@ public:
     explicit capture(player& p) : m_player(p)
     {
         m_connection = QObject::connect(
-            p.kvr_device(), &kvr::device::recieved_data, p.kvr_device(),
+            p.kvr_device(), &kvr::device::recieved_data, &m_context,
             [this] {
                 const std::lock_guard lock(m_mutex);
                 const int n = m_player.channel_count();
@@ -99,6 +100,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::vector<double>> m_channels;
     int m_blocks = 0;
+    QObject m_context;
     QMetaObject::Connection m_connection;
 };
 
@@ -122,12 +124,17 @@ void fast(player& p)
     p.set_parameter(3, 1000.0);
 }
 
+// Waits for a run to end by itself, then joins the thread and delivers what
+// the thread posted to objects of this thread (its end, to the device).
 bool finishes(player& p)
 {
     QDeadlineTimer deadline(20000);
     while (p.isRunning() && !deadline.hasExpired())
         QThread::msleep(5);
-    return !p.isRunning();
+    const bool ended = !p.isRunning();
+    p.stop();
+    QCoreApplication::sendPostedEvents();
+    return ended;
 }
 
 } // namespace
@@ -379,6 +386,7 @@ private slots:
         QVERIFY(p.isRunning());
         QCOMPARE(p.kvr_device()->status_(), 2);
         p.stop();
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!p.isRunning());
         QCOMPARE(p.kvr_device()->status_(), 0);
         QCOMPARE(got.channel(0), numbers(0, 500));
@@ -397,6 +405,7 @@ private slots:
         QVERIFY(p.start(path, 0.0));
         QTRY_VERIFY_WITH_TIMEOUT(got.frames() >= 250, 10000);
         p.stop();
+        QCoreApplication::sendPostedEvents();
         const std::vector<double> frames = got.channel(0);
         const std::vector<double> expected = numbers(100, 200) + numbers(100, 200) + numbers(100, 150);
         QCOMPARE(std::vector<double>(frames.begin(), frames.begin() + 250), expected);

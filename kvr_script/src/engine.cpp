@@ -1,7 +1,9 @@
 #include "kvr_script/engine.h"
+#include "kvr_script/project_device.h"
+#include "kvr_script/project_devices.h"
+#include "kvr_script/q327_measurement.h"
 
 #include "module_key.h"
-#include "project_devices.h"
 #include "script_timer.h"
 
 #include <kvr_core/analog_data.h>
@@ -28,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -753,6 +756,43 @@ QJSValue engine::get_device(const QString& id, const QString& type)
         return m_qml_engine->newQObject(device);
     kvr::logger::warning(QString::fromLatin1(script_tag), error);
     return null_value();
+}
+
+QJSValue engine::create_q327_measurement(QJSValue options)
+{
+    const std::lock_guard locker(m_script_lock);
+    if (!m_qml_engine || QThread::currentThread() != thread())
+        return null_value();
+    auto* devices = findChild<detail::project_devices*>(
+        QString::fromLatin1(detail::project_devices::object_name), Qt::FindDirectChildrenOnly);
+    const QString tag = QStringLiteral("Q327 measurement");
+    QString error;
+    detail::q327_measurement* measurement =
+        detail::q327_measurement::create(devices, m_qml_engine, options, this, error);
+    if (!measurement) {
+        kvr::logger::error(tag, error);
+        return null_value();
+    }
+
+    connect(measurement, &detail::q327_measurement::failed, this,
+            [this, measurement, tag](const QString& text) {
+                const QJsonObject report = measurement->result();
+                set_results(report);
+                kvr::logger::error(tag, detail::q327_measurement::failure_text(text, report));
+            });
+    connect(this, &engine::stoped, measurement, [measurement] {
+        measurement->interrupt(QStringLiteral("script_stopped"),
+                               detail::q327_measurement::tr("Сценарий измерения остановлен пользователем"));
+    });
+    connect(this, &engine::error_occured, measurement, [measurement](const QJSValue& failure) {
+        measurement->interrupt(QStringLiteral("script_error"),
+                               detail::q327_measurement::tr("Сценарий прерван из-за ошибки JavaScript: %1")
+                                   .arg(failure.toString()));
+    });
+    // Its polling and processing timers enter script code through its signals.
+    for (QTimer* timer : measurement->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        watch(timer);
+    return own_object(measurement);
 }
 
 void engine::set_project_model(kvr::data_model* model)

@@ -181,6 +181,9 @@ public slots:
 
     QJSValue create_adc(const QString& type);
     QJSValue get_device(const QString& id, const QString& type = QString());
+    // A supervised impact measurement on the project's pressure-test
+    // controller; null (and an error line) when the options are refused.
+    QJSValue create_q327_measurement(QJSValue options);
 
     void free(QJSValue object);
 
