@@ -1,4 +1,5 @@
 #include "kvr_script/engine.h"
+#include "kvr_script/plot_series.h"
 #include "kvr_script/project_device.h"
 #include "kvr_script/project_devices.h"
 #include "kvr_script/q327_measurement.h"
@@ -19,6 +20,8 @@
 #include <kvr_math/fftw_sngl.h>
 #include <kvr_math/filter_iir.h>
 #include <kvr_math/instant_value.h>
+#include <kvr_math/moving_corr.h>
+#include <kvr_math/spec.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +170,10 @@ void engine::init()
                     m_qml_engine->newQMetaObject(&kvr::math::filter_iir::staticMetaObject));
     kvr.setProperty(QStringLiteral("phase"),
                     m_qml_engine->newQMetaObject(&kvr::math::fftw::phase::staticMetaObject));
+    kvr.setProperty(QStringLiteral("corr"),
+                    m_qml_engine->newQMetaObject(&kvr::math::moving::corr::staticMetaObject));
+    kvr.setProperty(QStringLiteral("series"),
+                    m_qml_engine->newQMetaObject(&kvr::scr::plot::series::staticMetaObject));
     kvr.setProperty(QStringLiteral("corr_fft"),
                     m_qml_engine->newQMetaObject(&kvr::math::fftw::corr::staticMetaObject));
 
@@ -268,7 +275,10 @@ void engine::forget_object(QObject* object)
 
 void engine::deleting_object()
 {
-    forget_object(sender());
+    // sender() is only meaningful in the engine's thread; an object deleted
+    // elsewhere leaves the list when it is destroyed.
+    if (QThread::currentThread() == thread())
+        forget_object(sender());
 }
 
 void engine::create_jsobject(QObject* object, QJSValue& out)
@@ -600,7 +610,8 @@ void engine::remove_all_ad()
 
 void engine::deleting_ad()
 {
-    remove_ad(static_cast<kvr::analog_data*>(sender()));
+    if (QThread::currentThread() == thread())
+        remove_ad(static_cast<kvr::analog_data*>(sender()));
 }
 
 int engine::count_ai() const
@@ -819,7 +830,7 @@ double engine::acq_time() const
         else if (is_kvr_math_analog_value(object))
             result = std::max(result, static_cast<kvr::math::instant::value*>(object)->acq_time());
         else if (is_type(object, QStringLiteral("kvr::math::spec")))
-            result = std::max(result, object->property("acq_time").toDouble());
+            result = std::max(result, static_cast<kvr::math::spec*>(object)->acq_time());
     }
     return result;
 }

@@ -281,12 +281,15 @@ void tst_engine::global_object()
         " typeof kvr.plots, typeof kvr.table, typeof kvr.math, kvr.acq_time, kvr.analog_inputs.length];"));
     QCOMPARE(test::js(e, "r.join(',')").toString(),
              QStringLiteral("1,2,4,32,64,128,132,true,function,object,object,object,object,0,0"));
-    QVERIFY(e.evaluate(
-        "var r = [kvr.filter_iir.bessel, kvr.filter_iir.rbj, kvr.filter_iir.undef,"
-        " kvr.filter_iir.lowpass, kvr.filter_iir.bandshelf, kvr.filter_iir.allpass,"
-        " kvr.phase.rad, kvr.phase.deg, kvr.phase.zero_based, kvr.phase.negative,"
-        " kvr.corr_fft.linear, kvr.corr_fft.circular, kvr.corr_fft.sum, kvr.corr_fft.coefficient];"));
-    QCOMPARE(test::js(e, "r.join(',')").toString(), QStringLiteral("0,6,7,0,8,9,0,1,0,2,0,1,0,3"));
+    QVERIFY(
+        e.evaluate("var r = [kvr.filter_iir.bessel, kvr.filter_iir.rbj, kvr.filter_iir.undef,"
+                   " kvr.filter_iir.lowpass, kvr.filter_iir.bandshelf, kvr.filter_iir.allpass,"
+                   " kvr.phase.rad, kvr.phase.deg, kvr.phase.zero_based, kvr.phase.negative,"
+                   " kvr.corr_fft.linear, kvr.corr_fft.circular, kvr.corr_fft.sum, kvr.corr_fft.coefficient,"
+                   " kvr.corr.fft, kvr.corr.faltung, kvr.corr.factor,"
+                   " kvr.series.circle, kvr.series.triangle, kvr.series.none];"));
+    QCOMPARE(test::js(e, "r.join(',')").toString(),
+             QStringLiteral("0,6,7,0,8,9,0,1,0,2,0,1,0,3,0,1,2,0,2,-1"));
     // The meta-object value exposes constants but constructs nothing.
     QVERIFY(test::js(e, "new kvr.align()").isError());
 }

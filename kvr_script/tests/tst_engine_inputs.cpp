@@ -8,6 +8,7 @@
 #include <kvr_math/fftw_ausp.h>
 #include <kvr_math/fftw_coh.h>
 #include <kvr_math/instant_rms.h>
+#include <kvr_math/spec.h>
 #include <kvr_script/engine.h>
 
 #include <QDir>
@@ -56,6 +57,7 @@ private slots:
     void unknown_driver();
     void project_devices();
     void acquisition_time();
+    void acquisition_time_of_a_spectrum();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -330,6 +332,23 @@ void tst_engine_inputs::acquisition_time()
     // Deleted objects no longer count.
     delete coherence;
     QCOMPARE(e.acq_time(), spectrum->acq_time());
+}
+
+void tst_engine_inputs::acquisition_time_of_a_spectrum()
+{
+    // Two averages of 1 s frames beside three windows of 0.5 s: 2 s.
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    test::open_engine e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate(QString()));
+    e.own_object(
+        new kvr::math::instant::rms(dev.channel(0), QJsonObject{{"name", "rms"}, {"time", 0.5}, {"avg", 3}}));
+    auto* spectrum = new kvr::math::spec(kvr::math::spec::ausp, dev.channel(0));
+    spectrum->set_resolution(1.0);
+    spectrum->set_average(2);
+    e.own_object(spectrum);
+    QVERIFY2(qAbs(spectrum->acq_time() - 2.0) < 1e-9, qPrintable(QString::number(spectrum->acq_time())));
+    QVERIFY(qAbs(e.acq_time() - 2.0) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(tst_engine_inputs)
