@@ -159,6 +159,7 @@ class open_engine : public kvr::scr::engine
 {
 public:
     using kvr::scr::engine::engine;
+    ~open_engine() override { detach_devices(); }
     using kvr::scr::engine::may_create_child_of;
     using kvr::scr::engine::own_object;
     using kvr::scr::engine::script_lock;

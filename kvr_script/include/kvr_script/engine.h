@@ -226,6 +226,8 @@ protected:
     // Emits error_occured in the engine's thread under the script lock.
     void report_error(const QJSValue& error);
     // Disconnects every delivering device and waits for a block in progress.
+    // A derived engine calls it first in its destructor, before its own
+    // members and its part of the object go.
     void detach_devices();
     // Runs the object's queued calls, timer events and deferred deletion under
     // the script lock: script functions connected to its signals run there.
