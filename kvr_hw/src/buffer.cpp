@@ -1,0 +1,156 @@
+#include "kvr_hw/buffer.h"
+
+#include <kvr_core/logger.h>
+
+#include <QDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kvr::hw {
+
+buffer::buffer(bool synchronous, QObject* parent) : QThread(parent), m_synchronous(synchronous) {}
+
+buffer::~buffer()
+{
+    m_running.store(false);
+    wait();
+}
+
+void buffer::set(double rate, double seconds, int channels)
+{
+    m_running.store(false);
+    wait();
+
+    // std::round rounds halves away from zero. Negative and NaN sizes give no
+    // storage, like 0.
+    const double size = std::round(seconds * rate * double(channels));
+    if (!(size >= 1))
+        return;
+    if (size > double(INT_MAX)) {
+        kvr::logger::error(QStringLiteral("adc"),
+                           QStringLiteral("buffer size out of range: %1 values").arg(size, 0, 'g', 17));
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        resize(size_t(size));
+        m_channels = channels;
+        m_write = 0;
+        m_read = 0;
+        m_rate = rate;
+        apply_block_length(m_block_length.load(std::memory_order_relaxed));
+    }
+    m_running.store(!m_synchronous);
+    QThread::start(QThread::HighPriority);
+}
+
+double buffer::set_data_block(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    return apply_block_length(seconds);
+}
+
+void buffer::set_data_block()
+{
+    std::lock_guard lock(m_mutex);
+    apply_block_length(m_block_length.load(std::memory_order_relaxed));
+}
+
+double buffer::apply_block_length(double seconds)
+{
+    // A length that gives no sensible block count is refused: the block stays.
+    const double frames = std::round(m_rate * seconds);
+    if (!std::isfinite(seconds) || seconds < 0 || !std::isfinite(frames) || frames < 0 ||
+        frames * double(m_channels) > double(INT_MAX))
+        return m_block_length.load(std::memory_order_relaxed);
+    m_block_samples = m_channels * int(frames);
+    if (m_channels != 0 && m_rate != 0)
+        seconds = double(m_block_samples) / m_rate / double(m_channels);
+    m_block_length.store(seconds, std::memory_order_relaxed);
+    return seconds;
+}
+
+void buffer::push(double* data, int count)
+{
+    bool lost = false;
+    int read = 0;
+    int write = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const int size = int(this->size());
+        if (size == 0 || count <= 0 || !data)
+            return;
+        if (count > size) {
+            data += count - size;
+            count = size;
+        }
+        // Unread values plus the new ones that do not fit the ring mean loss:
+        // the writer overwrites the reader's position, or ends on it, where
+        // the ring then looks empty.
+        const qint64 unread = m_write >= m_read ? m_write - m_read : qint64(m_write) - m_read + size;
+        lost = unread + count >= size;
+        while (count > 0) {
+            const int n = std::min(count, size - m_write);
+            std::copy_n(data, n, begin() + m_write);
+            m_write = m_write + n == size ? 0 : m_write + n;
+            data += n;
+            count -= n;
+        }
+        read = m_read;
+        write = m_write;
+    }
+    // The reader carries on from where it was; it sees a discontinuity.
+    if (lost) {
+        qDebug() << "lost buffer" << read << write << (write - read);
+        kvr::logger::error(QStringLiteral("adc"), QStringLiteral("lost buffer"));
+        emit lost_data();
+    }
+    if (m_synchronous)
+        while (pop_data(false)) {
+        }
+}
+
+bool buffer::pop_data(bool tail)
+{
+    int taken = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_read == m_write)
+            return false;
+        const int size = int(this->size());
+        int available = m_write - m_read;
+        if (available < 0)
+            available += size;
+        if (available >= m_block_samples)
+            taken = tail || m_block_samples == 0 ? available : m_block_samples;
+        else if (tail)
+            taken = available;
+        else
+            return false;
+        m_scratch.resize(size_t(taken));
+        const int head = std::min(taken, size - m_read);
+        std::copy_n(begin() + m_read, head, m_scratch.begin());
+        std::copy_n(begin(), taken - head, m_scratch.begin() + head);
+        m_read = (m_read + taken) % size;
+    }
+    emit pop(m_scratch.data(), taken);
+    return true;
+}
+
+void buffer::pop_tail()
+{
+    while (pop_data(true)) {
+    }
+}
+
+void buffer::run()
+{
+    while (m_running.load()) {
+        pop_data(false);
+        QThread::msleep(10);
+    }
+}
+
+} // namespace kvr::hw
