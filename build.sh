@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's one entry point.
 #   ./build.sh run     install what is missing, build and start kvrd-vovezero
-#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test
-#   ./build.sh tsan    ThreadSanitizer build of the data-path libraries and their tests
+#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test,
+#                      then the data-path tests once more under ThreadSanitizer
+#   ./build.sh tsan    only the ThreadSanitizer run of the data-path tests (label "tsan")
 #   ./build.sh bench   optimised build of the benchmark programs (not run)
 #   ./build.sh format  check the formatting of changed sources with clang-format
 set -euo pipefail
@@ -17,6 +18,21 @@ shift || true
 configure() { # dir, extra cmake args...
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# ThreadSanitizer build of the tests labelled "tsan" (the data-path tests) and
+# only what they link.
+run_tsan() {
+  local dir="$root/build/tsan"
+  configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DKVR_TSAN=ON -DKVR_BUILD_BENCH=OFF
+  local targets
+  targets=$(ctest --test-dir "$dir" -N -L tsan | sed -n 's/^ *Test *#[0-9]*: *//p')
+  [ -n "$targets" ] || return 0
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j "$jobs" --target $targets
+  QT_QPA_PLATFORM=offscreen \
+  TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}" \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L tsan --timeout 300 "$@"
 }
 
 case "$cmd" in
@@ -37,13 +53,10 @@ case "$cmd" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 300 "$@"
     "$root/tools/format-check.sh"
+    run_tsan
     ;;
   tsan)
-    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DKVR_TSAN=ON -DKVR_BUILD_BENCH=OFF
-    cmake --build "$root/build/tsan" -j "$jobs"
-    export QT_QPA_PLATFORM=offscreen
-    export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
-    ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L tsan "$@"
+    run_tsan "$@"
     ;;
   bench)
     configure "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DKVR_BUILD_BENCH=ON -DBUILD_TESTING=OFF

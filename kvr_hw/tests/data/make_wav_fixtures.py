@@ -9,11 +9,14 @@ system: an integer sample's container is moved to the top of a signed 32-bit
 word (8-bit samples are unsigned, 128 is zero) and scaled so that full scale is
 +/-10; float samples read unchanged.
 
+It also refreshes the WAV seeds of the reader's fuzz target (fuzz/corpus/wav).
+
 Run from this folder: /usr/bin/python3 make_wav_fixtures.py (needs sox).
 """
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -152,6 +155,26 @@ def main():
     with open(os.path.join(HERE, "wav_fixtures.json"), "w") as f:
         json.dump(expected, f, indent=1, sort_keys=True)
         f.write("\n")
+
+    write_fuzz_seeds()
+
+
+def write_fuzz_seeds():
+    """Seeds of the WAV reader's fuzz target: some of the files above and one
+    in the system's own layout (JUNK with sample step 2, ds64, float data)."""
+    seeds = os.path.join(HERE, "..", "..", "fuzz", "corpus", "wav")
+    os.makedirs(seeds, exist_ok=True)
+    for name in ("odd_chunks_pcm16.wav", "sox_float32_stereo.wav", "wave_pcm24_mono.wav",
+                 "trailing_chunk_pcm16.wav", "wave_pcm8_mono.wav"):
+        shutil.copyfile(os.path.join(HERE, name), os.path.join(seeds, name))
+    junk = struct.pack("<qq", 1700000000123, 4096) + bytes.fromhex("0123456789abcdef0123456789abcdef")
+    junk += struct.pack("<I", 2)
+    blob = (b"RIFF" + b"\xff" * 4 + b"WAVE" + chunk(b"JUNK", junk) + chunk(b"ds64", bytes(28)) +
+            chunk(b"fmt ", struct.pack("<HHIIHH", 3, 2, 10000, 80000, 8, 32)) + b"data" + b"\xff" * 4 +
+            struct.pack("<6f", 0.5, -0.5, 1.0, -1.0, 0.25, 3.0))
+    assert len(blob) == 124 + 24
+    with open(os.path.join(seeds, "own_format_step2.wav"), "wb") as f:
+        f.write(blob)
 
 
 if __name__ == "__main__":

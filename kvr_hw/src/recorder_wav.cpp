@@ -1,0 +1,139 @@
+#include "kvr_hw/recorder_wav.h"
+
+#include "frames.h"
+
+#include <kvr_core/device.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kvr::hw {
+
+namespace {
+
+constexpr qint64 header_size = 124;
+constexpr qint64 creation_time_pos = 20;
+
+quint32 clamped_u32(double value)
+{
+    return quint32(std::min<quint64>(truncated_frames(value), std::numeric_limits<quint32>::max()));
+}
+
+void write_id(QDataStream& s, const char* id)
+{
+    s.writeRawData(id, 4);
+}
+
+} // namespace
+
+recorder_wav::recorder_wav(const std::vector<kvr::analog_data*>& channels, double prehistory_seconds,
+                           QObject* parent)
+    : recorder(channels, prehistory_seconds, QStringLiteral("wav"), parent)
+{
+}
+
+recorder_wav::~recorder_wav()
+{
+    // Finish here, while the size patch of this class still applies.
+    stop();
+    m_stop_on_destruction = false;
+}
+
+void recorder_wav::write_header()
+{
+    QDataStream* s = stream();
+    if (!file() || !file()->isOpen() || !s)
+        return;
+    m_values = 0;
+    const double device_rate = device() ? device()->rate() : 0.0;
+    const auto count = quint16(std::min<size_t>(channels().size(), std::numeric_limits<quint16>::max()));
+    m_block_align = quint64(count) * 4;
+    const quint64 r = rounded_frames(rate());
+    m_patch_every = r == 0 ? 1 : r;
+
+    write_id(*s, "RIFF");
+    *s << quint32(0xFFFFFFFFu);
+    write_id(*s, "WAVE");
+    write_id(*s, "JUNK");
+    *s << quint32(36) << qint64(creation_time()) << qint64(samples());
+    const QByteArray id = this->id().toRfc4122();
+    s->writeRawData(id.constData(), int(id.size()));
+    *s << quint32(samples_step());
+    write_id(*s, "ds64");
+    *s << quint32(28);
+    m_ds64_pos = file()->pos();
+    for (int i = 0; i < 7; ++i)
+        *s << quint32(0);
+    write_id(*s, "fmt ");
+    *s << quint32(16) << quint16(3) << count << clamped_u32(std::round(device_rate))
+       << clamped_u32(double(count) * device_rate * 4.0) << quint16(m_block_align) << quint16(32);
+    write_id(*s, "data");
+    *s << quint32(0xFFFFFFFFu);
+}
+
+void recorder_wav::write(double value)
+{
+    recorder::write(value);
+    if (++m_values % m_patch_every == 0)
+        wirte_sizes();
+}
+
+void recorder_wav::wirte_sizes()
+{
+    QFile* f = file();
+    if (!f || !f->isOpen())
+        return;
+    // seek() writes out what is buffered first, so size() is the whole length.
+    f->seek(m_ds64_pos);
+    const qint64 length = f->size();
+    *stream() << quint64(length - 8) << quint64(m_values * 4);
+    f->seek(f->size());
+}
+
+void recorder_wav::finish_writing(bool final)
+{
+    if (file() && file()->isOpen() && !write_failed())
+        wirte_sizes();
+    recorder::finish_writing(final);
+}
+
+bool recorder_wav::set_creation_time(const QDateTime& time)
+{
+    QFile* f = file();
+    if (!f || !f->isOpen())
+        return false;
+    f->seek(creation_time_pos);
+    *stream() << qint64(time.toMSecsSinceEpoch());
+    f->seek(f->size());
+    return true;
+}
+
+void recorder_wav::recover_after_write_error(const QString& path)
+{
+    // What reached the disk is kept, cut to whole frames, and the sizes are
+    // made to agree with it. Both happen inside the existing file, so they
+    // need no room that a full disk could refuse.
+    QFile f(path);
+    if (m_block_align == 0 || !f.open(QIODevice::ReadWrite))
+        return;
+    const qint64 length = f.size();
+    if (length < header_size)
+        return;
+    const auto frames = quint64(length - header_size) / m_block_align;
+    const auto data = frames * m_block_align;
+    const qint64 kept = header_size + qint64(data);
+    if (kept < length)
+        f.resize(kept);
+    uchar sizes[16];
+    qToLittleEndian<quint64>(quint64(kept - 8), sizes);
+    qToLittleEndian<quint64>(data, sizes + 8);
+    if (f.seek(m_ds64_pos))
+        f.write(reinterpret_cast<const char*>(sizes), sizeof sizes);
+}
+
+} // namespace kvr::hw
