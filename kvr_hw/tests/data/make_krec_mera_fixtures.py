@@ -198,3 +198,22 @@ YFormat=X16
     {"N.dat": ("b", [9]), "O.dat": ("b", [9]), "U.dat": ("b", [1, 2]), "V.dat": ("b", [3, 4, 5]),
      "W.dat": ("b", [9, 9])},
 )
+
+
+def write_fuzz_seeds():
+    """Seeds of the krec and MERA readers' fuzz targets: the krec files and the
+    MERA headers above."""
+    fuzz = path("..", "..", "fuzz", "corpus")
+    for kind in ("krec", "mera"):
+        d = os.path.join(fuzz, kind)
+        if os.path.isdir(d):
+            shutil.rmtree(d)
+        os.makedirs(d)
+    for name in sorted(os.listdir(path("krec"))):
+        shutil.copyfile(path("krec", name), os.path.join(fuzz, "krec", name))
+    for folder in ("basic", "lengths", "types", "unsafe/folder", "rates"):
+        shutil.copyfile(path("mera", folder, "rec.mera"),
+                        os.path.join(fuzz, "mera", folder.replace("/", "_") + ".mera"))
+
+
+write_fuzz_seeds()

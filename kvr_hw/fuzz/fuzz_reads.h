@@ -16,7 +16,7 @@
 // What every reader fuzz target shares: a quiet message handler, a scratch
 // folder and a walk through the reads of an opened reader that checks what the
 // read contracts promise.
-namespace fuzz_support {
+namespace fuzz_reads {
 
 inline void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -80,4 +80,4 @@ inline void exercise(kvr::hw::player_file& reader)
     reader.info();
 }
 
-} // namespace fuzz_support
+} // namespace fuzz_reads
