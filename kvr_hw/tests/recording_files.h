@@ -13,7 +13,7 @@
 // Helpers of the tests of the krec, MERA, UNV and CSV files.
 namespace recording_files {
 
-inline QString fixture(const QString& name)
+inline QString fixture_path(const QString& name)
 {
     return QDir(qEnvironmentVariable("KVR_TEST_SOURCE_DIR")).filePath(QStringLiteral("data/") + name);
 }
@@ -22,7 +22,7 @@ inline QString fixture(const QString& name)
 // readers write sidecars beside the recordings.
 inline bool copy_fixture(const QString& name, const QString& target)
 {
-    const QString source = fixture(name);
+    const QString source = fixture_path(name);
     if (QFileInfo(source).isFile())
         return QFile::copy(source, target);
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
