@@ -22,6 +22,10 @@ namespace {
 
 const QString log_tag = QStringLiteral("recorder");
 constexpr quint64 no_limit = std::numeric_limits<quint64>::max();
+// Bytes of sample values gathered before they go to the stream.
+constexpr size_t values_capacity = 64 * 1024;
+// Frames gathered into one interleaved run at most.
+constexpr quint64 run_frames = 1024;
 
 quint64 saturating_add(quint64 a, quint64 b)
 {
@@ -38,7 +42,7 @@ bool is_bare_name(const QString& name)
 
 recorder::recorder(const std::vector<kvr::analog_data*>& channels, double prehistory_seconds, QString suffix,
                    QObject* parent)
-    : QObject(parent), m_suffix(std::move(suffix))
+    : QObject(parent), m_suffix(std::move(suffix)), m_values(values_capacity)
 {
     kvr::device* dev = nullptr;
     if (!channels.empty() && channels.front())
@@ -221,7 +225,13 @@ void recorder::device_recieved_data()
 
     const size_t ring = m_history.size();
     const auto step = quint64(m_step);
-    for (size_t i = 0; i < frames; ++i) {
+    for (size_t i = 0; i < frames;) {
+        if (const size_t run = plain_run(frames - i); run > 0) {
+            write_run(i, run);
+            i += run;
+            continue;
+        }
+
         bool start_fired = false;
         if (m_armed && !m_file && m_counter.load(std::memory_order_relaxed) == 0) {
             if (!m_start.enabled) {
@@ -267,6 +277,7 @@ void recorder::device_recieved_data()
             m_previous[size_t(m_start.channel)] = (*m_channels[size_t(m_start.channel)])[i];
         if (m_stop.enabled)
             m_previous[size_t(m_stop.channel)] = (*m_channels[size_t(m_stop.channel)])[i];
+        ++i;
     }
     if (frames > 0) {
         for (size_t c = 0; c < count; ++c)
@@ -277,6 +288,60 @@ void recorder::device_recieved_data()
     emit progress(m_limit == 0 ? 0.0 : double(counter) / double(m_limit));
     if (m_file && (write_failed() || counter >= m_limit))
         finish_writing(true);
+}
+
+size_t recorder::plain_run(size_t available) const
+{
+    // While a file is open without a stop trigger or sample step, frames are
+    // only stored and written until the limit or the frame that opens the
+    // next fragment, which takes the general path.
+    if (!m_file || m_stop.enabled || m_step != 1)
+        return 0;
+    const quint64 counter = m_counter.load(std::memory_order_relaxed);
+    if (counter >= m_limit)
+        return 0;
+    quint64 run = std::min<quint64>(available, m_limit - counter);
+    if (m_fragment_length != 0)
+        run = std::min(run, m_fragment_length - counter % m_fragment_length - 1);
+    return size_t(std::min<quint64>(run, run_frames));
+}
+
+void recorder::write_run(size_t first, size_t frames)
+{
+    const size_t count = m_channels.size();
+    const size_t values = frames * count;
+    m_run.resize(values);
+    for (size_t c = 0; c < count; ++c) {
+        const double* in = m_channels[c]->data() + first;
+        double* out = m_run.data() + c;
+        for (size_t f = 0; f < frames; ++f, out += count)
+            *out = in[f];
+    }
+    if (const size_t ring = m_history.size(); ring != 0) {
+        // The run is at most one ring long only when the ring is long; a
+        // longer run leaves just its newest values in it.
+        const double* src = m_run.data();
+        size_t n = values;
+        if (n > ring) {
+            src += n - ring;
+            n = ring;
+        }
+        while (n > 0) {
+            const size_t k = std::min(n, size_t(ring - m_write_pos));
+            std::copy_n(src, k, m_history.begin() + std::ptrdiff_t(m_write_pos));
+            m_write_pos = (m_write_pos + k) % ring;
+            src += k;
+            n -= k;
+        }
+    }
+    write_values(m_run.data(), values);
+    m_counter.store(m_counter.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+}
+
+void recorder::write_values(const double* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        write(values[i]);
 }
 
 QFile* recorder::file() const
@@ -301,6 +366,7 @@ bool recorder::open_file(const QString& name)
 
 void recorder::close_file()
 {
+    m_values_used = 0;
     delete m_stream;
     m_stream = nullptr;
     delete m_file;
@@ -327,6 +393,7 @@ void recorder::start_writing()
                           std::memory_order_relaxed);
     write_header();
     write_history();
+    flush_values();
     if (!m_file->write_out() || write_failed()) {
         finish_writing(true);
         return;
@@ -385,6 +452,7 @@ bool recorder::new_fragment(quint64 n)
         return false;
     }
     write_header();
+    flush_values();
     if (!m_file->write_out() || write_failed()) {
         finish_writing(true);
         return false;
@@ -413,7 +481,14 @@ bool recorder::set_creation_time(const QDateTime& time)
 
 void recorder::write(double value)
 {
-    *m_stream << float(value);
+    put_value(value);
+}
+
+void recorder::flush_values()
+{
+    if (m_values_used != 0 && m_stream)
+        m_stream->writeRawData(m_values.data(), int(m_values_used));
+    m_values_used = 0;
 }
 
 void recorder::write_header() {}
@@ -429,6 +504,7 @@ void recorder::finish_writing(bool final)
     QString name;
     if (opened) {
         name = m_file->fileName();
+        flush_values();
         failed = !m_file->write_out() || write_failed();
         m_file->close();
     }

@@ -55,6 +55,7 @@ void recorder_wav::write_header()
     m_block_align = quint64(count) * 4;
     const quint64 r = rounded_frames(rate());
     m_patch_every = r == 0 ? 1 : r;
+    m_until_patch = m_patch_every;
 
     write_id(*s, "RIFF");
     *s << quint32(0xFFFFFFFFu);
@@ -78,9 +79,29 @@ void recorder_wav::write_header()
 
 void recorder_wav::write(double value)
 {
-    recorder::write(value);
-    if (++m_values % m_patch_every == 0)
+    put_value(value);
+    ++m_values;
+    if (--m_until_patch == 0) {
+        m_until_patch = m_patch_every;
         wirte_sizes();
+    }
+}
+
+void recorder_wav::write_values(const double* values, size_t count)
+{
+    // As write() value by value, with the size patch at the same values.
+    while (count > 0) {
+        const auto k = size_t(std::min<quint64>(count, m_until_patch));
+        put_values(values, k);
+        m_values += k;
+        m_until_patch -= k;
+        values += k;
+        count -= k;
+        if (m_until_patch == 0) {
+            m_until_patch = m_patch_every;
+            wirte_sizes();
+        }
+    }
 }
 
 void recorder_wav::wirte_sizes()
@@ -88,6 +109,7 @@ void recorder_wav::wirte_sizes()
     QFile* f = file();
     if (!f || !f->isOpen())
         return;
+    flush_values();
     // seek() writes out what is buffered first, so size() is the whole length.
     f->seek(m_ds64_pos);
     const qint64 length = f->size();
@@ -107,6 +129,7 @@ bool recorder_wav::set_creation_time(const QDateTime& time)
     QFile* f = file();
     if (!f || !f->isOpen())
         return false;
+    flush_values();
     f->seek(creation_time_pos);
     *stream() << qint64(time.toMSecsSinceEpoch());
     f->seek(f->size());

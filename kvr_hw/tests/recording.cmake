@@ -1,5 +1,13 @@
 # Helpers of the recording tests.
 
+# The recorder runs in the thread that delivers blocks: its tests also run
+# under the thread sanitizer.
+foreach(name tst_player_info_file tst_player_file tst_player_file_wav tst_recorder tst_recorder_wav)
+  if(TEST kvr_hw_${name})
+    set_tests_properties(kvr_hw_${name} PROPERTIES LABELS tsan)
+  endif()
+endforeach()
+
 # Records until the recorder stops by itself; the WAV writer test runs it
 # under a file size limit.
 add_executable(kvr_hw_record_helper record_helper.cpp)

@@ -104,6 +104,20 @@ private slots:
         QCOMPARE(floats_of(m_dir->filePath("rec.raw")), ramp_frames(1500, 2300, 2));
     }
 
+    void history_keeps_filling_while_writing()
+    {
+        fixture::source s(1000, 2);
+        auto r = raw_recorder(s, 0.05);
+        s.run(2, 30);
+        QVERIFY(r->start(0.3, "", m_dir->path(), "one"));
+        s.run(4, 70); // 280 frames: the first file ends after 0.3 s
+        QVERIFY(!r->is_writing());
+        QVERIFY(r->start(0.1, "", m_dir->path(), "two"));
+        s.run(2, 70);
+        QCOMPARE(floats_of(m_dir->filePath("one.raw")), ramp_frames(10, 310, 2));
+        QCOMPARE(floats_of(m_dir->filePath("two.raw")), ramp_frames(290, 390, 2));
+    }
+
     void prehistory_not_yet_filled_is_zeros()
     {
         fixture::source s(1000, 1);

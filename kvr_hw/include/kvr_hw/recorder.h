@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -60,13 +62,16 @@ public:
     void get_state(QJsonObject& state, kvr::data_model_node* node);
 
     virtual bool set_creation_time(const QDateTime& time);
-    // Writes one value as a little-endian 32-bit float.
+    // Writes one value as a little-endian 32-bit float (put_value()).
     virtual void write(double value);
     // Closes the open file (emitting finished() when final); final also
     // disarms the recorder.
     virtual void finish_writing(bool final);
     virtual void write_header();
     virtual void write_history();
+    // Writes count interleaved values; the base calls write() for each, a
+    // format may take them at once with the same result.
+    virtual void write_values(const double* values, size_t count);
 
 public slots:
     bool start(double time, QString comment, QString dir, QString file_name);
@@ -99,6 +104,33 @@ protected:
     // finished() is emitted: a format puts its header in order here.
     virtual void recover_after_write_error(const QString& path);
 
+    // Sample values are gathered here and reach the stream in large pieces:
+    // the bytes are those of one little-endian float32 per value. A format
+    // that writes through the stream or moves the file position itself calls
+    // flush_values() first.
+    void put_value(double value)
+    {
+        if (m_values_used == m_values.size())
+            flush_values();
+        qToLittleEndian<float>(float(value), m_values.data() + m_values_used);
+        m_values_used += sizeof(float);
+    }
+    void put_values(const double* values, size_t count)
+    {
+        while (count > 0) {
+            if (m_values_used == m_values.size())
+                flush_values();
+            const size_t k = std::min(count, (m_values.size() - m_values_used) / sizeof(float));
+            char* out = m_values.data() + m_values_used;
+            for (size_t i = 0; i < k; ++i, out += sizeof(float))
+                qToLittleEndian<float>(float(values[i]), out);
+            m_values_used += k * sizeof(float);
+            values += k;
+            count -= k;
+        }
+    }
+    void flush_values();
+
     // Cleared by a format that stops the recorder in its own destructor.
     bool m_stop_on_destruction = true;
 
@@ -119,6 +151,8 @@ private:
     bool open_file(const QString& name);
     void close_file();
     bool fires(const trigger& t, size_t frame) const;
+    size_t plain_run(size_t available) const;
+    void write_run(size_t first, size_t frames);
     void set_open_name(const QString& name);
 
     std::atomic<quint64> m_counter{0};
@@ -147,6 +181,10 @@ private:
 
     mutable QMutex m_name_lock;
     QString m_open_name;
+
+    std::vector<char> m_values;
+    size_t m_values_used = 0;
+    std::vector<double> m_run;
 };
 
 } // namespace kvr::hw

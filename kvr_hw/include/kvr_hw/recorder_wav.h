@@ -27,6 +27,7 @@ public:
 
     void write_header() override;
     void write(double value) override;
+    void write_values(const double* values, size_t count) override;
     // Writes the current 64-bit sizes into the open file and returns to its end.
     void wirte_sizes();
     void finish_writing(bool final) override;
@@ -41,6 +42,7 @@ private:
     qint64 m_ds64_pos = 0;
     // Values between two size patches: about one second of data.
     quint64 m_patch_every = 1;
+    quint64 m_until_patch = 1;
     quint64 m_block_align = 4;
 };
 
