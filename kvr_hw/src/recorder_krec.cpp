@@ -21,6 +21,7 @@ void recorder_krec::write_header()
     QDataStream* s = stream();
     if (!s)
         return;
+    flush_values();
     const auto number = [](double v) {
         return QString::number(v, 'g', QLocale::FloatingPointShortest);
     };

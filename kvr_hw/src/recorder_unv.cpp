@@ -19,7 +19,7 @@ constexpr qsizetype line_bytes = value_width * values_per_line + 1;
 constexpr qsizetype flush_bytes = 1000 * line_bytes;
 
 // The value as "%13.5e" without the locale. Every double fits 13 columns.
-void put_value(QByteArray& out, double v)
+void append_value(QByteArray& out, double v)
 {
     char text[32];
     const char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 5).ptr;
@@ -117,7 +117,7 @@ void recorder_unv::write_header()
     const quint64 lines = (m_declared + values_per_line - 1) / values_per_line;
     QByteArray zero_line;
     for (int i = 0; i < values_per_line; ++i)
-        put_value(zero_line, 0.0);
+        append_value(zero_line, 0.0);
     end_line(zero_line);
     qint64 pos = f->pos();
     const auto emit_bytes = [&](const QByteArray& bytes) {
@@ -161,9 +161,9 @@ void recorder_unv::write_header()
         put_int(out, 2, 10);
         put_int(out, (long long)m_declared, 10);
         put_int(out, 1, 10);
-        put_value(out, 0.0);
-        put_value(out, double(step) / ch->get_rate());
-        put_value(out, 0.0);
+        append_value(out, 0.0);
+        append_value(out, double(step) / ch->get_rate());
+        append_value(out, 0.0);
         end_line(out);
         // Record 8: the abscissa is time in seconds.
         put_int(out, 17, 10);
@@ -212,7 +212,7 @@ void recorder_unv::write(double value)
     if (m_counts[c] >= m_declared)
         return;
     QByteArray& buffer = m_buffers[c];
-    put_value(buffer, value);
+    append_value(buffer, value);
     if (++m_counts[c] % values_per_line == 0)
         end_line(buffer);
     if (buffer.size() >= flush_bytes)
