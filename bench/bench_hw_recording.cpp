@@ -1,6 +1,9 @@
 // Recording 16 channels at 51.2 kHz into the WAV writer, next to a raw
 // buffered write of the same bytes; reading frames back through the WAV
-// reader, next to a raw read and conversion of the same bytes.
+// reader, next to a raw read and conversion of the same bytes; playing the
+// recording at the scripts' speed 1000, with and without a consumer.
+#include "kvr_hw/analog_input.h"
+#include "kvr_hw/player.h"
 #include "kvr_hw/player_file_wav.h"
 #include "kvr_hw/recorder_wav.h"
 
@@ -202,6 +205,45 @@ void BM_read_wav_frames(benchmark::State& state)
         state.counters["x_floor"] = g_read_floor_fps / fps;
 }
 BENCHMARK(BM_read_wav_frames)->MinTime(1.0);
+
+// One whole playback of the 10 s recording per iteration at speed 1000, the
+// pace the script engine sets: recording seconds per wall second. With a
+// consumer, a slot on every delivered block touches every input's block the
+// way the lightest analysis would.
+void BM_playback_speed_1000(benchmark::State& state)
+{
+    const bool consumer = state.range(0) != 0;
+    kvr::hw::player p;
+    p.start(recording_path(), -1.0);
+    p.set_parameter(3, 1000.0);
+    double sum = 0;
+    if (consumer) {
+        QObject::connect(
+            p.kvr_device(), &kvr::device::recieved_data, p.kvr_device(),
+            [&p, &sum] {
+                for (int c = 0; c < p.channel_count(); ++c)
+                    sum += p.ai(c)->back_value();
+            },
+            Qt::DirectConnection);
+    }
+    clock_type::duration elapsed{};
+    for (auto _ : state) {
+        const auto t0 = clock_type::now();
+        p.start(recording_path(), 0.0);
+        p.wait();
+        const auto t = clock_type::now() - t0;
+        elapsed += t;
+        state.SetIterationTime(seconds_of(t));
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["recording_s_per_wall_s"] = 10.0 * double(state.iterations()) / seconds_of(elapsed);
+}
+BENCHMARK(BM_playback_speed_1000)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "kvr_hw/analog_input.h"
 #include "kvr_hw/buffer.h"
 
+#include "thread_sanitizer.h"
+
 #include <kvr_core/device.h>
 #include <kvr_core/logger.h>
 
@@ -41,6 +43,8 @@ private:
 adc::adc(QObject* parent, bool synchronous)
     : QThread(parent), m_config(QJsonValue::Null), m_uuid(QUuid::createUuid())
 {
+    connect(
+        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
     m_buffer = new buffer(synchronous, this);
     connect(m_buffer, &buffer::pop, this, &adc::pop_data, Qt::DirectConnection);
     connect(m_buffer, &buffer::lost_data, this, &adc::lost_buffer);
@@ -267,8 +271,10 @@ bool adc::stop()
 {
     set_running_flag(false);
     // A stop requested from the driver thread itself cannot wait for it.
-    if (QThread::currentThread() != this)
+    if (QThread::currentThread() != this) {
         wait();
+        KVR_TSAN_ACQUIRE(this);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "kvr_hw/buffer.h"
 
+#include "thread_sanitizer.h"
+
 #include <kvr_core/logger.h>
 
 #include <QDebug>
@@ -10,18 +12,27 @@
 
 namespace kvr::hw {
 
-buffer::buffer(bool synchronous, QObject* parent) : QThread(parent), m_synchronous(synchronous) {}
+buffer::buffer(bool synchronous, QObject* parent) : QThread(parent), m_synchronous(synchronous)
+{
+    connect(
+        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
+}
 
 buffer::~buffer()
 {
+    stop_thread();
+}
+
+void buffer::stop_thread()
+{
     m_running.store(false);
     wait();
+    KVR_TSAN_ACQUIRE(this);
 }
 
 void buffer::set(double rate, double seconds, int channels)
 {
-    m_running.store(false);
-    wait();
+    stop_thread();
 
     // std::round rounds halves away from zero. Negative and NaN sizes give no
     // storage, like 0.

@@ -33,8 +33,7 @@ generator::generator(QObject* parent) : adc(parent, false)
 
 generator::~generator()
 {
-    set_running_flag(false);
-    wait();
+    adc::stop();
 }
 
 QString generator::type() const

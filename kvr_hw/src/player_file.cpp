@@ -12,6 +12,22 @@
 
 namespace kvr::hw {
 
+namespace {
+
+// The vector behind a back-insert iterator (its standard protected member),
+// so that frames can be read straight into it.
+std::vector<double>& container_of(std::back_insert_iterator<std::vector<double>> it)
+{
+    struct access : std::back_insert_iterator<std::vector<double>>
+    {
+        explicit access(std::back_insert_iterator<std::vector<double>> i) : back_insert_iterator(i) {}
+        std::vector<double>* get() const { return container; }
+    };
+    return *access(it).get();
+}
+
+} // namespace
+
 player_file::player_file(QObject* parent, QString path) : QObject(parent), m_path(path)
 {
     m_info = new player_info_file(path, this);
@@ -141,7 +157,7 @@ bool player_file::get_data(frame_ranges::const_iterator first, frame_ranges::con
         count = 0;
         return true;
     }
-    m_scratch.resize(width * count);
+    std::vector<double>& target = container_of(out);
 
     // Ranges that cover no frame (start >= end) take no part in the walk.
     const auto usable = [](const frame_range& r) {
@@ -168,9 +184,11 @@ bool player_file::get_data(frame_ranges::const_iterator first, frame_ranges::con
         }
         quint64 chunk = std::min(wanted - got, range->second - p);
         pos = p;
-        const bool end = get_data(m_scratch.data(), pos, chunk, cyclic);
+        const size_t at = target.size();
+        target.resize(at + size_t(chunk * width));
+        const bool end = get_data(target.data() + at, pos, chunk, cyclic);
         chunk = std::min(chunk, wanted - got);
-        std::copy_n(m_scratch.data(), chunk * width, out);
+        target.resize(at + size_t(chunk * width));
         got += chunk;
         // A reader that delivers nothing without reporting the end would make
         // this loop spin for ever: what was read so far is the end.
@@ -187,7 +205,7 @@ bool player_file::get_data(frame_ranges::const_iterator first, frame_ranges::con
 
 void player_file::purge_buffer()
 {
-    m_scratch = std::vector<double>(1, 0.0);
+    std::vector<char>().swap(m_scratch);
 }
 
 } // namespace kvr::hw

@@ -176,6 +176,13 @@ quint64 player_file_wav::data_end() const
 
 quint64 player_file_wav::samples() const
 {
+    // The length is asked of the file that a positional read may be using.
+    const QMutexLocker lock(&m_position_lock);
+    return frames_in_file();
+}
+
+quint64 player_file_wav::frames_in_file() const
+{
     if (!is_open || m_block_align == 0)
         return 0;
     const quint64 end = data_end();
@@ -223,12 +230,12 @@ bool player_file_wav::read_frames(char* bytes, quint64 frames)
 
 bool player_file_wav::get_data(double* data, quint64& pos, quint64& count, bool cyclic)
 {
-    const quint64 total = samples();
+    const QMutexLocker lock(&m_position_lock);
+    const quint64 total = frames_in_file();
     if (pos >= total) {
         count = 0;
         return true;
     }
-    const QMutexLocker lock(&m_position_lock);
     const quint64 width = m_fmt_channels;
     const quint64 piece = std::max<quint64>(1, bytes_per_piece / m_block_align);
     quint64 cur = pos;
@@ -243,12 +250,12 @@ bool player_file_wav::get_data(double* data, quint64& pos, quint64& count, bool 
             continue;
         }
         const quint64 n = std::min({count - delivered, total - cur, piece});
-        m_bytes.resize(qsizetype(n * m_block_align));
-        if (!read_frames(m_bytes.data(), n)) {
+        m_scratch.resize(size_t(n * m_block_align));
+        if (!read_frames(m_scratch.data(), n)) {
             ok = false;
             break;
         }
-        convert(m_bytes.constData(), data + delivered * width, n);
+        convert(m_scratch.data(), data + delivered * width, n);
         delivered += n;
         cur += n;
     }
@@ -284,12 +291,12 @@ bool player_file_wav::get_data(double* data, quint64& count, bool cyclic, bool& 
         const quint64 left = here < end ? (end - here) / m_block_align : 0;
         const quint64 n = std::min({count - delivered, left, piece});
         if (n > 0) {
-            m_bytes.resize(qsizetype(n * m_block_align));
-            if (!read_frames(m_bytes.data(), n)) {
+            m_scratch.resize(size_t(n * m_block_align));
+            if (!read_frames(m_scratch.data(), n)) {
                 count = delivered;
                 return false;
             }
-            convert(m_bytes.constData(), data + delivered * width, n);
+            convert(m_scratch.data(), data + delivered * width, n);
             delivered += n;
             continue;
         }

@@ -2,7 +2,7 @@
 
 # The recorder runs in the thread that delivers blocks: its tests also run
 # under the thread sanitizer.
-foreach(name tst_player_info_file tst_player_file tst_player_file_wav tst_recorder tst_recorder_wav)
+foreach(name tst_player_info_file tst_player_file tst_player_file_wav tst_recorder tst_recorder_wav tst_player)
   if(TEST kvr_hw_${name})
     set_tests_properties(kvr_hw_${name} PROPERTIES LABELS tsan)
   endif()

@@ -30,11 +30,7 @@ public:
     {
         set_channel_count(channels);
     }
-    ~sync_driver() override
-    {
-        set_running_flag(false);
-        wait();
-    }
+    ~sync_driver() override { adc::stop(); }
     bool start(QString id, double rate) override
     {
         ++starts;
@@ -71,11 +67,7 @@ class threaded_driver : public adc
     Q_OBJECT
 public:
     explicit threaded_driver(int channels) : adc(nullptr, false) { set_channel_count(channels); }
-    ~threaded_driver() override
-    {
-        set_running_flag(false);
-        wait();
-    }
+    ~threaded_driver() override { adc::stop(); }
     bool start(QString id, double rate) override
     {
         configure(id, rate);
@@ -368,7 +360,6 @@ void tst_adc::threaded_blocks_are_continuous()
     QCOMPARE(started.count(), 1);
     // Stop the ring's thread too before reading what it delivered.
     d.ring_buffer()->set(0, 0, 0);
-    d.ring_buffer()->wait();
 
     const int blocks = log.blocks();
     QCOMPARE(log.sizes(), std::vector<int>(size_t(3 * blocks), 100));

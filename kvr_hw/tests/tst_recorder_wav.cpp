@@ -1,3 +1,4 @@
+#include "kvr_hw/analog_input.h"
 #include "kvr_hw/player_file_wav.h"
 #include "kvr_hw/recorder_wav.h"
 
@@ -5,6 +6,8 @@
 #include "wav_bytes.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -230,6 +233,65 @@ private slots:
         player_file_wav reader(nullptr, m_dir->filePath("t.wav"));
         QCOMPARE(reader.creation_time(), when);
         QCOMPARE(reader.samples(), quint64(200));
+    }
+
+    void sidecar_of_driver_inputs_gives_readers_their_calibration()
+    {
+        kvr::device dev;
+        dev.set_name("Cluster");
+        dev.set_rate(1000);
+        auto* a = new kvr::hw::analog_input("A1", true, true, &dev);
+        auto* b = new kvr::hw::analog_input("A2", false, false, &dev);
+        dev.add_ai(a);
+        dev.add_ai(b);
+        a->set_sensitivity(0.01);
+        a->set_iepe(true);
+        b->set_gain(4.0);
+        b->set_offset(-0.25);
+        auto* derived = new kvr::analog_data(b);
+        derived->set_name("B filtered");
+
+        recorder_wav r(std::vector<kvr::analog_data*>{a, b, derived}, 0.0);
+        QVERIFY(r.start(0, "", m_dir->path(), "inputs"));
+        QFile f(m_dir->filePath("inputs.wav.info"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonArray channels =
+            QJsonDocument::fromJson(f.readAll()).object().value("hw").toObject().value("channels").toArray();
+        QCOMPARE(channels.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject input = channels.at(i).toObject();
+            QCOMPARE(input.value("node").toString(), QString("kvr::hw::analog_input"));
+            QVERIFY(!input.contains("parent"));
+        }
+        QCOMPARE(channels.at(0).toObject().value("is_iepe").toBool(), true);
+        QCOMPARE(channels.at(2).toObject().value("parent").toObject().value("name").toString(),
+                 QString("A2"));
+
+        // One block of raw values, as the driver base hands it out.
+        std::vector<double> raw{0.01, 4.0, 0.02, 8.0};
+        dev.lock_ai();
+        a->set_data(raw.data(), 4, 0, 2);
+        b->set_data(raw.data(), 4, 1, 2);
+        dev.emit_received_data();
+        dev.unlock_ai();
+        r.finish_writing(true);
+
+        // The readers take each channel's calibration from the input it was derived from.
+        player_file_wav reader(nullptr, m_dir->filePath("inputs.wav"));
+        QVERIFY(reader.is_open);
+        QCOMPARE(reader.sensitivity(0), 0.01);
+        QCOMPARE(reader.sensitivity(2), 0.001);
+        QCOMPARE(reader.gain(2), 4.0);
+        QCOMPARE(reader.offset(2), -0.25);
+        std::vector<double> frames(6);
+        quint64 pos = 0;
+        quint64 count = 2;
+        reader.get_data(frames.data(), pos, count, false);
+        QCOMPARE(count, quint64(2));
+        // Engineering units: raw / (sensitivity * gain) - offset.
+        QCOMPARE(frames[0], 1.0);
+        QCOMPARE(frames[1], 1000.25);
+        QCOMPARE(frames[2], 1000.25);
     }
 
     void full_disk_leaves_a_consistent_file()

@@ -32,9 +32,10 @@ class buffer;
 // system: its requests are connected to the slots below.
 //
 // A subclass supplies start(), type() and run(), stops its own thread in its
-// destructor, and sets the channel count before set_ai(). Its start() starts
-// the thread with start_thread(priority): QThread::start(Priority) is hidden
-// by start(QString, double).
+// destructor with adc::stop() (before its own members go), and sets the
+// channel count before set_ai(). Its start() starts the thread with
+// start_thread(priority): QThread::start(Priority) is hidden by
+// start(QString, double).
 class KVR_HW_EXPORT adc : public QThread
 {
     Q_OBJECT

@@ -63,6 +63,8 @@ protected:
     void run() override;
 
 private:
+    // Ends the pop thread's loop and joins it.
+    void stop_thread();
     // Applies the stored block length; the caller holds m_mutex.
     double apply_block_length(double seconds);
 

@@ -84,7 +84,7 @@ public:
                   std::back_insert_iterator<std::vector<double>> out, quint64& pos, quint64& count,
                   bool cyclic);
 
-    // Shrinks the scratch of the ranges read to one value.
+    // Lets go of the read buffer's memory (one value is kept).
     void purge_buffer();
 
     // Filled by the concrete reader's constructor, read by the users.
@@ -97,9 +97,11 @@ public:
 protected:
     // Held by a concrete reader around each positional read, so that the seek
     // and the read of two reads never interleave.
-    QMutex m_position_lock;
+    mutable QMutex m_position_lock;
     // Null when the file did not open.
     QDataStream* m_stream = nullptr;
+    // Raw bytes of a read, reused from call to call.
+    std::vector<char> m_scratch;
 
 private:
     QJsonObject root(int channel) const;
@@ -108,7 +110,6 @@ private:
     QString m_path;
     QIODevice* m_file = nullptr;
     player_info_file* m_info = nullptr;
-    std::vector<double> m_scratch;
 };
 
 } // namespace kvr::hw

@@ -24,7 +24,7 @@ public:
 
     using player_file::get_data;
 
-    // Whole frames in the data region.
+    // Whole frames in the data region; the file may still be growing.
     quint64 samples() const override;
     // The time stored in "JUNK" (local time); invalid without one.
     QDateTime creation_time() const override;
@@ -60,6 +60,8 @@ private:
     // End of the sample data: the file's length, or the end of a "data"
     // chunk whose size was given.
     quint64 data_end() const;
+    // samples() without the position lock, for its holder.
+    quint64 frames_in_file() const;
     void convert(const char* bytes, double* out, quint64 frames) const;
     bool read_frames(char* bytes, quint64 frames);
 
@@ -75,7 +77,6 @@ private:
     bool m_have_fmt = false;
     // 0: the data run to the end of the file.
     quint64 m_data_size = 0;
-    QByteArray m_bytes;
 };
 
 } // namespace kvr::hw

@@ -12,11 +12,7 @@ class plugin_driver : public kvr::hw::adc
     Q_OBJECT
 public:
     explicit plugin_driver(QObject* parent) : adc(parent, true) {}
-    ~plugin_driver() override
-    {
-        set_running_flag(false);
-        wait();
-    }
+    ~plugin_driver() override { adc::stop(); }
     bool start(QString id, double rate) override
     {
         set_id(id);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "kvr_math/fftw_dbl.h"
+
+#include <complex>
+#include <deque>
+#include <vector>
+
+namespace kvr::math::fftw {
+
+// Magnitude-squared coherence of two channels over the newest `average` frame
+// pairs: |Sxy|² / (Sxx · Syy) per line, 0 where either auto-power is 0.
+class KVR_MATH_EXPORT coh : public dbl
+{
+    Q_OBJECT
+
+public:
+    coh(kvr::analog_data* source0, kvr::analog_data* source1, QJsonObject config);
+    coh();
+
+    using dbl::init;
+
+public slots:
+    void init() override;
+    void update() override;
+
+private:
+    std::deque<std::vector<double>> m_power0;
+    std::deque<std::vector<double>> m_power1;
+    std::deque<std::vector<std::complex<double>>> m_cross;
+};
+
+} // namespace kvr::math::fftw

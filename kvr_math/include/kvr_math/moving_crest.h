@@ -1,0 +1,31 @@
+#pragma once
+
+#include "kvr_math/indexed_sample.h"
+#include "kvr_math/moving_rms.h"
+#include "kvr_math/window_deque.h"
+
+namespace kvr::math::moving {
+
+// Sliding crest factor: the window's largest |x| (monotonic queue) over its
+// RMS; view 1 gives decibels.
+class KVR_MATH_EXPORT crest : public rms
+{
+    Q_OBJECT
+
+public:
+    crest(kvr::analog_data* parent, bool hidden);
+    explicit crest(double rate);
+    ~crest() override;
+
+    double get_value() const override;
+
+protected:
+    void remove_value(double value) override;
+    void add_value(double value) override;
+    void reset_time() override;
+
+private:
+    window_deque<indexed_sample> m_peaks;
+};
+
+} // namespace kvr::math::moving

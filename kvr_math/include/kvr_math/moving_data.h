@@ -1,0 +1,126 @@
+#pragma once
+
+#include "kvr_math/kvr_math_global.h"
+
+#include <kvr_core/analog_data.h>
+
+#include <QDomElement>
+#include <QJsonObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+#include <vector>
+
+namespace kvr::math::moving {
+
+// Base of the sliding-window statistics. The statistic is a channel: it keeps
+// the last N samples of its input in a ring (N = window time x rate, 1 ..
+// 2^28) and replaces every incoming sample by the statistic over the window
+// that ends at that sample, so its block has the input's length and rate.
+// Kinds supply the running state through remove_value / add_value / get_value.
+//
+// In a channel tree it is a (usually hidden) child of its source and is fed by
+// the source's publishing step; standalone it is made with a rate and fed by
+// its creator through set_data(). The node joins its parent's lists in the
+// base constructor, before a kind's members exist: under a device that
+// delivers blocks, construct it under the device lock.
+class KVR_MATH_EXPORT data : public kvr::analog_data
+{
+    Q_OBJECT
+    Q_PROPERTY(double time READ time WRITE set_time NOTIFY time_changed)
+
+public:
+    static constexpr int max_window = 268435456;
+
+    data(kvr::analog_data* parent, bool hidden);
+    explicit data(double rate);
+    ~data() override;
+
+    // Window length / the current rate, computed on every call.
+    double time() const;
+    // Both give the window length in samples.
+    qint64 count() const { return m_length; }
+    int values_size() const { return m_length; }
+    // Samples held in the ring (less than the window while it fills).
+    std::size_t real_count() const { return m_values.size(); }
+
+    // Works the window length out again from the rate and the window time and
+    // empties the ring.
+    void init_values_buffer();
+    // Clears the ring, the counter and the kind's state, under the device lock.
+    void reset();
+
+    // The statistic over the current window.
+    virtual double get_value() const = 0;
+    // The i-th oldest sample of the ring, 0 <= i < real_count().
+    virtual double value_at(int i) const;
+
+    void set_data(std::vector<double>::iterator first, std::vector<double>::iterator last) override;
+    void update_rate() override;
+    void save(QDomElement& element) override;
+    void load(const QDomElement& element) override;
+    QJsonObject settings() const override;
+    bool set_parameter(const QString& name, const QVariant& value) override;
+
+public slots:
+    void set_time(double seconds);
+
+signals:
+    void time_changed();
+
+protected:
+    // The oldest sample leaves the window (called before add_value).
+    virtual void remove_value(double value) = 0;
+    // The newest sample enters the window.
+    virtual void add_value(double value) = 0;
+    // Clears what depends on the window; kinds clear their state and end in
+    // this base version, which works the window out again.
+    virtual void reset_time();
+    // Empties the ring and sets the sample counter and write position to 0.
+    virtual void reset_state();
+    // Replaces every sample of [first, last) by the statistic over the window
+    // ending there, through remove_value, add_value and get_value. A kind may
+    // bind those calls statically with run() when it is the object's exact
+    // class, so that its running state stays in registers.
+    virtual void process(double* first, double* last);
+
+    // The per-sample driving of process() with the three operations given.
+    template <typename Remove, typename Add, typename Get>
+    void run(double* first, double* last, Remove&& remove, Add&& add, Get&& get)
+    {
+        const std::size_t length = std::size_t(m_length);
+        double* ring = m_values.data();
+        for (double* sample = first; sample != last; ++sample) {
+            const double x = *sample;
+            if (m_values.size() == length) {
+                remove(ring[m_write]);
+                ring[m_write] = x;
+            } else {
+                m_values.push_back(x);
+                ring = m_values.data();
+            }
+            add(x);
+            ++m_counter;
+            if (++m_write == m_length)
+                m_write = 0;
+            *sample = get();
+        }
+    }
+
+    // Samples processed since the last state reset; while add_value or
+    // remove_value runs it is the index of the sample being added.
+    quint64 sample_counter() const { return m_counter; }
+    // Ring index of the sample being added (or leaving) while add_value or
+    // remove_value runs: a sample keeps its index for as long as it is held.
+    int write_position() const { return m_write; }
+
+private:
+    int m_length = 0;
+    quint64 m_counter = 0;
+    std::vector<double> m_values;
+    int m_write = 0;
+    double m_time = 1.0;
+};
+
+} // namespace kvr::math::moving

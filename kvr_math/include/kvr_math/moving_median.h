@@ -1,0 +1,68 @@
+#pragma once
+
+#include "kvr_math/moving_data.h"
+
+#include <vector>
+
+namespace kvr::math::moving {
+
+// Sliding median over two halves of the window: the lower half (as large as
+// the upper half or one larger) in a max-heap, the upper half in a min-heap.
+// Each sample's heap place is kept by its ring index. With a full window the
+// entering sample takes the leaving one's place (or, when it belongs to the
+// other half, that half's extreme moves over and the sample takes its place),
+// so the halves keep their sizes: one or two sifts over contiguous arrays that
+// stop growing once the window is full. NaN samples are left out.
+class KVR_MATH_EXPORT median : public data
+{
+    Q_OBJECT
+
+public:
+    median(kvr::analog_data* parent, bool hidden);
+    explicit median(double rate);
+    ~median() override;
+
+    double get_value() const override;
+
+protected:
+    void remove_value(double value) override;
+    void add_value(double value) override;
+    void reset_time() override;
+
+private:
+    struct node
+    {
+        double value;
+        int slot;
+    };
+    enum half : signed char
+    {
+        none = -1,
+        lower = 0,
+        upper = 1
+    };
+
+    std::vector<node>& heap(half h) { return h == lower ? m_lower : m_upper; }
+    // Heap order: the lower half's largest, the upper half's smallest on top.
+    static bool above(half h, double a, double b) { return h == lower ? a > b : a < b; }
+    void place(half h, std::size_t i, const node& n);
+    void sift_up(half h, std::size_t i);
+    void sift_down(half h, std::size_t i);
+    void push(half h, const node& n);
+    node pop(half h);
+    void erase(half h, std::size_t i);
+    // Gives the node at i a new value and restores the heap order.
+    void update(half h, std::size_t i, double value);
+    void insert(const node& n);
+    void balance();
+
+    std::vector<node> m_lower;
+    std::vector<node> m_upper;
+    // Per ring index: the half holding the sample and its heap index.
+    std::vector<half> m_half;
+    std::vector<int> m_index;
+    // remove_value has run; add_value of the same ring index follows.
+    bool m_leaving = false;
+};
+
+} // namespace kvr::math::moving

@@ -1,0 +1,176 @@
+#include "kvr_math/moving_data.h"
+
+#include <QDomElement>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace kvr::math::moving {
+
+data::data(kvr::analog_data* parent, bool hidden) : analog_data(parent, hidden)
+{
+    init_values_buffer();
+}
+
+data::data(double rate) : analog_data(rate)
+{
+    init_values_buffer();
+}
+
+data::~data()
+{
+    prepare_deleting();
+}
+
+double data::time() const
+{
+    return double(m_length) / get_rate();
+}
+
+void data::init_values_buffer()
+{
+    m_values.clear();
+    m_write = 0;
+    double r = get_rate();
+    if (!(r > 0) || !std::isfinite(r))
+        r = 1;
+    double t = m_time;
+    if (!(t > 0) || !std::isfinite(t))
+        t = 1;
+    const double n = t * r;
+    if (n < 1)
+        m_length = 1;
+    else if (n > double(max_window))
+        m_length = max_window;
+    else
+        m_length = int(n + 0.5);
+    m_time = double(m_length) / r;
+    // The ring never grows past the window. Short windows are reserved at
+    // once; long ones grow while they fill, so that a window of minutes costs
+    // memory only once samples arrive. Storage of a much longer earlier window
+    // is given back.
+    if (m_values.capacity() > 2 * std::size_t(m_length) + 1024)
+        std::vector<double>().swap(m_values);
+    m_values.reserve(std::min(std::size_t(m_length), std::size_t(1) << 20));
+}
+
+void data::set_time(double seconds)
+{
+    seconds = std::abs(seconds);
+    if (std::abs(seconds - m_time) <= 1e-9)
+        return;
+    lock_device();
+    m_time = seconds;
+    reset_time();
+    unlock_device();
+    emit time_changed();
+}
+
+void data::reset_time()
+{
+    init_values_buffer();
+}
+
+void data::reset_state()
+{
+    m_values.clear();
+    m_counter = 0;
+    m_write = 0;
+}
+
+void data::reset()
+{
+    lock_device();
+    reset_state();
+    reset_time();
+    unlock_device();
+}
+
+double data::value_at(int i) const
+{
+    if (m_values.size() < std::size_t(m_length))
+        return m_values[std::size_t(i)];
+    return m_values[(std::size_t(m_write) + std::size_t(i)) % std::size_t(m_length)];
+}
+
+void data::set_data(std::vector<double>::iterator first, std::vector<double>::iterator last)
+{
+    // The input normally belongs to the source; a range inside this channel's
+    // own block is moved to its front instead of assigned from itself.
+    const std::less<const double*> before;
+    const double* p = std::to_address(first);
+    const double* own_begin = std::vector<double>::data();
+    const bool own = !empty() && !before(p, own_begin) && before(p, own_begin + size());
+    if (own) {
+        const auto n = last - first;
+        std::copy(first, last, begin());
+        resize(std::size_t(n));
+    } else {
+        assign(first, last);
+    }
+
+    double* block = std::vector<double>::data();
+    if (m_length == 0)
+        std::fill(begin(), end(), 0.0);
+    else
+        process(block, block + size());
+    analog_data::set_data(begin(), end());
+}
+
+void data::process(double* first, double* last)
+{
+    run(
+        first, last, [this](double x) { remove_value(x); }, [this](double x) { add_value(x); },
+        [this] { return get_value(); });
+}
+
+void data::update_rate()
+{
+    {
+        device_lock lock(this);
+        init_values_buffer();
+        reset_time();
+    }
+    analog_data::update_rate();
+}
+
+void data::save(QDomElement& element)
+{
+    analog_data::save(element);
+    element.setAttribute(QStringLiteral("time"), QString::number(time(), 'g', 17));
+}
+
+void data::load(const QDomElement& element)
+{
+    analog_data::load(element);
+    set_time(element.attribute(QStringLiteral("time"), QStringLiteral("1")).toDouble());
+}
+
+QJsonObject data::settings() const
+{
+    QJsonObject s = analog_data::settings();
+    s.insert(QStringLiteral("20_window"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
+                         {QStringLiteral("value"), time()},
+                         {QStringLiteral("min"), 0},
+                         {QStringLiteral("max"), 100},
+                         {QStringLiteral("prec"), 6},
+                         {QStringLiteral("label"), tr("Window") + QStringLiteral(", ") + tr("sec")}});
+    return s;
+}
+
+bool data::set_parameter(const QString& name, const QVariant& value)
+{
+    if (analog_data::set_parameter(name, value))
+        return true;
+    if (name == QLatin1String("window")) {
+        set_time(value.toDouble());
+        return true;
+    }
+    return false;
+}
+
+} // namespace kvr::math::moving

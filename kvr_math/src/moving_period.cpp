@@ -1,0 +1,26 @@
+#include "kvr_math/moving_period.h"
+
+namespace kvr::math::moving {
+
+period::period(kvr::analog_data* parent, bool hidden) : freq(parent, hidden)
+{
+    set_name(tr("period"));
+}
+
+period::period(double rate) : freq(rate)
+{
+    set_name(tr("period"));
+}
+
+period::~period()
+{
+    prepare_deleting();
+}
+
+double period::get_value() const
+{
+    const double f = freq::get_value();
+    return f != 0 ? 1.0 / f : 0.0;
+}
+
+} // namespace kvr::math::moving

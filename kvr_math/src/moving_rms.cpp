@@ -1,0 +1,108 @@
+#include "kvr_math/moving_rms.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace kvr::math::moving {
+
+rms::rms(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
+{
+    set_name(tr("rms"));
+}
+
+rms::rms(double rate) : data(rate)
+{
+    set_name(tr("rms"));
+}
+
+rms::~rms()
+{
+    prepare_deleting();
+}
+
+double rms::linear_rms() const
+{
+    const std::size_t n = real_count();
+    return n == 0 ? 0.0 : std::sqrt(m_sum_squares / double(n));
+}
+
+double rms::get_value() const
+{
+    if (real_count() == 0)
+        return 0.0;
+    const double r = linear_rms();
+    return view() == 1 ? 20.0 * std::log10(r / reference()) : r;
+}
+
+void rms::remove_value(double value)
+{
+    m_sum_squares -= value * value;
+}
+
+void rms::add_value(double value)
+{
+    m_sum_squares += value * value;
+}
+
+void rms::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(rms)) {
+        data::process(first, last);
+        return;
+    }
+    // The view and the reference hold for the block.
+    const bool decibels = view() == 1;
+    const double reference_value = decibels ? reference() : 1.0;
+    double sum = m_sum_squares;
+    run(
+        first, last, [&sum](double x) { sum -= x * x; }, [&sum](double x) { sum += x * x; },
+        [&] {
+            const double r = std::sqrt(sum / double(real_count()));
+            return decibels ? 20.0 * std::log10(r / reference_value) : r;
+        });
+    m_sum_squares = sum;
+}
+
+void rms::reset_time()
+{
+    m_sum_squares = 0;
+    data::reset_time();
+}
+
+void rms::save(QDomElement& element)
+{
+    data::save(element);
+    element.setAttribute(QStringLiteral("view"), view());
+}
+
+void rms::load(const QDomElement& element)
+{
+    data::load(element);
+    m_view.store(element.attribute(QStringLiteral("view"), QString::number(view())).toInt(),
+                 std::memory_order_relaxed);
+}
+
+QJsonObject rms::settings() const
+{
+    QJsonObject s = data::settings();
+    s.insert(QStringLiteral("30_view"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
+                         {QStringLiteral("value"), view()},
+                         {QStringLiteral("label"), tr("View")},
+                         {QStringLiteral("items"), QJsonArray{tr("Unit"), tr("dB")}}});
+    return s;
+}
+
+bool rms::set_parameter(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("view")) {
+        m_view.store(value.toInt(), std::memory_order_relaxed);
+        return true;
+    }
+    return data::set_parameter(name, value);
+}
+
+} // namespace kvr::math::moving

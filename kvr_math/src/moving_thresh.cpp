@@ -1,0 +1,109 @@
+#include "kvr_math/moving_thresh.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace kvr::math::moving {
+
+thresh::thresh(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
+{
+    set_name(tr("threshold"));
+}
+
+thresh::thresh(double rate) : data(rate)
+{
+    set_name(tr("threshold"));
+}
+
+thresh::~thresh()
+{
+    prepare_deleting();
+}
+
+double thresh::level() const
+{
+    return m_level;
+}
+
+double thresh::get_value() const
+{
+    return m_at_or_above == values_size() ? 1.0 : 0.0;
+}
+
+void thresh::remove_value(double value)
+{
+    if (value >= m_level && m_at_or_above > 0)
+        --m_at_or_above;
+}
+
+void thresh::add_value(double value)
+{
+    if (value >= m_level)
+        ++m_at_or_above;
+    const int length = values_size();
+    const bool state = m_at_or_above == length;
+    if (state != m_triggered) {
+        const quint64 c = sample_counter();
+        m_triggered = state;
+        emit triggered(state, state ? c - quint64(length - 1) : c);
+    }
+}
+
+void thresh::reset_time()
+{
+    m_at_or_above = 0;
+    if (m_triggered) {
+        m_triggered = false;
+        emit triggered(false, sample_counter());
+    }
+    data::reset_time();
+}
+
+void thresh::set_level(double value)
+{
+    if (!(std::abs(m_level - value) > 1e-9))
+        return;
+    lock_device();
+    m_level = value;
+    reset_time();
+    unlock_device();
+    emit level_changed();
+}
+
+void thresh::save(QDomElement& element)
+{
+    data::save(element);
+    element.setAttribute(QStringLiteral("level"), QString::number(level(), 'g', 17));
+}
+
+void thresh::load(const QDomElement& element)
+{
+    data::load(element);
+    set_level(element.attribute(QStringLiteral("level"), QStringLiteral("1")).toDouble());
+}
+
+QJsonObject thresh::settings() const
+{
+    QJsonObject s = data::settings();
+    s.insert(QStringLiteral("30_level"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
+                                                     {QStringLiteral("value"), level()},
+                                                     {QStringLiteral("min"), -1000000},
+                                                     {QStringLiteral("max"), 1000000},
+                                                     {QStringLiteral("prec"), 3},
+                                                     {QStringLiteral("label"), tr("level")}});
+    return s;
+}
+
+bool thresh::set_parameter(const QString& name, const QVariant& value)
+{
+    if (data::set_parameter(name, value))
+        return true;
+    if (name == QLatin1String("level")) {
+        set_level(value.toDouble());
+        return true;
+    }
+    return false;
+}
+
+} // namespace kvr::math::moving
