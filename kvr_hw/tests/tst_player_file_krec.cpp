@@ -1,6 +1,10 @@
+#include "kvr_hw/player.h"
 #include "kvr_hw/player_file_krec.h"
 
 #include "recording_files.h"
+
+#include <kvr_core/analog_data.h>
+#include <kvr_core/device.h>
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -270,6 +274,19 @@ private slots:
         QCOMPARE(reader.channels, 0);
         QCOMPARE(reader.samples(), quint64(0));
         QCOMPARE(reader.duration, 0.0);
+    }
+
+    void played_by_the_playback_driver()
+    {
+        const QString upper = m_dir.filePath("R.KREC");
+        QVERIFY(copy_fixture("krec/two_inputs.krec", upper));
+        kvr::hw::player p;
+        QVERIFY(p.start(upper, -1.0));
+        QVERIFY(qobject_cast<player_file_krec*>(p.file()));
+        QCOMPARE(p.kvr_device()->count_ai(), size_t(2));
+        QCOMPARE(p.kvr_device()->ai(0)->name(), QString("a"));
+        QCOMPARE(p.kvr_device()->ai(1)->name(), QString("input_1"));
+        QCOMPARE(p.rate(), 1000.0);
     }
 
     void missing_file()

@@ -1,6 +1,10 @@
+#include "kvr_hw/player.h"
 #include "kvr_hw/player_file_mera.h"
 
 #include "recording_files.h"
+
+#include <kvr_core/analog_data.h>
+#include <kvr_core/device.h>
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -201,6 +205,17 @@ private slots:
         QCOMPARE(reader.file_info()->channel(0), QString("U"));
         QCOMPARE(reader.file_info()->channel(1), QString("V"));
         QCOMPARE(read_frames(reader, 0, 5), (std::vector<double>{1, 3, 2, 4}));
+    }
+
+    void played_by_the_playback_driver()
+    {
+        kvr::hw::player p;
+        QVERIFY(p.start(open_fixture("lengths"), -1.0));
+        QVERIFY(qobject_cast<player_file_mera*>(p.file()));
+        QCOMPARE(p.kvr_device()->count_ai(), size_t(2));
+        QCOMPARE(p.kvr_device()->ai(1)->name(), QString("L2"));
+        QCOMPARE(p.rate(), 2000.0);
+        QCOMPARE(p.total_samples(), quint64(900));
     }
 
     void sequential_read_touches_nothing()
