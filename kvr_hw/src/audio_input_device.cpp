@@ -6,6 +6,17 @@
 
 namespace kvr::hw {
 
+namespace {
+
+// The vector behind a back-inserter, so that whole runs are appended at once.
+struct target : std::back_insert_iterator<std::vector<char>>
+{
+    explicit target(const std::back_insert_iterator<std::vector<char>>& it) : back_insert_iterator(it) {}
+    std::vector<char>& get() const { return *container; }
+};
+
+} // namespace
+
 audio_input_device::audio_input_device(QObject* parent) : QIODevice(parent), m_ring(1000, 0) {}
 
 void audio_input_device::set_buffer(double rate, int frame_bytes)
@@ -60,9 +71,10 @@ void audio_input_device::get_data(std::back_insert_iterator<std::vector<char>> o
         available += size;
     // A partial frame waits for the next call.
     qint64 take = available - available % m_frame;
+    std::vector<char>& to = target(out).get();
     while (take > 0) {
         const qint64 n = std::min(take, size - read);
-        std::copy_n(m_ring.data() + read, n, out);
+        to.insert(to.end(), m_ring.data() + read, m_ring.data() + read + n);
         take -= n;
         read = (read + n) % size;
     }
