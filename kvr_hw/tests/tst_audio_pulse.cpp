@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 using kvr::hw::audio;
 
 namespace {
@@ -58,6 +62,8 @@ private slots:
         env.insert("HOME", m_dir.filePath("home"));
         env.insert("XDG_RUNTIME_DIR", run);
         m_server.setProcessEnvironment(env);
+        // The server ends with this test, even when the test does not end well.
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(program, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                                  "--log-level=error", "-L",
