@@ -18,6 +18,14 @@ shift || true
 configure() { # dir, extra cmake args...
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  # AUTOMOC of an existing build directory misses headers that a re-glob adds:
+  # when the set of headers changed, its generated moc folders start afresh.
+  local stamp="$dir/.kvr_headers" now
+  now=$(cd "$root" && find . -path ./build -prune -o -name '*.h' -print | sort | md5sum)
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$now" ]; then
+    find "$dir" -type d -name '*_autogen' -prune -exec rm -rf {} +
+  fi
+  echo "$now" > "$stamp"
 }
 
 # ThreadSanitizer build of the tests labelled "tsan" (the data-path tests) and

@@ -84,12 +84,3 @@ function(kvr_add_bench name)
   kvr_target_defaults(${name})
 endfunction()
 
-# Globbed sources and AUTOMOC: when a re-glob adds a header, the autogen step
-# of an existing build directory does not notice it. A file listing the sources,
-# rewritten only when the list changes, makes the autogen step depend on it.
-function(kvr_autogen_tracks_sources target)
-  string(REPLACE ";" "\n" listing "${ARGN}")
-  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt" CONTENT "${listing}\n")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-               "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
-endfunction()

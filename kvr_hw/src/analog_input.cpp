@@ -1,5 +1,11 @@
 #include "kvr_hw/analog_input.h"
 
+#include <kvr_core/logger.h>
+#include <kvr_math/instant_rms.h>
+#include <kvr_math/moving_avg.h>
+#include <kvr_math/moving_offset.h>
+
+#include <QDebug>
 #include <QDomElement>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,10 +45,16 @@ analog_input::analog_input(QString name, bool iepe_capable, bool coupling_capabl
 {
     set_name(std::move(name));
     m_reference.store(1.0 / sensitivity(), std::memory_order_relaxed);
+    // The statistics join this input's hidden children in their base
+    // constructors; under the lock no block can reach them half-built.
+    kvr::analog_data::device_lock lock(this);
+    m_offset_statistic = new kvr::math::moving::offset(this, true);
+    m_mean_statistic = new kvr::math::moving::avg(this, true);
 }
 
 analog_input::~analog_input()
 {
+    stop_calibration();
     prepare_deleting();
 }
 
@@ -127,33 +139,111 @@ void analog_input::set_data(double* values, int count, int index, int stride)
 
 void analog_input::offset_to_zero()
 {
-    // Zeroing needs the moving mean of the published samples, which comes with
-    // calibration; without it there is nothing to add.
+    // The mean statistic's block is written by the delivering thread.
+    double mean = 0;
+    {
+        kvr::analog_data::device_lock lock(this);
+        if (!m_mean_statistic || m_mean_statistic->empty())
+            return;
+        mean = m_mean_statistic->back();
+    }
+    set_offset(offset() + mean);
 }
 
 double analog_input::get_clbr_constant() const
 {
-    // 0 while no RMS measure runs.
-    return 0.0;
+    // Without a measure, or against a reference that cannot be divided by,
+    // there is no constant to offer.
+    if (!m_rms || !(m_clbr_value > 0))
+        return 0.0;
+    return m_rms->get_value() / m_clbr_value;
 }
 
 void analog_input::send_clbr_constant()
 {
+    // A window finished just before calibration was switched off may still
+    // arrive queued; it no longer describes a running calibration.
+    if (!m_rms)
+        return;
     emit clbr_constant_changed(QStringLiteral("clbr_const"), QVariant(get_clbr_constant()));
+}
+
+void analog_input::start_calibration()
+{
+    if (m_rms)
+        return;
+    // The measure connects its intake in its base constructor: build it under
+    // the lock so that the delivering thread never feeds a half-built object.
+    kvr::analog_data::device_lock lock(this);
+    m_rms = new kvr::math::instant::rms(this, QJsonObject{{QStringLiteral("time"), 1}});
+    m_rms_changed =
+        connect(m_rms, &kvr::math::instant::value::changed, this, &analog_input::send_clbr_constant);
+}
+
+void analog_input::stop_calibration()
+{
+    if (!m_rms)
+        return;
+    // Under the lock no block is in the measure while it is cut off and
+    // deleted.
+    kvr::analog_data::device_lock lock(this);
+    disconnect(m_rms_changed);
+    m_rms_changed = QMetaObject::Connection();
+    delete m_rms;
+    m_rms = nullptr;
 }
 
 void analog_input::add_calibration_settings(QJsonObject& settings) const
 {
-    // Calibration entries need the window RMS of the analysis library; until
-    // it measures here the input shows none.
-    Q_UNUSED(settings);
+    const bool on = m_rms != nullptr;
+    settings.insert(QStringLiteral("50_clbr"),
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
+                                {QStringLiteral("value"), on},
+                                {QStringLiteral("label"), tr("Clbr")}});
+    if (!on)
+        return;
+    settings.insert(QStringLiteral("51_clbr_action"),
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
+                                {QStringLiteral("value"), m_clbr_value},
+                                {QStringLiteral("min"), 1e-06},
+                                {QStringLiteral("max"), 1000000},
+                                {QStringLiteral("label"), tr("Clbr action")}});
+    settings.insert(QStringLiteral("52_clbr_const"),
+                    QJsonObject{{QStringLiteral("value"), get_clbr_constant()},
+                                {QStringLiteral("to_double"), true},
+                                {QStringLiteral("label"), tr("Clbr constant")},
+                                {QStringLiteral("apply_button"), true}});
 }
 
 bool analog_input::set_calibration_parameter(const QString& name, const QVariant& value)
 {
-    Q_UNUSED(name);
-    Q_UNUSED(value);
-    return false;
+    if (name == QLatin1String("clbr")) {
+        if (value.toBool())
+            start_calibration();
+        else
+            stop_calibration();
+    } else if (name == QLatin1String("clbr_action")) {
+        m_clbr_value = value.toDouble();
+        qDebug().noquote() << "calibration reference value" << m_clbr_value;
+    } else if (name == QLatin1String("clbr_const")) {
+        // Text that is no number changes nothing (factor 1). A factor that is
+        // not a positive finite number would poison every later sample.
+        bool ok = false;
+        double factor = value.toDouble(&ok);
+        if (!ok)
+            factor = 1.0;
+        if (!(factor > 0) || !std::isfinite(factor)) {
+            kvr::logger::warning(QStringLiteral("adc"),
+                                 QStringLiteral("calibration constant %1 refused for input %2")
+                                     .arg(number_text(factor), this->name()));
+            return true;
+        }
+        // Written as is: no notification and no 1e-9 comparison.
+        m_sensitivity.store(sensitivity() * factor, std::memory_order_relaxed);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 QJsonObject analog_input::settings() const

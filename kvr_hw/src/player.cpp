@@ -6,6 +6,7 @@
 #include "kvr_hw/player_file_krec.h"
 #include "kvr_hw/player_file_mera.h"
 #include "kvr_hw/player_file_wav.h"
+#include "thread_sanitizer.h"
 
 #include <kvr_core/device.h>
 #include <kvr_iir/elliptic.h>
@@ -45,6 +46,12 @@ player_file* open_reader(const QString& path, QObject* parent)
 
 player::player(QObject* parent) : adc(parent, true)
 {
+    // A run that ends by itself is joined later by stop(). Announced after the
+    // driver base's handlers of finished(), so that what they do in this
+    // thread (the first queued emission to the device allocates its argument
+    // types) is ordered before the join as well.
+    connect(
+        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
     kvr_device()->set_name(tr("player"));
     kvr_device()->set_status(0);
 }

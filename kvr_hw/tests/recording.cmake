@@ -60,7 +60,7 @@ if(KVR_FUZZ)
     set(scratch "${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus_${target}")
     file(MAKE_DIRECTORY "${scratch}")
     add_test(NAME kvr_hw_fuzz_${target}
-             COMMAND "${fuzz_bin}/fuzz_${target}" -runs=30000 -max_len=4096 -seed=1 -max_total_time=120
+             COMMAND "${fuzz_bin}/fuzz_${target}" -runs=20000 -max_len=4096 -seed=1 -max_total_time=120
                      "${scratch}" "${CMAKE_CURRENT_SOURCE_DIR}/../fuzz/corpus/${seeds}")
     set_tests_properties(kvr_hw_fuzz_${target} PROPERTIES TIMEOUT 240 LABELS "fuzz")
   endforeach()

@@ -5,6 +5,7 @@
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 
+#include <QMetaObject>
 #include <QString>
 #include <QVariant>
 
@@ -60,8 +61,13 @@ public:
     void set_data(double* values, int count, int index, int stride);
     using kvr::analog_data::set_data;
 
-    // Calibration against a reference signal and offset zeroing.
+    // Adds the last moving 1 s mean of the published samples to the offset,
+    // so that the following samples have a mean near 0.
     void offset_to_zero();
+    // Measured RMS / calibration reference value; 0 while calibration is off
+    // or the reference is not positive. Applying it as "clbr_const"
+    // multiplies the sensitivity, so that the reference signal then measures
+    // the reference value.
     double get_clbr_constant() const;
 
     void save(QDomElement& element) override;
@@ -91,6 +97,9 @@ private:
     // Calibration: the descriptor entries and the settings names it handles.
     void add_calibration_settings(QJsonObject& settings) const;
     bool set_calibration_parameter(const QString& name, const QVariant& value);
+    // Creates and deletes the RMS measure under the device lock.
+    void start_calibration();
+    void stop_calibration();
 
     bool m_calibration_offered = true;
     bool m_iepe = false;
@@ -105,6 +114,7 @@ private:
     // Calibration state: the RMS measure exists while calibrating; the two
     // hidden statistics follow every published block.
     kvr::math::instant::rms* m_rms = nullptr;
+    QMetaObject::Connection m_rms_changed;
     double m_clbr_value = 1.0;
     kvr::math::moving::offset* m_offset_statistic = nullptr;
     kvr::math::moving::avg* m_mean_statistic = nullptr;

@@ -1,0 +1,233 @@
+#include "kvr_math/cpsd.h"
+
+#include "device_hold.h"
+
+#include <kvr_core/analog_data.h>
+
+#include <algorithm>
+
+namespace kvr::math {
+
+cpsd::cpsd(kvr::analog_data* a, kvr::analog_data* b) : QObject(a), m_source(a)
+{
+    m_device = detail::device_of(a);
+    detail::device_hold hold(m_device);
+    m_a = new fft(a);
+    m_b = new fft(b);
+    m_owns_transform = true;
+    connect_transforms(true);
+    init();
+}
+
+cpsd::cpsd(kvr::math::fft* a, kvr::math::fft* b) : QObject(a ? a->ad() : nullptr)
+{
+    m_source = a ? a->ad() : nullptr;
+    m_device = detail::device_of(m_source);
+    m_a = a;
+    m_b = b;
+    m_owns_transform = false;
+    detail::device_hold hold(m_device);
+    connect_transforms(false);
+    init();
+}
+
+cpsd::~cpsd()
+{
+    detail::device_hold hold(m_device);
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            disconnect(t, nullptr, this, nullptr);
+    emit deleting();
+    m_ring.clear();
+    m_output = nullptr;
+    std::vector<std::complex<double>>::clear();
+    if (m_owns_transform) {
+        delete m_a.data();
+        delete m_b.data();
+    }
+}
+
+void cpsd::connect_transforms(bool forward_progress)
+{
+    // Direct: frames are processed in the thread that delivers them.
+    // Unique: one transform given twice drives one calculation per frame.
+    const auto direct = Qt::DirectConnection;
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            connect(t, &fft::changed, this, &cpsd::data_changed,
+                    Qt::ConnectionType(direct | Qt::UniqueConnection));
+    if (m_b) {
+        connect(m_b.data(), &fft::initialized, this, &cpsd::init, direct);
+        if (forward_progress)
+            connect(m_b.data(), &fft::progress, this, &cpsd::progress, direct);
+    }
+}
+
+double cpsd::frequency() const
+{
+    return m_a ? m_a->frequency() : 0.0;
+}
+
+double cpsd::resolution() const
+{
+    return m_a ? m_a->resolution() : 0.0;
+}
+
+fft::windows cpsd::window() const
+{
+    return m_a ? m_a->window() : fft::rectangular;
+}
+
+int cpsd::lines() const
+{
+    return m_a ? m_a->lines() : 0;
+}
+
+double cpsd::acq_time() const
+{
+    return m_a ? average() * m_a->acq_time() : 0.0;
+}
+
+quint64 cpsd::samples() const
+{
+    return m_a ? m_a->samples() : 0;
+}
+
+void cpsd::set_frequency(double value)
+{
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            t->set_frequency(value);
+    init();
+}
+
+void cpsd::set_resolution(double value)
+{
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            t->set_resolution(value);
+    init();
+}
+
+void cpsd::set_lines(int value)
+{
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            t->set_lines(value);
+    init();
+}
+
+void cpsd::set_window(fft::windows value)
+{
+    for (fft* t : {m_a.data(), m_b.data()})
+        if (t)
+            t->set_window(value);
+}
+
+void cpsd::set_average(int value)
+{
+    {
+        // The ring is rebuilt for the new count before a frame can use it.
+        detail::device_hold hold(m_device);
+        if (value == average() || value < 1)
+            return;
+        m_average.store(value, std::memory_order_relaxed);
+        init();
+    }
+    emit average_changed();
+}
+
+void cpsd::stop_acq()
+{
+    m_acquiring.store(false, std::memory_order_relaxed);
+}
+
+void cpsd::init()
+{
+    if (!m_a || !m_b)
+        return;
+    {
+        detail::device_hold hold(m_device);
+        m_ring.clear();
+        m_output = nullptr;
+        std::vector<std::complex<double>>::clear();
+        m_M = quint64(std::max<qint64>({0, m_a->size(), m_b->size()}));
+        const std::vector<double>* w = m_a->window_data();
+        if (w && !w->empty()) {
+            double sum = 0;
+            for (double v : *w)
+                sum += v * v;
+            m_window_power = sum / double(w->size());
+        } else {
+            m_window_power = 1.0;
+        }
+        m_ring_index = 0;
+        m_ring_full = false;
+        const int avg = average();
+        m_ring_average = avg;
+        if (avg > 1)
+            m_ring.assign(std::size_t(avg), std::vector<std::complex<double>>(m_M));
+        std::vector<std::complex<double>>::assign(m_M, {});
+        m_output = avg > 1 ? &m_ring.front() : this;
+    }
+    emit initialized();
+    emit acq_time_changed();
+}
+
+void cpsd::calculate()
+{
+    const fft& a = *m_a;
+    const fft& b = *m_b;
+    const std::size_t K =
+        std::min<std::size_t>(std::vector<std::complex<double>>::size(), std::size_t(a.size()));
+    const double scale = 2.0 / (double(K) * a.fs() * m_window_power);
+    std::vector<std::complex<double>>& out = *m_output;
+    const std::size_t n = std::min({K, a.std::vector<std::complex<double>>::size(),
+                                    b.std::vector<std::complex<double>>::size(), out.size()});
+    // std::complex's product recovers infinite parts that a plain formula
+    // would turn into NaN.
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::conj(a[i]) * b[i] * scale;
+    if (n > 0)
+        out[0] /= 2;
+    m_stamp.store(a.samples(), std::memory_order_relaxed);
+}
+
+void cpsd::data_changed()
+{
+    if (!m_acquiring.load(std::memory_order_relaxed))
+        return;
+    {
+        detail::device_hold hold(m_device);
+        if (!m_a || !m_b || !m_output)
+            return;
+        // Once per pair of simultaneous frames.
+        if (m_a->samples() != m_b->samples())
+            return;
+        before_updating();
+        const int avg = m_ring_average;
+        m_output = avg > 1 ? &m_ring[std::size_t(m_ring_index)] : this;
+        calculate();
+        if (avg > 1 && m_ring_full) {
+            const std::size_t M = std::vector<std::complex<double>>::size();
+            for (std::size_t n = 0; n < M; ++n) {
+                std::complex<double> sum;
+                for (const auto& slot : m_ring)
+                    sum += slot[n];
+                (*this)[n] = sum / double(avg);
+            }
+        }
+        ++m_ring_index;
+        const double p = m_ring_index * 100.0 / avg;
+        m_progress.store(p, std::memory_order_relaxed);
+        emit acquired(p);
+        if (m_ring_index >= avg) {
+            m_ring_index = 0;
+            m_ring_full = true;
+        }
+        after_updating();
+    }
+    emit changed();
+}
+
+} // namespace kvr::math

@@ -1,0 +1,351 @@
+#include "kvr_math/orsp.h"
+
+#include "device_hold.h"
+#include "kvr_math/instant_freq.h"
+
+#include <kvr_core/analog_data.h>
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace kvr::math {
+
+namespace {
+
+constexpr double same_within = 1e-9;
+
+// The line of frequency f: f / resolution, truncated; a quotient that is whole
+// but for rounding (i x r / r) keeps its whole value.
+quint64 line_of(double f, double resolution)
+{
+    const double q = f / resolution * (1 + 1e-12);
+    return q >= 1 && std::isfinite(q) ? quint64(q) : 0;
+}
+
+std::size_t bins_of(const fft& t)
+{
+    return t.std::vector<std::complex<double>>::size();
+}
+
+} // namespace
+
+orsp::orsp(kvr::analog_data* source) : QObject(source), m_source(source)
+{
+    m_device = detail::device_of(source);
+    detail::device_hold hold(m_device);
+    m_transform = new fft(source);
+    m_speed = std::make_unique<instant::freq>(source, QJsonObject());
+    fft* t = m_transform.data();
+    m_order_max.store(quint64(std::max<qint64>(0, t->size())), std::memory_order_relaxed);
+    m_search_freq.store(t->frequency() * 0.25, std::memory_order_relaxed);
+
+    // Direct: frames are processed in the thread that delivers them.
+    const auto direct = Qt::DirectConnection;
+    connect(t, &fft::frequency_changed, this, &orsp::frequency_changed, direct);
+    connect(t, &fft::resolution_changed, this, &orsp::resolution_changed, direct);
+    connect(t, &fft::window_changed, this, &orsp::window_changed, direct);
+    connect(t, &fft::lines_changed, this, &orsp::lines_changed, direct);
+    connect(t, &fft::overlap_changed, this, &orsp::overlap_changed, direct);
+    connect(t, &fft::progress, this, &orsp::progress, direct);
+    connect(t, &fft::initialized, this, &orsp::init, direct);
+    connect(t, &fft::changed, this, &orsp::data_changed, direct);
+    set_search_type(manual);
+    init();
+}
+
+orsp::~orsp()
+{
+    detail::device_hold hold(m_device);
+    if (m_transform)
+        disconnect(m_transform.data(), nullptr, this, nullptr);
+    emit deleting();
+    m_ring.clear();
+    m_output = nullptr;
+    std::vector<std::pair<double, double>>::clear();
+    m_amplitudes.clear();
+    delete m_transform.data();
+    m_speed.reset();
+}
+
+// ---- transform settings
+
+double orsp::frequency() const
+{
+    return m_transform ? m_transform->frequency() : 0.0;
+}
+
+double orsp::resolution() const
+{
+    return m_transform ? m_transform->resolution() : 0.0;
+}
+
+fft::windows orsp::window() const
+{
+    return m_transform ? m_transform->window() : fft::rectangular;
+}
+
+int orsp::lines() const
+{
+    return m_transform ? m_transform->lines() : 0;
+}
+
+int orsp::overlap() const
+{
+    return m_transform ? m_transform->overlap() : 0;
+}
+
+double orsp::acq_time() const
+{
+    return m_transform ? m_transform->acq_time() : 0.0;
+}
+
+quint64 orsp::samples() const
+{
+    return m_transform ? m_transform->samples() : 0;
+}
+
+void orsp::set_frequency(double value)
+{
+    if (m_transform)
+        m_transform->set_frequency(value);
+}
+
+void orsp::set_resolution(double value)
+{
+    if (m_transform)
+        m_transform->set_resolution(value);
+}
+
+void orsp::set_window(fft::windows value)
+{
+    if (m_transform)
+        m_transform->set_window(value);
+}
+
+void orsp::set_lines(int value)
+{
+    if (m_transform)
+        m_transform->set_lines(value);
+}
+
+void orsp::set_overlap(int value)
+{
+    if (m_transform)
+        m_transform->set_overlap(value);
+}
+
+// ---- own settings
+
+void orsp::set_average(int value)
+{
+    {
+        detail::device_hold hold(m_device);
+        if (value == average() || value <= 0)
+            return;
+        m_average.store(value, std::memory_order_relaxed);
+        init();
+    }
+    emit average_changed();
+}
+
+void orsp::set_unit(kvr::units value)
+{
+    {
+        detail::device_hold hold(m_device);
+        if (int(value) == m_unit.load(std::memory_order_relaxed))
+            return;
+        m_unit.store(int(value), std::memory_order_relaxed);
+        init();
+    }
+    emit unit_changed();
+}
+
+void orsp::set_threshold(double value)
+{
+    if (!(std::abs(threshold() - value) > same_within))
+        return;
+    m_threshold.store(value, std::memory_order_relaxed);
+    emit threshold_changed();
+}
+
+void orsp::set_search_freq(double value)
+{
+    {
+        detail::device_hold hold(m_device);
+        if (!m_transform ||
+            !(std::abs(search_freq() - value) > same_within && value <= m_transform->frequency()))
+            return;
+        m_search_freq.store(value, std::memory_order_relaxed);
+        m_reference.store(line_of(value, resolution()), std::memory_order_relaxed);
+    }
+    emit search_freq_changed();
+    init();
+}
+
+void orsp::set_freq_idx(int value)
+{
+    {
+        detail::device_hold hold(m_device);
+        if (!m_transform || value <= 0 || quint64(value) == freq_idx() ||
+            qint64(value) >= m_transform->size())
+            return;
+        m_reference.store(quint64(value), std::memory_order_relaxed);
+        m_search_freq.store(value * resolution(), std::memory_order_relaxed);
+    }
+    emit search_freq_changed();
+    init();
+}
+
+void orsp::set_order_max(quint64 value)
+{
+    {
+        detail::device_hold hold(m_device);
+        if (!m_transform || value == order_max() || value < 1 || qint64(value) > m_transform->size())
+            return;
+        m_order_max.store(value, std::memory_order_relaxed);
+    }
+    emit order_max_changed();
+    init();
+}
+
+void orsp::set_search_type(search_types value)
+{
+    if (int(value) == m_search_type.load(std::memory_order_relaxed))
+        return;
+    m_search_type.store(int(value), std::memory_order_relaxed);
+    if (value == max || value == first)
+        set_order_max(m_transform ? quint64(std::max<qint64>(0, m_transform->size())) : 0);
+    else if (value == manual)
+        set_freq_idx(int(std::trunc(std::trunc(search_freq()) / resolution())));
+    emit search_type_changed();
+}
+
+void orsp::handle_freqmeter_changed()
+{
+    if (m_speed)
+        set_search_freq(m_speed->get_value());
+}
+
+void orsp::stop_acq()
+{
+    m_acquiring.store(false, std::memory_order_relaxed);
+}
+
+// ---- frames
+
+void orsp::init()
+{
+    if (!m_transform)
+        return;
+    bool moved = false;
+    {
+        detail::device_hold hold(m_device);
+        m_ring.clear();
+        m_output = nullptr;
+        std::vector<std::pair<double, double>>::clear();
+        const fft& t = *m_transform;
+        if (search_freq() > t.frequency()) {
+            m_search_freq.store(t.frequency(), std::memory_order_relaxed);
+            moved = true;
+        }
+        const quint64 M = quint64(std::max<qint64>(0, t.size()));
+        quint64 reference = line_of(search_freq(), t.resolution());
+        if (M > 0)
+            reference = std::min(reference, M - 1);
+        m_reference.store(reference, std::memory_order_relaxed);
+        m_ring_index = 0;
+        m_ring_full = false;
+        const quint64 omax = order_max();
+        const quint64 span = omax > 0 && reference > M / omax ? M : reference * omax;
+        m_L = std::max<quint64>(1, std::min(M, span));
+        const int avg = average();
+        m_ring_average = avg;
+        if (avg >= 2)
+            m_ring.assign(std::size_t(avg), std::vector<std::pair<double, double>>(m_L));
+        std::vector<std::pair<double, double>>::assign(m_L, {});
+        m_output = avg >= 2 ? &m_ring.front() : this;
+        // Kept: a search inside a frame re-initialises and then reads them.
+        m_amplitudes.resize(M, 0.0);
+        m_window_size = std::size_t(std::min(m_L, M));
+    }
+    if (moved)
+        emit search_freq_changed();
+    emit initialized();
+    emit acq_time_changed();
+}
+
+void orsp::data_changed()
+{
+    if (!m_acquiring.load(std::memory_order_relaxed))
+        return;
+    {
+        detail::device_hold hold(m_device);
+        if (!m_transform || !m_output)
+            return;
+        before_updating();
+        m_output = m_ring_average >= 2 ? &m_ring[std::size_t(m_ring_index)] : this;
+        // A search that moves the reference rebuilds the ring at once; the
+        // count follows the ring as it stands after the calculation.
+        calculate();
+        const int avg = m_ring_average;
+        if (avg >= 2) {
+            const int count = m_ring_full ? avg : m_ring_index + 1;
+            const std::size_t L = std::vector<std::pair<double, double>>::size();
+            for (std::size_t n = 0; n < L; ++n) {
+                double a = 0, p = 0;
+                for (int s = 0; s < count; ++s) {
+                    a += m_ring[std::size_t(s)][n].first;
+                    p += m_ring[std::size_t(s)][n].second;
+                }
+                (*this)[n] = {a / count, p / count};
+            }
+        }
+        ++m_ring_index;
+        m_progress = m_ring_index * 100.0 / avg;
+        emit acquired(m_progress);
+        if (m_ring_index >= avg) {
+            m_ring_index = 0;
+            m_ring_full = true;
+        }
+        after_updating();
+    }
+    emit changed();
+}
+
+void orsp::calculate()
+{
+    const fft& x = *m_transform;
+    const std::size_t M = m_amplitudes.size();
+    const std::size_t bins = std::min(M, bins_of(x));
+    for (std::size_t n = 0; n < bins; ++n)
+        m_amplitudes[n] = std::abs(x[n]) / double(M);
+
+    const std::size_t w = std::min(m_window_size, M);
+    const int type = m_search_type.load(std::memory_order_relaxed);
+    if (type == max && w > 0) {
+        const auto top = std::max_element(m_amplitudes.begin(), m_amplitudes.begin() + std::ptrdiff_t(w));
+        set_freq_idx(int(top - m_amplitudes.begin()));
+    } else if (type == first) {
+        const double level = threshold();
+        std::size_t i = 0;
+        while (i < w && !(m_amplitudes[i] >= level))
+            ++i;
+        // From the first line at the threshold up to its local peak.
+        while (i + 1 < w && m_amplitudes[i + 1] > m_amplitudes[i])
+            ++i;
+        set_freq_idx(int(std::min<std::size_t>(i, std::size_t(std::numeric_limits<int>::max()))));
+    }
+
+    if (freq_idx() == 0 || !m_output)
+        return;
+    std::vector<std::pair<double, double>>& out = *m_output;
+    const std::size_t n = std::min({out.size(), M, bins});
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = {m_amplitudes[i], std::atan2(x[i].imag(), x[i].real()) * 180 / std::numbers::pi};
+}
+
+} // namespace kvr::math

@@ -1,0 +1,214 @@
+#include "kvr_math/psd.h"
+
+#include "device_hold.h"
+
+#include <kvr_core/analog_data.h>
+
+#include <algorithm>
+#include <complex>
+
+namespace kvr::math {
+
+psd::psd(kvr::analog_data* source) : QObject(source), m_source(source)
+{
+    m_device = detail::device_of(source);
+    detail::device_hold hold(m_device);
+    m_transform = new fft(source);
+    m_owns_transform = true;
+    connect_transform(true);
+    init();
+}
+
+psd::psd(kvr::math::fft* transform) : QObject(transform ? transform->ad() : nullptr)
+{
+    m_source = transform ? transform->ad() : nullptr;
+    m_device = detail::device_of(m_source);
+    m_transform = transform;
+    m_owns_transform = false;
+    detail::device_hold hold(m_device);
+    connect_transform(false);
+    init();
+}
+
+psd::~psd()
+{
+    detail::device_hold hold(m_device);
+    if (m_transform)
+        disconnect(m_transform.data(), nullptr, this, nullptr);
+    emit deleting();
+    m_ring.clear();
+    m_output = nullptr;
+    std::vector<double>::clear();
+    if (m_owns_transform && m_transform)
+        delete m_transform.data();
+}
+
+void psd::connect_transform(bool forward_progress)
+{
+    if (!m_transform)
+        return;
+    // Direct: frames are processed in the thread that delivers them.
+    const auto direct = Qt::DirectConnection;
+    connect(m_transform.data(), &fft::changed, this, &psd::data_changed, direct);
+    connect(m_transform.data(), &fft::initialized, this, &psd::init, direct);
+    if (forward_progress)
+        connect(m_transform.data(), &fft::progress, this, &psd::progress, direct);
+}
+
+double psd::frequency() const
+{
+    return m_transform ? m_transform->frequency() : 0.0;
+}
+
+double psd::resolution() const
+{
+    return m_transform ? m_transform->resolution() : 0.0;
+}
+
+fft::windows psd::window() const
+{
+    return m_transform ? m_transform->window() : fft::rectangular;
+}
+
+int psd::lines() const
+{
+    return m_transform ? m_transform->lines() : 0;
+}
+
+double psd::acq_time() const
+{
+    return m_transform ? average() * m_transform->acq_time() : 0.0;
+}
+
+quint64 psd::samples() const
+{
+    return m_transform ? m_transform->samples() : 0;
+}
+
+void psd::set_frequency(double value)
+{
+    if (m_transform)
+        m_transform->set_frequency(value);
+    init();
+}
+
+void psd::set_resolution(double value)
+{
+    if (m_transform)
+        m_transform->set_resolution(value);
+    init();
+}
+
+void psd::set_lines(int value)
+{
+    if (m_transform)
+        m_transform->set_lines(value);
+    init();
+}
+
+void psd::set_window(fft::windows value)
+{
+    if (m_transform)
+        m_transform->set_window(value);
+}
+
+void psd::set_average(int value)
+{
+    {
+        // The ring is rebuilt for the new count before a frame can use it.
+        detail::device_hold hold(m_device);
+        if (value == average() || value < 1)
+            return;
+        m_average.store(value, std::memory_order_relaxed);
+        init();
+    }
+    emit average_changed();
+}
+
+void psd::stop_acq()
+{
+    m_acquiring.store(false, std::memory_order_relaxed);
+}
+
+void psd::init()
+{
+    if (!m_transform)
+        return;
+    {
+        detail::device_hold hold(m_device);
+        m_ring.clear();
+        m_output = nullptr;
+        std::vector<double>::clear();
+        m_M = quint64(std::max<qint64>(0, m_transform->size()));
+        const std::vector<double>* w = m_transform->window_data();
+        if (w && !w->empty()) {
+            double sum = 0;
+            for (double v : *w)
+                sum += v * v;
+            m_window_power = sum / double(w->size());
+        } else {
+            m_window_power = 1.0;
+        }
+        m_ring_index = 0;
+        m_ring_full = false;
+        const int avg = average();
+        m_ring_average = avg;
+        if (avg > 1)
+            m_ring.assign(std::size_t(avg), std::vector<double>(m_M, 0.0));
+        std::vector<double>::assign(m_M, 0.0);
+        m_output = avg > 1 ? &m_ring.front() : this;
+    }
+    emit initialized();
+    emit acq_time_changed();
+}
+
+void psd::calculate()
+{
+    const fft& x = *m_transform;
+    const std::size_t bins = x.std::vector<std::complex<double>>::size();
+    const std::size_t K = std::min<std::size_t>(std::vector<double>::size(), std::size_t(x.size()));
+    const double scale = 2.0 / (double(K) * x.fs() * m_window_power);
+    std::vector<double>& out = *m_output;
+    const std::size_t n = std::min({K, bins, out.size()});
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::norm(x[i]) * scale;
+    if (n > 0)
+        out[0] /= 2;
+    m_stamp.store(x.samples(), std::memory_order_relaxed);
+}
+
+void psd::data_changed()
+{
+    if (!m_acquiring.load(std::memory_order_relaxed))
+        return;
+    {
+        detail::device_hold hold(m_device);
+        if (!m_transform || !m_output)
+            return;
+        before_updating();
+        const int avg = m_ring_average;
+        m_output = avg > 1 ? &m_ring[std::size_t(m_ring_index)] : this;
+        calculate();
+        if (avg > 1 && m_ring_full) {
+            const std::size_t M = std::vector<double>::size();
+            for (std::size_t n = 0; n < M; ++n) {
+                double sum = 0;
+                for (const std::vector<double>& slot : m_ring)
+                    sum += slot[n];
+                (*this)[n] = sum / avg;
+            }
+        }
+        ++m_ring_index;
+        const double p = m_ring_index * 100.0 / avg;
+        m_progress.store(p, std::memory_order_relaxed);
+        emit acquired(p);
+        if (m_ring_index >= avg) {
+            m_ring_index = 0;
+            m_ring_full = true;
+        }
+        after_updating();
+    }
+    emit changed();
+}
+
+} // namespace kvr::math

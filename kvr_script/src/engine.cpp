@@ -1,0 +1,971 @@
+#include "kvr_script/engine.h"
+#include "kvr_script/project_device.h"
+#include "kvr_script/project_devices.h"
+#include "kvr_script/q327_measurement.h"
+
+#include "module_key.h"
+#include "script_timer.h"
+
+#include <kvr_core/analog_data.h>
+#include <kvr_core/data_model.h>
+#include <kvr_core/device.h>
+#include <kvr_core/logger.h>
+#include <kvr_hw/adc.h>
+#include <kvr_hw/hw.h>
+#include <kvr_hw/player.h>
+#include <kvr_math/fftw_corr.h>
+#include <kvr_math/fftw_phase.h>
+#include <kvr_math/filter_iir.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QJsonArray>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace kvr::scr {
+
+QString engine::hw_path = QStringLiteral("./hw");
+QList<QString> engine::import_paths;
+
+namespace {
+
+constexpr char script_tag[] = "script";
+
+// Guards the steps of a ".kvrlib" import in the whole process.
+std::recursive_mutex& kvrlib_lock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+QString loader_folder()
+{
+    QString folder = engine::hw_path;
+    if (QCoreApplication::instance() && QDir::isRelativePath(folder))
+        folder = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(folder));
+    return folder;
+}
+
+kvr::device* device_of(kvr::analog_data* channel)
+{
+    return channel ? qobject_cast<kvr::device*>(channel->root()) : nullptr;
+}
+
+QJSValue null_value()
+{
+    return QJSValue(QJSValue::NullValue);
+}
+
+} // namespace
+
+engine::engine(QObject* parent) : QObject(parent)
+{
+    m_hw = new kvr::hw::hw(loader_folder(), this);
+    m_io = new kvr::scr::io_object(this);
+    m_plots = new kvr::scr::plots(this);
+    m_table = new kvr::scr::table(this);
+    m_math = new kvr::scr::math(this);
+    m_log = new kvr::scr::log(this);
+    connect(m_log, &log::new_message, this, &engine::log_message);
+    new detail::project_devices(this);
+}
+
+engine::~engine()
+{
+    detach_devices();
+    set_file(QString());
+    const std::lock_guard locker(m_script_lock);
+    m_data_callback = QJSValue();
+    m_interruptible.store(nullptr);
+    delete m_qml_engine;
+    m_qml_engine = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+bool engine::evaluate(QString script)
+{
+    const std::lock_guard locker(m_script_lock);
+    set_progress(0.0);
+
+    if (player) {
+        player->stop();
+        player->set_parameter(2, QVariant(true));
+        player->set_parameter(3, QVariant(1000.0));
+    }
+
+    clear_objects();
+    if (m_plots->auto_clear())
+        m_plots->clear();
+    m_table->clear();
+    m_plots->set_engine(nullptr);
+
+    m_data_callback = QJSValue();
+    m_interruptible.store(nullptr);
+    delete m_qml_engine;
+    m_qml_engine = new QQmlEngine(this);
+    m_interruptible.store(m_qml_engine);
+
+    init();
+
+    // A thrown value that is not an Error object still leaves a stack trace.
+    QStringList trace;
+    const QJSValue result = m_qml_engine->evaluate(script, QString(), 1, &trace);
+    const bool failed = result.isError() || !trace.isEmpty();
+    if (failed) {
+        const QJSValue line = result.property(QStringLiteral("lineNumber"));
+        const QJSValue file = result.property(QStringLiteral("fileName"));
+        emit error_line_number(line.toInt());
+        kvr::logger::error(QString::fromLatin1(script_tag),
+                           result.toString() + QLatin1Char(' ') + tr("at line") + QStringLiteral(": ") +
+                               (line.isUndefined() ? QString() : line.toString()) + QLatin1Char(' ') +
+                               tr("in file") + QStringLiteral(": ") +
+                               (file.isUndefined() ? QString() : file.toString()));
+        report_error(result);
+    }
+
+    m_data_callback = m_qml_engine->globalObject().property(QStringLiteral("device_recieved_data"));
+
+    if (!failed) {
+        if (player) {
+            QVariant id;
+            player->get_parameter(8, id);
+            player->start(id.toString(), 0.0);
+        }
+        emit started();
+    }
+    return !failed;
+}
+
+void engine::init()
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    QJSValue kvr = m_qml_engine->newQObject(this);
+    m_qml_engine->globalObject().setProperty(QStringLiteral("kvr"), kvr);
+
+    kvr.setProperty(QStringLiteral("player"), player ? wrap(player) : null_value());
+    // Enumerations of the classes scripts configure, as named constants.
+    kvr.setProperty(QStringLiteral("align"), m_qml_engine->newQMetaObject(&engine::staticMetaObject));
+    kvr.setProperty(QStringLiteral("filter_iir"),
+                    m_qml_engine->newQMetaObject(&kvr::math::filter_iir::staticMetaObject));
+    kvr.setProperty(QStringLiteral("phase"),
+                    m_qml_engine->newQMetaObject(&kvr::math::fftw::phase::staticMetaObject));
+    kvr.setProperty(QStringLiteral("corr_fft"),
+                    m_qml_engine->newQMetaObject(&kvr::math::fftw::corr::staticMetaObject));
+
+    m_plots->set_engine(m_qml_engine);
+}
+
+void engine::stop()
+{
+    // Interrupting first lets a callback that holds the lock end soon.
+    if (QQmlEngine* js = m_interruptible.load())
+        js->setInterrupted(true);
+
+    const std::lock_guard locker(m_script_lock);
+    if (player)
+        player->suspend(true);
+    if (m_qml_engine)
+        emit stoped();
+    set_progress(1.0);
+}
+
+void engine::clear()
+{
+    const std::lock_guard locker(m_script_lock);
+    clear_options();
+    clear_objects();
+    remove_all_ad();
+}
+
+void engine::clear_objects()
+{
+    const std::lock_guard locker(m_script_lock);
+    // Deleting one object can take others out of the list: re-read it each time.
+    for (;;) {
+        QObject* object = nullptr;
+        {
+            const std::lock_guard lists(m_list_lock);
+            if (m_created_objects.isEmpty())
+                break;
+            object = m_created_objects.takeFirst();
+        }
+        if (object)
+            destroy_object(object);
+    }
+}
+
+void engine::destroy_object(QObject* object)
+{
+    unwatch(object);
+    if (object->thread() == QThread::currentThread())
+        delete object;
+    else
+        object->deleteLater();
+}
+
+void engine::free(QJSValue object)
+{
+    QObject* target = object.toQObject();
+    if (!target)
+        return;
+    const std::lock_guard locker(m_script_lock);
+    {
+        const std::lock_guard lists(m_list_lock);
+        if (!m_created_objects.removeOne(target))
+            return;
+    }
+    destroy_object(target);
+}
+
+QJSValue engine::own_object(QObject* object)
+{
+    if (!object)
+        return null_value();
+    if (!object->parent() && object->thread() != thread())
+        object->moveToThread(thread());
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+
+    // An object that announces its deletion leaves the list at once; any
+    // object leaves it when destroyed, in whichever thread that happens.
+    const int deleting = object->metaObject()->indexOfSignal("deleting()");
+    if (deleting >= 0)
+        QObject::connect(object, object->metaObject()->method(deleting), this,
+                         staticMetaObject.method(staticMetaObject.indexOfSlot("deleting_object()")),
+                         Qt::DirectConnection);
+    connect(
+        object, &QObject::destroyed, this, [this, object] { forget_object(object); }, Qt::DirectConnection);
+    watch(object);
+    {
+        const std::lock_guard lists(m_list_lock);
+        m_created_objects.append(object);
+    }
+    return wrap(object);
+}
+
+void engine::forget_object(QObject* object)
+{
+    const std::lock_guard lists(m_list_lock);
+    m_created_objects.removeOne(object);
+}
+
+void engine::deleting_object()
+{
+    forget_object(sender());
+}
+
+void engine::create_jsobject(QObject* object, QJSValue& out)
+{
+    out = wrap(object);
+}
+
+QJSValue engine::wrap(QObject* object) const
+{
+    if (!object || !m_qml_engine)
+        return null_value();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return m_qml_engine->newQObject(object);
+}
+
+QList<QObject*> engine::created_objects() const
+{
+    const std::lock_guard lists(m_list_lock);
+    return m_created_objects;
+}
+
+bool engine::may_create_child_of(QObject* parent, const QString& what) const
+{
+    if (!parent || parent->thread() == QThread::currentThread())
+        return true;
+    kvr::logger::error(QString::fromLatin1(script_tag),
+                       what + QStringLiteral(" can only be created in the thread of its source"));
+    return false;
+}
+
+void engine::report_error(const QJSValue& error)
+{
+    if (QThread::currentThread() == thread()) {
+        const std::lock_guard locker(m_script_lock);
+        emit error_occured(error);
+        return;
+    }
+    // The copy is released under the lock, as every script value must be.
+    QMetaObject::invokeMethod(
+        this,
+        [this, value = error]() mutable {
+            const std::lock_guard locker(m_script_lock);
+            emit error_occured(value);
+            value = QJSValue();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Options, results, progress and state
+
+void engine::set_options(const QJsonObject& options)
+{
+    const std::lock_guard locker(m_script_lock);
+    m_options = options;
+    emit options_changed();
+}
+
+QJsonObject engine::get_options() const
+{
+    const std::lock_guard locker(m_script_lock);
+    return m_options;
+}
+
+void engine::clear_options()
+{
+    const std::lock_guard locker(m_script_lock);
+    m_options = QJsonObject();
+}
+
+void engine::set_results(QJsonObject results)
+{
+    const std::lock_guard locker(m_script_lock);
+    m_results = results;
+    emit results_changed();
+}
+
+void engine::get_results(QJsonObject& out) const
+{
+    const std::lock_guard locker(m_script_lock);
+    out = m_results;
+}
+
+QJsonObject engine::get_results() const
+{
+    const std::lock_guard locker(m_script_lock);
+    return m_results;
+}
+
+double engine::progress() const
+{
+    const std::lock_guard locker(m_script_lock);
+    return m_progress;
+}
+
+void engine::set_progress(double value)
+{
+    const std::lock_guard locker(m_script_lock);
+    // Exact comparison: a NaN always counts as a change.
+    if (value == m_progress)
+        return;
+    m_progress = value;
+    emit progress_changed();
+}
+
+void engine::get_state(QJsonObject& out) const
+{
+    const std::lock_guard locker(m_script_lock);
+    QJsonArray base_indices;
+    QJsonArray specs;
+    for (QObject* object : created_objects()) {
+        if (is_kvr_math_analog_value(object)) {
+            QJsonObject entry;
+            entry.insert(object->property("name").toString(), object->property("value").toDouble());
+            base_indices.append(entry);
+        }
+    }
+    out.insert(QStringLiteral("base_indices"), base_indices);
+    out.insert(QStringLiteral("specs"), specs);
+    out.insert(QStringLiteral("plots"), m_plots->get_state());
+}
+
+bool engine::is_type(QObject* object, const QString& class_name) const
+{
+    if (!object)
+        return false;
+    for (const QMetaObject* mo = object->metaObject(); mo; mo = mo->superClass()) {
+        if (QLatin1String(mo->className()) == class_name)
+            return true;
+    }
+    return false;
+}
+
+bool engine::is_kvr_analog_data(QObject* object) const
+{
+    return is_type(object, QStringLiteral("kvr::analog_data"));
+}
+
+bool engine::is_kvr_math_analog_value(QObject* object) const
+{
+    return is_type(object, QStringLiteral("kvr::math::instant::value"));
+}
+
+bool engine::is_kvr_scr_spec(QObject* object) const
+{
+    return is_type(object, QStringLiteral("kvr::scr::spec"));
+}
+
+// ---------------------------------------------------------------------------
+// Script entries through the event loop
+
+bool engine::event(QEvent* event)
+{
+    if (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer) {
+        const std::lock_guard locker(m_script_lock);
+        return QObject::event(event);
+    }
+    return QObject::event(event);
+}
+
+bool engine::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MetaCall || type == QEvent::Timer || type == QEvent::DeferredDelete) &&
+        is_watched(watched)) {
+        const std::lock_guard locker(m_script_lock);
+        watched->event(event);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void engine::watch(QObject* object)
+{
+    if (!object || object->thread() != thread())
+        return;
+    const std::lock_guard lists(m_list_lock);
+    if (m_watched.contains(object))
+        return;
+    object->installEventFilter(this);
+    m_watched.insert(object, connect(
+                                 object, &QObject::destroyed, this,
+                                 [this, object] {
+                                     const std::lock_guard lists(m_list_lock);
+                                     m_watched.remove(object);
+                                 },
+                                 Qt::DirectConnection));
+}
+
+void engine::watch_device(kvr::device* device)
+{
+    if (!device)
+        return;
+    watch(device);
+    const auto watch_inputs = [this, device] {
+        for (int i = 0; i < device->count(); ++i)
+            watch(device->child(i));
+    };
+    watch_inputs();
+    // Drivers make their inputs when they start; a new child is listed when
+    // the insertion is announced.
+    connect(device, &kvr::data_model_node::end_insert_children, this, watch_inputs);
+}
+
+void engine::unwatch(QObject* object)
+{
+    QMetaObject::Connection connection;
+    {
+        const std::lock_guard lists(m_list_lock);
+        const auto it = m_watched.constFind(object);
+        if (it == m_watched.cend())
+            return;
+        connection = it.value();
+        m_watched.erase(it);
+    }
+    disconnect(connection);
+    object->removeEventFilter(this);
+}
+
+bool engine::is_watched(QObject* object) const
+{
+    const std::lock_guard lists(m_list_lock);
+    return m_watched.contains(object);
+}
+
+// ---------------------------------------------------------------------------
+// Channels and devices
+
+void engine::connect_device(kvr::device* device)
+{
+    if (device)
+        connect(device, &kvr::device::recieved_data, this, &engine::device_recieved_data,
+                Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
+}
+
+void engine::disconnect_device(kvr::device* device)
+{
+    if (device)
+        disconnect(device, &kvr::device::recieved_data, this, &engine::device_recieved_data);
+}
+
+bool engine::has_device(kvr::device* device) const
+{
+    const std::lock_guard lists(m_list_lock);
+    return device && m_input_devices.contains(device);
+}
+
+void engine::add_ad(kvr::analog_data* ad)
+{
+    if (!ad)
+        return;
+    kvr::device* device = device_of(ad);
+    if (!has_device(device))
+        connect_device(device);
+    QJSEngine::setObjectOwnership(ad, QJSEngine::CppOwnership);
+    bool first = false;
+    {
+        const std::lock_guard lists(m_list_lock);
+        first = !m_analog_inputs.contains(ad);
+        m_analog_inputs.append(ad);
+        m_input_devices.append(device);
+    }
+    if (first) {
+        // The channel is captured: it may be deleted in another thread, and
+        // by then it has left its device's tree.
+        connect(
+            ad, &kvr::data_model_node::deleting, this,
+            [this, ad] {
+                while (remove_input(ad))
+                    ;
+            },
+            Qt::DirectConnection);
+        watch(ad);
+    }
+    emit analog_inputs_changed();
+}
+
+bool engine::remove_input(kvr::analog_data* ad)
+{
+    kvr::device* device = nullptr;
+    bool found = false;
+    bool last = false;
+    bool device_left = false;
+    {
+        const std::lock_guard lists(m_list_lock);
+        const qsizetype i = m_analog_inputs.indexOf(ad);
+        if (i >= 0) {
+            found = true;
+            device = m_input_devices.at(i);
+            m_analog_inputs.removeAt(i);
+            m_input_devices.removeAt(i);
+            last = !m_analog_inputs.contains(ad);
+            device_left = device && !m_input_devices.contains(device);
+        }
+    }
+    if (last) {
+        disconnect(ad, nullptr, this, nullptr);
+        unwatch(ad);
+    }
+    if (device_left)
+        disconnect_device(device);
+    emit analog_inputs_changed();
+    return found;
+}
+
+void engine::remove_ad(kvr::analog_data* ad)
+{
+    remove_input(ad);
+}
+
+void engine::remove_all_ad()
+{
+    QList<QObject*> channels;
+    QList<kvr::device*> devices;
+    {
+        const std::lock_guard lists(m_list_lock);
+        channels.swap(m_analog_inputs);
+        devices.swap(m_input_devices);
+    }
+    for (QObject* o : std::as_const(channels)) {
+        disconnect(o, nullptr, this, nullptr);
+        unwatch(o);
+    }
+    for (kvr::device* device : std::as_const(devices))
+        disconnect_device(device);
+    emit analog_inputs_changed();
+}
+
+void engine::deleting_ad()
+{
+    remove_ad(static_cast<kvr::analog_data*>(sender()));
+}
+
+int engine::count_ai() const
+{
+    const std::lock_guard lists(m_list_lock);
+    return int(m_analog_inputs.size());
+}
+
+kvr::analog_data* engine::analog_input(int index) const
+{
+    const std::lock_guard lists(m_list_lock);
+    if (index < 0 || index >= m_analog_inputs.size())
+        return nullptr;
+    return static_cast<kvr::analog_data*>(m_analog_inputs.at(index));
+}
+
+QVariant engine::get_analog_inputs() const
+{
+    const std::lock_guard lists(m_list_lock);
+    return QVariant::fromValue(m_analog_inputs);
+}
+
+QJSValue engine::get_analog_input(const QString& name)
+{
+    const std::lock_guard locker(m_script_lock);
+    kvr::analog_data* found = nullptr;
+    {
+        const std::lock_guard lists(m_list_lock);
+        for (QObject* o : std::as_const(m_analog_inputs)) {
+            auto* ad = static_cast<kvr::analog_data*>(o);
+            if (ad->name() == name) {
+                found = ad;
+                break;
+            }
+        }
+    }
+    return found ? wrap(found) : null_value();
+}
+
+void engine::detach_devices()
+{
+    QList<kvr::device*> devices;
+    {
+        const std::lock_guard lists(m_list_lock);
+        for (kvr::device* device : std::as_const(m_input_devices)) {
+            if (device && !devices.contains(device))
+                devices.append(device);
+        }
+        for (QObject* o : std::as_const(m_created_objects)) {
+            if (auto* driver = qobject_cast<kvr::hw::adc*>(o)) {
+                if (driver->kvr_device() && !devices.contains(driver->kvr_device()))
+                    devices.append(driver->kvr_device());
+            }
+        }
+    }
+    for (kvr::device* device : std::as_const(devices))
+        disconnect_device(device);
+    // A block in progress ends before its device's input lock is free again.
+    for (kvr::device* device : std::as_const(devices)) {
+        device->lock_ai(QString());
+        device->unlock_ai(QString());
+    }
+}
+
+void engine::device_recieved_data(kvr::device* sender)
+{
+    std::unique_lock<std::recursive_mutex> locker(m_script_lock, std::try_to_lock);
+    if (!locker.owns_lock() || !m_qml_engine || !sender)
+        return;
+    if (m_data_callback.isCallable())
+        m_data_callback.call(QJSValueList{QJSValue(sender->id())});
+}
+
+bool engine::set_file(const QString& path, const std::vector<int>& channels)
+{
+    const std::lock_guard locker(m_script_lock);
+    clear();
+    if (player) {
+        unwatch(player);
+        delete player;
+        player = nullptr;
+    }
+    if (path.isEmpty())
+        return true;
+
+    player = new kvr::hw::player(this);
+    QJSEngine::setObjectOwnership(player, QJSEngine::CppOwnership);
+    watch(player);
+    player->start(path, -1.0);
+    load_sidecar(path + QStringLiteral(".conf"));
+
+    kvr::device* device = player->kvr_device();
+    const int count = device ? int(device->count_ai()) : 0;
+    if (channels.empty()) {
+        for (int i = 0; i < count; ++i)
+            add_ad(device->ai(size_t(i)));
+    } else {
+        for (int index : channels) {
+            if (index >= 0 && index < count)
+                add_ad(device->ai(size_t(index)));
+        }
+    }
+    emit analog_inputs_changed();
+    return true;
+}
+
+void engine::load_sidecar(const QString& path)
+{
+    QFile file(path);
+    if (!player || !player->kvr_device() || !file.open(QIODevice::ReadOnly))
+        return;
+    QDomDocument doc;
+    if (!doc.setContent(&file))
+        return;
+    const QDomElement root = doc.elementsByTagName(QStringLiteral("root")).item(0).toElement();
+    const QDomElement channels = root.firstChildElement(QStringLiteral("channels"));
+    if (!channels.isNull())
+        player->kvr_device()->load_childs(channels);
+}
+
+QJSValue engine::create_adc(const QString& type)
+{
+    const std::lock_guard locker(m_script_lock);
+    // A driver and its device answer requests synchronously only in the
+    // thread they belong to, which must be the engine's.
+    if (QThread::currentThread() != thread()) {
+        kvr::logger::error(QString::fromLatin1(script_tag),
+                           QStringLiteral("error creating adc ") + type +
+                               QStringLiteral(": drivers are created in the engine's thread only"));
+        return null_value();
+    }
+    kvr::hw::adc* driver = m_hw->create_adc(type, this);
+    if (!driver) {
+        kvr::logger::error(QString::fromLatin1(script_tag), QStringLiteral("error creating adc ") + type);
+        return null_value();
+    }
+    connect_device(driver->kvr_device());
+    const QJSValue wrapped = own_object(driver);
+    watch_device(driver->kvr_device());
+    return wrapped;
+}
+
+QJSValue engine::get_device(const QString& id, const QString& type)
+{
+    const std::lock_guard locker(m_script_lock);
+    if (!m_qml_engine || QThread::currentThread() != thread())
+        return null_value();
+    auto* devices = findChild<detail::project_devices*>(
+        QString::fromLatin1(detail::project_devices::object_name), Qt::FindDirectChildrenOnly);
+    QString error;
+    QObject* device = devices ? devices->find(id, type, m_qml_engine, error) : nullptr;
+    if (device)
+        return m_qml_engine->newQObject(device);
+    kvr::logger::warning(QString::fromLatin1(script_tag), error);
+    return null_value();
+}
+
+QJSValue engine::create_q327_measurement(QJSValue options)
+{
+    const std::lock_guard locker(m_script_lock);
+    if (!m_qml_engine || QThread::currentThread() != thread())
+        return null_value();
+    auto* devices = findChild<detail::project_devices*>(
+        QString::fromLatin1(detail::project_devices::object_name), Qt::FindDirectChildrenOnly);
+    const QString tag = QStringLiteral("Q327 measurement");
+    QString error;
+    detail::q327_measurement* measurement =
+        detail::q327_measurement::create(devices, m_qml_engine, options, this, error);
+    if (!measurement) {
+        kvr::logger::error(tag, error);
+        return null_value();
+    }
+
+    connect(measurement, &detail::q327_measurement::failed, this,
+            [this, measurement, tag](const QString& text) {
+                const QJsonObject report = measurement->result();
+                set_results(report);
+                kvr::logger::error(tag, detail::q327_measurement::failure_text(text, report));
+            });
+    connect(this, &engine::stoped, measurement, [measurement] {
+        measurement->interrupt(QStringLiteral("script_stopped"),
+                               detail::q327_measurement::tr("Сценарий измерения остановлен пользователем"));
+    });
+    connect(this, &engine::error_occured, measurement, [measurement](const QJSValue& failure) {
+        measurement->interrupt(QStringLiteral("script_error"),
+                               detail::q327_measurement::tr("Сценарий прерван из-за ошибки JavaScript: %1")
+                                   .arg(failure.toString()));
+    });
+    // Its polling and processing timers enter script code through its signals.
+    for (QTimer* timer : measurement->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        watch(timer);
+    return own_object(measurement);
+}
+
+void engine::set_project_model(kvr::data_model* model)
+{
+    if (QThread::currentThread() != thread() || (model && model->thread() != thread())) {
+        kvr::logger::error(QString::fromLatin1(script_tag),
+                           QStringLiteral("Project model and script engine must share a thread"));
+        return;
+    }
+    auto* devices = findChild<detail::project_devices*>(
+        QString::fromLatin1(detail::project_devices::object_name), Qt::FindDirectChildrenOnly);
+    if (devices)
+        devices->set_model(model);
+}
+
+double engine::acq_time() const
+{
+    double result = 0.0;
+    const auto take = [&result](QObject* object) {
+        const double t = object->property("acq_time").toDouble();
+        if (t > result)
+            result = t;
+    };
+    for (QObject* object : created_objects()) {
+        if (is_type(object, QStringLiteral("kvr::math::fftw::sngl")))
+            take(object);
+        if (is_type(object, QStringLiteral("kvr::math::fftw::dbl")))
+            take(object);
+        else if (is_kvr_math_analog_value(object))
+            take(object);
+        else if (is_type(object, QStringLiteral("kvr::math::spec")))
+            take(object);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+QFileInfo engine::get_import_file_info(const QString& file_name) const
+{
+    const QFileInfo direct(file_name);
+    if (direct.isFile())
+        return direct;
+    QList<QString> folders;
+    {
+        const std::lock_guard locker(m_script_lock);
+        folders = m_local_import_paths;
+    }
+    folders += import_paths;
+    for (const QString& folder : std::as_const(folders)) {
+        const QFileInfo candidate(folder + QLatin1Char('/') + file_name);
+        if (candidate.isFile())
+            return candidate;
+    }
+    return QFileInfo();
+}
+
+void engine::add_local_import_path(const QString& folder)
+{
+    const std::lock_guard locker(m_script_lock);
+    m_local_import_paths.append(folder);
+}
+
+void engine::clear_local_import_paths()
+{
+    const std::lock_guard locker(m_script_lock);
+    m_local_import_paths.clear();
+}
+
+QJSValue engine::import(const QString& file_name)
+{
+    const std::lock_guard locker(m_script_lock);
+    if (!m_qml_engine)
+        return QJSValue();
+    const QFileInfo module = get_import_file_info(file_name);
+    if (module.filePath().isEmpty()) {
+        kvr::logger::error(QString::fromLatin1(script_tag), tr("can't find module file: ") + file_name);
+        return QJSValue();
+    }
+    if (module.suffix().compare(QStringLiteral("kvrlib"), Qt::CaseInsensitive) != 0) {
+        kvr::logger::info(QStringLiteral("script import"), module.absoluteFilePath());
+        return m_qml_engine->importModule(module.absoluteFilePath());
+    }
+    return import_kvrlib(module, file_name);
+}
+
+QJSValue engine::import_kvrlib(const QFileInfo& module, const QString& file_name)
+{
+    QFile source(module.absoluteFilePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        kvr::logger::error(QString::fromLatin1(script_tag), tr("can't find module file: ") + file_name);
+        return QJSValue();
+    }
+    QByteArray text = source.readAll();
+    source.close();
+
+    const std::lock_guard process(kvrlib_lock());
+    // A folder of its own (owner-only, unpredictable name) holds the plain
+    // text under the module's name for as long as the import takes.
+    const QString temp_root = QStandardPaths::standardLocations(QStandardPaths::TempLocation).value(0);
+    QTemporaryDir folder(QDir(temp_root).filePath(QStringLiteral("kvrlib-XXXXXX")));
+    QFile copy(folder.isValid() ? folder.filePath(module.fileName()) : QString());
+    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                        QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        kvr::logger::error(QString::fromLatin1(script_tag), tr("can't find decord file: ") + file_name);
+        text.fill('\0');
+        return QJSValue();
+    }
+
+    detail::scramble_module(text);
+    copy.write(text);
+    copy.flush();
+    const qsizetype size = text.size();
+    text.fill('\0');
+
+    QJSValue result = m_qml_engine->importModule(copy.fileName());
+
+    copy.seek(0);
+    copy.write(QByteArray(size, '\0'));
+    copy.flush();
+    copy.close();
+    copy.remove();
+
+    kvr::logger::info(QStringLiteral("script import"), module.absoluteFilePath());
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void engine::set_timeout(QJSValue fn, qlonglong timeout)
+{
+    start_one_shot(fn, timeout);
+}
+
+void engine::set_timeout(qlonglong timeout, QJSValue fn)
+{
+    start_one_shot(fn, timeout);
+}
+
+void engine::start_one_shot(QJSValue fn, qlonglong timeout)
+{
+    const std::lock_guard locker(m_script_lock);
+    if (!m_qml_engine)
+        return;
+    auto* timer = new detail::script_timer(&m_script_lock, fn, true);
+    timer->setSingleShot(true);
+    timer->setTimerType(timeout >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer);
+    timer->setInterval(int(timeout));
+    // The timer is a child of the run's JavaScript engine, so a pending one
+    // dies with it and never calls into a deleted engine.
+    if (QThread::currentThread() == thread()) {
+        timer->setParent(m_qml_engine);
+        watch(timer);
+        timer->start();
+        return;
+    }
+    timer->moveToThread(thread());
+    watch(timer);
+    QMetaObject::invokeMethod(
+        timer,
+        [timer, js = QPointer<QQmlEngine>(m_qml_engine)] {
+            if (!js) {
+                delete timer;
+                return;
+            }
+            timer->setParent(js);
+            timer->start();
+        },
+        Qt::QueuedConnection);
+}
+
+QJSValue engine::set_timer(qlonglong timeout, QJSValue fn)
+{
+    const std::lock_guard locker(m_script_lock);
+    auto* timer = new detail::script_timer(&m_script_lock, fn, false);
+    timer->setInterval(int(timeout));
+    return own_object(timer);
+}
+
+} // namespace kvr::scr

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <kvr_core/analog_data.h>
+#include <kvr_core/device.h>
+#include <kvr_core/logger.h>
+#include <kvr_script/engine.h>
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace test {
+
+// The lines the process-wide logger writes, as "LEVEL|tag|text". The logger is
+// started once per test program, into a folder of its own.
+class log_lines
+{
+public:
+    log_lines()
+    {
+        static QTemporaryDir folder;
+        static bool started = kvr::logger::initChecked(folder.path(), 10, kvr::logger::megabytes, 0);
+        Q_UNUSED(started);
+        kvr::logger* l = kvr::logger::getInstance();
+        m_connection = QObject::connect(
+            l, &kvr::logger::sgn_send_to_viewer, l,
+            [this](const QString& level, const QString&, const QString&, const QString& tag,
+                   const QString& text) {
+                QMutexLocker locker(&m_mutex);
+                m_lines << level + QLatin1Char('|') + tag + QLatin1Char('|') + text;
+            },
+            Qt::DirectConnection);
+    }
+    ~log_lines() { QObject::disconnect(m_connection); }
+    log_lines(const log_lines&) = delete;
+    log_lines& operator=(const log_lines&) = delete;
+
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_lines;
+    }
+    // Lines of one tag, as "LEVEL|text".
+    QStringList tagged(const QString& tag) const
+    {
+        QStringList out;
+        for (const QString& line : lines()) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            if (parts.size() >= 3 && parts.at(1) == tag)
+                out << parts.at(0) + QLatin1Char('|') + parts.mid(2).join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // Waits until the line has been written (the logger runs in its own thread).
+    bool wait_for(const QString& line, int ms = 5000) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!lines().contains(line)) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+    void clear()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+    QMetaObject::Connection m_connection;
+};
+
+// A device whose channels are fed by hand, block by block, as a driver's data
+// thread would: under the input lock each channel gets the block, then the
+// device announces it. Answers the data-block request with the value it keeps.
+class fed_device : public kvr::device
+{
+public:
+    fed_device(const QString& id, double rate, int channels)
+    {
+        set_name(id);
+        set_id(id);
+        set_rate(rate);
+        for (int i = 0; i < channels; ++i) {
+            auto* ch = new kvr::analog_data(this);
+            ch->set_name(QStringLiteral("ch%1").arg(i));
+            add_ai(ch);
+        }
+        QObject::connect(this, &kvr::device::set_device_data_block, this,
+                         [this](double& seconds) { data_block_seconds = seconds; });
+    }
+    ~fed_device() override { prepare_deleting(); }
+
+    kvr::analog_data* channel(int i) const { return ai(size_t(i)); }
+
+    // One block of n samples of the given value in every channel.
+    void deliver(int n, double value = 0.0)
+    {
+        lock_ai();
+        std::vector<double> block(size_t(n), value);
+        for (size_t i = 0; i < count_ai(); ++i)
+            ai(i)->set_data(block.begin(), block.end());
+        emit_received_data();
+        unlock_ai();
+    }
+
+    double data_block_seconds = -1.0;
+};
+
+// The engine with its protected members opened for tests.
+class open_engine : public kvr::scr::engine
+{
+public:
+    using kvr::scr::engine::engine;
+    using kvr::scr::engine::may_create_child_of;
+    using kvr::scr::engine::own_object;
+    using kvr::scr::engine::script_lock;
+    kvr::hw::player* played() const { return player; }
+};
+
+// Evaluates an expression in the engine's current JavaScript engine; only
+// while no device delivers to the engine.
+inline QJSValue js(kvr::scr::engine& e, const QString& expression)
+{
+    return e.qml_engine()->evaluate(expression);
+}
+
+// The same while blocks may arrive: under the engine's script lock.
+template <typename Engine>
+QJSValue locked_js(Engine& e, const QString& expression)
+{
+    const std::lock_guard locker(e.script_lock());
+    return e.qml_engine()->evaluate(expression);
+}
+
+} // namespace test
