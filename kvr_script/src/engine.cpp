@@ -1,4 +1,5 @@
 #include "kvr_script/engine.h"
+#include "kvr_script/plot_series.h"
 #include "kvr_script/project_device.h"
 #include "kvr_script/project_devices.h"
 #include "kvr_script/q327_measurement.h"
@@ -14,8 +15,13 @@
 #include <kvr_hw/hw.h>
 #include <kvr_hw/player.h>
 #include <kvr_math/fftw_corr.h>
+#include <kvr_math/fftw_dbl.h>
 #include <kvr_math/fftw_phase.h>
+#include <kvr_math/fftw_sngl.h>
 #include <kvr_math/filter_iir.h>
+#include <kvr_math/instant_value.h>
+#include <kvr_math/moving_corr.h>
+#include <kvr_math/spec.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,6 +148,8 @@ bool engine::evaluate(QString script)
         if (player) {
             QVariant id;
             player->get_parameter(8, id);
+            // A run starts unsuspended, whatever stop() left behind.
+            player->suspend(false);
             player->start(id.toString(), 0.0);
         }
         emit started();
@@ -162,6 +170,10 @@ void engine::init()
                     m_qml_engine->newQMetaObject(&kvr::math::filter_iir::staticMetaObject));
     kvr.setProperty(QStringLiteral("phase"),
                     m_qml_engine->newQMetaObject(&kvr::math::fftw::phase::staticMetaObject));
+    kvr.setProperty(QStringLiteral("corr"),
+                    m_qml_engine->newQMetaObject(&kvr::math::moving::corr::staticMetaObject));
+    kvr.setProperty(QStringLiteral("series"),
+                    m_qml_engine->newQMetaObject(&kvr::scr::plot::series::staticMetaObject));
     kvr.setProperty(QStringLiteral("corr_fft"),
                     m_qml_engine->newQMetaObject(&kvr::math::fftw::corr::staticMetaObject));
 
@@ -263,7 +275,10 @@ void engine::forget_object(QObject* object)
 
 void engine::deleting_object()
 {
-    forget_object(sender());
+    // sender() is only meaningful in the engine's thread; an object deleted
+    // elsewhere leaves the list when it is destroyed.
+    if (QThread::currentThread() == thread())
+        forget_object(sender());
 }
 
 void engine::create_jsobject(QObject* object, QJSValue& out)
@@ -376,8 +391,9 @@ void engine::get_state(QJsonObject& out) const
     QJsonArray specs;
     for (QObject* object : created_objects()) {
         if (is_kvr_math_analog_value(object)) {
+            const auto* measure = static_cast<kvr::math::instant::value*>(object);
             QJsonObject entry;
-            entry.insert(object->property("name").toString(), object->property("value").toDouble());
+            entry.insert(measure->name(), measure->get_value());
             base_indices.append(entry);
         }
     }
@@ -594,7 +610,8 @@ void engine::remove_all_ad()
 
 void engine::deleting_ad()
 {
-    remove_ad(static_cast<kvr::analog_data*>(sender()));
+    if (QThread::currentThread() == thread())
+        remove_ad(static_cast<kvr::analog_data*>(sender()));
 }
 
 int engine::count_ai() const
@@ -805,20 +822,15 @@ void engine::set_project_model(kvr::data_model* model)
 double engine::acq_time() const
 {
     double result = 0.0;
-    const auto take = [&result](QObject* object) {
-        const double t = object->property("acq_time").toDouble();
-        if (t > result)
-            result = t;
-    };
     for (QObject* object : created_objects()) {
         if (is_type(object, QStringLiteral("kvr::math::fftw::sngl")))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::fftw::sngl*>(object)->acq_time());
         if (is_type(object, QStringLiteral("kvr::math::fftw::dbl")))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::fftw::dbl*>(object)->acq_time());
         else if (is_kvr_math_analog_value(object))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::instant::value*>(object)->acq_time());
         else if (is_type(object, QStringLiteral("kvr::math::spec")))
-            take(object);
+            result = std::max(result, static_cast<kvr::math::spec*>(object)->acq_time());
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <kvr_core/device.h>
 #include <kvr_core/logger.h>
 #include <kvr_hw/player.h>
+#include <kvr_math/instant_value.h>
 
 #include <cmath>
 #include <mutex>
@@ -21,6 +22,7 @@ engine_diagnostic::engine_diagnostic(QObject* parent) : engine(parent)
             stop();
     });
     connect(diagnostic, &diagnostic::progress_, this, &engine_diagnostic::diagnostic_progress);
+    connect(this, &engine::base_index_created, this, &engine_diagnostic::connect_base_index);
     watch(diagnostic);
 }
 
@@ -74,6 +76,12 @@ bool engine_diagnostic::evaluate(QString script)
         });
     }
     return true;
+}
+
+void engine_diagnostic::connect_base_index(kvr::math::instant::value* value)
+{
+    if (value)
+        connect(diagnostic, &diagnostic::stopped, value, &kvr::math::instant::value::stop_acq);
 }
 
 void engine_diagnostic::init()

@@ -3,6 +3,7 @@
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 #include <kvr_core/logger.h>
+#include <kvr_hw/recorder_wav.h>
 #include <kvr_script/engine.h>
 
 #include <QMutex>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -113,8 +115,44 @@ public:
         unlock_ai();
     }
 
+    // One block of n frames whose values name their frame: channel c of frame f
+    // holds f + c / 4 (exact in 32-bit floats for the lengths used here).
+    void deliver_ramp(int n)
+    {
+        lock_ai();
+        std::vector<double> block(static_cast<size_t>(n));
+        for (size_t c = 0; c < count_ai(); ++c) {
+            for (int i = 0; i < n; ++i)
+                block[size_t(i)] = double(frame + quint64(i)) + double(c) * 0.25;
+            ai(c)->set_data(block.begin(), block.end());
+        }
+        frame += quint64(n);
+        emit_received_data();
+        unlock_ai();
+    }
+
     double data_block_seconds = -1.0;
+    quint64 frame = 0;
 };
+
+// A WAV recording with its sidecar, written by the system's own writer:
+// channels "ch0", "ch1", ... holding the ramp of fed_device::deliver_ramp.
+inline QString write_recording(const QString& dir, const QString& name, double rate, int channels,
+                               quint64 frames)
+{
+    fed_device source(QStringLiteral("source"), rate, channels);
+    std::vector<kvr::analog_data*> inputs;
+    for (int c = 0; c < channels; ++c)
+        inputs.push_back(source.channel(c));
+    kvr::hw::recorder_wav writer(inputs, 0.0);
+    if (!writer.start(0, QString(), dir, name))
+        return QString();
+    const int block = int(rate / 10);
+    for (quint64 done = 0; done < frames; done += quint64(block))
+        source.deliver_ramp(int(std::min<quint64>(quint64(block), frames - done)));
+    writer.finish_writing(true);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".wav");
+}
 
 // The engine with its protected members opened for tests.
 class open_engine : public kvr::scr::engine

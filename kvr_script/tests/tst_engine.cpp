@@ -2,6 +2,7 @@
 // progress, state, ownership of created objects, stopping and class tests.
 #include "script_test_support.h"
 
+#include <kvr_math/instant_rms.h>
 #include <kvr_script/engine.h>
 
 #include <QPointer>
@@ -160,14 +161,29 @@ void tst_engine::signals_of_options_results_progress()
 
 void tst_engine::state_document()
 {
-    engine e;
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    test::open_engine e;
+    e.add_ad(dev.channel(0));
     QVERIFY(e.evaluate("kvr.set_timer(100)"));
-    QJsonObject state{{"other", 1}};
+    QJsonObject empty{{"other", 1}};
+    e.get_state(empty);
+    QCOMPARE(empty.value("base_indices").toArray(), QJsonArray());
+    QCOMPARE(empty.value("specs").toArray(), QJsonArray());
+    QVERIFY(empty.value("plots").isArray());
+    QCOMPARE(empty.value("other").toInt(), 1);
+
+    // Window measures appear by name with their current value, in creation order.
+    e.own_object(new kvr::math::instant::rms(dev.channel(0), QJsonObject{{"name", "rms"}, {"time", 0.1}}));
+    e.own_object(new kvr::math::instant::rms(dev.channel(0), QJsonObject{{"name", "second"}, {"time", 0.2}}));
+    dev.deliver(100, 0.5);
+    QJsonObject state;
     e.get_state(state);
-    QCOMPARE(state.value("base_indices").toArray(), QJsonArray());
-    QCOMPARE(state.value("specs").toArray(), QJsonArray());
-    QVERIFY(state.value("plots").isArray());
-    QCOMPARE(state.value("other").toInt(), 1);
+    const QJsonArray indices = state.value("base_indices").toArray();
+    QCOMPARE(indices.size(), 2);
+    QCOMPARE(indices.at(0).toObject().keys(), QStringList{"rms"});
+    QVERIFY(qAbs(indices.at(0).toObject().value("rms").toDouble() - 0.5) < 1e-12);
+    QCOMPARE(indices.at(1).toObject().keys(), QStringList{"second"});
+    QCOMPARE(indices.at(1).toObject().value("second").toDouble(), 0.0);
 }
 
 void tst_engine::free_deletes_only_created_objects()
@@ -265,12 +281,15 @@ void tst_engine::global_object()
         " typeof kvr.plots, typeof kvr.table, typeof kvr.math, kvr.acq_time, kvr.analog_inputs.length];"));
     QCOMPARE(test::js(e, "r.join(',')").toString(),
              QStringLiteral("1,2,4,32,64,128,132,true,function,object,object,object,object,0,0"));
-    QVERIFY(e.evaluate(
-        "var r = [kvr.filter_iir.bessel, kvr.filter_iir.rbj, kvr.filter_iir.undef,"
-        " kvr.filter_iir.lowpass, kvr.filter_iir.bandshelf, kvr.filter_iir.allpass,"
-        " kvr.phase.rad, kvr.phase.deg, kvr.phase.zero_based, kvr.phase.negative,"
-        " kvr.corr_fft.linear, kvr.corr_fft.circular, kvr.corr_fft.sum, kvr.corr_fft.coefficient];"));
-    QCOMPARE(test::js(e, "r.join(',')").toString(), QStringLiteral("0,6,7,0,8,9,0,1,0,2,0,1,0,3"));
+    QVERIFY(
+        e.evaluate("var r = [kvr.filter_iir.bessel, kvr.filter_iir.rbj, kvr.filter_iir.undef,"
+                   " kvr.filter_iir.lowpass, kvr.filter_iir.bandshelf, kvr.filter_iir.allpass,"
+                   " kvr.phase.rad, kvr.phase.deg, kvr.phase.zero_based, kvr.phase.negative,"
+                   " kvr.corr_fft.linear, kvr.corr_fft.circular, kvr.corr_fft.sum, kvr.corr_fft.coefficient,"
+                   " kvr.corr.fft, kvr.corr.faltung, kvr.corr.factor,"
+                   " kvr.series.circle, kvr.series.triangle, kvr.series.none];"));
+    QCOMPARE(test::js(e, "r.join(',')").toString(),
+             QStringLiteral("0,6,7,0,8,9,0,1,0,2,0,1,0,3,0,1,2,0,2,-1"));
     // The meta-object value exposes constants but constructs nothing.
     QVERIFY(test::js(e, "new kvr.align()").isError());
 }

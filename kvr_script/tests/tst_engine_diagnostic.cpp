@@ -3,6 +3,7 @@
 #include "script_test_support.h"
 
 #include <kvr_hw/adc.h>
+#include <kvr_math/instant_rms.h>
 #include <kvr_script/diagnostic.h>
 #include <kvr_script/engine_diagnostic.h>
 
@@ -30,9 +31,23 @@ void capture_debug(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 class open_diagnostic : public engine_diagnostic
 {
+    Q_OBJECT
 public:
     using engine_diagnostic::engine_diagnostic;
     kvr::scr::diagnostic* clock() const { return diagnostic; }
+
+public slots:
+    // A window measure made the way the add_ factories make theirs.
+    QJSValue add_rms(QJSValue source)
+    {
+        auto* channel = qobject_cast<kvr::analog_data*>(source.toQObject());
+        if (!channel)
+            return QJSValue(QJSValue::NullValue);
+        auto* measure = new kvr::math::instant::rms(channel, QJsonObject{{"name", "rms"}, {"time", 0.1}});
+        const QJSValue wrapped = own_object(measure);
+        emit base_index_created(measure);
+        return wrapped;
+    }
 };
 
 } // namespace
@@ -55,6 +70,7 @@ private slots:
     void script_stops_the_clock();
     void progress_reaches_the_owner();
     void stale_stop_spares_the_next_run();
+    void measures_stop_with_the_clock();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -293,6 +309,25 @@ void tst_engine_diagnostic::stale_stop_spares_the_next_run()
     QCOMPARE(engine_stopped.count(), 1);
     QVERIFY(e.clock()->is_running());
     QCOMPARE(test::js(e, "alive").toInt(), 1);
+}
+
+void tst_engine_diagnostic::measures_stop_with_the_clock()
+{
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    open_diagnostic e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate("var m = kvr.add_rms(kvr.analog_inputs[0]); kvr.diagnostic.interval = 0.2;"
+                       "function diagnose() { kvr.results = {rms: m.value}; kvr.diagnostic.stop(); }"));
+    auto* measure = qobject_cast<kvr::math::instant::value*>(test::js(e, "m").toQObject());
+    QVERIFY(measure);
+    QVERIFY(measure->is_running());
+    dev.deliver(100, 2.0);
+    dev.deliver(100, 2.0);
+    QVERIFY(!measure->is_running());
+    QVERIFY(qAbs(e.get_results().value("rms").toDouble() - 2.0) < 1e-12);
+    // The stopped measure keeps its last value.
+    dev.deliver(100, 5.0);
+    QVERIFY(qAbs(measure->get_value() - 2.0) < 1e-12);
 }
 
 QTEST_GUILESS_MAIN(tst_engine_diagnostic)

@@ -4,10 +4,17 @@
 
 #include <kvr_core/data_model.h>
 #include <kvr_hw/adc.h>
+#include <kvr_hw/hw.h>
+#include <kvr_math/fftw_ausp.h>
+#include <kvr_math/fftw_coh.h>
+#include <kvr_math/instant_rms.h>
+#include <kvr_math/spec.h>
 #include <kvr_script/engine.h>
 
+#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -45,9 +52,12 @@ private slots:
     void lookup_by_name();
     void callback_gets_device_id();
     void callback_errors_are_ignored();
+    void plugin_folder_beside_the_program();
     void driver_from_plugin();
     void unknown_driver();
     void project_devices();
+    void acquisition_time();
+    void acquisition_time_of_a_spectrum();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -203,6 +213,23 @@ void tst_engine_inputs::callback_errors_are_ignored()
     a.deliver(1);
 }
 
+void tst_engine_inputs::plugin_folder_beside_the_program()
+{
+    // A relative plug-in folder is found from the program's folder, wherever
+    // the working directory is.
+    const QString previous_dir = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    engine::hw_path = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(KVR_SCRIPT_TEST_HW);
+    QVERIFY(QDir::isRelativePath(engine::hw_path));
+    {
+        engine e;
+        QCOMPARE(e.hw()->adcs(), QList<QString>{"script_test"});
+    }
+    engine::hw_path = QStringLiteral(KVR_SCRIPT_TEST_HW);
+    QVERIFY(QDir::setCurrent(previous_dir));
+}
+
 void tst_engine_inputs::driver_from_plugin()
 {
     engine e;
@@ -272,6 +299,56 @@ void tst_engine_inputs::project_devices()
     QVERIFY(e.evaluate("var d = kvr.get_device('dev1');"));
     QVERIFY(m_log->wait_for("WARNING|script|Устройство проекта с ID dev1 не найдено"));
     e.set_project_model(nullptr);
+}
+
+void tst_engine_inputs::acquisition_time()
+{
+    test::fed_device dev(QStringLiteral("d"), 25600, 2);
+    test::open_engine e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate("var t = kvr.set_timer(10); var empty = kvr.acq_time;"));
+    QCOMPARE(test::js(e, "empty").toNumber(), 0.0);
+
+    // Three windows of 0.5 s, then a spectrum of two averages of 1 Hz resolution.
+    auto* measure =
+        new kvr::math::instant::rms(dev.channel(0), QJsonObject{{"name", "rms"}, {"time", 0.5}, {"avg", 3}});
+    e.own_object(measure);
+    QCOMPARE(e.acq_time(), measure->acq_time());
+    auto* spectrum = new kvr::math::fftw::ausp(
+        dev.channel(0), QJsonObject{{"frequency", 1000}, {"resolution", 1}, {"average", 2}});
+    e.own_object(spectrum);
+    QVERIFY(spectrum->acq_time() > measure->acq_time());
+    QCOMPARE(e.acq_time(), spectrum->acq_time());
+    QCOMPARE(test::js(e, "kvr.acq_time").toNumber(), spectrum->acq_time());
+
+    // A two-channel one counts with its inner spectrum.
+    auto* coherence =
+        new kvr::math::fftw::coh(dev.channel(0), dev.channel(1),
+                                 QJsonObject{{"frequency", 1000}, {"resolution", 0.25}, {"average", 2}});
+    e.own_object(coherence);
+    QVERIFY(coherence->acq_time() > spectrum->acq_time());
+    QCOMPARE(e.acq_time(), coherence->acq_time());
+
+    // Deleted objects no longer count.
+    delete coherence;
+    QCOMPARE(e.acq_time(), spectrum->acq_time());
+}
+
+void tst_engine_inputs::acquisition_time_of_a_spectrum()
+{
+    // Two averages of 1 s frames beside three windows of 0.5 s: 2 s.
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    test::open_engine e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate(QString()));
+    e.own_object(
+        new kvr::math::instant::rms(dev.channel(0), QJsonObject{{"name", "rms"}, {"time", 0.5}, {"avg", 3}}));
+    auto* spectrum = new kvr::math::spec(kvr::math::spec::ausp, dev.channel(0));
+    spectrum->set_resolution(1.0);
+    spectrum->set_average(2);
+    e.own_object(spectrum);
+    QVERIFY2(qAbs(spectrum->acq_time() - 2.0) < 1e-9, qPrintable(QString::number(spectrum->acq_time())));
+    QVERIFY(qAbs(e.acq_time() - 2.0) < 1e-9);
 }
 
 QTEST_GUILESS_MAIN(tst_engine_inputs)

@@ -37,6 +37,10 @@ protected:
     // The clock of the run; a child of the engine.
     kvr::scr::diagnostic* diagnostic = nullptr;
 
+private slots:
+    // A window measure of the add_ factories stops acquiring with the clock.
+    void connect_base_index(kvr::math::instant::value* value);
+
 private:
     QJSValue m_diagnose_callback;
     // Seconds acquired since the last diagnose() per delivering device; one
