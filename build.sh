@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The project's one entry point.
 #   ./build.sh run     install what is missing, build and start kvrd-vovezero
-#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test,
-#                      then the data-path tests once more under ThreadSanitizer
-#   ./build.sh tsan    only the ThreadSanitizer run of the data-path tests (label "tsan")
+#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test
+#   ./build.sh tsan    ThreadSanitizer run of the data-path tests (label "tsan")
 #   ./build.sh bench   optimised build of the benchmark programs (not run)
 #   ./build.sh format  check the formatting of changed sources with clang-format
 set -euo pipefail
@@ -61,7 +60,6 @@ case "$cmd" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 300 "$@"
     "$root/tools/format-check.sh"
-    run_tsan
     ;;
   tsan)
     run_tsan "$@"

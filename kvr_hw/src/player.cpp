@@ -3,6 +3,8 @@
 #include "frames.h"
 #include "kvr_hw/buffer.h"
 #include "kvr_hw/player_analog_input.h"
+#include "kvr_hw/player_file_krec.h"
+#include "kvr_hw/player_file_mera.h"
 #include "kvr_hw/player_file_wav.h"
 #include "thread_sanitizer.h"
 
@@ -22,14 +24,17 @@ namespace kvr::hw {
 namespace {
 
 // The reader of a recording, chosen by the file's suffix; null for an unknown
-// suffix or a file the reader cannot use. The krec and MERA readers join this
-// table when they exist.
+// suffix or a file the reader cannot use.
 player_file* open_reader(const QString& path, QObject* parent)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     player_file* reader = nullptr;
-    if (suffix == QLatin1String("wav"))
+    if (suffix == QLatin1String("krec"))
+        reader = new player_file_krec(parent, path);
+    else if (suffix == QLatin1String("wav"))
         reader = new player_file_wav(parent, path);
+    else if (suffix == QLatin1String("mera"))
+        reader = new player_file_mera(parent, path);
     if (reader && !reader->is_open) {
         delete reader;
         reader = nullptr;

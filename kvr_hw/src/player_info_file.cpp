@@ -190,6 +190,12 @@ void player_info_file::clear(bool save)
     saved_if(save);
 }
 
+void player_info_file::set_data(const QJsonObject& data, bool save)
+{
+    m_data = data;
+    saved_if(save);
+}
+
 bool player_info_file::save()
 {
     return write_json(m_path, m_data);

@@ -51,8 +51,9 @@ if(KVR_FUZZ)
       CMAKE_ARGS ${fuzz_args}
       BUILD_ALWAYS ON
       INSTALL_COMMAND ""
-      BUILD_BYPRODUCTS "${fuzz_bin}/fuzz_wav_reader" "${fuzz_bin}/fuzz_sidecar")
-  foreach(target wav_reader sidecar)
+      BUILD_BYPRODUCTS "${fuzz_bin}/fuzz_wav_reader" "${fuzz_bin}/fuzz_sidecar"
+                       "${fuzz_bin}/fuzz_krec_reader" "${fuzz_bin}/fuzz_mera_reader")
+  foreach(target wav_reader sidecar krec_reader mera_reader)
     string(REPLACE "_reader" "" seeds ${target})
     # libFuzzer adds what it finds to the first folder: a scratch one, so the
     # committed seeds stay as they are.

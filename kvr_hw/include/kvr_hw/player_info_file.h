@@ -60,6 +60,8 @@ public:
     // Sorts [first, last) in place and stores it as the ranges.
     void set_ranges(time_ranges::iterator first, time_ranges::iterator last, bool save);
     void clear(bool save);
+    // Replaces the whole document (a reader that rebuilds it from its own header).
+    void set_data(const QJsonObject& data, bool save);
 
     // Writes the document as indented UTF-8 JSON, atomically: the old file is
     // replaced only once the new one is complete. False when it could not be written.

@@ -1,0 +1,242 @@
+#include "kvr_hw/merger_inputs.h"
+
+#include "kvr_hw/analog_input.h"
+#include "kvr_hw/buffer.h"
+
+#include <kvr_core/analog_data.h>
+#include <kvr_core/device.h>
+
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+namespace kvr::hw::merger {
+
+namespace {
+
+// Seconds per block of the merged channels.
+constexpr double block_seconds = 10.0;
+
+} // namespace
+
+inputs::inputs(quint64 frames_to_send, QObject* parent) : adc(parent, true), m_frames_to_send(frames_to_send)
+{
+}
+
+inputs::inputs(const std::vector<kvr::analog_data*>& sources, quint64 buffer_frames, quint64 frames_to_send,
+               QObject* parent)
+    : adc(parent, true), m_sources(sources), m_frames_to_send(frames_to_send)
+{
+    if (!m_sources.empty() && m_sources.front())
+        init(m_sources.front()->get_rate(), buffer_frames);
+}
+
+inputs::~inputs()
+{
+    adc::stop();
+    // A delivery runs under its device's input lock: taking it waits for one
+    // in progress, and none follows the disconnection.
+    for (const QPointer<kvr::device>& d : m_devices) {
+        if (!d)
+            continue;
+        d->lock_ai();
+        disconnect(d, nullptr, this, nullptr);
+        d->unlock_ai();
+    }
+}
+
+QString inputs::type() const
+{
+    return QStringLiteral("merger");
+}
+
+void inputs::init(double rate, quint64 buffer_frames)
+{
+    const size_t n = m_sources.size();
+    if (n == 0) {
+        qDebug() << "inputs::inputs init error: _inputs is empty";
+        return;
+    }
+    m_buffer_frames = buffer_frames;
+    m_ring.assign(n * buffer_frames, 0.0);
+    m_write.reset(new std::atomic<quint64>[n]);
+    m_received.reset(new std::atomic<quint64>[n]);
+    for (size_t i = 0; i < n; ++i) {
+        m_write[i].store(i, std::memory_order_relaxed);
+        m_received[i].store(0, std::memory_order_relaxed);
+    }
+    m_read.store(0, std::memory_order_relaxed);
+    m_snapshot.assign(n, 0);
+
+    m_devices.assign(n, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        auto* d = m_sources[i] ? qobject_cast<kvr::device*>(m_sources[i]->root()) : nullptr;
+        m_devices[i] = d;
+        const bool seen = std::any_of(m_devices.begin(), m_devices.begin() + std::ptrdiff_t(i),
+                                      [d](const QPointer<kvr::device>& e) { return e == d; });
+        if (d && !seen)
+            connect(d, &kvr::device::recieved_data, this, &inputs::data_recieved, Qt::DirectConnection);
+    }
+
+    kvr::device* own = kvr_device();
+    for (kvr::analog_data* source : m_sources) {
+        auto* input = new analog_input(source ? source->name() : QString(), false, false, own);
+        if (source)
+            input->set_color(source->color());
+        input->set_sensitivity(1.0);
+        own->add_ai(input);
+    }
+    set_channel_count(qint64(n));
+    set_rate(rate);
+    set_data_block(block_seconds);
+}
+
+void inputs::set_rate(double rate)
+{
+    adc::set_rate(rate);
+    ring_buffer()->set(rate, 2 * block_seconds, channel_count());
+}
+
+void inputs::lock_sources() const
+{
+    for (const QPointer<kvr::device>& d : m_devices)
+        if (d)
+            d->lock_ai();
+}
+
+void inputs::unlock_sources() const
+{
+    for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
+        if (*it)
+            (*it)->unlock_ai();
+}
+
+bool inputs::start(QString id, double rate)
+{
+    stop();
+    set_rate(rate);
+    set_id(id);
+    kvr_device()->set_id(id);
+    if (!m_write)
+        return false;
+    const size_t n = m_sources.size();
+    // No delivery is in progress while the counters start again.
+    lock_sources();
+    for (size_t i = 0; i < n; ++i) {
+        if (m_devices[i])
+            m_sources[i]->purge();
+        m_write[i].store(i, std::memory_order_relaxed);
+        m_received[i].store(0, std::memory_order_relaxed);
+    }
+    m_read.store(0, std::memory_order_relaxed);
+    set_running_flag(true);
+    unlock_sources();
+    start_thread(QThread::InheritPriority);
+    return true;
+}
+
+void inputs::data_recieved(kvr::device* device)
+{
+    if (!is_running_flag())
+        return;
+    const size_t n = m_sources.size();
+    const quint64 size = m_ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (m_devices[i] != device)
+            continue;
+        const kvr::analog_data* source = m_sources[i];
+        quint64 w = m_write[i].load(std::memory_order_relaxed);
+        for (const double v : *source) {
+            m_ring[w] = v;
+            w += n;
+            if (w >= size)
+                w -= size;
+            // Come round to the oldest unsent value of this source.
+            if (w == m_read.load(std::memory_order_acquire) + i)
+                qDebug() << "merger lost buffer for input" << i << w;
+        }
+        m_write[i].store(w, std::memory_order_release);
+        m_received[i].fetch_add(source->size(), std::memory_order_release);
+    }
+}
+
+quint64 inputs::size_to_send() const
+{
+    const quint64 size = m_ring.size();
+    if (!m_write)
+        return 0;
+    const quint64 read = m_read.load(std::memory_order_acquire);
+    quint64 ready = size;
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        quint64 w = m_write[i].load(std::memory_order_acquire);
+        if (w < read)
+            w += size;
+        ready = std::min(ready, w - read - i);
+    }
+    return ready;
+}
+
+void inputs::correct_data_flow(const std::vector<quint64>&) {}
+
+void inputs::send(const double* values, quint64 count)
+{
+    // Pieces of at most one block: the synchronous buffer delivers each
+    // complete block during the push, so it never holds more than two.
+    const quint64 n = std::max<quint64>(quint64(channel_count()), 1);
+    const double block = ring_buffer()->data_block() * rate();
+    quint64 piece = n * std::max<quint64>(1, quint64(block));
+    piece = std::min<quint64>(piece, quint64(INT_MAX) / n * n);
+    while (count > 0) {
+        const quint64 k = std::min(count, piece);
+        set_ai_data(const_cast<double*>(values), int(k));
+        values += k;
+        count -= k;
+    }
+}
+
+void inputs::run()
+{
+    const quint64 n = m_sources.size();
+    const quint64 size = m_ring.size();
+    const quint64 frames = frames_to_send();
+    const quint64 total = n != 0 && frames > std::numeric_limits<quint64>::max() / n
+                              ? std::numeric_limits<quint64>::max()
+                              : n * frames;
+    quint64 sent = 0;
+    while (total != 0) {
+        for (size_t i = 0; i < n; ++i)
+            m_snapshot[i] = m_received[i].load(std::memory_order_acquire);
+        correct_data_flow(m_snapshot);
+
+        quint64 c = size_to_send();
+        bool last = false;
+        if (sent + c > total) {
+            c = total - sent;
+            last = true;
+        } else if (c == 0) {
+            QThread::msleep(1);
+            if (is_running_flag() && sent < total)
+                continue;
+            break;
+        } else {
+            last = sent + c == total;
+        }
+
+        const quint64 read = m_read.load(std::memory_order_relaxed);
+        if (read + c < size) {
+            send(m_ring.data() + read, c);
+        } else {
+            send(m_ring.data() + read, size - read);
+            send(m_ring.data(), c - (size - read));
+        }
+        m_read.store((read + c) % size, std::memory_order_release);
+        sent += c;
+        if (!is_running_flag() || last)
+            break;
+    }
+    ring_buffer()->pop_tail();
+}
+
+} // namespace kvr::hw::merger
