@@ -359,4 +359,26 @@ bool realize(cascade& out, const prototype& p, transform t, double rate, double 
     return out.assign(result);
 }
 
+bool pole_cache::get(prototype& p, int order)
+{
+    const int n = clamp_order(order);
+    const std::lock_guard lock(m_mutex);
+    if (m_poles[n].empty() && !m_compute(n, m_poles[n])) {
+        m_poles[n].clear();
+        return false;
+    }
+    p.poles = m_poles[n];
+    return true;
+}
+
+bool realize_cached(cascade& out, pole_cache& cache, transform t, double rate, int order, double frequency,
+                    double width)
+{
+    out.clear();
+    prototype p;
+    if (!cache.get(p, order))
+        return false;
+    return realize(out, p, t, rate, frequency, width);
+}
+
 } // namespace kvr::iir::detail

@@ -2,7 +2,9 @@
 
 #include "kvr_iir/cascade.h"
 
+#include <array>
 #include <complex>
+#include <mutex>
 #include <vector>
 
 namespace kvr::iir::detail {
@@ -56,5 +58,25 @@ void guard_section(real& a1, real& a2);
 // poles scaled by gain^(1/n) as zeros, so that the DC gain is gain (linear) and
 // the gain at infinity 1.
 prototype shelf(const prototype& lowpass, real gain);
+
+// All-pole prototypes whose poles depend on the order only (Bessel, Legendre):
+// each order is computed once per process, under a lock.
+class pole_cache
+{
+public:
+    using compute_fn = bool (*)(int order, std::vector<complex>& poles);
+    explicit pole_cache(compute_fn compute) : m_compute(compute) {}
+    // The prototype of the clamped order; false when its poles cannot be found.
+    bool get(prototype& p, int order);
+
+private:
+    compute_fn m_compute;
+    std::mutex m_mutex;
+    std::array<std::vector<complex>, max_order + 1> m_poles;
+};
+
+// Designs the transform of a prototype from the cache; out is cleared first.
+bool realize_cached(cascade& out, pole_cache& cache, transform t, double rate, int order, double frequency,
+                    double width);
 
 } // namespace kvr::iir::detail

@@ -4,9 +4,7 @@
 #include "exact_polynomial.h"
 #include "roots.h"
 
-#include <array>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 namespace kvr::iir::bessel {
@@ -117,28 +115,11 @@ bool compute(int n, std::vector<complex>& poles)
     return true;
 }
 
-// The poles depend on the order only; each order is computed once per process.
-bool make(prototype& p, int order)
-{
-    static std::mutex mutex;
-    static std::array<std::vector<complex>, max_order + 1> cache;
-    const int n = clamp_order(order);
-    const std::lock_guard lock(mutex);
-    if (cache[n].empty() && !compute(n, cache[n])) {
-        cache[n].clear();
-        return false;
-    }
-    p.poles = cache[n];
-    return true;
-}
+pole_cache cache(&compute);
 
 bool build(cascade& out, transform t, double rate, int order, double frequency, double width)
 {
-    out.clear();
-    prototype p;
-    if (!make(p, order))
-        return false;
-    return realize(out, p, t, rate, frequency, width);
+    return realize_cached(out, cache, t, rate, order, frequency, width);
 }
 
 } // namespace
@@ -167,7 +148,7 @@ bool lowshelf(cascade& out, double rate, int order, double frequency, double gai
 {
     out.clear();
     prototype p;
-    if (!finite({gain_db}) || !make(p, order))
+    if (!finite({gain_db}) || !cache.get(p, order))
         return false;
     const real gain = std::pow(real(10), static_cast<real>(clamp_gain_db(gain_db)) / 20);
     return realize(out, shelf(p, gain), transform::lowpass, rate, frequency, 0);
