@@ -176,12 +176,18 @@ bool io_object::to_csv(const QString& path, const QJsonArray& array, const QStri
     const QString file_path = resolve(path, to_tag);
     if (file_path.isEmpty())
         return false;
-    // Written beside the file and renamed over it at the end, so a failed
-    // write leaves an existing file as it was; written in place where no file
-    // can be made beside it.
-    QSaveFile file(file_path);
-    file.setDirectWriteFallback(true);
-    if (QFileInfo(file_path).isDir() || !file.open(QIODevice::WriteOnly)) {
+    // A file is written beside its old version and renamed over it at the
+    // end, so a failed write leaves the old file as it was; where no file can
+    // be made beside it, it is written in place. Anything else that exists
+    // (a device, a pipe) is written to, never replaced.
+    const QFileInfo info(file_path);
+    const bool in_place = info.exists() && !info.isFile();
+    QSaveFile replacing(file_path);
+    replacing.setDirectWriteFallback(true);
+    QFile direct(file_path);
+    QFileDevice& file = in_place ? static_cast<QFileDevice&>(direct) : replacing;
+    if (info.isDir() || !(in_place ? direct.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                                   : replacing.open(QIODevice::WriteOnly))) {
         log_error(to_tag, QStringLiteral("error opening file ") + file_path);
         return false;
     }
@@ -211,7 +217,13 @@ bool io_object::to_csv(const QString& path, const QJsonArray& array, const QStri
             out.clear();
         }
     }
-    if (!written || !file.commit()) {
+    if (in_place) {
+        written = written && direct.flush();
+        direct.close();
+    } else {
+        written = written && replacing.commit();
+    }
+    if (!written) {
         log_error(to_tag, QStringLiteral("error writing file ") + file_path);
         return false;
     }

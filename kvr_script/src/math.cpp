@@ -99,8 +99,10 @@ QJsonObject math::fft(const QJsonArray& array) const
     }
 
     // The estimating planner leaves the arrays alone, so they are filled after planning.
-    for (qsizetype i = 0; i < n; ++i)
-        in[std::size_t(i)] = array.at(i).toDouble(0.0);
+    // Iterated: at() makes a value of every element and costs four times as much.
+    double* x = in.get();
+    for (auto it = array.cbegin(), end = array.cend(); it != end; ++it)
+        *x++ = it->toDouble(0.0);
     plan.execute();
 
     const double* bin = &out[0][0];
@@ -136,9 +138,11 @@ QJsonArray math::ifft(const QJsonArray& real, const QJsonArray& imag) const
         return QJsonArray();
     }
 
-    for (qsizetype k = 0; k < bins; ++k) {
-        in[std::size_t(k)][0] = real.at(k).toDouble(0.0);
-        in[std::size_t(k)][1] = imag.at(k).toDouble(0.0);
+    auto re = real.cbegin();
+    auto im = imag.cbegin();
+    for (std::size_t k = 0; k < std::size_t(bins); ++k, ++re, ++im) {
+        in[k][0] = re->toDouble(0.0);
+        in[k][1] = im->toDouble(0.0);
     }
     // Bins 0 and n / 2 of a real signal are real; FFTW is not told otherwise.
     in[0][1] = 0.0;

@@ -10,10 +10,18 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <csignal>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kvr::scr::io_object;
 
@@ -57,6 +65,8 @@ private slots:
     void write_columns();
     void written_numbers_read_back();
     void write_replaces_file();
+    void failed_write_keeps_old_file();
+    void write_into_pipe();
     void open_failures();
     void relative_paths();
     void script_calls();
@@ -216,6 +226,56 @@ void tst_io_object::write_replaces_file()
     QCOMPARE(read_file(path), QByteArray("1;\n"));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("replaced*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("replaced.csv")});
+}
+
+void tst_io_object::failed_write_keeps_old_file()
+{
+    // A file size limit makes the write fail part way; the old file stays
+    // whole and no temporary file is left behind.
+    const QString path = m_dir.filePath(QStringLiteral("kept.csv"));
+    QVERIFY(write_file(path, "old;\n"));
+    QJsonArray column;
+    for (int i = 0; i < 100000; ++i)
+        column.append(i);
+    m_log->clear();
+
+    io_object io;
+    rlimit previous{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous;
+    limit.rlim_cur = 100000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool written = io.to_csv(path, QJsonArray{column});
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, old_handler);
+
+    QVERIFY(!written);
+    QCOMPARE(read_file(path), QByteArray("old;\n"));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("kept.csv")});
+    QVERIFY(m_log->wait_for(QStringLiteral("ERROR|kvr.io.to_csv|error writing file ") + path));
+}
+
+void tst_io_object::write_into_pipe()
+{
+    // Something that is no regular file is written to, not replaced.
+    const QString path = m_dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    auto close_reader = qScopeGuard([reader] { ::close(reader); });
+
+    io_object io;
+    QVERIFY(io.to_csv(path, json_array("[[1,2]]")));
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    QCOMPARE(QByteArray(buffer, int(std::max<ssize_t>(n, 0))), QByteArray("1;\n2;\n"));
 }
 
 void tst_io_object::open_failures()
