@@ -188,6 +188,9 @@ void table::show_headers(Qt::Orientation orientation, const QJsonArray& headers)
 {
     const bool vertical = orientation == Qt::Vertical;
     QJsonArray& shown = vertical ? m_shown.vheaders : m_shown.hheaders;
+    // Like every setter of a script object: signals only on a change.
+    if (shown == headers)
+        return;
     int& count = vertical ? m_rows : m_cols;
     const int before = count;
     const int old_size = int(shown.size());

@@ -208,6 +208,9 @@ void tst_table::cell_roles()
     QCOMPARE(t.data(at, Qt::TextAlignmentRole), alignment);
     QCOMPARE(t.data(at, Qt::ToolTipRole), QVariant());
     QCOMPARE(t.cell(at), cell);
+    // A table's cells have no children.
+    QCOMPARE(t.rowCount(at), 0);
+    QCOMPARE(t.columnCount(at), 0);
     // A position without a cell reads as nothing.
     QCOMPARE(t.data(t.index(0, 0), Qt::BackgroundRole), QVariant());
     QCOMPARE(t.cell(t.index(0, 0)), QJsonObject());
@@ -309,6 +312,8 @@ void tst_table::headers_count_and_answer()
     QCOMPARE(t.headerData(1, Qt::Horizontal).toString(), QStringLiteral("a"));
     t.set_hheaders(arr(R"(["g", "b"])"));
     QCOMPARE(log.take(), (QStringList{"hheaders", "header H 0..1"}));
+    t.set_hheaders(arr(R"(["g", "b"])"));
+    QCOMPARE(log.take(), QStringList());
 }
 
 void tst_table::clear_resets_once()
