@@ -42,13 +42,17 @@ void engine_table_model::init(int rows, int cols)
 
 void engine_table_model::set_cell_value(int row, int col, QJSValue value)
 {
-    auto* measure = qobject_cast<kvr::math::instant::value*>(value.toQObject());
+    QObject* object = value.toQObject();
+    auto* measure = qobject_cast<kvr::math::instant::value*>(object);
     if (!measure) {
+        // Named by class, or by a short text: the value may be a long array.
+        const QString what =
+            object ? QString::fromLatin1(object->metaObject()->className()) : value.toString().left(80);
         kvr::logger::debug(QStringLiteral("script"),
                            QStringLiteral("table: set_cell_value(%1, %2) needs a window measure, not %3")
                                .arg(row)
                                .arg(col)
-                               .arg(value.toString()));
+                               .arg(what));
         return;
     }
     // Connected at once: a value the measure delivers before the cell is

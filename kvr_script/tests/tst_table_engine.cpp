@@ -178,16 +178,24 @@ void tst_table_engine::cells_follow_their_measures()
 void tst_table_engine::only_measures_fill_cells_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("channel") << "kvr.make_channel()";
-    QTest::newRow("number") << "1.5";
-    QTest::newRow("plain object") << "({ value: 1 })";
-    QTest::newRow("undefined") << "undefined";
-    QTest::newRow("the model") << "kvr.table";
+    QTest::addColumn<QString>("named");
+    QTest::newRow("channel") << "kvr.make_channel()"
+                             << "kvr::analog_data";
+    QTest::newRow("the model") << "kvr.table"
+                               << "kvr::scr::engine_table_model";
+    QTest::newRow("number") << "1.5"
+                            << "1.5";
+    QTest::newRow("plain object") << "({ value: 1 })"
+                                  << "[object Object]";
+    QTest::newRow("undefined") << "undefined"
+                               << "undefined";
+    QTest::newRow("long array") << "new Array(1000).fill(7)" << QString("7,").repeated(40);
 }
 
 void tst_table_engine::only_measures_fill_cells()
 {
     QFETCH(QString, value);
+    QFETCH(QString, named);
     test::fed_device dev(QStringLiteral("A"), 1000, 1);
     measure_engine e;
     e.source = dev.channel(0);
@@ -197,8 +205,8 @@ void tst_table_engine::only_measures_fill_cells()
     QVERIFY(test::js(e, "kvr.table.set_cell_value(0, 0, " + value + "); true").toBool());
     QCOMPARE(changes.count(), 0);
     QCOMPARE(m->data(m->index(0, 0)), QVariant());
-    QVERIFY(m_log->wait_for("DEBUG|script|table: set_cell_value(0, 0) needs a window measure, not " +
-                            test::js(e, "String(" + value + ")").toString()));
+    QVERIFY2(m_log->wait_for("DEBUG|script|table: set_cell_value(0, 0) needs a window measure, not " + named),
+             qPrintable(m_log->lines().join('\n')));
 }
 
 void tst_table_engine::refresh_from_a_delivering_thread()
