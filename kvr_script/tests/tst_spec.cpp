@@ -202,6 +202,8 @@ void tst_spec::update_over_a_channel()
     QCOMPARE(s->max_harm_level(), values[100] - base[100]);
     QVERIFY(std::fabs(s->integral_index() - 1.0) < 1e-9);
     QCOMPARE(all_humps.front()->dx(), 1.0);
+    QCOMPARE(s->get_freq_for_max_ampl(98.6, 2.0), 100.0);
+    QCOMPARE(s->get_amplitude(100.0), values[100]);
 
     // A stopped spectrum keeps what it had.
     s->stop_acq();
