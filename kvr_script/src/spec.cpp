@@ -504,8 +504,8 @@ void spec::get_state(QJsonObject& state) const
 {
     hold locked(m_device);
     state.insert(QStringLiteral("name"), m_name);
-    // Phase and density spectra are stored as envelope spectra, and every
-    // logarithmic unit as dB: stored files carry no other names.
+    // Stored files know two types and two units: phase and density spectra
+    // are written as envelope spectra, and any unit but plain units as dB.
     state.insert(QStringLiteral("type"), type() == ausp ? QStringLiteral("ausp") : QStringLiteral("spen"));
     state.insert(QStringLiteral("unit"),
                  unit() == kvr::unit_linear ? QStringLiteral("units") : QStringLiteral("db"));
