@@ -1,31 +1,11 @@
 #include "kvr_script/ceps.h"
 
+#include "input_hold.h"
+
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 
 namespace kvr::scr {
-
-namespace {
-
-struct input_lock
-{
-    explicit input_lock(const kvr::device* d) : device(d)
-    {
-        if (device)
-            device->lock_ai();
-    }
-    ~input_lock()
-    {
-        if (device)
-            device->unlock_ai();
-    }
-    input_lock(const input_lock&) = delete;
-    input_lock& operator=(const input_lock&) = delete;
-
-    const kvr::device* device;
-};
-
-} // namespace
 
 ceps::ceps(kvr::analog_data* channel)
     : kvr::math::ceps(channel), m_device(channel ? qobject_cast<kvr::device*>(channel->root()) : nullptr)
@@ -34,7 +14,7 @@ ceps::ceps(kvr::analog_data* channel)
 
 QJsonArray ceps::data() const
 {
-    const input_lock locked(m_device);
+    const detail::input_hold locked(m_device);
     QJsonArray out;
     for (double v : m_last)
         out.append(v);

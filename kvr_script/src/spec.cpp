@@ -1,5 +1,6 @@
 #include "kvr_script/spec.h"
 
+#include "input_hold.h"
 #include "kvr_script/plot_spec_harm_row.h"
 #include "kvr_script/plot_spec_spec_harm.h"
 #include "kvr_script/spec_humps.h"
@@ -21,28 +22,7 @@ namespace kvr::scr {
 using plot::spec::harm_row;
 using plot::spec::spec_harm;
 
-class spec::hold
-{
-public:
-    explicit hold(const kvr::device* device) : m_device(device)
-    {
-        if (m_device)
-            m_device->lock_ai();
-    }
-    ~hold() { unlock(); }
-    hold(const hold&) = delete;
-    hold& operator=(const hold&) = delete;
-
-    void unlock()
-    {
-        if (m_device)
-            m_device->unlock_ai();
-        m_device = nullptr;
-    }
-
-private:
-    const kvr::device* m_device;
-};
+using hold = detail::input_hold;
 
 namespace {
 
@@ -411,6 +391,8 @@ void spec::adopt(harm_row* set)
     if (set->thread() != thread())
         set->moveToThread(thread());
     QJSEngine::setObjectOwnership(set, QJSEngine::CppOwnership);
+    // Script-side changes of the set wait for a computation in progress.
+    set->set_guard(m_device);
     m_harms_sets.append(set);
     connect(set, &harm_row::get_peak_freq, this, &spec::get_peak_freq, Qt::DirectConnection);
     connect(set, &harm_row::get_harm_amplitude, this, &spec::get_ampl, Qt::DirectConnection);

@@ -15,7 +15,9 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -126,6 +128,7 @@ private slots:
     void state_rebuilds_the_spectrum();
     void restore_skips_what_the_lines_do_not_hold();
     void restore_without_values_keeps_the_lines();
+    void script_side_changes_during_acquisition();
     void engine_state_and_enumerations();
     void scripts_reach_sets_and_humps();
 };
@@ -657,6 +660,52 @@ void tst_spec::restore_without_values_keeps_the_lines()
     QCOMPARE(s.frequency(), frequency);
     QCOMPARE(s.size(), size);
     QVERIFY(peak_indices(s).empty()); // no base line holds them
+}
+
+void tst_spec::script_side_changes_during_acquisition()
+{
+    // Sets and humps come and go, and the state is taken, while another
+    // thread computes the spectrum: the sanitizers see any unguarded access.
+    test::fed_device dev(QStringLiteral("d"), rate, 1);
+    auto* s = new script_spec(kvr::math::spec::ausp, dev.channel(0));
+    s->set_frequency(512.0);
+    s->set_resolution(8.0); // a frame of 128 samples: one update per block
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> feeder(QThread::create([&] {
+        std::vector<double> block(128);
+        for (int b = 0; b < 300; ++b) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = 10.0 * std::sin(0.7 * double(std::size_t(b) * block.size() + i));
+            dev.lock_ai();
+            dev.channel(0)->set_data(block.begin(), block.end());
+            dev.unlock_ai();
+        }
+        done = true;
+    }));
+    feeder->start();
+    int rounds = 0;
+    while (!done && rounds < 20000) {
+        s->add_harms_set(40.0, 3);
+        s->harms_set(0)->modulate(8.0, 1);
+        s->addHumps(QJsonObject{{"right", 300}});
+        s->harms_set(0)->set_visible(rounds % 2 == 0);
+        s->harms_set(0)->at(1)->set_tolerance(0.5 + rounds % 3);
+        // A state is taken whole between two computations.
+        QJsonObject state;
+        s->get_state(state);
+        const qsizetype lines = state.value("spec").toObject().value("data").toArray().size();
+        const qsizetype base = state.value("base").toObject().value("data").toArray().size();
+        QVERIFY(base == 0 || base == lines);
+        for (const QJsonValue& i : state.value("peaks").toObject().value("indices").toArray())
+            QVERIFY(i.toInt() < base);
+        s->integral_index();
+        if (++rounds % 3 == 0) {
+            s->clear_harms_sets();
+            s->clear_humps();
+        }
+    }
+    QVERIFY(feeder->wait(20000));
+    QVERIFY(rounds > 0);
 }
 
 void tst_spec::engine_state_and_enumerations()

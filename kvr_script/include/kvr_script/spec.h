@@ -172,9 +172,6 @@ private slots:
     void reset();
 
 private:
-    // Scoped hold of the input lock of the channel's device.
-    class hold;
-
     kvr::analog_data* channel() const;
     QJSValue engine_object(QObject* object);
     // Tolerance, connections and thread of a new set, which joins the list.
