@@ -38,7 +38,9 @@ class spec_harm;
 // blocks, under the input lock of the channel's device, and calls the update
 // hooks there. Every other member that reads or writes what the hooks write
 // takes the same (recursive) lock itself and emits its signals after letting
-// it go; a caller holding the lock already is welcome.
+// it go; a caller holding the lock already is welcome. The harmonic sets get
+// the lock as their guard, so that a script changing a set waits for a
+// computation in progress.
 class KVR_SCRIPT_EXPORT spec : public kvr::math::spec
 {
     Q_OBJECT
