@@ -194,7 +194,9 @@ QJsonArray spec::data() const
 
 QJsonArray spec::env() const
 {
-    return {};
+    hold locked(m_device);
+    const std::vector<double>& e = envelope_buffer();
+    return to_array(e.data(), e.size());
 }
 
 QJsonArray spec::peaks() const

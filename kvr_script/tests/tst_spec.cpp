@@ -110,6 +110,7 @@ class tst_spec : public QObject
 private slots:
     void starts_from_its_channel();
     void update_over_a_channel();
+    void envelope_spectrum_shows_its_envelope();
     void lines_and_peaks_data();
     void lines_and_peaks();
     void value_lookups_data();
@@ -151,7 +152,7 @@ void tst_spec::starts_from_its_channel()
     QCOMPARE(s.max_harm_level(), 0.0);
     QCOMPARE(s.harms_sets_count(), 0);
     QVERIFY(s.harms_set(0) == nullptr);
-    QVERIFY(s.base().isEmpty() && s.peaks().isEmpty() && s.env().isEmpty());
+    QVERIFY(s.base().isEmpty() && s.peaks().isEmpty());
     // Nothing turns the new set into a script value; it is added all the same.
     QVERIFY(s.add_harms_set(50.0, 2).isUndefined());
     QVERIFY(s.addHumps(QJsonObject{}).isUndefined());
@@ -213,6 +214,28 @@ void tst_spec::update_over_a_channel()
     feed_tones(dev, {{200.0, 100.0}}, 1024);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(peak_indices(*s), std::vector<int>{100});
+}
+
+void tst_spec::envelope_spectrum_shows_its_envelope()
+{
+    test::fed_device dev(QStringLiteral("d"), rate, 1);
+    auto* amplitude = new script_spec(kvr::math::spec::ausp, dev.channel(0));
+    auto* s = new script_spec(kvr::math::spec::spen, dev.channel(0));
+    one_hertz_lines(*amplitude);
+    one_hertz_lines(*s);
+    // A steady tone has a flat envelope over the frame's inner part; the upper
+    // half of the buffer stays zero.
+    feed_tones(dev, {{100.0, 3.0}}, 1024);
+    QVERIFY(amplitude->env().isEmpty());
+    const std::vector<double> env = doubles(s->env());
+    QVERIFY(!env.empty() && env.size() % 2 == 0);
+    const std::size_t half = env.size() / 2;
+    const double middle = env[half / 2];
+    QVERIFY(middle > 0.0);
+    for (std::size_t i = half / 4; i < 3 * half / 4; ++i)
+        QVERIFY2(std::fabs(env[i] - middle) < 0.05 * middle, qPrintable(QString::number(env[i])));
+    for (std::size_t i = half; i < env.size(); ++i)
+        QCOMPARE(env[i], 0.0);
 }
 
 void tst_spec::lines_and_peaks_data()

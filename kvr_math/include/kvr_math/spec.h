@@ -79,6 +79,10 @@ public:
     void set_type(types value);
     quint64 samples() const;
     kvr::math::fft* transform() const { return m_transform.data(); }
+    // The envelope (2M samples, the upper half zero) behind the last envelope
+    // spectrum; empty for other types. Read under the device's input lock
+    // while acquisition runs.
+    const std::vector<double>& envelope_buffer() const { return m_env_e; }
 
 public slots:
     void stop_acq();

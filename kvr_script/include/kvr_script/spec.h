@@ -107,7 +107,7 @@ public:
 
     QJsonArray base() const;
     QJsonArray data() const;
-    // The library keeps its envelope work buffers to itself: always empty.
+    // The envelope behind the last envelope spectrum; empty for other types.
     QJsonArray env() const;
     // {"index", "freq", "ampl", "level"} of each peak, ascending.
     QJsonArray peaks() const;
