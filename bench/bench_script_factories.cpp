@@ -7,7 +7,8 @@
 //    kvr.add_value_rms(channel), which takes the channel value as it is;
 //  - a moving RMS channel built directly against kvr.create_moving_rms.
 // Every created object is freed in the same iteration. The ratio counter is
-// the factory's time over its floor's.
+// the factory's time over its floor's (the same object built with the same
+// settings, in the same binary).
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 #include <kvr_math/instant_rms.h>
@@ -67,7 +68,9 @@ std::map<std::pair<int, int>, double> g_floor_ns;
 
 enum kinds
 {
+    // A window measure with a 0.5 s window, and one with the defaults.
     instant_kind,
+    instant_default_kind,
     moving_kind
 };
 
@@ -79,10 +82,9 @@ void report(benchmark::State& state, int kind, double ns)
         state.counters["ratio"] = ns / floor->second;
 }
 
-void BM_floor_instant_rms(benchmark::State& state)
+void floor_instant_rms(benchmark::State& state, int kind, const QJsonObject& config)
 {
     source_device device(int(state.range(0)));
-    const QJsonObject config{{QStringLiteral("time"), 0.5}};
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         kvr::math::instant::rms* measure = nullptr;
@@ -94,10 +96,21 @@ void BM_floor_instant_rms(benchmark::State& state)
         delete measure;
     }
     const double ns = seconds_of(std::chrono::steady_clock::now() - t0) * 1e9 / double(state.iterations());
-    g_floor_ns[{instant_kind, int(state.range(0))}] = ns;
+    g_floor_ns[{kind, int(state.range(0))}] = ns;
     state.counters["ns_per_object"] = ns;
 }
+
+void BM_floor_instant_rms(benchmark::State& state)
+{
+    floor_instant_rms(state, instant_kind, QJsonObject{{QStringLiteral("time"), 0.5}});
+}
 BENCHMARK(BM_floor_instant_rms)->Arg(0)->Arg(1000000);
+
+void BM_floor_instant_rms_default(benchmark::State& state)
+{
+    floor_instant_rms(state, instant_default_kind, QJsonObject());
+}
+BENCHMARK(BM_floor_instant_rms_default)->Arg(0)->Arg(1000000);
 
 void BM_floor_moving_rms(benchmark::State& state)
 {
@@ -153,7 +166,7 @@ BENCHMARK(BM_create_instant_rms_identity)->Arg(0)->Arg(1000000);
 
 void BM_add_value_rms(benchmark::State& state)
 {
-    run_factory(state, instant_kind, "kvr.add_value_rms(ch)");
+    run_factory(state, instant_default_kind, "kvr.add_value_rms(ch)");
 }
 BENCHMARK(BM_add_value_rms)->Arg(0)->Arg(1000000);
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <cmath>
@@ -59,6 +60,7 @@ private slots:
     void factory_failures_data();
     void factory_failures();
     void freed_and_orphaned_objects();
+    void objects_made_in_a_callback();
 
     void spectra_data();
     void spectra();
@@ -371,6 +373,47 @@ void tst_engine_factories::freed_and_orphaned_objects()
     QVERIFY(e.evaluate(QString()));
     QVERIFY(!fft && !measure);
     QVERIFY(e.created_objects().isEmpty());
+}
+
+void tst_engine_factories::objects_made_in_a_callback()
+{
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    factory_engine e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate("var ch = kvr.analog_inputs[0]; var made = null;"
+                       "function device_recieved_data(id) {"
+                       "  if (made) return;"
+                       "  made = {value: kvr.add_value_rms(ch), fft: kvr.create_ausp({src: ch}),"
+                       "          tools: kvr.create_spec_tools({}), moving: kvr.create_moving_rms({src: ch}),"
+                       "          filter: kvr.add_diff(ch), phase: kvr.add_delta_phase_spec(ch, ch),"
+                       "          recorder: kvr.create_recorder({src: [ch]})};"
+                       "}"));
+    // The block arrives in a thread of its own, as from a driver.
+    std::unique_ptr<QThread> delivery(QThread::create([&dev] { dev.deliver(100, 1.0); }));
+    delivery->start();
+    QVERIFY(delivery->wait(30000));
+
+    // Objects without a parent move to the engine's thread; children of the
+    // channel, which lives elsewhere, and the engine's own child are refused.
+    for (const char* name : {"value", "fft", "tools"}) {
+        QObject* object = test::js(e, QStringLiteral("made.%1").arg(name)).toQObject();
+        QVERIFY2(object, name);
+        QCOMPARE(object->thread(), e.thread());
+    }
+    for (const char* name : {"moving", "filter", "phase", "recorder"})
+        QVERIFY2(test::js(e, QStringLiteral("made.%1").arg(name)).isNull(), name);
+    QCOMPARE(e.created_objects().size(), 3);
+    QCOMPARE(ordinary_children(dev.channel(0)), 0);
+    QCOMPARE(script_lines(), (QStringList{"ERROR|moving_rms can only be created in the thread of its source",
+                                          "ERROR|filter can only be created in the thread of its source",
+                                          "ERROR|delta_phase can only be created in the thread of its source",
+                                          "ERROR|add_recorder error: recorders are created in the engine's "
+                                          "thread only"}));
+    // The measure made there goes on measuring.
+    for (int i = 0; i < 3; ++i)
+        dev.deliver(100, 3.0);
+    QCOMPARE(qobject_cast<kvr::math::instant::value*>(test::js(e, "made.value").toQObject())->get_value(),
+             3.0);
 }
 
 // ---------------------------------------------------------------------------
