@@ -744,10 +744,14 @@ void tst_engine_factories::recorder_channels()
     e.set_base_folder(folder.path());
     for (int c = 0; c < 3; ++c)
         e.add_ad(dev.channel(c));
-    QVERIFY(e.evaluate("var i = kvr.analog_inputs;"
-                       "var r = kvr.create_recorder({src: [i[2], kvr.plots, i[0]], prehistory: 'x'});"
-                       "var s = kvr.create_recorder({});"
-                       "r.start({dir: 'rec', file_name: 'a', time: 0.2});"));
+    QVERIFY(e.evaluate(QString()));
+    QJSEngine::setObjectOwnership(&axis, QJSEngine::CppOwnership);
+    e.qml_engine()->globalObject().setProperty(QStringLiteral("axis"), e.qml_engine()->newQObject(&axis));
+    QVERIFY(test::js(e, "var i = kvr.analog_inputs;"
+                        "var r = kvr.create_recorder({src: [i[2], axis, i[0]], prehistory: 'x'});"
+                        "var s = kvr.create_recorder({});"
+                        "r.start({dir: 'rec', file_name: 'a', time: 0.2});")
+                .toBool());
     QObject* r = test::js(e, "r").toQObject();
     QObject* s = test::js(e, "s").toQObject();
     QVERIFY(e.is_type(r, "kvr::hw::recorder_wav"));
