@@ -77,6 +77,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <type_traits>
 
 namespace kvr::scr {
@@ -1625,8 +1626,20 @@ QJSValue engine::create_recorder(QJsonObject params)
                                      QStringLiteral("] is not kvr::analog_data object"));
     }
     const double prehistory = params.value(QStringLiteral("prehistory")).toDouble(0.0);
-    auto* recorder = new detail::script_recorder(
-        channels, prehistory, [this](const QString& folder) { return resolve_folder(folder); }, this);
+    const auto resolve = [this](const QString& folder) {
+        return resolve_folder(folder);
+    };
+    detail::script_recorder* recorder = nullptr;
+    try {
+        recorder = new detail::script_recorder(channels, prehistory, resolve, this);
+    } catch (const std::exception&) {
+        // A prehistory too long to hold would end the program here.
+        kvr::logger::warning(QString::fromLatin1(script_tag),
+                             QStringLiteral("add_recorder warning: a prehistory of ") +
+                                 QString::number(prehistory) +
+                                 QStringLiteral(" s cannot be held; the recorder keeps none"));
+        recorder = new detail::script_recorder(channels, 0.0, resolve, this);
+    }
     return own_object(recorder);
 }
 

@@ -784,7 +784,16 @@ void tst_engine_factories::recorder_folders()
     test::fed_device dev(QStringLiteral("d"), 1000, 1);
     factory_engine e;
     e.add_ad(dev.channel(0));
-    QVERIFY(e.evaluate("var r = kvr.create_recorder({src: [kvr.analog_inputs[0]]});"));
+    QVERIFY(e.evaluate(
+        "var r = kvr.create_recorder({src: [kvr.analog_inputs[0]]});"
+        "var endless = kvr.create_recorder({src: [kvr.analog_inputs[0]], prehistory: Infinity});"));
+    // A prehistory that cannot be held leaves the recorder without one
+    // instead of ending the program.
+    QVERIFY(test::js(e, "endless").toQObject());
+    QCOMPARE(script_lines(),
+             QStringList{"WARNING|add_recorder warning: a prehistory of inf s cannot be held; "
+                         "the recorder keeps none"});
+    m_log->clear();
 
     // Without a base folder a relative folder is refused, never taken from the
     // working directory; an absolute one is the script's to choose.
