@@ -69,8 +69,9 @@ class spec;
 //  - Objects a script creates inside a data callback would belong to the
 //    delivering thread, where no event loop runs: parentless objects are moved
 //    to the engine's thread; drivers and derived channels with a parent are
-//    created only in the thread of that parent (otherwise the factory answers
-//    null and writes a "script" error line). A timer started from the
+//    created only in the thread of that parent, recorders (children of the
+//    engine) only in the engine's thread (otherwise the factory answers null
+//    and writes a "script" error line). A timer started from the
 //    delivering thread is started in its own thread.
 //  - error_occured is emitted in the owner's thread, under the script lock, so
 //    that the owner may read the error value while blocks keep arriving.
