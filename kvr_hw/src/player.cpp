@@ -118,6 +118,8 @@ bool player::start(QString id, double rate)
     m_run_ranges = effective_ranges();
     m_run_divider = rate_divider();
     m_run_total_time = total_time();
+    // A new run plays at once, whatever an earlier suspend(true) left behind.
+    suspend(false);
     set_running_flag(true);
     start_thread(QThread::LowPriority);
     return true;

@@ -224,6 +224,20 @@ private slots:
         QCOMPARE(v.toDouble(), 1.234);
     }
 
+    void a_new_run_starts_unsuspended()
+    {
+        const QString path = m_dir->filePath("rec.wav");
+        write_recording(path, 1000, 1, 500);
+        player p;
+        fast(p);
+        capture got(p);
+        // A pause left over from an earlier run must not hold the next one.
+        p.suspend(true);
+        QVERIFY(p.start(path, 0.0));
+        QVERIFY(finishes(p));
+        QCOMPARE(got.channel(0), numbers(0, 500));
+    }
+
     void same_recording_again_keeps_the_inputs()
     {
         const QString path = m_dir->filePath("rec.wav");

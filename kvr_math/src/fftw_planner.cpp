@@ -48,6 +48,11 @@ void fftw_planner::make_thread_safe()
     std::call_once(once, [] { fftw_make_planner_thread_safe(); });
 }
 
+std::mutex& fftw_planner::mutex()
+{
+    return state().mutex;
+}
+
 fftw_planner::plan fftw_planner::r2c(int n, double* in, fftw_complex* out)
 {
     return get(kind::r2c, n, in, out);

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 namespace kvr::math {
 
@@ -26,6 +27,9 @@ public:
     // fftw_make_planner_thread_safe(), the first time only. Every entry point
     // below calls it too, so code that plans through this class need not.
     static void make_thread_safe();
+
+    // The lock every plan is made and destroyed under (fftw_planning_lock()).
+    static std::mutex& mutex();
 
     // Null when FFTW cannot plan the transform.
     static plan r2c(int n, double* in, fftw_complex* out);

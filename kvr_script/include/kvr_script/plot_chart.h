@@ -55,6 +55,20 @@ public:
     Q_INVOKABLE void clear();
     Q_INVOKABLE int clear_by_tag(const QString& tag);
 
+    // One series from a channel's history: the newest duration seconds of it
+    // (all of it when shorter) on a time axis starting at 0. The options are
+    // the rest of the series description. Undefined after an error.
+    Q_INVOKABLE QJSValue add_history(QObject* source, double duration, const QJsonObject& options);
+    // One series per channel, all channels of one device copied at the same
+    // moment onto shared abscissae; options holds one description per source
+    // with optional "x_factor" and "y_factor". With require_complete_capture
+    // the series hold the start of a finished capture, otherwise the newest
+    // samples. Series tagged replace_tag are deleted first, once every check
+    // has passed. Returns the number of series added, 0 after an error.
+    Q_INVOKABLE int add_histories(const QJSValue& sources, double duration, const QJsonArray& options,
+                                  const QString& replace_tag = QString(),
+                                  bool require_complete_capture = false);
+
 public slots:
     void set_x_title(const QString& title);
     void set_y_title(const QString& title);
@@ -72,6 +86,8 @@ signals:
 private:
     axis* new_axis(const QJsonObject& description);
     QJSValue wrap(QObject* object) const;
+    // Throws into the running script; nothing without an engine.
+    void throw_error(const QString& message) const;
 
     QString m_name;
     QString m_x_title;
