@@ -1026,9 +1026,13 @@ QJSValue engine::set_timer(qlonglong timeout, QJSValue fn)
 
 void engine::set_base_folder(const QString& folder)
 {
-    const QString cleaned = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
-    const std::lock_guard lists(m_list_lock);
-    m_base_folder = cleaned;
+    const QString absolute = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+    {
+        const std::lock_guard lists(m_list_lock);
+        m_base_folder = absolute;
+    }
+    // The script's files resolve against the same folder.
+    m_io->set_base_folder(absolute);
 }
 
 QString engine::base_folder() const

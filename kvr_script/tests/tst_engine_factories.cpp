@@ -813,6 +813,7 @@ void tst_engine_factories::recorder_folders()
 
     e.set_base_folder(base.path() + "/project/");
     QCOMPARE(e.base_folder(), base.path() + "/project");
+    QCOMPARE(e.io()->base_folder(), e.base_folder());
     QCOMPARE(e.resolve_folder("a/../b"), base.path() + "/project/b");
     QVERIFY(test::js(e, "r.start({dir: 'signals', file_name: 'rel'})").toBool());
     dev.deliver(100);

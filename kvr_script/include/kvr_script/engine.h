@@ -170,9 +170,10 @@ public:
     double acq_time() const;
 
     // The folder against which relative folders that scripts hand to their
-    // recorders resolve (the project folder); absolute ones are taken as
-    // given. While it is empty a relative folder is refused: the process's
-    // working directory is never used. Any thread.
+    // recorders and relative paths of their files (io) resolve: the project
+    // folder. A relative folder is made absolute here; absolute paths from
+    // scripts are taken as given. While it is empty relative ones are
+    // refused: the process's working directory is never used. Any thread.
     void set_base_folder(const QString& folder);
     QString base_folder() const;
     // The folder a script named: absolute as given, relative under the base
