@@ -11,11 +11,13 @@
 #include <kvr_math/moving_freq.h>
 #include <kvr_math/moving_thresh.h>
 #include <kvr_script/engine.h>
+#include <kvr_script/engine_diagnostic.h>
 #include <kvr_script/plot_axis.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -75,6 +77,7 @@ private slots:
     void recorder_channels();
     void recorder_folders();
     void spec_tools();
+    void diagnostic_script_over_a_recording();
 
     void faltung_data();
     void faltung();
@@ -841,6 +844,52 @@ void tst_engine_factories::spec_tools()
     QPointer<QObject> gone = t;
     QVERIFY(e.evaluate(QString()));
     QVERIFY(!gone);
+}
+
+void tst_engine_factories::diagnostic_script_over_a_recording()
+{
+    // The shape of the scripts the diagnostics builder writes: spectra from a
+    // configuration naming the channel as src, window measures whose settings
+    // the script then sets, derived channels set up the same way.
+    QTemporaryDir folder;
+    const QString path = test::write_recording(folder.path(), "run", 2000, 2, 20000);
+    QVERIFY(!path.isEmpty());
+    kvr::scr::engine_diagnostic e;
+    QVERIFY(e.set_file(path));
+    QVERIFY(e.evaluate(R"(
+        var a = kvr.analog_inputs[0], b = kvr.analog_inputs[1];
+        var spectrum = kvr.create_ausp({src: a, frequency: 200, resolution: 1, average: 1, overlap: 0,
+                                        window: 2, view: 0, is_single: false});
+        var phase = kvr.create_pfc({src0: a, src1: b, frequency: 200, resolution: 1, average: 1,
+                                    overlap: 0, window: 2, view: 0, range: 0, is_single: false});
+        var level = kvr.add_value_rms(a); level.time = 0.5; level.avg_cnt = 1;
+        var filter = kvr.add_filter_iir(b);
+        filter.kind = kvr.filter_iir.butterworth; filter.type = kvr.filter_iir.lowpass;
+        filter.order = 2; filter.frequency = 100;
+        var slope = kvr.add_diff(filter);
+        var filtered = kvr.add_value_peak_to_peak(slope); filtered.time = 0.5;
+        var intervals = 0;
+        function diagnose() {
+            intervals++;
+            kvr.results = {intervals: intervals, level: level.value, slope: filtered.value,
+                           lines: spectrum.data.length};
+            if (intervals == 3) kvr.diagnostic.stop();
+        }
+    )"));
+    QSignalSpy stopped(&e, &kvr::scr::engine_diagnostic::diagnostic_stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped.count() == 1, 60000);
+    e.stop();
+
+    const QJsonObject results = e.get_results();
+    QCOMPARE(results.value("intervals").toInt(), 3);
+    // A ramp of one step per sample: its RMS is large; through the low-pass
+    // its derivative is the constant sample rate, with no peak to peak.
+    QVERIFY(results.value("level").toDouble() > 100.0);
+    QVERIFY(qAbs(results.value("slope").toDouble()) < 1e-3);
+    QVERIFY(results.value("lines").toInt() > 0);
+    QJsonObject state;
+    e.get_state(state);
+    QCOMPARE(state.value("base_indices").toArray().size(), 2);
 }
 
 // ---------------------------------------------------------------------------
