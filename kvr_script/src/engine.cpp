@@ -4,6 +4,7 @@
 #include "kvr_script/project_device.h"
 #include "kvr_script/project_devices.h"
 #include "kvr_script/q327_measurement.h"
+#include "kvr_script/spec.h"
 
 #include "module_key.h"
 #include "script_recorder.h"
@@ -209,6 +210,7 @@ void engine::init()
     kvr.setProperty(QStringLiteral("align"), m_qml_engine->newQMetaObject(&engine::staticMetaObject));
     kvr.setProperty(QStringLiteral("filter_iir"),
                     m_qml_engine->newQMetaObject(&kvr::math::filter_iir::staticMetaObject));
+    kvr.setProperty(QStringLiteral("spec"), m_qml_engine->newQMetaObject(&kvr::scr::spec::staticMetaObject));
     kvr.setProperty(QStringLiteral("phase"),
                     m_qml_engine->newQMetaObject(&kvr::math::fftw::phase::staticMetaObject));
     kvr.setProperty(QStringLiteral("corr"),
@@ -436,6 +438,10 @@ void engine::get_state(QJsonObject& out) const
             QJsonObject entry;
             entry.insert(measure->name(), measure->get_value());
             base_indices.append(entry);
+        } else if (auto* spectrum = qobject_cast<kvr::scr::spec*>(object)) {
+            QJsonObject entry;
+            spectrum->get_state(entry);
+            specs.append(entry);
         }
     }
     out.insert(QStringLiteral("base_indices"), base_indices);

@@ -1,5 +1,8 @@
 #include "kvr_script/engine_diagnostic.h"
 
+#include "kvr_script/ceps.h"
+#include "kvr_script/spec.h"
+
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 #include <kvr_core/logger.h>
@@ -22,6 +25,8 @@ engine_diagnostic::engine_diagnostic(QObject* parent) : engine(parent)
             stop();
     });
     connect(diagnostic, &diagnostic::progress_, this, &engine_diagnostic::diagnostic_progress);
+    connect(this, &engine::spec_created, this, &engine_diagnostic::connect_spec);
+    connect(this, &engine::ceps_created, this, &engine_diagnostic::connect_ceps);
     connect(this, &engine::base_index_created, this, &engine_diagnostic::connect_base_index);
     watch(diagnostic);
 }
@@ -76,6 +81,18 @@ bool engine_diagnostic::evaluate(QString script)
         });
     }
     return true;
+}
+
+void engine_diagnostic::connect_spec(kvr::scr::spec* spectrum)
+{
+    if (spectrum)
+        connect(diagnostic, &diagnostic::stopped, spectrum, &kvr::math::spec::stop_acq);
+}
+
+void engine_diagnostic::connect_ceps(kvr::scr::ceps* cepstrum)
+{
+    if (cepstrum)
+        connect(diagnostic, &diagnostic::stopped, cepstrum, &kvr::math::ceps::stop_acq);
 }
 
 void engine_diagnostic::connect_base_index(kvr::math::instant::value* value)

@@ -1,5 +1,6 @@
 #include "kvr_script/plot_spec_harm_row.h"
 
+#include "input_hold.h"
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_spec_harm.h"
 
@@ -53,6 +54,7 @@ double harm_row::integral_index() const
 
 void harm_row::add_harm(spec_harm* harm)
 {
+    const detail::input_hold hold(m_guard);
     append(harm);
     harm->set_tolerance(m_tolerance);
     connect(harm, &spec_harm::get_peak_freq, this, &harm_row::get_peak_freq, Qt::DirectConnection);
@@ -121,6 +123,7 @@ harm_row* harm_row::new_sideband_set()
 {
     auto* set = new harm_row(QObject::parent());
     set->m_tolerance = m_tolerance;
+    set->m_guard = m_guard;
     connect(set, &harm_row::get_peak_freq, this, &harm_row::get_peak_freq, Qt::DirectConnection);
     connect(set, &harm_row::get_harm_amplitude, this, &harm_row::get_harm_amplitude, Qt::DirectConnection);
     connect(set, &harm_row::get_harm_base, this, &harm_row::get_harm_base, Qt::DirectConnection);
@@ -132,6 +135,7 @@ harm_row* harm_row::new_sideband_set()
 void harm_row::restore_state(const QJsonObject& state)
 {
     set_name(state.value("name").toString());
+    const detail::input_hold hold(m_guard);
     m_visible = state.value("visible").toBool(false);
     clear();
     const QJsonArray list = state.value("harms").toArray();
@@ -164,6 +168,7 @@ int harm_row::get_cnt_harms(int from, int step) const
 
 void harm_row::modulate(double freq, int k, int color, double weight)
 {
+    const detail::input_hold hold(m_guard);
     for (const spec_harm* h : std::as_const(*this)) {
         const double f = h->freq();
         harm_row* set = new_sideband_set();
@@ -213,6 +218,7 @@ int harm_row::get_count(uint from, int fails, int cnt_mod, bool both_sides) cons
 
 void harm_row::clear()
 {
+    const detail::input_hold hold(m_guard);
     for (spec_harm* h : std::as_const(*this))
         h->deleteLater();
     for (harm_row* s : std::as_const(m_modulating))
@@ -223,30 +229,46 @@ void harm_row::clear()
 
 void harm_row::set_tolerance(double tolerance)
 {
-    if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
-        return;
-    m_tolerance = tolerance;
-    for (spec_harm* h : std::as_const(*this))
-        h->set_tolerance(tolerance);
-    for (harm_row* s : std::as_const(m_modulating))
-        s->set_tolerance(tolerance);
+    {
+        const detail::input_hold hold(m_guard);
+        if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
+            return;
+        m_tolerance = tolerance;
+        for (spec_harm* h : std::as_const(*this))
+            h->set_tolerance(tolerance);
+        for (harm_row* s : std::as_const(m_modulating))
+            s->set_tolerance(tolerance);
+    }
     emit tolerance_changed();
 }
 
 void harm_row::set_name(const QString& name)
 {
-    if (name == m_name)
-        return;
-    m_name = name;
+    {
+        const detail::input_hold hold(m_guard);
+        if (name == m_name)
+            return;
+        m_name = name;
+    }
     emit name_changed();
 }
 
 void harm_row::set_visible(bool visible)
 {
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
+    {
+        const detail::input_hold hold(m_guard);
+        if (visible == m_visible)
+            return;
+        m_visible = visible;
+    }
     emit visible_changed();
+}
+
+void harm_row::set_guard(const kvr::device* device)
+{
+    m_guard = device;
+    for (harm_row* s : std::as_const(m_modulating))
+        s->set_guard(device);
 }
 
 void harm_row::get_modulating_harms_integral_index(qreal& value)

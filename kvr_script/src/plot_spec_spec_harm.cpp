@@ -1,5 +1,6 @@
 #include "kvr_script/plot_spec_spec_harm.h"
 
+#include "input_hold.h"
 #include "kvr_script/plot_spec_harm_row.h"
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_tools.h"
@@ -106,26 +107,41 @@ void spec_harm::restor_state(const QJsonObject& state)
 
 void spec_harm::set_color(int color)
 {
-    if (color == m_color)
-        return;
-    m_color = color;
+    {
+        const detail::input_hold hold(guard());
+        if (color == m_color)
+            return;
+        m_color = color;
+    }
     emit color_changed();
 }
 
 void spec_harm::set_weight(double weight)
 {
-    if (!(std::fabs(weight - m_weight) > 1e-9))
-        return;
-    m_weight = weight;
+    {
+        const detail::input_hold hold(guard());
+        if (!(std::fabs(weight - m_weight) > 1e-9))
+            return;
+        m_weight = weight;
+    }
     emit weight_changed();
 }
 
 void spec_harm::set_tolerance(double tolerance)
 {
-    if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
-        return;
-    m_tolerance = tolerance;
+    {
+        const detail::input_hold hold(guard());
+        if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
+            return;
+        m_tolerance = tolerance;
+    }
     emit tolerance_changed();
+}
+
+const kvr::device* spec_harm::guard() const
+{
+    const harm_row* set = parent();
+    return set ? set->guard() : nullptr;
 }
 
 } // namespace kvr::scr::plot::spec

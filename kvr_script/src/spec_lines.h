@@ -144,6 +144,24 @@ struct hump
     double excess = 0.0;
 };
 
+// Lines of the band [left, right] Hz at spacing d over n lines: lo =
+// round(left / d), halves away from zero, at least 0; hi = round(right / d),
+// at most n - 1. False (and nothing set) for an unusable spacing or no lines.
+// The band is empty unless lo <= hi; either may lie outside the lines.
+inline bool band_lines(std::size_t n, double d, double left, double right, double& lo, double& hi)
+{
+    if (!usable_spacing(d) || n == 0)
+        return false;
+    lo = std::round(left / d);
+    if (!(lo >= 0.0))
+        lo = 0.0;
+    hi = std::round(right / d);
+    const double limit = static_cast<double>(n - 1);
+    if (hi > limit)
+        hi = limit;
+    return true;
+}
+
 // Humps of `line` inside [left, right] Hz at spacing d: a line is a local
 // minimum when it has both neighbours, is below the next and not above the
 // previous one. The band is bounded by the line itself, whatever the band
@@ -152,15 +170,11 @@ template <class Out>
 void find_humps(const std::vector<double>& line, double d, double left, double right, int& first, Out&& out)
 {
     first = 0;
-    if (!usable_spacing(d) || line.empty())
+    double lo = 0.0;
+    double hi = 0.0;
+    if (!band_lines(line.size(), d, left, right, lo, hi))
         return;
-    double lo = std::round(left / d);
-    if (!(lo >= 0.0))
-        lo = 0.0;
-    double hi = std::round(right / d);
     const double limit = static_cast<double>(line.size() - 1);
-    if (hi > limit)
-        hi = limit;
     if (lo > limit) {
         first = static_cast<int>(std::min(lo, 2147483647.0));
         return;

@@ -4,8 +4,10 @@
 
 #include <kvr_hw/adc.h>
 #include <kvr_math/instant_rms.h>
+#include <kvr_script/ceps.h>
 #include <kvr_script/diagnostic.h>
 #include <kvr_script/engine_diagnostic.h>
+#include <kvr_script/spec.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +50,28 @@ public slots:
         emit base_index_created(measure);
         return wrapped;
     }
+    // A script spectrum and a script cepstrum announced the way the add_
+    // factories announce theirs.
+    QJSValue add_test_spec(QJSValue source)
+    {
+        auto* channel = qobject_cast<kvr::analog_data*>(source.toQObject());
+        if (!channel)
+            return QJSValue(QJSValue::NullValue);
+        auto* spectrum = new kvr::scr::spec(kvr::math::spec::ausp, channel);
+        const QJSValue wrapped = own_object(spectrum);
+        emit spec_created(spectrum);
+        return wrapped;
+    }
+    QJSValue add_test_ceps(QJSValue source)
+    {
+        auto* channel = qobject_cast<kvr::analog_data*>(source.toQObject());
+        if (!channel)
+            return QJSValue(QJSValue::NullValue);
+        auto* cepstrum = new kvr::scr::ceps(channel);
+        const QJSValue wrapped = own_object(cepstrum);
+        emit ceps_created(cepstrum);
+        return wrapped;
+    }
 };
 
 } // namespace
@@ -71,6 +95,7 @@ private slots:
     void progress_reaches_the_owner();
     void stale_stop_spares_the_next_run();
     void measures_stop_with_the_clock();
+    void spectra_stop_with_the_clock();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -328,6 +353,35 @@ void tst_engine_diagnostic::measures_stop_with_the_clock()
     // The stopped measure keeps its last value.
     dev.deliver(100, 5.0);
     QVERIFY(qAbs(measure->get_value() - 2.0) < 1e-12);
+}
+
+void tst_engine_diagnostic::spectra_stop_with_the_clock()
+{
+    test::fed_device dev(QStringLiteral("d"), 1000, 1);
+    open_diagnostic e;
+    e.add_ad(dev.channel(0));
+    // 10 Hz lines: every block of 100 samples is one computation.
+    QVERIFY(e.evaluate("var s = kvr.add_test_spec(kvr.analog_inputs[0]); s.resolution = 10;"
+                       "var c = kvr.add_test_ceps(kvr.analog_inputs[0]); c.frequency = 500; c.time = 0.1;"
+                       "kvr.diagnostic.interval = 0.2; function diagnose() { kvr.diagnostic.stop(); }"));
+    auto* spectrum = qobject_cast<kvr::scr::spec*>(test::js(e, "s").toQObject());
+    auto* cepstrum = qobject_cast<kvr::scr::ceps*>(test::js(e, "c").toQObject());
+    QVERIFY(spectrum && cepstrum);
+    QSignalSpy spectra(spectrum, &kvr::scr::spec::spec_changed);
+    QSignalSpy cepstra(cepstrum, &kvr::math::ceps::changed);
+    dev.deliver(100, 1.0);
+    dev.deliver(100, 1.0);
+    QVERIFY(!e.clock()->is_running());
+    const int computed = int(spectra.count());
+    const int cepstra_computed = int(cepstra.count());
+    QVERIFY(computed >= 1 && cepstra_computed >= 1);
+    // After the interval both keep their last values.
+    const QJsonArray last = spectrum->data();
+    dev.deliver(100, 3.0);
+    dev.deliver(100, 3.0);
+    QCOMPARE(spectra.count(), computed);
+    QCOMPARE(cepstra.count(), cepstra_computed);
+    QCOMPARE(spectrum->data(), last);
 }
 
 QTEST_GUILESS_MAIN(tst_engine_diagnostic)

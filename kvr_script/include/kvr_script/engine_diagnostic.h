@@ -38,7 +38,10 @@ protected:
     kvr::scr::diagnostic* diagnostic = nullptr;
 
 private slots:
-    // A window measure of the add_ factories stops acquiring with the clock.
+    // Spectra, cepstra and window measures of the add_ factories stop
+    // acquiring with the clock.
+    void connect_spec(kvr::scr::spec* spectrum);
+    void connect_ceps(kvr::scr::ceps* cepstrum);
     void connect_base_index(kvr::math::instant::value* value);
 
 private:

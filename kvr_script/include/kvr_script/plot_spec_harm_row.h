@@ -11,6 +11,10 @@
 #include <iterator>
 #include <vector>
 
+namespace kvr {
+class device;
+} // namespace kvr
+
 namespace kvr::scr::plot::spec {
 
 class harms;
@@ -56,6 +60,12 @@ public:
     void restore_state(const QJsonObject& state);
     // Present harmonics at positions from, from + step, ...
     int get_cnt_harms(int from, int step) const;
+    // The input lock under which an owner in another thread reads this set
+    // (a script spectrum computing in its channel's thread): the set and its
+    // sideband sets change their harmonics and settings under it. None by
+    // default.
+    void set_guard(const kvr::device* device);
+    const kvr::device* guard() const { return m_guard; }
 
 public slots:
     void modulate(double freq, int k, int color = 0, double weight = 1.0);
@@ -85,6 +95,7 @@ private:
     harm_row* new_sideband_set();
 
     QList<harm_row*> m_modulating;
+    const kvr::device* m_guard = nullptr;
     double m_tolerance = 1.0;
     QString m_name;
     bool m_visible = true;

@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QObject>
 
+namespace kvr {
+class device;
+} // namespace kvr
+
 namespace kvr::scr::plot::spec {
 
 class harm_row;
@@ -78,6 +82,8 @@ signals:
 private:
     // The spectrum tools above set, harmonics tool and tools object, if any.
     const tools* owner_tools() const;
+    // The input lock of the set that owns this harmonic, if any.
+    const kvr::device* guard() const;
 
     double m_freq = 0.0;
     int m_color = 0;
