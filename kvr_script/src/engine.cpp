@@ -1,4 +1,5 @@
 #include "kvr_script/engine.h"
+#include "kvr_script/ceps.h"
 #include "kvr_script/plot_series.h"
 #include "kvr_script/plot_spec_tools.h"
 #include "kvr_script/project_device.h"
@@ -1371,6 +1372,113 @@ QJSValue engine::add_delta_phase_spec(QJSValue parent, QJSValue parent1)
     if (!may_create_child_of(first, what) || !may_create_child_of(second, what))
         return null_value();
     return own_object(new kvr::math::delta_phase_spec(first, second));
+}
+
+kvr::scr::spec* engine::new_spectrum(kvr::analog_data* source, int type, const QString& what) const
+{
+    if (!may_create_child_of(source, what))
+        return nullptr;
+    const construction_lock lock(source);
+    return new kvr::scr::spec(kvr::math::spec::types(type), source);
+}
+
+QJSValue engine::adopt_spectrum(kvr::scr::spec* spectrum)
+{
+    const QJSValue wrapped = own_object(spectrum);
+    // Direct: a spectrum called from a delivering thread hands its new
+    // objects over at once; a queued call could not carry the reference.
+    connect(spectrum, &kvr::scr::spec::create_engine_object, this, &engine::create_jsobject,
+            Qt::DirectConnection);
+    emit spec_created(spectrum);
+    return wrapped;
+}
+
+QJSValue engine::add_ausp(QJSValue parent)
+{
+    const std::lock_guard locker(m_script_lock);
+    kvr::analog_data* source = value_source(parent);
+    if (!source)
+        return refuse(parent_text("ausp"));
+    kvr::scr::spec* spectrum = new_spectrum(source, kvr::math::spec::ausp, QStringLiteral("ausp"));
+    return spectrum ? adopt_spectrum(spectrum) : null_value();
+}
+
+QJSValue engine::add_spen(QJSValue parent)
+{
+    const std::lock_guard locker(m_script_lock);
+    kvr::analog_data* source = value_source(parent);
+    if (!source)
+        return refuse(parent_text("spen"));
+    kvr::scr::spec* spectrum = new_spectrum(source, kvr::math::spec::spen, QStringLiteral("spen"));
+    return spectrum ? adopt_spectrum(spectrum) : null_value();
+}
+
+QJSValue engine::add_psd(QJsonObject params)
+{
+    const std::lock_guard locker(m_script_lock);
+    kvr::analog_data* source = config_source(params, QStringLiteral("src"));
+    if (!source)
+        return refuse(src_text("psd"));
+    kvr::scr::spec* spectrum = new_spectrum(source, kvr::math::spec::psd, QStringLiteral("psd"));
+    if (!spectrum)
+        return null_value();
+    // In the order of the member names; members that are absent keep the
+    // spectrum's own defaults.
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == QLatin1String("src"))
+            continue;
+        if (key == QLatin1String("name"))
+            spectrum->set_name(value.toString());
+        else if (key == QLatin1String("color"))
+            spectrum->set_color(value.toInt(1));
+        else if (key == QLatin1String("visible"))
+            spectrum->set_visible(value.toBool(true));
+        else if (key == QLatin1String("freq"))
+            spectrum->set_frequency(value.toDouble(1000.0));
+        else if (key == QLatin1String("resolution"))
+            spectrum->set_resolution(value.toDouble(1.0));
+        else if (key == QLatin1String("window"))
+            spectrum->set_window(kvr::math::fft::windows(value.toInt(kvr::math::fft::rectangular)));
+        else if (key == QLatin1String("average"))
+            spectrum->set_average(value.toInt(1));
+        else if (key == QLatin1String("overlap"))
+            spectrum->set_overlap(value.toInt(0));
+        else if (key == QLatin1String("units"))
+            spectrum->set_unit(kvr::units(value.toInt(0)));
+        else
+            kvr::logger::warning(QString::fromLatin1(script_tag),
+                                 QStringLiteral("unknown paramerter ") + key +
+                                     QStringLiteral(" for creating psd object."));
+    }
+    return adopt_spectrum(spectrum);
+}
+
+QJSValue engine::add_ceps(QJsonObject params)
+{
+    const std::lock_guard locker(m_script_lock);
+    kvr::analog_data* source = config_source(params, QStringLiteral("src"));
+    if (!source)
+        return refuse(QStringLiteral("error creating cepstrum object: src is not kvr::analog_data object"));
+    if (!may_create_child_of(source, QStringLiteral("cepstrum")))
+        return null_value();
+    kvr::scr::ceps* cepstrum = nullptr;
+    {
+        const construction_lock lock(source);
+        cepstrum = new kvr::scr::ceps(source);
+    }
+    // All six, present or not.
+    cepstrum->set_name(params.value(QStringLiteral("name")).toString());
+    cepstrum->set_color(params.value(QStringLiteral("color")).toInt(1));
+    cepstrum->set_visible(params.value(QStringLiteral("visible")).toBool(true));
+    cepstrum->set_time(params.value(QStringLiteral("time")).toDouble(1.0));
+    cepstrum->set_frequency(params.value(QStringLiteral("freq")).toDouble(1000.0));
+    cepstrum->set_window(
+        kvr::math::fft::windows(params.value(QStringLiteral("window")).toInt(kvr::math::fft::rectangular)));
+    const QJSValue wrapped = own_object(cepstrum);
+    emit ceps_created(cepstrum);
+    return wrapped;
 }
 
 namespace {

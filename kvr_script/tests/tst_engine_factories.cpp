@@ -10,9 +10,12 @@
 #include <kvr_math/moving_data.h>
 #include <kvr_math/moving_freq.h>
 #include <kvr_math/moving_thresh.h>
+#include <kvr_script/ceps.h>
 #include <kvr_script/engine.h>
 #include <kvr_script/engine_diagnostic.h>
 #include <kvr_script/plot_axis.h>
+#include <kvr_script/plot_spec_harm_row.h>
+#include <kvr_script/spec.h>
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +69,8 @@ private slots:
 
     void spectra_data();
     void spectra();
+    void script_spectra();
+    void spectrum_settings();
 
     void moving_statistics_data();
     void moving_statistics();
@@ -310,6 +315,14 @@ void tst_engine_factories::factory_failures_data()
     QTest::newRow("add_delta_phase_spec second bad")
         << "kvr.add_delta_phase_spec(ch, 5)"
         << "error creating delta_phase object: agr2 is not kvr::analog_data object";
+    QTest::newRow("add_ausp number") << "kvr.add_ausp(5)"
+                                     << "error creating ausp object: parent is not kvr::analog_data object";
+    QTest::newRow("add_spen null") << "kvr.add_spen(null)"
+                                   << "error creating spen object: parent is not kvr::analog_data object";
+    QTest::newRow("add_psd empty") << "kvr.add_psd({freq: 100})"
+                                   << "error creating psd object: src is not kvr::analog_data object";
+    QTest::newRow("add_ceps number") << "kvr.add_ceps({src: 5})"
+                                     << "error creating cepstrum object: src is not kvr::analog_data object";
     QTest::newRow("create_moving_rms")
         << "kvr.create_moving_rms({time: 1})"
         << "error creating moving_rms object: src is not kvr::analog_data object";
@@ -333,6 +346,8 @@ void tst_engine_factories::factory_failures()
     e.add_ad(dev.channel(0));
     int signals_seen = 0;
     connect(&e, &engine::base_index_created, this, [&signals_seen] { ++signals_seen; });
+    connect(&e, &engine::spec_created, this, [&signals_seen] { ++signals_seen; });
+    connect(&e, &engine::ceps_created, this, [&signals_seen] { ++signals_seen; });
     const int children = dev.channel(0)->children().size();
     // The script goes on after the failed call.
     QVERIFY(e.evaluate("var ch = kvr.analog_inputs[0]; var r = " + call + "; var after = 1;"));
@@ -389,7 +404,8 @@ void tst_engine_factories::objects_made_in_a_callback()
                        "  made = {value: kvr.add_value_rms(ch), fft: kvr.create_ausp({src: ch}),"
                        "          tools: kvr.create_spec_tools({}), moving: kvr.create_moving_rms({src: ch}),"
                        "          filter: kvr.add_diff(ch), phase: kvr.add_delta_phase_spec(ch, ch),"
-                       "          recorder: kvr.create_recorder({src: [ch]})};"
+                       "          recorder: kvr.create_recorder({src: [ch]}), spectrum: kvr.add_ausp(ch),"
+                       "          cepstrum: kvr.add_ceps({src: ch})};"
                        "}"));
     // The block arrives in a thread of its own, as from a driver.
     std::unique_ptr<QThread> delivery(QThread::create([&dev] { dev.deliver(100, 1.0); }));
@@ -403,7 +419,7 @@ void tst_engine_factories::objects_made_in_a_callback()
         QVERIFY2(object, name);
         QCOMPARE(object->thread(), e.thread());
     }
-    for (const char* name : {"moving", "filter", "phase", "recorder"})
+    for (const char* name : {"moving", "filter", "phase", "recorder", "spectrum", "cepstrum"})
         QVERIFY2(test::js(e, QStringLiteral("made.%1").arg(name)).isNull(), name);
     QCOMPARE(e.created_objects().size(), 3);
     QCOMPARE(ordinary_children(dev.channel(0)), 0);
@@ -411,7 +427,9 @@ void tst_engine_factories::objects_made_in_a_callback()
                                           "ERROR|filter can only be created in the thread of its source",
                                           "ERROR|delta_phase can only be created in the thread of its source",
                                           "ERROR|add_recorder error: recorders are created in the engine's "
-                                          "thread only"}));
+                                          "thread only",
+                                          "ERROR|ausp can only be created in the thread of its source",
+                                          "ERROR|cepstrum can only be created in the thread of its source"}));
     // The measure made there goes on measuring.
     for (int i = 0; i < 3; ++i)
         dev.deliver(100, 3.0);
@@ -472,6 +490,112 @@ void tst_engine_factories::spectra()
         QVERIFY(e.acq_time() > 0.0);
     for (int i = 0; i < 30; ++i)
         dev.deliver(100, 1.0);
+}
+
+void tst_engine_factories::script_spectra()
+{
+    auto dev = std::make_unique<test::fed_device>(QStringLiteral("d"), 1000, 1);
+    kvr::analog_data* source = dev->channel(0);
+    source->set_color(0x00ff00);
+    factory_engine e;
+    e.add_ad(source);
+    QList<kvr::scr::spec*> spectra;
+    QList<kvr::scr::ceps*> cepstra;
+    connect(&e, &engine::spec_created, this, [&spectra](kvr::scr::spec* s) { spectra.append(s); });
+    connect(&e, &engine::ceps_created, this, [&cepstra](kvr::scr::ceps* c) { cepstra.append(c); });
+    QVERIFY(e.evaluate(
+        "var ch = kvr.analog_inputs[0];"
+        "var a = kvr.add_ausp(ch); var s = kvr.add_spen(ch);"
+        "var p = kvr.add_psd({src: ch}); var c = kvr.add_ceps({src: ch});"
+        "var set = a.add_harms_set(50, 3);"
+        "var armed = false, late = null;"
+        "function device_recieved_data(id) { if (armed && !late) late = s.add_harms_set(10, 2); }"));
+    auto* a = qobject_cast<kvr::scr::spec*>(test::js(e, "a").toQObject());
+    auto* s = qobject_cast<kvr::scr::spec*>(test::js(e, "s").toQObject());
+    auto* p = qobject_cast<kvr::scr::spec*>(test::js(e, "p").toQObject());
+    auto* c = qobject_cast<kvr::scr::ceps*>(test::js(e, "c").toQObject());
+    QVERIFY(a && s && p && c);
+    QCOMPARE(a->type(), kvr::math::spec::ausp);
+    QCOMPARE(s->type(), kvr::math::spec::spen);
+    QCOMPARE(p->type(), kvr::math::spec::psd);
+    for (QObject* o : std::initializer_list<QObject*>{a, s, p, c})
+        QCOMPARE(o->parent(), source);
+    // A spectrum takes its name and colour from its channel.
+    QCOMPARE(a->name(), source->name());
+    QCOMPARE(a->color(), 0x00ff00);
+    QCOMPARE(spectra, (QList<kvr::scr::spec*>{a, s, p}));
+    QCOMPARE(cepstra, QList<kvr::scr::ceps*>{c});
+    QCOMPARE(e.created_objects(), (QList<QObject*>{a, s, p, c}));
+    // The harmonic set reached the script through the engine.
+    QCOMPARE(test::js(e, "set").toQObject(), a->harms_set(0));
+    QJsonObject state;
+    e.get_state(state);
+    QCOMPARE(state.value("specs").toArray().size(), 3);
+
+    // A block delivered in another thread: the spectrum hands the set it
+    // makes there to the script at once.
+    test::js(e, "armed = true");
+    std::unique_ptr<QThread> delivery(QThread::create([&dev] { dev->deliver(100, 1.0); }));
+    delivery->start();
+    QVERIFY(delivery->wait(30000));
+    QVERIFY(test::js(e, "late").isQObject());
+    QCOMPARE(test::js(e, "late").toQObject(), s->harms_set(0));
+
+    // Spectra and cepstrum die with their channel and leave the list at once;
+    // the next run deletes nothing twice.
+    dev.reset();
+    QVERIFY(e.created_objects().isEmpty());
+    QVERIFY(e.evaluate(QString()));
+    QVERIFY(script_lines().isEmpty());
+}
+
+void tst_engine_factories::spectrum_settings()
+{
+    // A rate whose band holds the cepstrum's default frequency.
+    test::fed_device dev(QStringLiteral("d"), 25600, 1);
+    factory_engine e;
+    e.add_ad(dev.channel(0));
+    QVERIFY(e.evaluate("var ch = kvr.analog_inputs[0];"
+                       "var p = kvr.add_psd({src: ch, freq: 200, resolution: 2, colour: 5});"
+                       "var q = kvr.add_psd({src: ch, visible: 'no', name: 'q', color: 0x0000ff, average: 4,"
+                       "                     overlap: 50, units: kvr.spec.db, window: kvr.spec.hann});"
+                       "var r = kvr.add_psd({src: ch, visible: false, color: 'red'});"
+                       "var c = kvr.add_ceps({src: ch});"
+                       "var d = kvr.add_ceps({src: ch, name: 'd', color: 7, visible: false, time: 0.5,"
+                       "                      freq: 400, window: kvr.spec.hann, extra: 1});"));
+    auto* p = qobject_cast<kvr::scr::spec*>(test::js(e, "p").toQObject());
+    auto* q = qobject_cast<kvr::scr::spec*>(test::js(e, "q").toQObject());
+    auto* r = qobject_cast<kvr::scr::spec*>(test::js(e, "r").toQObject());
+    QCOMPARE(p->frequency(), 200.0);
+    QCOMPARE(p->resolution(), 2.0);
+    // A member that is not a boolean reads as visible.
+    QVERIFY(q->is_visible());
+    QCOMPARE(q->name(), QStringLiteral("q"));
+    QCOMPARE(q->color(), 0x0000ff);
+    QCOMPARE(q->average(), 4);
+    QCOMPARE(q->unit(), kvr::units(1));
+    QCOMPARE(q->window(), kvr::math::fft::hann);
+    QVERIFY(!r->is_visible());
+    QCOMPARE(r->color(), 1);
+    // Only the misspelt member of the psd is reported; the cepstrum ignores
+    // what it does not know.
+    QCOMPARE(script_lines(), QStringList{"WARNING|unknown paramerter colour for creating psd object."});
+
+    auto* c = qobject_cast<kvr::scr::ceps*>(test::js(e, "c").toQObject());
+    QCOMPARE(c->name(), QString());
+    QCOMPARE(c->color(), 1);
+    QVERIFY(c->is_visible());
+    // The transform snaps the time to a whole number of samples.
+    QVERIFY(qAbs(c->time() - 1.0) < 0.01);
+    QCOMPARE(c->frequency(), 1000.0);
+    QCOMPARE(c->window(), kvr::math::fft::rectangular);
+    auto* d = qobject_cast<kvr::scr::ceps*>(test::js(e, "d").toQObject());
+    QCOMPARE(d->name(), QStringLiteral("d"));
+    QCOMPARE(d->color(), 7);
+    QVERIFY(!d->is_visible());
+    QVERIFY(qAbs(d->time() - 0.5) < 0.01);
+    QCOMPARE(d->frequency(), 400.0);
+    QCOMPARE(d->window(), kvr::math::fft::hann);
 }
 
 // ---------------------------------------------------------------------------

@@ -257,6 +257,12 @@ public slots:
     QJSValue create_afc(QJsonObject arg);
     QJSValue create_pfc(QJsonObject arg);
     QJSValue add_delta_phase_spec(QJSValue parent, QJSValue parent1);
+    // Script spectra and the cepstrum, children of their source channel;
+    // each is announced by spec_created or ceps_created.
+    QJSValue add_ausp(QJSValue parent);
+    QJSValue add_spen(QJSValue parent);
+    QJSValue add_psd(QJsonObject params);
+    QJSValue add_ceps(QJsonObject params);
 
     // Moving statistics (hidden children of their source, or ordinary ones
     // for the *_data kinds) and derived channels.
@@ -374,6 +380,8 @@ private:
     template <typename Channel>
     QJSValue make_derived(const QJSValue& parent);
     void throw_error(const QString& text) const;
+    kvr::scr::spec* new_spectrum(kvr::analog_data* source, int type, const QString& what) const;
+    QJSValue adopt_spectrum(kvr::scr::spec* spectrum);
 
     QQmlEngine* m_qml_engine = nullptr;
     QList<QObject*> m_analog_inputs;
