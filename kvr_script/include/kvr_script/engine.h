@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJSValue>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -68,8 +69,9 @@ class spec;
 //  - Objects a script creates inside a data callback would belong to the
 //    delivering thread, where no event loop runs: parentless objects are moved
 //    to the engine's thread; drivers and derived channels with a parent are
-//    created only in the thread of that parent (otherwise the factory answers
-//    null and writes a "script" error line). A timer started from the
+//    created only in the thread of that parent, recorders (children of the
+//    engine) only in the engine's thread (otherwise the factory answers null
+//    and writes a "script" error line). A timer started from the
 //    delivering thread is started in its own thread.
 //  - error_occured is emitted in the owner's thread, under the script lock, so
 //    that the owner may read the error value while blocks keep arriving.
@@ -167,6 +169,31 @@ public:
     // The longest acquisition time of the created analysis objects, seconds.
     double acq_time() const;
 
+    // The folder against which relative folders that scripts hand to their
+    // recorders and relative paths of their files (io) resolve: the project
+    // folder. A relative folder is made absolute here; absolute paths from
+    // scripts are taken as given. While it is empty relative ones are
+    // refused: the process's working directory is never used. Any thread.
+    void set_base_folder(const QString& folder);
+    QString base_folder() const;
+    // The folder a script named: absolute as given, relative under the base
+    // folder; empty when it is relative and no base folder is set.
+    QString resolve_folder(const QString& folder) const;
+
+    // Array statistics for scripts; they touch no state of the engine.
+    // Elements that are not numbers and indices outside an array read as 0;
+    // both ranges are cut to the shorter one.
+    Q_INVOKABLE QJsonArray get_faltung(const QJsonArray& x, int start_x, int count_x, const QJsonArray& y,
+                                       int start_y, int count_y) const;
+    Q_INVOKABLE QJsonArray get_faltung(const QJsonArray& x, const QJsonArray& y) const;
+    Q_INVOKABLE double get_correl_factor(const QJsonArray& x, int start_x, int count_x, const QJsonArray& y,
+                                         int start_y, int count_y) const;
+    Q_INVOKABLE double get_correl_factor(const QJsonArray& x, const QJsonArray& y, int start,
+                                         int count) const;
+    Q_INVOKABLE double get_correl_factor(const QJsonArray& x, const QJsonArray& y) const;
+    Q_INVOKABLE double get_kurt_value(const QJsonArray& data_array) const;
+    Q_INVOKABLE double get_var_value(const QJsonArray& data_array) const;
+
     QFileInfo get_import_file_info(const QString& file_name) const;
     void add_local_import_path(const QString& folder);
     void clear_local_import_paths();
@@ -186,6 +213,83 @@ public slots:
     QJSValue create_q327_measurement(QJSValue options);
 
     void free(QJSValue object);
+
+    // Analysis factories. Each creates one object over the channel(s) it is
+    // given, keeps it among the created objects and answers its script value;
+    // on a source that is not a live channel it writes a "script" error line
+    // and answers null. A channel named inside a configuration object is
+    // found by its identity ("ptr"), never by an address.
+
+    // Window measures over a channel value, with the class defaults.
+    QJSValue add_value_sum(QJSValue parent);
+    QJSValue add_value_rms(QJSValue parent);
+    QJSValue add_value_avg(QJSValue parent);
+    QJSValue add_value_var(QJSValue parent);
+    QJSValue add_value_freq(QJSValue parent);
+    QJSValue add_value_ampl(QJSValue parent);
+    QJSValue add_value_peak_to_peak(QJSValue parent);
+    QJSValue add_value_kurt(QJSValue parent);
+    QJSValue add_delta_phase(QJSValue parent, QJSValue parent1);
+    // Window measures configured by {"src": channel, settings...}.
+    QJSValue create_instant_sum(QJsonObject config);
+    QJSValue create_instant_avg(QJsonObject config);
+    QJSValue create_instant_rms(QJsonObject config);
+    QJSValue create_instant_var(QJsonObject config);
+    QJSValue create_instant_freq(QJsonObject config);
+    QJSValue create_instant_ampl(QJsonObject config);
+    QJSValue create_instant_peak_to_peak(QJsonObject config);
+    QJSValue create_instant_kurt(QJsonObject config);
+    QJSValue create_instant_thd(QJsonObject config);
+    QJSValue create_instant_max(QJsonObject config);
+    QJSValue create_instant_min(QJsonObject config);
+    QJSValue create_instant_offset(QJsonObject config);
+    QJSValue create_instant_peak(QJsonObject config);
+    QJSValue create_instant_crest(QJsonObject config);
+
+    // FFT vovezeros configured by {"src": channel, ...} or {"src0", "src1", ...}.
+    QJSValue create_ausp(QJsonObject arg);
+    QJSValue create_spen(QJsonObject arg);
+    QJSValue create_phase(QJsonObject arg);
+    QJSValue create_orsp(QJsonObject arg);
+    QJSValue create_psd(QJsonObject arg);
+    QJSValue create_coh(QJsonObject arg);
+    QJSValue create_corr(QJsonObject arg);
+    QJSValue create_afc(QJsonObject arg);
+    QJSValue create_pfc(QJsonObject arg);
+    QJSValue add_delta_phase_spec(QJSValue parent, QJSValue parent1);
+    // Script spectra and the cepstrum, children of their source channel;
+    // each is announced by spec_created or ceps_created.
+    QJSValue add_ausp(QJSValue parent);
+    QJSValue add_spen(QJSValue parent);
+    QJSValue add_psd(QJsonObject params);
+    QJSValue add_ceps(QJsonObject params);
+
+    // Moving statistics (hidden children of their source, or ordinary ones
+    // for the *_data kinds) and derived channels.
+    QJSValue create_moving_rms(QJsonObject params);
+    QJSValue create_moving_avg(QJsonObject params);
+    QJSValue create_moving_median(QJsonObject params);
+    QJSValue create_moving_offset(QJsonObject params);
+    QJSValue create_moving_freq(QJsonObject params);
+    QJSValue create_moving_max(QJsonObject params);
+    QJSValue create_moving_min(QJsonObject params);
+    QJSValue create_moving_peak_to_peak(QJsonObject params);
+    QJSValue create_moving_thresh(QJsonObject params);
+    QJSValue create_moving_corr(QJsonObject params);
+    QJSValue create_moving_crest(QJsonObject params);
+    QJSValue add_rms_data(QJsonObject params);
+    QJSValue add_max_data(QJsonObject params);
+    QJSValue add_thresh_data(QJsonObject params);
+    QJSValue add_filter_iir(QJSValue parent);
+    QJSValue add_intg(QJSValue parent);
+    QJSValue add_diff(QJSValue parent);
+
+    // Groups raise a script error instead of answering null.
+    bool start_instant_group(QJSValue objects, double delay = 0);
+    bool start_history_capture_group(QJSValue sources, double duration);
+    // A WAV recorder of the channels of {"src": [channel, ...], "prehistory": s}.
+    QJSValue create_recorder(QJsonObject params);
+    QJSValue create_spec_tools(QJsonObject arg);
 
     void set_timeout(QJSValue fn, qlonglong timeout);
     void set_timeout(qlonglong timeout, QJSValue fn);
@@ -234,6 +338,9 @@ protected:
     // Objects of other threads are left alone.
     void watch(QObject* object);
 
+    // The objects the script created through the engine, in creation order.
+    QList<QObject*> created_objects() const;
+
     // The playback driver of set_file(); owned; null without a recording.
     kvr::hw::player* player = nullptr;
 
@@ -257,7 +364,24 @@ private:
     void load_sidecar(const QString& path);
     QJSValue import_kvrlib(const QFileInfo& module, const QString& file_name);
     void start_one_shot(QJSValue fn, qlonglong timeout);
-    QList<QObject*> created_objects() const;
+
+    kvr::analog_data* config_source(const QJsonObject& config, const QString& key) const;
+    kvr::analog_data* value_source(const QJSValue& value) const;
+    template <typename Measure>
+    QJSValue make_instant(const QJsonObject& config, const char* name);
+    template <typename Measure>
+    QJSValue make_value(const QJSValue& parent, const char* name);
+    template <typename Vovezero>
+    QJSValue make_sngl(const QJsonObject& config, const char* name);
+    template <typename Vovezero>
+    QJSValue make_dbl(const QJsonObject& config, const char* name);
+    template <typename Statistic>
+    QJSValue make_moving(const QJsonObject& params, const char* name, bool hidden);
+    template <typename Channel>
+    QJSValue make_derived(const QJSValue& parent);
+    void throw_error(const QString& text) const;
+    kvr::scr::spec* new_spectrum(kvr::analog_data* source, int type, const QString& what) const;
+    QJSValue adopt_spectrum(kvr::scr::spec* spectrum);
 
     QQmlEngine* m_qml_engine = nullptr;
     QList<QObject*> m_analog_inputs;
@@ -285,6 +409,8 @@ private:
     // Objects whose queued calls, timer events and deferred deletions enter
     // script code, with the connection that forgets each when it is destroyed.
     QHash<QObject*, QMetaObject::Connection> m_watched;
+    // Guarded by m_list_lock.
+    QString m_base_folder;
 };
 
 } // namespace kvr::scr
