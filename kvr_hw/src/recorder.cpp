@@ -126,6 +126,16 @@ void recorder::get_state(QJsonObject& state, kvr::data_model_node* node)
 
 void recorder::init_prehistory(quint64 frames)
 {
+    // The ring holds at most 2^27 values (1 GiB of doubles). A longer
+    // pre-history could not be allocated, or its size would overflow: the
+    // recorder then keeps none rather than ending the program.
+    constexpr quint64 max_values = quint64(1) << 27;
+    const quint64 channels = std::max<quint64>(m_channels.size(), 1);
+    if (frames > max_values / channels) {
+        kvr::logger::warning(
+            log_tag, QStringLiteral("prehistory of %1 frames cannot be held; none is kept").arg(frames));
+        frames = 0;
+    }
     if (frames == m_prehistory)
         return;
     m_prehistory = frames;

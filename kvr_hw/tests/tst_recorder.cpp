@@ -129,6 +129,28 @@ private slots:
         QCOMPARE(floats_of(m_dir->filePath("rec.raw")), zeros(400) + ramp_frames(0, 200, 1));
     }
 
+    void prehistory_too_long_to_hold_keeps_none_data()
+    {
+        QTest::addColumn<double>("seconds");
+        // 2^27 values is the most the ring holds; 2 channels at 1000 Hz.
+        QTest::newRow("one frame beyond the ring") << 67108.865;
+        QTest::newRow("size would overflow") << 1e300;
+    }
+
+    void prehistory_too_long_to_hold_keeps_none()
+    {
+        QFETCH(double, seconds);
+        fixture::source s(1000, 2);
+        auto r = raw_recorder(s, seconds);
+        QCOMPARE(m_log->take().size(), 1);
+        s.feed(100);
+        QVERIFY(r->start(0, "", m_dir->path(), "rec"));
+        s.feed(100);
+        r->finish_writing(true);
+        // Only the live frames: no pre-history was kept.
+        QCOMPARE(floats_of(m_dir->filePath("rec.raw")), ramp_frames(100, 200, 2));
+    }
+
     void time_limit_data()
     {
         QTest::addColumn<double>("time");
