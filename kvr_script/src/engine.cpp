@@ -1747,17 +1747,8 @@ QJSValue engine::create_recorder(QJsonObject params)
     const auto resolve = [this](const QString& folder) {
         return resolve_folder(folder);
     };
-    detail::script_recorder* recorder = nullptr;
-    try {
-        recorder = new detail::script_recorder(channels, prehistory, resolve, this);
-    } catch (const std::exception&) {
-        // A prehistory too long to hold would end the program here.
-        kvr::logger::warning(QString::fromLatin1(script_tag),
-                             QStringLiteral("add_recorder warning: a prehistory of ") +
-                                 QString::number(prehistory) +
-                                 QStringLiteral(" s cannot be held; the recorder keeps none"));
-        recorder = new detail::script_recorder(channels, 0.0, resolve, this);
-    }
+    // A prehistory too long to hold is the recorder's to refuse (it keeps none).
+    auto* recorder = new detail::script_recorder(channels, prehistory, resolve, this);
     return own_object(recorder);
 }
 

@@ -917,9 +917,8 @@ void tst_engine_factories::recorder_folders()
     // A prehistory that cannot be held leaves the recorder without one
     // instead of ending the program.
     QVERIFY(test::js(e, "endless").toQObject());
-    QCOMPARE(script_lines(),
-             QStringList{"WARNING|add_recorder warning: a prehistory of inf s cannot be held; "
-                         "the recorder keeps none"});
+    QVERIFY(script_lines().isEmpty());
+    QCOMPARE(m_log->tagged(QStringLiteral("recorder")).size(), 1);
     m_log->clear();
 
     // Without a base folder a relative folder is refused, never taken from the
