@@ -29,7 +29,11 @@ struct ptr_registry
 {
     QMutex mutex;
     QHash<quint64, analog_data*> channels;
-    quint64 next = 1;
+    // Identities start at 2^48: above every user-space address (x86-64 keeps
+    // them below 2^47, and other objects show addresses as "ptr") and far from
+    // the small numbers other script objects carry in a "ptr" property, yet
+    // exact in a script's doubles (below 2^53).
+    quint64 next = quint64(1) << 48;
 };
 
 ptr_registry& registry()

@@ -572,7 +572,8 @@ void tst_analog_data::identity_and_block_cast()
         analog_data a(1.0);
         analog_data b(1.0);
         first_id = a.ptr();
-        QVERIFY(a.ptr() >= 1);
+        // Never an address nor a small count another object might show.
+        QVERIFY(a.ptr() >= (quint64(1) << 48));
         QVERIFY(b.ptr() > a.ptr());
         QVERIFY(b.ptr() < (quint64(1) << 53));
         QCOMPARE(a.property("ptr").value<quint64>(), a.ptr());

@@ -88,7 +88,8 @@ public:
     // The topmost channel in the chain of channel ancestors.
     analog_data* analog_data_root();
 
-    // Process-unique identity of the channel (1, 2, ...; never an address).
+    // Process-unique identity of the channel (2^48, 2^48 + 1, ...; never an
+    // address).
     quint64 ptr() const { return m_ptr; }
     // The live channel with that identity, or null.
     static analog_data* from_ptr(quint64 id);
