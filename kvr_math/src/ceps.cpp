@@ -1,6 +1,6 @@
 #include "kvr_math/ceps.h"
 
-#include "device_hold.h"
+#include "device_of.h"
 #include "fftw_planner.h"
 
 #include <kvr_core/analog_data.h>

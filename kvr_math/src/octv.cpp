@@ -1,6 +1,6 @@
 #include "kvr_math/octv.h"
 
-#include "device_hold.h"
+#include "device_of.h"
 #include "kvr_math/mathFunctions.h"
 #include "kvr_math/spec.h"
 

@@ -1,6 +1,6 @@
 #include "kvr_math/orsp.h"
 
-#include "device_hold.h"
+#include "device_of.h"
 #include "kvr_math/instant_freq.h"
 
 #include <kvr_core/analog_data.h>

@@ -1,6 +1,6 @@
 #include "kvr_math/psd.h"
 
-#include "device_hold.h"
+#include "device_of.h"
 
 #include <kvr_core/analog_data.h>
 

@@ -1,6 +1,6 @@
 #include "kvr_math/spec.h"
 
-#include "device_hold.h"
+#include "device_of.h"
 #include "fftw_planner.h"
 #include "fftw_util.h"
 #include "kvr_math/mathFunctions.h"

@@ -1,6 +1,6 @@
 #include "kvr_script/ceps.h"
 
-#include "input_hold.h"
+#include <kvr_core/device_hold.h>
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
@@ -14,7 +14,7 @@ ceps::ceps(kvr::analog_data* channel)
 
 QJsonArray ceps::data() const
 {
-    const detail::input_hold locked(m_device);
+    const kvr::device_hold locked(m_device);
     QJsonArray out;
     for (double v : m_last)
         out.append(v);

@@ -1,8 +1,8 @@
 #include "kvr_script/plot_spec_harm_row.h"
 
-#include "input_hold.h"
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_spec_harm.h"
+#include <kvr_core/device_hold.h>
 
 #include <QJsonArray>
 
@@ -54,7 +54,7 @@ double harm_row::integral_index() const
 
 void harm_row::add_harm(spec_harm* harm)
 {
-    const detail::input_hold hold(m_guard);
+    const kvr::device_hold hold(m_guard);
     append(harm);
     harm->set_tolerance(m_tolerance);
     connect(harm, &spec_harm::get_peak_freq, this, &harm_row::get_peak_freq, Qt::DirectConnection);
@@ -135,7 +135,7 @@ harm_row* harm_row::new_sideband_set()
 void harm_row::restore_state(const QJsonObject& state)
 {
     set_name(state.value("name").toString());
-    const detail::input_hold hold(m_guard);
+    const kvr::device_hold hold(m_guard);
     m_visible = state.value("visible").toBool(false);
     clear();
     const QJsonArray list = state.value("harms").toArray();
@@ -168,7 +168,7 @@ int harm_row::get_cnt_harms(int from, int step) const
 
 void harm_row::modulate(double freq, int k, int color, double weight)
 {
-    const detail::input_hold hold(m_guard);
+    const kvr::device_hold hold(m_guard);
     for (const spec_harm* h : std::as_const(*this)) {
         const double f = h->freq();
         harm_row* set = new_sideband_set();
@@ -218,7 +218,7 @@ int harm_row::get_count(uint from, int fails, int cnt_mod, bool both_sides) cons
 
 void harm_row::clear()
 {
-    const detail::input_hold hold(m_guard);
+    const kvr::device_hold hold(m_guard);
     for (spec_harm* h : std::as_const(*this))
         h->deleteLater();
     for (harm_row* s : std::as_const(m_modulating))
@@ -230,7 +230,7 @@ void harm_row::clear()
 void harm_row::set_tolerance(double tolerance)
 {
     {
-        const detail::input_hold hold(m_guard);
+        const kvr::device_hold hold(m_guard);
         if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
             return;
         m_tolerance = tolerance;
@@ -245,7 +245,7 @@ void harm_row::set_tolerance(double tolerance)
 void harm_row::set_name(const QString& name)
 {
     {
-        const detail::input_hold hold(m_guard);
+        const kvr::device_hold hold(m_guard);
         if (name == m_name)
             return;
         m_name = name;
@@ -256,7 +256,7 @@ void harm_row::set_name(const QString& name)
 void harm_row::set_visible(bool visible)
 {
     {
-        const detail::input_hold hold(m_guard);
+        const kvr::device_hold hold(m_guard);
         if (visible == m_visible)
             return;
         m_visible = visible;

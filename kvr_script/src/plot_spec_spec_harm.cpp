@@ -1,9 +1,9 @@
 #include "kvr_script/plot_spec_spec_harm.h"
 
-#include "input_hold.h"
 #include "kvr_script/plot_spec_harm_row.h"
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_tools.h"
+#include <kvr_core/device_hold.h>
 
 #include <cmath>
 
@@ -108,7 +108,7 @@ void spec_harm::restor_state(const QJsonObject& state)
 void spec_harm::set_color(int color)
 {
     {
-        const detail::input_hold hold(guard());
+        const kvr::device_hold hold(guard());
         if (color == m_color)
             return;
         m_color = color;
@@ -119,7 +119,7 @@ void spec_harm::set_color(int color)
 void spec_harm::set_weight(double weight)
 {
     {
-        const detail::input_hold hold(guard());
+        const kvr::device_hold hold(guard());
         if (!(std::fabs(weight - m_weight) > 1e-9))
             return;
         m_weight = weight;
@@ -130,7 +130,7 @@ void spec_harm::set_weight(double weight)
 void spec_harm::set_tolerance(double tolerance)
 {
     {
-        const detail::input_hold hold(guard());
+        const kvr::device_hold hold(guard());
         if (!(std::fabs(tolerance - m_tolerance) > 1e-9))
             return;
         m_tolerance = tolerance;

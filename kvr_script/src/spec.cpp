@@ -1,10 +1,10 @@
 #include "kvr_script/spec.h"
 
-#include "input_hold.h"
 #include "kvr_script/plot_spec_harm_row.h"
 #include "kvr_script/plot_spec_spec_harm.h"
 #include "kvr_script/spec_humps.h"
 #include "spec_lines.h"
+#include <kvr_core/device_hold.h>
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
@@ -22,7 +22,7 @@ namespace kvr::scr {
 using plot::spec::harm_row;
 using plot::spec::spec_harm;
 
-using hold = detail::input_hold;
+using hold = kvr::device_hold;
 
 namespace {
 

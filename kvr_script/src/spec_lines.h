@@ -4,6 +4,8 @@
 // tools: the centred moving average, the peak pass over a base line and the
 // value of a line curve at a frequency.
 
+#include "kvr_script/spec_humps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -135,14 +137,7 @@ inline double freq_of_max(const double* y, std::size_t n, double d, double freq,
 
 // One hump between two successive local minima of a smoothed line; begin and
 // end are relative to the first line of the band.
-struct hump
-{
-    double sum = 0.0;
-    int begin = 0;
-    int end = 0;
-    double chord = 0.0;
-    double excess = 0.0;
-};
+using hump = kvr::scr::spec_humps::hump;
 
 // Lines of the band [left, right] Hz at spacing d over n lines: lo =
 // round(left / d), halves away from zero, at least 0; hi = round(right / d),

@@ -1,23 +1,23 @@
 #pragma once
 
-#include <kvr_core/device.h>
+#include "device.h"
 
-namespace kvr::scr::detail {
+namespace kvr {
 
 // Scoped hold of a device's recursive input lock, the lock under which the
 // device's blocks are computed; nothing without a device. unlock() lets go
-// early, so that signals are emitted outside the lock.
-class input_hold
+// early, so that a setter can emit its signals outside the lock.
+class device_hold
 {
 public:
-    explicit input_hold(const kvr::device* device) : m_device(device)
+    explicit device_hold(const kvr::device* device) : m_device(device)
     {
         if (m_device)
             m_device->lock_ai();
     }
-    ~input_hold() { unlock(); }
-    input_hold(const input_hold&) = delete;
-    input_hold& operator=(const input_hold&) = delete;
+    ~device_hold() { unlock(); }
+    device_hold(const device_hold&) = delete;
+    device_hold& operator=(const device_hold&) = delete;
 
     void unlock()
     {
@@ -30,4 +30,4 @@ private:
     const kvr::device* m_device;
 };
 
-} // namespace kvr::scr::detail
+} // namespace kvr
