@@ -191,8 +191,6 @@ bool engine::evaluate(QString script)
         if (player) {
             QVariant id;
             player->get_parameter(8, id);
-            // A run starts unsuspended, whatever stop() left behind.
-            player->suspend(false);
             player->start(id.toString(), 0.0);
         }
         emit started();
@@ -1033,29 +1031,18 @@ QJSValue engine::set_timer(qlonglong timeout, QJSValue fn)
 
 void engine::set_base_folder(const QString& folder)
 {
-    const QString absolute = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
-    {
-        const std::lock_guard lists(m_list_lock);
-        m_base_folder = absolute;
-    }
-    // The script's files resolve against the same folder.
-    m_io->set_base_folder(absolute);
+    m_io->set_base_folder(folder);
 }
 
 QString engine::base_folder() const
 {
-    const std::lock_guard lists(m_list_lock);
-    return m_base_folder;
+    return m_io->base_folder();
 }
 
 QString engine::resolve_folder(const QString& folder) const
 {
-    if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
-        return QDir::cleanPath(folder);
-    const QString base = base_folder();
-    if (base.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir(base).filePath(folder));
+    const QString resolved = m_io->resolve_path(folder);
+    return resolved.isEmpty() ? resolved : QDir::cleanPath(resolved);
 }
 
 // ---------------------------------------------------------------------------

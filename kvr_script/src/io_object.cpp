@@ -118,18 +118,22 @@ QString io_object::base_folder() const
     return m_base_folder;
 }
 
-QString io_object::resolve(const QString& path, const char* tag) const
+QString io_object::resolve_path(const QString& path) const
 {
     if (!path.isEmpty() && !QDir::isRelativePath(path))
         return path;
     const QString base = base_folder();
-    if (base.isEmpty()) {
+    return base.isEmpty() ? QString() : QDir(base).filePath(path);
+}
+
+QString io_object::resolve(const QString& path, const char* tag) const
+{
+    const QString resolved = resolve_path(path);
+    if (resolved.isEmpty())
         log_error(
             tag,
             QStringLiteral("error opening file %1 (a relative path, and no base folder is set)").arg(path));
-        return QString();
-    }
-    return QDir(base).filePath(path);
+    return resolved;
 }
 
 QJsonArray io_object::from_csv(const QString& path, int idx, const QString& sep, int row, int count) const

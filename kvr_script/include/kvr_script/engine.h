@@ -174,6 +174,7 @@ public:
     // folder. A relative folder is made absolute here; absolute paths from
     // scripts are taken as given. While it is empty relative ones are
     // refused: the process's working directory is never used. Any thread.
+    // The folder itself is kept by the io object.
     void set_base_folder(const QString& folder);
     QString base_folder() const;
     // The folder a script named: absolute as given, relative under the base
@@ -409,8 +410,6 @@ private:
     // Objects whose queued calls, timer events and deferred deletions enter
     // script code, with the connection that forgets each when it is destroyed.
     QHash<QObject*, QMetaObject::Connection> m_watched;
-    // Guarded by m_list_lock.
-    QString m_base_folder;
 };
 
 } // namespace kvr::scr

@@ -31,6 +31,9 @@ public:
     // absolute here. Empty: relative paths are refused. Any thread.
     void set_base_folder(const QString& folder);
     QString base_folder() const;
+    // path as given when it is absolute, else under the base folder; empty
+    // when it is relative and no base folder is set.
+    QString resolve_path(const QString& path) const;
 
     // Column idx (0-based) of the lines of path from line row (0-based) on, at
     // most count values (-1: to the end). A field is a number when all of it,
