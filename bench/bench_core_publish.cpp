@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -14,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr size_t block_size = 5120; // 0.1 s at 51.2 kHz
 constexpr double sensitivity = 0.00390625;
@@ -140,7 +140,8 @@ void BM_publish(benchmark::State& state)
         dev.unlock_ai(QStringLiteral("pop_data"));
     };
     publish(); // sizes every block once
-    const long allocations_before = g_allocations.load();
+    test::counting.store(true);
+    const long allocations_before = test::allocations.load();
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         publish();
@@ -148,7 +149,7 @@ void BM_publish(benchmark::State& state)
     }
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     state.counters["allocations_per_block"] =
-        double(g_allocations.load() - allocations_before) / double(state.iterations());
+        double(test::allocations.load() - allocations_before) / double(state.iterations());
     const double ns = ns_per_sample(state, elapsed);
     if (g_floor_ns_per_sample > 0)
         state.counters["ratio_to_floor"] = ns / g_floor_ns_per_sample;
@@ -157,21 +158,5 @@ void BM_publish(benchmark::State& state)
 BENCHMARK(BM_publish);
 
 } // namespace
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

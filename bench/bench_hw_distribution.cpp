@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -18,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::atomic<long> g_allocations{0};
 
 constexpr int inputs = 16;
 constexpr double rate = 51200;
@@ -114,7 +114,8 @@ void BM_distribution(benchmark::State& state)
     QObject::connect(driver.kvr_device(), &kvr::device::recieved_data, [&blocks] { ++blocks; });
 
     driver.set_ai_data(raw.data(), int(raw.size())); // sizes every block once
-    const long allocations_before = g_allocations.load();
+    test::counting.store(true);
+    const long allocations_before = test::allocations.load();
     const long blocks_before = blocks;
     const double t0 = thread_cpu_seconds();
     for (auto _ : state) {
@@ -125,7 +126,7 @@ void BM_distribution(benchmark::State& state)
     if (blocks - blocks_before != long(state.iterations()))
         state.SkipWithError("not one block per iteration");
     state.counters["allocations_per_block"] =
-        double(g_allocations.load() - allocations_before) / double(state.iterations());
+        double(test::allocations.load() - allocations_before) / double(state.iterations());
     report(state, cpu);
     if (g_floor_cpu_per_block > 0)
         state.counters["ratio_to_floor"] = cpu / double(state.iterations()) / g_floor_cpu_per_block;
@@ -133,21 +134,5 @@ void BM_distribution(benchmark::State& state)
 BENCHMARK(BM_distribution);
 
 } // namespace
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
 
+#include "allocation_counter.h"
 #include "test_support.h"
 
 #include <QDomDocument>
@@ -14,29 +15,6 @@
 #include <limits>
 #include <new>
 #include <thread>
-
-// Allocation counter for the publishing path.
-namespace {
-std::atomic<bool> g_count_allocations{false};
-std::atomic<int> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    if (g_count_allocations.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using kvr::analog_data;
 using kvr::data_model_node;
@@ -286,12 +264,14 @@ void tst_analog_data::publishing_does_not_allocate()
         captured->set_data(captured->begin(), captured->end());
     };
     feed(); // first block sizes the vectors
-    g_allocations = 0;
-    g_count_allocations = true;
-    for (int i = 0; i < 4; ++i)
-        feed();
-    g_count_allocations = false;
-    QCOMPARE(g_allocations.load(), 0);
+    long allocations = 0;
+    {
+        const test::allocation_scope scope;
+        for (int i = 0; i < 4; ++i)
+            feed();
+        allocations = scope.count();
+    }
+    QCOMPARE(allocations, 0L);
     QCOMPARE(seen, 5);
 }
 

@@ -26,6 +26,7 @@
 #include "kvr_math/moving_thresh.h"
 #include "kvr_math/moving_var.h"
 
+#include "allocation_counter.h"
 #include "measure_support.h"
 
 #include <QTest>
@@ -36,21 +37,6 @@
 #include <new>
 
 namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-// Counts while in scope.
-struct counting
-{
-    counting()
-    {
-        g_allocations.store(0);
-        g_counting.store(true);
-    }
-    ~counting() { g_counting.store(false); }
-    long count() const { return g_allocations.load(); }
-};
 
 // Noise with a period, so the medians, extremes and crossings keep moving.
 std::vector<double> signal(std::size_t n, std::size_t from)
@@ -64,23 +50,6 @@ std::vector<double> signal(std::size_t n, std::size_t from)
 }
 
 } // namespace
-
-void* operator new(std::size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 class tst_math_allocations : public QObject
 {
@@ -131,7 +100,7 @@ void tst_math_allocations::moving_statistics()
     for (std::size_t b = 0; b < 20; ++b) // fill the window twice
         bench.publish(blocks[b]);
 
-    counting c;
+    const test::allocation_scope c;
     for (std::size_t b = 20; b < blocks.size(); ++b)
         bench.publish(blocks[b]);
     QCOMPARE(c.count(), 0L);
@@ -167,7 +136,7 @@ void tst_math_allocations::window_measures()
     for (std::size_t b = 0; b < 20; ++b)
         bench.publish(blocks[b]);
 
-    counting c;
+    const test::allocation_scope c;
     for (std::size_t b = 20; b < blocks.size(); ++b)
         bench.publish(blocks[b]);
     // At most the recent-values list grows, once per window.

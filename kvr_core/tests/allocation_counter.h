@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts calls of the global operator new while a scope is open. Include it in
-// exactly one source file of a test program: it replaces the global allocation
-// functions of that program.
+// Counts calls of the global operator new while counting is on (an
+// allocation_scope is open, or a benchmark switches it on). Include it in
+// exactly one source file of a test or benchmark program: it replaces the
+// global allocation functions of that program.
 
 #include <atomic>
 #include <cstddef>
