@@ -1,19 +1,12 @@
 #include "kvr_core/device.h"
 
 #include "kvr_core/analog_data.h"
+#include "kvr_core/device_hold.h"
+#include "kvr_core/thread_sanitizer.h"
 
 #include <QCoreApplication>
 #include <QResource>
 #include <QThread>
-
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define KVR_TSAN_ACQUIRE(addr) __tsan_acquire(addr)
-#define KVR_TSAN_RELEASE(addr) __tsan_release(addr)
-#else
-#define KVR_TSAN_ACQUIRE(addr)
-#define KVR_TSAN_RELEASE(addr)
-#endif
 
 namespace kvr {
 
@@ -46,19 +39,6 @@ QByteArray status_icon(int code)
     return res.isValid() ? res.uncompressedData() : QByteArray();
 }
 
-// Holds the input lock for a scope.
-class input_lock
-{
-public:
-    explicit input_lock(const device* d) : m_device(d) { m_device->lock_ai(QString()); }
-    ~input_lock() { m_device->unlock_ai(QString()); }
-    input_lock(const input_lock&) = delete;
-    input_lock& operator=(const input_lock&) = delete;
-
-private:
-    const device* m_device;
-};
-
 } // namespace
 
 device::device(kvr::data_model_node* parent) : data_model_node(device_node, parent, false) {}
@@ -86,7 +66,7 @@ void device::add_ai(kvr::analog_data* input)
 {
     if (!input)
         return;
-    input_lock locker(this);
+    const device_hold locker(this);
     // An input deleted on its own leaves the list, so ai() never hands out a
     // dangling channel. It announces deleting() under this lock.
     connect(
@@ -97,7 +77,7 @@ void device::add_ai(kvr::analog_data* input)
 
 void device::clear()
 {
-    input_lock locker(this);
+    const device_hold locker(this);
     while (!m_inputs.isEmpty()) {
         analog_data* input = m_inputs.takeFirst();
         m_inputs.removeAll(input);
@@ -135,7 +115,7 @@ void device::set_rate(double rate)
     // Exact comparison: a NaN always counts as a change.
     if (rate == m_rate.load(std::memory_order_relaxed))
         return;
-    input_lock locker(this);
+    const device_hold locker(this);
     m_rate.store(rate, std::memory_order_relaxed);
     for (qsizetype i = 0; i < m_inputs.size(); ++i) {
         analog_data* input = m_inputs.at(i);

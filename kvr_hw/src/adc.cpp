@@ -3,7 +3,7 @@
 #include "kvr_hw/analog_input.h"
 #include "kvr_hw/buffer.h"
 
-#include "thread_sanitizer.h"
+#include <kvr_core/thread_sanitizer.h>
 
 #include <kvr_core/device.h>
 #include <kvr_core/logger.h>

@@ -1,6 +1,6 @@
 #include "kvr_hw/buffer.h"
 
-#include "thread_sanitizer.h"
+#include <kvr_core/thread_sanitizer.h>
 
 #include <kvr_core/logger.h>
 

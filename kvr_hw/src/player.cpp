@@ -6,7 +6,7 @@
 #include "kvr_hw/player_file_krec.h"
 #include "kvr_hw/player_file_mera.h"
 #include "kvr_hw/player_file_wav.h"
-#include "thread_sanitizer.h"
+#include <kvr_core/thread_sanitizer.h>
 
 #include <kvr_core/device.h>
 #include <kvr_iir/elliptic.h>
