@@ -35,6 +35,16 @@ quint64 drag_token()
     return token;
 }
 
+// The first device of the list with that name, or null.
+kvr::data_model_node* first_named(const QList<kvr::device*>& devices, const QString& name)
+{
+    for (kvr::device* d : devices) {
+        if (d->name() == name)
+            return d;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 data_model::data_model(QObject* parent) : QAbstractItemModel(parent) {}
@@ -127,13 +137,7 @@ kvr::data_model_node* data_model::node(const QModelIndex& index) const
 kvr::data_model_node* data_model::node(const QString& path) const
 {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    data_model_node* n = nullptr;
-    for (kvr::device* d : m_devices) {
-        if (d->name() == parts.first()) {
-            n = d;
-            break;
-        }
-    }
+    data_model_node* n = first_named(m_devices, parts.first());
     // A part that is no number selects the first child.
     for (qsizetype i = 1; n && i < parts.size(); ++i)
         n = n->child(parts.at(i).toInt());
@@ -143,13 +147,7 @@ kvr::data_model_node* data_model::node(const QString& path) const
 kvr::data_model_node* data_model::node_by_full_path(const QString& path) const
 {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    data_model_node* n = nullptr;
-    for (kvr::device* d : m_devices) {
-        if (d->name() == parts.first()) {
-            n = d;
-            break;
-        }
-    }
+    data_model_node* n = first_named(m_devices, parts.first());
     for (qsizetype i = 1; n && i < parts.size(); ++i)
         n = n->child(parts.at(i));
     return n;
