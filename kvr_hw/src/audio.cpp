@@ -4,6 +4,8 @@
 #include "kvr_hw/audio_input_device.h"
 #include "kvr_hw/audio_output_device.h"
 
+#include "audio_sample_bytes.h"
+
 #include <kvr_core/device.h>
 
 #include <QAudioDevice>
@@ -19,22 +21,6 @@
 namespace kvr::hw {
 
 namespace {
-
-// Bytes per sample of the formats the driver handles; 0 for the others.
-int sample_bytes(QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return 1;
-    case QAudioFormat::Int16:
-        return 2;
-    case QAudioFormat::Int32:
-    case QAudioFormat::Float:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 QAudioDevice find(const QList<QAudioDevice>& devices, const QString& id)
 {
@@ -113,7 +99,7 @@ bool audio::start(QString id, double rate)
     if (m_source) {
         set_ai();
         set_running_flag(true);
-        m_input_device->set_buffer(rate, sample_bytes(m_sample_format) * channel_count());
+        m_input_device->set_buffer(rate, audio_sample_bytes(m_sample_format) * channel_count());
         m_source->start(m_input_device);
         start_thread(QThread::HighestPriority);
         kvr_device()->set_status(2);
@@ -144,7 +130,7 @@ bool audio::stop()
 
 void audio::run()
 {
-    const int bytes = sample_bytes(m_format.sampleFormat());
+    const int bytes = audio_sample_bytes(m_format.sampleFormat());
     while (is_running_flag()) {
         m_bytes.clear();
         m_input_device->get_data(std::back_inserter(m_bytes));

@@ -1,5 +1,7 @@
 #include "kvr_hw/audio_output_device.h"
 
+#include "audio_sample_bytes.h"
+
 #include <QDomDocument>
 #include <QLocale>
 
@@ -10,22 +12,6 @@
 namespace kvr::hw {
 
 namespace {
-
-// Bytes per sample of the formats the generator writes; 0 for the others.
-int sample_bytes(QAudioFormat::SampleFormat format)
-{
-    switch (format) {
-    case QAudioFormat::UInt8:
-        return 1;
-    case QAudioFormat::Int16:
-        return 2;
-    case QAudioFormat::Int32:
-    case QAudioFormat::Float:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 template <typename T>
 void put(char* at, T value)
@@ -80,7 +66,7 @@ qint64 audio_output_device::writeData(const char*, qint64)
 qint64 audio_output_device::readData(char* data, qint64 max)
 {
     const QAudioFormat::SampleFormat format = m_format.sampleFormat();
-    const int bytes = sample_bytes(format);
+    const int bytes = audio_sample_bytes(format);
     const qint64 frame = qint64(bytes) * m_channels;
     if (frame == 0 || max < frame)
         return 0;

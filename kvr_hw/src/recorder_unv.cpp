@@ -49,17 +49,33 @@ void end_line(QByteArray& out)
     out.append('\n');
 }
 
-// Record 10 and 11: no data characteristics.
-void put_none_axis(QByteArray& out)
+// The "-1" line that opens and closes every dataset.
+void put_delimiter(QByteArray& out)
 {
-    put_int(out, 0, 10);
+    put_int(out, -1, 6);
+    end_line(out);
+}
+
+// Records 8 to 11: the data characteristics of one axis, its type, label and unit.
+void put_axis(QByteArray& out, int type, const char* label, const char* unit)
+{
+    put_int(out, type, 10);
     for (int i = 0; i < 3; ++i)
         put_int(out, 0, 5);
     out.append(' ');
-    put_text(out, "NONE", 20);
+    put_text(out, label, 20);
     out.append(' ');
-    put_text(out, "NONE", 20);
+    put_text(out, unit, 20);
     end_line(out);
+}
+
+// Node 1, direction 1 of an unnamed entity, in record 6 for the response and the reference.
+void put_node(QByteArray& out)
+{
+    out.append(' ');
+    put_text(out, "NONE", 10);
+    put_int(out, 1, 10);
+    put_int(out, 1, 4);
 }
 
 // ID line 1: one line of at most 80 characters.
@@ -98,8 +114,7 @@ void recorder_unv::write_header()
     m_values = 0;
 
     QByteArray out;
-    put_int(out, -1, 6);
-    end_line(out);
+    put_delimiter(out);
     put_int(out, 164, 6);
     end_line(out);
     put_int(out, 9, 10);
@@ -109,8 +124,7 @@ void recorder_unv::write_header()
     end_line(out);
     out.append(" -2.73149999999999977D+02");
     end_line(out);
-    put_int(out, -1, 6);
-    end_line(out);
+    put_delimiter(out);
 
     const QByteArray date =
         QLocale::c().toString(QDateTime::currentDateTime(), "dd-MMM-yy hh:mm:ss").toUtf8();
@@ -129,8 +143,7 @@ void recorder_unv::write_header()
 
     for (const kvr::analog_data* ch : channels()) {
         out.clear();
-        put_int(out, -1, 6);
-        end_line(out);
+        put_delimiter(out);
         put_int(out, 58, 6);
         end_line(out);
         out.append(id_line(ch->name()));
@@ -148,14 +161,8 @@ void recorder_unv::write_header()
         put_int(out, 0, 10);
         put_int(out, 1, 5);
         put_int(out, 0, 10);
-        out.append(' ');
-        put_text(out, "NONE", 10);
-        put_int(out, 1, 10);
-        put_int(out, 1, 4);
-        out.append(' ');
-        put_text(out, "NONE", 10);
-        put_int(out, 1, 10);
-        put_int(out, 1, 4);
+        put_node(out);
+        put_node(out);
         end_line(out);
         // Record 7: real single precision, evenly spaced.
         put_int(out, 2, 10);
@@ -165,26 +172,12 @@ void recorder_unv::write_header()
         append_value(out, double(step) / ch->get_rate());
         append_value(out, 0.0);
         end_line(out);
-        // Record 8: the abscissa is time in seconds.
-        put_int(out, 17, 10);
-        for (int i = 0; i < 3; ++i)
-            put_int(out, 0, 5);
-        out.append(' ');
-        put_text(out, "X-axis", 20);
-        out.append(' ');
-        put_text(out, "s", 20);
-        end_line(out);
-        // Record 9: the ordinate.
-        put_int(out, 0, 10);
-        for (int i = 0; i < 3; ++i)
-            put_int(out, 0, 5);
-        out.append(' ');
-        put_text(out, "4", 20);
-        out.append(' ');
-        put_text(out, "V", 20);
-        end_line(out);
-        put_none_axis(out);
-        put_none_axis(out);
+        // Record 8: the abscissa is time in seconds; record 9 the ordinate;
+        // records 10 and 11: no further data characteristics.
+        put_axis(out, 17, "X-axis", "s");
+        put_axis(out, 0, "4", "V");
+        put_axis(out, 0, "NONE", "NONE");
+        put_axis(out, 0, "NONE", "NONE");
         emit_bytes(out);
 
         // The channel's block, overwritten by its values as they come.
@@ -192,8 +185,7 @@ void recorder_unv::write_header()
         for (quint64 l = 0; l < lines; ++l)
             emit_bytes(zero_line);
         out.clear();
-        put_int(out, -1, 6);
-        end_line(out);
+        put_delimiter(out);
         emit_bytes(out);
 
         m_buffers.emplace_back();

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <initializer_list>
 #include <utility>
 
 namespace kvrd::storage {
@@ -32,13 +33,39 @@ QString sha256Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+// False, with the reason in error, when the database is not open.
+bool requireOpen(const QSqlDatabase& database, QString& error)
+{
+    if (database.isOpen())
+        return true;
+    error = QStringLiteral("The local database is not open.");
+    return false;
+}
+
+// Prepares the statement, binds the values in order and executes it; the
+// driver's text in error when either step fails.
+bool execute(QSqlQuery& query, const QString& statement, std::initializer_list<QVariant> values,
+             QString& error)
+{
+    if (!query.prepare(statement)) {
+        error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool local_storage::_ensureDaemonPublicationTables(QString& error)
 {
-    if (!database.isOpen()) {
+    if (!requireOpen(database, error)) {
         publicationTablesReady = false;
-        error = QStringLiteral("The local database is not open.");
         return false;
     }
     if (publicationTablesReady)
@@ -76,23 +103,15 @@ bool local_storage::readDaemonPublication(const QString& projectUuid, const QStr
                                           QJsonObject& publication, QString& error)
 {
     publication = QJsonObject();
-    if (!database.isOpen()) {
-        error = QStringLiteral("The local database is not open.");
+    if (!requireOpen(database, error))
         return false;
-    }
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT revision,state,digest,snapshot_format_version FROM "
-                                      "daemon_publication_state WHERE project_uuid=? AND point_uuid=?"))) {
-        error = query.lastError().text();
+    if (!execute(query,
+                 QStringLiteral("SELECT revision,state,digest,snapshot_format_version FROM "
+                                "daemon_publication_state WHERE project_uuid=? AND point_uuid=?"),
+                 {projectUuid, pointUuid}, error))
         return false;
-    }
-    query.addBindValue(projectUuid);
-    query.addBindValue(pointUuid);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return false;
-    }
     if (!query.next()) {
         if (query.lastError().isValid()) {
             error = query.lastError().text();
@@ -144,19 +163,17 @@ bool local_storage::commitDaemonPublication(const QJsonObject& publication, QStr
     }
 
     QSqlQuery query(database);
-    if (!query.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO "
-                           "daemon_publication_state(project_uuid,point_uuid,revision,state,digest,"
-                           "snapshot_format_version) VALUES(?,?,?,?,?,?)")))
-        return refuse(query.lastError().text());
-    query.addBindValue(projectUuid);
-    query.addBindValue(pointUuid);
-    query.addBindValue(revisionOf(publication.value(QLatin1String("revision")).toString()));
-    query.addBindValue(publication.value(QLatin1String("state")).toString());
-    query.addBindValue(publication.value(QLatin1String("digest")).toString());
-    query.addBindValue(publication.value(QLatin1String("snapshot_format_version")).toInteger(0));
-    if (!query.exec())
-        return refuse(query.lastError().text());
+    QString writeError;
+    if (!execute(query,
+                 QStringLiteral("INSERT OR REPLACE INTO "
+                                "daemon_publication_state(project_uuid,point_uuid,revision,state,digest,"
+                                "snapshot_format_version) VALUES(?,?,?,?,?,?)"),
+                 {projectUuid, pointUuid, revisionOf(publication.value(QLatin1String("revision")).toString()),
+                  publication.value(QLatin1String("state")).toString(),
+                  publication.value(QLatin1String("digest")).toString(),
+                  publication.value(QLatin1String("snapshot_format_version")).toInteger(0)},
+                 writeError))
+        return refuse(writeError);
     query.finish();
 
     if (!database.commit())
@@ -173,50 +190,30 @@ bool local_storage::storeDaemonArtifact(const QString& revision, const QString& 
         error = QStringLiteral("The publication bytes do not match their SHA-256 digest.");
         return false;
     }
-    if (!database.isOpen()) {
-        error = QStringLiteral("The local database is not open.");
+    if (!requireOpen(database, error))
         return false;
-    }
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO "
-                                      "daemon_publication_artifacts(revision,digest,publication_bytes) "
-                                      "VALUES(?,?,?)"))) {
-        error = query.lastError().text();
-        return false;
-    }
-    query.addBindValue(revisionOf(revision));
-    query.addBindValue(digest);
-    query.addBindValue(bytes);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return false;
-    }
-    return true;
+    return execute(query,
+                   QStringLiteral("INSERT OR REPLACE INTO "
+                                  "daemon_publication_artifacts(revision,digest,publication_bytes) "
+                                  "VALUES(?,?,?)"),
+                   {revisionOf(revision), digest, bytes}, error);
 }
 
 bool local_storage::readDaemonArtifact(const QString& revision, const QString& digest, QByteArray& bytes,
                                        QString& error)
 {
     bytes.clear();
-    if (!database.isOpen()) {
-        error = QStringLiteral("The local database is not open.");
+    if (!requireOpen(database, error))
         return false;
-    }
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.prepare(
-            QStringLiteral("SELECT CASE WHEN length(publication_bytes)<=16777216 THEN "
-                           "publication_bytes ELSE NULL END FROM daemon_publication_artifacts WHERE "
-                           "revision=? AND digest=?"))) {
-        error = query.lastError().text();
+    if (!execute(query,
+                 QStringLiteral("SELECT CASE WHEN length(publication_bytes)<=16777216 THEN "
+                                "publication_bytes ELSE NULL END FROM daemon_publication_artifacts WHERE "
+                                "revision=? AND digest=?"),
+                 {revisionOf(revision), digest}, error))
         return false;
-    }
-    query.addBindValue(revisionOf(revision));
-    query.addBindValue(digest);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return false;
-    }
     if (!query.next()) {
         error = query.lastError().isValid() ? query.lastError().text()
                                             : QStringLiteral("The cached publication bytes are missing.");
@@ -243,25 +240,13 @@ bool local_storage::readDaemonArtifact(const QString& revision, const QString& d
 bool local_storage::pruneDaemonArtifacts(const QString& revisionA, const QString& digestA,
                                          const QString& revisionB, const QString& digestB, QString& error)
 {
-    if (!database.isOpen()) {
-        error = QStringLiteral("The local database is not open.");
+    if (!requireOpen(database, error))
         return false;
-    }
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("DELETE FROM daemon_publication_artifacts WHERE NOT((revision=? AND "
-                                      "digest=?) OR (revision=? AND digest=?))"))) {
-        error = query.lastError().text();
-        return false;
-    }
-    query.addBindValue(revisionOf(revisionA));
-    query.addBindValue(digestA);
-    query.addBindValue(revisionOf(revisionB));
-    query.addBindValue(digestB);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return false;
-    }
-    return true;
+    return execute(query,
+                   QStringLiteral("DELETE FROM daemon_publication_artifacts WHERE NOT((revision=? AND "
+                                  "digest=?) OR (revision=? AND digest=?))"),
+                   {revisionOf(revisionA), digestA, revisionOf(revisionB), digestB}, error);
 }
 
 bool local_storage::initializeDaemonIdentity(const QString& projectUuid, const QString& pointUuid,
@@ -290,13 +275,13 @@ bool local_storage::initializeDaemonIdentity(const QString& projectUuid, const Q
     QString storedPoint;
     {
         QSqlQuery query(database);
-        if (!query.prepare(QStringLiteral(
-                "INSERT OR IGNORE INTO daemon_work_identity(id,project_uuid,point_uuid) VALUES(1,?,?)")))
-            return refuse(query.lastError().text());
-        query.addBindValue(projectUuid);
-        query.addBindValue(pointUuid);
-        if (!query.exec())
-            return refuse(query.lastError().text());
+        QString writeError;
+        if (!execute(
+                query,
+                QStringLiteral(
+                    "INSERT OR IGNORE INTO daemon_work_identity(id,project_uuid,point_uuid) VALUES(1,?,?)"),
+                {projectUuid, pointUuid}, writeError))
+            return refuse(writeError);
 
         QSqlQuery select(database);
         select.setForwardOnly(true);

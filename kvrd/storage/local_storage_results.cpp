@@ -45,6 +45,19 @@ void putTime(QJsonObject& row, QSqlQuery* query, const char* column)
     row.insert(QLatin1String(column), isoSeconds(query->value(QLatin1String(column))));
 }
 
+// The columns a point's and an analyser's result of one recording share.
+void putRecordResult(QJsonObject& row, QSqlQuery* query)
+{
+    putText(row, query, "pointUUID");
+    putText(row, query, "recordUUID");
+    putDocument(row, query, "resultJSON", "resultLength");
+    putDocument(row, query, "debugJSON", "debugLength");
+    putObject(row, query, "pointOptions");
+    putObject(row, query, "recordOptions");
+    putTime(row, query, "recordDate");
+    putTime(row, query, "calcDate");
+}
+
 // "count" of the invokable reads: a whole, non-negative number, otherwise 100.
 qint64 countOf(const QJsonObject& args)
 {
@@ -60,6 +73,36 @@ qint64 countOf(const QJsonObject& args)
     return qint64(count);
 }
 
+// Rows of a read on the open database, each packed by pack(&query); none on a
+// closed database or a failed statement.
+template <typename Pack>
+QJsonArray selectRows(QSqlDatabase& database, const QString& statement, std::initializer_list<binding> values,
+                      Pack pack)
+{
+    QJsonArray rows;
+    if (!database.isOpen())
+        return rows;
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    run(query, statement, values);
+    while (query.next())
+        rows.append(pack(&query));
+    return rows;
+}
+
+// The first row of such a read; an empty object when there is none.
+template <typename Pack>
+QJsonObject selectRow(QSqlDatabase& database, const QString& statement, std::initializer_list<binding> values,
+                      Pack pack)
+{
+    if (!database.isOpen())
+        return {};
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    run(query, statement, values);
+    return query.next() ? pack(&query) : QJsonObject();
+}
+
 } // namespace
 
 QJsonObject local_storage::_packPointResult(QSqlQuery* query)
@@ -68,16 +111,9 @@ QJsonObject local_storage::_packPointResult(QSqlQuery* query)
     QJsonObject row;
     row.insert(QLatin1String("resultID"), query->value(QLatin1String("resultId")).toLongLong());
     putText(row, query, "objectUUID");
-    putText(row, query, "pointUUID");
-    putText(row, query, "recordUUID");
     putText(row, query, "tag");
-    putDocument(row, query, "resultJSON", "resultLength");
-    putDocument(row, query, "debugJSON", "debugLength");
     putObject(row, query, "objectOptions");
-    putObject(row, query, "pointOptions");
-    putObject(row, query, "recordOptions");
-    putTime(row, query, "recordDate");
-    putTime(row, query, "calcDate");
+    putRecordResult(row, query);
     return row;
 }
 
@@ -86,15 +122,8 @@ QJsonObject local_storage::_packAnalizerPointResult(QSqlQuery* query)
     logDebug(QStringLiteral("local_storage::_packAnalizerPointResult::fetchResult"));
     QJsonObject row;
     row.insert(QLatin1String("resultID"), query->value(QLatin1String("resultId")).toLongLong());
-    putText(row, query, "pointUUID");
-    putText(row, query, "recordUUID");
     row.insert(QLatin1String("tag"), QStringLiteral("Analizer"));
-    putDocument(row, query, "resultJSON", "resultLength");
-    putDocument(row, query, "debugJSON", "debugLength");
-    putObject(row, query, "pointOptions");
-    putObject(row, query, "recordOptions");
-    putTime(row, query, "recordDate");
-    putTime(row, query, "calcDate");
+    putRecordResult(row, query);
     return row;
 }
 
@@ -306,12 +335,8 @@ QJsonArray local_storage::selectPointResults(const QString& tag, const QString& 
                                              const QString& objectUUID, const QDateTime& from,
                                              const QDateTime& to)
 {
-    QJsonArray rows;
-    if (!database.isOpen())
-        return rows;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRows(
+        database,
         QStringLiteral(
             "SELECT resultID, objectUUID, pointUUID, recordUUID, resultJSON, debugJSON, tag, recordDate, "
             "calcDate, objectOptions, pointOptions, recordOptions from pointResults where "
@@ -321,39 +346,30 @@ QJsonArray local_storage::selectPointResults(const QString& tag, const QString& 
          {":objectUUID", objectUUID},
          {":tag", tag},
          {":from", boundTime(from)},
-         {":to", boundTime(to)}});
-    while (query.next())
-        rows.append(_packPointResult(&query));
-    return rows;
+         {":to", boundTime(to)}},
+        [this](QSqlQuery* q) { return _packPointResult(q); });
 }
 
 QJsonObject local_storage::loadPointLastResult(const QString& pointUUID, const QString& objectUUID,
                                                const QString& recordUUID, const QString& tag)
 {
-    if (!database.isOpen())
-        return {};
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRow(
+        database,
         QStringLiteral(
             "SELECT resultID, objectUUID, pointUUID, recordUUID, resultJSON, debugJSON, tag, recordDate, "
             "calcDate, objectOptions, pointOptions, recordOptions from pointResults where "
             "pointUUID=:pointUUID and objectUUID=:objectUUID and recordUUID=:recordUUID and tag=:tag "
             "order by calcDate desc limit 1"),
-        {{":pointUUID", pointUUID}, {":objectUUID", objectUUID}, {":recordUUID", recordUUID}, {":tag", tag}});
-    return query.next() ? _packPointResult(&query) : QJsonObject();
+        {{":pointUUID", pointUUID}, {":objectUUID", objectUUID}, {":recordUUID", recordUUID}, {":tag", tag}},
+        [this](QSqlQuery* q) { return _packPointResult(q); });
 }
 
 QJsonArray local_storage::selectLastPointResults(const QJsonObject& args)
 {
-    QJsonArray rows;
-    if (!database.isOpen())
-        return rows;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
     // "+tag" keeps the planner off the tag index, which a project's few tags
     // make nearly useless; the unique index then narrows to the object's point.
-    run(query,
+    return selectRows(
+        database,
         QStringLiteral(
             "SELECT resultId, objectUUID, pointUUID, recordUUID, tag, resultJSON, debugJSON, "
             "objectOptions, pointOptions, recordOptions, recordDate, calcDate FROM pointResults WHERE "
@@ -362,82 +378,59 @@ QJsonArray local_storage::selectLastPointResults(const QJsonObject& args)
         {{":pointUUID", args.value(QLatin1String("pointUUID")).toString()},
          {":tag", args.value(QLatin1String("tag")).toString()},
          {":objectUUID", args.value(QLatin1String("objectUUID")).toString()},
-         {":count", countOf(args)}});
-    while (query.next())
-        rows.append(_packPointResult(&query));
-    return rows;
+         {":count", countOf(args)}},
+        [this](QSqlQuery* q) { return _packPointResult(q); });
 }
 
 QJsonArray local_storage::selectAnalizerPointResults(const QString& pointUUID, const QDateTime& from,
                                                      const QDateTime& to)
 {
-    QJsonArray rows;
-    if (!database.isOpen())
-        return rows;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRows(
+        database,
         QStringLiteral(
             "SELECT resultID, pointUUID, recordUUID, resultJSON, debugJSON, recordDate, calcDate, "
             "pointOptions, recordOptions from analizerResults where pointUUID=:pointUUID and calcDate "
             "between :from and :to order by recordDate desc"),
-        {{":pointUUID", pointUUID}, {":from", boundTime(from)}, {":to", boundTime(to)}});
-    while (query.next())
-        rows.append(_packAnalizerPointResult(&query));
-    return rows;
+        {{":pointUUID", pointUUID}, {":from", boundTime(from)}, {":to", boundTime(to)}},
+        [this](QSqlQuery* q) { return _packAnalizerPointResult(q); });
 }
 
 QJsonObject local_storage::selectAnalizerPointResult(const QString& pointUUID, const QString& recordUUID)
 {
-    if (!database.isOpen())
-        return {};
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRow(
+        database,
         QStringLiteral(
             "SELECT resultId, pointUUID, recordUUID, resultJSON, debugJSON, pointOptions, recordOptions, "
             "recordDate, calcDate FROM analizerResults WHERE pointUUID=:pointUUID AND "
             "recordUUID=:recordUUID"),
-        {{":pointUUID", pointUUID}, {":recordUUID", recordUUID}});
-    return query.next() ? _packAnalizerPointResult(&query) : QJsonObject();
+        {{":pointUUID", pointUUID}, {":recordUUID", recordUUID}},
+        [this](QSqlQuery* q) { return _packAnalizerPointResult(q); });
 }
 
 QJsonArray local_storage::selectObjectResults(const QString& tag, const QString& objectUUID,
                                               const QDateTime& from, const QDateTime& to)
 {
-    QJsonArray rows;
-    if (!database.isOpen())
-        return rows;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRows(
+        database,
         QStringLiteral(
             "SELECT resultId, resultJSON, tag, calcDate, objectOptions, objectUUID from objectResults "
             "where objectUUID=:uuid and tag=:tag and calcDate between :from and :to order by calcDate "
             "desc"),
-        {{":uuid", objectUUID}, {":tag", tag}, {":from", boundTime(from)}, {":to", boundTime(to)}});
-    while (query.next())
-        rows.append(_packObjectResult(&query));
-    return rows;
+        {{":uuid", objectUUID}, {":tag", tag}, {":from", boundTime(from)}, {":to", boundTime(to)}},
+        [this](QSqlQuery* q) { return _packObjectResult(q); });
 }
 
 QJsonArray local_storage::selectLastObjectResults(const QJsonObject& args)
 {
-    QJsonArray rows;
-    if (!database.isOpen())
-        return rows;
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    run(query,
+    return selectRows(
+        database,
         QStringLiteral(
             "SELECT resultId, objectUUID, objectOptions, resultJSON, calcDate, tag from objectResults "
             "where objectUUID=:objectUUID and tag=:tag order by calcDate desc limit :count;"),
         {{":objectUUID", args.value(QLatin1String("objectUUID")).toString()},
          {":tag", args.value(QLatin1String("tag")).toString()},
-         {":count", countOf(args)}});
-    while (query.next())
-        rows.append(_packObjectResult(&query));
-    return rows;
+         {":count", countOf(args)}},
+        [this](QSqlQuery* q) { return _packObjectResult(q); });
 }
 
 QPair<QDate, QDate> local_storage::dateRange(const QString& statement, const QString& pointUUID)

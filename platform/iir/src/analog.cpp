@@ -119,17 +119,26 @@ root_unit take_nearest_complex(std::vector<complex>& zeros, const complex& to)
     return u;
 }
 
-complex section_response(const root_unit& poles, const root_unit& zeros, complex z)
+// (1 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) of one pole and one zero unit.
+struct section_polynomials
 {
-    real a1;
-    real a2;
-    real b1;
-    real b2;
-    coefficients(poles, a1, a2);
-    coefficients(zeros, b1, b2);
-    const complex zi = real(1) / z;
-    return (real(1) + zi * (b1 + zi * b2)) / (real(1) + zi * (a1 + zi * a2));
-}
+    real a1 = 0;
+    real a2 = 0;
+    real b1 = 0;
+    real b2 = 0;
+
+    section_polynomials(const root_unit& poles, const root_unit& zeros)
+    {
+        coefficients(poles, a1, a2);
+        coefficients(zeros, b1, b2);
+    }
+
+    complex response(complex z) const
+    {
+        const complex zi = real(1) / z;
+        return (real(1) + zi * (b1 + zi * b2)) / (real(1) + zi * (a1 + zi * a2));
+    }
+};
 
 } // namespace
 
@@ -338,18 +347,14 @@ bool realize(cascade& out, const prototype& p, transform t, double rate, double 
     std::vector<biquad> result;
     complex total = 1;
     for (const auto& [pu, zu] : sections) {
-        real a1;
-        real a2;
-        real b1;
-        real b2;
-        coefficients(pu, a1, a2);
-        coefficients(zu, b1, b2);
-        const complex h = section_response(pu, zu, reference);
+        const section_polynomials c(pu, zu);
+        const complex h = c.response(reference);
         const real magnitude = std::abs(h);
         const real g = (magnitude > 1e-300L && std::isfinite(magnitude) ? 1 / magnitude : 1) * share;
         total *= h * g;
-        result.push_back({static_cast<double>(g), static_cast<double>(g * b1), static_cast<double>(g * b2),
-                          static_cast<double>(a1), static_cast<double>(a2)});
+        result.push_back({static_cast<double>(g), static_cast<double>(g * c.b1),
+                          static_cast<double>(g * c.b2), static_cast<double>(c.a1),
+                          static_cast<double>(c.a2)});
     }
     if (total.real() < 0) {
         result.front().b0 = -result.front().b0;

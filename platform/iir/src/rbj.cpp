@@ -61,6 +61,23 @@ double shelf_amplitude(double gain_db)
     return std::pow(10.0, clamp_gain_db(gain_db) / 40);
 }
 
+// The low shelf for side 1; for side -1 the high shelf, its mirror z -> -z: cos(w0)
+// and the z^-1 coefficients change sign, all exactly.
+bool shelf(cascade& out, double rate, double frequency, double gain_db, double slope, double side)
+{
+    angle a;
+    if (!prepare(out, rate, frequency, {gain_db, slope}, a))
+        return false;
+    const double amp = shelf_amplitude(gain_db);
+    const double alpha = a.sin_w0 / (2 * shelf_q(amp, slope));
+    const double root = 2 * std::sqrt(amp) * alpha;
+    const double c = side * a.cos_w0;
+    return store(out, amp * ((amp + 1) - (amp - 1) * c + root),
+                 side * (2 * amp * ((amp - 1) - (amp + 1) * c)), amp * ((amp + 1) - (amp - 1) * c - root),
+                 (amp + 1) + (amp - 1) * c + root, side * (-2 * ((amp - 1) + (amp + 1) * c)),
+                 (amp + 1) + (amp - 1) * c - root);
+}
+
 } // namespace
 
 bool lowpass(cascade& out, double rate, double frequency, double q)
@@ -113,30 +130,12 @@ bool bandstop(cascade& out, double rate, double frequency, double width)
 
 bool lowshelf(cascade& out, double rate, double frequency, double gain_db, double slope)
 {
-    angle a;
-    if (!prepare(out, rate, frequency, {gain_db, slope}, a))
-        return false;
-    const double amp = shelf_amplitude(gain_db);
-    const double alpha = a.sin_w0 / (2 * shelf_q(amp, slope));
-    const double root = 2 * std::sqrt(amp) * alpha;
-    const double c = a.cos_w0;
-    return store(out, amp * ((amp + 1) - (amp - 1) * c + root), 2 * amp * ((amp - 1) - (amp + 1) * c),
-                 amp * ((amp + 1) - (amp - 1) * c - root), (amp + 1) + (amp - 1) * c + root,
-                 -2 * ((amp - 1) + (amp + 1) * c), (amp + 1) + (amp - 1) * c - root);
+    return shelf(out, rate, frequency, gain_db, slope, 1);
 }
 
 bool highshelf(cascade& out, double rate, double frequency, double gain_db, double slope)
 {
-    angle a;
-    if (!prepare(out, rate, frequency, {gain_db, slope}, a))
-        return false;
-    const double amp = shelf_amplitude(gain_db);
-    const double alpha = a.sin_w0 / (2 * shelf_q(amp, slope));
-    const double root = 2 * std::sqrt(amp) * alpha;
-    const double c = a.cos_w0;
-    return store(out, amp * ((amp + 1) + (amp - 1) * c + root), -2 * amp * ((amp - 1) + (amp + 1) * c),
-                 amp * ((amp + 1) + (amp - 1) * c - root), (amp + 1) - (amp - 1) * c + root,
-                 2 * ((amp - 1) - (amp + 1) * c), (amp + 1) - (amp - 1) * c - root);
+    return shelf(out, rate, frequency, gain_db, slope, -1);
 }
 
 bool bandshelf(cascade& out, double rate, double frequency, double gain_db, double width)
