@@ -2,6 +2,7 @@
 
 #include "device_of.h"
 #include "fftw_planner.h"
+#include "spectrum_common.h"
 
 #include <kvr_core/analog_data.h>
 
@@ -93,7 +94,7 @@ void ceps::init()
         detail::device_hold hold(m_device);
         std::vector<double>::clear();
         m_log.clear();
-        m_M = m_transform ? quint64(std::max<qint64>(0, m_transform->size())) : 0;
+        m_M = detail::lines_of(m_transform.data());
         std::vector<double>::assign(m_M, 0.0);
         m_log.assign(m_M, {});
     }
@@ -121,7 +122,7 @@ void ceps::calculate()
     if (M == 0 || m_log.size() != M || std::vector<double>::size() != M)
         return;
     const fft& x = *m_transform;
-    const std::size_t n = std::min<std::size_t>(M, x.std::vector<std::complex<double>>::size());
+    const std::size_t n = std::min<std::size_t>(M, detail::bins_of(x));
     for (std::size_t i = 0; i < n; ++i)
         m_log[i] = std::complex<double>(std::log(std::abs(x[i]) / double(M)), 0.0);
     // The complex-to-real transform overwrites its input; the first M / 2 + 1

@@ -1,6 +1,7 @@
 #include "kvr_math/cpsd.h"
 
 #include "device_of.h"
+#include "spectrum_common.h"
 
 #include <kvr_core/analog_data.h>
 
@@ -126,15 +127,9 @@ void cpsd::set_window(fft::windows value)
 
 void cpsd::set_average(int value)
 {
-    {
-        // The ring is rebuilt for the new count before a frame can use it.
-        detail::device_hold hold(m_device);
-        if (value == average() || value < 1)
-            return;
-        m_average.store(value, std::memory_order_relaxed);
-        init();
-    }
-    emit average_changed();
+    // The ring is rebuilt for the new count before a frame can use it.
+    if (detail::store_and_init(m_device, m_average, value, value >= 1, [this] { init(); }))
+        emit average_changed();
 }
 
 void cpsd::stop_acq()
@@ -148,27 +143,10 @@ void cpsd::init()
         return;
     {
         detail::device_hold hold(m_device);
-        m_ring.clear();
-        m_output = nullptr;
-        std::vector<std::complex<double>>::clear();
-        m_M = quint64(std::max<qint64>({0, m_a->size(), m_b->size()}));
-        const std::vector<double>* w = m_a->window_data();
-        if (w && !w->empty()) {
-            double sum = 0;
-            for (double v : *w)
-                sum += v * v;
-            m_window_power = sum / double(w->size());
-        } else {
-            m_window_power = 1.0;
-        }
-        m_ring_index = 0;
-        m_ring_full = false;
-        const int avg = average();
-        m_ring_average = avg;
-        if (avg > 1)
-            m_ring.assign(std::size_t(avg), std::vector<std::complex<double>>(m_M));
-        std::vector<std::complex<double>>::assign(m_M, {});
-        m_output = avg > 1 ? &m_ring.front() : this;
+        m_M = std::max(detail::lines_of(m_a.data()), detail::lines_of(m_b.data()));
+        m_window_power = detail::window_power(*m_a);
+        detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.reset(average(), m_M, *this);
     }
     emit initialized();
     emit acq_time_changed();
@@ -182,8 +160,7 @@ void cpsd::calculate()
         std::min<std::size_t>(std::vector<std::complex<double>>::size(), std::size_t(a.size()));
     const double scale = 2.0 / (double(K) * a.fs() * m_window_power);
     std::vector<std::complex<double>>& out = *m_output;
-    const std::size_t n = std::min({K, a.std::vector<std::complex<double>>::size(),
-                                    b.std::vector<std::complex<double>>::size(), out.size()});
+    const std::size_t n = std::min({K, detail::bins_of(a), detail::bins_of(b), out.size()});
     // std::complex's product recovers infinite parts that a plain formula
     // would turn into NaN.
     for (std::size_t i = 0; i < n; ++i)
@@ -205,26 +182,15 @@ void cpsd::data_changed()
         if (m_a->samples() != m_b->samples())
             return;
         before_updating();
-        const int avg = m_ring_average;
-        m_output = avg > 1 ? &m_ring[std::size_t(m_ring_index)] : this;
+        detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.target(*this);
         calculate();
-        if (avg > 1 && m_ring_full) {
-            const std::size_t M = std::vector<std::complex<double>>::size();
-            for (std::size_t n = 0; n < M; ++n) {
-                std::complex<double> sum;
-                for (const auto& slot : m_ring)
-                    sum += slot[n];
-                (*this)[n] = sum / double(avg);
-            }
-        }
-        ++m_ring_index;
-        const double p = m_ring_index * 100.0 / avg;
+        // Nothing is published until the ring is full.
+        if (ring.average > 1 && ring.full)
+            ring.mean(ring.average, *this);
+        const double p = ring.advance();
         m_progress.store(p, std::memory_order_relaxed);
         emit acquired(p);
-        if (m_ring_index >= avg) {
-            m_ring_index = 0;
-            m_ring_full = true;
-        }
         after_updating();
     }
     emit changed();

@@ -2,6 +2,7 @@
 
 #include "device_of.h"
 #include "kvr_math/instant_freq.h"
+#include "spectrum_common.h"
 
 #include <kvr_core/analog_data.h>
 
@@ -26,12 +27,9 @@ quint64 line_of(double f, double resolution)
     return q >= 1 && std::isfinite(q) ? quint64(q) : 0;
 }
 
-std::size_t bins_of(const fft& t)
-{
-    return t.std::vector<std::complex<double>>::size();
-}
-
 } // namespace
+
+using detail::bins_of;
 
 orsp::orsp(kvr::analog_data* source) : QObject(source), m_source(source)
 {
@@ -40,7 +38,7 @@ orsp::orsp(kvr::analog_data* source) : QObject(source), m_source(source)
     m_transform = new fft(source);
     m_speed = std::make_unique<instant::freq>(source, QJsonObject());
     fft* t = m_transform.data();
-    m_order_max.store(quint64(std::max<qint64>(0, t->size())), std::memory_order_relaxed);
+    m_order_max.store(detail::lines_of(t), std::memory_order_relaxed);
     m_search_freq.store(t->frequency() * 0.25, std::memory_order_relaxed);
 
     // Direct: frames are processed in the thread that delivers them.
@@ -142,26 +140,14 @@ void orsp::set_overlap(int value)
 
 void orsp::set_average(int value)
 {
-    {
-        detail::device_hold hold(m_device);
-        if (value == average() || value <= 0)
-            return;
-        m_average.store(value, std::memory_order_relaxed);
-        init();
-    }
-    emit average_changed();
+    if (detail::store_and_init(m_device, m_average, value, value > 0, [this] { init(); }))
+        emit average_changed();
 }
 
 void orsp::set_unit(kvr::units value)
 {
-    {
-        detail::device_hold hold(m_device);
-        if (int(value) == m_unit.load(std::memory_order_relaxed))
-            return;
-        m_unit.store(int(value), std::memory_order_relaxed);
-        init();
-    }
-    emit unit_changed();
+    if (detail::store_and_init(m_device, m_unit, int(value), true, [this] { init(); }))
+        emit unit_changed();
 }
 
 void orsp::set_threshold(double value)
@@ -218,7 +204,7 @@ void orsp::set_search_type(search_types value)
         return;
     m_search_type.store(int(value), std::memory_order_relaxed);
     if (value == max || value == first)
-        set_order_max(m_transform ? quint64(std::max<qint64>(0, m_transform->size())) : 0);
+        set_order_max(detail::lines_of(m_transform.data()));
     else if (value == manual)
         set_freq_idx(int(std::trunc(std::trunc(search_freq()) / resolution())));
     emit search_type_changed();
@@ -244,30 +230,21 @@ void orsp::init()
     bool moved = false;
     {
         detail::device_hold hold(m_device);
-        m_ring.clear();
-        m_output = nullptr;
-        std::vector<std::pair<double, double>>::clear();
         const fft& t = *m_transform;
         if (search_freq() > t.frequency()) {
             m_search_freq.store(t.frequency(), std::memory_order_relaxed);
             moved = true;
         }
-        const quint64 M = quint64(std::max<qint64>(0, t.size()));
+        const quint64 M = detail::lines_of(&t);
         quint64 reference = line_of(search_freq(), t.resolution());
         if (M > 0)
             reference = std::min(reference, M - 1);
         m_reference.store(reference, std::memory_order_relaxed);
-        m_ring_index = 0;
-        m_ring_full = false;
         const quint64 omax = order_max();
         const quint64 span = omax > 0 && reference > M / omax ? M : reference * omax;
         m_L = std::max<quint64>(1, std::min(M, span));
-        const int avg = average();
-        m_ring_average = avg;
-        if (avg >= 2)
-            m_ring.assign(std::size_t(avg), std::vector<std::pair<double, double>>(m_L));
-        std::vector<std::pair<double, double>>::assign(m_L, {});
-        m_output = avg >= 2 ? &m_ring.front() : this;
+        detail::frame_ring<std::pair<double, double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.reset(average(), m_L, *this);
         // Kept: a search inside a frame re-initialises and then reads them.
         m_amplitudes.resize(M, 0.0);
         m_window_size = std::size_t(std::min(m_L, M));
@@ -287,30 +264,15 @@ void orsp::data_changed()
         if (!m_transform || !m_output)
             return;
         before_updating();
-        m_output = m_ring_average >= 2 ? &m_ring[std::size_t(m_ring_index)] : this;
+        detail::frame_ring<std::pair<double, double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.target(*this);
         // A search that moves the reference rebuilds the ring at once; the
         // count follows the ring as it stands after the calculation.
         calculate();
-        const int avg = m_ring_average;
-        if (avg >= 2) {
-            const int count = m_ring_full ? avg : m_ring_index + 1;
-            const std::size_t L = std::vector<std::pair<double, double>>::size();
-            for (std::size_t n = 0; n < L; ++n) {
-                double a = 0, p = 0;
-                for (int s = 0; s < count; ++s) {
-                    a += m_ring[std::size_t(s)][n].first;
-                    p += m_ring[std::size_t(s)][n].second;
-                }
-                (*this)[n] = {a / count, p / count};
-            }
-        }
-        ++m_ring_index;
-        m_progress = m_ring_index * 100.0 / avg;
+        if (ring.average > 1)
+            ring.mean(ring.count(), *this);
+        m_progress = ring.advance();
         emit acquired(m_progress);
-        if (m_ring_index >= avg) {
-            m_ring_index = 0;
-            m_ring_full = true;
-        }
         after_updating();
     }
     emit changed();

@@ -1,6 +1,7 @@
 #include "kvr_math/psd.h"
 
 #include "device_of.h"
+#include "spectrum_common.h"
 
 #include <kvr_core/analog_data.h>
 
@@ -114,15 +115,9 @@ void psd::set_window(fft::windows value)
 
 void psd::set_average(int value)
 {
-    {
-        // The ring is rebuilt for the new count before a frame can use it.
-        detail::device_hold hold(m_device);
-        if (value == average() || value < 1)
-            return;
-        m_average.store(value, std::memory_order_relaxed);
-        init();
-    }
-    emit average_changed();
+    // The ring is rebuilt for the new count before a frame can use it.
+    if (detail::store_and_init(m_device, m_average, value, value >= 1, [this] { init(); }))
+        emit average_changed();
 }
 
 void psd::stop_acq()
@@ -136,27 +131,10 @@ void psd::init()
         return;
     {
         detail::device_hold hold(m_device);
-        m_ring.clear();
-        m_output = nullptr;
-        std::vector<double>::clear();
-        m_M = quint64(std::max<qint64>(0, m_transform->size()));
-        const std::vector<double>* w = m_transform->window_data();
-        if (w && !w->empty()) {
-            double sum = 0;
-            for (double v : *w)
-                sum += v * v;
-            m_window_power = sum / double(w->size());
-        } else {
-            m_window_power = 1.0;
-        }
-        m_ring_index = 0;
-        m_ring_full = false;
-        const int avg = average();
-        m_ring_average = avg;
-        if (avg > 1)
-            m_ring.assign(std::size_t(avg), std::vector<double>(m_M, 0.0));
-        std::vector<double>::assign(m_M, 0.0);
-        m_output = avg > 1 ? &m_ring.front() : this;
+        m_M = detail::lines_of(m_transform.data());
+        m_window_power = detail::window_power(*m_transform);
+        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.reset(average(), m_M, *this);
     }
     emit initialized();
     emit acq_time_changed();
@@ -165,7 +143,7 @@ void psd::init()
 void psd::calculate()
 {
     const fft& x = *m_transform;
-    const std::size_t bins = x.std::vector<std::complex<double>>::size();
+    const std::size_t bins = detail::bins_of(x);
     const std::size_t K = std::min<std::size_t>(std::vector<double>::size(), std::size_t(x.size()));
     const double scale = 2.0 / (double(K) * x.fs() * m_window_power);
     std::vector<double>& out = *m_output;
@@ -186,26 +164,15 @@ void psd::data_changed()
         if (!m_transform || !m_output)
             return;
         before_updating();
-        const int avg = m_ring_average;
-        m_output = avg > 1 ? &m_ring[std::size_t(m_ring_index)] : this;
+        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.target(*this);
         calculate();
-        if (avg > 1 && m_ring_full) {
-            const std::size_t M = std::vector<double>::size();
-            for (std::size_t n = 0; n < M; ++n) {
-                double sum = 0;
-                for (const std::vector<double>& slot : m_ring)
-                    sum += slot[n];
-                (*this)[n] = sum / avg;
-            }
-        }
-        ++m_ring_index;
-        const double p = m_ring_index * 100.0 / avg;
+        // Nothing is published until the ring is full.
+        if (ring.average > 1 && ring.full)
+            ring.mean(ring.average, *this);
+        const double p = ring.advance();
         m_progress.store(p, std::memory_order_relaxed);
         emit acquired(p);
-        if (m_ring_index >= avg) {
-            m_ring_index = 0;
-            m_ring_full = true;
-        }
         after_updating();
     }
     emit changed();

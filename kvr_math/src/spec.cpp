@@ -5,6 +5,7 @@
 #include "fftw_util.h"
 #include "kvr_math/mathFunctions.h"
 #include "kvr_math/psd.h"
+#include "spectrum_common.h"
 
 #include <kvr_core/analog_data.h>
 
@@ -13,14 +14,7 @@
 
 namespace kvr::math {
 
-namespace {
-
-std::size_t bins_of(const fft& t)
-{
-    return t.std::vector<std::complex<double>>::size();
-}
-
-} // namespace
+using detail::bins_of;
 
 spec::spec(types type, kvr::analog_data* source) : QObject(source), m_source(source)
 {
@@ -140,15 +134,9 @@ void spec::set_overlap(int value)
 
 void spec::set_average(int value)
 {
-    {
-        // The ring is rebuilt for the new count before a frame can use it.
-        detail::device_hold hold(m_device);
-        if (value == average() || value <= 0)
-            return;
-        m_average.store(value, std::memory_order_relaxed);
-        init();
-    }
-    emit average_changed();
+    // The ring is rebuilt for the new count before a frame can use it.
+    if (detail::store_and_init(m_device, m_average, value, value > 0, [this] { init(); }))
+        emit average_changed();
 }
 
 void spec::set_unit(kvr::units value)
@@ -205,22 +193,13 @@ void spec::init()
 {
     {
         detail::device_hold hold(m_device);
-        m_ring.clear();
-        m_output = nullptr;
         m_env_a.clear();
         m_env_z.clear();
         m_env_c.clear();
         m_env_e.clear();
-        std::vector<double>::clear();
-        m_M = m_transform ? quint64(std::max<qint64>(0, m_transform->size())) : 0;
-        m_ring_index = 0;
-        m_ring_full = false;
-        const int avg = average();
-        m_ring_average = avg;
-        if (avg > 1)
-            m_ring.assign(std::size_t(avg), std::vector<double>(m_M, 0.0));
-        std::vector<double>::assign(m_M, 0.0);
-        m_output = avg > 1 ? &m_ring.front() : this;
+        m_M = detail::lines_of(m_transform.data());
+        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_output = ring.reset(average(), m_M, *this);
         if (type() == spen) {
             m_env_a.assign(2 * m_M, {});
             m_env_z.assign(2 * m_M, {});
@@ -241,27 +220,23 @@ void spec::data_changed()
         if (!m_transform || !m_output)
             return;
         before_updating();
-        const int avg = m_ring_average;
-        const int count = m_ring_full ? avg : m_ring_index + 1;
-        m_output = avg > 1 ? &m_ring[std::size_t(m_ring_index)] : this;
+        detail::frame_ring<double> r{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        const int count = r.count();
+        m_output = r.target(*this);
         calculate();
-        if (avg > 1) {
+        if (r.average > 1) {
+            // Each slot is divided before it is summed.
             const std::size_t M = std::vector<double>::size();
             double* out = std::vector<double>::data();
             std::fill(out, out + M, 0.0);
             for (int s = 0; s < count; ++s) {
-                const double* slot = m_ring[std::size_t(s)].data();
+                const double* slot = r.frames[std::size_t(s)].data();
                 for (std::size_t n = 0; n < M; ++n)
                     out[n] += slot[n] / count;
             }
         }
-        ++m_ring_index;
-        m_progress = m_ring_index * 100.0 / avg;
+        m_progress = r.advance();
         emit acquired(m_progress);
-        if (m_ring_index >= avg) {
-            m_ring_index = 0;
-            m_ring_full = true;
-        }
         after_updating();
     }
     emit changed();
