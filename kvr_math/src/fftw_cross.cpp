@@ -1,5 +1,7 @@
 #include "kvr_math/fftw_cross.h"
 
+#include "fftw_history.h"
+
 #include <complex>
 
 namespace kvr::math::fftw {
@@ -19,32 +21,19 @@ void cross::init()
 
 void cross::update()
 {
-    const sngl* f0 = m_fft0.data();
-    const sngl* f1 = m_fft1.data();
-    if (!f0 || !f1)
+    const sngl::complex_frame* a = nullptr;
+    const sngl::complex_frame* b = nullptr;
+    if (!newest_spectra(a, b))
         return;
-    const std::size_t lines = f0->size();
-    assign(lines, 0.0);
-    const auto& frames0 = frames_of(f0);
-    const auto& frames1 = frames_of(f1);
-    if (frames0.empty() || frames1.empty() || frames0.back().empty() || frames1.back().empty())
-        return;
-    const sngl::complex_frame& a = frames0.back();
-    const sngl::complex_frame& b = frames1.back();
+    const std::size_t lines = size();
 
-    std::vector<double> entry;
-    if (m_average > 0 && qint64(m_history.size()) >= m_average) {
-        entry = std::move(m_history.front());
-        m_history.pop_front();
-    }
+    std::vector<double> entry = detail::recycled_entry(m_history, m_average);
     entry.assign(lines, 0.0);
     const double l = double(lines);
-    const std::size_t common = std::min({lines, a.size(), b.size()});
+    const std::size_t common = std::min({lines, a->size(), b->size()});
     for (std::size_t i = 0; i < common; ++i)
-        entry[i] = std::abs(a[i] * std::conj(b[i])) / l / l;
-    m_history.push_back(std::move(entry));
-    while (!m_history.empty() && qint64(m_history.size()) > m_average)
-        m_history.pop_front();
+        entry[i] = std::abs((*a)[i] * std::conj((*b)[i])) / l / l;
+    detail::keep_newest(m_history, std::move(entry), m_average);
 
     // An average of 0 keeps no entry: the output stays zero.
     if (m_history.empty())

@@ -236,6 +236,22 @@ void dbl::unlock_device_data() const
         m_device->unlock_ai(QString());
 }
 
+bool dbl::newest_spectra(const sngl::complex_frame*& a, const sngl::complex_frame*& b)
+{
+    const sngl* f0 = m_fft0.data();
+    const sngl* f1 = m_fft1.data();
+    if (!f0 || !f1)
+        return false;
+    assign(f0->size(), 0.0);
+    const auto& frames0 = frames_of(f0);
+    const auto& frames1 = frames_of(f1);
+    if (frames0.empty() || frames1.empty() || frames0.back().empty() || frames1.back().empty())
+        return false;
+    a = &frames0.back();
+    b = &frames1.back();
+    return true;
+}
+
 // ---- configuration
 
 void dbl::init()

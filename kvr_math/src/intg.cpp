@@ -1,44 +1,26 @@
 #include "kvr_math/intg.h"
 
-#include "own_block.h"
-#include "stage_channel.h"
-
 #include <QCoreApplication>
 
 namespace kvr::math {
 
-intg::intg(kvr::analog_data* source, bool hidden) : analog_data(source, hidden)
+intg::intg(kvr::analog_data* source, bool hidden) : stage_filter(source, hidden)
 {
-    if (!source)
-        return;
-    set_name(QCoreApplication::translate("kvr::math::intg", "integrator"));
-    init();
+    if (source)
+        set_name(QCoreApplication::translate("kvr::math::intg", "integrator"));
 }
 
 intg::~intg()
 {
     device_lock lock(this);
     prepare_deleting();
-    std::vector<double>().swap(m_stages);
-}
-
-void intg::init()
-{
-    detail::rebuild_stages(this, m_stages, taps());
+    release_stages();
 }
 
 void intg::set_taps(int value)
 {
-    if (value <= 0 || value > max_taps)
-        return;
-    {
-        device_lock lock(this);
-        if (value == taps())
-            return;
-        m_taps.store(value, std::memory_order_relaxed);
-        init();
-    }
-    emit taps_changed();
+    if (change_taps(value))
+        emit taps_changed();
 }
 
 void intg::process(double* data, std::size_t count, double dt)
@@ -53,47 +35,6 @@ void intg::process(double* data, std::size_t count, double dt)
         }
         data[i] = y;
     }
-}
-
-void intg::set_data(std::vector<double>::iterator first, std::vector<double>::iterator last)
-{
-    std::vector<double>& block = *this;
-    detail::copy_block(block, first, last);
-    // Without a usable rate the block passes untouched: a step of infinity
-    // would leave NaN in the sums for good.
-    if (const double dt = detail::time_step(get_rate()); dt > 0 && !m_stages.empty())
-        process(block.data(), block.size(), dt);
-    analog_data::set_data(block.begin(), block.end());
-}
-
-void intg::save(QDomElement& element)
-{
-    analog_data::save(element);
-    element.setAttribute(QStringLiteral("taps"), QString::number(taps()));
-}
-
-void intg::load(const QDomElement& element)
-{
-    analog_data::load(element);
-    set_taps(detail::taps_attribute(element));
-}
-
-QJsonObject intg::settings() const
-{
-    QJsonObject s = analog_data::settings();
-    s.insert(QStringLiteral("20_taps"),
-             detail::taps_entry(taps(), QCoreApplication::translate("kvr::math::intg", "Taps")));
-    return s;
-}
-
-bool intg::set_parameter(const QString& name, const QVariant& value)
-{
-    if (analog_data::set_parameter(name, value))
-        return true;
-    if (name != QLatin1String("taps"))
-        return false;
-    set_taps(detail::taps_from_variant(value));
-    return true;
 }
 
 } // namespace kvr::math

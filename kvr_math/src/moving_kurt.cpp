@@ -1,5 +1,7 @@
 #include "kvr_math/moving_kurt.h"
 
+#include "moving_moments.h"
+
 namespace kvr::math::moving {
 
 kurt::kurt(kvr::analog_data* parent, bool hidden) : var(parent, hidden)
@@ -76,30 +78,15 @@ void kurt::remove_value(double value)
 
 void kurt::recalculate()
 {
-    const int n = int(real_count());
-    if (n == 0) {
-        m_mean = 0;
-        m_m2 = 0;
-        m_m3 = 0;
-        m_m4 = 0;
-        return;
-    }
-    const double s = value_at(0);
-    double shift = 0;
-    for (int i = 0; i < n; ++i)
-        shift += value_at(i) - s;
-    const double offset = shift / n;
     double m2 = 0;
     double m3 = 0;
     double m4 = 0;
-    for (int i = 0; i < n; ++i) {
-        const double d = value_at(i) - s - offset;
+    m_mean = detail::central_deviations(*this, [&](double d) {
         const double d2 = d * d;
         m2 += d2;
         m3 += d2 * d;
         m4 += d2 * d2;
-    }
-    m_mean = s + offset;
+    });
     m_m2 = m2;
     m_m3 = m3;
     m_m4 = m4;

@@ -1,5 +1,7 @@
 #include "kvr_math/moving_var.h"
 
+#include "moving_moments.h"
+
 namespace kvr::math::moving {
 
 var::var(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
@@ -48,23 +50,8 @@ void var::remove_value(double value)
 
 void var::recalculate()
 {
-    const int n = int(real_count());
-    if (n == 0) {
-        m_mean = 0;
-        m_m2 = 0;
-        return;
-    }
-    const double s = value_at(0);
-    double shift = 0;
-    for (int i = 0; i < n; ++i)
-        shift += value_at(i) - s;
-    const double offset = shift / n;
     double m2 = 0;
-    for (int i = 0; i < n; ++i) {
-        const double d = value_at(i) - s - offset;
-        m2 += d * d;
-    }
-    m_mean = s + offset;
+    m_mean = detail::central_deviations(*this, [&m2](double d) { m2 += d * d; });
     m_m2 = m2;
 }
 

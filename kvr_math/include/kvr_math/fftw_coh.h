@@ -25,9 +25,15 @@ public slots:
     void update() override;
 
 private:
-    std::deque<std::vector<double>> m_power0;
-    std::deque<std::vector<double>> m_power1;
-    std::deque<std::vector<std::complex<double>>> m_cross;
+    // The spectra of one frame pair.
+    struct pair_entry
+    {
+        std::vector<double> power0;
+        std::vector<double> power1;
+        std::vector<std::complex<double>> cross;
+    };
+
+    std::deque<pair_entry> m_history;
 };
 
 } // namespace kvr::math::fftw

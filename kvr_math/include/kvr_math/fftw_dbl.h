@@ -5,11 +5,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <vector>
@@ -100,6 +102,34 @@ protected:
     static const std::vector<double>& last_frame_of(const sngl* s) { return s->m_last; }
     static quint64 frame_length_of(const sngl* s) { return s->m_N; }
     static quint64 zeros_of(const sngl* s) { return s->m_zeros; }
+
+    // For the kinds that combine the newest spectra: sizes the output to the
+    // first vovezero's lines in zeros and points a and b at the newest complex
+    // frame of each. False when either has none, with the output left unsized
+    // while a vovezero is gone.
+    bool newest_spectra(const sngl::complex_frame*& a, const sngl::complex_frame*& b);
+
+    // For the kinds that combine the outputs of two vovezeros of type Kind:
+    // under sngl::using_out_mutex, sizes the output to the first one's lines
+    // in zeros and, when both have kept a frame, calls fill(f0, f1, common)
+    // with the number of lines both outputs hold. Does nothing while either
+    // vovezero is gone or not of that type.
+    template <class Kind, class Fill>
+    void combine_outputs(Fill fill)
+    {
+        const auto* f0 = qobject_cast<const Kind*>(m_fft0.data());
+        const auto* f1 = qobject_cast<const Kind*>(m_fft1.data());
+        if (!f0 || !f1)
+            return;
+        // The view setters rewrite the outputs under this mutex from any thread.
+        QMutexLocker locker(&sngl::using_out_mutex);
+        const std::size_t lines = f0->size();
+        assign(lines, 0.0);
+        // Without frames (an average of 0) both outputs are zero: nothing to combine.
+        if (frames_of(f0).empty() || frames_of(f1).empty())
+            return;
+        fill(*f0, *f1, std::min(lines, f1->size()));
+    }
 
     QPointer<sngl> m_fft0;
     QPointer<sngl> m_fft1;

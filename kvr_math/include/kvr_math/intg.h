@@ -1,15 +1,6 @@
 #pragma once
 
-#include "kvr_math/kvr_math_global.h"
-
-#include <kvr_core/analog_data.h>
-
-#include <QJsonObject>
-#include <QString>
-#include <QVariant>
-
-#include <atomic>
-#include <vector>
+#include "kvr_math/stage_filter.h"
 
 namespace kvr::math {
 
@@ -17,44 +8,27 @@ namespace kvr::math {
 // is the running sum of x dt (rectangle rule); each further stage adds a plain
 // running sum of the previous stage's output (dt is applied once). The sums
 // carry over from block to block; nothing removes a constant component.
-class KVR_MATH_EXPORT intg : public kvr::analog_data
+class KVR_MATH_EXPORT intg : public stage_filter
 {
     Q_OBJECT
     Q_PROPERTY(int taps READ taps WRITE set_taps NOTIFY taps_changed)
 
 public:
-    // Counts accepted by set_taps.
-    static constexpr int max_taps = 100;
-
     // A channel under source (a hidden child when hidden is true) with one
     // stage, named "integrator". Without a source it has no stage state and
     // passes blocks through until set_taps or load builds one.
     explicit intg(kvr::analog_data* source = nullptr, bool hidden = false);
     ~intg() override;
 
-    int taps() const { return m_taps.load(std::memory_order_relaxed); }
-
-    void save(QDomElement& element) override;
-    void load(const QDomElement& element) override;
-    QJsonObject settings() const override;
-    bool set_parameter(const QString& name, const QVariant& value) override;
-    void set_data(std::vector<double>::iterator first, std::vector<double>::iterator last) override;
-
 public slots:
-    // Sets the number of stages (1..max_taps) and restarts every stage at 0;
-    // any other count, or the current one, is ignored.
-    void set_taps(int value);
+    void set_taps(int value) override;
 
 signals:
     void taps_changed();
 
 private:
-    void init();
-    void process(double* data, std::size_t count, double dt);
-
-    std::atomic<int> m_taps{1};
-    // The running sum of each stage; empty until built.
-    std::vector<double> m_stages;
+    // Each stage keeps its running sum.
+    void process(double* data, std::size_t count, double dt) override;
 };
 
 } // namespace kvr::math
