@@ -46,11 +46,7 @@ case "$cmd" in
   run)
     configure "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
     cmake --build "$root/build/release" -j "$jobs"
-    exe="$root/build/release/bin/kvrd-vovezero"
-    if [ -x "$exe" ]; then
-      exec "$exe" "$@"
-    fi
-    echo "build.sh: the libraries are built; the program kvrd-vovezero is not part of this build yet" >&2
+    exec "$root/build/release/bin/kvrd-vovezero" "$@"
     ;;
   test)
     configure "$root/build/ci" -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON -DKVR_BUILD_BENCH=ON

@@ -54,10 +54,14 @@ function(kvr_target_defaults target)
   target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
 endfunction()
 
-# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...]):
-# one QtTest executable registered with CTest, run offscreen with a timeout.
+# Prefix of a test command that runs it with HOME in a new empty folder.
+set(KVR_FRESH_HOME "${CMAKE_CURRENT_LIST_DIR}/with-fresh-home.sh")
+
+# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]):
+# one QtTest executable registered with CTest, run offscreen with a timeout;
+# FRESH_HOME runs every test process with HOME in a new empty folder.
 function(kvr_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "FRESH_HOME" "TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -68,12 +72,45 @@ function(kvr_add_test name)
   if(T_WORKING_DIRECTORY)
     set(dir "${T_WORKING_DIRECTORY}")
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${dir}")
+  if(T_FRESH_HOME)
+    add_test(NAME ${name} COMMAND ${KVR_FRESH_HOME} $<TARGET_FILE:${name}> WORKING_DIRECTORY "${dir}")
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${dir}")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVR_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+endfunction()
+
+# kvr_add_quick_tests(RUNNER target DIRECTORY dir [PREFIX p] [TIMEOUT s] [ENV k=v ...]
+#                     [LABELS l ...]): one CTest per tst_*.qml file below dir (found
+# again at every configure), each running the Qt Quick Test runner on that file
+# alone, offscreen, with HOME in a new empty folder. A new test file needs no
+# CMake edit.
+function(kvr_add_quick_tests)
+  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "ENV;LABELS" ${ARGN})
+  if(NOT Q_TIMEOUT)
+    set(Q_TIMEOUT 60)
+  endif()
+  if(NOT Q_PREFIX)
+    set(Q_PREFIX ${Q_RUNNER})
+  endif()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${Q_DIRECTORY}/tst_*.qml")
+  foreach(file ${files})
+    file(RELATIVE_PATH rel "${Q_DIRECTORY}" "${file}")
+    string(REGEX REPLACE "\\.qml$" "" rel "${rel}")
+    string(REPLACE "/" "_" rel "${rel}")
+    set(test ${Q_PREFIX}_${rel})
+    add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} $<TARGET_FILE:${Q_RUNNER}> -input "${file}"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};${Q_ENV}")
+    if(Q_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${Q_LABELS}")
+    endif()
+  endforeach()
 endfunction()
 
 # kvr_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program, built, not run by CTest.

@@ -20,6 +20,9 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qt-labs-settings qml6-module-qtcore
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
+  # the program's window: SVG icons, and the X server, OpenGL on Mesa's software
+  # rasteriser for the real-window runs of the tests
+  libqt6svg6 xvfb xauth libgl1-mesa-dri
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
   # external programs; PulseAudio's null devices stand in for a sound card in the tests

@@ -1,0 +1,49 @@
+#include "quick_test_setup.h"
+
+#include "vovezero/startup.h"
+
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace {
+
+// Creates the fake of support/<file> with the engine as parent; null when the
+// file does not exist. A fake that does not build stops the run.
+QObject* createFake(QQmlEngine* engine, const char* file)
+{
+    const QString path = QStringLiteral(KVR_QML_TEST_SUPPORT_DIR "/") + QLatin1String(file);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    QQmlComponent component(engine, QUrl::fromLocalFile(path));
+    QObject* fake = component.create();
+    if (!fake)
+        qFatal("test fake %s: %s", qPrintable(path), qPrintable(component.errorString()));
+    fake->setParent(engine);
+    return fake;
+}
+
+} // namespace
+
+void QuickTestSetup::applicationAvailable()
+{
+    using namespace vovezero::startup;
+    useNativeTextRendering();
+    applyIdentity();
+    QQuickStyle::setStyle(QString::fromLatin1(controlsStyle));
+}
+
+void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
+{
+    using namespace vovezero::startup;
+    addModuleImportPath(*engine);
+    RootObjects objects;
+    objects.profiler = createFake(engine, "FakeProfiler.qml");
+    objects.session = createFake(engine, "FakeProjectSession.qml");
+    objects.log = createFake(engine, "FakeApplicationLog.qml");
+    objects.bridge = createFake(engine, "FakeKvrd.qml");
+    const QStringList names = fillRootContext(engine->rootContext(), objects);
+    engine->rootContext()->setContextProperty(QStringLiteral("testRootContextNames"), names);
+}

@@ -1,0 +1,56 @@
+// kvrd-vovezero: the start-up and shut-down road of the program. Every object
+// here is a local, built in the order below and destroyed in reverse order.
+
+#include "vovezero/smoke_check.h"
+#include "vovezero/startup.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QTimer>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+
+using namespace vovezero;
+
+int main(int argc, char* argv[])
+{
+    startup::prepareEnvironment();
+    QGuiApplication app(argc, argv);
+    startup::useNativeTextRendering();
+    startup::applyIdentity();
+
+    QCommandLineParser parser;
+    const QCommandLineOption smokeTestOption = startup::smokeTestOption();
+    const QCommandLineOption projectOption = startup::projectOption();
+    startup::configureParser(parser, smokeTestOption, projectOption);
+    parser.process(app);
+
+    const bool smokeTest = parser.isSet(smokeTestOption);
+    if (smokeTest)
+        startup::enterSmokeTestMode();
+    const QString projectPath = startup::chooseProjectPath(parser, projectOption);
+
+    QQuickStyle::setStyle(QString::fromLatin1(startup::controlsStyle));
+
+    QQmlApplicationEngine engine;
+    startup::addModuleImportPath(engine);
+    startup::fillRootContext(engine.rootContext(), startup::RootObjects{});
+    if (!startup::loadMainWindow(engine))
+        return 1;
+    QObject* mainWindow = engine.rootObjects().constFirst();
+
+    // The first open runs on the first turn of the event loop, after the main
+    // window is shown.
+    QTimer::singleShot(0, &app, [smokeTest, projectPath, mainWindow] {
+        if (smokeTest)
+            smoke::start(projectPath, mainWindow);
+    });
+
+    const int code = app.exec();
+    if (smokeTest)
+        smoke::reportEventLoopExit(code);
+    return code;
+}

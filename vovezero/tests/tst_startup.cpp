@@ -1,0 +1,265 @@
+// The decisions of the start-up road: environment, identity, command line,
+// root context and the load of the main window.
+#include "vovezero/startup.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+
+using namespace vovezero;
+
+namespace {
+
+const char* const touchedVariables[] = {"KVRD_PROFILE", "QSG_INFO", "QT_LOGGING_RULES",
+                                        "KVRD_PREVIEW_TIMING"};
+
+// A null text unsets the variable; an empty text sets it empty.
+void setVariable(const char* name, const QString& value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value.toUtf8());
+}
+
+} // namespace
+
+class tst_startup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startup::applyIdentity(); }
+
+    void cleanup()
+    {
+        for (const char* name : touchedVariables)
+            qunsetenv(name);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void environmentFlag_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("unset") << QString() << false;
+        QTest::newRow("empty") << QStringLiteral("") << false;
+        QTest::newRow("zero") << QStringLiteral("0") << false;
+        QTest::newRow("zeros") << QStringLiteral("000") << false;
+        QTest::newRow("one") << QStringLiteral("1") << true;
+        QTest::newRow("two") << QStringLiteral("2") << true;
+        QTest::newRow("negative") << QStringLiteral("-1") << true;
+        QTest::newRow("hexadecimal") << QStringLiteral("0x10") << true;
+        QTest::newRow("text") << QStringLiteral("yes") << false;
+        QTest::newRow("fraction") << QStringLiteral("1.5") << false;
+        QTest::newRow("out of range") << QStringLiteral("99999999999") << false;
+    }
+
+    void environmentFlag()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, expected);
+        setVariable("KVRD_PREVIEW_TIMING", value);
+        QCOMPARE(startup::environmentFlag("KVRD_PREVIEW_TIMING"), expected);
+    }
+
+    void prepareEnvironment_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("qsgInfo");
+        QTest::addColumn<QString>("loggingRules");
+        QTest::addColumn<QString>("expectedQsgInfo");
+        QTest::addColumn<bool>("expectedFilter");
+        const QString unset;
+        const QString empty = QStringLiteral("");
+        QTest::newRow("nothing set") << unset << unset << unset << unset << true;
+        QTest::newRow("profile on") << "1" << unset << unset << "1" << true;
+        QTest::newRow("profile on, QSG_INFO empty") << "3" << empty << unset << "1" << true;
+        QTest::newRow("profile on, QSG_INFO kept") << "1"
+                                                   << "0" << unset << "0" << true;
+        QTest::newRow("profile on, QSG_INFO text kept") << "1"
+                                                        << "verbose" << unset << "verbose" << true;
+        QTest::newRow("profile zero") << "0" << unset << unset << unset << true;
+        QTest::newRow("profile text") << "on" << unset << unset << unset << true;
+        QTest::newRow("profile empty") << empty << unset << unset << unset << true;
+        QTest::newRow("logging rules empty") << unset << unset << empty << unset << true;
+        QTest::newRow("logging rules given") << unset << unset << "qt.*=false" << unset << false;
+        QTest::newRow("logging rules keep debug") << "1" << unset << "default.debug=true"
+                                                  << "1" << false;
+    }
+
+    void prepareEnvironment()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, qsgInfo);
+        QFETCH(QString, loggingRules);
+        QFETCH(QString, expectedQsgInfo);
+        QFETCH(bool, expectedFilter);
+        setVariable("KVRD_PROFILE", profile);
+        setVariable("QSG_INFO", qsgInfo);
+        setVariable("QT_LOGGING_RULES", loggingRules);
+        QVERIFY(QLoggingCategory::defaultCategory()->isDebugEnabled());
+
+        const startup::EnvironmentStep step = startup::prepareEnvironment();
+
+        QCOMPARE(qEnvironmentVariableIsSet("QSG_INFO"), !expectedQsgInfo.isNull());
+        QCOMPARE(qEnvironmentVariable("QSG_INFO"), expectedQsgInfo);
+        QCOMPARE(step.qsgInfoSet, !expectedQsgInfo.isNull() && qsgInfo.isEmpty());
+        QCOMPARE(step.debugFilterInstalled, expectedFilter);
+        QCOMPARE(QLoggingCategory::defaultCategory()->isDebugEnabled(), !expectedFilter);
+        QVERIFY(QLoggingCategory::defaultCategory()->isWarningEnabled());
+    }
+
+    void identity()
+    {
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("KAVREL"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("kvrd-vovezero"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("KVRd-Vovezero-1.4.1-build-19"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.4.1.19"));
+        const QImage icon(QString::fromLatin1(startup::windowIconPath));
+        QVERIFY2(!icon.isNull(), "the window icon is missing from the resources or unreadable");
+        QVERIFY(!QGuiApplication::windowIcon().availableSizes().isEmpty());
+    }
+
+    void projectPath_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("positional") << QStringList{"a.kvrd"} << "a.kvrd";
+        QTest::newRow("several positional") << QStringList{"a.kvrd", "b.kvrd", "c.kvrd"} << "a.kvrd";
+        QTest::newRow("short option") << QStringList{"-p", "o.kvrd"} << "o.kvrd";
+        QTest::newRow("long option") << QStringList{"--project", "o.kvrd"} << "o.kvrd";
+        QTest::newRow("long option with =") << QStringList{"--project=o.kvrd"} << "o.kvrd";
+        QTest::newRow("option before positional") << QStringList{"-p", "o.kvrd", "a.kvrd"} << "o.kvrd";
+        QTest::newRow("option after positional") << QStringList{"a.kvrd", "--project", "o.kvrd"} << "o.kvrd";
+        QTest::newRow("option given empty") << QStringList{"--project=", "a.kvrd"} << QString();
+        QTest::newRow("with smoke test") << QStringList{"--smoke-test", "a.kvrd"} << "a.kvrd";
+        QTest::newRow("path with spaces") << QStringList{"/data/мой проект.kvrd"} << "/data/мой проект.kvrd";
+    }
+
+    void projectPath()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCommandLineParser parser;
+        const QCommandLineOption smokeTest = startup::smokeTestOption();
+        const QCommandLineOption project = startup::projectOption();
+        startup::configureParser(parser, smokeTest, project);
+        QVERIFY2(parser.parse(QStringList{"kvrd-vovezero"} + arguments), qPrintable(parser.errorText()));
+        QCOMPARE(startup::chooseProjectPath(parser, project), expected);
+        QCOMPARE(parser.isSet(smokeTest), arguments.contains("--smoke-test"));
+    }
+
+    void rootContext_data()
+    {
+        QTest::addColumn<QString>("timing");
+        QTest::addColumn<bool>("expectedTiming");
+        QTest::newRow("timing unset") << QString() << false;
+        QTest::newRow("timing zero") << "0" << false;
+        QTest::newRow("timing on") << "1" << true;
+    }
+
+    void rootContext()
+    {
+        QFETCH(QString, timing);
+        QFETCH(bool, expectedTiming);
+        setVariable("KVRD_PREVIEW_TIMING", timing);
+        QObject profiler, session, log, bridge;
+        const auto entries = startup::rootContextEntries({&profiler, &session, &log, &bridge});
+
+        const QList<std::pair<QString, QVariant>> expected = {
+            {"kvrdProfiler", QVariant::fromValue<QObject*>(&profiler)},
+            {"applicationDisplayName", QStringLiteral("KVRd-Vovezero-1.4.1-build-19")},
+            {"kvrdPerformanceTiming", expectedTiming},
+            {"projectSession", QVariant::fromValue<QObject*>(&session)},
+            {"applicationLog", QVariant::fromValue<QObject*>(&log)},
+            {"kvrd", QVariant::fromValue<QObject*>(&bridge)},
+            {"applicationVersionNumber", QStringLiteral("1.4.1")},
+            {"applicationBuildNumber", 19},
+            {"applicationVersionYear", 2026},
+        };
+        QCOMPARE(entries.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(entries[i].first, expected[i].first);
+            QCOMPARE(entries[i].second.metaType(), expected[i].second.metaType());
+            QCOMPARE(entries[i].second, expected[i].second);
+        }
+    }
+
+    // A main component that cannot be created: no root object, and the queued
+    // exit ends an event loop with 1.
+    void loadFailure_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("missing file") << QString();
+        QTest::newRow("unknown type") << "import QtQuick\nNoSuchWindow {}\n";
+        QTest::newRow("syntax error") << "import QtQuick\nWindow { visible: \n";
+        QTest::newRow("bad property") << "import QtQuick\nWindow { noSuchProperty: 1 }\n";
+    }
+
+    void loadFailure()
+    {
+        QFETCH(QString, document);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("Main.qml");
+        if (!document.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(document.toUtf8());
+        }
+        QQmlApplicationEngine engine;
+        startup::addModuleImportPath(engine);
+        QVERIFY(!startup::loadMainWindow(engine, QUrl::fromLocalFile(path)));
+        QVERIFY(engine.rootObjects().isEmpty());
+
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 1);
+    }
+
+    void loadMainWindow()
+    {
+        QQmlApplicationEngine engine;
+        startup::addModuleImportPath(engine);
+        startup::fillRootContext(engine.rootContext(), {});
+        QVERIFY(startup::loadMainWindow(engine));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+
+        // Nothing asks the loop to end after a good load.
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // Runs last: test mode and the name stay for the rest of the process.
+    void smokeTestMode()
+    {
+        const QString ordinaryConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        startup::enterSmokeTestMode();
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("kvrd-vovezero-smoke-test"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("KVRd-Vovezero-1.4.1-build-19"));
+        QVERIFY(QStandardPaths::isTestModeEnabled());
+        const QString testConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        QVERIFY(testConfig != ordinaryConfig);
+        QVERIFY2(testConfig.contains("/.qttest/"), qPrintable(testConfig));
+        QCOMPARE(startup::rootContextEntries({}).at(1).second.toString(),
+                 QStringLiteral("KVRd-Vovezero-1.4.1-build-19"));
+    }
+};
+
+QTEST_MAIN(tst_startup)
+#include "tst_startup.moc"
