@@ -48,8 +48,8 @@ bool channel_columns::canDrop(const QMimeData* data, const QModelIndex& parent, 
     return source && *source >= 0 && *source < count && target >= 0 && target <= count;
 }
 
-std::optional<channel_columns::move> channel_columns::planDrop(const QMimeData* data, const QModelIndex& parent,
-                                                               int count, ownColumnDrop rule)
+std::optional<channel_columns::move>
+channel_columns::planDrop(const QMimeData* data, const QModelIndex& parent, int count, ownColumnDrop rule)
 {
     if (!canDrop(data, parent, count))
         return std::nullopt;

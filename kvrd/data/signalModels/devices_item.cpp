@@ -22,7 +22,10 @@ QUuid readUuid(const QJsonValue& value)
 
 } // namespace
 
-devices_item::devices_item(QObject* parent) : QObject(parent), signalsModel(new devices_signals_model(nullptr)) {}
+devices_item::devices_item(QObject* parent)
+    : QObject(parent), signalsModel(new devices_signals_model(nullptr))
+{
+}
 
 devices_item::devices_item(const QJsonObject& json, QObject* parent) : QObject(parent), signalsModel(nullptr)
 {

@@ -8,7 +8,14 @@ namespace kvrd::data::signalModels {
 
 namespace {
 
-enum column { aliasColumn = 0, modelColumn = 1, idColumn = 2, spareColumn = 3, columns = 4 };
+enum column
+{
+    aliasColumn = 0,
+    modelColumn = 1,
+    idColumn = 2,
+    spareColumn = 3,
+    columns = 4
+};
 
 } // namespace
 

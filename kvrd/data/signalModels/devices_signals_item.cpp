@@ -32,11 +32,16 @@ devices_signals_item::~devices_signals_item() = default;
 QJsonObject devices_signals_item::itemToJson() const
 {
     return QJsonObject{
-        {QLatin1String("portNumber"), portNumber}, {QLatin1String("units"), units},
-        {QLatin1String("name"), name},             {QLatin1String("sensitivity"), sensitivity},
-        {QLatin1String("gain"), gain},             {QLatin1String("offset"), offset},
-        {QLatin1String("reference"), reference},   {QLatin1String("inverse"), inverse},
-        {QLatin1String("iepe"), iepe},             {QLatin1String("coupling"), coupling},
+        {QLatin1String("portNumber"), portNumber},
+        {QLatin1String("units"), units},
+        {QLatin1String("name"), name},
+        {QLatin1String("sensitivity"), sensitivity},
+        {QLatin1String("gain"), gain},
+        {QLatin1String("offset"), offset},
+        {QLatin1String("reference"), reference},
+        {QLatin1String("inverse"), inverse},
+        {QLatin1String("iepe"), iepe},
+        {QLatin1String("coupling"), coupling},
         {QLatin1String("color"), getColorToInt()},
     };
 }

@@ -14,7 +14,7 @@ constexpr int propertyRows = 10;
 constexpr int nameRow = 0, portRow = 1, sensitivityRow = 2, unitsRow = 3, offsetRow = 4, gainRow = 5,
               referenceRow = 6, inverseRow = 7, modeRow = 8, colorRow = 9;
 
-constexpr std::array<const char*, 9> palette{"#0074ff", "green",     "red",        "blueviolet",    "brown",
+constexpr std::array<const char*, 9> palette{"#0074ff",   "green",     "red",        "blueviolet",    "brown",
                                              "burlywood", "cadetblue", "chartreuse", "cornflowerblue"};
 
 QString number(double value)
@@ -94,7 +94,9 @@ QVariant devices_signals_model::display(const devices_signals_item* item, int ro
     case inverseRow:
         return item->inverse;
     case modeRow:
-        return item->iepe ? QStringLiteral("IEPE") : item->coupling ? QStringLiteral("AC") : QStringLiteral("AC/DC");
+        return item->iepe       ? QStringLiteral("IEPE")
+               : item->coupling ? QStringLiteral("AC")
+                                : QStringLiteral("AC/DC");
     default:
         return QVariant();
     }

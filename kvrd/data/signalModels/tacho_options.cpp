@@ -24,15 +24,12 @@ void tacho_options::fromJson(const QJsonObject& json)
 
 QJsonObject tacho_options::toJson() const
 {
-    return QJsonObject{{QLatin1String("recalcTacho"), recalcTacho},
-                       {QLatin1String("isTachoEnabled"), isTachoEnabled},
-                       {QLatin1String("minTacho"), minTacho},
-                       {QLatin1String("maxTacho"), maxTacho},
-                       {QLatin1String("tachoChannel"), tachoChannel},
-                       {QLatin1String("tachoValue"), tachoValue},
-                       {QLatin1String("tachoState"), int(tachoState)},
-                       {QLatin1String("tachoChannelName"), tachoChannelName},
-                       {QLatin1String("tachoFromInfo"), tachoFromInfo}};
+    return QJsonObject{
+        {QLatin1String("recalcTacho"), recalcTacho},    {QLatin1String("isTachoEnabled"), isTachoEnabled},
+        {QLatin1String("minTacho"), minTacho},          {QLatin1String("maxTacho"), maxTacho},
+        {QLatin1String("tachoChannel"), tachoChannel},  {QLatin1String("tachoValue"), tachoValue},
+        {QLatin1String("tachoState"), int(tachoState)}, {QLatin1String("tachoChannelName"), tachoChannelName},
+        {QLatin1String("tachoFromInfo"), tachoFromInfo}};
 }
 
 QString tacho_options::getTachoStateName(kvrd::customTypes::tachoState state)

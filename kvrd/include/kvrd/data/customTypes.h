@@ -12,7 +12,8 @@ Q_NAMESPACE_EXPORT(KVRD_EXPORT)
 // State of an opened acquisition device. The first five follow the status
 // codes a driver reports; DRIVER_NOT_FOUND is never entered (an unknown driver
 // id gives INIT_FAILED). A fixed underlying type keeps any stored value defined.
-enum ADCState : int {
+enum ADCState : int
+{
     IDLE = 0,
     INIT_IN_PROGRESS = 1,
     OK = 2,
@@ -23,7 +24,8 @@ enum ADCState : int {
 Q_ENUM_NS(ADCState)
 
 // Source of a speed reference; stored values outside the table are kept.
-enum tachoState : int {
+enum tachoState : int
+{
     fromSignal = 0,
     manual = 1,
     fromInfo = 2,

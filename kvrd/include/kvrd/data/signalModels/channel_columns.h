@@ -26,7 +26,11 @@ namespace kvrd::data::signalModels {
 class KVRD_EXPORT channel_columns
 {
 public:
-    enum class ownColumnDrop { shiftLeft, refuse };
+    enum class ownColumnDrop
+    {
+        shiftLeft,
+        refuse
+    };
 
     // One channel taken out of column `from` and put back at position `to`.
     struct move

@@ -95,9 +95,11 @@ public:
         return parent.isValid() ? 0 : count() + 1;
     }
 
+    // Every cell, the spare column's included; the root takes drops only.
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        Q_UNUSED(index);
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
         return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
     }
 
