@@ -162,6 +162,7 @@ private slots:
     void recordChannelJson_data();
     void recordChannelJson();
     void jsonToModelReplacesTheList();
+    void sharedBaseAddsNoMetaObject();
 };
 
 void tst_channel_models::deviceChannelTable()
@@ -506,6 +507,20 @@ void tst_channel_models::jsonToModelReplacesTheList()
     QCOMPARE(devices.count(), 3);
     devices_signals_model devicesCopy(devices.modelToJson());
     QCOMPARE(devicesCopy.modelToJson(), devices.modelToJson());
+}
+
+void tst_channel_models::sharedBaseAddsNoMetaObject()
+{
+    // The shared table is no meta-object level of its own: both models derive
+    // from QAbstractTableModel and add exactly their two signals.
+    for (const QMetaObject* meta :
+         {&devices_signals_model::staticMetaObject, &records_signals_model::staticMetaObject}) {
+        QCOMPARE(meta->superClass(), &QAbstractTableModel::staticMetaObject);
+        QCOMPARE(meta->methodCount() - meta->methodOffset(), 2);
+        QCOMPARE(meta->method(meta->methodOffset()).methodSignature(), QByteArray("colMoved(int)"));
+        QCOMPARE(meta->method(meta->methodOffset() + 1).methodSignature(), QByteArray("modelChanged()"));
+        QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+    }
 }
 
 QTEST_MAIN(tst_channel_models)
