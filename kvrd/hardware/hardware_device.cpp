@@ -57,11 +57,7 @@ hardware_device::hardware_device(kvrd::data::signalModels::devices_item* item, Q
 
 hardware_device::~hardware_device()
 {
-    if (driver) {
-        driver->stop();
-        delete driver;
-        driver = nullptr;
-    }
+    release(QString());
 }
 
 void hardware_device::setDevice(kvr::hw::adc* newDriver)
@@ -132,7 +128,8 @@ void hardware_device::release(const QString& text)
     driver->stop();
     delete driver;
     driver = nullptr;
-    logLine(text);
+    if (!text.isEmpty())
+        logLine(text);
 }
 
 QString hardware_device::getStateDescription() const

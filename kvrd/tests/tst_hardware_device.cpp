@@ -97,7 +97,9 @@ private slots:
     void startActsOnlyInIdle();
     void stopEndsAnInitialisingDriverAndRestartsConnectOnce();
     void reportQueuedBeforeDropIsIgnored();
-    void dropDeleteDeviceTwice();
+    void dropTwice_data();
+    void dropTwice();
+    void secondBindingReleasesTheFirstDriver();
     void destructionStopsARunningDriver();
     void stateDescriptions_data();
     void stateDescriptions();
@@ -272,24 +274,56 @@ void tst_hardware_device::reportQueuedBeforeDropIsIgnored()
     QCOMPARE(device->state, kvrd::customTypes::IDLE);
 }
 
-void tst_hardware_device::dropDeleteDeviceTwice()
+void tst_hardware_device::dropTwice_data()
 {
+    QTest::addColumn<bool>("deleteVariant");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("dropDeleteDevice") << true << "device dropped and deleted";
+    QTest::newRow("dropDevice") << false << "device dropped";
+}
+
+void tst_hardware_device::dropTwice()
+{
+    QFETCH(bool, deleteVariant);
+    QFETCH(QString, line);
     auto item = description(QStringLiteral("2"));
     std::unique_ptr<hardware_device> device(m_host->createDevice(item.get()));
     device->start();
     QTRY_COMPARE(device->state, kvrd::customTypes::OK);
     QPointer<kvr::hw::adc> driver = device->driver;
-    QTest::ignoreMessage(
-        QtDebugMsg, QRegularExpression(QStringLiteral(R"(\[hardware_device\] device dropped and deleted$)")));
-    device->dropDeleteDevice();
+    const auto drop = [&] {
+        deleteVariant ? device->dropDeleteDevice() : device->dropDevice();
+    };
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral(R"(\[hardware_device\] %1$)").arg(line)));
+    drop();
     QVERIFY(driver.isNull());
     QVERIFY(!device->driver);
-    // The state stays; a second drop does nothing (and logs nothing).
+    // The state stays; a second drop does nothing, nor does start.
     QCOMPARE(device->state, kvrd::customTypes::OK);
-    device->dropDeleteDevice();
+    drop();
     QCOMPARE(device->state, kvrd::customTypes::OK);
     device->start();
     QCOMPARE(device->state, kvrd::customTypes::OK);
+}
+
+void tst_hardware_device::secondBindingReleasesTheFirstDriver()
+{
+    auto item = description(QStringLiteral("2"));
+    std::unique_ptr<hardware_device> device(m_host->createDevice(item.get()));
+    device->start();
+    QTRY_COMPARE(device->state, kvrd::customTypes::OK);
+    QPointer<kvr::hw::adc> first = device->driver;
+    bool finished = false;
+    connect(
+        first, &QThread::finished, this, [&finished] { finished = true; }, Qt::DirectConnection);
+
+    auto* second = new kvr::hw::generator(nullptr);
+    device->setDevice(second);
+    QVERIFY(finished);
+    QVERIFY(first.isNull());
+    QCOMPARE(device->driver, second);
+    QCOMPARE(device->state, kvrd::customTypes::IDLE);
 }
 
 void tst_hardware_device::destructionStopsARunningDriver()

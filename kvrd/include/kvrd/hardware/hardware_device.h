@@ -61,6 +61,7 @@ private slots:
     void _statusChanged();
 
 private:
+    // Stops and deletes a bound driver, then logs the text unless it is empty.
     void release(const QString& text);
 };
 
