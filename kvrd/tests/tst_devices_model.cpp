@@ -173,12 +173,12 @@ void tst_devices_model::channelJson_data()
     QTest::newRow("wrong types") << parse(R"({"portNumber": "3", "units": 1, "name": null, "sensitivity": "2",
         "gain": true, "offset": [], "reference": {}, "inverse": 1, "iepe": "true", "coupling": 0,
         "color": "#ff0000"})") << defaults;
-    QJsonObject half = defaults;
     QTest::newRow("port not whole") << parse(R"({"portNumber": 2.5})") << defaults;
     QTest::newRow("port beyond int") << parse(R"({"portNumber": 3000000000})") << defaults;
     // An opaque colour written unsigned lies outside the signed range.
     QTest::newRow("color unsigned") << parse(R"({"color": 4278190335})") << defaults;
     QTest::newRow("color not whole") << parse(R"({"color": 1.5})") << defaults;
+    QJsonObject half = defaults;
     half["color"] = int(0x80ff8000u);
     QTest::newRow("color half transparent") << QJsonObject{{"color", int(0x80ff8000u)}} << half;
 }
