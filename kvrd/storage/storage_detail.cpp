@@ -1,23 +1,13 @@
 #include "storage/storage_detail.h"
 
-#include <QDebug>
+#include "kvrd_log.h"
+
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTime>
 #include <QUuid>
 
 namespace kvrd::storage::detail {
-
-namespace {
-
-QString line(const QString& text)
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [localStorage] ") +
-           text;
-}
-
-} // namespace
 
 bool run(QSqlQuery& query, const QString& statement, std::initializer_list<binding> values)
 {
@@ -38,12 +28,12 @@ void write(QSqlDatabase& database, const QString& statement, std::initializer_li
 
 void logDebug(const QString& text)
 {
-    qDebug().noquote() << line(text);
+    kvrd::log::debug(u"localStorage", text);
 }
 
 void logWarning(const QString& text)
 {
-    qWarning().noquote() << line(text);
+    kvrd::log::warning(u"localStorage", text);
 }
 
 QJsonObject jsonObjectOf(const QByteArray& utf8)
