@@ -22,12 +22,12 @@ Window {
     width: 1280
     height: 800
     visible: true
-    title: Qt.application.displayName
+    title: Application.displayName
     color: "#1f5a6e"
 
     Text {
         anchors.centerIn: parent
-        text: Qt.application.displayName
+        text: Application.displayName
         textFormat: Text.PlainText
         color: "#f0f4f2"
         font.pixelSize: 20
