@@ -22,8 +22,12 @@ packages=(
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
+  # zip archive reading (the DOCX archive check)
+  libzip-dev
   # external programs; PulseAudio's null devices stand in for a sound card in the tests
   zip pulseaudio
+  # independent DOCX readers for the tests
+  libreoffice-writer-nogui python3-docx
 )
 
 missing=()
