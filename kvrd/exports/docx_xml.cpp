@@ -38,8 +38,17 @@ void append_text_run_line(QString& out, QStringView indent, QStringView text, bo
     add(out, u"</w:t>\r\n");
 }
 
-void append_cell(QString& out, QStringView text, bool header)
+// The framing of a table cell before and after its escaped text, built once.
+struct cell_frame
 {
+    QString head;
+    QString tail;
+};
+
+cell_frame make_cell_frame(bool header)
+{
+    cell_frame frame;
+    QString& out = frame.head;
     add(out, u"        <w:tc>\r\n"
              u"          <w:tcPr>\r\n"
              u"            <w:tcBorders>\r\n");
@@ -61,10 +70,22 @@ void append_cell(QString& out, QStringView text, bool header)
         add(out, u"              <w:rPr>\r\n"
                  u"                <w:b/>\r\n"
                  u"              </w:rPr>\r\n");
-    append_text_run_line(out, u"              ", text, false);
-    add(out, u"            </w:r>\r\n"
-             u"          </w:p>\r\n"
-             u"        </w:tc>\r\n");
+    add(out, u"              <w:t xml:space=\"preserve\">");
+    add(frame.tail, u"</w:t>\r\n"
+                    u"            </w:r>\r\n"
+                    u"          </w:p>\r\n"
+                    u"        </w:tc>\r\n");
+    return frame;
+}
+
+void append_cell(QString& out, QStringView text, bool header)
+{
+    static const cell_frame header_frame = make_cell_frame(true);
+    static const cell_frame body_frame = make_cell_frame(false);
+    const cell_frame& frame = header ? header_frame : body_frame;
+    out.append(frame.head);
+    append_escaped(out, text, false);
+    out.append(frame.tail);
 }
 
 void append_row(QString& out, const QStringList& cells, bool header)
