@@ -222,6 +222,7 @@ private slots:
                                  QJsonObject{{"type", "table"}, {"data", QJsonArray{QJsonArray{input}}}}}),
                         &result);
         const QList<QDomElement> body = body_elements(document);
+        QCOMPARE(body.size(), 3); // paragraph, table, empty paragraph
         QCOMPARE(text_of(body[0]), paragraph);
         QCOMPARE(text_of(body[1]), cell);
         const QString text = QString::fromUtf8(result.document());
@@ -307,8 +308,9 @@ private slots:
     {
         QFETCH(QByteArray, description);
         QFETCH(QString, expected);
-        const QDomDocument document = document_of(json(description.constData()));
-        QCOMPARE(text_of(body_elements(document).first()), expected);
+        const QList<QDomElement> body = body_elements(document_of(json(description.constData())));
+        QCOMPARE(body.size(), 1);
+        QCOMPARE(text_of(body.first()), expected);
     }
 
     // Placeholders reach titles, headers, cells and captions, never ids or paths.
@@ -326,6 +328,7 @@ private slots:
                         &result, m_temp->root() + "/ph");
         QCOMPARE(result.creator->image_counter, 1); // found under its literal name
         const QList<QDomElement> body = body_elements(document);
+        QCOMPARE(body.size(), 5); // title, table, empty paragraph, caption, picture
         QCOMPARE(text_of(body[0]), QStringLiteral("tv"));
         QCOMPARE(text_of(body[1]), QStringLiteral("hvcv"));
         QCOMPARE(text_of(body[3]), QStringLiteral("iv"));
@@ -511,6 +514,8 @@ private slots:
         }
         QCOMPARE(stored, (QStringList{media, "image2.png"}));
         QCOMPARE(read_bytes(result.creator->m_working_folder + "/word/media/" + media), bytes);
+        QCOMPARE(extents.size(), 2);
+        QCOMPARE(blips.size(), 2);
         QCOMPARE(extents.first().attribute("cx"), cx);
         QCOMPARE(extents.first().attribute("cy"), cy);
         const QDomElement ext = elements(document.documentElement(), "a:ext").first();
