@@ -25,8 +25,12 @@ packages=(
   libqt6svg6 xvfb xauth libgl1-mesa-dri
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
+  # zip archive reading (the DOCX archive check)
+  libzip-dev
   # external programs; PulseAudio's null devices stand in for a sound card in the tests
   zip pulseaudio
+  # independent DOCX readers for the tests
+  libreoffice-writer-nogui python3-docx
 )
 
 missing=()
