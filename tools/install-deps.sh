@@ -22,6 +22,8 @@ packages=(
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
+  # independent Modbus TCP peer of the Modbus tests and benchmark
+  libmodbus-dev
   # external programs; PulseAudio's null devices stand in for a sound card in the tests
   zip pulseaudio
 )
