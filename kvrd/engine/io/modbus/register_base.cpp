@@ -140,7 +140,7 @@ void register_base::setValue(const QJsonValue& value)
             log::debug(tag) << tr("Unknown register:") << it.key();
             continue;
         }
-        item->setValue(QVariant::fromValue(it.value()), dataUnit.get());
+        item->setValue(QVariant::fromValue(QJsonValue(it.value())), dataUnit.get());
     }
 }
 
