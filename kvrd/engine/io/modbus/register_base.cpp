@@ -5,6 +5,7 @@
 #include <kvrd/engine/io/modbus/register_item.h>
 
 #include "modbus_log.h"
+#include "modbus_reply_exception.h"
 
 #include <QJsonArray>
 #include <QModbusReply>
@@ -104,9 +105,8 @@ void register_base::finishRead(QModbusReply* reply)
         setValue(reply);
     } else {
         const int start = dataUnit->startAddress();
-        const QModbusResponse raw = reply->rawResult();
-        if (raw.isException()) {
-            const QModbusPdu::ExceptionCode code = raw.exceptionCode();
+        if (const std::optional<int> exception = exceptionCodeOf(*reply)) {
+            const auto code = QModbusPdu::ExceptionCode(*exception);
             log::plain(tag,
                        tr("Read error: %1; unit_id: %2; Modbus exception code: 0x%3 (%5); regAddress: %4")
                            .arg(error, QString::number(reply->serverAddress()), log::exceptionHex(int(code)),
