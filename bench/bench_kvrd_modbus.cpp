@@ -252,9 +252,13 @@ void BM_getData_underPolling(benchmark::State& state)
     master->setModbusConfig(QJsonObject{{QStringLiteral("port"), server->port},
                                         {QStringLiteral("pollPeriod"), 10},
                                         {QStringLiteral("registers"), entries}});
-    for (int waited = 0; !master->panelStatus().value(QLatin1String("connected")).toBool() && waited < 500;
-         ++waited)
+    // The connection state belongs to the object's thread: ask there.
+    bool connected = false;
+    for (int waited = 0; !connected && waited < 500; ++waited) {
+        QMetaObject::invokeMethod(master, &modbus_tcp_master::isConnected, Qt::BlockingQueuedConnection,
+                                  &connected);
         QThread::msleep(10);
+    }
 
     const QString name = QStringLiteral("r42");
     const auto start = std::chrono::steady_clock::now();

@@ -69,6 +69,7 @@ private slots:
     void oversizedBlockFailsAtRunTime();
     void reconnectsAfterTheServerRestarts();
     void refusedConfigurationKeepsPolling();
+    void configurationAppliedTwiceReconnects();
     void callsFromAnotherThreadWaitForTheObjectsThread();
     void unitIdentifier_data();
     void unitIdentifier();
@@ -334,6 +335,34 @@ void tst_modbus_master::refusedConfigurationKeepsPolling()
     QVERIFY(server.matching(request(17, 3, 30, 2)).size() >= 3);
     QCOMPARE(master.getData(QStringLiteral("s")), QJsonValue(9));
     QCOMPARE(master.getData(QStringLiteral("n")), QJsonValue(QJsonValue::Null));
+}
+
+void tst_modbus_master::configurationAppliedTwiceReconnects()
+{
+    storage_test::log_capture capture;
+    const quint16 first = modbus_test::freePort();
+    const quint16 second = modbus_test::freePort();
+    peer before;
+    peer after;
+    QVERIFY(before.startServer(first));
+    QVERIFY(after.startServer(second));
+    modbus_tcp_master master;
+    QJsonObject configuration = json(QString::fromLatin1(polledConfig), first);
+    configuration.insert(QStringLiteral("pollPeriod"), 50);
+    master.setModbusConfig(configuration);
+    QVERIFY(waitConnected(master));
+
+    configuration.insert(QStringLiteral("port"), second);
+    configuration.insert(QStringLiteral("unit_id"), 3);
+    master.setModbusConfig(configuration);
+    master.setModbusConfig(configuration);
+    const qint64 appliedAt = after.now();
+    QVERIFY(after.waitFor(request(3, 3, 30, 2), 2000 + 50 + 1000));
+    QVERIFY(after.requests().first().atMs - appliedAt <= 2000 + 50 + 500);
+    before.clearLines();
+    QTest::qWait(200);
+    QVERIFY(before.requests().isEmpty());
+    QCOMPARE(master.panelStatus().value(QLatin1String("unitId")), QJsonValue(3));
 }
 
 void tst_modbus_master::callsFromAnotherThreadWaitForTheObjectsThread()
