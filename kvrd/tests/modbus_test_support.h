@@ -11,6 +11,15 @@
 
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+// The peer is started with fork and exec while test threads exist; the child
+// only execs, so the sanitizer need not stop it.
+extern "C" const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
+
 namespace modbus_test {
 
 // A free high port on 127.0.0.1 (the system picks one, the test then uses it).

@@ -3,6 +3,8 @@
 #include <QModbusTcpServer>
 #include <QRecursiveMutex>
 
+#include "modbus_lock.h"
+
 namespace kvrd::engine::io::modbus {
 
 // A Modbus TCP server whose table reads and writes take its owner's mutex, so that
@@ -16,19 +18,19 @@ public:
 
     bool setMap(const QModbusDataUnitMap& map) override
     {
-        QMutexLocker lock(&mutex);
+        modbus_lock lock(mutex);
         return QModbusTcpServer::setMap(map);
     }
 
 protected:
     bool readData(QModbusDataUnit* newData) const override
     {
-        QMutexLocker lock(&mutex);
+        modbus_lock lock(mutex);
         return QModbusTcpServer::readData(newData);
     }
     bool writeData(const QModbusDataUnit& unit) override
     {
-        QMutexLocker lock(&mutex);
+        modbus_lock lock(mutex);
         return QModbusTcpServer::writeData(unit);
     }
 

@@ -4,6 +4,7 @@
 #include <kvrd/engine/io/modbus/register_base.h>
 #include <kvrd/engine/io/modbus/register_config_validation.h>
 
+#include "modbus_lock.h"
 #include "modbus_log.h"
 #include "modbus_panel_values.h"
 #include "modbus_unit_id.h"
@@ -134,7 +135,7 @@ void modbus_tcp_master::setModbusConfig(const QJsonObject& modbusConfig)
 
 void modbus_tcp_master::rebuildRegisters(const QJsonObject& configuration)
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     qDeleteAll(registerTable);
     registerTable.clear();
     for (const QJsonValue& entry : configuration.value(QLatin1String("registers")).toArray()) {
@@ -179,7 +180,7 @@ void modbus_tcp_master::_stopPolling()
 
 QJsonValue modbus_tcp_master::getData(const QString& regName)
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     const register_base* item = registerTable.value(regName);
     return item ? item->getValue() : QJsonValue(QJsonValue::Null);
 }

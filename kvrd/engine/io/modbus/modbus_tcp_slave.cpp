@@ -4,6 +4,7 @@
 #include <kvrd/engine/io/modbus/register_item.h>
 
 #include "guarded_modbus_server.h"
+#include "modbus_lock.h"
 #include "modbus_log.h"
 #include "modbus_panel_values.h"
 #include "modbus_unit_id.h"
@@ -34,7 +35,7 @@ modbus_tcp_slave::modbus_tcp_slave(QObject* parent)
 
 modbus_tcp_slave::~modbus_tcp_slave()
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     modbusServer->disconnectDevice();
     delete modbusServer;
     modbusServer = nullptr;
@@ -63,7 +64,7 @@ void modbus_tcp_slave::setModbusConfig(const QJsonObject& modbusConfig)
     }
     if (!messages.isEmpty())
         return;
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     appliedAddressing = modbusConfig.value(QLatin1String("addressing")).toString(QStringLiteral("absolute"));
     apply(register_config_validation::normalized(modbusConfig, true), *unit);
 }
@@ -132,7 +133,7 @@ void modbus_tcp_slave::apply(const QJsonObject& configuration, int unit)
 
 QJsonValue modbus_tcp_slave::getData(const QString& regName)
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     const register_item* item = registerMap.value(regName);
     if (!item) {
         log::plain("[modbus_tcp_slave][getData]", tr("Register not found:") + QLatin1Char(' ') + regName);
@@ -148,7 +149,7 @@ void modbus_tcp_slave::setData(const QString& regName, const QJsonValue& data)
             this, [this, regName, data] { setData(regName, data); }, Qt::QueuedConnection);
         return;
     }
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     if (register_item* item = registerMap.value(regName))
         item->setValue(QVariant::fromValue(data), modbusServer);
 }
@@ -160,7 +161,7 @@ void modbus_tcp_slave::setData(const QJsonValue& data)
             this, [this, data] { setData(data); }, Qt::QueuedConnection);
         return;
     }
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     const QJsonObject values = data.toObject();
     for (auto it = values.begin(); it != values.end(); ++it)
         setData(it.key(), it.value());
@@ -168,7 +169,7 @@ void modbus_tcp_slave::setData(const QJsonValue& data)
 
 QJsonObject modbus_tcp_slave::panelStatus() const
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     const bool configured = !appliedAddressing.isEmpty();
     QJsonObject status{
         {QStringLiteral("configured"), configured},

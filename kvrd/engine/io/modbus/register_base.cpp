@@ -4,6 +4,7 @@
 #include <kvrd/engine/io/modbus/modbus_types.h>
 #include <kvrd/engine/io/modbus/register_item.h>
 
+#include "modbus_lock.h"
 #include "modbus_log.h"
 #include "modbus_reply_exception.h"
 
@@ -121,14 +122,14 @@ void register_base::finishRead(QModbusReply* reply)
 
 void register_base::setValue(QModbusReply* reply)
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     for (register_item* item : std::as_const(members))
         item->setValue(reply);
 }
 
 void register_base::setValue(const QJsonValue& value)
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     if (!multi) {
         members.value(QLatin1String(singleKey))->setValue(value.toVariant(), dataUnit.get());
         return;
@@ -146,7 +147,7 @@ void register_base::setValue(const QJsonValue& value)
 
 QJsonValue register_base::getValue() const
 {
-    QMutexLocker lock(&mutex);
+    modbus_lock lock(mutex);
     if (!multi)
         return members.value(QLatin1String(singleKey))->getValue().toJsonValue();
     QJsonObject values;
