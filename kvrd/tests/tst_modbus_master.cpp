@@ -64,6 +64,7 @@ private slots:
     void pollsEveryRegisterOncePerCycle();
     void cyclesNeverOverlapWhenTheServerStalls();
     void writesCollapseWhileOneIsOnTheWire();
+    void writeToAReadOnlyTable();
     void exceptionAnswers_data();
     void exceptionAnswers();
     void oversizedBlockFailsAtRunTime();
@@ -190,6 +191,33 @@ void tst_modbus_master::writesCollapseWhileOneIsOnTheWire()
                                                  "\"nothing\"$"))
             .size(),
         1);
+}
+
+void tst_modbus_master::writeToAReadOnlyTable()
+{
+    storage_test::log_capture capture;
+    const quint16 port = modbus_test::freePort();
+    peer server;
+    QVERIFY(server.startServer(port));
+    modbus_tcp_master master;
+    master.setModbusConfig(json(QStringLiteral(R"({"port":%PORT%,"registers":[
+        {"regName":"in","regAddress":3,"regMode":"inputRegisters"},
+        {"regName":"w","regAddress":5,"regMode":"holdingRegisters"}]})"),
+                                port));
+    QVERIFY(waitConnected(master));
+    // Qt refuses to build a write request for input registers.
+    master.setData(QStringLiteral("in"), 1);
+    master.setData(QStringLiteral("w"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.table(QStringLiteral("hr"), 5, 1), QList<int>{2}, 3000);
+    QCOMPARE(
+        capture
+            .matching(QtWarningMsg,
+                      QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[modbus_tcp_master\\]\\[query_write\\] Could "
+                                     "not start write request: .+; regAddress: 3$"))
+            .size(),
+        1);
+    // The refused write emptied the queue; the next write starts it again.
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void tst_modbus_master::exceptionAnswers_data()
