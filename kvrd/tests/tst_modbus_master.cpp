@@ -288,7 +288,7 @@ void tst_modbus_master::oversizedBlockFailsAtRunTime()
                                 port));
     QCOMPARE(capture
                  .matching(QtDebugMsg, QStringLiteral("\\[register_base\\] \"Block larger than one Modbus "
-                                                      "request:\" \"big\" 200$"))
+                                                      "request .+ will fail:\" \"big\" 200$"))
                  .size(),
              1);
     QVERIFY(waitConnected(master));

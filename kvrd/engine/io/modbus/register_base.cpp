@@ -33,11 +33,12 @@ int unitOf(const QModbusTcpClient* client)
     return unit.isValid() ? unit.toInt() : 255;
 }
 
+// Whether a block of `count` values fits one read and one write request.
 bool fitsOneRequest(QModbusDataUnit::RegisterType table, qsizetype count)
 {
     const bool bits = table == QModbusDataUnit::Coils || table == QModbusDataUnit::DiscreteInputs;
-    return count <=
-           (bits ? std::min(maxReadBits, maxWriteBits) : std::min(maxReadRegisters, maxWriteRegisters));
+    return bits ? count <= maxReadBits && count <= maxWriteBits
+                : count <= maxReadRegisters && count <= maxWriteRegisters;
 }
 
 } // namespace
@@ -76,7 +77,10 @@ register_base::register_base(const QJsonObject& entry, QObject* parent) : QObjec
     }
     dataUnit = std::make_unique<QModbusDataUnit>(table, address, QList<quint16>(blockSize, 0));
     if (!fitsOneRequest(table, blockSize))
-        log::debug(tag) << tr("Block larger than one Modbus request:") << name << blockSize;
+        log::debug(tag)
+            << tr("Block larger than one Modbus request (reads 125 registers or 2000 bits, writes 123 "
+                  "registers or 1968 bits); its reads and writes will fail:")
+            << name << blockSize;
 }
 
 register_base::~register_base() = default;
