@@ -32,9 +32,12 @@ inline quint16 freePort()
 }
 
 // One line of the peer's output and when it arrived.
+// One line of the peer's output: when the test read it, when the peer wrote it
+// (its "at=" field, -1 without one) and the text without that field.
 struct peer_line
 {
     qint64 atMs;
+    qint64 peerMs;
     QString text;
 };
 
@@ -148,8 +151,15 @@ public:
 private:
     void drain()
     {
-        while (process->canReadLine())
-            lines.append({clock.elapsed(), QString::fromUtf8(process->readLine()).trimmed()});
+        static const QRegularExpression stamp(QStringLiteral(" at=(\\d+)$"));
+        while (process->canReadLine()) {
+            QString text = QString::fromUtf8(process->readLine()).trimmed();
+            const QRegularExpressionMatch match = stamp.match(text);
+            const qint64 peerMs = match.hasMatch() ? match.captured(1).toLongLong() : -1;
+            if (match.hasMatch())
+                text.chop(match.capturedLength());
+            lines.append({clock.elapsed(), peerMs, text});
+        }
     }
 
     void start(const QStringList& arguments)

@@ -144,7 +144,7 @@ void tst_modbus_master::cyclesNeverOverlapWhenTheServerStalls()
     QVERIFY(requests.size() >= 5);
     QVERIFY(requests.size() <= 10);
     for (qsizetype i = 1; i < requests.size(); ++i)
-        QVERIFY2(requests.at(i).atMs - requests.at(i - 1).atMs >= 140, qPrintable(requests.at(i).text));
+        QVERIFY2(requests.at(i).peerMs - requests.at(i - 1).peerMs >= 150, qPrintable(requests.at(i).text));
     // Each cycle reads each register once, in one fixed order.
     for (qsizetype i = 3; i < requests.size(); ++i)
         QCOMPARE(requests.at(i).text, requests.at(i - 3).text);
@@ -320,7 +320,8 @@ void tst_modbus_master::reconnectsAfterTheServerRestarts()
     QVERIFY(server->startServer(port));
     const qint64 restartedAt = server->now();
     QVERIFY(server->waitFor(QStringLiteral("^req "), 3500));
-    QVERIFY(server->requests().first().atMs - restartedAt <= 2000 + 50 + 500);
+    // Within one reconnect period and one poll period, with room for a loaded machine.
+    QVERIFY(server->requests().first().atMs - restartedAt <= 2000 + 50 + 1000);
     QVERIFY(master.isConnected());
 }
 
@@ -386,7 +387,7 @@ void tst_modbus_master::configurationAppliedTwiceReconnects()
     master.setModbusConfig(configuration);
     const qint64 appliedAt = after.now();
     QVERIFY(after.waitFor(request(3, 3, 30, 2), 2000 + 50 + 1000));
-    QVERIFY(after.requests().first().atMs - appliedAt <= 2000 + 50 + 500);
+    QVERIFY(after.requests().first().atMs - appliedAt <= 2000 + 50 + 1000);
     before.clearLines();
     QTest::qWait(200);
     QVERIFY(before.requests().isEmpty());

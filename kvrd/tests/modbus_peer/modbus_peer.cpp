@@ -3,7 +3,8 @@
 //   modbus_peer server <port>
 //     Serves coils, discrete inputs, holding and input registers (10000 each) on
 //     127.0.0.1:<port>. Prints "ready" once listening and, for every request,
-//     "req unit=<u> fc=<f> start=<s> count=<c>". Commands on standard input:
+//     "req unit=<u> fc=<f> start=<s> count=<c> at=<ms since start>". Commands on
+//     standard input:
 //       set hr|ir|co|di <address> <value>...   fill a table
 //       get hr|ir|co|di <address> <count>      prints "hr <address> <value>..."
 //       exception <fc> <code> <times>          answer the next <times> requests of
@@ -44,6 +45,15 @@
 namespace {
 
 constexpr int tableSize = 10000;
+
+const auto started = std::chrono::steady_clock::now();
+
+// Milliseconds since the peer started, for timings free of the pipe's delay.
+long long elapsedMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+        .count();
+}
 
 void say(const std::string& line)
 {
@@ -218,7 +228,8 @@ private:
         const int start = (query[offset + 1] << 8) | query[offset + 2];
         const int count = function == 5 || function == 6 ? 1 : (query[offset + 3] << 8) | query[offset + 4];
         std::ostringstream out;
-        out << "req unit=" << unit << " fc=" << function << " start=" << start << " count=" << count;
+        out << "req unit=" << unit << " fc=" << function << " start=" << start << " count=" << count
+            << " at=" << elapsedMs();
         say(out.str());
         if (silent)
             return;
