@@ -27,6 +27,8 @@ packages=(
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
   # zip archive reading (the DOCX archive check)
   libzip-dev
+  # independent Modbus TCP peer of the Modbus tests and benchmark
+  libmodbus-dev
   # external programs; PulseAudio's null devices stand in for a sound card in the tests
   zip pulseaudio
   # independent DOCX readers for the tests
