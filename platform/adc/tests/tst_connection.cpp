@@ -1,0 +1,293 @@
+// Connection of the library to simulated units: by address, by serial through
+// the discovery, reconnection after the units went away, and the configuration
+// reading after each connection.
+#include "adc_fixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace adc_test;
+using kvr::adc_sim::adc_simulator;
+using kvr::adc_sim::unit_config;
+
+class tst_connection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { keepDiscoveryLocal(); }
+    void init() { keepDiscoveryLocal(); }
+
+    void connectsAndReadsConfiguration_data();
+    void connectsAndReadsConfiguration();
+    void configurationReadOrder();
+    void malformedAddressNeverConnects();
+    void refusesRequestsWhileOffline();
+    void reconnectsAfterSimulatorRestart();
+    void noReconnectWhenSwitchedOff();
+    void reportsNewLayoutAfterReconnect();
+    void reconnectsAfterKillOfSimulatorProgram();
+};
+
+void tst_connection::connectsAndReadsConfiguration_data()
+{
+    QTest::addColumn<bool>("byAddress");
+    QTest::addColumn<quint16>("serial");
+    QTest::addColumn<int>("expectedUnit");
+    QTest::newRow("address") << true << quint16(0) << 1;
+    QTest::newRow("serial") << false << quint16(3002) << 1;
+    QTest::newRow("any unit") << false << quint16(0) << 0;
+}
+
+void tst_connection::connectsAndReadsConfiguration()
+{
+    QFETCH(bool, byAddress);
+    QFETCH(quint16, serial);
+    QFETCH(int, expectedUnit);
+
+    unit_config first = unit(3001, 21);
+    unit_config second = unit(3002, 22);
+    second.model = 12;
+    second.inputs = 3;
+    second.tachos = 1;
+    second.rate = 25600;
+    second.depth = 0;
+    second.samples = 256;
+    second.calibration_offset = -0.25;
+    second.calibration_scale = 3.0517578125e-05;
+    adc_simulator sim;
+    QVERIFY(sim.start({first, second}));
+    qputenv("KVR_ADC_DISCOVERY", sim.discovery_endpoint().toLatin1());
+
+    std::unique_ptr<ADC::ADC> adc;
+    if (byAddress) {
+        adc = adc_test::byAddress(sim, expectedUnit);
+    } else {
+        adc = std::make_unique<ADC::ADC>(serial);
+        quick(*adc);
+    }
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    QVERIFY(adc->isOnline());
+    QCOMPARE(rec.events.first(), QStringLiteral("connected"));
+
+    const unit_config& u = expectedUnit == 0 ? first : second;
+    QCOMPARE(adc->serialNumber, u.serial);
+    QCOMPARE(adc->modelCode, u.model);
+    QCOMPARE(adc->currentAddress, sim.unit_address(expectedUnit));
+    const ADC::modules::module_main& m = adc->mainModule;
+    QCOMPARE(m.inputChannels, u.inputs);
+    QCOMPARE(m.tachoChannels, u.tachos);
+    QCOMPARE(m.sampleRate, u.rate);
+    QCOMPARE(m.depthCode, u.depth);
+    QCOMPARE(m.samplesPerPacket, u.samples);
+    QCOMPARE(m.state, ADC::modules::module_main::StateStopped);
+    QCOMPARE(m.channels.size(), u.inputs + u.tachos);
+    for (int i = 0; i < m.channels.size(); ++i) {
+        const bool input = i < u.inputs;
+        QCOMPARE(m.channels[i].kind, input ? ADC::ADCChannel::KindInput : ADC::ADCChannel::KindTacho);
+        if (input) {
+            QCOMPARE(m.channels[i].calibrationOffset, u.calibration_offset);
+            QCOMPARE(m.channels[i].calibrationScale, u.calibration_scale);
+        }
+    }
+}
+
+void tst_connection::configurationReadOrder()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3101, 23)}));
+    auto adc = byAddress(sim, 0);
+    recorder rec(*adc);
+    // Register 101 is known by the time its completion is reported.
+    quint16 serialAtReport = 0;
+    connect(adc.get(), &ADC::ADC::ADC_registerOperationFinished, adc.get(),
+            [&](quint16, ADC::ADC::RegisterOperation, quint16 reg) {
+                if (reg == 101)
+                    serialAtReport = adc->serialNumber;
+            });
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+
+    const QList<quint16> order = {100, 101, 300, 301, 303, 304, 305, 306, 350, 0, 2, 3, 4, 5, 6, 7};
+    QStringList expected{QStringLiteral("connected")};
+    for (quint16 reg : order)
+        expected << QStringLiteral("reg r %1 0").arg(reg);
+    expected << QStringLiteral("config");
+    QCOMPARE(rec.events, expected);
+    QCOMPARE(serialAtReport, quint16(3101));
+
+    const auto log = sim.request_log(0);
+    QCOMPARE(log.size(), order.size());
+    for (int i = 0; i < log.size(); ++i) {
+        QCOMPARE(log[i].reg, order[i]);
+        QVERIFY(!log[i].write);
+        if (i > 0)
+            QVERIFY(log[i].order > log[i - 1].order);
+    }
+    // The network registers as the unit holds them.
+    for (const completion& c : rec.completions)
+        if (c.reg <= 7)
+            QCOMPARE(c.data, sim.register_value(0, c.reg));
+}
+
+void tst_connection::malformedAddressNeverConnects()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3201, 24)}));
+    ADC::ADC adc(0);
+    quick(adc);
+    adc.setConnectionAddress(QStringLiteral("127.0.0"));
+    adc._setConnectionPort(sim.unit_port(0));
+    QSignalSpy connected(&adc, &ADC::ADC::ADC_connected);
+    adc.start();
+    QTest::qWait(3 * ReconnectMs);
+    QCOMPARE(connected.count(), 0);
+    QVERIFY(sim.request_log(0).isEmpty());
+}
+
+void tst_connection::refusesRequestsWhileOffline()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3301, 25)}));
+    auto adc = byAddress(sim, 0);
+    QCOMPARE(adc->requestRegisterRead(101), quint16(0));
+    QCOMPARE(adc->requestRegisterWrite(405, QByteArray(1, '\1')), quint16(0));
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    QVERIFY(adc->requestRegisterRead(101) != 0);
+    adc->stop();
+    QVERIFY(!adc->isOnline());
+    QCOMPARE(adc->requestRegisterRead(101), quint16(0));
+    QCOMPARE(rec.events.last(), QStringLiteral("disconnected"));
+}
+
+void tst_connection::reconnectsAfterSimulatorRestart()
+{
+    unit_config u = unit(3401, 26);
+    adc_simulator sim;
+    QVERIFY(sim.start({u}));
+    u.port = sim.unit_port(0);
+    auto adc = byAddress(sim, 0);
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+
+    sim.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("disconnected")), 1, WaitMs);
+    QCOMPARE(adc->mainModule.state, ADC::modules::module_main::StateUnknown);
+    // Attempts fail while nothing listens; the next simulator is found again.
+    QTest::qWait(3 * ReconnectMs);
+    QVERIFY(sim.start({u}));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+    QCOMPARE(rec.count(QStringLiteral("connected")), 2);
+    QCOMPARE(adc->serialNumber, quint16(3401));
+}
+
+void tst_connection::noReconnectWhenSwitchedOff()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3501, 27)}));
+    auto adc = byAddress(sim, 0);
+    adc->_setAutoReconnect(false);
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    sim.disconnect_unit(0);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("disconnected")), 1, WaitMs);
+    QTest::qWait(5 * ReconnectMs);
+    QCOMPARE(rec.count(QStringLiteral("connected")), 1);
+    // Switched on again, it comes back by itself.
+    adc->_setAutoReconnect(true);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+}
+
+void tst_connection::reportsNewLayoutAfterReconnect()
+{
+    unit_config u = unit(3601, 28);
+    adc_simulator sim;
+    QVERIFY(sim.start({u}));
+    auto adc = byAddress(sim, 0);
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    QCOMPARE(adc->mainModule.sampleRate, quint32(10000));
+
+    u.rate = 20000;
+    u.inputs = 2;
+    sim.reconfigure(0, u);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+    QCOMPARE(rec.count(QStringLiteral("disconnected")), 1);
+    QCOMPARE(adc->mainModule.sampleRate, quint32(20000));
+    QCOMPARE(adc->mainModule.inputChannels, quint16(2));
+    QCOMPARE(adc->mainModule.channels.size(), 3);
+}
+
+namespace {
+
+struct program
+{
+    QProcess process;
+    QString discovery;
+
+    bool start(const QStringList& args)
+    {
+        process.setProgram(QStringLiteral(KVR_ADC_SIM_PROGRAM));
+        process.setArguments(args + QStringList{QStringLiteral("--lifetime-ms"), QStringLiteral("60000")});
+        process.start();
+        if (!process.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        while (!out.contains("ready\n")) {
+            if (!process.waitForReadyRead(5000))
+                return false;
+            out += process.readAllStandardOutput();
+        }
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith("discovery "))
+                discovery = QString::fromLatin1(line.mid(10));
+        return !discovery.isEmpty();
+    }
+    ~program()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+};
+
+} // namespace
+
+void tst_connection::reconnectsAfterKillOfSimulatorProgram()
+{
+    program first;
+    QVERIFY(first.start({QStringLiteral("--serial"), QStringLiteral("3701"),
+                         QStringLiteral("--first-address"), QStringLiteral("29")}));
+    qputenv("KVR_ADC_DISCOVERY", first.discovery.toLatin1());
+    ADC::ADC adc(3701);
+    quick(adc);
+    recorder rec(adc);
+    adc.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+
+    first.process.kill();
+    QVERIFY(first.process.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("disconnected")), 1, WaitMs);
+
+    // The new program answers the discovery on the same port, its unit on a new one.
+    const QString port = first.discovery.section(u':', 1);
+    program second;
+    QVERIFY(
+        second.start({QStringLiteral("--serial"), QStringLiteral("3701"), QStringLiteral("--first-address"),
+                      QStringLiteral("29"), QStringLiteral("--discovery-port"), port}));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+    QCOMPARE(adc.serialNumber, quint16(3701));
+    QCOMPARE(adc.currentAddress, QStringLiteral("127.0.0.29"));
+}
+
+QTEST_GUILESS_MAIN(tst_connection)
+#include "tst_connection.moc"
