@@ -96,9 +96,10 @@ bool capture_aligner::collect(std::size_t member, const QByteArray& packet)
 
 bool capture_aligner::run(std::vector<double>& out)
 {
-    out.clear();
-    if (m_streams.empty())
+    if (m_streams.empty()) {
+        out.clear();
         return false;
+    }
     m_ready.clear();
     for (;;) {
         bool empty = false;
@@ -127,8 +128,11 @@ bool capture_aligner::run(std::vector<double>& out)
             s.queue.pop_front();
         }
     }
-    if (m_ready.empty())
+    if (m_ready.empty()) {
+        out.clear();
         return false;
+    }
+    // Every value is written below: a vector of the right size is reused as it is.
     const std::size_t groups = m_ready.size() / m_streams.size();
     const std::size_t frameValues = std::size_t(m_samples) * m_stride;
     out.resize(groups * frameValues);
@@ -148,34 +152,33 @@ void capture_aligner::clear()
     m_samples = 0;
 }
 
+// Frame by frame, so that the values of one frame are written side by side; the
+// inputs are read as one stream per channel.
 void capture_aligner::decode(const layout& l, const char* packet, double* out, std::size_t stride)
 {
     const auto* tacho = reinterpret_cast<const unsigned char*>(packet) + 4;
-    const unsigned char* channel = tacho + l.tachoBytes;
+    const unsigned char* channels = tacho + l.tachoBytes + 1;
     const std::size_t samples = std::size_t(l.samples);
+    const std::size_t inputs = std::size_t(l.inputs);
     const std::size_t channelBytes = 1 + std::size_t(l.bytes) * samples;
-    for (int c = 0; c < l.inputs; ++c) {
-        const unsigned char* src = channel + std::size_t(c) * channelBytes + 1;
-        const double k = l.scale[std::size_t(c)];
-        const double b = l.offset[std::size_t(c)];
-        double* dst = out + c;
+    const double* k = l.scale.data();
+    const double* b = l.offset.data();
+    for (std::size_t s = 0; s < samples; ++s, out += stride) {
         if (l.bytes == 3) {
-            for (std::size_t s = 0; s < samples; ++s, src += 3) {
+            const unsigned char* src = channels + 3 * s;
+            for (std::size_t c = 0; c < inputs; ++c, src += channelBytes) {
                 const std::uint32_t raw =
                     std::uint32_t(src[0]) | std::uint32_t(src[1]) << 8 | std::uint32_t(src[2]) << 16;
-                dst[s * stride] = b + k * double(std::int32_t(raw << 8) >> 8);
+                out[c] = b[c] + k[c] * double(std::int32_t(raw << 8) >> 8);
             }
         } else {
-            for (std::size_t s = 0; s < samples; ++s, src += 2) {
-                const auto raw = std::int16_t(std::uint16_t(src[0] | src[1] << 8));
-                dst[s * stride] = b + k * double(raw);
-            }
+            const unsigned char* src = channels + 2 * s;
+            for (std::size_t c = 0; c < inputs; ++c, src += channelBytes)
+                out[c] = b[c] + k[c] * double(std::int16_t(std::uint16_t(src[0] | src[1] << 8)));
         }
-    }
-    for (int t = 0; t < l.tachos; ++t) {
-        double* dst = out + l.inputs + t;
-        for (std::size_t s = 0; s < samples; ++s)
-            dst[s * stride] = double((tacho[s >> 3] >> (s & 7)) & 1);
+        const double bit = double((tacho[s >> 3] >> (s & 7)) & 1);
+        for (int t = 0; t < l.tachos; ++t)
+            out[inputs + std::size_t(t)] = bit;
     }
 }
 

@@ -24,6 +24,7 @@ private slots:
     void connectsAndReadsConfiguration_data();
     void connectsAndReadsConfiguration();
     void configurationReadOrder();
+    void identityAsTheUnitsReportIt();
     void malformedAddressNeverConnects();
     void refusesRequestsWhileOffline();
     void reconnectsAfterSimulatorRestart();
@@ -133,6 +134,37 @@ void tst_connection::configurationReadOrder()
     for (const completion& c : rec.completions)
         if (c.reg <= 7)
             QCOMPARE(c.data, sim.register_value(0, c.reg));
+}
+
+// Serial 0 and duplicate serials are the units' to report; the library passes
+// them on as read (the cluster driver judges them).
+void tst_connection::identityAsTheUnitsReportIt()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(0, 71), unit(3801, 72), unit(3801, 73)}));
+    qputenv("KVR_ADC_DISCOVERY", sim.discovery_endpoint().toLatin1());
+    auto zero = byAddress(sim, 0);
+    ADC::ADC duplicate(3801);
+    quick(duplicate);
+    recorder zeroRec(*zero);
+    recorder duplicateRec(duplicate);
+    zero->start();
+    duplicate.start();
+    QTRY_VERIFY_WITH_TIMEOUT(zeroRec.count(QStringLiteral("config")) == 1 &&
+                                 duplicateRec.count(QStringLiteral("config")) == 1,
+                             WaitMs);
+    QCOMPARE(zero->serialNumber, quint16(0));
+    QCOMPARE(duplicate.serialNumber, quint16(3801));
+    QVERIFY(duplicate.currentAddress == sim.unit_address(1) ||
+            duplicate.currentAddress == sim.unit_address(2));
+
+    // A serial that no unit has: no connection, and the discovery keeps asking.
+    ADC::ADC missing(3999);
+    quick(missing);
+    QSignalSpy connected(&missing, &ADC::ADC::ADC_connected);
+    missing.start();
+    QTest::qWait(ADC::ADC::DiscoveryWaitMs + 2 * ReconnectMs);
+    QCOMPARE(connected.count(), 0);
 }
 
 void tst_connection::malformedAddressNeverConnects()

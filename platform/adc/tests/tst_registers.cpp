@@ -4,6 +4,7 @@
 #include "adc_fixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,8 @@ class tst_registers : public QObject
 
 private slots:
     void initTestCase() { keepDiscoveryLocal(); }
+    // A completion that cannot cross threads, or any other complaint, fails the test.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
     void tagsMatchRequests();
     void faultStatus_data();
@@ -68,6 +71,11 @@ void tst_registers::tagsMatchRequests()
 {
     connected c;
     QVERIFY(connect(c, unit(4001, 31)));
+    // Completions also reach a receiver through the event queue, as the module control takes them.
+    QList<quint16> queued;
+    QObject::connect(
+        c.adc.get(), &ADC::ADC::ADC_registerOperationFinished, this, [&](quint16 tag) { queued << tag; },
+        Qt::QueuedConnection);
     const QList<quint16> reads = {101, 403, 502, 509, 2};
     QList<quint16> tags;
     for (quint16 reg : reads)
@@ -93,6 +101,9 @@ void tst_registers::tagsMatchRequests()
     const auto log = c.sim.request_log(0).mid(ConfigRequests);
     QCOMPARE(log.size(), tags.size());
     QCOMPARE(log.last().data, bytes({1}));
+    QTRY_COMPARE_WITH_TIMEOUT(queued.size(), tags.size(), WaitMs);
+    for (quint16 tag : tags)
+        QVERIFY(queued.contains(tag));
 }
 
 void tst_registers::faultStatus_data()
