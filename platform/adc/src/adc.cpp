@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -307,6 +308,7 @@ void ADC::discover()
     }
     m_link = Link::Discovering;
     m_discovery = new QUdpSocket(this);
+    m_discovery->setProxy(QNetworkProxy::NoProxy);
     const bool loopback = target->address.isLoopback();
     m_discovery->bind(loopback ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4),
                       0);
@@ -347,6 +349,8 @@ void ADC::connectTo(const QHostAddress& address, quint16 port)
     m_link = Link::Connecting;
     const quint64 generation = ++m_linkGeneration;
     m_socket = new QTcpSocket(this);
+    // The units are reached directly, never through a proxy of the desktop's settings.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, [this, generation] {
         if (generation == m_linkGeneration)
             onConnected();

@@ -2,9 +2,14 @@
 // stop signals, refused and unanswered writes, a frozen unit, and the slave that
 // streams only while its master runs.
 #include "adc_fixture.h"
+#include "kvr_adc/kvr_single.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
 
 using namespace adc_test;
 using kvr::adc_sim::adc_simulator;
@@ -23,6 +28,7 @@ private slots:
     void frozenUnitSendsNoStop();
     void offlineStartAndStopAnswerAtOnce();
     void slaveStreamsOnlyWithMaster();
+    void sineUnitSendsItsSines();
 };
 
 void tst_acquisition::startAndStop_data()
@@ -158,6 +164,38 @@ void tst_acquisition::slaveStreamsOnlyWithMaster()
     QTest::qWait(100);
     QCOMPARE(slaveRec.packets.size(), slavePackets);
     QCOMPARE(sim.unit_state(1), Main::StateAcquiring);
+}
+
+// The sine of channel c is 10 (c + 1) Hz at half the 16-bit range.
+void tst_acquisition::sineUnitSendsItsSines()
+{
+    kvr::adc_sim::unit_config u = unit(5301, 45);
+    u.signal = kvr::adc_sim::signal_kind::sine;
+    u.depth = 0;
+    u.tachos = 0;
+    u.calibration_scale = 0.5;
+    adc_simulator sim;
+    QVERIFY(sim.start({u}));
+    auto adc = byAddress<WRAPPERS::KVR::kvr_single>(sim, 0);
+    recorder rec(*adc);
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    adc->startADC(ADC::SYNC_SINGLE);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.packets.size() >= 3, WaitMs);
+    QVERIFY(adc->prepareCapture());
+    const QByteArray p = rec.packets[2];
+    QVERIFY(!adc->collectPacket(p));
+    std::vector<double> out;
+    QVERIFY(adc->run(&out, 1));
+    const quint32 counter = qFromLittleEndian<quint32>(p.constData());
+    QCOMPARE(out.size(), std::size_t(u.samples * u.inputs));
+    for (int s = 0; s < u.samples; ++s)
+        for (int c = 0; c < u.inputs; ++c) {
+            const double n = double(counter) * u.samples + s;
+            const double phase = 2.0 * std::numbers::pi * 10.0 * (c + 1) * n / u.rate;
+            const double expected = 0.5 * double(std::llround(0.5 * 32767.0 * std::sin(phase)));
+            QCOMPARE(out[std::size_t(s * u.inputs + c)], expected);
+        }
 }
 
 QTEST_GUILESS_MAIN(tst_acquisition)

@@ -25,7 +25,9 @@ private slots:
     void connectsAndReadsConfiguration();
     void configurationReadOrder();
     void identityAsTheUnitsReportIt();
+    void malformedAddressNeverConnects_data();
     void malformedAddressNeverConnects();
+    void leadingZerosAreDecimal();
     void refusesRequestsWhileOffline();
     void reconnectsAfterSimulatorRestart();
     void noReconnectWhenSwitchedOff();
@@ -167,19 +169,45 @@ void tst_connection::identityAsTheUnitsReportIt()
     QCOMPARE(connected.count(), 0);
 }
 
+void tst_connection::malformedAddressNeverConnects_data()
+{
+    QTest::addColumn<QString>("address");
+    for (const char* text : {"127.0.0", "127.0.0.24.1", "127.0.0.300", "127.0.0.x", " 127.0.0.24",
+                             "127.0.0.24.", "0x7f.0.0.24", "127.0.0.0024", "2130706456"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// The text is read as four decimal numbers or not at all (no inet_aton forms).
 void tst_connection::malformedAddressNeverConnects()
 {
+    QFETCH(QString, address);
     adc_simulator sim;
     QVERIFY(sim.start({unit(3201, 24)}));
     ADC::ADC adc(0);
     quick(adc);
-    adc.setConnectionAddress(QStringLiteral("127.0.0"));
+    adc.setConnectionAddress(address);
     adc._setConnectionPort(sim.unit_port(0));
     QSignalSpy connected(&adc, &ADC::ADC::ADC_connected);
     adc.start();
     QTest::qWait(3 * ReconnectMs);
     QCOMPARE(connected.count(), 0);
     QVERIFY(sim.request_log(0).isEmpty());
+}
+
+// "127.0.0.010" is 127.0.0.10, where inet_aton would read 127.0.0.8.
+void tst_connection::leadingZerosAreDecimal()
+{
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3251, 10)}));
+    ADC::ADC adc(0);
+    quick(adc);
+    adc.setConnectionAddress(QStringLiteral("127.0.0.010"));
+    adc._setConnectionPort(sim.unit_port(0));
+    recorder rec(adc);
+    adc.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 1, WaitMs);
+    QCOMPARE(adc.currentAddress, QStringLiteral("127.0.0.10"));
+    QCOMPARE(adc.serialNumber, quint16(3251));
 }
 
 void tst_connection::refusesRequestsWhileOffline()

@@ -23,8 +23,10 @@ class QUdpSocket;
 //   once, never re-parsed), TCP port DefaultPort (or _setConnectionPort).
 //   By serial: a UDP query to the limited broadcast 255.255.255.255 on
 //   DefaultDiscoveryPort, or to the "host:port" that the environment variable
-//   KVR_ADC_DISCOVERY names (the only environment read of the library). Serial 0
-//   without an address takes the first unit that answers.
+//   KVR_ADC_DISCOVERY names (the only environment read of the library; a
+//   malformed value disables the discovery rather than fall back to the
+//   broadcast). Serial 0 without an address takes the first unit that answers;
+//   an unanswered query is retried like a failed connection.
 //     query  (8 bytes):  "KVRq", version 1, 0, serial u16 (0 = any unit)
 //     answer (16 bytes): "KVRa", version 1, 0, serial u16, model u16,
 //                        IPv4 address (first octet first), TCP port u16

@@ -34,10 +34,15 @@ void adc_simulator::stop()
 {
     if (!m_thread)
         return;
-    call([](sim_engine& e) { e.shutdown(); });
-    m_thread->quit();
+    // The engine goes in its own thread (deferred deletions run as the thread
+    // finishes), and the thread ends its own loop: nothing is posted to it after
+    // this call, whose wake-up it reads before it closes its dispatcher.
+    call([](sim_engine& e) {
+        e.shutdown();
+        e.deleteLater();
+        QThread::currentThread()->quit();
+    });
     m_thread->wait();
-    delete m_engine;
     delete m_thread;
     m_engine = nullptr;
     m_thread = nullptr;

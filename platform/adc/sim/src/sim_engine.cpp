@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -25,6 +26,7 @@ bool sim_engine::setup(const QList<unit_config>& units, quint16 discovery_port)
 {
     m_clock.start();
     m_discovery = new QUdpSocket(this);
+    m_discovery->setProxy(QNetworkProxy::NoProxy);
     if (!m_discovery->bind(QHostAddress(QHostAddress::LocalHost), discovery_port))
         return false;
     connect(m_discovery, &QUdpSocket::readyRead, this, &sim_engine::answer_discovery);

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -129,6 +130,7 @@ bool sim_unit::listen()
     }
     delete m_server;
     m_server = new QTcpServer(this);
+    m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server, &QTcpServer::newConnection, this, &sim_unit::on_connection);
     if (!m_server->listen(QHostAddress(m_address), m_port) && !m_server->listen(QHostAddress(m_address), 0)) {
         qWarning() << "simulated unit" << m_index << "cannot listen:" << m_server->errorString();
