@@ -89,12 +89,13 @@ void ADC::setConnectionAddress(const QString& address)
     m_address = parsed.value_or(0);
 }
 
+// Also restarts the attempts of an object whose connection was lost while
+// auto-reconnect was off.
 void ADC::start()
 {
-    if (m_started)
-        return;
     m_started = true;
-    attempt();
+    if (!m_reconnectTimer->isActive())
+        attempt();
 }
 
 void ADC::stop()

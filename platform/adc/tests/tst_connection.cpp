@@ -11,6 +11,7 @@
 
 using namespace adc_test;
 using kvr::adc_sim::adc_simulator;
+using kvr::adc_sim::fault;
 using kvr::adc_sim::unit_config;
 
 class tst_connection : public QObject
@@ -25,6 +26,8 @@ private slots:
     void connectsAndReadsConfiguration();
     void configurationReadOrder();
     void identityAsTheUnitsReportIt();
+    void readingGoesOnPastFailedReads_data();
+    void readingGoesOnPastFailedReads();
     void malformedAddressNeverConnects_data();
     void malformedAddressNeverConnects();
     void leadingZerosAreDecimal();
@@ -169,6 +172,53 @@ void tst_connection::identityAsTheUnitsReportIt()
     QCOMPARE(connected.count(), 0);
 }
 
+void tst_connection::readingGoesOnPastFailedReads_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("serial refused") << int(fault::fail) << 101 << 0 << QStringLiteral("reg r 101 1");
+    QTest::newRow("inputs unanswered") << int(fault::no_answer) << 300 << 0 << QStringLiteral("reg r 300 2");
+    QTest::newRow("short channel table")
+        << int(fault::wrong_length) << 350 << 0 << QStringLiteral("reg r 350 0");
+    QTest::newRow("disconnect at request 3")
+        << int(fault::disconnect) << -1 << 3 << QStringLiteral("reg r 300 3");
+}
+
+// A read that fails is reported and the reading goes on; what it would have
+// given stays unset. A connection lost midway starts the reading again.
+void tst_connection::readingGoesOnPastFailedReads()
+{
+    QFETCH(int, kind);
+    QFETCH(int, reg);
+    QFETCH(int, request);
+    QFETCH(QString, report);
+    adc_simulator sim;
+    QVERIFY(sim.start({unit(3851, 74)}));
+    sim.arm(0, fault{fault::kind(kind), reg, request, fault::read, 1});
+    auto adc = byAddress(sim, 0);
+    recorder rec(*adc);
+    adc->start();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count(QStringLiteral("config")) == 1, WaitMs);
+    QVERIFY(rec.events.contains(report));
+    const qsizetype reads = rec.events.count() - rec.count(QStringLiteral("connected")) -
+                            rec.count(QStringLiteral("disconnected")) - 1;
+    if (kind == fault::disconnect) {
+        // Two reads done, the third cancelled, then a whole reading on the next connection.
+        QCOMPARE(rec.count(QStringLiteral("connected")), 2);
+        QCOMPARE(rec.events.indexOf(QStringLiteral("disconnected")), 4);
+        QCOMPARE(reads, 3 + 16);
+        QCOMPARE(adc->serialNumber, quint16(3851));
+        return;
+    }
+    QCOMPARE(reads, 16);
+    QCOMPARE(adc->serialNumber, reg == 101 ? quint16(0) : quint16(3851));
+    QCOMPARE(adc->mainModule.inputChannels, reg == 300 ? quint16(0) : quint16(4));
+    QCOMPARE(adc->mainModule.channels.size(), reg == 300 || reg == 350 ? 0 : 5);
+    QCOMPARE(adc->mainModule.sampleRate, quint32(10000));
+}
+
 void tst_connection::malformedAddressNeverConnects_data()
 {
     QTest::addColumn<QString>("address");
@@ -262,9 +312,16 @@ void tst_connection::noReconnectWhenSwitchedOff()
     QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("disconnected")), 1, WaitMs);
     QTest::qWait(5 * ReconnectMs);
     QCOMPARE(rec.count(QStringLiteral("connected")), 1);
+    // start() tries again, once: a second loss is final too.
+    adc->start();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+    sim.disconnect_unit(0);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("disconnected")), 2, WaitMs);
+    QTest::qWait(5 * ReconnectMs);
+    QCOMPARE(rec.count(QStringLiteral("connected")), 2);
     // Switched on again, it comes back by itself.
     adc->_setAutoReconnect(true);
-    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(QStringLiteral("config")), 3, WaitMs);
 }
 
 void tst_connection::reportsNewLayoutAfterReconnect()
