@@ -11,7 +11,7 @@ namespace WRAPPERS::KVR {
 namespace {
 
 // Memory bound of all queued packets of one capture.
-constexpr qint64 QueueBytes = 32 * 1024 * 1024;
+constexpr qint64 QueueBytes = 128 * 1024 * 1024;
 
 quint32 counterOf(const QByteArray& packet)
 {
@@ -63,7 +63,7 @@ bool capture_aligner::prepare(std::vector<layout> members)
         s.l = std::move(members[i]);
         s.portOffset = offset;
         offset += std::size_t(s.l.inputs + s.l.tachos);
-        s.limit = std::size_t(std::max<qint64>(16, QueueBytes / qint64(members.size()) / s.l.packetSize));
+        s.limit = std::size_t(std::max<qint64>(32, QueueBytes / qint64(members.size()) / s.l.packetSize));
     }
     m_stride = offset;
     return true;
