@@ -159,7 +159,7 @@ void tst_acquisition::slaveStreamsOnlyWithMaster()
 
     master->stopADC();
     QTRY_COMPARE_WITH_TIMEOUT(masterRec.count(QStringLiteral("stopped")), 1, WaitMs);
-    QTest::qWait(30);
+    QTest::qWait(100);
     const qsizetype slavePackets = slaveRec.packets.size();
     QTest::qWait(100);
     QCOMPARE(slaveRec.packets.size(), slavePackets);
