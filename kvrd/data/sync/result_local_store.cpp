@@ -515,6 +515,14 @@ QString integrityFailure()
         QT_TRANSLATE_NOOP("result_local_store", "A downloaded result file failed its integrity check."));
 }
 
+// The tag as bound: absent is the empty text, never NULL, which the identity
+// lookup could not find again and the unique index would not hold to one row.
+QString tagOf(const QJsonObject& metadata)
+{
+    const QString tag = metadata.value(QLatin1String("tag")).toString();
+    return tag.isNull() ? QStringLiteral("") : tag;
+}
+
 bool validUuid(const QJsonValue& value)
 {
     return !QUuid::fromString(value.toString()).isNull();
@@ -609,7 +617,7 @@ bool checkSizes(QSqlDatabase& db, const QJsonObject& metadata, const QString& di
         (input.point &&
          !checkSnapshot(metadata, "object_options", input.objectOptions, input.estimate, error)))
         return false;
-    input.estimate += metadata.value(QLatin1String("tag")).toString().toUtf8().size();
+    input.estimate += tagOf(metadata).toUtf8().size();
     for (const char* kind : kinds) {
         const QFileInfo file(QDir(dir).filePath(latin(kind) + QStringLiteral(".json")));
         const qint64 announced = metadata.value(latin(kind) + QStringLiteral("_size")).toInteger(-1);
@@ -710,7 +718,7 @@ bool checkConflict(QSqlDatabase& db, const QJsonObject& metadata, const import_i
         query.addBindValue(uuid(metadata.value(QLatin1String("record_uuid"))));
         if (input.point) {
             query.addBindValue(uuid(metadata.value(QLatin1String("object_uuid"))));
-            query.addBindValue(metadata.value(QLatin1String("tag")).toString());
+            query.addBindValue(tagOf(metadata));
         }
         if (!run(query, error))
             return false;
@@ -761,7 +769,7 @@ bool insertRow(QSqlDatabase& db, const QJsonObject& metadata, const import_input
     query.addBindValue(input.recordOptions);
     if (input.point) {
         query.addBindValue(uuid(metadata.value(QLatin1String("object_uuid"))));
-        query.addBindValue(metadata.value(QLatin1String("tag")).toString());
+        query.addBindValue(tagOf(metadata));
         query.addBindValue(input.objectOptions);
     }
     if (!run(query, error))
