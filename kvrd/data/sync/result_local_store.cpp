@@ -612,6 +612,9 @@ bool lengthLimit(QSqlDatabase& db, qint64& limit, QString& error)
 bool checkSizes(QSqlDatabase& db, const QJsonObject& metadata, const QString& dir, import_input& input,
                 QString& error)
 {
+    qint64 limit = 0;
+    if (!lengthLimit(db, limit, error))
+        return false;
     if (!checkSnapshot(metadata, "point_options", input.pointOptions, input.estimate, error) ||
         !checkSnapshot(metadata, "record_options", input.recordOptions, input.estimate, error) ||
         (input.point &&
@@ -628,9 +631,6 @@ bool checkSizes(QSqlDatabase& db, const QJsonObject& metadata, const QString& di
         }
         input.estimate += file.size();
     }
-    qint64 limit = 0;
-    if (!lengthLimit(db, limit, error))
-        return false;
     if (input.estimate > limit) {
         error = message(QT_TRANSLATE_NOOP("result_local_store",
                                           "The result exceeds this SQLite library's row "
