@@ -237,6 +237,8 @@ void tst_result_local_store_import::storedForms_data()
         << "point"
         << QJsonObject{{"point_uuid", "{" + pointUuid.toUpper() + "}"}, {"object_uuid", objectUuid.toUpper()}}
         << calc << record;
+    QTest::newRow("tag that looks like SQL")
+        << "point" << QJsonObject{{"tag", "x' OR '1'='1"}} << calc << record;
     QTest::newRow("object options at 1 MiB")
         << "point"
         << QJsonObject{{"object_options", QJsonObject{{"a", QString(1048576 - 8, QLatin1Char('x'))}}}} << calc
@@ -286,7 +288,7 @@ void tst_result_local_store_import::storedForms()
     QCOMPARE(query.value(8).toString(), QString("text"));
     if (point) {
         QCOMPARE(query.value(9).toString(), "{" + objectUuid + "}");
-        QCOMPARE(query.value(10).toString(), QString("Опора"));
+        QCOMPARE(query.value(10).toString(), metadata["tag"].toString());
         QCOMPARE(query.value(11).toString().toUtf8(), compact(metadata["object_options"].toObject()));
     }
     QVERIFY(!query.next());
@@ -298,7 +300,8 @@ void tst_result_local_store_import::exportedPairImportsElsewhere()
 {
     database source, target;
     row_values v;
-    v.resultJSON = QString::fromUtf8(chunked(3));
+    // Three-byte characters split across the 65536-byte chunk edges.
+    v.resultJSON = QStringLiteral("{\"s\":\"%1\"}").arg(QString(50000, QChar(0x20AC)));
     v.debugJSON = QStringLiteral("{\"d\":\"Ж\"}");
     const qint64 id = source.insertPoint(v);
     const QString dir = source.folder("job");
