@@ -55,6 +55,7 @@ public:
             return;
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        added = true;
         db.setDatabaseName(path);
         if (!db.open()) {
             error = db.lastError().text();
@@ -71,11 +72,10 @@ public:
     }
     ~Connection()
     {
-        const bool registered = db.isValid();
         if (db.isOpen())
             db.close();
         db = QSqlDatabase();
-        if (registered)
+        if (added)
             QSqlDatabase::removeDatabase(name);
     }
     Connection(const Connection&) = delete;
@@ -83,6 +83,9 @@ public:
 
     QString name;
     QSqlDatabase db;
+
+private:
+    bool added = false; // the name is registered, even when the driver failed
 };
 
 // Rolls a transaction back unless it was committed.
