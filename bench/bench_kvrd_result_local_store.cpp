@@ -1,6 +1,6 @@
 // The result store on large rows and large tables. Each operation runs next to
 // its floor in the same binary:
-//   export:    one SELECT CAST(resultJSON AS BLOB) into memory and a plain file write;
+//   export (4, 16, 64 MiB): one SELECT CAST(resultJSON AS BLOB) into memory and a plain file write;
 //   import:    a bare INSERT of the same text on a connection with the store's pragmas;
 //   inventory/list over 100 000 rows of 50 points: a bare SELECT of the same columns.
 #include <kvrd/data/sync/result_local_store.h>
@@ -95,17 +95,21 @@ void insertPointRow(QSqlDatabase database, int point, int record, const QByteArr
     query.exec();
 }
 
-void BM_export64MiB(benchmark::State& state)
+// Export of a result of range(0) MiB. Every 65536-byte piece is a statement
+// of its own, and SQLite loads the whole value for each substr(), so the cost
+// grows with the square of the size: the 4 and 16 MiB runs show the curve.
+void BM_export(benchmark::State& state)
 {
-    const QString path = newDatabase(QStringLiteral("export"));
-    const QByteArray result = documentOf(large_bytes, 'e');
+    const qsizetype bytes = qsizetype(state.range(0)) << 20;
+    const QString path = newDatabase(QStringLiteral("export%1").arg(state.range(0)));
+    const QByteArray result = documentOf(bytes, 'e');
     {
         plain_connection plain(path);
         insertPointRow(plain.database(), 0, 0, result);
     }
     QString error;
     const QJsonObject record = result_local_store::list(path, {}, error).at(0).toObject();
-    const QString dir = scratch->filePath(QStringLiteral("export/job"));
+    const QString dir = scratch->filePath(QStringLiteral("export%1/job").arg(state.range(0)));
 
     const auto start = clock_type::now();
     for (auto _ : state) {
@@ -129,10 +133,10 @@ void BM_export64MiB(benchmark::State& state)
         file.write(bytes);
     }
     const double floor = secondsSince(floorStart) / floorRuns;
-    state.SetBytesProcessed(state.iterations() * large_bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["x_select_and_write"] = perExport / floor;
 }
-BENCHMARK(BM_export64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_export)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_import64MiB(benchmark::State& state)
 {
@@ -201,7 +205,7 @@ void BM_import64MiB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * large_bytes);
     state.counters["x_bare_insert"] = perImport / (floorSeconds / floorRuns);
 }
-BENCHMARK(BM_import64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_import64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 const QString& tablePath()
 {
