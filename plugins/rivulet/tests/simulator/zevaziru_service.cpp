@@ -58,6 +58,11 @@ Zevaziru_service::Zevaziru_service(QObject* parent) : QObject(parent)
 
 Zevaziru_service::~Zevaziru_service()
 {
+    // The HTTP sockets go before the record of their bytes does.
+    for (QTcpSocket* socket : m_http.findChildren<QTcpSocket*>()) {
+        socket->disconnect(this);
+        delete socket;
+    }
     for (Zevaziru_slot_server* s : m_slots)
         delete s;
 }
@@ -101,8 +106,11 @@ QJsonObject Zevaziru_service::config_document() const
             for (int k = 0; k < m_slots[i]->channels(); ++k)
                 channels.append(
                     QJsonObject{{QStringLiteral("name"), QStringLiteral("s%1c%2").arg(i).arg(k)}});
-        slot_list.append(QJsonObject{{QStringLiteral("dataPort"), int(m_slots[i]->port())},
-                                     {QStringLiteral("channels"), channels}});
+        QJsonObject slot{{QStringLiteral("channels"), channels}};
+        const int port = m_data_ports.value(int(i), int(m_slots[i]->port()));
+        if (port >= 0)
+            slot.insert(QStringLiteral("dataPort"), port);
+        slot_list.append(slot);
     }
     QJsonObject doc{{QStringLiteral("rate"), m_rate}, {QStringLiteral("slots"), slot_list}};
     if (!m_status.isNull())

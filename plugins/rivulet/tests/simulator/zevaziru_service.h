@@ -46,6 +46,10 @@ public:
     // The slot's "channels" array in the configuration; by default one
     // {"name": "s<slot>c<k>"} per channel.
     void set_channel_objects(int slot, const QJsonArray& channels);
+    // The slot's "dataPort" in the configuration: another port, or none (-1);
+    // clear_data_port() returns to the slot server's own.
+    void set_data_port(int slot, int port) { m_data_ports.insert(slot, port); }
+    void clear_data_port(int slot) { m_data_ports.remove(slot); }
     // The slot-state document's "channels"; by default one IEPE_OK, online
     // state per channel with "sn" 1000 + k and "adcPort" k.
     void set_slot_states(const QJsonArray& states)
@@ -70,9 +74,10 @@ private:
     void answer(QTcpSocket* socket, const Zevaziru_request& request);
     void send(QTcpSocket* socket, const Zevaziru_reply& reply, const QByteArray& path);
 
-    QTcpServer m_http;
+    QTcpServer m_http{this};
     std::vector<Zevaziru_slot_server*> m_slots;
     QHash<int, QJsonArray> m_channel_objects;
+    QHash<int, int> m_data_ports;
     QJsonArray m_states;
     bool m_states_set = false;
     double m_rate = 1000;

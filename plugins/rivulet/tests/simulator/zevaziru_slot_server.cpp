@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -27,7 +28,10 @@ Zevaziru_slot_server::Zevaziru_slot_server(int channels, Signal signal, QObject*
 Zevaziru_slot_server::~Zevaziru_slot_server()
 {
     for (client& c : m_clients)
-        delete c.socket;
+        if (!c.closed) {
+            c.socket->disconnect(this);
+            delete c.socket;
+        }
 }
 
 quint16 Zevaziru_slot_server::listen(quint16 port)
@@ -49,6 +53,8 @@ void Zevaziru_slot_server::drop()
     std::vector<client> clients;
     clients.swap(m_clients);
     for (client& c : clients) {
+        if (c.closed)
+            continue;
         c.socket->disconnect(this);
         c.socket->disconnectFromHost();
         c.socket->deleteLater();
@@ -66,6 +72,8 @@ void Zevaziru_slot_server::set_refusing(bool refusing)
 void Zevaziru_slot_server::end_with_partial_frame()
 {
     for (client& c : m_clients) {
+        if (c.closed)
+            continue;
         const qsizetype whole = c.pending.size();
         append_frames(c, 1);
         c.pending.truncate(whole + 2 * m_channels);
@@ -91,11 +99,10 @@ void Zevaziru_slot_server::accept()
         c.socket = socket;
         c.clock.start();
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
-                if (it->socket == socket) {
-                    m_clients.erase(it);
+            for (client& c : m_clients)
+                if (c.socket == socket && !c.closed) {
+                    c.closed = true;
                     socket->deleteLater();
-                    return;
                 }
         });
         m_clients.push_back(std::move(c));
@@ -104,14 +111,27 @@ void Zevaziru_slot_server::accept()
 
 void Zevaziru_slot_server::tick()
 {
-    for (client& c : m_clients) {
-        const qint64 due = qint64(double(c.clock.nsecsElapsed()) * m_rate / 1e9);
-        if (m_stalled)
+    // Indexed: a write may close a client, never adds one.
+    for (size_t i = 0; i < m_clients.size(); ++i) {
+        client& c = m_clients[i];
+        if (m_stalled || c.closed)
             continue;
+        const qint64 due = qint64(double(c.clock.nsecsElapsed()) * m_rate / 1e9);
         if (due > c.frames)
             append_frames(c, due - c.frames);
         flush(c);
     }
+    remove_closed();
+}
+
+void Zevaziru_slot_server::remove_closed()
+{
+    std::erase_if(m_clients, [](const client& c) { return c.closed; });
+}
+
+int Zevaziru_slot_server::open_connections() const
+{
+    return int(std::count_if(m_clients.begin(), m_clients.end(), [](const client& c) { return !c.closed; }));
 }
 
 void Zevaziru_slot_server::append_frames(client& c, qint64 count)

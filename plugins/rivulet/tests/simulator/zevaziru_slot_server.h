@@ -55,7 +55,7 @@ public:
     void end_with_partial_frame();
 
     int connections_accepted() const { return m_accepted; }
-    int open_connections() const { return int(m_clients.size()); }
+    int open_connections() const;
     qint64 frames_sent() const { return m_frames_sent; }
 
     // The stream's value k of frame j, as a float.
@@ -69,21 +69,25 @@ private:
         QElapsedTimer clock;
         qint64 frames = 0;
         QByteArray pending;
+        // Set by the socket's disconnected(), which a write can emit at once;
+        // closed clients are removed after the pass over them.
+        bool closed = false;
     };
 
     void accept();
     void tick();
     void append_frames(client& c, qint64 count);
     void flush(client& c);
+    void remove_closed();
 
     const int m_channels;
     const Signal m_signal;
     double m_rate = 1000;
     std::vector<double> m_frequency;
     std::vector<double> m_amplitude;
-    QTcpServer m_server;
+    QTcpServer m_server{this};
     quint16 m_port = 0;
-    QTimer m_timer;
+    QTimer m_timer{this};
     std::vector<client> m_clients;
     bool m_stalled = false;
     int m_split = 0;
