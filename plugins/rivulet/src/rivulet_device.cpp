@@ -365,12 +365,16 @@ void Rivulet_device::_changeZevaziruInfoString(const QString& text)
 void Rivulet_device::run()
 {
     // The socket belongs to this thread; the loop's event processing serves it.
+    // The address of the attempt is copied at stage 2, so the handlers never
+    // read what the GUI thread rewrites once the stage has left this thread.
     auto* socket = new QTcpSocket;
+    QString host;
+    int port = 0;
     connect(
         socket, &QTcpSocket::connected, socket,
-        [this] {
+        [this, &host, &port] {
             if (_advance(connecting, connected))
-                log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Connected:")) << _host << ":" << _dataPort;
+                log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Connected:")) << host << ":" << port;
         },
         Qt::DirectConnection);
     connect(
@@ -392,15 +396,19 @@ void Rivulet_device::run()
 
     QElapsedTimer attempt;
     for (int s = stage(); s != stopped; s = stage()) {
-        if (s == configured && _advance(configured, connecting)) {
-            socket->abort();
-            attempt.start();
-            // Host names are resolved, like the HTTP stage does.
-            if (_dataPort > 0 && _dataPort <= 65535) {
-                socket->connectToHost(_host, quint16(_dataPort), QIODevice::ReadOnly);
-                log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Connecting"));
-            } else if (_advance(connecting, disconnected)) {
-                log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Disconnected")) << _dataPort;
+        if (s == configured) {
+            host = _host;
+            port = _dataPort;
+            if (_advance(configured, connecting)) {
+                socket->abort();
+                attempt.start();
+                // Host names are resolved, like the HTTP stage does.
+                if (port > 0 && port <= 65535) {
+                    socket->connectToHost(host, quint16(port), QIODevice::ReadOnly);
+                    log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Connecting"));
+                } else if (_advance(connecting, disconnected)) {
+                    log_line(QT_TRANSLATE_NOOP("kvr::hw::adc", "Disconnected")) << port;
+                }
             }
         } else if (s == connecting && attempt.hasExpired(connect_timeout_ms)) {
             socket->abort();

@@ -17,6 +17,7 @@ private slots:
     void stop_and_destroy_in_every_stage_data();
     void stop_and_destroy_in_every_stage();
     void stop_at_any_moment();
+    void stop_as_the_stream_drops();
 };
 
 void tst_rivulet_lifecycle::stop_and_destroy_in_every_stage_data()
@@ -94,6 +95,28 @@ void tst_rivulet_lifecycle::stop_at_any_moment()
             s.driver->stop();
         s.driver.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+}
+
+void tst_rivulet_lifecycle::stop_as_the_stream_drops()
+{
+    // The socket's disconnected() is handled after stop() stored the stopped
+    // stage: it must not store the disconnected one over it.
+    Rivulet_session s;
+    s.sim.call([](Zevaziru_service& z) {
+        z.set_rate(20000);
+        z.add_slot(4, Signal::counter);
+    });
+    for (int round = 0; round < 10; ++round) {
+        s.start();
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 3000);
+        s.sim.call([](Zevaziru_service& z) { z.slot(0)->drop(); });
+        QElapsedTimer clock;
+        clock.start();
+        s.driver->stop();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(s.driver->stage(), 0);
+        s.driver.reset();
     }
 }
 

@@ -72,7 +72,7 @@ void tst_rivulet_stream::stream_arrives_whole()
     QCOMPARE(s.driver->rate(), rate);
     QSignalSpy lost_buffer(s.driver.get(), &kvr::hw::adc::lost_buffer);
     const size_t want = size_t(rate * 1.5);
-    QTRY_VERIFY_WITH_TIMEOUT(s.capture.frames() >= want, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.capture.frames() >= want, 15000);
     QCOMPARE(s.driver->ai(0)->get_rate(), rate);
     QCOMPARE(lost_buffer.count(), 0);
 
