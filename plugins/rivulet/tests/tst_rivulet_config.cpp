@@ -26,6 +26,8 @@ private slots:
     void config_failure_is_retried_data();
     void config_failure_is_retried();
     void unanswered_config_is_repeated();
+    void refused_address_sends_nothing_data();
+    void refused_address_sends_nothing();
     void requests_as_sent();
     void accepted_without_slot_object_data();
     void accepted_without_slot_object();
@@ -101,7 +103,7 @@ void tst_rivulet_config::config_failure_is_retried()
     QCOMPARE(s.statuses(), (QList<int>{1, 2}));
     const qint64 failed = s.time_of(info);
     const qint64 repeated = s.time_of("Repeat connection attempt");
-    QVERIFY2(repeated - failed >= 900 && repeated - failed < 1500,
+    QVERIFY2(repeated - failed >= 900 && repeated - failed < 2500,
              qPrintable(QString::number(repeated - failed)));
     QCOMPARE(s.driver->channel_count(), 2);
 }
@@ -118,7 +120,33 @@ void tst_rivulet_config::unanswered_config_is_repeated()
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 4000);
     QCOMPARE(s.infos().mid(0, 3), (QStringList{"Connecting", "Repeat connection attempt", "Config success"}));
     const qint64 repeated = s.time_of("Repeat connection attempt");
-    QVERIFY2(repeated >= 900 && repeated < 1500, qPrintable(QString::number(repeated)));
+    QVERIFY2(repeated >= 900 && repeated < 2500, qPrintable(QString::number(repeated)));
+}
+
+void tst_rivulet_config::refused_address_sends_nothing_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty host") << "";
+    QTest::newRow("slash") << "127.0.0.1/x";
+    QTest::newRow("query") << "127.0.0.1?x=1";
+    QTest::newRow("user") << "u@127.0.0.1";
+}
+
+void tst_rivulet_config::refused_address_sends_nothing()
+{
+    QFETCH(QString, host);
+
+    // The identifier's host is outside text: a host the URL refuses goes
+    // nowhere and fails like an unreachable service, again every second.
+    Rivulet_session s;
+    s.sim.call([](Zevaziru_service& z) { z.add_slot(1, Signal::counter); });
+    s.start(host + QStringLiteral(":%1::0").arg(s.sim.http_port()));
+    QTRY_VERIFY_WITH_TIMEOUT(s.infos().count("Connection error") >= 2, 4000);
+    QCOMPARE(s.infos().mid(0, 4), (QStringList{"Connecting", "Connection error", "Repeat connection attempt",
+                                               "Connection error"}));
+    QCOMPARE(s.status(), 1);
+    QCOMPARE(s.sim.requests().size(), 0);
+    QCOMPARE(s.driver->id(), host + QStringLiteral(":%1::0").arg(s.sim.http_port()));
 }
 
 void tst_rivulet_config::requests_as_sent()

@@ -148,11 +148,11 @@ void tst_rivulet_stream::lost_connection_reconfigures()
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 4000);
     QTRY_VERIFY_WITH_TIMEOUT(s.state_requests() >= 1, 2000);
 
-    // The service goes away: the stream drops and the port refuses.
+    // The service goes away in the middle of a frame and refuses for a while.
     QTest::ignoreMessage(QtDebugMsg, log_line(R"("Disconnected")"));
     s.sim.call([](Zevaziru_service& z) {
         z.slot(0)->set_refusing(true);
-        z.slot(0)->drop();
+        z.slot(0)->end_with_partial_frame();
     });
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), 4, 2000);
     QCOMPARE(s.driver->channel_count(), 0);
@@ -166,7 +166,8 @@ void tst_rivulet_stream::lost_connection_reconfigures()
     QVERIFY(s.config_requests() > configs);
     QCOMPARE(s.status(), 4);
 
-    // Back: reconfigured, the inputs anew under their names, polled again.
+    // Back: reconfigured, the inputs anew under their names, polled again, and
+    // the new stream in step from its first frame (the half frame is gone).
     s.capture.clear();
     s.sim.call([](Zevaziru_service& z) { z.slot(0)->set_refusing(false); });
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 4000);
