@@ -52,6 +52,9 @@ void tst_rivulet_plugin::metadata()
     QVERIFY(root->qt_metacast("kavrel.hardware_interface/0.0"));
     QVERIFY(qobject_cast<kvr::hardware_interface*>(root));
     QCOMPARE(root->parent(), nullptr);
+    // Loading the file registers the port-state icons.
+    for (const char* icon : {"channel_ok", "channel_warning", "channel_failed", "channel_undefined"})
+        QVERIFY2(QFile::exists(QStringLiteral(":/stream/") + QLatin1String(icon)), icon);
 }
 
 void tst_rivulet_plugin::loader_creates_parentless_drivers()
