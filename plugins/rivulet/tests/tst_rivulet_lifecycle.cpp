@@ -18,6 +18,7 @@ private slots:
     void stop_and_destroy_in_every_stage();
     void stop_at_any_moment();
     void stop_as_the_stream_drops();
+    void connection_lost_during_set_up();
 };
 
 void tst_rivulet_lifecycle::stop_and_destroy_in_every_stage_data()
@@ -116,6 +117,28 @@ void tst_rivulet_lifecycle::stop_as_the_stream_drops()
         s.driver->stop();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(s.driver->stage(), 0);
+        s.driver.reset();
+    }
+}
+
+void tst_rivulet_lifecycle::connection_lost_during_set_up()
+{
+    // The service closes each data connection soon after accepting it, while
+    // the GUI thread still sets up the inputs of a wide slot: the lost
+    // connection must not be overwritten by the step into streaming.
+    Rivulet_session s;
+    s.sim.call([](Zevaziru_service& z) {
+        z.set_rate(100);
+        z.add_slot(1024, Signal::counter);
+    });
+    // The set-up of 1024 inputs takes tens of milliseconds; the delays sweep
+    // across it.
+    for (int delay = 0; delay <= 160; delay += 8) {
+        s.sim.call([delay](Zevaziru_service& z) { z.slot(0)->set_close_after(delay); });
+        s.events.clear();
+        s.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(s.statuses().contains(4), qPrintable(QString::number(delay)), 5000);
+        QCOMPARE(s.driver->kvr_device()->count_ai(), size_t(0));
         s.driver.reset();
     }
 }

@@ -106,6 +106,8 @@ void Zevaziru_slot_server::accept()
                 }
         });
         m_clients.push_back(std::move(c));
+        if (m_close_after >= 0)
+            QTimer::singleShot(m_close_after, socket, [socket] { socket->disconnectFromHost(); });
     }
 }
 

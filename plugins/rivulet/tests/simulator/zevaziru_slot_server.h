@@ -51,6 +51,9 @@ public:
     // Writes are cut at multiples of this many bytes, not at frames (0: at
     // frames); the rest goes with a later write.
     void set_split(int bytes) { m_split = bytes; }
+    // Each connection accepted from now on is closed this long after it was
+    // accepted (-1: kept).
+    void set_close_after(int ms) { m_close_after = ms; }
     // Writes the first half of the next frame to every connection, then closes.
     void end_with_partial_frame();
 
@@ -91,6 +94,7 @@ private:
     std::vector<client> m_clients;
     bool m_stalled = false;
     int m_split = 0;
+    int m_close_after = -1;
     int m_accepted = 0;
     qint64 m_frames_sent = 0;
 };
