@@ -120,7 +120,6 @@ bool Rivulet_device::start(QString identifier, double rate)
     device->set_status(1);
 
     const Rivulet_address address = Rivulet_address::parse(identifier, 0);
-    const int slot = address.slot;
     _host = address.host;
     _sendable = address.sendable();
     set_id(address.canonical());
@@ -140,10 +139,21 @@ bool Rivulet_device::start(QString identifier, double rate)
     QObject::disconnect(_finishedConnection);
     delete _manager;
     _manager = new QNetworkAccessManager(this);
-    for (QTimer* timer : {_stageTimer, _retryTimer, _pollTimer})
+    for (QTimer* timer : {_stageTimer, _retryTimer, _pollTimer}) {
+        timer->stop();
         QObject::disconnect(timer, &QTimer::timeout, this, nullptr);
+    }
     _sendConfig();
+    _connectHandlers(address.slot, rate);
+    start_thread(QThread::HighestPriority);
 
+    device->set_name(address.canonical());
+    _changeZevaziruInfoString(tr_adc("Connecting"));
+    return true;
+}
+
+void Rivulet_device::_connectHandlers(int slot, double start_rate)
+{
     connect(_pollTimer, &QTimer::timeout, this, &Rivulet_device::_sendSlotState);
     connect(_retryTimer, &QTimer::timeout, this, [this] {
         _sendConfig();
@@ -151,6 +161,7 @@ bool Rivulet_device::start(QString identifier, double rate)
     });
     _retryTimer->start();
 
+    // Replies are told apart by the URL they were sent to.
     _finishedConnection =
         connect(_manager, &QNetworkAccessManager::finished, this, [this, slot](QNetworkReply* reply) {
             const QUrl url = reply->request().url();
@@ -162,14 +173,8 @@ bool Rivulet_device::start(QString identifier, double rate)
                 reply->deleteLater();
         });
 
-    connect(_stageTimer, &QTimer::timeout, this, [this, rate] { _stageStep(rate); });
+    connect(_stageTimer, &QTimer::timeout, this, [this, start_rate] { _stageStep(start_rate); });
     _stageTimer->start();
-
-    start_thread(QThread::HighestPriority);
-
-    device->set_name(address.canonical());
-    _changeZevaziruInfoString(tr_adc("Connecting"));
-    return true;
 }
 
 bool Rivulet_device::stop()

@@ -81,6 +81,8 @@ private:
     };
 
     bool _advance(int from, int to);
+    // The timers, the retry and the reply router of one start.
+    void _connectHandlers(int slot, double start_rate);
     void _sendConfig();
     void _sendSlotState();
     // reply is null for a request that was not sent (a refused URL).

@@ -167,6 +167,11 @@ void tst_rivulet_config::requests_as_sent()
     QCOMPARE(s.driver->id(), QStringLiteral("127.0.0.1:%1::0").arg(s.sim.http_port()));
     QCOMPARE(s.driver->kvr_device()->name(), s.driver->id());
     QCOMPARE(s.driver->kvr_device()->id(), s.driver->id());
+    QJsonObject settings;
+    s.driver->get_settings(settings);
+    QCOMPARE(settings.value("0_zevaziru_info").toObject().value("value").toString(),
+             QStringLiteral("Connected"));
+    QCOMPARE(settings.value("00_name").toObject().value("value").toString(), s.driver->id());
 }
 
 void tst_rivulet_config::accepted_without_slot_object_data()
@@ -313,6 +318,15 @@ void tst_rivulet_config::second_start_is_ignored()
     QCOMPARE(s.driver->stage(), 5);
     QCOMPARE(s.status(), 2);
     QCOMPARE(s.sim.call([](Zevaziru_service& z) { return z.slot(0)->connections_accepted(); }), 1);
+
+    // After stop() a start begins again, on fresh connections only.
+    s.driver->stop();
+    const int configs = s.config_requests();
+    QVERIFY(s.driver->start(id, 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(s.driver->stage(), 5, 4000);
+    QCOMPARE(s.sim.call([](Zevaziru_service& z) { return z.slot(0)->connections_accepted(); }), 2);
+    QTest::qWait(300);
+    QCOMPARE(s.config_requests(), configs + 1);
 }
 
 QTEST_MAIN(tst_rivulet_config)
