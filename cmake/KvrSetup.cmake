@@ -142,7 +142,8 @@ function(kvr_add_quick_tests)
           COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
               $<TARGET_FILE:${Q_RUNNER}> -input "${file}" ${functions}
           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-      set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "xvfb;${Q_LABELS}"
+      set(labels xvfb ${Q_LABELS})
+      set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
           ENVIRONMENT "${env}")
     endif()
   endforeach()

@@ -110,7 +110,7 @@ QStringList QuickTestTools::declaredProperties(QObject* object, const QString& t
     const QMetaObject* meta = object->metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (QLatin1String(property.typeName()) == typeName)
+        if (typeName.isEmpty() || QLatin1String(property.typeName()) == typeName)
             names.append(QString::fromLatin1(property.name()));
     }
     return names;

@@ -44,8 +44,8 @@ public:
     // {themeMode, dark, stored, error}; the engine is gone afterwards.
     Q_INVOKABLE QVariantMap themeInNewEngine(const QVariant& mode = QVariant());
 
-    // Names of the properties of `typeName` (such as "QColor") that the
-    // object's QML document declares, in declaration order.
+    // Names of the properties of `typeName` (such as "QColor"; empty for all)
+    // that the object's QML document declares, in declaration order.
     Q_INVOKABLE QStringList declaredProperties(QObject* object, const QString& typeName) const;
 
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as

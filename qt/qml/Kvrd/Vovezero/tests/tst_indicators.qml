@@ -92,6 +92,18 @@ TestCase {
         compare(dark, ["#f0f3f5", "#765fc2", "#11171d"])
     }
 
+    // The three are thin wrappers: no property of their own, and the label's
+    // font is the one it inherits.
+    function test_thin_wrappers() {
+        for (const item of [label, bar, busy])
+            compare(testTools.declaredProperties(item, ""), [])
+        const probe = createTemporaryQmlObject("import QtQuick.Controls.Basic; import Kvrd.Vovezero;"
+                                               + " Control { font.pixelSize: 21; font.italic: true;"
+                                               + " contentItem: AppLabel { text: 'x' } }", testCase)
+        compare(probe.contentItem.font.pixelSize, 21)
+        compare(probe.contentItem.font.italic, true)
+    }
+
     // Text from data is never parsed as markup unless the caller asks for it.
     function test_label_is_plain_text_by_default() {
         compare(label.textFormat, Text.PlainText)
