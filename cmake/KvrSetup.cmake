@@ -84,11 +84,25 @@ function(kvr_add_test name)
   endif()
 endfunction()
 
+# The offscreen platform's screens in the UI tests: "Primary" (1920 x 1080 at
+# pixel ratio 1) and, to its right, "Secondary" (1280 x 800 at pixel ratio 2).
+# The platform gives geometry in logical pixels.
+set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
+
+# Command prefix of a run in a real window: an X server of its own, the xcb
+# platform and OpenGL on Mesa's software rasteriser.
+set(KVR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
+
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir [PREFIX p] [TIMEOUT s] [ENV k=v ...]
 #                     [LABELS l ...]): one CTest per tst_*.qml file below dir (found
 # again at every configure), each running the Qt Quick Test runner on that file
-# alone, offscreen, with HOME in a new empty folder. A new test file needs no
-# CMake edit.
+# alone, offscreen on the two named screens, with HOME in a new empty folder. A
+# new test file needs no CMake edit.
+#
+# Look check: a file with functions named test_look_* is also run as
+# <test>_look (label "xvfb") under Xvfb for those functions only, with
+# KVR_LOOK_CHECK=1; its PNG files go to look/ in this build folder. Such a file
+# keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
   cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "ENV;LABELS" ${ARGN})
   if(NOT Q_TIMEOUT)
@@ -97,18 +111,40 @@ function(kvr_add_quick_tests)
   if(NOT Q_PREFIX)
     set(Q_PREFIX ${Q_RUNNER})
   endif()
+  set(look_dir "${CMAKE_CURRENT_BINARY_DIR}/look")
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${Q_DIRECTORY}/tst_*.qml")
   foreach(file ${files})
     file(RELATIVE_PATH rel "${Q_DIRECTORY}" "${file}")
     string(REGEX REPLACE "\\.qml$" "" rel "${rel}")
     string(REPLACE "/" "_" rel "${rel}")
     set(test ${Q_PREFIX}_${rel})
+    set(env "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY}" "KVR_TEST_OUTPUT_DIR=${look_dir}" ${Q_ENV})
     add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} $<TARGET_FILE:${Q_RUNNER}> -input "${file}"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};${Q_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${KVR_OFFSCREEN_SCREENS};${env}")
     if(Q_LABELS)
       set_tests_properties(${test} PROPERTIES LABELS "${Q_LABELS}")
+    endif()
+
+    file(STRINGS "${file}" look_lines REGEX "function[ \t]+test_look_[A-Za-z0-9_]+[ \t]*\\(")
+    list(FILTER look_lines EXCLUDE REGEX "_data[ \t]*\\(")
+    if(look_lines)
+      file(STRINGS "${file}" case_names REGEX "^[ \t]*name:[ \t]*\"[^\"]+\"")
+      list(GET case_names 0 case_name)
+      string(REGEX REPLACE "^[ \t]*name:[ \t]*\"([^\"]+)\".*$" "\\1" case_name "${case_name}")
+      set(functions "")
+      foreach(line ${look_lines})
+        string(REGEX REPLACE "^.*function[ \t]+(test_look_[A-Za-z0-9_]+).*$" "\\1" fn "${line}")
+        list(APPEND functions "${case_name}::${fn}")
+      endforeach()
+      add_test(NAME ${test}_look
+          COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
+              $<TARGET_FILE:${Q_RUNNER}> -input "${file}" ${functions}
+          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set(labels xvfb ${Q_LABELS})
+      set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
+          ENVIRONMENT "${env}")
     endif()
   endforeach()
 endfunction()

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 using namespace vovezero;
 

@@ -1,12 +1,17 @@
 #include "quick_test_setup.h"
 
+#include "quick_test_tools.h"
+
 #include "vovezero/startup.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -32,7 +37,12 @@ void QuickTestSetup::applicationAvailable()
     using namespace vovezero::startup;
     useNativeTextRendering();
     applyIdentity();
+    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-tests"));
+    QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(QString::fromLatin1(controlsStyle));
+    QSettings settings;
+    settings.clear();
+    settings.sync();
 }
 
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
@@ -46,4 +56,5 @@ void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     objects.bridge = createFake(engine, "FakeKvrd.qml");
     const QStringList names = fillRootContext(engine->rootContext(), objects);
     engine->rootContext()->setContextProperty(QStringLiteral("testRootContextNames"), names);
+    engine->rootContext()->setContextProperty(QStringLiteral("testTools"), new QuickTestTools(engine));
 }

@@ -1,0 +1,137 @@
+#include "quick_test_tools.h"
+
+#include "vovezero/startup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QMetaProperty>
+#include <QPalette>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+QuickTestTools::QuickTestTools(QObject* parent)
+    : QObject(parent),
+      m_defaultSettingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+{
+}
+
+bool QuickTestTools::lookCheck() const
+{
+    return !qEnvironmentVariableIsEmpty("KVR_LOOK_CHECK");
+}
+
+QString QuickTestTools::outputDirectory() const
+{
+    const QString dir = qEnvironmentVariable("KVR_TEST_OUTPUT_DIR");
+    return dir.isEmpty() ? QDir::currentPath() : dir;
+}
+
+void QuickTestTools::setApplicationPalette(const QColor& window, const QColor& windowText)
+{
+    QPalette palette = QGuiApplication::palette();
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, windowText);
+    QGuiApplication::setPalette(palette);
+}
+
+void QuickTestTools::resetApplicationPalette()
+{
+    QGuiApplication::setPalette(QPalette());
+}
+
+QVariant QuickTestTools::setting(const QString& key) const
+{
+    return QSettings().value(key);
+}
+
+void QuickTestTools::setSetting(const QString& key, const QVariant& value)
+{
+    // Script arrays and objects arrive wrapped; the store takes plain variants.
+    QVariant plain = value;
+    if (plain.metaType() == QMetaType::fromType<QJSValue>())
+        plain = plain.value<QJSValue>().toVariant();
+    QSettings settings;
+    settings.setValue(key, plain);
+    settings.sync();
+}
+
+void QuickTestTools::removeSetting(const QString& key)
+{
+    QSettings settings;
+    settings.remove(key);
+    settings.sync();
+}
+
+void QuickTestTools::setSettingsFolder(const QString& folder)
+{
+    const QString path = folder.isEmpty() ? m_defaultSettingsFolder : folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
+
+QVariantMap QuickTestTools::themeInNewEngine(const QVariant& mode)
+{
+    QQmlEngine engine;
+    vovezero::startup::addModuleImportPath(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\n"
+                      "import Kvrd.Vovezero\n"
+                      "QtObject {\n"
+                      "    function apply(mode) { Theme.setThemeMode(mode) }\n"
+                      "    function read() {\n"
+                      "        return { themeMode: Theme.themeMode, dark: Theme.dark,\n"
+                      "                 stored: Theme.appearanceSettings.themeMode }\n"
+                      "    }\n"
+                      "}\n",
+                      QUrl(QStringLiteral("file:///kvr-tests/ThemeProbe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    if (!probe)
+        return {{QStringLiteral("error"), component.errorString()}};
+    if (mode.isValid())
+        QMetaObject::invokeMethod(probe.get(), "apply", Q_ARG(QVariant, mode));
+    QVariant answer;
+    QMetaObject::invokeMethod(probe.get(), "read", Q_RETURN_ARG(QVariant, answer));
+    QVariantMap map = answer.toMap();
+    map.insert(QStringLiteral("error"), QString());
+    return map;
+}
+
+QStringList QuickTestTools::declaredProperties(QObject* object, const QString& typeName) const
+{
+    QStringList names;
+    if (!object)
+        return names;
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (typeName.isEmpty() || QLatin1String(property.typeName()) == typeName)
+            names.append(QString::fromLatin1(property.name()));
+    }
+    return names;
+}
+
+bool QuickTestTools::grabWindow(QQuickWindow* window, const QString& fileName)
+{
+    if (!window)
+        return false;
+    m_grab = window->grabWindow();
+    if (m_grab.isNull())
+        return false;
+    QDir().mkpath(outputDirectory());
+    return m_grab.save(QDir(outputDirectory()).filePath(fileName), "PNG");
+}
+
+QColor QuickTestTools::grabbedPixel(qreal x, qreal y) const
+{
+    const qreal ratio = m_grab.devicePixelRatio();
+    const QPoint point(qRound(x * ratio), qRound(y * ratio));
+    if (!m_grab.valid(point))
+        return QColor();
+    return m_grab.pixelColor(point);
+}

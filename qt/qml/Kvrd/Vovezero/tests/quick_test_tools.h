@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QQuickWindow;
+
+// Helpers that the UI tests reach as the root-context object "testTools": the
+// application palette, the test settings store, a Theme in a second engine and
+// the window grabs of the look check. GUI thread only.
+class QuickTestTools : public QObject
+{
+    Q_OBJECT
+    // True in the look-check run (KVR_LOOK_CHECK set): Xvfb, xcb and OpenGL.
+    Q_PROPERTY(bool lookCheck READ lookCheck CONSTANT FINAL)
+    // Folder in the build tree where look checks save their PNG files.
+    Q_PROPERTY(QString outputDirectory READ outputDirectory CONSTANT FINAL)
+
+public:
+    explicit QuickTestTools(QObject* parent = nullptr);
+
+    bool lookCheck() const;
+    QString outputDirectory() const;
+
+    // The application palette with the given window and window-text colours,
+    // or Qt's default palette again.
+    Q_INVOKABLE void setApplicationPalette(const QColor& window, const QColor& windowText);
+    Q_INVOKABLE void resetApplicationPalette();
+
+    // Direct access to the test settings store, written at once.
+    Q_INVOKABLE QVariant setting(const QString& key) const;
+    Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);
+    Q_INVOKABLE void removeSetting(const QString& key);
+    // Moves the user settings store to `folder` (for instance one that cannot
+    // be created) for every QSettings made afterwards; empty restores it.
+    Q_INVOKABLE void setSettingsFolder(const QString& folder);
+
+    // Creates the Theme in a second engine with the module's import path, calls
+    // setThemeMode(mode) there unless `mode` is undefined, and answers
+    // {themeMode, dark, stored, error}; the engine is gone afterwards.
+    Q_INVOKABLE QVariantMap themeInNewEngine(const QVariant& mode = QVariant());
+
+    // Names of the properties of `typeName` (such as "QColor"; empty for all)
+    // that the object's QML document declares, in declaration order.
+    Q_INVOKABLE QStringList declaredProperties(QObject* object, const QString& typeName) const;
+
+    // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
+    // outputDirectory/fileName and keeps it for grabbedPixel. Answers whether
+    // both worked.
+    Q_INVOKABLE bool grabWindow(QQuickWindow* window, const QString& fileName);
+    // Colour of the last grab at a point in the window's logical coordinates.
+    Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
+
+private:
+    QImage m_grab;
+    QString m_defaultSettingsFolder;
+};
