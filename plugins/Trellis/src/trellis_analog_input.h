@@ -13,8 +13,6 @@
 // the cluster through the driver's callback before the input stores it.
 class Trellis_analog_input : public kvr::hw::analog_input
 {
-    Q_OBJECT
-
 public:
     // modeRequested(port, coupling, iepe) forwards a mode to the cluster; it
     // must be callable.

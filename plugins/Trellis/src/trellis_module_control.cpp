@@ -266,7 +266,9 @@ QJsonObject descriptor(const Field& field, const QJsonObject& member, const QJso
                   {QStringLiteral("writable"), !blocked},
                   {QStringLiteral("available"), available}};
     if (blocked)
-        d.insert(QStringLiteral("value"), translated("Unsupported observed mode (%1)").arg(shownText(shown)));
+        d.insert(QStringLiteral("value"),
+                 translated(QT_TRANSLATE_NOOP("Trellis_module_control", "Unsupported observed mode (%1)"))
+                     .arg(shownText(shown)));
     else if (!shown.isUndefined())
         d.insert(QStringLiteral("value"), shown);
     if (!obs.isUndefined())
