@@ -98,6 +98,11 @@ analog_input* adc::ai(int index) const
     return qobject_cast<analog_input*>(m_device->ai(size_t(index)));
 }
 
+QUuid adc::uuid() const
+{
+    return m_uuid;
+}
+
 QObjectList adc::analog_inputs() const
 {
     QObjectList list;

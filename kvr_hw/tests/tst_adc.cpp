@@ -599,6 +599,7 @@ void tst_adc::save_of_unstarted_driver()
     const QUuid uuid = QUuid::fromString(e.attribute("uuid"));
     QVERIFY(!uuid.isNull());
     QVERIFY(e.attribute("uuid").startsWith('{'));
+    QCOMPARE(d.uuid(), uuid);
     QCOMPARE(e.attribute("node"), QStringLiteral("kvr::device"));
 }
 
@@ -659,12 +660,14 @@ void tst_adc::device_round_trip()
     QDomElement saved = new_element(again, "device");
     b.kvr_device()->save(saved);
     QCOMPARE(QUuid::fromString(saved.attribute("uuid")), uuid);
+    QCOMPARE(b.uuid(), uuid);
 
     QDomElement bad = new_element(again, "other");
     bad.setAttribute("uuid", "not a uuid");
     emit b.kvr_device()->load_device(bad);
     b.kvr_device()->save(saved);
     QCOMPARE(QUuid::fromString(saved.attribute("uuid")), QUuid());
+    QCOMPARE(b.uuid(), QUuid());
 }
 
 void tst_adc::destruction_takes_device_and_inputs()

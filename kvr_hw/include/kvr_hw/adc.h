@@ -58,6 +58,9 @@ public:
     analog_input* ai(int index) const;
     QObjectList analog_inputs() const;
     int channel_count() const { return m_channel_count.load(std::memory_order_relaxed); }
+    // The device's identity: new for a new driver, saved as "uuid" and
+    // restored by load(); null after loading an unreadable attribute.
+    QUuid uuid() const;
 
     // Makes the device's inputs match the channel count (inputs are kept when
     // the count already agrees) and restarts the ring buffer.

@@ -1,0 +1,171 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>Trellis_module_control</name>
+    <message>
+        <source>Enable DAC</source>
+        <translation>Включить ЦАП</translation>
+    </message>
+    <message>
+        <source>Stay on while disconnected</source>
+        <translation>Оставлять включённым при потере связи</translation>
+    </message>
+    <message>
+        <source>DAC mode</source>
+        <translation>Режим ЦАП</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Амплитуда</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Noise high pass</source>
+        <translation>ФВЧ шума</translation>
+    </message>
+    <message>
+        <source>Noise low pass</source>
+        <translation>ФНЧ шума</translation>
+    </message>
+    <message>
+        <source>Tremo mode</source>
+        <translation>Режим TREMO</translation>
+    </message>
+    <message>
+        <source>Peak range</source>
+        <translation>Диапазон пикового значения</translation>
+    </message>
+    <message>
+        <source>RMS range</source>
+        <translation>Диапазон СКЗ</translation>
+    </message>
+    <message>
+        <source>Peak-to-peak range</source>
+        <translation>Диапазон размаха</translation>
+    </message>
+    <message>
+        <source>Gap range</source>
+        <translation>Диапазон зазора</translation>
+    </message>
+    <message>
+        <source>Displacement range</source>
+        <translation>Диапазон перемещения</translation>
+    </message>
+    <message>
+        <source>Restore mode</source>
+        <translation>Режим восстановления</translation>
+    </message>
+    <message>
+        <source>Over time</source>
+        <translation>Время превышения</translation>
+    </message>
+    <message>
+        <source>Start pause</source>
+        <translation>Задержка запуска</translation>
+    </message>
+    <message>
+        <source>High pass</source>
+        <translation>Фильтр верхних частот</translation>
+    </message>
+    <message>
+        <source>Low pass</source>
+        <translation>Фильтр нижних частот</translation>
+    </message>
+    <message>
+        <source>Relay 1 limit</source>
+        <translation>Порог реле 1</translation>
+    </message>
+    <message>
+        <source>Relay 2 limit</source>
+        <translation>Порог реле 2</translation>
+    </message>
+    <message>
+        <source>Relay 3 limit</source>
+        <translation>Порог реле 3</translation>
+    </message>
+    <message>
+        <source>Relay 1 default</source>
+        <translation>Состояние реле 1 по умолчанию</translation>
+    </message>
+    <message>
+        <source>Relay 2 default</source>
+        <translation>Состояние реле 2 по умолчанию</translation>
+    </message>
+    <message>
+        <source>Relay 3 default</source>
+        <translation>Состояние реле 3 по умолчанию</translation>
+    </message>
+    <message>
+        <source>OK output</source>
+        <translation>Выход «Норма»</translation>
+    </message>
+    <message>
+        <source>Enable 50 Hz filter</source>
+        <translation>Включить фильтр 50 Гц</translation>
+    </message>
+    <message>
+        <source>Median filter</source>
+        <translation>Медианный фильтр</translation>
+    </message>
+    <message>
+        <source>Tremo sensitivity</source>
+        <translation>Чувствительность TREMO</translation>
+    </message>
+    <message>
+        <source>Tacho labels</source>
+        <translation>Тахометки</translation>
+    </message>
+    <message>
+        <source>Mode %1</source>
+        <translation>Режим %1</translation>
+    </message>
+    <message>
+        <source>Harmonic</source>
+        <translation>Гармонический сигнал</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Шум</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Автоматический</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Ручной</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Выключено</translation>
+    </message>
+    <message>
+        <source>Relay 1</source>
+        <translation>Реле 1</translation>
+    </message>
+    <message>
+        <source>Relay 2</source>
+        <translation>Реле 2</translation>
+    </message>
+    <message>
+        <source>Relay 3</source>
+        <translation>Реле 3</translation>
+    </message>
+    <message>
+        <source>0 seconds</source>
+        <translation>0 секунд</translation>
+    </message>
+    <message>
+        <source>20 seconds</source>
+        <translation>20 секунд</translation>
+    </message>
+    <message>
+        <source>Unsupported observed mode (%1)</source>
+        <translation>Неподдерживаемый прочитанный режим (%1)</translation>
+    </message>
+</context>
+</TS>
