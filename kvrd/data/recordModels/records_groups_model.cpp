@@ -59,8 +59,8 @@ int records_groups_model::columnCount(const QModelIndex& parent) const
 
 Qt::ItemFlags records_groups_model::flags(const QModelIndex& index) const
 {
-    Q_UNUSED(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+    // The root of a table has no flags.
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 QVariant records_groups_model::headerData(int section, Qt::Orientation orientation, int role) const

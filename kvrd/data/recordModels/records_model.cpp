@@ -64,8 +64,8 @@ int records_model::columnCount(const QModelIndex& parent) const
 
 Qt::ItemFlags records_model::flags(const QModelIndex& index) const
 {
-    Q_UNUSED(index);
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    // The root of a table has no flags.
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 QVariant records_model::headerData(int section, Qt::Orientation orientation, int role) const
