@@ -392,6 +392,13 @@ void tst_records_model::replaceRecords()
     // The model owns them now: relayed as its own, deleted with it.
     emit c->useForDiagnChanged();
     QCOMPARE(s.useForDiagn.count(), 1);
+
+    // A listed recording handed back, twice, is kept once and stays alive.
+    QList<records_item*> held{c, c};
+    QCOMPARE(model->replaceRecords(&held), 0);
+    QCOMPARE(model->items(), QList<records_item*>{c});
+    QCOMPARE(c->recordFileName, QStringLiteral("c.wav"));
+    QCOMPARE(storedRows(), 1);
 }
 
 void tst_records_model::replaceRecordsWithAnEmptyList()
