@@ -72,7 +72,8 @@ public:
     // every case the recording's useForDiagnChanged() is relayed afterwards.
     void replaceItem(const QModelIndex& index, records_item* item);
     // Makes the database and the list hold exactly these recordings, which the
-    // model owns from now on; rows of recordings already held are not
+    // model owns from now on (their QObject parent is cleared; one the model
+    // lists already is kept, once); rows of recordings already held are not
     // rewritten. Answers how many of them were new. No recordsChanged().
     int replaceRecords(QList<records_item*>* list);
     // Deletes the row of the recording (not its files) and rebuilds the list.
