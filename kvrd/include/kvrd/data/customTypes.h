@@ -32,5 +32,14 @@ enum tachoState : int
 };
 Q_ENUM_NS(tachoState)
 
+// Where a recording's file lives: in the point's recording folder of the
+// project, or elsewhere, where it is kept (a link).
+enum recordType : int
+{
+    localFile = 0,
+    link = 1,
+};
+Q_ENUM_NS(recordType)
+
 } // namespace customTypes
 } // namespace kvrd
