@@ -240,26 +240,38 @@ export class paramClass {
     }
 
     // Raw training values of the nearest training sample of every test sample.
+    // The weighted parameters of the normalised training set are laid out
+    // sample by sample in one flat list, so the search reads it in order (plain
+    // lists are faster than typed arrays in this engine).
     __getCoordinates(testNormalized) {
         const active = [];
         for (let p = 0; p < this.weights.length; ++p) {
             if (this.weights[p] !== 0)
                 active.push(p);
         }
-        const learnRows = active.map(function (p) { return this.learn.normalized[p]; }, this);
-        const testRows = active.map(function (p) { return testNormalized[p]; });
-        const w = active.map(function (p) { return this.weights[p]; }, this);
+        const width = active.length;
         const trainCount = this.learn.data[0].length;
         const testCount = testNormalized[0].length;
+        const learnFlat = new Array(trainCount * width).fill(0);
+        const w = new Array(width).fill(0);
+        for (let k = 0; k < width; ++k) {
+            const row = this.learn.normalized[active[k]];
+            w[k] = this.weights[active[k]];
+            for (let j = 0; j < trainCount; ++j)
+                learnFlat[j * width + k] = row[j];
+        }
+        const sample = new Array(width).fill(0);
         const coordinates = this.learn.data.map(function () { return new Array(testCount); });
 
         for (let i = 0; i < testCount; ++i) {
+            for (let k = 0; k < width; ++k)
+                sample[k] = testNormalized[active[k]][i];
             let best = Infinity;
             let chosen = 0;
-            for (let j = 0; j < trainCount; ++j) {
+            for (let j = 0, base = 0; j < trainCount; ++j, base += width) {
                 let squared = 0;
-                for (let k = 0; k < active.length; ++k) {
-                    const d = testRows[k][i] - learnRows[k][j];
+                for (let k = 0; k < width; ++k) {
+                    const d = sample[k] - learnFlat[base + k];
                     squared += w[k] * d * d;
                     if (squared > best)
                         break;
