@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -80,14 +81,18 @@ QString resultsDatabase()
         kvrd::storage::local_storage storage;
         storage.init(scratch().path() + u'/', QStringLiteral("bench"), false);
         for (int r = 0; r < 250; ++r) {
+            // About 100,000 bytes: 250 of them just fit the parsed cache's 98304 units.
             QJsonArray series;
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < 980; ++i)
                 series.append(QJsonObject{{"name", QStringLiteral("s%1").arg(i)},
                                           {"x", QJsonArray{1, 2, 3, 4, 5, 6, 7, 8}},
                                           {"y", QJsonArray{1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5}},
                                           {"label", QStringLiteral("канал %1").arg(i)}});
             const QJsonObject debug{{"plots", QJsonArray{QJsonObject{{"title", "P"}, {"series", series}}}},
                                     {"record", r}};
+            if (r == 0)
+                std::fprintf(stderr, "debug document: %lld bytes\n",
+                             qint64(QJsonDocument(debug).toJson(QJsonDocument::Compact).size()));
             storage.insertPointResult(
                 O, P, QUuid::createUuid().toString(), QStringLiteral("T"), QStringLiteral(R"({"value": 1})"),
                 QString::fromUtf8(QJsonDocument(debug).toJson(QJsonDocument::Compact)), "{}", "{}", "{}",
@@ -145,7 +150,7 @@ BENCHMARK(BM_results_summary_rows)->UseRealTime()->Unit(benchmark::kMillisecond)
 QByteArray largeText()
 {
     QJsonObject object;
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 3000; ++i)
         object.insert(QStringLiteral("key%1").arg(i), QStringLiteral("value %1 of the set").arg(i));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -331,11 +336,32 @@ void BM_open_check_raw_read_floor(benchmark::State& state)
 }
 BENCHMARK(BM_open_check_raw_read_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A second floor: the same read followed by Qt's parse of each file, which
+// the check cannot do without.
+void BM_open_check_read_and_parse_floor(benchmark::State& state)
+{
+    const QString project = projectFile();
+    const QString base = project.chopped(5);
+    const QStringList files{project, base + "_devices_model.json", base + "_points_model.json",
+                            base + "_model.json"};
+    measure(state, "open_parse", true, [&] {
+        for (const QString& name : files) {
+            QFile file(name);
+            file.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(file.readAll()).isNull());
+        }
+    });
+}
+BENCHMARK(BM_open_check_read_and_parse_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_open_check(benchmark::State& state)
 {
     const QString project = projectFile();
     measure(state, "open", false,
             [&] { benchmark::DoNotOptimize(vovezero::checkProjectOpen(project, nullptr).passed()); });
+    if (g_floorNs.count("open_parse"))
+        state.counters["ratio_to_parse_floor"] =
+            state.counters["ms_per_call"] * 1e6 / g_floorNs["open_parse"];
 }
 BENCHMARK(BM_open_check)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -172,6 +172,7 @@ private:
     // The block's samples of the channel into m_values; an error reply or empty.
     QJsonObject readBlock(quint64 first, quint64 frames);
     void reduce(quint64 position, quint64 frames);
+    void extremesFromBuckets();
     QJsonArray points() const;
     QJsonObject reply(const QJsonArray& points) const;
 
@@ -247,6 +248,8 @@ QJsonObject SignalBuild::run()
         done += frames;
     }
     const Clock::time_point after = Clock::now();
+    if (!m_raw)
+        extremesFromBuckets();
     const QJsonArray out = m_raw ? m_rawPoints : points();
     if (out.isEmpty())
         return errorResponse(QStringLiteral("wav_samples_empty"),
@@ -334,50 +337,78 @@ QJsonObject SignalBuild::readBlock(quint64 first, quint64 frames)
         return incomplete;
     const char* sample = m_bytes.data() + quint64(m_channel) * 4;
     const size_t stride = size_t(channels * 4);
-    for (quint64 f = 0; f < frames; ++f, sample += stride) {
-        if (f != 0 && f % framesPerCancelTest == 0 && cancelled(m_cancel))
+    double* out = m_values.data();
+    for (quint64 first = 0; first < frames; first += framesPerCancelTest) {
+        if (first != 0 && cancelled(m_cancel))
             return cancelledResponse();
-        m_values[f] = double(std::bit_cast<float>(qFromLittleEndian<quint32>(sample)));
+        const quint64 last = std::min(frames, first + framesPerCancelTest);
+        for (quint64 f = first; f < last; ++f, sample += stride)
+            out[f] = double(std::bit_cast<float>(qFromLittleEndian<quint32>(sample)));
     }
     return QJsonObject();
 }
 
 void SignalBuild::reduce(quint64 position, quint64 frames)
 {
+    const double* values = m_values.data();
+    if (m_raw) {
+        for (quint64 f = 0; f < frames; ++f) {
+            const double value = values[f];
+            if (!std::isfinite(value))
+                continue;
+            if (!m_anyFinite || value < m_minimum)
+                m_minimum = value;
+            if (!m_anyFinite || value > m_maximum)
+                m_maximum = value;
+            m_anyFinite = true;
+            m_rawPoints.append(signalPoint(m_start + position + f, value, m_rate));
+        }
+        return;
+    }
     const quint64 buckets = m_buckets.size();
-    for (quint64 f = 0; f < frames; ++f) {
-        const double value = m_values[f];
-        const quint64 p = position + f;
-        if (!m_raw) {
-            // Bucket k covers ceil(k L / B) up to ceil((k + 1) L / B).
-            while (p >= m_bucketEnd) {
-                ++m_bucket;
-                const unsigned __int128 product = (unsigned __int128)(m_bucket + 1) * m_length;
-                m_bucketEnd = quint64(product / buckets + (product % buckets != 0));
+    for (quint64 f = 0; f < frames;) {
+        // Bucket k covers ceil(k L / B) up to ceil((k + 1) L / B).
+        while (position + f >= m_bucketEnd) {
+            ++m_bucket;
+            const unsigned __int128 product = (unsigned __int128)(m_bucket + 1) * m_length;
+            m_bucketEnd = quint64(product / buckets + (product % buckets != 0));
+        }
+        const quint64 stop = std::min(frames, m_bucketEnd - position);
+        // The bucket's extremes in locals for the tight loop; the first
+        // occurrence of an extreme wins.
+        Bucket bucket = m_buckets[m_bucket];
+        const quint64 base = m_start + position;
+        for (; f < stop; ++f) {
+            const double value = values[f];
+            if (!std::isfinite(value))
+                continue;
+            if (!bucket.any) {
+                bucket = Bucket{value, value, base + f, base + f, true};
+                continue;
+            }
+            if (value < bucket.minimum) {
+                bucket.minimum = value;
+                bucket.minimumIndex = base + f;
+            }
+            if (value > bucket.maximum) {
+                bucket.maximum = value;
+                bucket.maximumIndex = base + f;
             }
         }
-        if (!std::isfinite(value))
+        m_buckets[m_bucket] = bucket;
+    }
+}
+
+void SignalBuild::extremesFromBuckets()
+{
+    for (const Bucket& bucket : m_buckets) {
+        if (!bucket.any)
             continue;
-        const quint64 index = m_start + p;
-        if (!m_anyFinite || value < m_minimum)
-            m_minimum = value;
-        if (!m_anyFinite || value > m_maximum)
-            m_maximum = value;
+        if (!m_anyFinite || bucket.minimum < m_minimum)
+            m_minimum = bucket.minimum;
+        if (!m_anyFinite || bucket.maximum > m_maximum)
+            m_maximum = bucket.maximum;
         m_anyFinite = true;
-        if (m_raw) {
-            m_rawPoints.append(signalPoint(index, value, m_rate));
-            continue;
-        }
-        Bucket& bucket = m_buckets[m_bucket];
-        if (!bucket.any || value < bucket.minimum) {
-            bucket.minimum = value;
-            bucket.minimumIndex = index;
-        }
-        if (!bucket.any || value > bucket.maximum) {
-            bucket.maximum = value;
-            bucket.maximumIndex = index;
-        }
-        bucket.any = true;
     }
 }
 

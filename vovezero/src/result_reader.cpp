@@ -397,14 +397,15 @@ bool ResultRead::rows(QJsonArray& out)
 
 QJsonObject ResultRead::row(const QSqlQuery& query) const
 {
-    const QString resultText = query.value(0).toString();
-    QJsonObject out{{QStringLiteral("resultJSON"), parsedObject(resultText)},
+    // Each stored text is converted to UTF-8 once: the cache key and its length.
+    const QByteArray resultText = query.value(0).toString().toUtf8();
+    QJsonObject out{{QStringLiteral("resultJSON"), ParsedJsonCache::instance().parsedObject(resultText)},
                     {QStringLiteral("pointOptions"), parsedObject(query.value(1).toString())},
                     {QStringLiteral("pointUUID"), query.value(2).toString()}};
     if (m_pointStates)
         return out;
-    const QString debugText = query.value(3).toString();
-    const QJsonObject debug = parsedObject(debugText);
+    const QByteArray debugText = query.value(3).toString().toUtf8();
+    const QJsonObject debug = ParsedJsonCache::instance().parsedObject(debugText);
     const QJsonArray plots = savedPlots(debug);
     const bool summary = m_options.summaryOnly && !m_options.detailOnly;
     const bool compact = m_options.detailOnly && m_options.compactDetail && !plots.isEmpty();
@@ -417,8 +418,8 @@ QJsonObject ResultRead::row(const QSqlQuery& query) const
     out.insert(QStringLiteral("recordDate"), isoSeconds(query.value(9).toString()));
     out.insert(QStringLiteral("calcDate"), isoSeconds(query.value(10).toString()));
     out.insert(QStringLiteral("resultID"), query.value(11).toLongLong());
-    out.insert(QStringLiteral("resultLength"), resultText.toUtf8().size());
-    out.insert(QStringLiteral("debugLength"), debugText.toUtf8().size());
+    out.insert(QStringLiteral("resultLength"), resultText.size());
+    out.insert(QStringLiteral("debugLength"), debugText.size());
     if (compact)
         out.insert(QStringLiteral("plotDescriptors"), savedPlotDescriptors(plots));
     if (summary)
