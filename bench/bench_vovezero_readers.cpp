@@ -141,6 +141,8 @@ void BM_results_summary_rows(benchmark::State& state)
     const QString path = resultsDatabase();
     const QJsonObject options{
         {"tag", "T"}, {"loadRecords", true}, {"summaryOnly", true}, {"objectUUID", O}, {"pointUUID", P}};
+    // Repeated list reads: the debug documents are in the parsed cache.
+    vovezero::readResults(path, {O, P}, options, false, nullptr);
     measure(state, "results", false, [&] {
         benchmark::DoNotOptimize(vovezero::readResults(path, {O, P}, options, false, nullptr));
     });

@@ -457,6 +457,73 @@ QJsonObject emptyRange()
                          QStringLiteral("Selected frequency range is empty"));
 }
 
+// The power of bins 0..n/2 summed over the Hann-windowed frames of one
+// channel; false when cancelled.
+bool averagedPower(const std::vector<double>& samples, quint64 read, int channels, int channel, quint64 n,
+                   quint64 frames, const std::function<bool()>& cancelTest, std::vector<double>& power,
+                   double& windowSum)
+{
+    std::vector<double> window(n);
+    windowSum = 0.0;
+    for (quint64 j = 0; j < n; ++j) {
+        window[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(j) / double(n - 1));
+        windowSum += window[j];
+    }
+    power.assign(n / 2 + 1, 0.0);
+    std::vector<std::complex<double>> buffer(n);
+    const quint64 hop = n / 2;
+    const quint64 stride = quint64(channels);
+    for (quint64 k = 0; k < frames; ++k) {
+        if (cancelled(cancelTest))
+            return false;
+        // The frames spread over the whole read.
+        const quint64 start = read - n < hop ? 0 : (read - n) * k / (frames - 1);
+        const double* frame = samples.data() + start * stride + quint64(channel);
+        for (quint64 j = 0; j < n; ++j)
+            buffer[j] = {window[j] * frame[j * stride], 0.0};
+        if (!vovezero::Radix2Fft::transform(buffer, cancelTest))
+            return false;
+        for (quint64 b = 1; b <= n / 2; ++b)
+            power[b] += std::norm(buffer[b]);
+    }
+    return true;
+}
+
+// Peak amplitudes of buckets of bins first..last, at most pointLimit of them.
+struct SpectrumPoints
+{
+    QJsonArray frequencies;
+    QJsonArray amplitudes;
+    double maximum = 0.0;
+    bool decimated = false;
+};
+
+// Amplitude of bin k: 2 sqrt(power[k] / frames) / windowSum.
+SpectrumPoints bucketPeaks(const std::vector<double>& power, qint64 first, qint64 last, int pointLimit,
+                           double frames, double windowSum, double binHz)
+{
+    SpectrumPoints out;
+    const qint64 width = std::max<qint64>(1, (last - first + pointLimit) / pointLimit);
+    out.decimated = width > 1;
+    for (qint64 b0 = first; b0 <= last; b0 += width) {
+        const qint64 b1 = std::min(last, b0 + width - 1);
+        // The first bin on ties; the bucket's first bin when none is above 0.
+        qint64 best = b0;
+        double bestAmplitude = 0.0;
+        for (qint64 b = b0; b <= b1; ++b) {
+            const double amplitude = 2.0 * std::sqrt(power[size_t(b)] / frames) / windowSum;
+            if (amplitude > bestAmplitude) {
+                best = b;
+                bestAmplitude = amplitude;
+            }
+        }
+        out.frequencies.append(double(best) * binHz);
+        out.amplitudes.append(bestAmplitude);
+        out.maximum = std::max(out.maximum, bestAmplitude);
+    }
+    return out;
+}
+
 } // namespace
 
 QJsonObject preview_builder::buildSignal(const QString& filePath, const QJsonObject& options,
@@ -500,70 +567,37 @@ QJsonObject preview_builder::buildSpectrum(const QString& filePath, const QJsonO
         return errorResponse(QStringLiteral("wav_read_incomplete"),
                              QStringLiteral("Unable to read enough WAV samples"));
 
+    // The largest power of two that fits; one frame, or two half-overlapping.
     const quint64 n = std::bit_floor(std::min(read, spectrumFrames));
-    const quint64 hop = n / 2;
-    const quint64 frames = (read - n) / hop + 1;
-    std::vector<double> window(n);
+    const quint64 frames = (read - n) / (n / 2) + 1;
+    std::vector<double> power;
     double windowSum = 0.0;
-    for (quint64 j = 0; j < n; ++j) {
-        window[j] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(j) / double(n - 1));
-        windowSum += window[j];
-    }
-    std::vector<double> power(n / 2 + 1, 0.0);
-    std::vector<std::complex<double>> buffer(n);
-    for (quint64 k = 0; k < frames; ++k) {
-        if (cancelled(cancelTest))
-            return cancelledResponse();
-        const quint64 start = read - n < hop ? 0 : (read - n) * k / (frames - 1);
-        const double* frame = samples.data() + start * quint64(channels) + quint64(channel);
-        for (quint64 j = 0; j < n; ++j)
-            buffer[j] = {window[j] * frame[j * quint64(channels)], 0.0};
-        if (!vovezero::Radix2Fft::transform(buffer, cancelTest))
-            return cancelledResponse();
-        for (quint64 b = 1; b <= n / 2; ++b)
-            power[b] += std::norm(buffer[b]);
-    }
+    if (!averagedPower(samples, read, channels, channel, n, frames, cancelTest, power, windowSum))
+        return cancelledResponse();
 
     const qint64 first = std::max<qint64>(1, qint64(std::ceil(minimumFrequency * double(n) / rate)));
     const qint64 last =
         std::min<qint64>(qint64(n / 2), qint64(std::floor(maximumFrequency * double(n) / rate)));
     if (last < first)
         return emptyRange();
-    const qint64 width = std::max<qint64>(1, (last - first + pointLimit) / pointLimit);
-    QJsonArray frequencies;
-    QJsonArray amplitudes;
-    double maximum = 0.0;
-    for (qint64 b0 = first; b0 <= last; b0 += width) {
-        const qint64 b1 = std::min(last, b0 + width - 1);
-        qint64 best = b0;
-        double bestAmplitude = 0.0;
-        for (qint64 b = b0; b <= b1; ++b) {
-            const double amplitude = 2.0 * std::sqrt(power[size_t(b)] / double(frames)) / windowSum;
-            if (amplitude > bestAmplitude) {
-                best = b;
-                bestAmplitude = amplitude;
-            }
-        }
-        frequencies.append(double(best) * rate / double(n));
-        amplitudes.append(bestAmplitude);
-        maximum = std::max(maximum, bestAmplitude);
-    }
-    QJsonObject data{{QStringLiteral("frequencies"), frequencies},
-                     {QStringLiteral("amplitudes"), amplitudes},
-                     {QStringLiteral("maximum"), maximum},
-                     {QStringLiteral("minimumFrequency"), minimumFrequency},
-                     {QStringLiteral("maximumFrequency"), maximumFrequency},
-                     {QStringLiteral("fullMinimumFrequency"), 0},
-                     {QStringLiteral("fullMaximumFrequency"), nyquist},
-                     {QStringLiteral("returnedPoints"), frequencies.size()},
-                     {QStringLiteral("decimated"), width > 1},
-                     {QStringLiteral("frequencyResolution"), rate / double(n)},
-                     {QStringLiteral("fftSize"), qint64(n)},
-                     {QStringLiteral("averages"), qint64(frames)},
-                     {QStringLiteral("channel"), channel},
-                     {QStringLiteral("channelCount"), channels},
-                     {QStringLiteral("fileName"), QFileInfo(filePath).fileName()},
-                     {QStringLiteral("unit"), reader.file_info()->unit(channel)}};
+    const SpectrumPoints points =
+        bucketPeaks(power, first, last, pointLimit, double(frames), windowSum, rate / double(n));
+    const QJsonObject data{{QStringLiteral("frequencies"), points.frequencies},
+                           {QStringLiteral("amplitudes"), points.amplitudes},
+                           {QStringLiteral("maximum"), points.maximum},
+                           {QStringLiteral("minimumFrequency"), minimumFrequency},
+                           {QStringLiteral("maximumFrequency"), maximumFrequency},
+                           {QStringLiteral("fullMinimumFrequency"), 0},
+                           {QStringLiteral("fullMaximumFrequency"), nyquist},
+                           {QStringLiteral("returnedPoints"), points.frequencies.size()},
+                           {QStringLiteral("decimated"), points.decimated},
+                           {QStringLiteral("frequencyResolution"), rate / double(n)},
+                           {QStringLiteral("fftSize"), qint64(n)},
+                           {QStringLiteral("averages"), qint64(frames)},
+                           {QStringLiteral("channel"), channel},
+                           {QStringLiteral("channelCount"), channels},
+                           {QStringLiteral("fileName"), QFileInfo(filePath).fileName()},
+                           {QStringLiteral("unit"), reader.file_info()->unit(channel)}};
     return successResponse(data);
 }
 
