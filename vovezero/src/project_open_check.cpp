@@ -19,7 +19,7 @@ constexpr qint64 chunkBytes = 524288;
 class Check
 {
 public:
-    Check(const std::shared_ptr<std::atomic<bool>>& cancel) : m_cancel(cancel) {}
+    explicit Check(const std::shared_ptr<std::atomic<bool>>& cancel) : m_cancel(cancel) {}
 
     ProjectOpenCheck run(const QString& path);
 

@@ -104,6 +104,26 @@ QByteArray largeModel(int megabytes)
     return out;
 }
 
+constexpr qint64 chunkBytes = 524288;
+
+// The file position of this process's open descriptor of `path`; -1 when the
+// file is not open.
+qint64 readPosition(const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) != path)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray first = info.readLine();
+        if (first.startsWith("pos:"))
+            return first.mid(4).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 enum class Fault
 {
     EmptyPath,
@@ -271,18 +291,39 @@ private slots:
     void cancel_from_another_thread_stops_a_large_read()
     {
         Project p;
-        QVERIFY(writeFile(p.file("_devices_model.json"), largeModel(100)));
+        const QString devices = p.file("_devices_model.json");
+        QVERIFY(writeFile(devices, largeModel(100)));
+        const QString target = QFileInfo(devices).canonicalFilePath();
         const auto cancel = std::make_shared<std::atomic<bool>>(false);
-        std::thread raiser([cancel] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            cancel->store(true);
+        // Watches the check's read position in the file, raises the flag
+        // after two chunks and follows the position until the file closes.
+        qint64 raisedAt = -1;
+        qint64 lastSeen = -1;
+        std::thread raiser([&] {
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 20000) {
+                const qint64 position = readPosition(target);
+                if (position < 0 && raisedAt >= 0)
+                    return;
+                if (position >= 0)
+                    lastSeen = position;
+                if (raisedAt < 0 && position >= 2 * chunkBytes) {
+                    raisedAt = position;
+                    cancel->store(true);
+                }
+            }
         });
         const ProjectOpenCheck check = checkProjectOpen(p.projectFile(), cancel);
         raiser.join();
         QVERIFY(check.cancelled);
         QVERIFY(check.failureText.isEmpty());
-        // Stopped inside the large model file, the second one checked.
         QCOMPARE(check.stamps.size(), qsizetype(2));
+        QVERIFY(raisedAt >= 0);
+        // At most the chunk in flight when the flag went up, and the one read
+        // between the last look and the raise.
+        QVERIFY2(lastSeen - raisedAt <= 2 * chunkBytes,
+                 qPrintable(QStringLiteral("%1 %2").arg(raisedAt).arg(lastSeen)));
     }
 
     void locked_database_fails_fast_with_the_driver_text()
