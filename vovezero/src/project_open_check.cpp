@@ -114,7 +114,8 @@ bool Check::checkJsonFile(const QString& path, bool model)
     if (!model)
         return true;
     const QJsonArray array = document.array();
-    for (const QJsonValue& element : array) {
+    // The elements as references into the array: no value is copied out.
+    for (const auto element : array) {
         if (stop())
             return false;
         if (!element.isObject())
