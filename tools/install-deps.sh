@@ -33,8 +33,8 @@ packages=(
   zip pulseaudio
   # independent DOCX readers for the tests
   libreoffice-writer-nogui python3-docx
-  # numpy for the scripts that make the numeric reference fixtures
-  python3-numpy
+  # scripts that make the tests' reference vectors
+  python3-numpy python3-scipy
 )
 
 missing=()
