@@ -1,6 +1,7 @@
 #include "kvr_math/moving_crest.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -33,17 +34,44 @@ double crest::get_value() const
 void crest::remove_value(double value)
 {
     rms::remove_value(value);
-    if (!m_peaks.empty() && m_peaks.front().index <= sample_counter() - quint64(values_size()))
-        m_peaks.pop_front();
+    peaks_remove();
 }
 
 void crest::add_value(double value)
 {
     rms::add_value(value);
-    const double a = std::abs(value);
-    while (!m_peaks.empty() && a >= m_peaks.back().value)
-        m_peaks.pop_back();
-    m_peaks.push_back({sample_counter(), a});
+    peaks_add(value);
+}
+
+void crest::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(crest)) {
+        data::process(first, last);
+        return;
+    }
+    // The view holds for the block.
+    const bool decibels = view() == 1;
+    double sum = m_sum_squares;
+    run(
+        first, last,
+        [&](double x) {
+            sum -= x * x;
+            peaks_remove();
+        },
+        [&](double x) {
+            sum += x * x;
+            peaks_add(x);
+        },
+        [&] {
+            if (m_peaks.empty())
+                return 0.0;
+            const double r = std::sqrt(sum / double(real_count()));
+            if (r == 0)
+                return 0.0;
+            const double ratio = m_peaks.front().value / r;
+            return decibels ? 20.0 * std::log10(ratio) : ratio;
+        });
+    m_sum_squares = sum;
 }
 
 void crest::reset_time()

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -48,6 +49,17 @@ void thresh::add_value(double value)
         m_triggered = state;
         emit triggered(state, state ? c - quint64(length - 1) : c);
     }
+}
+
+void thresh::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(thresh)) {
+        data::process(first, last);
+        return;
+    }
+    run(
+        first, last, [this](double x) { thresh::remove_value(x); },
+        [this](double x) { thresh::add_value(x); }, [this] { return thresh::get_value(); });
 }
 
 void thresh::reset_time()

@@ -2,7 +2,9 @@
 
 #include "kvr_math/indexed_sample.h"
 #include "kvr_math/moving_rms.h"
+
 #include "kvr_math/window_deque.h"
+#include <cmath>
 
 namespace kvr::math::moving {
 
@@ -23,8 +25,22 @@ protected:
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
 
 private:
+    void peaks_remove()
+    {
+        if (!m_peaks.empty() && m_peaks.front().index <= sample_counter() - quint64(values_size()))
+            m_peaks.pop_front();
+    }
+    void peaks_add(double value)
+    {
+        const double a = std::abs(value);
+        while (!m_peaks.empty() && a >= m_peaks.back().value)
+            m_peaks.pop_back();
+        m_peaks.push_back({sample_counter(), a});
+    }
+
     window_deque<indexed_sample> m_peaks;
 };
 

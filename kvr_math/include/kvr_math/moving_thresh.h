@@ -34,6 +34,7 @@ signals:
     void triggered(bool state, unsigned long long index);
 
 protected:
+    void process(double* first, double* last) override;
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
