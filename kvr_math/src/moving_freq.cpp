@@ -76,17 +76,22 @@ void freq::run_crossings(double* first, double* last)
     // The rate is looked up once, and again after a window reset.
     quint64 epoch = window_epoch();
     double rate = get_rate();
+    auto high = m_high.state();
+    auto low = m_low.state();
     run(
         first, last,
-        [this](double) {
-            range_remove();
+        [this](double x) {
+            range_remove(x);
             crossing_remove();
         },
-        [this](double x) {
-            range_add(x);
+        [&](double x) {
+            step(m_low, low, x);
+            step(m_high, high, x);
+            if (x > m_extremum)
+                announce_in_block(x, high, low);
             if (m_detector != 0) {
                 const double level = dc();
-                crossing_add(x, level == infinity ? (window_max() + window_min()) * 0.5 : level);
+                crossing_add(x, level == infinity ? (high.value + low.value) * 0.5 : level);
             } else {
                 crossing_add(x, 0.0);
             }
@@ -102,6 +107,8 @@ void freq::run_crossings(double* first, double* last)
             else
                 return f;
         });
+    m_high.set_state(high);
+    m_low.set_state(low);
 }
 
 void freq::reset_time()

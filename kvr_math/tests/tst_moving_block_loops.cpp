@@ -17,6 +17,7 @@
 #include "kvr_math/moving_rms.h"
 #include "kvr_math/moving_thresh.h"
 #include "kvr_math/moving_var.h"
+#include "kvr_math/sliding_extremum.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -135,6 +137,68 @@ bool same_bits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Ties, signed zeros, infinities and NaN: alone, in runs, closer together
+// than a window and farther apart.
+std::vector<double> extreme_edges()
+{
+    QRandomGenerator g(7);
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> s;
+    for (int i = 0; i < 6000; ++i) {
+        const int r = int(g.bounded(1000));
+        double x = double(g.bounded(7)) - 3.0; // many ties
+        if (r < 40)
+            x = r % 2 ? 0.0 : -0.0;
+        else if (r < 45)
+            x = r % 2 ? inf : -inf;
+        else if (r < 60)
+            x = g.generateDouble() - 0.5;
+        if ((i > 1500 && i < 1510) || i == 2000 || i == 2300 || i == 2350 || (i > 4000 && i % 700 == 0))
+            x = nan;
+        s.push_back(x);
+    }
+    return s;
+}
+
+// The sliding extreme against the plain monotonic queue it stands for, the
+// samples fed through a ring of n slots as the statistics feed it.
+template <bool High, bool Magnitude>
+void compare_with_queue(const std::vector<double>& s, std::size_t n)
+{
+    sliding_extremum<High, Magnitude> e;
+    window_deque<indexed_sample> q;
+    std::vector<double> ring;
+    std::size_t write = 0;
+    for (quint64 i = 0; i < s.size(); ++i) {
+        const double x = s[std::size_t(i)];
+        if (ring.size() == n) {
+            e.remove(ring[write], i - n);
+            if (!q.empty() && q.front().index <= i - n)
+                q.pop_front();
+            ring[write] = x;
+        } else {
+            ring.push_back(x);
+        }
+        const double v = Magnitude ? std::abs(x) : x;
+        while (!q.empty() && (High ? v >= q.back().value : v <= q.back().value))
+            q.pop_back();
+        q.push_back({i, v});
+        e.add(x, i, write, n, ring.size(), ring.data());
+        if (++write == n)
+            write = 0;
+        if (!same_bits(e.value(), q.front().value))
+            QFAIL(
+                qPrintable(QString("sample %1: got %2, want %3").arg(i).arg(e.value()).arg(q.front().value)));
+        if (i == s.size() / 2) { // a reset: both start over
+            e.clear();
+            q.clear();
+            ring.clear();
+            write = 0;
+        }
+    }
+}
+
 } // namespace
 
 class tst_moving_block_loops : public QObject
@@ -145,24 +209,33 @@ private slots:
     void block_loop_matches_per_sample_data();
     void block_loop_matches_per_sample();
     void window_reset_from_a_signal_mid_block();
+    void sliding_extremum_matches_monotonic_queue_data();
+    void sliding_extremum_matches_monotonic_queue();
 };
 
 void tst_moving_block_loops::block_loop_matches_per_sample_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("block");
+    QTest::addColumn<bool>("nan");
     for (const auto& entry : kinds())
-        for (int block : {1, 7, 5120, 0}) // 0: the whole signal at once
-            QTest::newRow(qPrintable(QString("%1 blocks of %2").arg(entry.first).arg(block)))
-                << entry.first << block;
+        for (bool nan : {false, true})
+            for (int block : {1, 7, 5120, 0}) // 0: the whole signal at once
+                QTest::newRow(qPrintable(
+                    QString("%1 blocks of %2%3").arg(entry.first).arg(block).arg(nan ? " NaN" : "")))
+                    << entry.first << block << nan;
 }
 
 void tst_moving_block_loops::block_loop_matches_per_sample()
 {
     QFETCH(QString, kind);
     QFETCH(int, block);
+    QFETCH(bool, nan);
 
-    const std::vector<double> s = signal();
+    std::vector<double> s = signal();
+    if (nan) // single ones, closer than a window and farther apart, and a run
+        for (std::size_t i : {150u, 900u, 1400u, 1450u, 2990u, 3000u, 3001u, 3002u, 5200u, 7500u})
+            s[i] = std::nan("");
     const auto prepare = [&](moving::data& stat) {
         QCOMPARE(stat.values_size(), 1000);
         if (auto* h = qobject_cast<moving::thresh*>(&stat))
@@ -217,6 +290,23 @@ void tst_moving_block_loops::window_reset_from_a_signal_mid_block()
         outputs.push_back(t.out);
     }
     QCOMPARE(outputs[1], outputs[0]);
+}
+
+void tst_moving_block_loops::sliding_extremum_matches_monotonic_queue_data()
+{
+    QTest::addColumn<int>("window");
+    for (int n : {1, 2, 3, 64, 1000})
+        QTest::newRow(qPrintable(QString("window %1").arg(n))) << n;
+}
+
+void tst_moving_block_loops::sliding_extremum_matches_monotonic_queue()
+{
+    QFETCH(int, window);
+    const std::vector<double> s = extreme_edges();
+    compare_with_queue<true, false>(s, std::size_t(window));
+    compare_with_queue<false, false>(s, std::size_t(window));
+    compare_with_queue<true, true>(s, std::size_t(window));
+    compare_with_queue<false, true>(s, std::size_t(window));
 }
 
 QTEST_GUILESS_MAIN(tst_moving_block_loops)

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "kvr_math/indexed_sample.h"
 #include "kvr_math/moving_rms.h"
-
-#include "kvr_math/window_deque.h"
-#include <cmath>
+#include "kvr_math/sliding_extremum.h"
 
 namespace kvr::math::moving {
 
-// Sliding crest factor: the window's largest |x| (monotonic queue) over its
+// Sliding crest factor: the window's largest |x| (sliding_extremum) over its
 // RMS; view 1 gives decibels.
 class KVR_MATH_EXPORT crest : public rms
 {
@@ -28,20 +25,15 @@ protected:
     void process(double* first, double* last) override;
 
 private:
-    void peaks_remove()
-    {
-        if (!m_peaks.empty() && m_peaks.front().index <= sample_counter() - quint64(values_size()))
-            m_peaks.pop_front();
-    }
+    void peaks_remove(double value) { m_peaks.remove(value, sample_counter() - quint64(values_size())); }
     void peaks_add(double value)
     {
-        const double a = std::abs(value);
-        while (!m_peaks.empty() && a >= m_peaks.back().value)
-            m_peaks.pop_back();
-        m_peaks.push_back({sample_counter(), a});
+        m_peaks.add(value, sample_counter(), std::size_t(write_position()), std::size_t(values_size()),
+                    real_count(), ring());
     }
 
-    window_deque<indexed_sample> m_peaks;
+    // The window's largest magnitude.
+    sliding_extremum<true, true> m_peaks;
 };
 
 } // namespace kvr::math::moving

@@ -109,21 +109,26 @@ protected:
                 *sample++ = get();
                 continue;
             }
+            // The counter and the write position live in registers; the
+            // members are only stored, for the operations to read.
             double* const ring = m_values.data();
             const int length = m_length;
             int write = m_write;
+            quint64 counter = m_counter;
             do {
                 const double x = *sample;
                 double& slot = ring[write];
                 remove(slot);
                 slot = x;
                 add(x);
-                ++m_counter;
                 if (m_epoch != epoch) {
-                    // The window was reset under add: the ring starts empty.
+                    // The window (or the whole state) was reset under add:
+                    // the ring starts empty.
+                    ++m_counter;
                     *sample++ = get();
                     break;
                 }
+                m_counter = ++counter;
                 if (++write == length)
                     write = 0;
                 m_write = write;
@@ -141,6 +146,19 @@ protected:
     // Changes with every ring reset (window or state): a block loop that keeps
     // what depends on the window (such as the rate) refreshes it then.
     quint64 window_epoch() const { return m_epoch; }
+    // The values ring by slot (not oldest first).
+    const double* ring() const { return m_values.data(); }
+    // For a block loop that stores k samples into a full ring itself, from
+    // the write position on without passing the ring's end: counts them and
+    // moves the write position past them.
+    double* full_ring() { return m_values.data(); }
+    void advance_full(int k)
+    {
+        m_counter += quint64(k);
+        m_write += k;
+        if (m_write == m_length)
+            m_write = 0;
+    }
 
 private:
     int m_length = 0;
