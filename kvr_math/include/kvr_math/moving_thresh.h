@@ -40,6 +40,9 @@ protected:
     void reset_time() override;
 
 private:
+    // Stores the new state and emits triggered for it.
+    void announce(bool state);
+
     int m_at_or_above = 0;
     double m_level = 1.0;
     bool m_triggered = false;
