@@ -15,6 +15,7 @@
 #include "kvr_math/moving_peak_to_peak.h"
 #include "kvr_math/moving_period.h"
 #include "kvr_math/moving_rms.h"
+#include "kvr_math/moving_thd.h"
 #include "kvr_math/moving_thresh.h"
 #include "kvr_math/moving_var.h"
 #include "kvr_math/sliding_extremum.h"
@@ -106,6 +107,7 @@ const std::map<QString, factory>& kinds()
         {"freq", make<moving::freq>()},
         {"period", make<moving::period>()},
         {"thresh", make<moving::thresh>()},
+        {"thd", make<moving::thd>()},
     };
     return k;
 }
