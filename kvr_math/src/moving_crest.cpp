@@ -1,5 +1,6 @@
 #include "kvr_math/moving_crest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -55,24 +56,64 @@ void crest::process(double* first, double* last)
     const bool decibels = view() == 1;
     double sum = m_sum_squares;
     auto peaks = m_peaks.state();
-    run(
-        first, last,
-        [&](double x) {
-            sum -= x * x;
-            peaks_remove(x);
-        },
-        [&](double x) {
+    const auto value = [decibels](double peak, double r) {
+        if (r == 0)
+            return 0.0;
+        const double ratio = peak / r;
+        return decibels ? 20.0 * std::log10(ratio) : ratio;
+    };
+    // Sample by sample: a filling ring, a NaN in the window or in the span.
+    const auto each = [&](double* from, double* to) {
+        run(
+            from, to,
+            [&](double x) {
+                sum -= x * x;
+                peaks_remove(x);
+            },
+            [&](double x) {
+                sum += x * x;
+                m_peaks.add(peaks, x, sample_counter(), std::size_t(write_position()),
+                            std::size_t(values_size()), real_count(), ring());
+            },
+            [&] { return value(peaks.value, std::sqrt(sum / double(real_count()))); });
+    };
+    using peaks_t = decltype(m_peaks);
+    while (first != last) {
+        const std::size_t n = std::size_t(values_size());
+        if (real_count() != n || !m_peaks.plain()) {
+            each(first, first + 1);
+            ++first;
+            continue;
+        }
+        // Up to the chunk's end in one pass, as the extreme kinds do.
+        const std::size_t slot = std::size_t(write_position());
+        const std::size_t span = std::min(std::size_t(last - first), n - slot);
+        bool numbers = true;
+        for (std::size_t k = 0; k < span; ++k)
+            numbers &= first[k] == first[k];
+        if (!numbers) {
+            each(first, first + span);
+            first += span;
+            continue;
+        }
+        double* const ring = full_ring() + slot;
+        const double* const tails = m_peaks.tails() + slot + 1;
+        const double count = double(n);
+        for (std::size_t k = 0; k < span; ++k) {
+            const double x = first[k];
+            const double leaving = ring[k];
+            sum -= leaving * leaving;
+            ring[k] = x;
             sum += x * x;
-            m_peaks.add(peaks, x, sample_counter(), std::size_t(write_position()), std::size_t(values_size()),
-                        real_count(), ring());
-        },
-        [&] {
-            const double r = std::sqrt(sum / double(real_count()));
-            if (r == 0)
-                return 0.0;
-            const double ratio = peaks.value / r;
-            return decibels ? 20.0 * std::log10(ratio) : ratio;
-        });
+            peaks.head = peaks_t::newer(slot + k == 0 ? peaks_t::identity : peaks.head, std::abs(x));
+            peaks.value = peaks_t::newer(tails[k], peaks.head);
+            first[k] = value(peaks.value, std::sqrt(sum / count));
+        }
+        advance_full(int(span));
+        if (slot + span == n)
+            m_peaks.chunk_complete(n, ring - slot);
+        first += span;
+    }
     m_sum_squares = sum;
     m_peaks.set_state(peaks);
 }
