@@ -107,6 +107,42 @@ TestCase {
         verify(memo.has(1))
         compare(memo.get(4000), 1)
         compare(memo.keys().next().value, 1)
+        for (var k = 1; k < 2048; ++k)
+            compare(memo.get(k), 0, "frequency " + k)
+    }
+
+    // Many frequencies through a full memo: the last 2048 asked are found with
+    // their answers, every older one is gone, and 0 and -0 are one key.
+    function test_memo_under_churn() {
+        var cache = SpectrumPointCache.createCache(4)
+        var array = points([[0, 1], [1, 1], [1e6, 1]])
+        var generator = random(5)
+        var kept = [] // the memo's expected keys, oldest first
+        var everAsked = []
+        for (var i = 0; i < 6000; ++i) {
+            var f = generator.pick([generator.next() * 4, Math.floor(generator.next() * 300) / 8, -generator.next(),
+                                    generator.next() * 1e7, 1e-300 * generator.next()])
+            if (kept.indexOf(f) < 0) {
+                kept.push(f)
+                if (kept.length > 2048)
+                    kept.shift()
+            }
+            if (everAsked.indexOf(f) < 0)
+                everAsked.push(f)
+            cache.nearest(array, f)
+        }
+        var memo = cache.metadata(array).nearest
+        compare(memo.size, 2048)
+        compare(Array.from(memo.keys()), kept)
+        for (var k = 0; k < everAsked.length; ++k) {
+            var f2 = everAsked[k]
+            var expected = kept.indexOf(f2) >= 0 ? (f2 >= 5e5 ? 2 : (f2 > 0.5 ? 1 : 0)) : undefined
+            compare(memo.get(f2), expected, "frequency " + f2)
+        }
+        cache.nearest(array, -0)
+        var size = memo.size
+        cache.nearest(array, 0)
+        compare(memo.size, size)
     }
 
     function test_eviction_by_insertion_order() {

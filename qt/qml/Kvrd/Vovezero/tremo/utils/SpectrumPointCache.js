@@ -17,8 +17,7 @@ var memoLimit = 2048
 
 // Qt 6.4's Map keeps its entries in an array that grows by doubling from 8
 // slots, and its delete() reads one slot past that array when the array is full
-// (QTBUG-123999): a cache of 256 arrays or a memo of 2048 answers is exactly
-// full when it evicts. A Map whose size could equal its capacity therefore gets
+// (QTBUG-123999): a cache of 256 arrays is exactly full when it evicts. A Map whose size could equal its capacity therefore gets
 // a placeholder key first, which makes it grow, and loses it again afterwards.
 var growthKey = {}
 
@@ -35,44 +34,101 @@ function removeOldest(map) {
 }
 
 // The memo of nearest answers: the interface of a Map of numbers (get, has,
-// set, size, keys in insertion order) over a hashed object. Qt 6.4's own Map
-// searches its keys linearly, which made a memo hit of 2048 keys cost more than
-// the binary search it saves.
-function NumberMemo() {
-    this.answers = Object.create(null)
-    this.order = []
+// set, size, keys in insertion order), holding at most `limit` keys and
+// dropping its oldest for a new one. Qt 6.4's own Map searches its keys
+// linearly, and an object used as a dictionary of 2048 changing keys is no
+// better, so the keys live in an open-addressing table of doubles (linear
+// probing, deletion by backward shift) and a ring of insertion order.
+var hashScratch = new Float64Array(1)
+var hashWords = new Uint32Array(hashScratch.buffer)
+
+function NumberMemo(limit) {
+    var slots = 8
+    while (slots < 2 * limit)
+        slots *= 2
+    this.mask = slots - 1
+    this.shift = 32 - Math.round(Math.log(slots) / Math.LN2)
+    this.slotKeys = new Float64Array(slots)
+    this.slotAnswers = new Float64Array(slots)
+    this.used = new Uint8Array(slots)
+    this.ring = new Float64Array(limit)
     this.head = 0
+    this.limit = limit
     this.size = 0
 }
 
+NumberMemo.prototype.home = function (key) {
+    hashScratch[0] = key
+    return Math.imul(hashWords[0] ^ Math.imul(hashWords[1], 0x85ebca6b), 0x9e3779b1) >>> this.shift
+}
+
+// The slot holding `key`, or the empty slot where it would go.
+NumberMemo.prototype.slotOf = function (key) {
+    var slot = this.home(key)
+    while (this.used[slot] === 1 && this.slotKeys[slot] !== key)
+        slot = (slot + 1) & this.mask
+    return slot
+}
+
 NumberMemo.prototype.get = function (key) {
-    return this.answers[key]
+    key = Number(key)
+    if (key !== key)
+        return undefined
+    var slot = this.slotOf(key === 0 ? 0 : key)
+    return this.used[slot] === 1 ? this.slotAnswers[slot] : undefined
 }
 
 NumberMemo.prototype.has = function (key) {
-    return this.answers[key] !== undefined
+    return this.get(key) !== undefined
 }
 
 NumberMemo.prototype.set = function (key, answer) {
-    if (this.answers[key] === undefined) {
-        this.order.push(key)
+    key = Number(key)
+    if (key !== key)
+        return this
+    key = key === 0 ? 0 : key // one key for 0 and -0
+    var slot = this.slotOf(key)
+    if (this.used[slot] !== 1) {
+        if (this.size >= this.limit) {
+            this.removeOldest()
+            slot = this.slotOf(key)
+        }
+        this.used[slot] = 1
+        this.slotKeys[slot] = key
+        this.ring[(this.head + this.size) % this.limit] = key
         ++this.size
     }
-    this.answers[key] = answer
+    this.slotAnswers[slot] = answer
     return this
 }
 
 NumberMemo.prototype.keys = function () {
-    return this.order.slice(this.head)[Symbol.iterator]()
+    var keys = []
+    for (var i = 0; i < this.size; ++i)
+        keys.push(this.ring[(this.head + i) % this.limit])
+    return keys[Symbol.iterator]()
 }
 
 NumberMemo.prototype.removeOldest = function () {
-    delete this.answers[this.order[this.head]]
-    ++this.head
+    var slot = this.slotOf(this.ring[this.head])
+    this.head = (this.head + 1) % this.limit
     --this.size
-    if (this.head >= 1024) {
-        this.order = this.order.slice(this.head)
-        this.head = 0
+    this.used[slot] = 0
+    // Pull later keys of the probe run back so that no search stops early.
+    var next = slot
+    for (;;) {
+        next = (next + 1) & this.mask
+        if (this.used[next] !== 1)
+            return
+        var home = this.home(this.slotKeys[next])
+        var stays = slot <= next ? home > slot && home <= next : home > slot || home <= next
+        if (stays)
+            continue
+        this.slotKeys[slot] = this.slotKeys[next]
+        this.slotAnswers[slot] = this.slotAnswers[next]
+        this.used[slot] = 1
+        this.used[next] = 0
+        slot = next
     }
 }
 
@@ -175,7 +231,7 @@ function computeMetadata(points, length) {
         allXSorted: allXSorted,
         minimum: found ? minimum : NaN,
         maximum: found ? maximum : NaN,
-        nearest: new NumberMemo(),
+        nearest: new NumberMemo(memoLimit),
         peaks: null
     }
 }
@@ -284,9 +340,7 @@ PointCache.prototype.nearest = function (points, frequency) {
     if (known !== undefined)
         return known
     var answer = entry.sorted ? nearestSorted(points, entry.indices, f) : nearestScan(points, entry.indices, f)
-    if (memo.size >= memoLimit)
-        memo.removeOldest()
-    memo.set(f, answer)
+    memo.set(f, answer) // drops the oldest frequency when the memo is full
     return answer
 }
 
