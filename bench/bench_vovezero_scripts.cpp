@@ -4,7 +4,9 @@
 //   points and 10k random frequencies, against a linear scan per query;
 // - a cold metadata() of the 64k points, against one bare pass computing the
 //   minimum and maximum (the ratio should be near 1);
-// - a cold peaks(), against a bare neighbour scan plus a sort of amplitudes.
+// - a cold peaks(), against a bare neighbour scan plus a sort of amplitudes;
+// - DiagnosticScriptGenerator.buildModel plus JSON.stringify of a 200-block
+//   scheme, against a plain JSON.stringify of the same block list.
 #include "vovezero/startup.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,7 @@ QtObject {
     property var points: []
     property var frequencies: []
     property var cache: SpectrumPointCache.createCache(160)
+    property var scheme: []
 
     function prepare() {
         var state = 12345
@@ -48,6 +51,25 @@ QtObject {
         frequencies = f
         cache.clear()
         nearestWarm()
+        var blocks = []
+        var types = ["filterBandPass", "rms", "autoSpectrum", "add", "diagnosticOutput"]
+        for (var b = 0; b < 200; ++b) {
+            var type = types[b % types.length]
+            blocks.push({ uid: "block" + b, type: type, title: "Блок " + b, comment: "",
+                          parameters: { kind: "butterworth", frequency: 502.5, order: 4, width: 995, time: 1 },
+                          inputs: b > 0 ? { source: "block" + (b - 1), left: "block" + Math.floor(b / 2) } : {},
+                          inputPorts: [], outputPorts: [], nodeX: b * 10, nodeY: b * 5 })
+        }
+        scheme = blocks
+    }
+
+    function buildModelText() {
+        var view = { zoom: 1, contentX: 0, contentY: 0, workspaceWidth: 1600, workspaceHeight: 1000 }
+        return JSON.stringify(DiagnosticScriptGenerator.buildModel("Схема", scheme, view, "")).length
+    }
+
+    function schemeText() {
+        return JSON.stringify(scheme).length
     }
 
     function nearestWarm() {
@@ -142,7 +164,8 @@ QObject* harnessObject()
 }
 
 // Runs the harness function `name` once per iteration; a floor remembers its
-// time per query under `floorKey`, a measured case reports its ratio to it.
+// time per operation (a query, or a whole run) under `floorKey`; a measured
+// case reports its ratio to it.
 void runScript(benchmark::State& state, const char* name, const std::string& floorKey, bool isFloor,
                double queries = 1)
 {
@@ -157,7 +180,7 @@ void runScript(benchmark::State& state, const char* name, const std::string& flo
         double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
                    .count()) /
         double(state.iterations()) / queries;
-    state.counters["us_per_query"] = ns / 1e3;
+    state.counters["us_per_op"] = ns / 1e3;
     if (isFloor)
         g_floorNs[floorKey] = ns;
     else if (g_floorNs[floorKey] > 0)
@@ -199,6 +222,18 @@ void BM_peaks_cold(benchmark::State& state)
     runScript(state, "peaksCold", "peaks", false);
 }
 BENCHMARK(BM_peaks_cold)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_build_model_floor_stringify(benchmark::State& state)
+{
+    runScript(state, "schemeText", "buildModel", true);
+}
+BENCHMARK(BM_build_model_floor_stringify)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_build_model(benchmark::State& state)
+{
+    runScript(state, "buildModelText", "buildModel", false);
+}
+BENCHMARK(BM_build_model)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
