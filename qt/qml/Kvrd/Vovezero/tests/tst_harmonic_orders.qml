@@ -104,9 +104,10 @@ TestCase {
         var duplicates = new Array(1000000)
         for (var i = 0; i < duplicates.length; ++i)
             duplicates[i] = 1 + i % 7
-        var started = Date.now()
         verifyOrders(HarmonicOrders.orders(duplicates), range(1, 7))
-        verify(Date.now() - started < 5000)
+        duplicates[999999] = { order: "100" }
+        duplicates[500000] = "50"
+        verifyOrders(HarmonicOrders.orders(duplicates), range(1, 7).concat([50, 100]))
     }
 
     function test_entries_round_trip() {

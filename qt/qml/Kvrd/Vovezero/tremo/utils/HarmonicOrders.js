@@ -6,21 +6,37 @@
 var maximumOrder = 100
 
 // The order an item describes: its `order` field when it has one, else itself.
+// Only objects can carry the field; a number or a text is its own value.
 function itemValue(item) {
-    if (item && item.order !== undefined)
+    if (item !== null && (typeof item === "object" || typeof item === "function") && item.order !== undefined)
         return item.order
     return item
 }
 
-// Adds the order that `value` converts to into `seen` (an array indexed by
-// order); answers true once all 100 orders are present.
-function collect(seen, state, value) {
-    var order = Number(value)
-    if (!(order >= 1 && order <= maximumOrder) || order !== Math.floor(order) || seen[order])
-        return state.found === maximumOrder
-    seen[order] = true
-    ++state.found
-    return state.found === maximumOrder
+// Adds the order that `value` converts to into `seen` (a flag per order) and
+// answers how many orders `seen` holds now.
+function collect(seen, found, value) {
+    var order = typeof value === "number" ? value : Number(value)
+    if (order >= 1 && order <= maximumOrder && order === Math.floor(order) && seen[order] === 0) {
+        seen[order] = 1
+        return found + 1
+    }
+    return found
+}
+
+// Items from..to-1 of an array; a long list of plain numbers needs no call per
+// item.
+function collectSlice(source, seen, found, from, to) {
+    for (var i = from; i < to && found < maximumOrder; ++i) {
+        var item = source[i]
+        if (typeof item !== "number") {
+            found = collect(seen, found, itemValue(item))
+        } else if (item >= 1 && item <= maximumOrder && item === Math.floor(item) && seen[item] === 0) {
+            seen[item] = 1
+            ++found
+        }
+    }
+    return found
 }
 
 // A canonical array index ("0", "17"; not "01" or "1.0"), or -1.
@@ -40,29 +56,28 @@ function legacyOrders(legacyCount) {
     return result
 }
 
-// Walks the items of `source` into `seen`. Arrays and models are read by
-// position; any other object (a parsed marker file, a text) only by the index
-// keys it actually has, so a claimed length of billions costs nothing.
+// Walks the items of `source` into `seen`, stopping once all 100 orders are
+// there. Arrays and models are read by position; any other object (a parsed
+// marker file, a text) only by the index keys it actually has, so a claimed
+// length of billions costs nothing.
 function collectSource(source, seen) {
     var count = source.length !== undefined ? Number(source.length) : Number(source.count)
-    var state = { found: 0 }
+    var found = 0
     var i
     if (typeof source.get === "function") {
-        for (i = 0; i < count; ++i) {
-            if (collect(seen, state, itemValue(source.get(i))))
-                return
-        }
+        for (i = 0; i < count && found < maximumOrder; ++i)
+            found = collect(seen, found, itemValue(source.get(i)))
     } else if (Array.isArray(source) && count <= 0x1000000) {
-        for (i = 0; i < count; ++i) {
-            if (collect(seen, state, itemValue(source[i])))
-                return
-        }
+        // In slices: the engine compiles a function only after a few calls,
+        // so one long loop would run interpreted to its end.
+        for (i = 0; i < count && found < maximumOrder; i += 4096)
+            found = collectSlice(source, seen, found, i, Math.min(count, i + 4096))
     } else {
         var keys = Object.keys(source)
-        for (var k = 0; k < keys.length; ++k) {
+        for (var k = 0; k < keys.length && found < maximumOrder; ++k) {
             var index = indexOfKey(keys[k])
-            if (index >= 0 && index < count && collect(seen, state, itemValue(source[keys[k]])))
-                return
+            if (index >= 0 && index < count)
+                found = collect(seen, found, itemValue(source[keys[k]]))
         }
     }
 }
@@ -72,11 +87,11 @@ function collectSource(source, seen) {
 function orders(source, legacyCount) {
     if (source === undefined || source === null)
         return legacyOrders(legacyCount)
-    var seen = []
+    var seen = new Uint8Array(maximumOrder + 1)
     collectSource(source, seen)
     var result = []
     for (var order = 1; order <= maximumOrder; ++order) {
-        if (seen[order])
+        if (seen[order] === 1)
             result.push(order)
     }
     return result
