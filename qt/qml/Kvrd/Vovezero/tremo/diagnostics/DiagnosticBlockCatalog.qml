@@ -159,6 +159,13 @@ QtObject {
         return choiceField("valueType", "Тип значения", "number", choiceLists().valueTypes)
     }
 
+    // Appends to a list of descriptors (a plain call, which qmllint of Qt 6.4
+    // accepts where it takes an array literal for a fixed list type).
+    function append(list) {
+        for (var i = 1; i < arguments.length; ++i)
+            list[list.length] = arguments[i]
+    }
+
     function group(id, title, blocks) {
         return { id: id, title: title, blocks: blocks }
     }
@@ -195,30 +202,32 @@ QtObject {
 
     function filterBlock(type, title, hasWidth) {
         var bandPass = type === "filterBandPass"
-        var parameters = [
+        var descriptors = [
             choiceField("kind", "Семейство", "butterworth", choiceLists().filterKinds),
             numberField("frequency", hasWidth ? "Центральная частота, Гц" : "Граничная частота, Гц",
                         hasWidth ? 502.5 : 50, 0.001, 1000000, 3),
             integerField("order", "Порядок", 4, 1, 50)
         ]
         if (hasWidth)
-            parameters.push(numberField("width", "Ширина полосы, Гц", bandPass ? 995 : 10, 0.001, 1000000, 3))
+            append(descriptors, numberField("width", "Ширина полосы, Гц", bandPass ? 995 : 10, 0.001, 1000000, 3))
         if (bandPass)
-            parameters.push(choiceField("rbjBandMode", "Вариант RBJ", "bandpass1", choiceLists().rbjBandModes, { kinds: ["rbj"] }))
-        parameters.push(numberField("ripple", "Пульсации, дБ", 1, 0.001, 100, 3, { kinds: ["chebyshev1", "elliptic"] }),
-                        numberField("stop", "Подавление, дБ", 10, 0.001, 1000, 3, { kinds: ["chebyshev2"] }),
-                        numberField("slope", "Крутизна", 1, -10, 100, 2, { kinds: ["elliptic"] }))
+            append(descriptors, choiceField("rbjBandMode", "Вариант RBJ", "bandpass1", choiceLists().rbjBandModes,
+                                            { kinds: ["rbj"] }))
+        append(descriptors,
+               numberField("ripple", "Пульсации, дБ", 1, 0.001, 100, 3, { kinds: ["chebyshev1", "elliptic"] }),
+               numberField("stop", "Подавление, дБ", 10, 0.001, 1000, 3, { kinds: ["chebyshev2"] }),
+               numberField("slope", "Крутизна", 1, -10, 100, 2, { kinds: ["elliptic"] }))
         if (!hasWidth)
-            parameters.push(numberField("q", "Добротность Q", 1, -100, 100, 2, { kinds: ["rbj"] }))
-        return definitionOf(type, title, "signal", [signalInput("Вход")], parameters)
+            append(descriptors, numberField("q", "Добротность Q", 1, -100, 100, 2, { kinds: ["rbj"] }))
+        return definitionOf(type, title, "signal", [signalInput("Вход")], descriptors)
     }
 
     function valueBlock(type, title, hasLevel) {
-        var parameters = [numberField("time", "Временное окно, с", 1, 0.001, 3600, 3),
-                          integerField("average", "Количество усреднений", 3, 1, 100000)]
+        var descriptors = [numberField("time", "Временное окно, с", 1, 0.001, 3600, 3),
+                           integerField("average", "Количество усреднений", 3, 1, 100000)]
         if (hasLevel)
-            parameters.push(numberField("level", "Уровень", 0.05, -1000000000, 1000000000, 6))
-        return definitionOf(type, title, "number", [signalInput("Вход")], parameters)
+            append(descriptors, numberField("level", "Уровень", 0.05, -1000000000, 1000000000, 6))
+        return definitionOf(type, title, "number", [signalInput("Вход")], descriptors)
     }
 
     function transformBlock(type, title) {
@@ -229,22 +238,22 @@ QtObject {
 
     function spectrumBlock(type, title, viewKind) {
         var phase = viewKind === "phase"
-        var parameters = [numberField("frequency", "Граничная частота, Гц", 1000, 0.001, 1000000, 3),
+        var descriptors = [numberField("frequency", "Граничная частота, Гц", 1000, 0.001, 1000000, 3),
                           numberField("resolution", "Разрешение, Гц", 1, 1e-06, 1000000, 6),
                           integerField("average", "Количество усреднений", 4, 1, 100000),
                           numberField("overlap", "Наложение", 0, 0, 1, 3),
                           choiceField("window", "Окно", "rectangular", choiceLists().spectrumWindows)]
         if (phase) {
-            parameters.push(choiceField("view", "Вид", "deg", choiceLists().phaseViews),
+            append(descriptors, choiceField("view", "Вид", "deg", choiceLists().phaseViews),
                             choiceField("range", "Диапазон", "positive", choiceLists().phaseRanges))
         } else {
-            parameters.push(choiceField("view", "Вид", type === "envelopeSpectrum" ? "db" : "unit",
+            append(descriptors, choiceField("view", "Вид", type === "envelopeSpectrum" ? "db" : "unit",
                                         choiceLists().spectrumViews))
         }
         var inputs = phase ? [signalInput("Сигнал вибрации"),
                               { key: "referenceSource", title: "Опорный сигнал", type: "signal" }]
                            : [signalInput("Вход")]
-        return definitionOf(type, title, "array", inputs, parameters)
+        return definitionOf(type, title, "array", inputs, descriptors)
     }
 
     // Service blocks first, then the palette groups in order.

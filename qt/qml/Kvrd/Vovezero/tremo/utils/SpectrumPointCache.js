@@ -17,8 +17,9 @@ var memoLimit = 2048
 
 // Qt 6.4's Map keeps its entries in an array that grows by doubling from 8
 // slots, and its delete() reads one slot past that array when the array is full
-// (QTBUG-123999): a cache of 256 arrays is exactly full when it evicts. A Map whose size could equal its capacity therefore gets
-// a placeholder key first, which makes it grow, and loses it again afterwards.
+// (QTBUG-123999): a cache of 256 arrays is exactly full when it evicts. A Map
+// whose size could equal its capacity therefore gets a placeholder key first,
+// which makes it grow, and loses it again afterwards.
 var growthKey = {}
 
 function removeOldest(map) {
