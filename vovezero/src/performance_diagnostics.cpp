@@ -430,7 +430,11 @@ bool PerformanceDiagnostics::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (enabled_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::UpdateRequest)) {
-        if (auto* window = qobject_cast<QQuickWindow*>(watched)) {
+        // dynamic_cast, not qobject_cast: a window that is being destroyed is
+        // hidden from ~QWindow, where a QML window's dynamic meta-object still
+        // names its Qt Quick class although the object is a QWindow by then.
+        auto* const window = watched->isWindowType() ? dynamic_cast<QQuickWindow*>(watched) : nullptr;
+        if (window) {
             watchWindow(window);
             windows_.value(window)->windowEvent(type, clockMs());
         }

@@ -100,9 +100,9 @@ private slots:
         for (const QJsonObject& r : records)
             if (r.value("type").toString() == QLatin1String("summary") && r.value("window_id").toInt() == 3)
                 stages.insert(r.value("stage").toString());
-        for (const char* stage : {"frame.sync", "frame.render_prepare", "frame.pass_record", "frame.render_cpu",
-                                  "frame.render_finalize", "frame.submit_wait", "frame.render_cycle",
-                                  "frame.present_interval", "frame.gui_to_submit"})
+        for (const char* stage : {"frame.sync", "frame.render_prepare", "frame.pass_record",
+                                  "frame.render_cpu", "frame.render_finalize", "frame.submit_wait",
+                                  "frame.render_cycle", "frame.present_interval", "frame.gui_to_submit"})
             QVERIFY2(stages.contains(QLatin1String(stage)), stage);
         for (const QString& stage : stages)
             QVERIFY2(!stage.endsWith(QLatin1String("_thread_cpu")), qPrintable(stage));
