@@ -172,12 +172,27 @@ int scenarioHandler()
     return 0;
 }
 
-// The model goes while four threads still raise warnings: nothing hangs.
+// The model goes while four threads still raise warnings. Lines that wait in
+// the logger's queue at the shut-down make the logger's thread enter the
+// handler (as a message does that was raised there just before the handler was
+// replaced): nothing hangs, although the shut-down waits for that thread.
 int scenarioDestroyWhileLogging()
 {
     qInstallMessageHandler(quietHandler);
     auto model = std::make_unique<LogModel>();
     model->start();
+    static QtMessageHandler installed = nullptr;
+    installed = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(installed);
+    static std::atomic<bool> destroying{false};
+    QObject listener;
+    QObject::connect(
+        kvr::logger::getInstance(), &kvr::logger::sgn_send_to_viewer, &listener,
+        [](const QString&, const QString&, const QString&, const QString&, const QString& text) {
+            if (destroying.load() && text.startsWith(QLatin1String("busy")))
+                installed(QtWarningMsg, QMessageLogContext(), QStringLiteral("echo from the logger thread"));
+        },
+        Qt::DirectConnection);
     std::atomic<bool> stop{false};
     std::atomic<int> running{0};
     std::vector<std::unique_ptr<QThread>> threads;
@@ -192,6 +207,7 @@ int scenarioDestroyWhileLogging()
     while (running.load() < 4)
         QThread::yieldCurrentThread();
     QThread::msleep(50);
+    destroying.store(true);
     model.reset();
     QThread::msleep(50);
     stop.store(true);
@@ -758,7 +774,7 @@ private slots:
         process.setArguments({QStringLiteral("--scenario"), scenario});
         process.start();
         QVERIFY(process.waitForStarted(30000));
-        const bool finished = process.waitForFinished(50000);
+        const bool finished = process.waitForFinished(30000);
         if (!finished) {
             process.kill();
             process.waitForFinished(10000);
