@@ -1,8 +1,8 @@
 // The hot paths of the application log and the performance report next to
 // their floors, each reported as ratio_to_floor:
-// - the capture of one Qt warning by the log's message handler (into the
-//   bounded pending queue; the logger is made to refuse, so no file is
-//   written), from 1 and 4 threads, against a no-op installed handler;
+// - the capture of one Qt warning by the log's message handler up to its hand-
+//   over to the logger's thread (which writes it to a file in a temporary
+//   folder), from 1 and 4 threads, against a no-op installed handler;
 // - one drain of 200 rows into the panel, against a bare 200-row append to a
 //   list model;
 // - PerformanceApplication::notify with the report off and on, against
@@ -15,9 +15,6 @@
 #include "vovezero/performance_diagnostics.h"
 
 #include <QAbstractListModel>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -75,13 +72,6 @@ void BM_capture(benchmark::State& state)
     if (!g_log) {
         qInstallMessageHandler(noopHandler);
         g_log = std::make_unique<LogModel>();
-        // A file where the log folder should be: the logger refuses, events
-        // stay in the bounded queue.
-        QDir().mkpath(QFileInfo(g_log->logDirectory()).path());
-        QFile blocker(g_log->logDirectory());
-        if (!blocker.exists() && blocker.open(QIODevice::WriteOnly))
-            blocker.write("x");
-        blocker.close();
         g_log->start();
     }
     const auto t0 = std::chrono::steady_clock::now();
