@@ -177,6 +177,14 @@ TestCase {
         SignalSpy {}
     }
 
+    // What the two components add to their base types, in order.
+    function test_interface() {
+        compare(testTools.declaredProperties(makeBox(), ""),
+                ["partiallyChecked", "densityMode", "wrapText", "textRenderType", "applicationStyle"])
+        compare(testTools.declaredProperties(createTemporaryObject(indicatorComponent, testCase), ""),
+                ["checked", "strokeColor"])
+    }
+
     function test_base_settings() {
         const box = makeBox({ text: "x" })
         const s = box.applicationStyle
@@ -288,7 +296,6 @@ TestCase {
         indicator.width = 64
         indicator.height = 48
         waitForPaint(indicator)
-        waitForRendering(indicator)
         let image = grabImage(indicator)
         // The corner (0.39 w, 0.78 h) lies on both strokes; the far corner is empty.
         verify(distance(image.pixel(0.39 * 64, 0.78 * 48 - 1), Theme.accentColor) <= 24)
@@ -296,14 +303,12 @@ TestCase {
 
         indicator.checked = false
         waitForPaint(indicator)
-        waitForRendering(indicator)
         image = grabImage(indicator)
         verify(name(image.pixel(0.39 * 64, 0.78 * 48 - 1)) !== name(Theme.accentColor))
 
         indicator.checked = true
         indicator.width = 128
         waitForPaint(indicator)
-        waitForRendering(indicator)
         image = grabImage(indicator)
         verify(distance(image.pixel(0.39 * 128, 0.78 * 48 - 1), Theme.accentColor) <= 24)
         verify(distance(image.pixel(0.86 * 128 - 1, 0.20 * 48 + 1), Theme.accentColor) <= 24)

@@ -111,6 +111,10 @@ TestCase {
         compare(bar.contentItem.opacity, row.thumb)
     }
 
+    function test_interface() {
+        compare(testTools.declaredProperties(makeBar(), ""), ["hasOverflow", "showForContent"])
+    }
+
     function test_default_policy_and_settings() {
         const bar = makeBar({ width: 10, size: 0.5 })
         compare(bar.policy, ScrollBar.AsNeeded)
@@ -148,6 +152,24 @@ TestCase {
         verify(bar.size < 0.06)
         fuzzyCompare(bar.visualSize, 0.06, 1e-9)
         fuzzyCompare(bar.contentItem.height, 0.06 * (bar.height - bar.topPadding - bar.bottomPadding), 0.5)
+    }
+
+    // The thumb never fades with activity: its opacity follows the overflow
+    // alone, before and after the bar was active.
+    function test_thumb_does_not_fade() {
+        const bar = makeBar({ width: 10, size: 0.5 })
+        const thumb = bar.contentItem
+        compare(thumb.opacity, 1)
+        bar.active = true
+        wait(50)
+        bar.active = false
+        wait(1000)
+        compare(thumb.opacity, 1)
+        bar.policy = ScrollBar.AlwaysOn
+        bar.size = 1
+        compare(thumb.opacity, 0)
+        bar.size = 0.5
+        compare(thumb.opacity, 1)
     }
 
     function test_thumb_colors_data() {

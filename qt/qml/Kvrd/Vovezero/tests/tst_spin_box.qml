@@ -113,6 +113,12 @@ TestCase {
         compare(spin.implicitHeight, s.controlHeight)
     }
 
+    function test_interface() {
+        compare(testTools.declaredProperties(makeSpin(), ""),
+                ["densityMode", "touchMode", "applicationStyle", "inputAcceptable", "pendingValue", "canIncrease",
+                 "canDecrease"])
+    }
+
     function test_settings() {
         const spin = makeSpin({ from: -5, to: 7 })
         verify(spin.editable)

@@ -116,6 +116,12 @@ TestCase {
                 name(row.ok ? field.applicationStyle.controlBorderColor : Theme.errorColor))
     }
 
+    function test_interface() {
+        compare(testTools.declaredProperties(makeField(), ""),
+                ["densityMode", "applicationStyle", "invalidInput", "numericInput", "numericInteger",
+                 "numericOptional", "numericMinimum", "numericMaximum", "numberValue", "numericAcceptableInput"])
+    }
+
     function test_defaults() {
         const field = makeField()
         compare(field.numericMinimum, -Number.MAX_VALUE)

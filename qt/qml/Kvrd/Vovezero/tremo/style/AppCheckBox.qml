@@ -14,8 +14,6 @@ T.AbstractButton {
     property int textRenderType: Text.NativeRendering
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(densityMode)
 
-    readonly property bool marked: checked || partiallyChecked
-
     checkable: true
     focusPolicy: Qt.StrongFocus
     hoverEnabled: enabled
@@ -34,12 +32,6 @@ T.AbstractButton {
         id: contentRow
         spacing: control.text.length > 0 ? control.spacing : 0
 
-        readonly property alias box: box
-        readonly property alias markLayer: markLayer
-        readonly property alias partialBar: partialBar
-        readonly property alias checkMark: checkMark
-        readonly property alias label: label
-
         Rectangle {
             id: box
             objectName: "box"
@@ -47,11 +39,15 @@ T.AbstractButton {
             height: control.applicationStyle.checkIndicatorSize
             y: (contentRow.height - height) / 2
             radius: Theme.scaled(2)
+
+            // Checked or partially checked: the accent fill and the mark layer.
+            readonly property bool marked: control.checked || control.partiallyChecked
+
             color: {
                 const s = control.applicationStyle
                 if (!control.enabled)
-                    return control.marked ? s.borderColor : s.disabledControlColor
-                if (control.marked)
+                    return box.marked ? s.borderColor : s.disabledControlColor
+                if (box.marked)
                     return control.down ? s.accentPressedColor
                                         : control.hovered ? s.accentHoverColor : s.accentColor
                 if (control.down)
@@ -64,15 +60,14 @@ T.AbstractButton {
                 const s = control.applicationStyle
                 if (!control.enabled)
                     return s.disabledBorderColor
-                if (control.activeFocus || control.marked)
+                if (control.activeFocus || box.marked)
                     return s.focusColor
                 return control.hovered ? s.borderColor : s.controlBorderColor
             }
 
             Item {
-                id: markLayer
                 anchors.fill: parent
-                visible: control.marked
+                visible: box.marked
 
                 Rectangle {
                     id: partialBar

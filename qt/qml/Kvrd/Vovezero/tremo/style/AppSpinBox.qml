@@ -17,13 +17,13 @@ T.SpinBox {
             return true
         if (!contentItem.acceptableInput)
             return false
-        const v = parseText(contentItem.text, locale)
+        const v = helper.parseText(contentItem.text, locale)
         return isFinite(v) && v >= Math.min(from, to) && v <= Math.max(from, to)
     }
     readonly property int pendingValue: {
-        const text = textOf(contentItem)
+        const text = helper.textOf(contentItem)
         if (inputAcceptable && editable && contentItem && text !== undefined)
-            return parseText(text, locale)
+            return helper.parseText(text, locale)
         return value
     }
     readonly property bool canIncrease: enabled && from !== to
@@ -37,7 +37,7 @@ T.SpinBox {
             return false
         if (editable && contentItem && contentItem.text !== undefined) {
             const before = value
-            value = parseText(contentItem.text, locale)
+            value = helper.parseText(contentItem.text, locale)
             if (value !== before)
                 valueModified()
         }
@@ -68,25 +68,11 @@ T.SpinBox {
             valueModified()
     }
 
-    // The text of a content item; undefined for none or for one without text.
-    function textOf(item) {
-        return item ? item.text : undefined
-    }
-
-    // The template's own locale-aware reading; NaN where it cannot read the text.
-    function parseText(text, locale) {
-        try {
-            return Number.fromLocaleString(locale, text)
-        } catch (e) {
-            return NaN
-        }
-    }
-
     // The template also commits on focus loss and on Enter, clamping whatever
     // it reads. An unacceptable text reads as the current value there, so it is
     // never committed; an acceptable one reads as the template's default does.
     valueFromText: function (text, locale) {
-        return inputAcceptable ? parseText(text, locale) : value
+        return inputAcceptable ? helper.parseText(text, locale) : value
     }
 
     editable: true
@@ -105,6 +91,25 @@ T.SpinBox {
                             Math.ceil(Math.max(fromMetrics.advanceWidth, toMetrics.advanceWidth)) + leftPadding
                             + rightPadding)
     implicitHeight: touchMode ? Math.max(Theme.scaled(48), applicationStyle.controlHeight) : applicationStyle.controlHeight
+
+    // Helpers kept off the spin box's interface.
+    QtObject {
+        id: helper
+
+        // The text of a content item; undefined for none or for one without text.
+        function textOf(item) {
+            return item ? item.text : undefined
+        }
+
+        // The template's own locale-aware reading; NaN where it cannot read the text.
+        function parseText(text, locale) {
+            try {
+                return Number.fromLocaleString(locale, text)
+            } catch (e) {
+                return NaN
+            }
+        }
+    }
 
     TextMetrics {
         id: fromMetrics
