@@ -391,12 +391,19 @@ TestCase {
         compare(spin.hovered, row.state === "hovered" || row.state === "pressed")
     }
 
-    // The template's locale-aware text round-trips in a locale with a
-    // no-break space as the group separator.
-    function test_russian_round_trip() {
-        const spin = makeSpin({ locale: Qt.locale("ru_RU"), from: -100000, to: 100000, value: 12345 })
-        compare(spin.validator.locale, "ru_RU")
-        compare(spin.contentItem.text, "12\u00A0345")
+    // The template's locale-aware text round-trips through the validator and
+    // the reading, group separators included (a no-break space in ru_RU).
+    function test_locale_round_trip_data() {
+        return [
+            { tag: "ru_RU", locale: "ru_RU", text: "12\u00A0345", stepped: "12\u00A0344", typed: "1\u00A0234" },
+            { tag: "en_US", locale: "en_US", text: "12,345", stepped: "12,344", typed: "1,234" }
+        ]
+    }
+
+    function test_locale_round_trip(row) {
+        const spin = makeSpin({ locale: Qt.locale(row.locale), from: -100000, to: 100000, value: 12345 })
+        compare(spin.validator.locale, row.locale)
+        compare(spin.contentItem.text, row.text)
         verify(spin.inputAcceptable)
         compare(spin.pendingValue, 12345)
         const spy = spyOn(spin)
@@ -404,7 +411,14 @@ TestCase {
         compare(spin.value, 12345)
         compare(spy.count, 0)
         spin.stepFromIndicator(false)
-        compare(spin.contentItem.text, "12\u00A0344")
+        compare(spin.contentItem.text, row.stepped)
         compare(spy.count, 1)
+        // A grouped text set into the input commits as its number.
+        spin.contentItem.text = row.typed
+        verify(spin.inputAcceptable)
+        compare(spin.pendingValue, 1234)
+        verify(spin.commitInput())
+        compare(spin.value, 1234)
+        compare(spy.count, 2)
     }
 }
