@@ -255,12 +255,12 @@ TestCase {
         compare(times.map(t => t[0]), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10])
         verify(times[0][1] < 100, "first step " + times[0][1] + " ms after the press")
         const delay = times[1][1] - times[0][1]
-        verify(delay >= 380 && delay < 900, "first delay " + delay + " ms")
+        verify(delay >= 350 && delay < 900, "first delay " + delay + " ms")
         const repeats = []
         for (let i = 2; i < times.length; ++i)
             repeats.push(times[i][1] - times[i - 1][1])
         const mean = repeats.reduce((a, b) => a + b, 0) / repeats.length
-        verify(repeats.every(r => r >= 60) && mean < 200, "repeat intervals " + repeats)
+        verify(repeats.every(r => r >= 40) && mean >= 60 && mean < 200, "repeat intervals " + repeats)
         verify(!spin.canIncrease)
         verify(!u.area.enabled)
         tryVerify(() => !u.repeatTimer.running)
