@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -227,12 +228,16 @@ private slots:
     void commands_refused_while_reading();
     void configure_stores_canonical_value();
     void configure_during_readback();
+    void consent_after_disable_data();
+    void consent_after_disable();
     void clear_overrides();
     void clear_unknown_path_changes_nothing();
     void clear_during_write();
     void disconnect_cancels_apply();
     void validate_desired_data();
     void validate_desired();
+    void russian_messages_data();
+    void russian_messages();
 };
 
 void tst_trellis_module_control::reading_phase_data()
@@ -749,6 +754,58 @@ void tst_trellis_module_control::configure_during_readback()
     QCOMPARE(r.res.all.size(), 2);
 }
 
+void tst_trellis_module_control::consent_after_disable_data()
+{
+    QTest::addColumn<bool>("disable");
+    QTest::addColumn<QString>("state");
+
+    // A wish to switch the DAC on without the user's consent waits for it.
+    QTest::newRow("consent cleared by a disable") << true << "requiresEnable";
+    // With the consent given and the DAC still off, the wish counts as unapplied.
+    QTest::newRow("consent kept") << false << "partial";
+}
+
+// Under "manual" an explicit disable takes back the consent of an earlier
+// enable. The enable that would give it again is superseded by a clear
+// before its plan runs.
+void tst_trellis_module_control::consent_after_disable()
+{
+    QFETCH(bool, disable);
+    QFETCH(QString, state);
+
+    rig r;
+    QVERIFY(r.connect(unit(true, false)));
+    QVERIFY(r.start(r.entry()));
+    r.control->configure(json(R"({"dac": {"enabled": true}})"), "on");
+    QVERIFY(r.settle());
+    QCOMPARE(r.res.of("on").value(u"state").toString(), QStringLiteral("applied"));
+    if (disable) {
+        r.control->configure(json(R"({"dac": {"enabled": false}})"), "off");
+        QVERIFY(r.settle());
+        QCOMPARE(r.res.of("off").value(u"state").toString(), QStringLiteral("applied"));
+    }
+    r.take();
+
+    r.adc->holdReg = 403;
+    r.adc->holdWrite = true;
+    r.control->configure(json(R"({"dac": {"amplitudeMv": 2000}})"), "amplitude");
+    QVERIFY(QTest::qWaitFor([&] { return r.adc->held; }, WaitMs));
+    r.control->configure(json(R"({"dac": {"enabled": true}})"), "enable");
+    r.control->clearOverrides({"dac.amplitudeMv"}, "clear");
+    QCOMPARE(r.res.of("amplitude").value(u"state").toString(), QStringLiteral("superseded"));
+    QCOMPARE(r.res.of("enable").value(u"state").toString(), QStringLiteral("superseded"));
+
+    r.sim.set_register(0, 403, QByteArray::fromHex("d0070000"));
+    r.complete(ADC::ADC::Write, 403, 0, {});
+    QVERIFY(r.settle());
+    const QStringList sent = disable ? QStringList{"r403"} : QStringList{"w405=00", "r405", "r403"};
+    QCOMPARE(r.take(), sent);
+    QCOMPARE(r.res.of("clear").value(u"state").toString(), state);
+    QCOMPARE(r.state(), state);
+    QVERIFY(r.snap().value(u"requiresEnable").toBool());
+    QVERIFY(r.res.eachOnce());
+}
+
 void tst_trellis_module_control::clear_overrides()
 {
     rig r;
@@ -904,6 +961,77 @@ void tst_trellis_module_control::validate_desired()
     QCOMPARE(Trellis_module_control::validateDesired(desired, &got), code.isEmpty());
     QCOMPARE(got, code);
     QCOMPARE(Trellis_module_control::validateDesired(desired, nullptr), code.isEmpty());
+}
+
+void tst_trellis_module_control::russian_messages_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("russian");
+
+    QTest::newRow("The ADC cannot accept a register request") << "The ADC cannot accept a register request."
+                                                              << "АЦП не может принять запрос к регистру.";
+    QTest::newRow("Reading or writing an ADC module registe")
+        << "Reading or writing an ADC module register failed."
+        << "Не удалось прочитать или записать регистр модуля АЦП.";
+    QTest::newRow("Applying an ADC module setting failed.") << "Applying an ADC module setting failed."
+                                                            << "Не удалось применить настройку модуля АЦП.";
+    QTest::newRow("An ADC module register contains invalid ")
+        << "An ADC module register contains invalid data."
+        << "Регистр модуля АЦП содержит недопустимые данные.";
+    QTest::newRow("The ADC returned invalid readback data.")
+        << "The ADC returned invalid readback data."
+        << "АЦП вернул недопустимые данные при проверочном чтении.";
+    QTest::newRow("The ADC readback differs from the reques")
+        << "The ADC readback differs from the requested value."
+        << "Прочитанное значение отличается от заданного.";
+    QTest::newRow("The observed mode is not supported by th")
+        << "The observed mode is not supported by this ADC."
+        << "Прочитанный режим не поддерживается этим АЦП.";
+    QTest::newRow("Some ADC module fields could not be read")
+        << "Some ADC module fields could not be read or applied."
+        << "Не удалось прочитать или применить часть параметров модулей АЦП.";
+    QTest::newRow("The ADC connection was closed.") << "The ADC connection was closed."
+                                                    << "Соединение с АЦП закрыто.";
+    QTest::newRow("The saved settings do not match this ADC")
+        << "The saved settings do not match this ADC."
+        << "Сохранённые настройки относятся к другому АЦП.";
+    QTest::newRow("Some saved module settings are invalid.")
+        << "Some saved module settings are invalid."
+        << "Часть сохранённых настроек модулей недопустима.";
+    QTest::newRow("The module settings cannot be accepted.") << "The module settings cannot be accepted."
+                                                             << "Настройки модулей не приняты.";
+    QTest::newRow("A newer configuration replaced this requ")
+        << "A newer configuration replaced this request."
+        << "Запрос заменён более новыми настройками.";
+    QTest::newRow("The ADC modules are still being read.") << "The ADC modules are still being read."
+                                                           << "Чтение модулей АЦП ещё не завершено.";
+    QTest::newRow("The override field is unknown.") << "The override field is unknown."
+                                                    << "Неизвестное поле переопределения.";
+    QTest::newRow("The saved override is unavailable on thi")
+        << "The saved override is unavailable on this connection."
+        << "Сохранённое переопределение недоступно при текущем подключении.";
+}
+
+// Every message of the control has its Russian text, and the control's
+// results carry it once the catalogue is installed.
+void tst_trellis_module_control::russian_messages()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(QStringLiteral(TRELLIS_QM_FILE)), TRELLIS_QM_FILE);
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    QCOMPARE(QCoreApplication::translate("Trellis_module_control", english.toUtf8().constData()), russian);
+
+    Trellis_module_control control(nullptr, QStringLiteral("10.0.0.5"));
+    QList<QJsonObject> results;
+    connect(&control, &Trellis_module_control::finished, this, [&](const QJsonObject& r) { results << r; });
+    control.clearOverrides({QStringLiteral("dac.noSuchField")}, QStringLiteral("clear"));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().value(u"error").toObject().value(u"message").toString(),
+             QString::fromUtf8("Неизвестное поле переопределения."));
+    QCoreApplication::removeTranslator(&translator);
 }
 
 QTEST_GUILESS_MAIN(tst_trellis_module_control)
