@@ -49,6 +49,7 @@ public:
     bool holdWrite = false;
     int requests = 0;
     bool held = false;
+    quint16 lastTag = 0;
 
 private:
     quint16 route(quint16 reg, bool write, const QByteArray& data)
@@ -61,7 +62,8 @@ private:
             held = true;
             return HeldTag;
         }
-        return write ? ADC::requestRegisterWrite(reg, data) : ADC::requestRegisterRead(reg);
+        lastTag = write ? ADC::requestRegisterWrite(reg, data) : ADC::requestRegisterRead(reg);
+        return lastTag;
     }
 };
 
@@ -108,13 +110,16 @@ const QStringList dacReads{"r405", "r406", "r402", "r403", "r404", "r400", "r401
 const QStringList tremoTail{"r503", "r515", "r516", "r504", "r505", "r506", "r507", "r508",
                             "r510", "r511", "r512", "r514", "r523", "r524", "r525", "r526"};
 
+// The results of the present test function, checked after it.
+results recorded;
+
 // A simulated unit, the probe connected to it and a control with a recorder.
 struct rig
 {
     adc_simulator sim;
     std::unique_ptr<probe_adc> adc;
     std::unique_ptr<Trellis_module_control> control;
-    results res;
+    results& res = recorded;
     QList<QJsonObject> snapshots;
 
     bool connect(const unit_config& config, bool dacRunning = false)
@@ -208,12 +213,16 @@ class tst_trellis_module_control : public QObject
 
 private slots:
     void initTestCase() { qputenv("KVR_ADC_DISCOVERY", "127.0.0.1:9"); }
+    void init() { recorded = {}; }
+    // Whatever a test did, every operation id was answered exactly once.
+    void cleanup() { QVERIFY2(recorded.eachOnce(), "an operation id was answered more than once"); }
 
     void reading_phase_data();
     void reading_phase();
     void read_failure_data();
     void read_failure();
     void invalid_mode_is_observed();
+    void foreign_completions_are_ignored_data();
     void foreign_completions_are_ignored();
     void refused_request_ends_phase();
     void identity_data();
@@ -234,6 +243,7 @@ private slots:
     void clear_unknown_path_changes_nothing();
     void clear_during_write();
     void disconnect_cancels_apply();
+    void completion_of_ended_phase_is_dropped();
     void validate_desired_data();
     void validate_desired();
     void russian_messages_data();
@@ -366,10 +376,23 @@ void tst_trellis_module_control::invalid_mode_is_observed()
     QCOMPARE(r.res.count("reread"), 1);
 }
 
-// Completions that do not match the request in flight change nothing; status
-// 4, which the library never gives, reads as invalid data.
+void tst_trellis_module_control::foreign_completions_are_ignored_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("cancelled") << 3 << "CANCELLED";
+    // A status the library never gives reads as invalid data.
+    QTest::newRow("unknown status") << 4 << "INVALID_DATA";
+}
+
+// Completions that do not match the request in flight change nothing; the
+// matching one with a failure status is recorded and the phase goes on.
 void tst_trellis_module_control::foreign_completions_are_ignored()
 {
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
     rig r;
     QVERIFY(r.connect(unit(true, false)));
     r.adc->holdReg = 403;
@@ -379,16 +402,20 @@ void tst_trellis_module_control::foreign_completions_are_ignored()
     const QByteArray bytes = QByteArray::fromHex("d0070000");
     r.complete(ADC::ADC::Read, 404, 0, bytes);
     r.complete(ADC::ADC::Write, 403, 0, bytes);
+    emit r.adc->ADC_registerOperationFinished(HeldTag - 1, ADC::ADC::Read, 403, ADC::ADC::Success, bytes);
     QTest::qWait(50);
     QVERIFY(r.control->busy());
     QCOMPARE(r.requests(), (QStringList{"r302", "r352", "r405", "r406", "r402"}));
     QVERIFY(r.fieldErrors().isEmpty());
+    QVERIFY(!r.snap().value(u"observed").toObject().value(u"dac").toObject().contains(u"amplitudeMv"));
 
-    r.complete(ADC::ADC::Read, 403, 4, {});
+    r.complete(ADC::ADC::Read, 403, status, {});
     QVERIFY(r.settle());
     QCOMPARE(r.requests(), (QStringList{"r302", "r352", "r405", "r406", "r402", "r404", "r400", "r401"}));
-    QCOMPARE(r.fieldErrors().value(u"dac.amplitudeMv").toObject().value(u"code").toString(),
-             QStringLiteral("INVALID_DATA"));
+    QCOMPARE(r.fieldErrors().value(u"dac.amplitudeMv").toObject(),
+             QJsonObject({{"code", code},
+                          {"message", "Reading or writing an ADC module register failed."},
+                          {"source", "read"}}));
     QCOMPARE(r.state(), QStringLiteral("partial"));
 }
 
@@ -907,6 +934,24 @@ void tst_trellis_module_control::disconnect_cancels_apply()
     QVERIFY(r.take().isEmpty());
     // desired and revision survive the end of the phase.
     QCOMPARE(r.snap().value(u"revision").toString(), QStringLiteral("1"));
+}
+
+// A completion queued before a new phase began carries the tag that the new
+// phase's first request gets; it must not stand in for that request's answer.
+void tst_trellis_module_control::completion_of_ended_phase_is_dropped()
+{
+    rig r;
+    QVERIFY(r.connect(unit(true, false)));
+    QVERIFY(r.start(r.entry()));
+    const quint16 next = quint16(r.adc->lastTag + 1);
+    emit r.adc->ADC_registerOperationFinished(next, ADC::ADC::Read, 302, ADC::ADC::Success,
+                                              QByteArray(2, '\0'));
+    r.control->initialize(r.entry());
+    QCOMPARE(r.adc->lastTag, next);
+    QVERIFY(r.settle());
+    QCOMPARE(r.snap().value(u"generation").toString(), QStringLiteral("2"));
+    QVERIFY(r.snap().value(u"capabilities").toObject().value(u"dac").toBool());
+    QCOMPARE(r.snap().value(u"confirmedFields").toObject().size(), 7);
 }
 
 void tst_trellis_module_control::validate_desired_data()
