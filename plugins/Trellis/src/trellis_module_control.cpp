@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace trellis {
 
@@ -611,4 +612,788 @@ QJsonArray Trellis_module_control::descriptors(const QJsonObject& member)
         list.append(descriptor(field, member, effective, dacMode, valueType));
     }
     return list;
+}
+
+// ---- Trellis_module_control ------------------------------------------------
+
+using namespace trellis;
+
+namespace {
+
+const QString dacPresentPath = QStringLiteral("_dac");
+const QString tremoPresentPath = QStringLiteral("_tremo");
+const QString maskPath = QStringLiteral("_mask");
+const QString desiredErrorKey = QStringLiteral("_desired");
+const QString enabledPath = QStringLiteral("dac.enabled");
+const QString modePath = QStringLiteral("dac.mode");
+const QString sourceRead = QStringLiteral("read");
+const QString sourceDesired = QStringLiteral("desired");
+const QString codeIdentity = QStringLiteral("IDENTITY_MISMATCH");
+const QString codeNotReady = QStringLiteral("NOT_READY");
+
+constexpr quint16 dacPresentRegister = 302;
+constexpr quint16 tremoPresentRegister = 352;
+constexpr quint16 maskRegister = 509;
+
+QJsonObject errorEntry(const QString& code, const QString& message, const QString& source)
+{
+    return {{QStringLiteral("code"), code},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("source"), source}};
+}
+
+QJsonObject errorObject(const QString& code, const QString& message)
+{
+    return {{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+}
+
+QString policyOf(const QJsonObject& desired)
+{
+    return desired.value(QStringLiteral("dacResumePolicy")).toString(QStringLiteral("manual"));
+}
+
+// Register value of a presence or mask register; -1 when the data is invalid.
+qint64 presenceValue(const QByteArray& data)
+{
+    if (data.size() != 2)
+        return -1;
+    const quint16 n = qFromLittleEndian<quint16>(data.constData());
+    return n <= 1 ? n : -1;
+}
+
+QString operationCode(ADC::ADC::RegisterOperationStatus status)
+{
+    switch (status) {
+    case ADC::ADC::DeviceError:
+        return QStringLiteral("DEVICE_ERROR");
+    case ADC::ADC::Timeout:
+        return QStringLiteral("TIMEOUT");
+    case ADC::ADC::Cancelled:
+        return QStringLiteral("CANCELLED");
+    case ADC::ADC::Success:
+        break;
+    }
+    return QStringLiteral("INVALID_DATA");
+}
+
+// A saved serial: decimal 1..65535 written exactly as the number prints.
+bool canonicalSerial(const QJsonValue& value)
+{
+    if (!value.isString())
+        return false;
+    const QString text = value.toString();
+    bool ok = false;
+    const uint n = text.toUInt(&ok);
+    return ok && n >= 1 && n <= 65535 && QString::number(n) == text;
+}
+
+} // namespace
+
+Trellis_module_control::Trellis_module_control(ADC::ADC* adc, const QString& connectionSelector,
+                                               QObject* parent)
+    : QObject(parent), adc(adc), connectionSelector(connectionSelector),
+      applyState(QStringLiteral("unavailable"))
+{
+}
+
+quint16 Trellis_module_control::unitSerial() const
+{
+    return adc ? adc->serialNumber : 0;
+}
+
+QString Trellis_module_control::serialText() const
+{
+    return QString::number(unitSerial());
+}
+
+void Trellis_module_control::initialize(const QJsonObject& desiredEntry)
+{
+    disconnected();
+
+    active = true;
+    static const bool registered = [] {
+        qRegisterMetaType<ADC::ADC::RegisterOperation>();
+        qRegisterMetaType<ADC::ADC::RegisterOperationStatus>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const quint64 phase = generation;
+    if (adc)
+        registerConnection = connect(
+            adc, &ADC::ADC::ADC_registerOperationFinished, this,
+            [this, phase](quint16 tag, ADC::ADC::RegisterOperation operation, quint16 reg,
+                          ADC::ADC::RegisterOperationStatus status, const QByteArray& data) {
+                if (generation == phase)
+                    completeRequest(tag, operation, reg, status, data);
+            },
+            Qt::QueuedConnection);
+
+    desired = desiredEntry;
+    memberId = QStringLiteral("sn:") + serialText();
+    observed = {};
+    capabilities = {};
+    fieldResults = {};
+    observedValid = readsQueued = maskRequested = registerFailure = false;
+    requiresEnable = enableConsent = clearPending = partial = false;
+
+    QString code;
+    if (!identityMatches(&code)) {
+        setState(QStringLiteral("identityMismatch"), code, tr("The saved settings do not match this ADC."));
+        return;
+    }
+    if (!desired.isEmpty() && !validateDesired(desired, &code))
+        fieldErrors.insert(desiredErrorKey, errorEntry(code, tr("Some saved module settings are invalid."),
+                                                       QStringLiteral("desired-schema")));
+
+    initializing = true;
+    queue.append({dacPresentRegister, dacPresentPath, false, {}});
+    queue.append({tremoPresentRegister, tremoPresentPath, false, {}});
+    setState(QStringLiteral("reading"), {}, {});
+    sendNext();
+}
+
+void Trellis_module_control::disconnected()
+{
+    ++generation;
+    disconnect(registerConnection);
+    registerConnection = {};
+    active = false;
+
+    observed = capabilities = confirmedFields = fieldErrors = fieldResults = {};
+    observedValid = partial = registerFailure = requiresEnable = false;
+    pendingTag = 0;
+    queue.clear();
+    initializing = replanRequested = replanEnable = enableConsent = clearPending = false;
+
+    if (!operationId.isEmpty())
+        finishOperation(QStringLiteral("CANCELLED"), tr("The ADC connection was closed."));
+    setState(QStringLiteral("unavailable"), {}, {});
+}
+
+bool Trellis_module_control::busy() const
+{
+    return initializing || pendingTag != 0 || !queue.isEmpty() || replanRequested;
+}
+
+bool Trellis_module_control::isSettled() const
+{
+    return !busy();
+}
+
+bool Trellis_module_control::isReady() const
+{
+    static const QList<QString> readyStates{QStringLiteral("ready"), QStringLiteral("applied"),
+                                            QStringLiteral("requiresEnable"), QStringLiteral("partial")};
+    return active && observedValid && !busy() && !partial && readyStates.contains(applyState);
+}
+
+QJsonObject Trellis_module_control::snapshot() const
+{
+    const quint16 serial = unitSerial();
+    const bool current = active && serial != 0 &&
+                         memberId == QStringLiteral("sn:") + QString::number(serial) &&
+                         applyState != QLatin1String("identityMismatch");
+    return {{QStringLiteral("memberId"), memberId},
+            {QStringLiteral("connectionSelector"), connectionSelector},
+            {QStringLiteral("expectedSerial"), memberId.mid(3)},
+            {QStringLiteral("capabilities"), capabilities},
+            {QStringLiteral("observed"), observed},
+            {QStringLiteral("capabilitiesCurrent"), current},
+            {QStringLiteral("confirmedFields"), confirmedFields},
+            {QStringLiteral("fieldErrors"), fieldErrors},
+            {QStringLiteral("desired"), desired},
+            {QStringLiteral("dacResumePolicy"), policyOf(desired)},
+            {QStringLiteral("generation"), QString::number(generation)},
+            {QStringLiteral("revision"), QString::number(revision)},
+            {QStringLiteral("applyState"), applyState},
+            {QStringLiteral("error"), errorObject(errorCode, errorMessage)},
+            {QStringLiteral("stale"), !active},
+            {QStringLiteral("observedValid"), observedValid && !confirmedFields.isEmpty()},
+            {QStringLiteral("requiresEnable"), requiresEnable},
+            {QStringLiteral("fieldResults"), fieldResults}};
+}
+
+// The only place that sends requests.
+void Trellis_module_control::sendNext()
+{
+    if (!active)
+        return;
+    while (pendingTag == 0) {
+        if (!queue.isEmpty()) {
+            const Task task = queue.takeFirst();
+            currentRegister = task.reg;
+            currentPath = task.path;
+            currentIsWrite = task.write;
+            currentPayload = task.payload;
+            pendingTag = !adc         ? 0
+                         : task.write ? adc->requestRegisterWrite(task.reg, task.payload)
+                                      : adc->requestRegisterRead(task.reg);
+            if (pendingTag != 0)
+                return;
+            queue.clear();
+            initializing = false;
+            finishOperation(codeNotReady, tr("The ADC cannot accept a register request."));
+            return;
+        }
+        if (initializing) {
+            if (readsQueued) {
+                initializing = false;
+                observedValid = true;
+                beginApply(true, false);
+                return;
+            }
+            queueModuleReads();
+            if (!active)
+                return;
+            continue;
+        }
+        QString state;
+        if (clearPending) {
+            clearPending = false;
+            refreshUnappliedDesired();
+            state = settledState(true);
+        } else {
+            state = settledState(false);
+        }
+        setState(state, {}, {});
+        finishOperation({}, {});
+        return;
+    }
+}
+
+QString Trellis_module_control::settledState(bool clear) const
+{
+    if (clear && (!active || !observedValid))
+        return QStringLiteral("unavailable");
+    if (partial || !fieldErrors.isEmpty())
+        return QStringLiteral("partial");
+    if (requiresEnable)
+        return QStringLiteral("requiresEnable");
+    if (!clear && (!desired.value(QStringLiteral("dac")).toObject().isEmpty() ||
+                   !desired.value(QStringLiteral("tremo")).toObject().isEmpty()))
+        return QStringLiteral("applied");
+    return QStringLiteral("ready");
+}
+
+void Trellis_module_control::queueModuleReads()
+{
+    readsQueued = true;
+    if (capabilities.value(QStringLiteral("tremo")).toBool() && !maskRequested) {
+        readsQueued = false;
+        maskRequested = true;
+        queue.append({maskRegister, maskPath, false, {}});
+        return;
+    }
+    const QJsonObject snap = snapshot();
+    for (const Field& field : fields)
+        if (supported(field, snap))
+            queue.append({field.reg, pathOf(field), false, {}});
+}
+
+void Trellis_module_control::completeRequest(quint16 tag, ADC::ADC::RegisterOperation operation, quint16 reg,
+                                             ADC::ADC::RegisterOperationStatus status, const QByteArray& data)
+{
+    if (pendingTag == 0 || tag != pendingTag || reg != currentRegister ||
+        (operation == ADC::ADC::Write) != currentIsWrite)
+        return;
+    pendingTag = 0;
+
+    // A failure during the reading phase is recorded and the phase goes on;
+    // afterwards it ends the operation.
+    const auto failOperation = [this](const QString& code, const QString& message) {
+        queue.clear();
+        replanRequested = false;
+        finishOperation(code, message);
+    };
+
+    if (status != ADC::ADC::Success) {
+        const QString code = operationCode(status);
+        fieldResults.insert(currentPath,
+                            QJsonObject{{QStringLiteral("status"), code}, {QStringLiteral("register"), reg}});
+        failRead(code, tr("Reading or writing an ADC module register failed."));
+        if (!initializing) {
+            failOperation(code, tr("Applying an ADC module setting failed."));
+            return;
+        }
+    } else if (currentIsWrite) {
+        fieldResults.insert(currentPath,
+                            QJsonObject{{QStringLiteral("status"), QStringLiteral("writeAcknowledged")}});
+    } else {
+        QJsonValue value(QJsonValue::Undefined);
+        const Field* field = nullptr;
+        if (currentPath == dacPresentPath || currentPath == tremoPresentPath) {
+            if (const qint64 n = presenceValue(data); n >= 0) {
+                value = n == 1;
+                capabilities.insert(currentPath.mid(1), value);
+            }
+        } else if (currentPath == maskPath) {
+            if (data.size() == 4) {
+                value = double(qFromLittleEndian<quint32>(data.constData()));
+                capabilities.insert(QStringLiteral("valueMask"), value);
+            }
+        } else if ((field = findField(currentPath))) {
+            value = decode(*field, data);
+            if (!value.isUndefined()) {
+                updateObserved(currentPath, value);
+                if ((currentPath == modePath || isValueType(*field)) &&
+                    !modeValueAllowed(*field, value, snapshot())) {
+                    registerFailure = true;
+                    fieldErrors.insert(currentPath,
+                                       errorEntry(QStringLiteral("INVALID_MODE"),
+                                                  tr("The observed mode is not supported by this ADC."),
+                                                  sourceRead));
+                }
+            }
+        }
+        if (value.isUndefined()) {
+            failRead(QStringLiteral("INVALID_DATA"), tr("An ADC module register contains invalid data."));
+            if (!initializing) {
+                failOperation(QStringLiteral("INVALID_DATA"), tr("The ADC returned invalid readback data."));
+                return;
+            }
+        } else if (field && !currentPayload.isEmpty()) {
+            if (encode(*field, value) != currentPayload) {
+                const QString code = QStringLiteral("READBACK_MISMATCH");
+                const QString message = tr("The ADC readback differs from the requested value.");
+                failRead(code, message);
+                fieldResults.insert(currentPath, QJsonObject{{QStringLiteral("status"), code}});
+                failOperation(code, message);
+                return;
+            }
+            fieldResults.insert(currentPath,
+                                QJsonObject{{QStringLiteral("status"), QStringLiteral("verified")},
+                                            {QStringLiteral("value"), value}});
+        }
+    }
+
+    if (replanRequested && !initializing) {
+        if (!currentIsWrite) {
+            const bool enable = replanEnable;
+            replanRequested = replanEnable = false;
+            queue.clear();
+            beginApply(false, enable);
+            return;
+        }
+        requeueReadBack();
+    }
+    sendNext();
+}
+
+void Trellis_module_control::requeueReadBack()
+{
+    queue.clear();
+    if (currentIsWrite)
+        queue.append({currentRegister, currentPath, false, currentPayload});
+}
+
+void Trellis_module_control::updateObserved(const QString& path, const QJsonValue& value)
+{
+    insertValue(observed, path, value);
+    confirmedFields.insert(path, true);
+    fieldErrors.remove(path);
+}
+
+void Trellis_module_control::failRead(const QString& code, const QString& message)
+{
+    registerFailure = true;
+    confirmedFields.remove(currentPath);
+    fieldErrors.insert(currentPath, errorEntry(code, message, sourceRead));
+    errorCode = code;
+    errorMessage = message;
+}
+
+void Trellis_module_control::setState(const QString& state, const QString& code, const QString& message)
+{
+    applyState = state;
+    const bool fieldsFailed = !fieldErrors.isEmpty();
+    errorCode = !code.isEmpty() || !fieldsFailed ? code : QStringLiteral("PARTIAL_READ");
+    errorMessage = !message.isEmpty() || !fieldsFailed
+                       ? message
+                       : tr("Some ADC module fields could not be read or applied.");
+    publish();
+}
+
+// The one place that answers an operation with its result.
+void Trellis_module_control::finishOperation(const QString& code, const QString& message)
+{
+    if (!code.isEmpty())
+        setState(code == codeIdentity ? QStringLiteral("identityMismatch") : QStringLiteral("failed"), code,
+                 message);
+    else
+        publish();
+    if (operationId.isEmpty())
+        return;
+    const QString id = std::exchange(operationId, QString());
+    emit finished({{QStringLiteral("operationId"), id},
+                   {QStringLiteral("memberId"), memberId},
+                   {QStringLiteral("generation"), QString::number(generation)},
+                   {QStringLiteral("revision"), QString::number(revision)},
+                   {QStringLiteral("state"), applyState},
+                   {QStringLiteral("fieldResults"), fieldResults},
+                   {QStringLiteral("error"), errorObject(code, message)}});
+}
+
+void Trellis_module_control::publish()
+{
+    emit changed(snapshot());
+}
+
+void Trellis_module_control::emitRefusal(const QString& id, const QString& code, const QString& message)
+{
+    emit finished({{QStringLiteral("operationId"), id},
+                   {QStringLiteral("memberId"), memberId},
+                   {QStringLiteral("state"), QStringLiteral("failed")},
+                   {QStringLiteral("error"), errorObject(code, message)}});
+}
+
+// The pending operation gives way to a newer command; a configure says why.
+void Trellis_module_control::emitSuperseded(bool withError)
+{
+    if (operationId.isEmpty())
+        return;
+    QJsonObject result{{QStringLiteral("operationId"), std::exchange(operationId, QString())},
+                       {QStringLiteral("memberId"), memberId},
+                       {QStringLiteral("state"), QStringLiteral("superseded")}};
+    if (withError)
+        result.insert(
+            QStringLiteral("error"),
+            errorObject(QStringLiteral("SUPERSEDED"), tr("A newer configuration replaced this request.")));
+    emit finished(result);
+}
+
+bool Trellis_module_control::validatePatch(const QJsonObject& patch, const QJsonObject& snapshot,
+                                           QString* code)
+{
+    return validateValues(patch, snapshot, true, code);
+}
+
+bool Trellis_module_control::validateDesired(const QJsonObject& desired, QString* code)
+{
+    if (code)
+        code->clear();
+    const auto fails = [code](const char* text) {
+        if (code)
+            *code = QLatin1String(text);
+        return false;
+    };
+    static const QList<QString> keys{QStringLiteral("memberId"),
+                                     QStringLiteral("expectedSerial"),
+                                     QStringLiteral("connectionSelector"),
+                                     QStringLiteral("dacResumePolicy"),
+                                     QStringLiteral("dac"),
+                                     QStringLiteral("tremo")};
+    for (auto it = desired.begin(); it != desired.end(); ++it)
+        if (!keys.contains(it.key()))
+            return fails(codeUnsupportedField);
+
+    const QJsonValue serial = desired.value(QStringLiteral("expectedSerial"));
+    const QJsonValue selector = desired.value(QStringLiteral("connectionSelector"));
+    if (!canonicalSerial(serial) ||
+        desired.value(QStringLiteral("memberId")) != QJsonValue(QStringLiteral("sn:") + serial.toString()) ||
+        !selector.isString() || selector.toString().isEmpty())
+        return fails("IDENTITY_MISMATCH");
+
+    QJsonObject values;
+    for (const QString& key :
+         {QStringLiteral("dac"), QStringLiteral("tremo"), QStringLiteral("dacResumePolicy")})
+        if (desired.contains(key))
+            values.insert(key, desired.value(key));
+    return validateValues(values, {}, false, code);
+}
+
+bool Trellis_module_control::identityMatches(QString* code) const
+{
+    const quint16 serial = unitSerial();
+    const bool matches =
+        serial != 0 &&
+        (desired.isEmpty() ||
+         (desired.value(QStringLiteral("memberId")).toString() == memberId &&
+          desired.value(QStringLiteral("expectedSerial")).toString() == QString::number(serial)));
+    if (code)
+        *code = matches ? QString() : codeIdentity;
+    return matches;
+}
+
+void Trellis_module_control::rejectPath(const QString& path, const QString& code, bool& dacBlocked)
+{
+    partial = true;
+    if (path.startsWith(QLatin1String("dac.")))
+        dacBlocked = true;
+    if (!fieldErrors.contains(path))
+        fieldErrors.insert(path, errorEntry(code, tr("The saved override is unavailable on this connection."),
+                                            sourceDesired));
+}
+
+// A write and its read-back; a write that is not forced is skipped when the
+// unit already holds the bytes.
+void Trellis_module_control::queueWrite(const QString& path, const QJsonValue& value, bool forced)
+{
+    const Field* field = findField(path);
+    const QByteArray bytes = encode(*field, value);
+    const QJsonValue seen = nestedValue(observed, path);
+    if (!forced && !seen.isUndefined() && encode(*field, seen) == bytes)
+        return;
+    queue.append({field->reg, path, true, bytes});
+    queue.append({field->reg, path, false, bytes});
+}
+
+void Trellis_module_control::beginApply(bool afterReading, bool enableRequested)
+{
+    QString code;
+    if (!identityMatches(&code)) {
+        finishOperation(code, tr("The saved settings do not match this ADC."));
+        return;
+    }
+
+    // Desired-source errors belong to the previous plan.
+    partial = fieldErrors.contains(desiredErrorKey);
+    for (auto it = fieldErrors.begin(); it != fieldErrors.end();) {
+        if (it.value().toObject().value(QStringLiteral("source")).toString() == sourceDesired)
+            it = fieldErrors.erase(it);
+        else
+            ++it;
+    }
+
+    const QJsonObject snap = snapshot();
+    QJsonObject applicable;
+    bool dacBlocked = false;
+    for (const Field& field : fields) {
+        const QString path = pathOf(field);
+        const QJsonValue value = nestedValue(desired, path);
+        if (value.isUndefined())
+            continue;
+        QJsonObject single;
+        insertValue(single, path, value);
+        if (validatePatch(single, snap, &code))
+            insertValue(applicable, path, value);
+        else
+            rejectPath(path, code, dacBlocked);
+    }
+
+    fieldResults = {};
+    queue.clear();
+
+    // The DAC is reconfigured only while its mode and running state are known;
+    // switching it off stays possible.
+    const Field& modeField = *findField(modePath);
+    const Field& enabledField = *findField(enabledPath);
+    QJsonObject dacPatch = applicable.value(QStringLiteral("dac")).toObject();
+    const bool enabledKnown = confirmed(enabledField, snap) && nestedValue(observed, enabledPath).isBool();
+    const QJsonObject effective = usableEffective(snap);
+    const QJsonValue effectiveMode = nestedValue(effective, modePath);
+    if (!dacPatch.isEmpty() &&
+        (!confirmed(modeField, snap) || !modeValueAllowed(modeField, effectiveMode, snap) || !enabledKnown)) {
+        QJsonObject kept;
+        for (auto it = dacPatch.begin(); it != dacPatch.end(); ++it) {
+            if (it.key() == QLatin1String("enabled") && it.value() == QJsonValue(false) && enabledKnown)
+                kept.insert(it.key(), it.value());
+            else
+                rejectPath(QStringLiteral("dac.") + it.key(), QLatin1String(codeNotConfirmed), dacBlocked);
+        }
+        dacPatch = kept;
+        if (kept.isEmpty())
+            applicable.remove(QStringLiteral("dac"));
+        else
+            applicable.insert(QStringLiteral("dac"), kept);
+    }
+
+    const bool observedEnabled = nestedValue(observed, enabledPath).toBool();
+    const bool dacManaged = !dacPatch.isEmpty();
+    const bool manual = policyOf(desired) == QLatin1String("manual");
+    if (enableRequested)
+        enableConsent = true;
+    bool requested = dacPatch.contains(QStringLiteral("enabled"))
+                         ? dacPatch.value(QStringLiteral("enabled")).toBool()
+                         : observedEnabled;
+
+    bool hold = false;
+    if (dacManaged && manual && (afterReading || !enableConsent)) {
+        hold = true;
+    } else if (!requested) {
+        hold = true;
+    } else {
+        const double mode = effectiveMode.isDouble() ? effectiveMode.toDouble() : -1;
+        bool ready = mode == 0 || mode == 1;
+        for (const QString& path : dacEnablePrerequisites(effective)) {
+            const Field* field = findField(path);
+            if (!confirmed(*field, snap) || !modeValueAllowed(*field, nestedValue(effective, path), snap)) {
+                rejectPath(path, QLatin1String(codeNotConfirmed), dacBlocked);
+                ready = false;
+            }
+        }
+        hold = !ready || dacBlocked;
+        if (!hold)
+            requiresEnable = false;
+    }
+    if (hold) {
+        const QJsonValue wanted = nestedValue(desired, enabledPath);
+        requiresEnable = wanted.isUndefined() ? observedEnabled : wanted.toBool();
+        requested = false;
+    }
+
+    // Never change the DAC while it runs; switch it on only as the last write.
+    if (observedEnabled && dacManaged)
+        queueWrite(enabledPath, false, true);
+    for (const Field& field : fields) {
+        const QString path = pathOf(field);
+        const QJsonValue value = nestedValue(applicable, path);
+        if (path != enabledPath && !value.isUndefined())
+            queueWrite(path, value, false);
+    }
+    if (dacManaged && requested)
+        queueWrite(enabledPath, true, true);
+    else if (dacManaged && dacPatch.contains(QStringLiteral("enabled")))
+        queueWrite(enabledPath, false, observedEnabled);
+
+    if (!queue.isEmpty()) {
+        setState(QStringLiteral("applying"), {}, {});
+        sendNext();
+        return;
+    }
+    const QString state = partial || !fieldErrors.isEmpty() ? QStringLiteral("partial")
+                          : requiresEnable                  ? QStringLiteral("requiresEnable")
+                                                            : QStringLiteral("ready");
+    setState(state, {}, {});
+    finishOperation({}, {});
+}
+
+void Trellis_module_control::configure(const QJsonObject& patch, const QString& id)
+{
+    if (patch.isEmpty() && active && !initializing && (!observedValid || registerFailure)) {
+        const QJsonObject entry = desired;
+        initialize(entry);
+        operationId = id;
+        // A phase that could not start (identity, refused request) has
+        // nothing to wait for: the operation is answered now.
+        if (!busy())
+            finishOperation(errorCode.isEmpty() ? codeNotReady : errorCode, errorMessage);
+        return;
+    }
+
+    QString code;
+    if (!validatePatch(patch, snapshot(), &code) || initializing || !observedValid) {
+        emitRefusal(id, code.isEmpty() ? codeNotReady : code, tr("The module settings cannot be accepted."));
+        return;
+    }
+
+    QJsonObject next = merged(desired, patch);
+    for (const Field& field : fields) {
+        const QString path = pathOf(field);
+        const QJsonValue value = nestedValue(next, path);
+        const bool valid = field.wireType == WireType::Bool ? value.isBool() : validValue(field, value);
+        if (valid)
+            insertValue(next, path, decode(field, encode(field, value)));
+    }
+
+    emitSuperseded(true);
+    operationId = id;
+
+    const bool changedEntry = next != desired;
+    desired = next;
+    desired.insert(QStringLiteral("memberId"), memberId);
+    desired.insert(QStringLiteral("expectedSerial"), serialText());
+    desired.insert(QStringLiteral("connectionSelector"), connectionSelector);
+    if (changedEntry)
+        ++revision;
+
+    const QJsonObject dacChanges = patch.value(QStringLiteral("dac")).toObject();
+    const bool mentionsEnable = dacChanges.contains(QStringLiteral("enabled"));
+    const bool enable = dacChanges.value(QStringLiteral("enabled")) == QJsonValue(true);
+    if (dacChanges.value(QStringLiteral("enabled")) == QJsonValue(false))
+        enableConsent = false;
+
+    if (pendingTag == 0 && queue.isEmpty()) {
+        if (!changedEntry && !enable &&
+            (applyState == QLatin1String("applied") || applyState == QLatin1String("ready")))
+            finishOperation({}, {});
+        else
+            beginApply(false, enable);
+        return;
+    }
+    replanRequested = true;
+    if (mentionsEnable)
+        replanEnable = enable;
+    clearPending = false;
+    publish();
+}
+
+void Trellis_module_control::clearOverrides(const QList<QString>& paths, const QString& id)
+{
+    if (initializing) {
+        emitRefusal(id, codeNotReady, tr("The ADC modules are still being read."));
+        return;
+    }
+    QJsonObject next = desired;
+    for (const QString& path : paths) {
+        const Field* field = findField(path);
+        if (!field) {
+            emitRefusal(id, QLatin1String(codeUnsupportedField), tr("The override field is unknown."));
+            return;
+        }
+        const QString module = QLatin1String(field->module);
+        QJsonObject entries = next.value(module).toObject();
+        entries.remove(QLatin1String(field->name));
+        if (entries.isEmpty())
+            next.remove(module);
+        else
+            next.insert(module, entries);
+    }
+    if (paths.isEmpty()) {
+        next.remove(QStringLiteral("dac"));
+        next.remove(QStringLiteral("tremo"));
+    }
+
+    emitSuperseded(false);
+    operationId = id;
+    desired = next;
+    ++revision;
+    refreshUnappliedDesired();
+
+    if (pendingTag == 0) {
+        queue.clear();
+        setState(settledState(true), {}, {});
+        finishOperation({}, {});
+        return;
+    }
+    requeueReadBack();
+    replanRequested = false;
+    clearPending = true;
+    publish();
+}
+
+void Trellis_module_control::refreshUnappliedDesired()
+{
+    for (auto it = fieldErrors.begin(); it != fieldErrors.end();) {
+        if (it.value().toObject().value(QStringLiteral("source")).toString() == sourceDesired &&
+            nestedValue(desired, it.key()).isUndefined())
+            it = fieldErrors.erase(it);
+        else
+            ++it;
+    }
+    if (validateDesired(desired, nullptr))
+        fieldErrors.remove(desiredErrorKey);
+    partial = fieldErrors.contains(desiredErrorKey);
+
+    const QJsonObject snap = snapshot();
+    const bool manual = policyOf(desired) == QLatin1String("manual");
+    requiresEnable = nestedValue(desired, enabledPath) == QJsonValue(true) &&
+                     nestedValue(observed, enabledPath) != QJsonValue(true);
+    for (const Field& field : fields) {
+        const QString path = pathOf(field);
+        const QJsonValue value = nestedValue(desired, path);
+        if (value.isUndefined())
+            continue;
+        QJsonObject single;
+        insertValue(single, path, value);
+        if (!validatePatch(single, snap, nullptr)) {
+            partial = true;
+            continue;
+        }
+        // A wish to switch the DAC on that waits for the user is not unapplied.
+        if (path == enabledPath && value == QJsonValue(true) && manual && !enableConsent && requiresEnable)
+            continue;
+        const QJsonValue seen = nestedValue(observed, path);
+        if (seen.isUndefined() || encode(field, seen) != encode(field, value))
+            partial = true;
+    }
 }

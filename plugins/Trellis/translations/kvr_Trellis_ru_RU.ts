@@ -167,5 +167,69 @@
         <source>Unsupported observed mode (%1)</source>
         <translation>Неподдерживаемый прочитанный режим (%1)</translation>
     </message>
+    <message>
+        <source>The ADC cannot accept a register request.</source>
+        <translation>АЦП не может принять запрос к регистру.</translation>
+    </message>
+    <message>
+        <source>Reading or writing an ADC module register failed.</source>
+        <translation>Не удалось прочитать или записать регистр модуля АЦП.</translation>
+    </message>
+    <message>
+        <source>Applying an ADC module setting failed.</source>
+        <translation>Не удалось применить настройку модуля АЦП.</translation>
+    </message>
+    <message>
+        <source>An ADC module register contains invalid data.</source>
+        <translation>Регистр модуля АЦП содержит недопустимые данные.</translation>
+    </message>
+    <message>
+        <source>The ADC returned invalid readback data.</source>
+        <translation>АЦП вернул недопустимые данные при проверочном чтении.</translation>
+    </message>
+    <message>
+        <source>The ADC readback differs from the requested value.</source>
+        <translation>Прочитанное значение отличается от заданного.</translation>
+    </message>
+    <message>
+        <source>The observed mode is not supported by this ADC.</source>
+        <translation>Прочитанный режим не поддерживается этим АЦП.</translation>
+    </message>
+    <message>
+        <source>Some ADC module fields could not be read or applied.</source>
+        <translation>Не удалось прочитать или применить часть параметров модулей АЦП.</translation>
+    </message>
+    <message>
+        <source>The ADC connection was closed.</source>
+        <translation>Соединение с АЦП закрыто.</translation>
+    </message>
+    <message>
+        <source>The saved settings do not match this ADC.</source>
+        <translation>Сохранённые настройки относятся к другому АЦП.</translation>
+    </message>
+    <message>
+        <source>Some saved module settings are invalid.</source>
+        <translation>Часть сохранённых настроек модулей недопустима.</translation>
+    </message>
+    <message>
+        <source>The module settings cannot be accepted.</source>
+        <translation>Настройки модулей не приняты.</translation>
+    </message>
+    <message>
+        <source>A newer configuration replaced this request.</source>
+        <translation>Запрос заменён более новыми настройками.</translation>
+    </message>
+    <message>
+        <source>The ADC modules are still being read.</source>
+        <translation>Чтение модулей АЦП ещё не завершено.</translation>
+    </message>
+    <message>
+        <source>The override field is unknown.</source>
+        <translation>Неизвестное поле переопределения.</translation>
+    </message>
+    <message>
+        <source>The saved override is unavailable on this connection.</source>
+        <translation>Сохранённое переопределение недоступно при текущем подключении.</translation>
+    </message>
 </context>
 </TS>
