@@ -346,10 +346,20 @@ void tst_points_model::pointsFileAndFolders()
 {
     fixture f;
     devices_item* device = addDevice(f.p.devices, {0, 1});
-    QJsonArray array{pointJson("b", uuidOf(2), device, {1}), pointJson("a", uuidOf(1)), QJsonValue(5)};
+    // The first "b" is displaced by the later point of its UUID.
+    QJsonArray array{pointJson("first b", uuidOf(2)), pointJson("b", uuidOf(2), device, {1}),
+                     pointJson("a", uuidOf(1)), QJsonValue(5)};
     QJsonDocument document(array);
+    QSignalSpy changed(&f.model, &points_model::modelChanged);
+    QSignalSpy records(&f.model, &points_model::recordsChanged);
     f.model.jsonToModel(&document);
+    QCOMPARE(changed.size(), 1);
     QCOMPARE(f.model.rowCount(), 3);
+    QCOMPARE(labels(f.model), (QStringList{"", "a", "b"}));
+    flushDeferred();
+    // The points read are relayed like added ones.
+    f.model.getPointByUuid(uuidOf(2))->recordsModel->clear();
+    QCOMPARE(records.size(), 1);
     // An element that is no object gives a default point under the null UUID.
     QVERIFY(f.model.getPointByUuid(QUuid()));
     QVERIFY(QDir(f.p.path() + "records/" + uuidOf(2).toString()).exists());

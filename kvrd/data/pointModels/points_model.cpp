@@ -299,7 +299,11 @@ void points_model::addPoint(points_item* point)
     _indexModel();
     endResetModel();
     emit modelChanged();
+    takeIn(point);
+}
 
+void points_model::takeIn(points_item* point)
+{
     const QString records = _path + QStringLiteral("records/");
     const QString folder = point->uuid.toString();
     if (!QDir(records + folder).exists())
@@ -394,9 +398,26 @@ void points_model::jsonToModel(QJsonDocument* document)
     if (!document || !document->isArray())
         return;
     const QJsonArray array = document->array();
+    if (array.isEmpty())
+        return;
+    // One reset and one label index for the whole file: adding the points one
+    // by one would rebuild the index per point.
+    QList<points_item*> read;
+    read.reserve(array.size());
     for (const QJsonValue& element : array) {
         QJsonObject json = element.toObject();
-        addPoint(new points_item(_path, &json, _devicesModel, _localStorage, nullptr));
+        read.append(new points_item(_path, &json, _devicesModel, _localStorage, nullptr));
+    }
+    beginResetModel();
+    for (points_item* point : std::as_const(read))
+        file(point);
+    _indexModel();
+    endResetModel();
+    emit modelChanged();
+    for (points_item* point : std::as_const(read)) {
+        // A later point of the file under the same UUID displaced this one.
+        if (_pointsMap.value(point->uuid) == point)
+            takeIn(point);
     }
 }
 

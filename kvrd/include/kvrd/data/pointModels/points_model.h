@@ -70,6 +70,8 @@ public:
     // not added. Without a device model, the source itself.
     points_item* clonePoint(points_item* source);
 
+    // Adds the points of a points file under one model reset and one
+    // modelChanged(); the points already held stay.
     void jsonToModel(QJsonDocument* document);
     QJsonDocument modelToJson() const;
     // "{uuid};label;comment\r\n" per point of these devices, in row order, in
@@ -89,6 +91,8 @@ private:
     // and is released deferred.
     void file(points_item* point);
     void resetViews();
+    // Creates the point's recording folder and relays its signals.
+    void takeIn(points_item* point);
     QString deviceText(const points_item* point) const;
     QVariant tachoText(const points_item* point) const;
     bool isRow(const QModelIndex& index) const;
