@@ -59,8 +59,6 @@ public:
     points_item* itemFromIndex(const QModelIndex& index) const;
     // In row order, the points that have this device selected.
     QList<points_item*> getPointsByDevice(const kvrd::data::signalModels::devices_item* device) const;
-    // All points in UUID order.
-    QList<points_item*> points() const { return _pointsMap.values(); }
 
     // Takes ownership of the point; it also creates the point's recording folder.
     void addPoint(points_item* point);
