@@ -41,5 +41,33 @@ enum recordType : int
 };
 Q_ENUM_NS(recordType)
 
+// Kind of a node of the object tree. Stored values outside the table are
+// kept; such a node gets no icon and may be placed nowhere.
+enum nodeType : int
+{
+    group = 0,
+    object = 1,
+    point = 2,
+};
+Q_ENUM_NS(nodeType)
+
+// Kind of an object node: it chooses the object's default diagnostic script,
+// its icon and which of its mechanical parameters apply.
+enum objectType : int
+{
+    noType = 0,
+    slidingBearing = 1,
+    rollingBearing = 2,
+    ballscrew = 3,
+    gearTransmission = 4,
+    beltDrive = 5,
+    chainBeltDrive = 6,
+    pump = 7,
+    planetaryGear = 8,
+    turbine = 9,
+    electricalEngine = 10,
+};
+Q_ENUM_NS(objectType)
+
 } // namespace customTypes
 } // namespace kvrd
