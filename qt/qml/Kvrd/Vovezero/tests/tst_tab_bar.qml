@@ -231,15 +231,20 @@ TestCase {
         compare(bar.selectionIndicator.x, expectedX(bar))
     }
 
-    function test_content_item_without_content_x() {
-        const bar = createTemporaryQmlObject("import QtQuick; import Kvrd.Vovezero;"
-                                             + " AppTabBar { width: 300; leftPadding: 5; contentItem: Item {} }",
+    // A scrolled content item counts from the start; one without contentX
+    // counts as not scrolled, with no warning.
+    function test_content_items() {
+        const bar = createTemporaryQmlObject("import QtQuick; import Kvrd.Vovezero; AppTabBar {"
+                                             + " width: 300; leftPadding: 5;"
+                                             + " contentItem: Flickable { contentWidth: 900; contentX: 25 } }",
                                              host)
         bar.addItem(tabComponent.createObject(bar, { text: "Один", x: 30 }))
         bar.currentIndex = 0
+        compare(bar.selectionX, 10)
+        bar.contentItem = createTemporaryQmlObject("import QtQuick; Item {}", testCase)
         compare(bar.selectionX, 35)
-        wait(50)
-        verify(bar.indicatorGeometrySettled)
+        compare(bar.indicatorGeometrySettled, false)
+        tryCompare(bar, "indicatorGeometrySettled", true, 1000)
     }
 
     function test_tab_button_colors_data() {

@@ -89,6 +89,10 @@ TabBar {
     onWidthChanged: settleIndicatorGeometry()
     onVisibleChanged: settleIndicatorGeometry()
     onParentChanged: settleIndicatorGeometry()
+    onContentItemChanged: {
+        scrollWatcher.contentX = scrollOf(contentItem)
+        settleIndicatorGeometry()
+    }
     Component.onCompleted: {
         scrollWatcher.contentX = scrollOf(contentItem)
         settleIndicatorGeometry()
