@@ -113,7 +113,10 @@ void BM_distribution(benchmark::State& state)
     long blocks = 0;
     QObject::connect(driver.kvr_device(), &kvr::device::recieved_data, [&blocks] { ++blocks; });
 
-    driver.set_ai_data(raw.data(), int(raw.size())); // sizes every block once
+    // A whole second first: every block is sized and the hidden statistics'
+    // 1 s windows are full, so the loop measures the steady state.
+    for (int k = 0; k <= 10; ++k)
+        driver.set_ai_data(raw.data(), int(raw.size()));
     test::counting.store(true);
     const long allocations_before = test::allocations.load();
     const long blocks_before = blocks;

@@ -122,20 +122,37 @@ public:
     }
 };
 
+// The frame and the floor (a kept plan on other arrays) run by turns, so that
+// both see the same load of a shared machine; the ratio is of their sums.
 void BM_vovezero_frame(benchmark::State& state)
 {
     const int n = int(state.range(0));
     kvr::analog_data channel{double(n)};
     probe p(&channel, QJsonObject{{"freq", double(n) / 2}, {"samples", n / 2}});
     p.frame();
+    std::vector<double> plan_in = frame(std::size_t(n));
+    std::vector<std::complex<double>> plan_out(std::size_t(n / 2 + 1));
+    fftw_plan floor_plan = fftw_plan_dft_r2c_1d(
+        n, plan_in.data(), reinterpret_cast<fftw_complex*>(plan_out.data()), FFTW_ESTIMATE);
+    std::vector<double> in = frame(std::size_t(n));
+    std::vector<std::complex<double>> out(std::size_t(n / 2 + 1));
     double total = 0;
+    double floor_total = 0;
     for (auto _ : state) {
-        const auto t0 = clock_type::now();
+        auto t0 = clock_type::now();
         p.frame();
         benchmark::ClobberMemory();
         total += ns_since(t0);
+        t0 = clock_type::now();
+        fftw_execute_dft_r2c(floor_plan, in.data(), reinterpret_cast<fftw_complex*>(out.data()));
+        benchmark::ClobberMemory();
+        floor_total += ns_since(t0);
     }
-    report(state, total);
+    fftw_destroy_plan(floor_plan);
+    const double iterations = double(state.iterations());
+    state.counters["frame_us"] = total / iterations / 1000.0;
+    state.counters["floor_us"] = floor_total / iterations / 1000.0;
+    state.counters["ratio_to_floor"] = total / floor_total;
 }
 
 void lengths(benchmark::internal::Benchmark* b)

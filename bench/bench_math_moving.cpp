@@ -1,6 +1,8 @@
 // Per-sample cost of every moving statistic with a 1 s window at 51.2 kHz,
 // and per-block cost of the window measures, next to a plain running-sum loop
-// over the same ring (the floor of the constant-work kinds).
+// over the same ring (the floor of the constant-work kinds). The median and
+// the crossing kinds (freq, period) are also set against their own algorithm
+// run bare (ratio_to_own_floor).
 #include "kvr_math/instant_ampl.h"
 #include "kvr_math/instant_avg.h"
 #include "kvr_math/instant_crest.h"
@@ -31,12 +33,15 @@
 #include "kvr_math/moving_rms.h"
 #include "kvr_math/moving_thresh.h"
 #include "kvr_math/moving_var.h"
+#include "kvr_math/sliding_extremum.h"
+#include "kvr_math/window_deque.h"
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -64,8 +69,12 @@ const std::vector<double>& samples()
 }
 
 double g_floor_ns_per_sample = 0;
+// The floors of the median's and the crossing kinds' own algorithms.
+double g_heaps_ns_per_sample = 0;
+double g_crossings_ns_per_sample = 0;
 
-double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false)
+double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false,
+              double own_floor = 0)
 {
     const double n = double(state.iterations()) * double(block);
     state.SetItemsProcessed(int64_t(n));
@@ -74,8 +83,213 @@ double report(benchmark::State& state, std::chrono::steady_clock::duration elaps
     state.counters["ns_per_block"] = ns * double(block);
     if (!floor && g_floor_ns_per_sample > 0)
         state.counters["ratio_to_floor"] = ns / g_floor_ns_per_sample;
+    if (!floor && own_floor > 0)
+        state.counters["ratio_to_own_floor"] = ns / own_floor;
     return ns;
 }
+
+// The median's algorithm alone: two heaps over the ring's slots, the entering
+// sample taking the leaving one's place (the other half's top moving across
+// when it belongs there), over plain arrays without a channel.
+class two_heaps
+{
+public:
+    explicit two_heaps(std::size_t n) : m_ring(n), m_half(n), m_index(n)
+    {
+        m_heap[0].reserve(n / 2 + 1);
+        m_heap[1].reserve(n / 2 + 1);
+    }
+    double step(double x)
+    {
+        const std::size_t slot = m_write;
+        if (++m_write == m_ring.size())
+            m_write = 0;
+        if (m_count < m_ring.size()) {
+            ++m_count;
+            m_ring[slot] = x;
+            insert(x, slot);
+        } else {
+            m_ring[slot] = x;
+            const int h = m_half[slot];
+            const int other = 1 - h;
+            std::vector<node>& across = m_heap[other];
+            const std::size_t at = m_index[slot];
+            if (across.empty() || !above(other, across.front().value, x)) {
+                update(h, at, x);
+            } else {
+                const node moved = across.front();
+                place(h, at, moved);
+                place(other, 0, node{x, slot});
+                update(h, at, moved.value);
+                sift_down(other, 0);
+            }
+        }
+        const double low = m_heap[0].front().value;
+        return m_heap[0].size() != m_heap[1].size() ? low : (low + m_heap[1].front().value) / 2;
+    }
+
+private:
+    struct node
+    {
+        double value;
+        std::size_t slot;
+    };
+    static bool above(int h, double a, double b) { return h == 0 ? a > b : a < b; }
+    void place(int h, std::size_t i, const node& n)
+    {
+        m_heap[h][i] = n;
+        m_half[n.slot] = h;
+        m_index[n.slot] = i;
+    }
+    void sift_up(int h, std::size_t i)
+    {
+        std::vector<node>& v = m_heap[h];
+        const node n = v[i];
+        while (i > 0) {
+            const std::size_t parent = (i - 1) / 2;
+            if (!above(h, n.value, v[parent].value))
+                break;
+            place(h, i, v[parent]);
+            i = parent;
+        }
+        place(h, i, n);
+    }
+    void sift_down(int h, std::size_t i)
+    {
+        std::vector<node>& v = m_heap[h];
+        const node n = v[i];
+        for (;;) {
+            std::size_t child = 2 * i + 1;
+            if (child >= v.size())
+                break;
+            if (child + 1 < v.size() && above(h, v[child + 1].value, v[child].value))
+                ++child;
+            if (!above(h, v[child].value, n.value))
+                break;
+            place(h, i, v[child]);
+            i = child;
+        }
+        place(h, i, n);
+    }
+    void update(int h, std::size_t i, double value)
+    {
+        m_heap[h][i].value = value;
+        if (i > 0 && above(h, value, m_heap[h][(i - 1) / 2].value))
+            sift_up(h, i);
+        else
+            sift_down(h, i);
+    }
+    void push(int h, const node& n)
+    {
+        m_heap[h].push_back(n);
+        sift_up(h, m_heap[h].size() - 1);
+    }
+    node pop(int h)
+    {
+        const node top = m_heap[h].front();
+        const node last = m_heap[h].back();
+        m_heap[h].pop_back();
+        if (!m_heap[h].empty()) {
+            place(h, 0, last);
+            sift_down(h, 0);
+        }
+        return top;
+    }
+    void insert(double x, std::size_t slot)
+    {
+        push(m_heap[0].empty() || x <= m_heap[0].front().value ? 0 : 1, node{x, slot});
+        while (m_heap[0].size() < m_heap[1].size())
+            push(0, pop(1));
+        while (m_heap[0].size() >= m_heap[1].size() + 2)
+            push(1, pop(0));
+    }
+
+    std::vector<double> m_ring;
+    std::vector<int> m_half;
+    std::vector<std::size_t> m_index;
+    std::vector<node> m_heap[2];
+    std::size_t m_write = 0;
+    std::size_t m_count = 0;
+};
+
+// The crossing kinds' algorithm alone: the window's extremes over a ring,
+// the upward crossings of their mid-range in a FIFO of indices.
+class crossings
+{
+public:
+    explicit crossings(std::size_t n) : m_ring(n) {}
+    double step(double x)
+    {
+        const std::size_t n = m_ring.size();
+        const std::size_t slot = m_write;
+        if (++m_write == n)
+            m_write = 0;
+        if (m_count == n) {
+            const double leaving = m_ring[slot];
+            m_high.remove(leaving, m_counter - n);
+            m_low.remove(leaving, m_counter - n);
+            if (m_counter >= n && !m_fifo.empty() && m_fifo.front() == m_counter - n)
+                m_fifo.pop_front();
+        } else {
+            ++m_count;
+        }
+        m_ring[slot] = x;
+        m_low.add(x, m_counter, slot, n, m_count, m_ring.data());
+        m_high.add(x, m_counter, slot, n, m_count, m_ring.data());
+        const double level = (m_high.value() + m_low.value()) * 0.5;
+        if (m_counter != 0 && m_previous <= level && x > level)
+            m_fifo.push_back(m_counter);
+        m_previous = x;
+        ++m_counter;
+        const std::size_t k = m_fifo.size();
+        return k < 2 ? 0.0 : rate / double(m_fifo.back() - m_fifo.front()) * double(k - 1);
+    }
+
+private:
+    std::vector<double> m_ring;
+    kvr::math::sliding_extremum<true> m_high;
+    kvr::math::sliding_extremum<false> m_low;
+    kvr::math::window_deque<quint64> m_fifo;
+    std::size_t m_write = 0;
+    std::size_t m_count = 0;
+    quint64 m_counter = 0;
+    double m_previous = 0;
+};
+
+// A bare algorithm fed the benchmark's blocks, its window full.
+template <typename Algorithm>
+double run_own_floor(benchmark::State& state)
+{
+    const std::vector<double>& s = samples();
+    Algorithm a(window);
+    std::vector<double> out(block);
+    std::size_t offset = 0;
+    const auto feed = [&] {
+        for (std::size_t i = 0; i < block; ++i)
+            out[i] = a.step(s[offset + i]);
+        offset = (offset + block) % window;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    };
+    for (std::size_t k = 0; k < window / block; ++k)
+        feed();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        feed();
+    return report(state, std::chrono::steady_clock::now() - t0, true);
+}
+
+void BM_floor_two_heaps(benchmark::State& state)
+{
+    g_heaps_ns_per_sample = run_own_floor<two_heaps>(state);
+}
+BENCHMARK(BM_floor_two_heaps);
+
+void BM_floor_crossings(benchmark::State& state)
+{
+    g_crossings_ns_per_sample = run_own_floor<crossings>(state);
+}
+BENCHMARK(BM_floor_crossings);
 
 // The floor: a running sum over a ring of one window, one output per sample.
 void BM_floor_running_sum(benchmark::State& state)
@@ -125,7 +339,12 @@ void BM_moving(benchmark::State& state)
         feed();
         benchmark::ClobberMemory();
     }
-    report(state, std::chrono::steady_clock::now() - t0);
+    double own_floor = 0;
+    if constexpr (std::is_same_v<Kind, kvr::math::moving::median>)
+        own_floor = g_heaps_ns_per_sample;
+    if constexpr (std::is_base_of_v<kvr::math::moving::freq, Kind>)
+        own_floor = g_crossings_ns_per_sample;
+    report(state, std::chrono::steady_clock::now() - t0, false, own_floor);
 }
 BENCHMARK_TEMPLATE(BM_moving, kvr::math::moving::avg);
 BENCHMARK_TEMPLATE(BM_moving, kvr::math::moving::rms);

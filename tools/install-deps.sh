@@ -33,6 +33,8 @@ packages=(
   zip pulseaudio
   # independent DOCX readers for the tests
   libreoffice-writer-nogui python3-docx
+  # scripts that make the tests' reference vectors
+  python3-numpy python3-scipy
 )
 
 missing=()

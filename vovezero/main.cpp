@@ -1,11 +1,13 @@
 // kvrd-vovezero: the start-up and shut-down road of the program. Every object
 // here is a local, built in the order below and destroyed in reverse order.
 
+#include "vovezero/log_model.h"
+#include "vovezero/performance_application.h"
+#include "vovezero/performance_diagnostics.h"
 #include "vovezero/smoke_check.h"
 #include "vovezero/startup.h"
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -19,7 +21,7 @@ using namespace vovezero;
 int main(int argc, char* argv[])
 {
     startup::prepareEnvironment();
-    QGuiApplication app(argc, argv);
+    PerformanceApplication app(argc, argv);
     startup::useNativeTextRendering();
     startup::applyIdentity();
 
@@ -36,9 +38,17 @@ int main(int argc, char* argv[])
 
     QQuickStyle::setStyle(QString::fromLatin1(startup::controlsStyle));
 
+    // Started at once, so that every later message reaches the log.
+    LogModel log;
+    log.start();
+    PerformanceDiagnostics profiler;
+
     QQmlApplicationEngine engine;
     startup::addModuleImportPath(engine);
-    startup::fillRootContext(engine.rootContext(), startup::RootObjects{});
+    startup::RootObjects objects;
+    objects.profiler = &profiler;
+    objects.log = &log;
+    startup::fillRootContext(engine.rootContext(), objects);
     if (!startup::loadMainWindow(engine))
         return 1;
     QObject* mainWindow = engine.rootObjects().constFirst();

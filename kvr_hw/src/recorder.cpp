@@ -24,8 +24,9 @@ const QString log_tag = QStringLiteral("recorder");
 constexpr quint64 no_limit = std::numeric_limits<quint64>::max();
 // Bytes of sample values gathered before they go to the stream.
 constexpr size_t values_capacity = 64 * 1024;
-// Frames gathered into one interleaved run at most.
-constexpr quint64 run_frames = 1024;
+// Values (frames x channels) written in one run at most: a whole block of
+// the usual devices.
+constexpr quint64 run_values = quint64(1) << 18;
 
 quint64 saturating_add(quint64 a, quint64 b)
 {
@@ -313,39 +314,42 @@ size_t recorder::plain_run(size_t available) const
     quint64 run = std::min<quint64>(available, m_limit - counter);
     if (m_fragment_length != 0)
         run = std::min(run, m_fragment_length - counter % m_fragment_length - 1);
-    return size_t(std::min<quint64>(run, run_frames));
+    const quint64 most = std::max<quint64>(1, run_values / quint64(m_channels.size()));
+    return size_t(std::min<quint64>(run, most));
 }
 
 void recorder::write_run(size_t first, size_t frames)
 {
     const size_t count = m_channels.size();
-    const size_t values = frames * count;
-    m_run.resize(values);
+    if (const size_t ring = m_history.size(); ring != 0) {
+        // The run's values in frame order go round the ring; of a run longer
+        // than the ring only the newest values stay.
+        const size_t values = frames * count;
+        size_t skip = values > ring ? values - ring : 0;
+        size_t f = skip / count;
+        size_t c = skip % count;
+        for (; f < frames; ++f, c = 0)
+            for (; c < count; ++c) {
+                m_history[m_write_pos] = (*m_channels[c])[first + f];
+                if (++m_write_pos == ring)
+                    m_write_pos = 0;
+            }
+    }
+    write_frames(first, frames);
+    m_counter.store(m_counter.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+}
+
+void recorder::write_frames(size_t first, size_t frames)
+{
+    const size_t count = m_channels.size();
+    m_run.resize(frames * count);
     for (size_t c = 0; c < count; ++c) {
         const double* in = m_channels[c]->data() + first;
         double* out = m_run.data() + c;
         for (size_t f = 0; f < frames; ++f, out += count)
             *out = in[f];
     }
-    if (const size_t ring = m_history.size(); ring != 0) {
-        // The run is at most one ring long only when the ring is long; a
-        // longer run leaves just its newest values in it.
-        const double* src = m_run.data();
-        size_t n = values;
-        if (n > ring) {
-            src += n - ring;
-            n = ring;
-        }
-        while (n > 0) {
-            const size_t k = std::min(n, size_t(ring - m_write_pos));
-            std::copy_n(src, k, m_history.begin() + std::ptrdiff_t(m_write_pos));
-            m_write_pos = (m_write_pos + k) % ring;
-            src += k;
-            n -= k;
-        }
-    }
-    write_values(m_run.data(), values);
-    m_counter.store(m_counter.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+    write_values(m_run.data(), m_run.size());
 }
 
 void recorder::write_values(const double* values, size_t count)

@@ -2,6 +2,7 @@
 
 #include "frames.h"
 
+#include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 
 #include <QFile>
@@ -97,6 +98,40 @@ void recorder_wav::write_values(const double* values, size_t count)
         m_until_patch -= k;
         values += k;
         count -= k;
+        if (m_until_patch == 0) {
+            m_until_patch = m_patch_every;
+            wirte_sizes();
+        }
+    }
+}
+
+void recorder_wav::write_frames(size_t first, size_t frames)
+{
+    // Converted straight from the channels' blocks into one buffer, which
+    // goes to the file in one write, or in pieces at the values after which
+    // write() would patch the sizes.
+    const std::vector<kvr::analog_data*>& chs = channels();
+    const size_t count = chs.size();
+    const size_t values = frames * count;
+    m_frame_bytes.resize(values * sizeof(float));
+    m_columns.resize(count);
+    for (size_t c = 0; c < count; ++c)
+        m_columns[c] = chs[c]->data() + first;
+    char* out = m_frame_bytes.data();
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < count; ++c, out += sizeof(float))
+            qToLittleEndian<float>(float(m_columns[c][f]), out);
+    QDataStream* s = stream();
+    if (!s)
+        return;
+    flush_values();
+    size_t done = 0;
+    while (done < values) {
+        const auto k = size_t(std::min<quint64>(values - done, m_until_patch));
+        s->writeRawData(m_frame_bytes.data() + done * sizeof(float), int(k * sizeof(float)));
+        m_values += k;
+        m_until_patch -= k;
+        done += k;
         if (m_until_patch == 0) {
             m_until_patch = m_patch_every;
             wirte_sizes();

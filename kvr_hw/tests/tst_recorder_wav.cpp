@@ -142,6 +142,44 @@ private slots:
         QVERIFY(bytes.size() >= 124 + 3000 * 4);
     }
 
+    void block_writes_match_frame_writes()
+    {
+        // The plain path converts and writes whole runs; a stop trigger that
+        // never fires sends every value through write() instead. Both files
+        // must hold the same bytes from the sizes on, mid-recording (the size
+        // patches fall inside frames: 3 channels, a patch every 1000 values)
+        // and finished, with a pre-history and fragments.
+        std::vector<QByteArray> mid;
+        std::vector<std::vector<QByteArray>> done;
+        for (bool frames : {false, true}) {
+            fixture::source s(1000, 3);
+            recorder_wav r(s.inputs, 0.25);
+            s.run(4, 100);
+            QJsonObject request{{"dir", m_dir->path()},
+                                {"file_name", frames ? "frames" : "block"},
+                                {"time", 2.7},
+                                {"fragment_time", 1.2}};
+            if (frames)
+                request.insert("stop_trigger",
+                               QJsonObject{{"channel", 1}, {"level", 1e300}, {"front", true}});
+            QVERIFY(r.start(request));
+            s.run(9, 70);
+            QVERIFY(r.is_writing());
+            mid.push_back(wav_bytes::read_file(r.path()).mid(56));
+            s.run(40, 70);
+            QVERIFY(!r.is_writing());
+            const QString base = m_dir->filePath(frames ? "frames" : "block");
+            done.push_back({wav_bytes::read_file(base + ".wav").mid(56),
+                            wav_bytes::read_file(base + ".0001.wav").mid(56),
+                            wav_bytes::read_file(base + ".0002.wav").mid(56)});
+        }
+        // On disk mid-recording: what the last size patch wrote out.
+        QCOMPARE(mid[0].size(), qsizetype(124 - 56 + 2000 * 4));
+        QCOMPARE(mid[0], mid[1]);
+        QCOMPARE(done[0], done[1]);
+        QCOMPARE(done[0][2].size(), qsizetype(124 - 56 + 3 * 4 * 300));
+    }
+
     void fragments_have_their_own_header()
     {
         fixture::source s(1000, 2);

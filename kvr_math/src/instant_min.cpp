@@ -1,5 +1,7 @@
 #include "kvr_math/instant_min.h"
 
+#include "window_extreme.h"
+
 namespace kvr::math::instant {
 
 min::min(kvr::analog_data* source, const QJsonObject& config) : max(source, config)
@@ -14,19 +16,9 @@ min::~min()
     prepare_deleting();
 }
 
-void min::after_copying_data(iterator first, iterator last)
-{
-    for (; first != last; ++first) {
-        const double x = *first;
-        while (!m_queue.empty() && m_queue.back().value >= x)
-            m_queue.pop_back();
-        m_queue.push_back({m_counter++, x});
-    }
-}
-
 void min::calculate()
 {
-    set_value(m_queue.empty() ? 0.0 : m_queue.front().value);
+    set_value(detail::window_extreme<false>(window().data(), window().size(), m_queue));
 }
 
 } // namespace kvr::math::instant

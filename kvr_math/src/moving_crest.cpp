@@ -1,17 +1,21 @@
 #include "kvr_math/moving_crest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
 crest::crest(kvr::analog_data* parent, bool hidden) : rms(parent, hidden)
 {
     set_name(tr("crest-factor"));
+    m_peaks.reserve(std::size_t(values_size()));
 }
 
 crest::crest(double rate) : rms(rate)
 {
     set_name(tr("crest-factor"));
+    m_peaks.reserve(std::size_t(values_size()));
 }
 
 crest::~crest()
@@ -21,29 +25,97 @@ crest::~crest()
 
 double crest::get_value() const
 {
-    if (m_peaks.empty() || real_count() == 0)
+    if (real_count() == 0)
         return 0.0;
     const double r = linear_rms();
     if (r == 0)
         return 0.0;
-    const double ratio = m_peaks.front().value / r;
+    const double ratio = m_peaks.value() / r;
     return view() == 1 ? 20.0 * std::log10(ratio) : ratio;
 }
 
 void crest::remove_value(double value)
 {
     rms::remove_value(value);
-    if (!m_peaks.empty() && m_peaks.front().index <= sample_counter() - quint64(values_size()))
-        m_peaks.pop_front();
+    peaks_remove(value);
 }
 
 void crest::add_value(double value)
 {
     rms::add_value(value);
-    const double a = std::abs(value);
-    while (!m_peaks.empty() && a >= m_peaks.back().value)
-        m_peaks.pop_back();
-    m_peaks.push_back({sample_counter(), a});
+    peaks_add(value);
+}
+
+void crest::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(crest)) {
+        data::process(first, last);
+        return;
+    }
+    // The view holds for the block.
+    const bool decibels = view() == 1;
+    double sum = m_sum_squares;
+    auto peaks = m_peaks.state();
+    const auto value = [decibels](double peak, double r) {
+        if (r == 0)
+            return 0.0;
+        const double ratio = peak / r;
+        return decibels ? 20.0 * std::log10(ratio) : ratio;
+    };
+    // Sample by sample: a filling ring, a NaN in the window or in the span.
+    const auto each = [&](double* from, double* to) {
+        run(
+            from, to,
+            [&](double x) {
+                sum -= x * x;
+                peaks_remove(x);
+            },
+            [&](double x) {
+                sum += x * x;
+                m_peaks.add(peaks, x, sample_counter(), std::size_t(write_position()),
+                            std::size_t(values_size()), real_count(), ring());
+            },
+            [&] { return value(peaks.value, std::sqrt(sum / double(real_count()))); });
+    };
+    using peaks_t = decltype(m_peaks);
+    while (first != last) {
+        const std::size_t n = std::size_t(values_size());
+        if (real_count() != n || !m_peaks.plain()) {
+            each(first, first + 1);
+            ++first;
+            continue;
+        }
+        // Up to the chunk's end in one pass, as the extreme kinds do.
+        const std::size_t slot = std::size_t(write_position());
+        const std::size_t span = std::min(std::size_t(last - first), n - slot);
+        bool numbers = true;
+        for (std::size_t k = 0; k < span; ++k)
+            numbers &= first[k] == first[k];
+        if (!numbers) {
+            each(first, first + span);
+            first += span;
+            continue;
+        }
+        double* const ring = full_ring() + slot;
+        const double* const tails = m_peaks.tails() + slot + 1;
+        const double count = double(n);
+        for (std::size_t k = 0; k < span; ++k) {
+            const double x = first[k];
+            const double leaving = ring[k];
+            sum -= leaving * leaving;
+            ring[k] = x;
+            sum += x * x;
+            peaks.head = peaks_t::newer(slot + k == 0 ? peaks_t::identity : peaks.head, std::abs(x));
+            peaks.value = peaks_t::newer(tails[k], peaks.head);
+            first[k] = value(peaks.value, std::sqrt(sum / count));
+        }
+        advance_full(int(span));
+        if (slot + span == n)
+            m_peaks.chunk_complete(n, ring - slot);
+        first += span;
+    }
+    m_sum_squares = sum;
+    m_peaks.set_state(peaks);
 }
 
 void crest::reset_time()
@@ -51,6 +123,7 @@ void crest::reset_time()
     m_peaks.clear();
     rms::reset_time();
     m_peaks.trim(std::size_t(values_size()));
+    m_peaks.reserve(std::size_t(values_size()));
 }
 
 } // namespace kvr::math::moving

@@ -32,6 +32,7 @@ double data::time() const
 
 void data::init_values_buffer()
 {
+    ++m_epoch;
     m_values.clear();
     m_write = 0;
     double r = get_rate();
@@ -76,6 +77,7 @@ void data::reset_time()
 
 void data::reset_state()
 {
+    ++m_epoch;
     m_values.clear();
     m_counter = 0;
     m_write = 0;

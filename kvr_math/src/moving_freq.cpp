@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -31,22 +32,17 @@ freq::~freq()
 
 double freq::get_value() const
 {
-    const std::size_t k = m_crossings.size();
-    if (k < 2)
-        return 0.0;
-    return get_rate() / double(m_crossings.back() - m_crossings.front()) * double(k - 1);
+    return crossing_frequency(get_rate());
 }
 
 void freq::add_value(double value)
 {
     offset::add_value(value);
-    if (m_detector != 0) {
-        const double level = dc() == infinity ? offset::get_value() : dc();
-        if (m_previous <= level && value > level)
-            m_crossings.push_back(m_detector);
-    }
-    m_previous = value;
-    ++m_detector;
+    // The level is only needed from the second sample on.
+    if (m_detector != 0)
+        crossing_add(value, dc() == infinity ? offset::get_value() : dc());
+    else
+        crossing_add(value, 0.0);
 }
 
 void freq::remove_value(double value)
@@ -54,9 +50,65 @@ void freq::remove_value(double value)
     offset::remove_value(value);
     // The leaving sample's detector index; none while the detector has counted
     // less than a window (it restarted with a full ring).
-    const quint64 length = quint64(values_size());
-    if (m_detector >= length && !m_crossings.empty() && m_crossings.front() == m_detector - length)
-        m_crossings.pop_front();
+    crossing_remove();
+}
+
+void freq::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(freq)) {
+        data::process(first, last);
+        return;
+    }
+    run_crossings<false>(first, last);
+}
+
+void freq::run_crossings(double* first, double* last, bool period)
+{
+    if (period)
+        run_crossings<true>(first, last);
+    else
+        run_crossings<false>(first, last);
+}
+
+template <bool Period>
+void freq::run_crossings(double* first, double* last)
+{
+    // The rate is looked up once, and again after a window reset.
+    quint64 epoch = window_epoch();
+    double rate = get_rate();
+    auto high = m_high.state();
+    auto low = m_low.state();
+    run(
+        first, last,
+        [this](double x) {
+            range_remove(x);
+            crossing_remove();
+        },
+        [&](double x) {
+            step(m_low, low, x);
+            step(m_high, high, x);
+            if (x > m_extremum)
+                announce_in_block(x, high, low);
+            if (m_detector != 0) {
+                const double level = dc();
+                crossing_add(x, level == infinity ? (high.value + low.value) * 0.5 : level);
+            } else {
+                crossing_add(x, 0.0);
+            }
+        },
+        [&] {
+            if (window_epoch() != epoch) {
+                epoch = window_epoch();
+                rate = get_rate();
+            }
+            const double f = crossing_frequency(rate);
+            if constexpr (Period)
+                return f != 0 ? 1.0 / f : 0.0;
+            else
+                return f;
+        });
+    m_high.set_state(high);
+    m_low.set_state(low);
 }
 
 void freq::reset_time()

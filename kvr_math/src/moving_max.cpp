@@ -9,11 +9,13 @@ max::max(kvr::analog_data* parent, bool hidden)
     : data(parent, hidden), m_extremum(-std::numeric_limits<double>::infinity())
 {
     set_name(tr("max"));
+    size_extremes();
 }
 
 max::max(double rate) : data(rate), m_extremum(-std::numeric_limits<double>::infinity())
 {
     set_name(tr("max"));
+    size_extremes();
 }
 
 max::~max()
@@ -23,13 +25,12 @@ max::~max()
 
 double max::get_value() const
 {
-    return front_or_zero();
+    return m_high.value();
 }
 
 void max::remove_value(double value)
 {
-    Q_UNUSED(value);
-    maximum_remove();
+    maximum_remove(value);
 }
 
 void max::add_value(double value)
@@ -43,17 +44,33 @@ void max::process(double* first, double* last)
         data::process(first, last);
         return;
     }
-    run(
-        first, last, [this](double) { maximum_remove(); }, [this](double x) { maximum_add(x); },
-        [this] { return front_or_zero(); });
+    run_extremes<true, false, true>(
+        first, last, [](double high, double) { return high; },
+        [this](double* from, double* to) {
+            run(
+                from, to, [this](double x) { maximum_remove(x); }, [this](double x) { maximum_add(x); },
+                [this] { return m_high.value(); });
+        });
 }
 
 void max::reset_time()
 {
-    m_queue.clear();
+    m_high.clear();
+    m_low.clear();
     m_extremum = -std::numeric_limits<double>::infinity();
     data::reset_time();
-    m_queue.trim(std::size_t(values_size()));
+    size_extremes();
+}
+
+void max::size_extremes()
+{
+    const std::size_t n = std::size_t(values_size());
+    m_high.trim(n);
+    m_low.trim(n);
+    if (m_uses_high)
+        m_high.reserve(n);
+    if (m_uses_low)
+        m_low.reserve(n);
 }
 
 } // namespace kvr::math::moving

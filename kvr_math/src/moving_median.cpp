@@ -1,6 +1,7 @@
 #include "kvr_math/moving_median.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -168,6 +169,17 @@ void median::add_value(double value)
     place(other, 0, node{value, int(slot)});
     update(h, at, moved.value);
     sift_down(other, 0);
+}
+
+void median::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(median)) {
+        data::process(first, last);
+        return;
+    }
+    run(
+        first, last, [this](double x) { median::remove_value(x); },
+        [this](double x) { median::add_value(x); }, [this] { return median::get_value(); });
 }
 
 void median::reset_time()

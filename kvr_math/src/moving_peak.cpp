@@ -21,7 +21,7 @@ peak::~peak()
 
 double peak::get_value() const
 {
-    return m_queue.empty() ? 0.0 : (window_max() - window_min()) * 0.5;
+    return real_count() == 0 ? 0.0 : (window_max() - window_min()) * 0.5;
 }
 
 void peak::process(double* first, double* last)

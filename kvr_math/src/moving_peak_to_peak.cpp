@@ -7,11 +7,15 @@ namespace kvr::math::moving {
 peak_to_peak::peak_to_peak(kvr::analog_data* parent, bool hidden) : max(parent, hidden)
 {
     set_name(tr("peak to peak"));
+    m_uses_low = true;
+    size_extremes();
 }
 
 peak_to_peak::peak_to_peak(double rate) : max(rate)
 {
     set_name(tr("peak to peak"));
+    m_uses_low = true;
+    size_extremes();
 }
 
 peak_to_peak::~peak_to_peak()
@@ -21,13 +25,12 @@ peak_to_peak::~peak_to_peak()
 
 double peak_to_peak::get_value() const
 {
-    return m_queue.empty() ? 0.0 : window_max() - window_min();
+    return real_count() == 0 ? 0.0 : window_max() - window_min();
 }
 
 void peak_to_peak::remove_value(double value)
 {
-    Q_UNUSED(value);
-    range_remove();
+    range_remove(value);
 }
 
 void peak_to_peak::add_value(double value)
@@ -42,13 +45,6 @@ void peak_to_peak::process(double* first, double* last)
         return;
     }
     run_range(first, last, [](double hi, double lo) { return hi - lo; });
-}
-
-void peak_to_peak::reset_time()
-{
-    m_min_queue.clear();
-    max::reset_time();
-    m_min_queue.trim(std::size_t(values_size()));
 }
 
 } // namespace kvr::math::moving

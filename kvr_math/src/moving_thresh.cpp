@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace kvr::math::moving {
 
@@ -41,13 +42,43 @@ void thresh::add_value(double value)
 {
     if (value >= m_level)
         ++m_at_or_above;
-    const int length = values_size();
-    const bool state = m_at_or_above == length;
-    if (state != m_triggered) {
-        const quint64 c = sample_counter();
-        m_triggered = state;
-        emit triggered(state, state ? c - quint64(length - 1) : c);
+    const bool state = m_at_or_above == values_size();
+    if (state != m_triggered)
+        announce(state);
+}
+
+void thresh::announce(bool state)
+{
+    const quint64 c = sample_counter();
+    m_triggered = state;
+    emit triggered(state, state ? c - quint64(values_size() - 1) : c);
+}
+
+void thresh::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(thresh)) {
+        data::process(first, last);
+        return;
     }
+    // The count and the level in registers; a receiver of triggered may
+    // change the level (which resets the window), so both are taken again
+    // after each announcement.
+    int at = m_at_or_above;
+    double level = m_level;
+    run(
+        first, last, [&](double x) { at -= int((x >= level) & (at > 0)); },
+        [&](double x) {
+            at += int(x >= level);
+            const bool state = at == values_size();
+            if (state != m_triggered) {
+                m_at_or_above = at;
+                announce(state);
+                at = m_at_or_above;
+                level = m_level;
+            }
+        },
+        [&] { return at == values_size() ? 1.0 : 0.0; });
+    m_at_or_above = at;
 }
 
 void thresh::reset_time()

@@ -2,6 +2,8 @@
 
 #include "moving_moments.h"
 
+#include <typeinfo>
+
 namespace kvr::math::moving {
 
 var::var(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
@@ -27,25 +29,28 @@ double var::get_value() const
 
 void var::add_value(double value)
 {
-    const double n = double(real_count());
-    const double d = value - m_mean;
-    m_mean += d / n;
-    m_m2 += (value - m_mean) * d;
-    if (m_m2 < 0)
+    if (!add_step(m_mean, m_m2, value, 1.0 / double(real_count())))
         recalculate();
 }
 
 void var::remove_value(double value)
 {
-    const double n = double(real_count());
+    const std::size_t n = real_count();
     if (n <= 1) {
         m_mean = 0;
         m_m2 = 0;
         return;
     }
-    const double d = value - m_mean;
-    m_mean -= d / (n - 1);
-    m_m2 -= (value - m_mean) * d;
+    remove_step(m_mean, m_m2, value, 1.0 / double(n - 1));
+}
+
+void var::process(double* first, double* last)
+{
+    if (typeid(*this) != typeid(var)) {
+        data::process(first, last);
+        return;
+    }
+    run_var(first, last, [](double m2, std::size_t n) { return n <= 1 ? 0.0 : m2 / double(n - 1); });
 }
 
 void var::recalculate()

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <map>
@@ -124,6 +126,8 @@ private slots:
     void matches_numpy_reference_data();
     void matches_numpy_reference();
     void maximum_spans_blocks();
+    void extremes_match_a_monotonic_queue_data();
+    void extremes_match_a_monotonic_queue();
     void sum_follows_the_window();
     void units();
     void frequency_fronts_and_periods();
@@ -315,6 +319,55 @@ void tst_window_measure_kinds::maximum_spans_blocks()
     bench.feed(s, 30);
     QCOMPARE(hi.values(), (QList<qreal>{9, 0, 5}));
     QCOMPARE(lo.values(), (QList<qreal>{0, -4, 0}));
+}
+
+void tst_window_measure_kinds::extremes_match_a_monotonic_queue_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::newRow("20 samples") << 0.02;   // one scan
+    QTest::newRow("203 samples") << 0.203; // quarters and a rest
+}
+
+void tst_window_measure_kinds::extremes_match_a_monotonic_queue()
+{
+    // Ties, signed zeros, infinities and NaN: each window's value is that of a
+    // monotonic queue's front over the window (the newest of equal values).
+    QFETCH(double, time);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> s(5000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::size_t r = (i * 2654435761u) % 97;
+        s[i] = r < 6 ? (r % 2 ? 0.0 : -0.0) : r < 8 ? (r % 2 ? inf : -inf) : double(r % 5) - 2.0;
+        if (i == 700 || i == 701 || i == 2500 || (i > 4000 && i % 300 == 0))
+            s[i] = not_a_number;
+    }
+    test::bench_device bench(1000);
+    instant::max hi(bench.input, {{"time", time}});
+    instant::min lo(bench.input, {{"time", time}});
+    const std::size_t n = std::size_t(hi.window_size());
+    QSignalSpy highs(&hi, &value::changed);
+    QSignalSpy lows(&lo, &value::changed);
+    bench.feed(s, 23);
+    QCOMPARE(std::size_t(highs.count()), s.size() / n);
+    QCOMPARE(lows.count(), highs.count());
+    const auto front = [&](std::size_t first, bool high) {
+        std::deque<double> q;
+        for (std::size_t i = first; i < first + n; ++i) {
+            while (!q.empty() && (high ? s[i] >= q.back() : s[i] <= q.back()))
+                q.pop_back();
+            q.push_back(s[i]);
+        }
+        return q.front();
+    };
+    const auto bits = [](double v) {
+        quint64 b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (int k = 0; k < highs.count(); ++k) {
+        QCOMPARE(bits(highs.at(k).at(0).toDouble()), bits(front(std::size_t(k) * n, true)));
+        QCOMPARE(bits(lows.at(k).at(0).toDouble()), bits(front(std::size_t(k) * n, false)));
+    }
 }
 
 void tst_window_measure_kinds::sum_follows_the_window()

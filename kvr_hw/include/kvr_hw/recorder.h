@@ -72,6 +72,10 @@ public:
     // Writes count interleaved values; the base calls write() for each, a
     // format may take them at once with the same result.
     virtual void write_values(const double* values, size_t count);
+    // Writes frames [first, first + frames) of the channels' current blocks,
+    // interleaved: the base gathers them and calls write_values(); a format
+    // may convert them from the blocks at once with the same result.
+    virtual void write_frames(size_t first, size_t frames);
 
 public slots:
     bool start(double time, QString comment, QString dir, QString file_name);

@@ -28,6 +28,7 @@ public:
     void write_header() override;
     void write(double value) override;
     void write_values(const double* values, size_t count) override;
+    void write_frames(size_t first, size_t frames) override;
     // Writes the current 64-bit sizes into the open file and returns to its end.
     void wirte_sizes();
     void finish_writing(bool final) override;
@@ -44,6 +45,9 @@ private:
     quint64 m_patch_every = 1;
     quint64 m_until_patch = 1;
     quint64 m_block_align = 4;
+    // A run of frames as float32 bytes, written at once.
+    std::vector<char> m_frame_bytes;
+    std::vector<const double*> m_columns;
 };
 
 } // namespace kvr::hw

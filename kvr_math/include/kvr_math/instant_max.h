@@ -6,9 +6,9 @@
 
 namespace kvr::math::instant {
 
-// Window maximum over a monotonic queue of numbered samples (amortised
-// constant work per sample), so the value is that of the whole window
-// whatever the block length.
+// Window maximum: the largest sample of each complete window (among equal
+// values the newest, as a monotonic queue keeps it), reduced once per window
+// without a branch per sample; whatever the block length.
 class KVR_MATH_EXPORT max : public value
 {
     Q_OBJECT
@@ -20,15 +20,11 @@ public:
     ~max() override;
 
 protected:
-    // Drops the queue's samples that leave the window with this stretch.
-    void before_copying_data(iterator first, iterator last) override;
-    void after_copying_data(iterator first, iterator last) override;
     void calculate() override;
     void set_time() override;
 
+    // The queue that reduces a window holding a NaN.
     window_deque<indexed_sample> m_queue;
-    // Samples taken since the last rebuild.
-    quint64 m_counter = 0;
 };
 
 } // namespace kvr::math::instant

@@ -4,7 +4,7 @@
 
 namespace kvr::math::instant {
 
-// Window minimum over a monotonic queue.
+// Window minimum: the smallest sample of each complete window, as max.
 class KVR_MATH_EXPORT min : public max
 {
     Q_OBJECT
@@ -16,7 +16,6 @@ public:
     ~min() override;
 
 protected:
-    void after_copying_data(iterator first, iterator last) override;
     void calculate() override;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "kvr_math/indexed_sample.h"
 #include "kvr_math/moving_rms.h"
-#include "kvr_math/window_deque.h"
+#include "kvr_math/sliding_extremum.h"
 
 namespace kvr::math::moving {
 
-// Sliding crest factor: the window's largest |x| (monotonic queue) over its
+// Sliding crest factor: the window's largest |x| (sliding_extremum) over its
 // RMS; view 1 gives decibels.
 class KVR_MATH_EXPORT crest : public rms
 {
@@ -23,9 +22,18 @@ protected:
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
 
 private:
-    window_deque<indexed_sample> m_peaks;
+    void peaks_remove(double value) { m_peaks.remove(value, sample_counter() - quint64(values_size())); }
+    void peaks_add(double value)
+    {
+        m_peaks.add(value, sample_counter(), std::size_t(write_position()), std::size_t(values_size()),
+                    real_count(), ring());
+    }
+
+    // The window's largest magnitude.
+    sliding_extremum<true, true> m_peaks;
 };
 
 } // namespace kvr::math::moving

@@ -85,26 +85,55 @@ protected:
     // class, so that its running state stays in registers.
     virtual void process(double* first, double* last);
 
-    // The per-sample driving of process() with the three operations given.
+    // The per-sample driving of process() with the three operations given:
+    // remove(leaving sample), add(new sample), get() -> output. While they run,
+    // sample_counter() and write_position() describe the sample being added,
+    // as for the virtual operations. Once the ring is full the loop walks it
+    // by pointer, without the fill test and the vector's size bookkeeping.
+    // An operation may emit a signal whose receiver resets the window; the
+    // loop then takes up the rest of the block with the new window.
     template <typename Remove, typename Add, typename Get>
     void run(double* first, double* last, Remove&& remove, Add&& add, Get&& get)
     {
-        const std::size_t length = std::size_t(m_length);
-        double* ring = m_values.data();
-        for (double* sample = first; sample != last; ++sample) {
-            const double x = *sample;
-            if (m_values.size() == length) {
-                remove(ring[m_write]);
-                ring[m_write] = x;
-            } else {
+        double* sample = first;
+        while (sample != last) {
+            const quint64 epoch = m_epoch;
+            if (m_values.size() < std::size_t(m_length)) {
+                // Filling: the ring grows by one.
+                const double x = *sample;
                 m_values.push_back(x);
-                ring = m_values.data();
+                add(x);
+                ++m_counter;
+                if (m_epoch == epoch && ++m_write == m_length)
+                    m_write = 0;
+                *sample++ = get();
+                continue;
             }
-            add(x);
-            ++m_counter;
-            if (++m_write == m_length)
-                m_write = 0;
-            *sample = get();
+            // The counter and the write position live in registers; the
+            // members are only stored, for the operations to read.
+            double* const ring = m_values.data();
+            const int length = m_length;
+            int write = m_write;
+            quint64 counter = m_counter;
+            do {
+                const double x = *sample;
+                double& slot = ring[write];
+                remove(slot);
+                slot = x;
+                add(x);
+                if (m_epoch != epoch) {
+                    // The window (or the whole state) was reset under add:
+                    // the ring starts empty.
+                    ++m_counter;
+                    *sample++ = get();
+                    break;
+                }
+                m_counter = ++counter;
+                if (++write == length)
+                    write = 0;
+                m_write = write;
+                *sample++ = get();
+            } while (sample != last);
         }
     }
 
@@ -114,6 +143,22 @@ protected:
     // Ring index of the sample being added (or leaving) while add_value or
     // remove_value runs: a sample keeps its index for as long as it is held.
     int write_position() const { return m_write; }
+    // Changes with every ring reset (window or state): a block loop that keeps
+    // what depends on the window (such as the rate) refreshes it then.
+    quint64 window_epoch() const { return m_epoch; }
+    // The values ring by slot (not oldest first).
+    const double* ring() const { return m_values.data(); }
+    // For a block loop that stores k samples into a full ring itself, from
+    // the write position on without passing the ring's end: counts them and
+    // moves the write position past them.
+    double* full_ring() { return m_values.data(); }
+    void advance_full(int k)
+    {
+        m_counter += quint64(k);
+        m_write += k;
+        if (m_write == m_length)
+            m_write = 0;
+    }
 
 private:
     int m_length = 0;
@@ -121,6 +166,8 @@ private:
     std::vector<double> m_values;
     int m_write = 0;
     double m_time = 1.0;
+    // Counts the ring resets, so that a block loop sees one made under it.
+    quint64 m_epoch = 0;
 };
 
 } // namespace kvr::math::moving

@@ -42,8 +42,36 @@ protected:
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
+    // The block loop of freq (period false) and period (period true).
+    void run_crossings(double* first, double* last, bool period);
 
 private:
+    template <bool Period>
+    void run_crossings(double* first, double* last);
+    // The crossing detector's steps, after the queues' own.
+    void crossing_remove()
+    {
+        const quint64 length = quint64(values_size());
+        if (m_detector >= length && !m_crossings.empty() && m_crossings.front() == m_detector - length)
+            m_crossings.pop_front();
+    }
+    void crossing_add(double value, double level)
+    {
+        if (m_detector != 0 && m_previous <= level && value > level)
+            m_crossings.push_back(m_detector);
+        m_previous = value;
+        ++m_detector;
+    }
+    // rate / (samples from the first to the last crossing) x (crossings - 1).
+    double crossing_frequency(double rate) const
+    {
+        const std::size_t k = m_crossings.size();
+        if (k < 2)
+            return 0.0;
+        return rate / double(m_crossings.back() - m_crossings.front()) * double(k - 1);
+    }
+
     quint64 m_detector = 0;
     window_deque<quint64> m_crossings;
     double m_previous = 0;

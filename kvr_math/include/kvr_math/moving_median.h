@@ -28,6 +28,7 @@ protected:
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
 
 private:
     struct node

@@ -15,7 +15,10 @@ public:
     explicit min(double rate);
     ~min() override;
 
+    double get_value() const override;
+
 protected:
+    void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
     void process(double* first, double* last) override;
@@ -23,11 +26,14 @@ protected:
 private:
     void minimum_add(double value)
     {
-        push_min(m_queue, sample_counter(), value);
-        if (value < m_extremum) {
-            m_extremum = value;
-            emit new_extremum(value);
-        }
+        minimum_step(value);
+        if (value < m_extremum)
+            announce_minimum(value);
+    }
+    void announce_minimum(double value)
+    {
+        m_extremum = value;
+        emit new_extremum(value);
     }
 };
 

@@ -15,6 +15,9 @@ public:
     ~msd() override;
 
     double get_value() const override;
+
+protected:
+    void process(double* first, double* last) override;
 };
 
 } // namespace kvr::math::moving

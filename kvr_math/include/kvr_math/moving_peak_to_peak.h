@@ -20,34 +20,33 @@ public:
 protected:
     void remove_value(double value) override;
     void add_value(double value) override;
-    void reset_time() override;
     void process(double* first, double* last) override;
 
-    // Fronts of the two queues; call only with a non-empty window.
-    double window_max() const { return m_queue.front().value; }
-    double window_min() const { return m_min_queue.front().value; }
-    // The steps of both queues, shared by the virtual operations and the
+    // The window's extremes; call only with a non-empty window.
+    double window_max() const { return m_high.value(); }
+    double window_min() const { return m_low.value(); }
+    // The steps of both extremes, shared by the virtual operations and the
     // statically bound block loops of this class and its subclasses.
-    void range_remove()
+    void range_remove(double value)
     {
-        pop_leaving(m_min_queue);
-        maximum_remove();
+        minimum_remove(value);
+        maximum_remove(value);
     }
     void range_add(double value)
     {
-        push_min(m_min_queue, sample_counter(), value);
+        minimum_step(value);
         maximum_add(value);
     }
-    // The block loop with both queues and the value v(max, min).
+    // The block loop with both extremes and the value v(max, min).
     template <typename Value>
     void run_range(double* first, double* last, Value&& v)
     {
-        run(
-            first, last, [this](double) { range_remove(); }, [this](double x) { range_add(x); },
-            [&] { return m_queue.empty() ? 0.0 : v(window_max(), window_min()); });
+        run_extremes<true, true, true>(first, last, v, [&](double* from, double* to) {
+            run(
+                from, to, [this](double x) { range_remove(x); }, [this](double x) { range_add(x); },
+                [&] { return v(window_max(), window_min()); });
+        });
     }
-
-    window_deque<indexed_sample> m_min_queue;
 };
 
 } // namespace kvr::math::moving

@@ -15,6 +15,9 @@ public:
     ~period() override;
 
     double get_value() const override;
+
+protected:
+    void process(double* first, double* last) override;
 };
 
 } // namespace kvr::math::moving

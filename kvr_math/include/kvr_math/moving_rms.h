@@ -34,8 +34,9 @@ protected:
     double linear_rms() const;
     int view() const { return m_view.load(std::memory_order_relaxed); }
 
-private:
     double m_sum_squares = 0;
+
+private:
     // Set from the settings without the device lock, read per sample.
     std::atomic<int> m_view{0};
 };

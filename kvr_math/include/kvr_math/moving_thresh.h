@@ -34,11 +34,15 @@ signals:
     void triggered(bool state, unsigned long long index);
 
 protected:
+    void process(double* first, double* last) override;
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
 
 private:
+    // Stores the new state and emits triggered for it.
+    void announce(bool state);
+
     int m_at_or_above = 0;
     double m_level = 1.0;
     bool m_triggered = false;

@@ -25,6 +25,57 @@ protected:
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;
+    void process(double* first, double* last) override;
+
+    // Welford's step for the new sample, r being 1 / the count with it; false
+    // when the sum of squared deviations went negative.
+    static bool add_step(double& mean, double& m2, double x, double r)
+    {
+        const double d = x - mean;
+        mean += d * r;
+        m2 += (x - mean) * d;
+        return !(m2 < 0);
+    }
+    // Its inverse for the leaving sample of a window of n > 1 samples, r being
+    // 1 / (n - 1).
+    static void remove_step(double& mean, double& m2, double x, double r)
+    {
+        const double d = x - mean;
+        mean -= d * r;
+        m2 -= (x - mean) * d;
+    }
+    // The block loop of var and msd with the output v(m2, count).
+    template <typename Value>
+    void run_var(double* first, double* last, Value&& v)
+    {
+        const std::size_t length = std::size_t(values_size());
+        // The reciprocals of a full window; the filling ring has its own.
+        const double r_full = 1.0 / double(length);
+        const double r_leaving = length > 1 ? 1.0 / double(length - 1) : 0.0;
+        double mean = m_mean;
+        double m2 = m_m2;
+        run(
+            first, last,
+            [&](double x) {
+                if (length <= 1) {
+                    mean = 0;
+                    m2 = 0;
+                } else {
+                    remove_step(mean, m2, x, r_leaving);
+                }
+            },
+            [&](double x) {
+                const std::size_t n = real_count();
+                if (!add_step(mean, m2, x, n == length ? r_full : 1.0 / double(n))) {
+                    var::recalculate();
+                    mean = m_mean;
+                    m2 = m_m2;
+                }
+            },
+            [&] { return v(m2, real_count()); });
+        m_mean = mean;
+        m_m2 = m2;
+    }
 
     double m_mean = 0;
     double m_m2 = 0;

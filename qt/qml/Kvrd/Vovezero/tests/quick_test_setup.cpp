@@ -2,6 +2,7 @@
 
 #include "quick_test_tools.h"
 
+#include "vovezero/log_model.h"
 #include "vovezero/startup.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,14 @@ void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     objects.profiler = createFake(engine, "FakeProfiler.qml");
     objects.session = createFake(engine, "FakeProjectSession.qml");
     objects.log = createFake(engine, "FakeApplicationLog.qml");
+    if (!objects.log) {
+        // The program's own log, started as main starts it. One test file runs
+        // per process, so only one exists at a time.
+        auto* log = new LogModel(engine);
+        log->setObjectName(QStringLiteral("applicationLog"));
+        log->start();
+        objects.log = log;
+    }
     objects.bridge = createFake(engine, "FakeKvrd.qml");
     const QStringList names = fillRootContext(engine->rootContext(), objects);
     engine->rootContext()->setContextProperty(QStringLiteral("testRootContextNames"), names);

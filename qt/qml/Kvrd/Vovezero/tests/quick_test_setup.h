@@ -11,7 +11,8 @@ class QQmlEngine;
 // Every test file's engine gets the module's import path and the program's
 // root-context properties, filled by the same function as the program's. The
 // objects among them are the QML fakes of the tests' support/ folder, one file
-// per name (table in the source); a name without a fake file is null. The
+// per name (table in the source); a name without a fake file is null, except
+// "applicationLog", which is then the program's own started LogModel. The
 // names in the order set are also given as "testRootContextNames", and the
 // helpers of QuickTestTools as "testTools".
 class QuickTestSetup : public QObject

@@ -285,8 +285,7 @@ TestCase {
         }
         compare(bar.policy, row.bar ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff)
         compare(bar.size < 1, row.scrolls, "the bar is needed")
-        if (!row.bar)
-            compare(bar.visible, false)
+        compare(bar.visible, row.bar && row.scrolls)
         const first = rowAt(combo, 0)
         compare(first.rightPadding, combo.applicationStyle.menuHorizontalPadding + (row.bar ? Theme.scrollBarSize : 0))
         compare(first.leftPadding, combo.applicationStyle.menuHorizontalPadding)

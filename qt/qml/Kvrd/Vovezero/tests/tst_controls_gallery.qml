@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls.Basic
 import QtTest
 import Kvrd.Vovezero
 
-// A gallery of the buttons, the tab bar, the combo box and the chevrons.
-// Offscreen it must build; the look check (Xvfb, OpenGL) grabs it in light
-// and dark, saves controls-gallery-<mode>.png and samples the fills, the
-// focus ring, the indicator and the strokes against the tokens.
+// The gallery of the form controls: check boxes in every mark and state, text
+// fields with and without the error frame, spin boxes and a scroll bar on an
+// overflowing list. Offscreen it must build; the look check (Xvfb, OpenGL)
+// grabs it in light and dark and samples the named items against the tokens.
 TestCase {
     id: testCase
     name: "ControlsGallery"
@@ -17,97 +18,105 @@ TestCase {
 
         Window {
             id: gallery
-            width: 760
-            height: 560
+            width: 720
+            height: 420
             visible: true
             color: Theme.backgroundColor
             title: "Controls gallery"
 
-            readonly property int graphicsApi: buttons.GraphicsInfo.api
-            property alias plain: plain
-            property alias accent: accent
-            property alias danger: danger
-            property alias checkedButton: checkedButton
-            property alias focused: focused
-            property alias disabledButton: disabledButton
-            property alias shell: shell
-            property alias headerRest: headerRest
-            property alias headerChecked: headerChecked
-            property alias checkedTool: checkedTool
-            property alias tabBar: tabBar
-            property alias looseTab: looseTab
-            property alias closedCombo: closedCombo
-            property alias openCombo: openCombo
-            property alias collapsed: collapsed
-            property alias expanded: expanded
-            property alias toggle: toggle
+            readonly property int graphicsApi: column.GraphicsInfo.api
+            readonly property alias boxes: boxRepeater
+            readonly property alias disabledBoxes: disabledBoxRepeater
+            readonly property alias errorField: errorField
+            readonly property alias plainField: plainField
+            readonly property alias spinBox: spinBox
+            readonly property alias list: list
+
+            // [text, checked, partiallyChecked]
+            readonly property var marks: [["Нет", false, false], ["Частично", false, true], ["Да", true, false],
+                                          ["Да и частично", true, true]]
 
             Column {
-                x: 24
-                y: 24
-                spacing: 20
-
-                Row {
-                    id: buttons
-                    spacing: 16
-                    AppButton { id: plain; text: "Отмена" }
-                    AppButton { id: accent; text: "Сохранить"; accentButton: true }
-                    AppButton { id: danger; text: "Удалить"; dangerButton: true }
-                    AppButton { id: checkedButton; text: "Фильтр"; checkable: true; checked: true }
-                    AppButton { id: focused; text: "В фокусе"; accentButton: true }
-                    AppButton { id: disabledButton; text: "Недоступно"; enabled: false }
-                }
-
-                Rectangle {
-                    id: shell
-                    width: 700
-                    height: 56
-                    color: Theme.shellColor
-                    Row {
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: 8
-                        spacing: 8
-                        HeaderButton { id: headerRest; text: "Записи" }
-                        HeaderButton { id: headerChecked; text: "Обзор"; checkable: true; checked: true }
-                        HeaderButton { text: "Проект"; navigationItem: true }
-                        HeaderButton { text: "Выход"; dangerAction: true }
-                    }
-                }
-
-                Row {
-                    spacing: 12
-                    AppToolButton { text: "≡" }
-                    AppToolButton { id: checkedTool; text: "A"; checkable: true; checked: true }
-                    AppToolButton { text: "×"; compactIcon: true }
-                    AppTabButton { id: looseTab; text: "Отдельная"; checkable: true; checked: true; width: 120 }
-                }
-
-                AppTabBar {
-                    id: tabBar
-                    width: 420
-                    currentIndex: 1
-                    AppTabButton { text: "Обзор" }
-                    AppTabButton { text: "Спектр" }
-                    AppTabButton { text: "Тренды" }
-                }
+                id: column
+                x: 16
+                y: 16
+                spacing: 16
 
                 Row {
                     spacing: 24
-                    AppComboBox {
-                        id: closedCombo
-                        model: ["Виброскорость", "Виброускорение"]
+                    Repeater {
+                        id: boxRepeater
+                        model: gallery.marks
+                        AppCheckBox {
+                            required property var modelData
+                            text: modelData[0]
+                            checked: modelData[1]
+                            partiallyChecked: modelData[2]
+                            textRenderType: Text.QtRendering
+                        }
                     }
-                    AppComboBox {
-                        id: openCombo
-                        model: ["Справка", "Настройки", "Календарь"]
-                        icons: [Theme.helpIconSource, Theme.settingsIconSource, Theme.calendarIconSource]
+                }
+                Row {
+                    spacing: 24
+                    enabled: false
+                    Repeater {
+                        id: disabledBoxRepeater
+                        model: gallery.marks
+                        AppCheckBox {
+                            required property var modelData
+                            text: modelData[0]
+                            checked: modelData[1]
+                            partiallyChecked: modelData[2]
+                            textRenderType: Text.QtRendering
+                        }
                     }
-                    Column {
-                        spacing: 12
-                        AppChevronIcon { id: collapsed; width: 24; height: 16 }
-                        AppChevronIcon { id: expanded; width: 24; height: 16; expanded: true }
+                }
+                Row {
+                    spacing: 24
+                    AppTextField {
+                        id: plainField
+                        width: 180
+                        numericInput: true
+                        text: "12,5"
                     }
-                    AppTreeToggleButton { id: toggle; expanded: true }
+                    AppTextField {
+                        id: errorField
+                        width: 180
+                        numericInput: true
+                        text: "1,5e-"
+                    }
+                    AppTextField {
+                        width: 180
+                        placeholderText: "Название"
+                    }
+                }
+                Row {
+                    spacing: 24
+                    AppSpinBox {
+                        id: spinBox
+                        from: 0
+                        to: 1000
+                        value: 250
+                        locale: Qt.locale("C")
+                    }
+                    AppSpinBox {
+                        enabled: false
+                        value: 5
+                        locale: Qt.locale("C")
+                    }
+                    ListView {
+                        id: list
+                        width: 200
+                        height: 140
+                        clip: true
+                        model: 40
+                        delegate: AppLabel {
+                            required property int index
+                            text: "Строка " + (index + 1)
+                            height: 24
+                        }
+                        ScrollBar.vertical: AppScrollBar {}
+                    }
                 }
             }
         }
@@ -125,30 +134,21 @@ TestCase {
         Theme.setThemeMode(mode)
         const gallery = createTemporaryObject(galleryComponent, null)
         verify(gallery !== null)
-        gallery.requestActivate()
-        tryCompare(gallery, "active", true)
-        gallery.focused.forceActiveFocus(Qt.TabFocusReason)
-        gallery.openCombo.popup.open()
-        tryCompare(gallery.openCombo.popup, "opened", true)
         return gallery
     }
 
     function test_gallery_builds() {
         const gallery = createGallery("light")
-        verify(gallery.focused.visualFocus)
-        compare(gallery.tabBar.count, 3)
-        compare(gallery.openCombo.popup.contentItem.count, 3)
+        compare(gallery.boxes.count, 4)
+        compare(gallery.disabledBoxes.count, 4)
+        verify(!gallery.errorField.numericAcceptableInput)
+        verify(gallery.plainField.numericAcceptableInput)
+        verify(gallery.list.ScrollBar.vertical.visible)
     }
 
-    // Largest channel difference in 1/255 steps.
     function distance(a, b) {
         const x = Qt.color(a), y = Qt.color(b)
         return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
-    }
-
-    function over(colour, background) {
-        const c = Qt.color(colour), b = Qt.color(background)
-        return Qt.rgba(c.r * c.a + b.r * (1 - c.a), c.g * c.a + b.g * (1 - c.a), c.b * c.a + b.b * (1 - c.a), 1)
     }
 
     function pixelAt(gallery, item, x, y) {
@@ -156,88 +156,92 @@ TestCase {
         return testTools.grabbedPixel(p.x, p.y)
     }
 
-    function expectAt(gallery, item, x, y, colour, label) {
-        // grabbedPixel rounds to the nearest pixel: whole coordinates name one.
-        const actual = pixelAt(gallery, item, Math.floor(x), Math.floor(y))
-        verify(distance(actual, colour) <= 2, label + ": " + actual + " drawn, " + Qt.color(colour) + " expected")
-    }
-
-    // The closest colour to `target` over the item.
     function closestIn(gallery, item, target) {
         let best = 255
-        for (let y = 0; y < item.height; ++y)
-            for (let x = 0; x < item.width; ++x)
+        for (let y = 0; y < item.height; y += 1)
+            for (let x = 0; x < item.width; x += 1)
                 best = Math.min(best, distance(pixelAt(gallery, item, x + 0.5, y + 0.5), target))
         return best
     }
 
-    function test_look_gallery_data() {
+    function expectPixel(gallery, item, x, y, colour, what, tolerance) {
+        const actual = pixelAt(gallery, item, x, y)
+        verify(distance(actual, colour) <= (tolerance || 1), what + ": " + actual + " drawn, " + colour + " expected")
+    }
+
+    // A one-pixel top border, on whichever pixel row the edge's rounding puts it.
+    function expectTopEdge(gallery, item, colour, what) {
+        let best = 255
+        for (const y of [-0.5, 0.5, 1.5])
+            best = Math.min(best, distance(pixelAt(gallery, item, item.width / 2, y), colour))
+        verify(best <= 2, what + ": " + colour + " not drawn on the top edge")
+    }
+
+    function test_look_controls_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
 
-    function test_look_gallery(row) {
+    function test_look_controls(row) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
-        const g = createGallery(row.mode)
-        // Colour fades (hover duration) end before the grab.
-        wait(300)
-        waitForRendering(g.contentItem, 5000)
-        verify(g.graphicsApi !== GraphicsInfo.Software && g.graphicsApi !== GraphicsInfo.Unknown,
+        const gallery = createGallery(row.mode)
+        waitForRendering(gallery.contentItem, 5000)
+        verify(gallery.graphicsApi !== GraphicsInfo.Software && gallery.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
-        verify(testTools.grabWindow(g, "controls-gallery-" + row.mode + ".png"))
+        // The canvases paint asynchronously; grab once every tick is drawn.
+        wait(300)
+        waitForRendering(gallery.contentItem, 5000)
+        verify(testTools.grabWindow(gallery, "controls-gallery-" + row.mode + ".png"))
 
-        const fills = [[g.plain, Theme.controlColor, "plain button"],
-                       [g.accent, Theme.primaryActionColor, "accent button"],
-                       [g.danger, Theme.dangerActionColor, "danger button"],
-                       [g.checkedButton, Theme.selectedColor, "checked button"],
-                       [g.focused, Theme.primaryActionColor, "focused button"],
-                       [g.disabledButton, Theme.disabledControlColor, "disabled button"],
-                       [g.headerRest, Theme.shellColor, "header button at rest"],
-                       [g.headerChecked, over(Theme.navigationFillColor, Theme.shellColor), "checked header button"],
-                       [g.checkedTool, Theme.primaryActionColor, "checked tool button"],
-                       [g.closedCombo, Theme.panelColor, "closed combo box"],
-                       [g.openCombo, Theme.controlPressedColor, "open combo box"]]
-        for (const f of fills)
-            expectAt(g, f[0], 5, f[0].height / 2, f[1], f[2])
-
-        // Border, then the ring outside it, then the page again.
-        expectAt(g, g.plain, 0, g.plain.height / 2, Theme.controlBorderColor, "plain border")
-        expectAt(g, g.focused, 0, g.focused.height / 2, Theme.focusColor, "focus border")
-        expectAt(g, g.focused, -2, g.focused.height / 2, Theme.focusColor, "focus ring")
-        expectAt(g, g.focused, -5, g.focused.height / 2, Theme.backgroundColor, "outside the ring")
-        expectAt(g, g.plain, -2, g.plain.height / 2, Theme.backgroundColor, "no ring without focus")
-
-        const indicator = g.tabBar.selectionIndicator
-        expectAt(g, indicator, indicator.width / 2, indicator.height / 2, Theme.accentColor, "tab indicator")
-        const underline = g.looseTab.background.children[0]
-        expectAt(g, underline, underline.width / 2, underline.height / 2, Theme.accentColor, "tab underline")
-
-        const popup = g.openCombo.popup
-        expectAt(g, popup.background, 2, popup.background.height / 2, Theme.panelColor, "popup")
-        verify(popup.y > 0)
-        const row0 = popup.contentItem.itemAtIndex(0)
-        expectAt(g, row0, 2, row0.height / 2, Theme.selectedColor, "highlighted row")
-        // The icon is drawn at 22 px, so its thin strokes never reach the full colour.
-        verify(closestIn(g, row0.contentItem.children[0], Theme.dark ? "#ECEDEF" : "#334155") <= 40, "row icon")
-
-        verify(closestIn(g, g.collapsed, Theme.controlTextColor) <= 2, "chevron stroke")
-        verify(closestIn(g, g.toggle.contentItem, Theme.accentColor) <= 2, "toggle chevron")
-        // Turned about its centre: collapsed (">") has an arm above the centre
-        // and nothing left of it, expanded ("V") an arm left of the centre and
-        // nothing above it.
-        const shapes = [[g.collapsed, [0, -6], [-6, 0]], [g.expanded, [-6, 0], [0, -6]]]
-        for (const shape of shapes) {
-            const item = shape[0]
-            const centre = item.mapToItem(g.contentItem, item.width / 2, item.height / 2)
-            let near = 255
-            for (let dy = -1; dy <= 1; ++dy)
-                for (let dx = -1; dx <= 1; ++dx)
-                    near = Math.min(near, distance(testTools.grabbedPixel(centre.x + shape[1][0] + dx,
-                                                                          centre.y + shape[1][1] + dy),
-                                                   Theme.controlTextColor))
-            verify(near <= 40, "arm of the " + (item.expanded ? "expanded" : "collapsed") + " chevron: " + near)
-            verify(distance(testTools.grabbedPixel(centre.x + shape[2][0], centre.y + shape[2][1]),
-                            Theme.backgroundColor) <= 2, "open side of the chevron")
+        const style = Theme.forDensity("normal")
+        const fills = [style.panelColor, style.accentColor, style.accentColor, style.accentColor]
+        const disabledFills = [style.disabledControlColor, style.borderColor, style.borderColor, style.borderColor]
+        for (let i = 0; i < 4; ++i) {
+            for (const [repeater, expected, off] of [[gallery.boxes, fills, false],
+                                                     [gallery.disabledBoxes, disabledFills, true]]) {
+                const box = findChild(repeater.itemAt(i), "box")
+                const what = (off ? "disabled " : "") + gallery.marks[i][0]
+                // Inside the border, in the corner that no mark reaches.
+                expectPixel(gallery, box, 3.5, 3.5, expected[i], what + " fill")
+                expectTopEdge(gallery, box,
+                              off ? style.disabledBorderColor : i === 0 ? style.controlBorderColor : style.focusColor,
+                              what + " border")
+                const label = findChild(repeater.itemAt(i), "label")
+                verify(closestIn(gallery, label, off ? style.disabledTextColor : style.controlTextColor) <= 8,
+                       what + " label colour")
+                if (i === 0)
+                    expectPixel(gallery, box, box.width / 2, box.height / 2, expected[i], what + ": no mark")
+                else
+                    verify(closestIn(gallery, box, Theme.accentTextColor) <= 4, what + ": the mark in accentTextColor")
+            }
         }
+        // The tick itself: its corner point lies on both strokes.
+        const tick = findChild(gallery.boxes.itemAt(2), "checkMark")
+        expectPixel(gallery, tick, 0.39 * tick.width, 0.78 * tick.height - 0.5, Theme.accentTextColor, "tick corner", 24)
+        // The partial bar's middle.
+        const bar = findChild(gallery.boxes.itemAt(1), "partialBar")
+        expectPixel(gallery, bar, bar.width / 2, bar.height / 2, Theme.accentTextColor, "partial bar")
+
+        // The text fields' frames: the error colour on the unfinished number.
+        expectTopEdge(gallery, gallery.errorField, Theme.errorColor, "error frame")
+        expectTopEdge(gallery, gallery.plainField, style.controlBorderColor, "normal frame")
+        expectPixel(gallery, gallery.errorField, 4, gallery.errorField.height / 2, style.panelColor, "field fill")
+        verify(closestIn(gallery, gallery.plainField, style.textColor) <= 8, "field text colour")
+
+        // The spin box: its buttons, their arrows and the frame.
+        const spin = gallery.spinBox
+        const up = findChild(spin, "upIndicator"), down = findChild(spin, "downIndicator")
+        expectPixel(gallery, up, 3.5, 3.5, style.controlColor, "up button")
+        expectPixel(gallery, down, 3.5, down.height - 3.5, style.controlColor, "down button")
+        verify(closestIn(gallery, up, style.mutedTextColor) <= 16, "up arrow colour")
+        verify(closestIn(gallery, down, style.mutedTextColor) <= 16, "down arrow colour")
+        expectPixel(gallery, spin, 4, spin.height / 2, style.panelColor, "spin box fill")
+        verify(closestIn(gallery, spin.contentItem, style.textColor) <= 8, "spin box text colour")
+
+        // The scroll bar: the thumb at the top, the track below it.
+        const scroll = gallery.list.ScrollBar.vertical
+        const thumb = scroll.contentItem
+        expectPixel(gallery, thumb, thumb.width / 2, thumb.height / 2, Theme.scrollThumbColor, "thumb")
+        expectPixel(gallery, scroll, scroll.width / 2, scroll.height - 8, Theme.scrollTrackColor, "track")
     }
 }

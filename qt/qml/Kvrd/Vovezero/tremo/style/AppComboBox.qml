@@ -204,8 +204,7 @@ T.ComboBox {
             flickableDirection: Flickable.VerticalFlick
             interactive: contentHeight > height + 1
 
-            // A plain Basic scroll bar until AppScrollBar is in the module.
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: AppScrollBar {
                 objectName: "scrollBar"
                 policy: control.popupScrollBarVisible ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
                 interactive: control.popupScrollBarEnabled

@@ -1,0 +1,254 @@
+#pragma once
+
+#include "kvr_math/indexed_sample.h"
+#include "kvr_math/window_deque.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace kvr::math {
+
+// The largest (High) or smallest value of a sliding window of n samples, of
+// the samples themselves or of their magnitudes (Magnitude). The value is that
+// of a monotonic queue's front: among equal values, the newest sample's.
+//
+// The window lives in the caller's ring of n slots, written in order from slot
+// 0 after every reset. The ring is cut into chunks of n slots: the window
+// ending at slot j is the tail j+1 .. n-1 of the previous chunk and the head
+// 0 .. j of the current one. The extreme of every tail is worked out in one
+// backward pass when a chunk completes, the head's extreme runs along, so a
+// sample costs two comparisons without a data-dependent branch (van Herk,
+// Gil and Werman). A monotonic queue loses a mispredicted branch on nearly
+// every sample.
+//
+// The comparisons assume numbers: while a NaN is in the window the statistic
+// runs on the monotonic queue itself, rebuilt from the ring, whose value with
+// NaN samples is kept as it always was; the chunk state is rebuilt from the
+// ring once the last NaN has left.
+template <bool High, bool Magnitude = false>
+class sliding_extremum
+{
+public:
+    // What changes with every sample: a block loop keeps it in registers
+    // (state(), then set_state() after the loop and before anything else
+    // reads the value).
+    struct running
+    {
+        double head = 0;  // the extreme of the current chunk's samples
+        double value = 0; // the extreme of the window
+    };
+    running state() const { return m_running; }
+    void set_state(const running& r) { m_running = r; }
+
+    // The sample `value` leaves a full window.
+    void remove(double value, quint64 leaving_index)
+    {
+        if (value != value)
+            --m_nan;
+        if (m_queue_mode && !m_queue.empty() && m_queue.front().index <= leaving_index)
+            m_queue.pop_front();
+    }
+
+    // The sample `value`, number `index`, was stored at `slot` of the ring,
+    // which now holds `count` samples of a window of n.
+    void add(double value, quint64 index, std::size_t slot, std::size_t n, std::size_t count,
+             const double* ring)
+    {
+        add(m_running, value, index, slot, n, count, ring);
+    }
+    // The same on a block loop's copy of the running state.
+    void add(running& r, double value, quint64 index, std::size_t slot, std::size_t n, std::size_t count,
+             const double* ring)
+    {
+        if (m_nan != 0 || m_queue_mode || value != value) {
+            m_running = r;
+            add_on_queue(value, index, slot, n, count, ring);
+            r = m_running;
+            return;
+        }
+        const double v = of(value);
+        r.head = newer(slot == 0 ? identity : r.head, v);
+        // Without a tail the identity leaves the head as it is.
+        const double tail = m_have_tails ? m_tails[slot + 1] : identity;
+        r.value = newer(tail, r.head);
+        if (slot + 1 == n)
+            build_tails(n, ring);
+    }
+
+    // For a block loop over a full window: true while the window holds no
+    // NaN, so that the chunk state alone gives the value.
+    bool plain() const { return m_nan == 0 && !m_queue_mode && m_have_tails; }
+    // The extremes of the previous chunk's tails by slot, n + 1 of them (the
+    // last is the identity); valid while plain().
+    const double* tails() const { return m_tails.data(); }
+    // The chunk state after a block loop has filled slot n - 1 of the ring.
+    void chunk_complete(std::size_t n, const double* ring) { build_tails(n, ring); }
+    // Never beyond any number, so newer(identity, x) is x.
+    static constexpr double identity =
+        High ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    // The extreme of an older and a newer value: the older only when strictly
+    // beyond (numbers only).
+    static double newer(double older, double newer_value)
+    {
+        if constexpr (High)
+            return older > newer_value ? older : newer_value;
+        else
+            return older < newer_value ? older : newer_value;
+    }
+
+    // The extreme of the window; 0 while it is empty.
+    double value() const { return m_running.value; }
+
+    void clear()
+    {
+        m_queue.clear();
+        m_queue_mode = false;
+        m_have_tails = false;
+        m_nan = 0;
+        m_running = {};
+    }
+    // Drops storage far larger than a window of n.
+    void trim(std::size_t n)
+    {
+        m_queue.trim(n);
+        if (m_tails.capacity() > 2 * n + 1024)
+            std::vector<double>().swap(m_tails);
+    }
+    // Reserves the chunk state of a window of n up to 2^20 samples, as the
+    // ring does, so that a window that has filled once allocates nothing more.
+    void reserve(std::size_t n) { m_tails.reserve(std::min(n + 1, std::size_t(1) << 20)); }
+
+private:
+    static double of(double x) { return Magnitude ? std::abs(x) : x; }
+    // The monotonic queue's step, as it always ran.
+    static void push(window_deque<indexed_sample>& queue, quint64 index, double v)
+    {
+        if constexpr (High) {
+            while (!queue.empty() && v >= queue.back().value)
+                queue.pop_back();
+        } else {
+            while (!queue.empty() && v <= queue.back().value)
+                queue.pop_back();
+        }
+        queue.push_back({index, v});
+    }
+
+    // While a NaN is in the window, and for the sample with which the last
+    // one has left.
+    [[gnu::noinline]] void add_on_queue(double value, quint64 index, std::size_t slot, std::size_t n,
+                                        std::size_t count, const double* ring)
+    {
+        if (value != value)
+            ++m_nan;
+        if (!m_queue_mode)
+            to_queue(index, slot, n, count, ring);
+        else
+            push(m_queue, index, of(value));
+        if (m_nan == 0)
+            from_queue(slot, n, count, ring);
+        else
+            m_running.value = m_queue.front().value;
+    }
+
+    // Once per window: the extremes of every tail of the completed chunk.
+    // The backward scan is one chain of dependent comparisons; four quarters
+    // are scanned side by side and then joined, which gives the same values
+    // (the newest of equal extremes wins in any grouping).
+    [[gnu::noinline]] void build_tails(std::size_t n, const double* ring)
+    {
+        m_tails.resize(n + 1);
+        double* t = m_tails.data();
+        t[n] = identity;
+        m_have_tails = true;
+        const std::size_t q = n / 4;
+        if (q < 16) {
+            scan_tails(t, ring, 0, n);
+            return;
+        }
+        // Quarters [0, q), [q, 2q), [2q, 3q) and [3q, n).
+        t[n - 1] = of(ring[n - 1]);
+        for (std::size_t k = n - 1; k-- > 4 * q;)
+            t[k] = newer(of(ring[k]), t[k + 1]);
+        double c0 = of(ring[q - 1]);
+        double c1 = of(ring[2 * q - 1]);
+        double c2 = of(ring[3 * q - 1]);
+        double c3 = n > 4 * q ? newer(of(ring[4 * q - 1]), t[4 * q]) : of(ring[4 * q - 1]);
+        t[q - 1] = c0;
+        t[2 * q - 1] = c1;
+        t[3 * q - 1] = c2;
+        t[4 * q - 1] = c3;
+        for (std::size_t i = 2; i <= q; ++i) {
+            const std::size_t k = q - i;
+            c0 = newer(of(ring[k]), c0);
+            c1 = newer(of(ring[q + k]), c1);
+            c2 = newer(of(ring[2 * q + k]), c2);
+            c3 = newer(of(ring[3 * q + k]), c3);
+            t[k] = c0;
+            t[q + k] = c1;
+            t[2 * q + k] = c2;
+            t[3 * q + k] = c3;
+        }
+        for (std::size_t j = 3; j-- > 0;) {
+            const double carry = t[(j + 1) * q];
+            for (std::size_t k = j * q; k < (j + 1) * q; ++k)
+                t[k] = newer(t[k], carry);
+        }
+    }
+    // The tails over slots [from, n) in one backward scan.
+    static void scan_tails(double* t, const double* ring, std::size_t from, std::size_t n)
+    {
+        double e = of(ring[n - 1]);
+        t[n - 1] = e;
+        for (std::size_t k = n - 1; k-- > from;) {
+            e = newer(of(ring[k]), e);
+            t[k] = e;
+        }
+    }
+
+    // The queue over the window's samples, oldest first: the same queue as
+    // that of the whole stream, since a sample's entry never depends on older
+    // ones.
+    void to_queue(quint64 index, std::size_t slot, std::size_t n, std::size_t count, const double* ring)
+    {
+        m_queue.clear();
+        const std::size_t oldest = count < n ? 0 : (slot + 1) % n;
+        for (std::size_t a = 0; a < count; ++a)
+            push(m_queue, index - (count - 1 - a), of(ring[(oldest + a) % n]));
+        m_queue_mode = true;
+        m_running.value = m_queue.front().value;
+    }
+
+    // Back to the chunks: the head over slots 0 .. slot, the tails over the
+    // previous chunk's slots still in the window.
+    void from_queue(std::size_t slot, std::size_t n, std::size_t count, const double* ring)
+    {
+        m_queue.clear();
+        m_queue_mode = false;
+        double h = of(ring[0]);
+        for (std::size_t k = 1; k <= slot; ++k)
+            h = newer(h, of(ring[k]));
+        m_running.head = h;
+        m_have_tails = false;
+        if (count == n && slot + 1 < n) {
+            m_tails.resize(n + 1);
+            m_tails[n] = identity;
+            scan_tails(m_tails.data(), ring, slot + 1, n);
+            m_have_tails = true;
+        }
+        m_running.value = m_have_tails ? newer(m_tails[slot + 1], h) : h;
+        if (slot + 1 == n)
+            build_tails(n, ring);
+    }
+
+    std::vector<double> m_tails;
+    running m_running;
+    int m_nan = 0;
+    bool m_have_tails = false;
+    bool m_queue_mode = false;
+    window_deque<indexed_sample> m_queue;
+};
+
+} // namespace kvr::math

@@ -1,0 +1,2 @@
+// A loadable test-only module.
+export const answer = 42;
