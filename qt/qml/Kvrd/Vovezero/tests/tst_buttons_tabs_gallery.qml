@@ -38,6 +38,7 @@ TestCase {
             property alias looseTab: looseTab
             property alias closedCombo: closedCombo
             property alias openCombo: openCombo
+            property alias longCombo: longCombo
             property alias collapsed: collapsed
             property alias expanded: expanded
             property alias toggle: toggle
@@ -108,6 +109,10 @@ TestCase {
                         AppChevronIcon { id: expanded; width: 24; height: 16; expanded: true }
                     }
                     AppTreeToggleButton { id: toggle; expanded: true }
+                    AppComboBox {
+                        id: longCombo
+                        model: 30
+                    }
                 }
             }
         }
@@ -128,8 +133,10 @@ TestCase {
         gallery.requestActivate()
         tryCompare(gallery, "active", true)
         gallery.focused.forceActiveFocus(Qt.TabFocusReason)
-        gallery.openCombo.popup.open()
-        tryCompare(gallery.openCombo.popup, "opened", true)
+        for (const combo of [gallery.openCombo, gallery.longCombo]) {
+            combo.popup.open()
+            tryCompare(combo.popup, "opened", true)
+        }
         return gallery
     }
 
@@ -219,6 +226,14 @@ TestCase {
         expectAt(g, row0, 2, row0.height / 2, Theme.selectedColor, "highlighted row")
         // The icon is drawn at 22 px, so its thin strokes never reach the full colour.
         verify(closestIn(g, row0.contentItem.children[0], Theme.dark ? "#ECEDEF" : "#334155") <= 40, "row icon")
+
+        // The long list scrolls, with the thumb of AppScrollBar at its top.
+        const bar = findChild(g.longCombo.popup.contentItem, "scrollBar")
+        verify(bar.visible)
+        compare(g.longCombo.popup.height, 260)
+        expectAt(g, bar.contentItem, bar.contentItem.width / 2, bar.contentItem.height / 2, Theme.scrollThumbColor,
+                 "scroll bar thumb")
+        expectAt(g, bar, bar.width / 2, bar.height - 4, Theme.scrollTrackColor, "scroll bar track")
 
         verify(closestIn(g, g.collapsed, Theme.controlTextColor) <= 2, "chevron stroke")
         verify(closestIn(g, g.toggle.contentItem, Theme.accentColor) <= 2, "toggle chevron")
