@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringListModel>
 
 #include <memory>
 
@@ -134,4 +135,11 @@ QColor QuickTestTools::grabbedPixel(qreal x, qreal y) const
     if (!m_grab.valid(point))
         return QColor();
     return m_grab.pixelColor(point);
+}
+
+QObject* QuickTestTools::stringListModel(const QStringList& strings) const
+{
+    auto* model = new QStringListModel(strings);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
 }

@@ -48,6 +48,10 @@ public:
     // that the object's QML document declares, in declaration order.
     Q_INVOKABLE QStringList declaredProperties(QObject* object, const QString& typeName) const;
 
+    // A C++ item model (QStringListModel) of `strings`, owned by the caller's
+    // engine once handed to QML.
+    Q_INVOKABLE QObject* stringListModel(const QStringList& strings) const;
+
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
     // outputDirectory/fileName and keeps it for grabbedPixel. Answers whether
     // both worked.
