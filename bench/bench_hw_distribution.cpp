@@ -97,6 +97,54 @@ void BM_floor(benchmark::State& state)
 }
 BENCHMARK(BM_floor);
 
+// The plain loop and then, per input, only the hidden mean's own arithmetic
+// over its 1 s ring in the order that fixes its bits (sum -= leaving; sum +=
+// new; sum / count): the two dependent additions per sample are a latency
+// chain that no shared pass can shorten, so this is the least a bit-identical
+// distribution with the hidden mean can cost. Its ratio to the plain loop
+// comes out as ratio_to_floor.
+void BM_floor_with_mean_chain(benchmark::State& state)
+{
+    const std::vector<double> raw = raw_block();
+    std::vector<std::vector<double>> out(inputs, std::vector<double>(frames));
+    std::vector<std::vector<double>> mean(inputs, std::vector<double>(frames));
+    constexpr int window = int(rate);
+    std::vector<std::vector<double>> rings(inputs, std::vector<double>(window, 0.0));
+    std::vector<double> sums(inputs, 0.0);
+    int write = 0;
+    const double shift = offset / scale;
+    const double t0 = thread_cpu_seconds();
+    for (auto _ : state) {
+        for (int j = 0; j < inputs; ++j) {
+            double* o = out[size_t(j)].data();
+            const double* in = raw.data() + j;
+            for (int k = 0; k < frames; ++k, in += inputs)
+                o[k] = *in / sensitivity / gain - shift;
+            for (int k = 0; k < frames; ++k)
+                o[k] *= scale;
+            double* ring = rings[size_t(j)].data() + write;
+            double* m = mean[size_t(j)].data();
+            double sum = sums[size_t(j)];
+            for (int k = 0; k < frames; ++k) {
+                sum -= ring[k];
+                ring[k] = o[k];
+                sum += o[k];
+                m[k] = sum / double(window);
+            }
+            sums[size_t(j)] = sum;
+            benchmark::DoNotOptimize(o);
+            benchmark::DoNotOptimize(m);
+        }
+        write = (write + frames) % window;
+        benchmark::ClobberMemory();
+    }
+    const double cpu = thread_cpu_seconds() - t0;
+    report(state, cpu);
+    if (g_floor_cpu_per_block > 0)
+        state.counters["ratio_to_floor"] = cpu / double(state.iterations()) / g_floor_cpu_per_block;
+}
+BENCHMARK(BM_floor_with_mean_chain);
+
 void BM_distribution(benchmark::State& state)
 {
     std::vector<double> raw = raw_block();

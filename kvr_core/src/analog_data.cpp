@@ -345,8 +345,21 @@ void analog_data::set_data(std::vector<double>::iterator first, std::vector<doub
         m_write_pos = (m_write_pos + cnt) % m;
     }
 
-    for_each_channel_child(true, [first, last](analog_data* c) { c->set_data(first, last); });
+    feed_children(first, last);
     emit data_changed();
+}
+
+void analog_data::feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last)
+{
+    for_each_channel_child(true, [first, last](analog_data* c) { c->set_data(first, last); });
+}
+
+void analog_data::feed_child(data_model_node* child, std::vector<double>::iterator first,
+                             std::vector<double>::iterator last)
+{
+    if (child->type() == channel_node)
+        if (auto* ch = qobject_cast<analog_data*>(child))
+            ch->set_data(first, last);
 }
 
 // ---- history

@@ -137,6 +137,26 @@ void analog_input::set_data(double* values, int count, int index, int stride)
     kvr::analog_data::set_data(begin(), end());
 }
 
+void analog_input::feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last)
+{
+    // As the base feeds them, by position, ordinary children first; the
+    // offset directly followed by the mean (as they are made) goes through
+    // the shared pass where it can.
+    const QList<kvr::data_model_node*>& ordinary = children_list();
+    for (qsizetype i = 0; i < ordinary.size(); ++i)
+        feed_child(ordinary.at(i), first, last);
+    const QList<kvr::data_model_node*>& hidden = hidden_children_list();
+    for (qsizetype i = 0; i < hidden.size(); ++i) {
+        kvr::data_model_node* c = hidden.at(i);
+        if (c == m_offset_statistic && i + 1 < hidden.size() && hidden.at(i + 1) == m_mean_statistic &&
+            kvr::math::moving::offset::feed_with_mean(*m_offset_statistic, *m_mean_statistic, first, last)) {
+            ++i;
+            continue;
+        }
+        feed_child(c, first, last);
+    }
+}
+
 void analog_input::offset_to_zero()
 {
     // The mean statistic's block is written by the delivering thread.

@@ -6,6 +6,7 @@
 #include <kvr_math/moving_offset.h>
 
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -63,6 +65,8 @@ class tst_input_calibration : public QObject
 
 private slots:
     void hidden_statistics_and_offset_zeroing();
+    void hidden_statistics_follow_published_blocks_data();
+    void hidden_statistics_follow_published_blocks();
     void calibration_procedure();
     void switching_on_twice_keeps_one_measure();
     void descriptor_entries();
@@ -97,6 +101,63 @@ void tst_input_calibration::hidden_statistics_and_offset_zeroing()
     for (double v : *f.input)
         sum += v;
     QVERIFY(std::abs(sum / double(f.input->size())) < 1e-9);
+}
+
+void tst_input_calibration::hidden_statistics_follow_published_blocks_data()
+{
+    QTest::addColumn<bool>("watched");
+    // Unwatched, the input feeds its offset and mean in one pass; a receiver
+    // of the offset's signals makes it feed them one after the other.
+    QTest::newRow("one pass") << false;
+    QTest::newRow("one after the other") << true;
+}
+
+void tst_input_calibration::hidden_statistics_follow_published_blocks()
+{
+    QFETCH(bool, watched);
+    fixture f;
+    f.input->set_scale(1.5);
+    f.input->set_offset(0.25);
+    // The hidden statistics as callers find them.
+    const auto own = Qt::FindDirectChildrenOnly;
+    auto* offset = f.input->findChild<kvr::math::moving::offset*>(QString(), own);
+    auto* mean = f.input->findChild<kvr::math::moving::avg*>(QString(), own);
+    QVERIFY(offset && mean);
+    // An ordinary child is fed first, the hidden statistics next, and the
+    // input announces its block last.
+    auto* derived = new kvr::analog_data(static_cast<kvr::analog_data*>(f.input), false);
+    QStringList order;
+    QObject::connect(derived, &kvr::analog_data::data_changed, [&] { order << "derived"; });
+    QObject::connect(mean, &kvr::analog_data::data_changed, [&] { order << "mean"; });
+    QObject::connect(f.input, &kvr::analog_data::data_changed, [&] { order << "input"; });
+    int extrema = 0;
+    if (watched)
+        QObject::connect(offset, &kvr::math::moving::max::new_extremum, [&] { ++extrema; });
+
+    kvr::math::moving::offset offset_alone(rate);
+    kvr::math::moving::avg mean_alone(rate);
+    QRandomGenerator g(watched ? 3 : 4);
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    std::size_t total = 0;
+    for (int b = 0; total < 60000; ++b) {
+        std::vector<double> raw(std::size_t(g.bounded(1, 3000)));
+        for (double& x : raw) {
+            x = (g.generateDouble() - 0.5) * 0.01 + double(total++) * 1e-8;
+            if (g.bounded(4000) == 0)
+                x = std::numeric_limits<double>::quiet_NaN();
+        }
+        order.clear();
+        f.feed(raw);
+        QCOMPARE(order, QStringList({"derived", "mean", "input"}));
+        std::vector<double> published(f.input->begin(), f.input->end());
+        offset_alone.set_data(published.begin(), published.end());
+        mean_alone.set_data(published.begin(), published.end());
+        QVERIFY2(same(*offset, offset_alone), qPrintable(QString("offset, block %1").arg(b)));
+        QVERIFY2(same(*mean, mean_alone), qPrintable(QString("mean, block %1").arg(b)));
+    }
+    QCOMPARE(extrema > 0, watched);
 }
 
 void tst_input_calibration::calibration_procedure()

@@ -147,6 +147,15 @@ signals:
     void history_changed();
     void ad_rate_changed(kvr::analog_data* channel);
 
+protected:
+    // The publishing step's feeding of the child channels, by position:
+    // ordinary children first, then hidden ones. A channel whose hidden
+    // children read the same samples may feed some of them in one pass.
+    virtual void feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last);
+    // Feeds one node of the child lists, when it is a channel.
+    static void feed_child(data_model_node* child, std::vector<double>::iterator first,
+                           std::vector<double>::iterator last);
+
 private:
     void register_ptr();
     template <typename F>

@@ -89,6 +89,8 @@ signals:
 protected:
     // Inputs without a calibration path (generated signals) switch it off.
     void set_calibration_offered(bool offered) { m_calibration_offered = offered; }
+    // The hidden offset and mean read the same samples: fed in one pass.
+    void feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last) override;
 
 private slots:
     void send_clbr_constant();

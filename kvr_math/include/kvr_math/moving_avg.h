@@ -23,6 +23,9 @@ protected:
     void process(double* first, double* last) override;
 
 private:
+    // The offset's shared pass runs this kind's loop beside its own.
+    friend class offset;
+
     double m_sum = 0;
 };
 
