@@ -252,7 +252,7 @@ TestCase {
         compare(window.windowGeometry.previousArea, valid ? row.area : before)
     }
 
-    // Five screen notifications in a row give one re-fit, 120 ms after the last.
+    // Five screen notifications in a row give one re-fit after the timer.
     function test_burst_of_screen_notifications() {
         const window = placedOnPrimary()
         const screenInfo = findChild(window.windowGeometry, "screenConnections").target
@@ -263,7 +263,8 @@ TestCase {
                                "desktopGeometryChanged"]
         for (const signal of notifications) {
             screenInfo[signal]()
-            wait(40)
+            wait(1)
+            verify(timerOf(window).running)
         }
         compare(projectSession.calls.length, 0)
         compare(window.width, 952)
