@@ -1,0 +1,88 @@
+import QtQuick
+
+// Test double of the program's project session ("projectSession" in the root
+// context), with the members the UI uses and a log of the calls made to it.
+//
+// availableWindowGeometry follows the session's rule over the platform's
+// screens: the named screen, else (preferOwner) the screen of the window's
+// transient parent, else the screen under the window's centre, else the
+// window's own screen, else the first; its area with the frame margins raised
+// to 8 at the left, right and bottom and 40 at the top (the offscreen screens
+// have no task bars, so the available area is the whole screen). A test can
+// script the answer instead: set `scriptedArea` to the map to answer (an
+// empty map, a changed area of the same screen, another screen's name).
+QtObject {
+    id: session
+
+    objectName: "projectSession"
+
+    // Every call, oldest first, as {name, args}.
+    property var calls: []
+    // When not undefined, availableWindowGeometry answers a copy of it.
+    property var scriptedArea: undefined
+
+    function reset() {
+        calls = []
+        scriptedArea = undefined
+    }
+
+    function callsOf(name) {
+        return calls.filter(call => call.name === name)
+    }
+
+    function log(name, args) {
+        calls = calls.concat([{ name: name, args: args }])
+    }
+
+    function screenNamed(name) {
+        const screens = Qt.application.screens
+        for (let i = 0; i < screens.length; ++i) {
+            if (screens[i].name === name)
+                return screens[i]
+        }
+        return null
+    }
+
+    function screenAt(x, y) {
+        const screens = Qt.application.screens
+        for (let i = 0; i < screens.length; ++i) {
+            const s = screens[i]
+            if (x >= s.virtualX && x < s.virtualX + s.width && y >= s.virtualY && y < s.virtualY + s.height)
+                return s
+        }
+        return null
+    }
+
+    function isWindow(object) {
+        return !!object && typeof object === "object" && typeof object.requestActivate === "function"
+               && object.screen !== undefined
+    }
+
+    function availableWindowGeometry(window, preferOwner, screenName) {
+        const name = screenName === undefined ? "" : String(screenName)
+        log("availableWindowGeometry", [window, !!preferOwner, name])
+        if (scriptedArea !== undefined)
+            return Object.assign({}, scriptedArea)
+        if (!isWindow(window))
+            return {}
+        let screen = name !== "" ? screenNamed(name) : null
+        if (!screen && preferOwner && isWindow(window.transientParent) && window.transientParent.screen)
+            screen = screenNamed(window.transientParent.screen.name)
+        if (!screen)
+            screen = screenAt(window.x + window.width / 2, window.y + window.height / 2)
+        if (!screen && window.screen)
+            screen = screenNamed(window.screen.name)
+        if (!screen && Qt.application.screens.length > 0)
+            screen = Qt.application.screens[0]
+        if (!screen)
+            return {}
+        const left = 8, top = 40, right = 8, bottom = 8
+        return {
+            x: screen.virtualX + left,
+            y: screen.virtualY + top,
+            width: Math.max(1, screen.width - left - right),
+            height: Math.max(1, screen.height - top - bottom),
+            name: screen.name
+        }
+    }
+}
