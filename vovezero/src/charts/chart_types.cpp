@@ -1,6 +1,7 @@
 #include "vovezero/charts/chart_types.h"
 
 #include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 
 #include <QtQml/qqml.h>
@@ -10,6 +11,7 @@ namespace vovezero::charts {
 void registerChartTypes()
 {
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
+    qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
 }
 
