@@ -9,6 +9,7 @@
 #include "vovezero/performance_diagnostics.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +17,11 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSGGeometryNode>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +157,7 @@ private slots:
     void premultipliedColourJoinSideAndClip();
     void reuseOrRebuild_data();
     void reuseOrRebuild();
+    void devicePixelRatioChangeRebuilds();
     void framePreparedRules();
     void performanceSamples();
     void extremeCoordinates();
@@ -595,6 +599,35 @@ void TestSignalPolyline::reuseOrRebuild()
     QVERIFY(capturedLines.last().contains(rebuilt ? "geometry_reused= false" : "geometry_reused= true"));
     QTest::qWait(20);
     QCOMPARE(prepared.size(), rebuilt ? 2 : 1);
+}
+
+void TestSignalPolyline::devicePixelRatioChangeRebuilds()
+{
+    // The offscreen screens of the test run: the second one at ratio 2.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), 2);
+    QQuickWindow window;
+    window.setScreen(screens[0]);
+    ProbeItem item;
+    item.setParentItem(window.contentItem());
+    item.setSize(QSizeF(100, 100));
+    item.setLineWidth(3);
+    item.setNormalizedPath(variants(pts({{0.2, 0.5}, {0.8, 0.5}})));
+    QCOMPARE(window.effectiveDevicePixelRatio(), 1.0);
+    const QList<Vertex> one = item.frame();
+    QCOMPARE(QPointF(one[0].x, one[0].y), QPointF(20, 51));
+    QCOMPARE(QPointF(one[7].x, one[7].y), QPointF(20, 48));
+    item.frame();
+    QVERIFY(capturedLines.last().contains("geometry_reused= true"));
+
+    window.setScreen(screens[1]);
+    QCOMPARE(window.effectiveDevicePixelRatio(), 2.0);
+    const QList<Vertex> two = item.frame();
+    QVERIFY(capturedLines.last().contains("geometry_reused= false"));
+    // Pixel 0.5: core half-width 1.25, outer 1.75.
+    QCOMPARE(QPointF(two[0].x, two[0].y), QPointF(20, 51.25));
+    QCOMPARE(QPointF(two[7].x, two[7].y), QPointF(20, 48.25));
+    item.setParentItem(nullptr);
 }
 
 void TestSignalPolyline::framePreparedRules()
