@@ -281,14 +281,21 @@ void SignalPolylineItem::selectVisiblePoints()
     for (qsizetype k = 0; k < buckets; ++k) {
         const qsizetype begin = first + k * count / buckets;
         const qsizetype end = first + (k + 1) * count / buckets;
+        const QPointF* p = samples.constData();
         qsizetype minIndex = begin;
         qsizetype maxIndex = begin;
+        double low = p[begin].y();
+        double high = low;
         for (qsizetype i = begin + 1; i < end; ++i) {
-            const double y = samples[i].y();
-            if (y < samples[minIndex].y())
+            const double y = p[i].y();
+            if (y < low) {
+                low = y;
                 minIndex = i;
-            if (y > samples[maxIndex].y())
+            }
+            if (y > high) {
+                high = y;
                 maxIndex = i;
+            }
         }
         m_visiblePoints.append(samples[std::min(minIndex, maxIndex)]);
         if (minIndex != maxIndex)

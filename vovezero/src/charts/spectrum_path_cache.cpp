@@ -202,6 +202,33 @@ void SpectrumPathCache::Entry::include(Extrema& ex, qint64 index) const
     }
 }
 
+// The same as including every index of [from, to), with the running extremes
+// kept in registers; the tie rule makes the order of folding irrelevant.
+void SpectrumPathCache::Entry::foldRun(Extrema& ex, qint64 from, qint64 to) const
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    qint64 lo = ex.minIndex;
+    qint64 hi = ex.maxIndex;
+    double low = lo >= 0 ? points[lo].y() : inf;
+    double high = hi >= 0 ? points[hi].y() : -inf;
+    const QPointF* p = points.constData();
+    for (qint64 i = from; i < to; ++i) {
+        const double y = p[i].y();
+        if (!std::isfinite(y))
+            continue;
+        if (lo < 0 || y < low || (y == low && i < lo)) {
+            lo = i;
+            low = y;
+        }
+        if (hi < 0 || y > high || (y == high && i < hi)) {
+            hi = i;
+            high = y;
+        }
+    }
+    ex.minIndex = lo;
+    ex.maxIndex = hi;
+}
+
 void SpectrumPathCache::Entry::merge(Extrema& ex, const Extrema& other) const
 {
     include(ex, other.minIndex);
@@ -214,14 +241,15 @@ SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 t
     if (from < 0 || from >= to || to > points.size())
         return ex;
     if (nodes.isEmpty()) {
-        for (qint64 i = from; i < to; ++i)
-            include(ex, i);
+        foldRun(ex, from, to);
         return ex;
     }
-    while (from % blockSize != 0 && from < to)
-        include(ex, from++);
-    while (to % blockSize != 0 && to > from)
-        include(ex, --to);
+    const qint64 head = std::min(to, (from + blockSize - 1) / blockSize * blockSize);
+    foldRun(ex, from, head);
+    from = head;
+    const qint64 tail = std::max(from, to / blockSize * blockSize);
+    foldRun(ex, tail, to);
+    to = tail;
     qint64 l = leafCount + from / blockSize;
     qint64 r = leafCount + to / blockSize;
     while (l < r) {

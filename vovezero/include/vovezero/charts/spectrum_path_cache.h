@@ -54,6 +54,8 @@ public:
         // Folds point index into ex; ties go to the lower index.
         void include(Extrema& ex, qint64 index) const;
         void merge(Extrema& ex, const Extrema& other) const;
+        // include of every index of [from, to), 0 <= from <= to <= size.
+        void foldRun(Extrema& ex, qint64 from, qint64 to) const;
         // Extremes of y over [from, to); (-1, -1) for an empty or invalid range.
         Extrema query(qint64 from, qint64 to) const;
         void buildIndex();
