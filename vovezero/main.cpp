@@ -1,6 +1,7 @@
 // kvrd-vovezero: the start-up and shut-down road of the program. Every object
 // here is a local, built in the order below and destroyed in reverse order.
 
+#include "vovezero/charts/chart_types.h"
 #include "vovezero/log_model.h"
 #include "vovezero/performance_application.h"
 #include "vovezero/performance_diagnostics.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     const QString projectPath = startup::chooseProjectPath(parser, projectOption);
 
     QQuickStyle::setStyle(QString::fromLatin1(startup::controlsStyle));
+    charts::registerChartTypes();
 
     // Started at once, so that every later message reaches the log.
     LogModel log;

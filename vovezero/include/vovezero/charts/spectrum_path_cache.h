@@ -1,0 +1,79 @@
+#pragma once
+
+// SpectrumPathCache: turns a script array of {x, y} points into a short
+// polyline for a view, a point budget and a linear or logarithmic x-axis, and
+// keeps every array it has read so that zooming and panning over the same data
+// repeat only the selection.
+//
+// An array is read once per array object and length. An entry whose x values
+// are finite and never decrease, with at least treeMinimumPoints points, gets a
+// min/max tree over blocks of 64 points, so that the extremes of any index
+// range cost at most 126 point folds and two node merges per tree level.
+// Entries leave first in, first out, beyond 128 entries or 2,000,000 points.
+//
+// Threads. GUI thread only: the object takes no locks. The point lists it
+// hands out are never written again and may be read from any thread.
+
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QVariantMap>
+
+class SpectrumPathCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxEntries = 128;
+    static constexpr qint64 maxCachedPoints = 2000000;
+    static constexpr qint64 maxAdmittedPoints = 2000000;
+    static constexpr qint64 treeMinimumPoints = 4096;
+    static constexpr qint64 blockSize = 64;
+    static constexpr int minBudget = 6;
+    static constexpr int maxBudget = 8192;
+
+    // Indices of the smallest and the largest finite y of a range, -1 for none.
+    struct Extrema
+    {
+        qint64 minIndex = -1;
+        qint64 maxIndex = -1;
+    };
+
+    // One converted source array.
+    struct Entry
+    {
+        QJSValue source;        // keeps the array alive
+        qint64 length = 0;      // its length when read
+        QList<QPointF> points;  // every element, non-finite values included
+        bool monotonicX = true; // every x finite and never smaller than the one before
+        QList<Extrema> nodes;   // 2 * leafCount nodes; node 0 unused; empty without tree
+        qint64 leafCount = 0;   // a power of two, 0 without tree
+
+        // Folds point index into ex; ties go to the lower index.
+        void include(Extrema& ex, qint64 index) const;
+        void merge(Extrema& ex, const Extrema& other) const;
+        // include of every index of [from, to), 0 <= from <= to <= size.
+        void foldRun(Extrema& ex, qint64 from, qint64 to) const;
+        // Extremes of y over [from, to); (-1, -1) for an empty or invalid range.
+        Extrema query(qint64 from, qint64 to) const;
+        void buildIndex();
+    };
+
+    explicit SpectrumPathCache(QObject* parent = nullptr);
+    ~SpectrumPathCache() override;
+
+    // {"count": int, "peak": QPointF, "path": PreparedSpectrumPath}.
+    Q_INVOKABLE QVariantMap prepare(const QJSValue& source, const QRectF& bounds, int pointBudget,
+                                    bool logarithmicX);
+    // Drops every entry whose source is not one of the arrays in sources.
+    Q_INVOKABLE void retainSources(const QJSValue& sources);
+
+    const QList<Entry>& entries() const { return m_entries; }
+    qint64 totalPoints() const { return m_totalPoints; }
+
+private:
+    QList<Entry> m_entries;
+    qint64 m_totalPoints = 0;
+};

@@ -1,0 +1,18 @@
+#include "vovezero/charts/chart_types.h"
+
+#include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/signal_polyline_item.h"
+#include "vovezero/charts/spectrum_path_cache.h"
+
+#include <QtQml/qqml.h>
+
+namespace vovezero::charts {
+
+void registerChartTypes()
+{
+    qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
+    qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
+    qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
+}
+
+} // namespace vovezero::charts

@@ -1,0 +1,355 @@
+#include "vovezero/charts/spectrum_path_cache.h"
+
+#include "vovezero/charts/prepared_spectrum_path.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double minimumSpan = 1e-9;
+constexpr double maxSourceLength = 2147483647.0;
+
+QVariantMap emptyResult()
+{
+    return {
+        {QStringLiteral("count"), 0},
+        {QStringLiteral("peak"), QPointF(0, 0)},
+        {QStringLiteral("path"), QVariant::fromValue(PreparedSpectrumPath{})},
+    };
+}
+
+bool finitePoint(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Maps source points into the normalised plot and appends the usable ones.
+class PathWriter
+{
+public:
+    PathWriter(const QList<QPointF>& points, const QRectF& bounds, bool logarithmicX, qsizetype reserve)
+        : m_points(points), m_logarithmic(logarithmicX), m_y0(bounds.y()),
+          m_spanY(std::max(bounds.height(), minimumSpan))
+    {
+        const double x0 = bounds.x();
+        const double x1 = x0 + bounds.width();
+        m_x0 = logarithmicX ? std::log10(x0) : x0;
+        m_spanX = std::max(logarithmicX ? std::log10(x1) - m_x0 : x1 - x0, minimumSpan);
+        m_out.reserve(reserve);
+    }
+
+    void put(qint64 index)
+    {
+        const QPointF& p = m_points[index];
+        if (!finitePoint(p) || (m_logarithmic && p.x() <= 0))
+            return;
+        const double x = m_logarithmic ? std::log10(p.x()) : p.x();
+        const QPointF n((x - m_x0) / m_spanX, 1.0 - (p.y() - m_y0) / m_spanY);
+        if (finitePoint(n))
+            m_out.append(n);
+    }
+
+    QVariantMap result()
+    {
+        QPointF peak(0, 0);
+        if (!m_out.isEmpty()) {
+            peak = m_out.constFirst();
+            for (const QPointF& p : std::as_const(m_out)) {
+                if (p.y() < peak.y())
+                    peak = p;
+            }
+        }
+        const int count = int(m_out.size());
+        return {
+            {QStringLiteral("count"), count},
+            {QStringLiteral("peak"), peak},
+            {QStringLiteral("path"), QVariant::fromValue(PreparedSpectrumPath{std::move(m_out)})},
+        };
+    }
+
+private:
+    const QList<QPointF>& m_points;
+    bool m_logarithmic;
+    double m_x0 = 0;
+    double m_spanX = 1;
+    double m_y0;
+    double m_spanY;
+    QList<QPointF> m_out;
+};
+
+SpectrumPathCache::Entry convert(const QJSValue& source, qint64 length)
+{
+    SpectrumPathCache::Entry entry;
+    entry.source = source;
+    entry.length = length;
+    // An array-like object may claim any length; the list grows past this.
+    entry.points.reserve(std::min<qint64>(length, SpectrumPathCache::maxAdmittedPoints + 1));
+    const QString xKey = QStringLiteral("x");
+    const QString yKey = QStringLiteral("y");
+    double lastX = -std::numeric_limits<double>::infinity();
+    for (qint64 i = 0; i < length; ++i) {
+        const QJSValue element = source.property(quint32(i));
+        const double x = element.property(xKey).toNumber();
+        const double y = element.property(yKey).toNumber();
+        entry.points.append(QPointF(x, y));
+        if (entry.monotonicX) {
+            if (!std::isfinite(x) || x < lastX)
+                entry.monotonicX = false;
+            else
+                lastX = x;
+        }
+    }
+    return entry;
+}
+
+// Columns over the viewed index range, each giving its lowest and highest point.
+void selectOrdered(const SpectrumPathCache::Entry& entry, const QRectF& bounds, int budget, PathWriter& out)
+{
+    const QList<QPointF>& points = entry.points;
+    const double x0 = bounds.x();
+    const double x1 = x0 + bounds.width();
+    const auto lb = std::lower_bound(points.cbegin(), points.cend(), x0,
+                                     [](const QPointF& p, double x) { return p.x() < x; });
+    const auto ub = std::upper_bound(points.cbegin(), points.cend(), x1,
+                                     [](double x, const QPointF& p) { return x < p.x(); });
+    const qint64 start = std::max<qint64>(lb - points.cbegin() - 1, 0);
+    const qint64 end = std::min<qint64>(ub - points.cbegin() + 1, points.size());
+    if (end - start <= budget) {
+        for (qint64 i = start; i < end; ++i)
+            out.put(i);
+        return;
+    }
+    const qint64 columns = budget / 2;
+    const qint64 c = end - start;
+    for (qint64 k = 0; k < columns; ++k) {
+        const SpectrumPathCache::Extrema ex =
+            entry.query(start + k * c / columns, start + (k + 1) * c / columns);
+        if (ex.minIndex < 0)
+            continue;
+        out.put(std::min(ex.minIndex, ex.maxIndex));
+        if (ex.minIndex != ex.maxIndex)
+            out.put(std::max(ex.minIndex, ex.maxIndex));
+    }
+}
+
+// Buckets over the whole array, each giving the points of its smallest and
+// largest x and y, so that an unordered series keeps its outline.
+void selectUnordered(const QList<QPointF>& points, int budget, PathWriter& out)
+{
+    const qint64 n = points.size();
+    if (budget >= n) {
+        for (qint64 i = 0; i < n; ++i)
+            out.put(i);
+        return;
+    }
+    out.put(0);
+    qint64 last = 0;
+    const qint64 columns = budget >= 10 ? (budget - 2) / 4 : 1;
+    for (qint64 k = 0; k < columns; ++k) {
+        const qint64 from = k * n / columns;
+        const qint64 to = (k + 1) * n / columns;
+        std::array<qint64, 4> found{-1, -1, -1, -1}; // min x, max x, min y, max y
+        for (qint64 i = from; i < to; ++i) {
+            const QPointF& p = points[i];
+            if (!finitePoint(p))
+                continue;
+            if (found[0] < 0 || p.x() < points[found[0]].x())
+                found[0] = i;
+            if (found[1] < 0 || p.x() > points[found[1]].x())
+                found[1] = i;
+            if (found[2] < 0 || p.y() < points[found[2]].y())
+                found[2] = i;
+            if (found[3] < 0 || p.y() > points[found[3]].y())
+                found[3] = i;
+        }
+        std::sort(found.begin(), found.end());
+        for (const qint64 i : found) {
+            if (i > last) {
+                out.put(i);
+                last = i;
+            }
+        }
+    }
+    if (last != n - 1)
+        out.put(n - 1);
+}
+
+} // namespace
+
+void SpectrumPathCache::Entry::include(Extrema& ex, qint64 index) const
+{
+    if (index < 0)
+        return;
+    const double y = points[index].y();
+    if (!std::isfinite(y))
+        return;
+    if (ex.minIndex < 0) {
+        ex.minIndex = index;
+    } else {
+        const double m = points[ex.minIndex].y();
+        if (y < m || (y == m && index < ex.minIndex))
+            ex.minIndex = index;
+    }
+    if (ex.maxIndex < 0) {
+        ex.maxIndex = index;
+    } else {
+        const double m = points[ex.maxIndex].y();
+        if (y > m || (y == m && index < ex.maxIndex))
+            ex.maxIndex = index;
+    }
+}
+
+// The same as including every index of [from, to), with the running extremes
+// kept in registers; the tie rule makes the order of folding irrelevant.
+void SpectrumPathCache::Entry::foldRun(Extrema& ex, qint64 from, qint64 to) const
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    qint64 lo = ex.minIndex;
+    qint64 hi = ex.maxIndex;
+    double low = lo >= 0 ? points[lo].y() : inf;
+    double high = hi >= 0 ? points[hi].y() : -inf;
+    const QPointF* p = points.constData();
+    for (qint64 i = from; i < to; ++i) {
+        const double y = p[i].y();
+        if (!std::isfinite(y))
+            continue;
+        if (lo < 0 || y < low || (y == low && i < lo)) {
+            lo = i;
+            low = y;
+        }
+        if (hi < 0 || y > high || (y == high && i < hi)) {
+            hi = i;
+            high = y;
+        }
+    }
+    ex.minIndex = lo;
+    ex.maxIndex = hi;
+}
+
+void SpectrumPathCache::Entry::merge(Extrema& ex, const Extrema& other) const
+{
+    include(ex, other.minIndex);
+    include(ex, other.maxIndex);
+}
+
+SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 to) const
+{
+    Extrema ex;
+    if (from < 0 || from >= to || to > points.size())
+        return ex;
+    if (nodes.isEmpty()) {
+        foldRun(ex, from, to);
+        return ex;
+    }
+    const qint64 head = std::min(to, (from + blockSize - 1) / blockSize * blockSize);
+    foldRun(ex, from, head);
+    from = head;
+    const qint64 tail = std::max(from, to / blockSize * blockSize);
+    foldRun(ex, tail, to);
+    to = tail;
+    qint64 l = leafCount + from / blockSize;
+    qint64 r = leafCount + to / blockSize;
+    while (l < r) {
+        if (l & 1)
+            merge(ex, nodes[l++]);
+        if (r & 1)
+            merge(ex, nodes[--r]);
+        l >>= 1;
+        r >>= 1;
+    }
+    return ex;
+}
+
+void SpectrumPathCache::Entry::buildIndex()
+{
+    nodes.clear();
+    leafCount = 0;
+    if (!monotonicX || points.size() < treeMinimumPoints)
+        return;
+    const qint64 blocks = (points.size() + blockSize - 1) / blockSize;
+    qint64 leaves = 2;
+    while (leaves < blocks)
+        leaves *= 2;
+    leafCount = leaves;
+    nodes.fill(Extrema{}, 2 * leaves);
+    for (qint64 i = 0; i < points.size(); ++i)
+        include(nodes[leaves + i / blockSize], i);
+    for (qint64 j = leaves - 1; j >= 1; --j) {
+        nodes[j] = nodes[2 * j];
+        merge(nodes[j], nodes[2 * j + 1]);
+    }
+}
+
+SpectrumPathCache::SpectrumPathCache(QObject* parent) : QObject(parent) {}
+
+SpectrumPathCache::~SpectrumPathCache() = default;
+
+QVariantMap SpectrumPathCache::prepare(const QJSValue& source, const QRectF& bounds, int pointBudget,
+                                       bool logarithmicX)
+{
+    const double n = source.property(QStringLiteral("length")).toNumber();
+    if (!std::isfinite(n) || n < 2 || n > maxSourceLength)
+        return emptyResult();
+    const double x0 = bounds.x();
+    const double y0 = bounds.y();
+    const double w = bounds.width();
+    const double h = bounds.height();
+    for (const double v : {x0, y0, w, h, x0 + w, y0 + h}) {
+        if (!std::isfinite(v))
+            return emptyResult();
+    }
+    if (w < 0 || h < 0 || (logarithmicX && x0 <= 0))
+        return emptyResult();
+    const qint64 length = qint64(n);
+
+    const Entry* entry = nullptr;
+    for (const Entry& e : std::as_const(m_entries)) {
+        if (e.length == length && e.source.strictlyEquals(source)) {
+            entry = &e;
+            break;
+        }
+    }
+    Entry uncached;
+    if (!entry) {
+        uncached = convert(source, length);
+        if (uncached.points.size() <= maxAdmittedPoints) {
+            uncached.buildIndex();
+            const qint64 size = uncached.points.size();
+            while (!m_entries.isEmpty() &&
+                   (m_entries.size() >= maxEntries || m_totalPoints + size > maxCachedPoints)) {
+                m_totalPoints -= m_entries.constFirst().points.size();
+                m_entries.removeFirst();
+            }
+            m_totalPoints += size;
+            m_entries.append(std::move(uncached));
+            entry = &m_entries.constLast();
+        } else {
+            entry = &uncached;
+        }
+    }
+
+    const int budget = std::clamp(pointBudget, minBudget, maxBudget);
+    PathWriter out(entry->points, bounds, logarithmicX, std::min<qsizetype>(budget, entry->points.size()));
+    if (entry->monotonicX)
+        selectOrdered(*entry, bounds, budget, out);
+    else
+        selectUnordered(entry->points, budget, out);
+    return out.result();
+}
+
+void SpectrumPathCache::retainSources(const QJSValue& sources)
+{
+    const quint32 m = sources.property(QStringLiteral("length")).toUInt();
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        bool listed = false;
+        for (quint32 k = 0; k < m && !listed; ++k)
+            listed = sources.property(k).strictlyEquals(m_entries[i].source);
+        if (!listed) {
+            m_totalPoints -= m_entries[i].points.size();
+            m_entries.removeAt(i);
+        }
+    }
+}
