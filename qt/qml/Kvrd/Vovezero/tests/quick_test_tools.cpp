@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -142,4 +143,30 @@ QObject* QuickTestTools::stringListModel(const QStringList& strings) const
     auto* model = new QStringListModel(strings);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
     return model;
+}
+
+QVariantMap QuickTestTools::parseXml(const QString& text) const
+{
+    QXmlStreamReader reader(text);
+    QVariantList elements;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            QVariantList attributes;
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes.append(QVariant(
+                    QVariantList{attribute.qualifiedName().toString(), attribute.value().toString()}));
+            elements.append(QVariantMap{{QStringLiteral("name"), reader.name().toString()},
+                                        {QStringLiteral("namespaceUri"), reader.namespaceUri().toString()},
+                                        {QStringLiteral("depth"), depth},
+                                        {QStringLiteral("attributes"), attributes}});
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (reader.hasError())
+        return {{QStringLiteral("error"), reader.errorString()}};
+    return {{QStringLiteral("elements"), elements}};
 }

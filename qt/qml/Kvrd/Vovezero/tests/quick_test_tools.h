@@ -52,6 +52,11 @@ public:
     // engine once handed to QML.
     Q_INVOKABLE QObject* stringListModel(const QStringList& strings) const;
 
+    // Parses XML text with QXmlStreamReader and answers its elements in document
+    // order, each {name, namespaceUri, depth, attributes: [[name, value], ...]}
+    // with the attributes in written order; {error} when it is not well formed.
+    Q_INVOKABLE QVariantMap parseXml(const QString& text) const;
+
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
     // outputDirectory/fileName and keeps it for grabbedPixel. Answers whether
     // both worked.
