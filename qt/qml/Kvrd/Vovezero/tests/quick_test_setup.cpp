@@ -2,6 +2,7 @@
 
 #include "quick_test_tools.h"
 
+#include "vovezero/charts/chart_types.h"
 #include "vovezero/log_model.h"
 #include "vovezero/startup.h"
 
@@ -41,6 +42,7 @@ void QuickTestSetup::applicationAvailable()
     QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-tests"));
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(QString::fromLatin1(controlsStyle));
+    vovezero::charts::registerChartTypes();
     QSettings settings;
     settings.clear();
     settings.sync();
