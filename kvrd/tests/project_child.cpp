@@ -1,6 +1,6 @@
 // Child program of the project tests. "save-loop <folder> <name>" opens the
-// project, says "ready" and saves it with a new title and device alias in a
-// loop until it is killed. "repair <folder> <name>" opens the project and
+// project and saves it with a new title and device alias in a loop until it
+// is killed, saying "ready" after the first save. "repair <folder> <name>" opens the project and
 // repairs its identity, printing "ok <uuid>" or "failed <text>".
 #include <kvrd/data/project.h>
 #include <kvrd/data/signalModels/devices_item.h>
@@ -24,7 +24,6 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
 
     if (args.at(1) == QLatin1String("save-loop")) {
-        out << "ready" << Qt::endl;
         for (int i = 0;; ++i) {
             project.projectTitle = QStringLiteral("title %1").arg(i);
             for (auto* device : project.devicesModel->items())
@@ -34,6 +33,8 @@ int main(int argc, char** argv)
                 out << "failed " << error << Qt::endl;
                 return 1;
             }
+            if (i == 0)
+                out << "ready" << Qt::endl;
         }
     }
     if (args.at(1) == QLatin1String("repair")) {

@@ -30,11 +30,11 @@ void tst_project_save::killedSaveLeavesWholeFiles()
     // Enough points that a write of the points file takes a while.
     const content c(400);
     QVERIFY(c.write(folder, "pump", QJsonDocument(props()).toJson()));
-    const QRegularExpression title("^(Pump station|title \\d+)$");
+    // Every round follows a first completed save.
+    const QRegularExpression title("^title \\d+$");
     const QRegularExpression alias("^(Stand|alias \\d+)$");
 
     QRandomGenerator random(20261219);
-    int sawNewTitle = 0;
     for (int round = 0; round < 12; ++round) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -53,8 +53,6 @@ void tst_project_save::killedSaveLeavesWholeFiles()
         QVERIFY2(title.match(project["projectTitle"].toString()).hasMatch(),
                  qPrintable(QString::number(round)));
         QCOMPARE(project.size(), 10);
-        if (project["projectTitle"].toString() != "Pump station")
-            ++sawNewTitle;
         const QJsonDocument devices = QJsonDocument::fromJson(readBytes(folder + "pump_devices_model.json"));
         QCOMPARE(devices.array().size(), 1);
         QVERIFY(alias.match(devices.array().at(0)["alias"].toString()).hasMatch());
@@ -63,7 +61,6 @@ void tst_project_save::killedSaveLeavesWholeFiles()
         const QJsonDocument tree = QJsonDocument::fromJson(readBytes(folder + "pump_model.json"));
         QCOMPARE(tree.array().size(), 1);
     }
-    QVERIFY(sawNewTitle > 0);
 }
 
 QTEST_MAIN(tst_project_save)
