@@ -5,6 +5,7 @@
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
 #include <kvrd/data/recordModels/files_item.h>
+#include <kvrd/data/recordModels/files_model.h>
 #include <kvrd/data/recordModels/files_props.h>
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_model.h>
@@ -132,6 +133,9 @@ void tst_meta_surface::surface_data()
     QTest::newRow("files_item") << &kvrd::data::recordModels::files_item::staticMetaObject
                                 << "kvrd::data::recordModels::files_item"
                                 << QStringList{"base kvrd::data::recordModels::files_props"};
+    QTest::newRow("files_model") << &kvrd::data::recordModels::files_model::staticMetaObject
+                                 << "kvrd::data::recordModels::files_model"
+                                 << QStringList{"base QAbstractTableModel"};
     QTest::newRow("hardware_device")
         << &kvrd::hardware::hardware_device::staticMetaObject << "kvrd::hardware::hardware_device"
         << QStringList{"base QObject", "public signal void statusChanged(kvrd::customTypes::ADCState state)",
