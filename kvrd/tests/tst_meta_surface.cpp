@@ -4,6 +4,8 @@
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/pointModels/points_item.h>
+#include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/recordModels/files_item.h>
 #include <kvrd/data/recordModels/files_model.h>
 #include <kvrd/data/recordModels/files_props.h>
@@ -102,6 +104,7 @@ private slots:
     void surface();
     void deviceSignalsQueued();
     void nodeCastsToItem();
+    void treeCollectionsSkipMissingPoints();
 };
 
 void tst_meta_surface::surface_data()
@@ -231,6 +234,41 @@ void tst_meta_surface::nodeCastsToItem()
     QCOMPARE(node->property("name").toString(), QString("Station"));
     // Destroyed as a whole through its item base.
     delete asItem;
+}
+
+// Point nodes whose point the points model does not hold add nothing; the
+// rest of the subtree is still collected.
+void tst_meta_surface::treeCollectionsSkipMissingPoints()
+{
+    using kvrd::data::pointModels::points_item;
+    points_test::project p;
+    kvrd::data::pointModels::points_model points(p.path(), &p.devices, p.storage());
+    devices_item* device = points_test::addDevice(p.devices, {0});
+    auto* known = new points_item(p.path(), points_test::pointJson("known", QUuid::createUuid(), device, {0}),
+                                  &p.devices, p.storage());
+    points.addPoint(known);
+    const auto pointNode = [](const QUuid& uuid) {
+        return QJsonObject{
+            {"name", "p"}, {"nodeType", 2}, {"uuid", uuid.toString()}, {"items", QJsonArray{}}};
+    };
+    const QJsonObject object{{"name", "O"},
+                             {"nodeType", 1},
+                             {"uuid", QUuid::createUuid().toString()},
+                             {"items", QJsonArray{pointNode(QUuid::createUuid()), pointNode(known->uuid)}}};
+    // Read without the points model, so the node of the missing point stays.
+    main_model_item group(QJsonObject{{"name", "G"},
+                                      {"nodeType", 0},
+                                      {"uuid", QUuid::createUuid().toString()},
+                                      {"items", QJsonArray{object}}},
+                          p.storage());
+    QCOMPARE(group.child(0)->rowCount(), 2);
+
+    QSet<points_item*> all;
+    group.getAllPoints(&all, &points);
+    QCOMPARE(all, QSet<points_item*>{known});
+    QSet<points_item*> route;
+    group.getRoutePoints(&route, &points, device);
+    QCOMPARE(route, QSet<points_item*>{known});
 }
 
 QTEST_MAIN(tst_meta_surface)
