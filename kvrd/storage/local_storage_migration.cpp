@@ -240,7 +240,9 @@ bool local_storage::prepareProjectIdentityRepair(const QString& projectDir, cons
             return commit();
         }
         repairedUuid = QUuid::createUuid().toString();
-        oldText = fileProjectUuid;
+        // A missing identity is stored as the empty text: the column is NOT
+        // NULL, and a null QString would bind as NULL.
+        oldText = fileProjectUuid.isNull() ? QStringLiteral("") : fileProjectUuid;
     } else {
         const QUuid newUuid = QUuid::fromString(repairedUuid);
         const bool conflict =

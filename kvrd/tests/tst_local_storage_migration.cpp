@@ -109,6 +109,7 @@ private slots:
     void repairKeepsAValidIdentity();
     void repairMovesNewAndHoldsSentRecordings();
     void repairResumesAndFinishes();
+    void repairOfAMissingIdentity();
     void repairRefusesConflictingIntent();
     void repairRefusesUnprovenEntries_data();
     void repairRefusesUnprovenEntries();
@@ -368,6 +369,31 @@ void tst_local_storage_migration::repairResumesAndFinishes()
 
     // Finishing another identity touches nothing.
     QVERIFY(store->finishProjectIdentityRepair(braced(), error));
+}
+
+void tst_local_storage_migration::repairOfAMissingIdentity()
+{
+    // A project file without "projectUUID" hands over a null text.
+    QString repaired;
+    int quarantined = 0;
+    QString error;
+    QVERIFY2(store->prepareProjectIdentityRepair(project(), {point}, QString(), repaired, quarantined, error),
+             qPrintable(error));
+    QVERIFY(!QUuid::fromString(repaired).isNull());
+    {
+        raw_connection raw(databasePath(dir->path()));
+        QSqlQuery intent(raw.database());
+        QVERIFY(intent.exec("SELECT old_uuid, state FROM project_identity_repair") && intent.next());
+        QVERIFY(!intent.value(0).isNull());
+        QCOMPARE(intent.value(0).toString(), QString(""));
+        QCOMPARE(intent.value(1).toString(), QString("prepared"));
+    }
+    // The resumed repair matches the null text with the stored empty one.
+    QString again;
+    QVERIFY2(store->prepareProjectIdentityRepair(project(), {point}, QString(), again, quarantined, error),
+             qPrintable(error));
+    QCOMPARE(again, repaired);
+    QVERIFY2(store->finishProjectIdentityRepair(repaired, error), qPrintable(error));
 }
 
 void tst_local_storage_migration::repairRefusesConflictingIntent()

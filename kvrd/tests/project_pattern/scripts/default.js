@@ -1,0 +1,1 @@
+// default diagnostic script of the tests
