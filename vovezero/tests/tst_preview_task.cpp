@@ -369,6 +369,7 @@ private slots:
         QTest::newRow("truncated") << "truncated";
         QTest::newRow("directory") << "directory";
         QTest::newRow("symlink loop") << "loop";
+        QTest::newRow("deleted before its run") << "deleted";
     }
     // The real builder's error reply goes out unchanged and is never stored.
     void badFiles()
@@ -376,6 +377,10 @@ private slots:
         QFETCH(QString, kind);
         const QString path = dir_.filePath(kind + "/x.wav");
         QVERIFY(QDir().mkpath(dir_.filePath(kind)));
+        if (kind == "deleted")
+            QVERIFY(wav_bytes::write_file(path, preview_test::floatWav(64)));
+        preview_task signal(Type::signal, "bad", path, {});
+        preview_task spectrum(Type::spectrum, "bad", path, {});
         if (kind == "empty")
             QVERIFY(wav_bytes::write_file(path, {}));
         else if (kind == "truncated")
@@ -384,11 +389,16 @@ private slots:
             QVERIFY(QDir().mkpath(path));
         else if (kind == "loop")
             QVERIFY(QFile::link(path, path));
-        for (Type type : {Type::signal, Type::spectrum}) {
-            const QJsonObject reply = runOnce(type, path);
-            QCOMPARE(reply["ok"].toBool(true), false);
-            QVERIFY(!reply["errorCode"].toString().isEmpty());
-            QCOMPARE(previewCache().count(type), 0);
+        else if (kind == "deleted")
+            QVERIFY(QFile::remove(path));
+        for (preview_task* task : {&signal, &spectrum}) {
+            const Outcome out = runTask(*task);
+            const QList<QJsonObject>& replies = task == &signal ? out.signalReplies : out.spectrumReplies;
+            QCOMPARE(out.finished, 1);
+            QCOMPARE(replies.size(), 1);
+            QCOMPARE(replies.first()["ok"].toBool(true), false);
+            QVERIFY(!replies.first()["errorCode"].toString().isEmpty());
+            QCOMPARE(previewCache().count(task->type()), 0);
         }
     }
 

@@ -5,8 +5,10 @@
 #include "vovezero/background_tasks.h"
 
 #include <QDebug>
+#include <QRunnable>
 #include <QThreadPool>
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -34,25 +36,40 @@ std::shared_ptr<preview_task> share(preview_task* task)
     return std::shared_ptr<preview_task>(task, [](preview_task* t) { t->deleteLater(); });
 }
 
-// Nothing may leave a pool thread: a throwing builder ends the request with a
-// warning and without an answer, as a failed BackgroundTasks job does.
-void enqueueOnOwnPool(QThreadPool* pool, std::shared_ptr<preview_task> owner)
+// Counts hand-overs to the own pools. The pool's lock already orders a
+// runnable's construction before its run; this release/acquire pair only
+// makes that order visible to ThreadSanitizer, which cannot see into Qt.
+constinit std::atomic<quint64> ownPoolHandOvers{0};
+
+// The own pools' self-deleting runnable, holding a share of its task. Nothing
+// may leave a pool thread: a throwing builder ends the request with a warning
+// and without an answer, as a failed BackgroundTasks job does.
+class OwnPoolRun final : public QRunnable
 {
-    pool->start(
-        [owner = std::move(owner)] {
-            try {
-                owner->run({});
-            } catch (const std::exception& e) {
-                qWarning().noquote() << QStringLiteral("[preview] %1 failed: %2")
-                                            .arg(owner->requestId(), QString::fromUtf8(e.what()));
-                emit owner->finished(owner->requestId());
-            } catch (...) {
-                qWarning().noquote() << QStringLiteral("[preview] %1 failed").arg(owner->requestId());
-                emit owner->finished(owner->requestId());
-            }
-        },
-        -1);
-}
+public:
+    explicit OwnPoolRun(std::shared_ptr<preview_task> task) : task_(std::move(task))
+    {
+        ownPoolHandOvers.fetch_add(1, std::memory_order_release);
+    }
+
+    void run() override
+    {
+        ownPoolHandOvers.load(std::memory_order_acquire);
+        try {
+            task_->run({});
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("[preview] %1 failed: %2")
+                                        .arg(task_->requestId(), QString::fromUtf8(e.what()));
+            emit task_->finished(task_->requestId());
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("[preview] %1 failed").arg(task_->requestId());
+            emit task_->finished(task_->requestId());
+        }
+    }
+
+private:
+    const std::shared_ptr<preview_task> task_;
+};
 
 } // namespace
 
@@ -169,7 +186,7 @@ void preview_worker::startTask(preview_task* task)
         return;
     }
 
-    enqueueOnOwnPool(previewThreadPool(type), owner);
+    previewThreadPool(type)->start(new OwnPoolRun(owner), -1);
 }
 
 } // namespace engine::preview
