@@ -165,9 +165,12 @@ void roundTrip(benchmark::State& state, bool onTasks)
     QObject::connect(&worker, &preview_worker::signalPreviewReady, [&done] { done = true; });
     const QString path = recording().dir.filePath("none.wav");
     const auto t0 = std::chrono::steady_clock::now();
+    // Ids never repeat, as the bridge's UUIDs: a late job completion removes
+    // its id from the registry whatever request holds it then.
+    qint64 next = 0;
     for (auto _ : state) {
         done = false;
-        worker.requestSignalPreview(QStringLiteral("bench"), path, benchOptions);
+        worker.requestSignalPreview(QString::number(++next), path, benchOptions);
         waitFor(done);
         // The finished task is deleted on this thread: part of the trip.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
