@@ -8,6 +8,7 @@
 #include "kvr_adc/kvr_slave.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QSet>
@@ -1135,7 +1136,7 @@ void Trellis_runtime::controlFinished(Member* member, const QJsonObject& result)
     emit operationFinished(result);
 }
 
-QJsonObject Trellis_runtime::memberSnapshot(const Member* m) const
+QJsonObject Trellis_runtime::memberSnapshot(const Member* m, const QJsonObject& entry, bool queued) const
 {
     QJsonObject o = m->moduleState;
     const bool current = m->configReady && m->modulesInitialized &&
@@ -1162,16 +1163,12 @@ QJsonObject Trellis_runtime::memberSnapshot(const Member* m) const
         o.insert(QStringLiteral("network"), networkValues(m->networkRegisters));
         o.insert(QStringLiteral("networkAddress"), m->adc->currentAddress);
     }
-    const QJsonObject entry = desiredFor(m);
     if (!entry.isEmpty()) {
         o.insert(kDesired, entry);
         o.insert(kPolicy, entry.value(kPolicy).toString(QStringLiteral("manual")));
     }
-    for (const Command& c : commands)
-        if (c.memberId == m->memberId) {
-            o.insert(kApplyState, QStringLiteral("pending"));
-            break;
-        }
+    if (queued)
+        o.insert(kApplyState, QStringLiteral("pending"));
     if (!m->configReady) {
         o.insert(QStringLiteral("stale"), true);
         o.insert(kApplyState, QStringLiteral("unavailable"));
@@ -1190,19 +1187,30 @@ QJsonObject Trellis_runtime::memberSnapshot(const Member* m) const
 
 void Trellis_runtime::publishSnapshot()
 {
-    QJsonArray list;
-    for (const Member* m : std::as_const(members))
-        list.append(memberSnapshot(m));
+    // One pass over the document and the queue, so that a snapshot of n
+    // members costs n lookups rather than n passes.
     const QJsonArray entries = desired.value(kMembers).toArray();
+    QHash<QString, QJsonObject> firstEntry;
+    firstEntry.reserve(entries.size());
+    for (const QJsonValue& value : entries) {
+        QJsonObject entry = value.toObject();
+        const QString memberId = entry.value(kMemberId).toString();
+        if (!firstEntry.contains(memberId))
+            firstEntry.insert(memberId, std::move(entry));
+    }
+    QSet<QString> queued;
+    for (const Command& c : std::as_const(commands))
+        queued.insert(c.memberId);
+    QSet<QString> connected;
+    QJsonArray list;
+    for (const Member* m : std::as_const(members)) {
+        connected.insert(m->memberId);
+        list.append(memberSnapshot(m, firstEntry.value(m->memberId), queued.contains(m->memberId)));
+    }
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         const QString memberId = entry.value(kMemberId).toString();
-        if (memberId.isEmpty())
-            continue;
-        bool connected = false;
-        for (const Member* m : std::as_const(members))
-            connected = connected || m->memberId == memberId;
-        if (connected)
+        if (memberId.isEmpty() || connected.contains(memberId))
             continue;
         QJsonObject saved{{kMemberId, memberId}};
         if (entry.contains(kSelector))
@@ -1238,16 +1246,23 @@ QJsonObject Trellis_runtime::networkValues(const QMap<quint16, QByteArray>& regi
             continue;
         const QByteArray data = registers.value(reg);
         if (reg == 0) {
-            if (data == QByteArray("\0\0", 2))
-                values.insert(key, true);
-            else if (data == QByteArray("\1\0", 2))
-                values.insert(key, false);
+            if (data.size() == 2 && data[1] == 0 && (data[0] == 0 || data[0] == 1))
+                values.insert(key, data[0] == 0);
         } else if (data.size() == 4) {
-            values.insert(key, QStringLiteral("%1.%2.%3.%4")
-                                   .arg(quint8(data[0]))
-                                   .arg(quint8(data[1]))
-                                   .arg(quint8(data[2]))
-                                   .arg(quint8(data[3])));
+            // Dotted text without the four intermediate strings of arg().
+            char text[16];
+            int n = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int octet = quint8(data[i]);
+                if (i > 0)
+                    text[n++] = '.';
+                if (octet >= 100)
+                    text[n++] = char('0' + octet / 100);
+                if (octet >= 10)
+                    text[n++] = char('0' + octet / 10 % 10);
+                text[n++] = char('0' + octet % 10);
+            }
+            values.insert(key, QString::fromLatin1(text, n));
         }
     }
     return values;

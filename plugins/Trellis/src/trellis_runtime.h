@@ -68,6 +68,9 @@ signals:
     void networkSelectorVerified(int index, QString selector, QString memberId);
 
 private:
+    // The benchmark builds members without units.
+    friend class Trellis_runtime_bench;
+
     struct Member
     {
         ADC::ADC* adc = nullptr;
@@ -148,7 +151,7 @@ private:
     void moduleChanged(Member* member, const QJsonObject& state);
     void controlFinished(Member* member, const QJsonObject& result);
     void publishSnapshot();
-    QJsonObject memberSnapshot(const Member* member) const;
+    QJsonObject memberSnapshot(const Member* member, const QJsonObject& entry, bool queued) const;
 
     // The network change (filled by its own work).
     void advanceNetwork();
