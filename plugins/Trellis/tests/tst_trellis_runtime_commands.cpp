@@ -300,6 +300,29 @@ private slots:
         c.sim.set_frozen(1, false);
     }
 
+    // A refused stop write blocks module control: a command is failed at the
+    // next scheduler run.
+    void stopNotAcknowledgedBlocksCommands()
+    {
+        cluster c;
+        QVERIFY(c.begin({unit(4111), unit(4112)}));
+        QTRY_VERIFY_WITH_TIMEOUT(c.running(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(c.snapshotMember(0).value(u"capabilitiesCurrent").toBool(), WaitMs);
+        c.sim.arm(0, kvr::adc_sim::fault{kvr::adc_sim::fault::fail, 203, 0, kvr::adc_sim::fault::write, 1});
+        c.sim.disconnect_unit(1);
+        QTRY_VERIFY_WITH_TIMEOUT(c.out.hasStatus(4, QStringLiteral("Acquisition stop was not acknowledged.")),
+                                 WaitMs);
+        c.out.call(
+            [](Trellis_runtime* rt) { rt->configure("sn:4111", json(R"({"dac":{"mode":1}})"), "b1"); });
+        QTRY_COMPARE_WITH_TIMEOUT(c.out.resultCount("b1"), 1, WaitMs);
+        QCOMPARE(
+            c.out.result("b1").value(u"error").toObject(),
+            (QJsonObject{{"code", "NOT_READY"},
+                         {"message", "[Trellis] Module control is blocked because acquisition stop was not "
+                                     "acknowledged."}}));
+        QVERIFY(c.out.eachAnsweredOnce());
+    }
+
     // The Russian catalogue carries the runtime's texts.
     void russianTexts()
     {
