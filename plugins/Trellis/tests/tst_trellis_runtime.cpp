@@ -205,6 +205,30 @@ private slots:
         QVERIFY(frames > 8000);
     }
 
+    // Port modes reach the unit of the port; ports outside the cluster are ignored.
+    void portModes()
+    {
+        cluster c;
+        QVERIFY(c.begin({unit(91), unit(92)}));
+        QTRY_VERIFY_WITH_TIMEOUT(c.running(), WaitMs);
+        c.sim.clear_log(0);
+        c.sim.clear_log(1);
+        c.out.call([](Trellis_runtime* rt) {
+            rt->setPortMode(-1, false, true);
+            rt->setPortMode(10, false, true);
+            rt->setPortMode(6, false, true); // unit 1, channel 1
+            rt->setPortMode(2, true, false); // unit 0, channel 2
+        });
+        const auto sorted = [&c] {
+            QStringList w = writesOf(c.sim, 2, 351);
+            w.sort();
+            return w;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(), (QStringList{"0:020000", "1:010101"}), WaitMs);
+        QTest::qWait(100);
+        QCOMPARE(writesOf(c.sim, 2, 351).size(), 2);
+    }
+
     // An old revision does not start; one batch stays in flight until it is
     // acknowledged, and losses meanwhile give one discontinuity.
     void acknowledgements()

@@ -261,6 +261,15 @@ private slots:
         QVERIFY(c.begin({unit(4108)}));
         QTRY_VERIFY_WITH_TIMEOUT(c.running(), WaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(c.snapshotMember(0).value(u"capabilitiesCurrent").toBool(), WaitMs);
+        // Before its configuration is read a member has no current capabilities.
+        const QJsonObject first = c.out.snapshots.first().value(u"members").toArray().at(0).toObject();
+        QCOMPARE(first.value(u"configured").toBool(), false);
+        QCOMPARE(first.value(u"capabilitiesCurrent").toBool(), false);
+        QCOMPARE(first.value(u"observedValid").toBool(), false);
+        QCOMPARE(first.value(u"stale").toBool(), true);
+        QCOMPARE(first.value(u"applyState").toString(), QStringLiteral("unavailable"));
+        QVERIFY(!first.contains(u"network"));
+        QVERIFY(!first.contains(u"capabilities"));
         const QJsonObject snapshot = c.lastSnapshot();
         QCOMPARE(snapshot.value(u"schemaVersion").toInt(), 1);
         QVERIFY(snapshot.value(u"streaming").toBool());
