@@ -232,4 +232,115 @@
         <translation>Сохранённое переопределение недоступно при текущем подключении.</translation>
     </message>
 </context>
+<context>
+    <name>Trellis_runtime</name>
+    <message>
+        <source>Single</source>
+        <translation>Одиночный</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Slave</source>
+        <translation>Slave</translation>
+    </message>
+    <message>
+        <source>Connecting cluster members.</source>
+        <translation>Подключение АЦП кластера.</translation>
+    </message>
+    <message>
+        <source>Reading member configuration.</source>
+        <translation>Чтение конфигурации АЦП.</translation>
+    </message>
+    <message>
+        <source>Running.</source>
+        <translation>Сбор идёт.</translation>
+    </message>
+    <message>
+        <source>Invalid acquisition start request.</source>
+        <translation>Недопустимый запрос на запуск сбора.</translation>
+    </message>
+    <message>
+        <source>Invalid member selector: %1</source>
+        <translation>Недопустимый идентификатор подключения АЦП %1.</translation>
+    </message>
+    <message>
+        <source>Member identity or acquisition configuration could not be read.</source>
+        <translation>Не удалось прочитать идентификатор АЦП или параметры сбора.</translation>
+    </message>
+    <message>
+        <source>Member %1 disconnected.</source>
+        <translation>АЦП %1 отключён.</translation>
+    </message>
+    <message>
+        <source>Acquisition start was not acknowledged.</source>
+        <translation>Старт сбора не подтверждён.</translation>
+    </message>
+    <message>
+        <source>Acquisition stop was not acknowledged.</source>
+        <translation>Остановка сбора не подтверждена.</translation>
+    </message>
+    <message>
+        <source>Member module settings could not be applied.</source>
+        <translation>Не удалось применить настройки модулей АЦП.</translation>
+    </message>
+    <message>
+        <source>The acquisition layout changed after reconnect. Restart the device to accept a new layout.</source>
+        <translation>Параметры сбора изменились после переподключения. Перезапустите устройство, чтобы принять изменения.</translation>
+    </message>
+    <message>
+        <source>Every cluster member must have a unique nonzero serial number.</source>
+        <translation>У каждого АЦП кластера должен быть уникальный ненулевой серийный номер.</translation>
+    </message>
+    <message>
+        <source>A connected member does not match its requested serial number.</source>
+        <translation>Серийный номер подключённого АЦП не совпадает с заданным.</translation>
+    </message>
+    <message>
+        <source>Invalid member acquisition layout.</source>
+        <translation>Недопустимые параметры сбора АЦП.</translation>
+    </message>
+    <message>
+        <source>Cluster members have incompatible acquisition layouts.</source>
+        <translation>Параметры сбора у АЦП кластера несовместимы.</translation>
+    </message>
+    <message>
+        <source>Invalid member calibration values.</source>
+        <translation>Недопустимые калибровочные значения АЦП.</translation>
+    </message>
+    <message>
+        <source>The acquisition packet exceeds the supported size.</source>
+        <translation>Размер пакета данных превышает допустимый.</translation>
+    </message>
+    <message>
+        <source>Module control is blocked because acquisition stop was not acknowledged.</source>
+        <translation>Управление модулями заблокировано, поскольку остановка сбора не подтверждена.</translation>
+    </message>
+    <message>
+        <source>Acquisition was shut down.</source>
+        <translation>Сбор завершён.</translation>
+    </message>
+    <message>
+        <source>The selected member is not ready for module control.</source>
+        <translation>Выбранный АЦП не готов к управлению модулями.</translation>
+    </message>
+    <message>
+        <source>The module settings are invalid.</source>
+        <translation>Недопустимые настройки модулей.</translation>
+    </message>
+    <message>
+        <source>The module override field is unknown.</source>
+        <translation>Неизвестное поле переопределения модуля.</translation>
+    </message>
+    <message>
+        <source>The module overrides could not be cleared.</source>
+        <translation>Не удалось сбросить переопределения модулей.</translation>
+    </message>
+    <message>
+        <source>Saved settings belong to a different serial number at this address.</source>
+        <translation>Сохранённые настройки для этого адреса относятся к АЦП с другим серийным номером.</translation>
+    </message>
+</context>
 </TS>
