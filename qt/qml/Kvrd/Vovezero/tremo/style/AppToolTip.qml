@@ -29,17 +29,17 @@ ToolTip {
     font.family: Theme.fontFamily
     font.pixelSize: applicationStyle.fontSizeControl
 
-    // TextMetrics of Qt 6.4 has no renderType: it always measures with the
-    // font's own metrics, which are those of native rendering.
     // A flag of any item: one without it (a plain Item) counts as unset.
     function isSet(item, name) {
         return item[name] === true
     }
 
+    // Measured with native rendering, as the text is drawn.
     TextMetrics {
         id: textMetrics
         font: control.font
         text: control.text
+        renderType: Text.NativeRendering
     }
 
     contentItem: Text {
