@@ -2,6 +2,7 @@
 
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/signal_polyline_item.h"
+#include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 
 #include <QtQml/qqml.h>
@@ -13,6 +14,7 @@ void registerChartTypes()
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
+    qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
 }
 
 } // namespace vovezero::charts
