@@ -2,7 +2,9 @@
 
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/signal_polyline_item.h"
+#include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
+#include "vovezero/charts/spectrum_tools_item.h"
 
 #include <QtQml/qqml.h>
 
@@ -13,6 +15,8 @@ void registerChartTypes()
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
+    qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
+    qmlRegisterType<SpectrumToolsItem>("Kvrd.Charts", 1, 0, "SpectrumTools");
 }
 
 } // namespace vovezero::charts
