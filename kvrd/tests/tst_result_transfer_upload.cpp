@@ -6,6 +6,7 @@
 
 #include "../data/sync/result_transfer_seams.h"
 #include "../data/sync/sync_time_scale.h"
+#include "../data/sync/url_redactor.h"
 
 #include <QNetworkProxy>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 using kvrd::data::sync::result_transfer_seams;
 using kvrd::data::sync::sync_time_scale;
+using kvrd::data::sync::url_redactor;
 using namespace kvrd_test;
 
 namespace {
@@ -653,6 +655,34 @@ private slots:
                 QVERIFY(!value.toString().contains("s3cret"));
         for (const auto& row : f.progress)
             QVERIFY(!row.at(2).toString().contains("s3cret"));
+    }
+
+    // Qt's error texts quote the request URL whole.
+    void redactor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("user-and-password")
+            << "Error transferring http://op:s3cret@127.0.0.1:8080/api/results - server replied: Not Found"
+            << "Error transferring http://127.0.0.1:8080/api/results - server replied: Not Found";
+        QTest::newRow("user-only") << "https://op@results.example/x"
+                                   << "https://results.example/x";
+        QTest::newRow("at-in-password") << "http://op:p@ss@h/x"
+                                        << "http://h/x";
+        QTest::newRow("at-in-path-kept") << "http://h/a@b"
+                                         << "http://h/a@b";
+        QTest::newRow("two-urls") << "http://a:b@h1/ and https://c:d@h2/"
+                                  << "http://h1/ and https://h2/";
+        QTest::newRow("no-url") << "Connection refused"
+                                << "Connection refused";
+    }
+    void redactor()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(url_redactor::redact(text), expected);
+        QUrl url("http://op:s3cret@127.0.0.1:8080/api/");
+        QVERIFY(!url_redactor::redact(url).contains("s3cret"));
     }
 
     void requestUrls_data()

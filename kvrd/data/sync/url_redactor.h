@@ -3,12 +3,14 @@
 // so that network error texts, which quote the whole request URL, can reach a
 // log line or a signal.
 
+#include <kvrd/kvrd_global.h>
+
 #include <QString>
 #include <QUrl>
 
 namespace kvrd::data::sync {
 
-class url_redactor
+class KVRD_EXPORT url_redactor
 {
 public:
     static QString redact(const QString& text);
