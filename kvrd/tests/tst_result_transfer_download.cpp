@@ -8,8 +8,13 @@
 #include "../data/sync/sync_time_scale.h"
 
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 
 using kvrd::data::sync::result_transfer_seams;
 using kvrd::data::sync::sync_time_scale;
@@ -17,6 +22,7 @@ using namespace kvrd_test;
 
 namespace {
 
+const char* const child_variable = "KVRD_TRANSFER_CHILD"; // "url|directory|file size limit"
 const qint64 result_size = 300000;
 const qint64 debug_size = 70000;
 
@@ -40,6 +46,34 @@ QStringList fileRequests(const transfer_fixture& f)
                    QString::fromLatin1(range.mid(6, range.size() - 7)));
     }
     return out;
+}
+
+// Child run: one download into the directory, under a file size limit when
+// one is given; prints the failure code and message.
+int runChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    const QStringList parts = qEnvironmentVariable(child_variable).split('|');
+    const qint64 limit = parts.value(2).toLongLong();
+    if (limit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    kvrd::data::sync::result_transfer_client client;
+    QObject::connect(&client, &kvrd::data::sync::result_transfer_client::finished, &app, [] {
+        std::printf("finished\n");
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&client, &kvrd::data::sync::result_transfer_client::failed, &app,
+                     [](const QString& code, const QString& message) {
+                         std::printf("%s: %s\n", qPrintable(code), qPrintable(message));
+                         QCoreApplication::exit(3);
+                     });
+    client.download(QUrl(parts.value(0)), {{"result_uuid", "result-1"}, {"content_uuid", "content-1"}},
+                    parts.value(1));
+    return app.exec();
 }
 
 } // namespace
@@ -387,6 +421,64 @@ private slots:
         }
     }
 
+    // A child killed mid-body, or stopped by a full file system, leaves a
+    // prefix of the server's bytes; the next run asks for the rest only.
+    void killedOrFullDisk_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("sigkill") << qint64(0);
+        QTest::newRow("file-size-limit") << qint64(1000000);
+    }
+    void killedOrFullDisk()
+    {
+        QFETCH(qint64, limit);
+        QTemporaryDir temp;
+        transfer_fixture f;
+        download_setup s;
+        s.result = pattern(2 * 1024 * 1024, 'K');
+        s.metadata = resultMetadata(s.result, s.debug);
+        s.serve(f.server);
+        bool first = true;
+        f.peer.tweak = [&](const http_request& request, http_response& response, int) {
+            if (first && request.path.endsWith("/content-1/result")) {
+                first = false;
+                response.dripBytes = 65536;
+                response.dripMs = 40;
+            }
+        };
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(child_variable,
+                   f.serverUrl().toString() + '|' + temp.path() + '|' + QString::number(limit));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        const QString part = temp.filePath("result.part");
+        if (limit == 0) {
+            QVERIFY(QTest::qWaitFor([&] { return QFileInfo(part).size() >= 300000; }, 20000));
+            child.kill();
+            QVERIFY(child.waitForFinished(5000));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 30000));
+            const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+            QVERIFY2(out.startsWith("DOWNLOAD_IO: Cannot save the downloaded result.") ||
+                         out.startsWith("DOWNLOAD_IO: Cannot flush the downloaded file."),
+                     qPrintable(out));
+            QVERIFY(QFileInfo(part).size() <= limit);
+        }
+        const QByteArray prefix = readFile(part);
+        QVERIFY(prefix.size() > 0 && prefix.size() < s.result.size());
+        QCOMPARE(prefix, s.result.left(prefix.size()));
+
+        f.client.download(f.serverUrl(), s.caller, temp.path());
+        QVERIFY(f.wait(30000));
+        QVERIFY2(f.failed.isEmpty(), qPrintable(f.failure()));
+        QCOMPARE(fileRequests(f).mid(1),
+                 (QStringList{"result@" + QString::number(prefix.size()), "debug@0"}));
+        QCOMPARE(readFile(temp.filePath("result.json")), s.result);
+        QCOMPARE(readFile(temp.filePath("debug.json")), s.debug);
+    }
+
     // `stop` while the worker hashes: silent, nothing moved, and the next
     // download verifies what lies there without fetching it again.
     void stopWhileHashing()
@@ -423,5 +515,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_result_transfer_download)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(child_variable))
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_result_transfer_download test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_result_transfer_download.moc"
