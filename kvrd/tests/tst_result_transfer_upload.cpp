@@ -9,6 +9,9 @@
 #include "../data/sync/url_redactor.h"
 
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -655,6 +658,46 @@ private slots:
                 QVERIFY(!value.toString().contains("s3cret"));
         for (const auto& row : f.progress)
             QVERIFY(!row.at(2).toString().contains("s3cret"));
+    }
+
+    // TLS stays at Qt's defaults: a certificate nobody vouches for ends the
+    // transfer as a connection failure, after the retries.
+    void untrustedCertificate()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        QTemporaryDir temp;
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-keyout", temp.filePath("key.pem"), "-out",
+                                  temp.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(20000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        const QList<QSslCertificate> certs = QSslCertificate::fromPath(temp.filePath("cert.pem"));
+        QCOMPARE(certs.size(), 1);
+        config.setLocalCertificate(certs.first());
+        QFile keyFile(temp.filePath("key.pem"));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+        QSslServer server;
+        server.setSslConfiguration(config);
+        int handshakes = 0;
+        QObject::connect(&server, &QSslServer::startedEncryptionHandshake, &server, [&] { ++handshakes; });
+        QObject::connect(&server, &QSslServer::pendingConnectionAvailable, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                socket->setParent(&server);
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+
+        kvrd::data::sync::result_transfer_client client;
+        QSignalSpy failures(&client, &kvrd::data::sync::result_transfer_client::failed);
+        const upload_files files = makeFiles(temp.path(), 1000, 500);
+        client.upload(QUrl(QString("https://127.0.0.1:%1/api/").arg(server.serverPort())), files.manifest,
+                      temp.path());
+        QVERIFY(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 20000));
+        QCOMPARE(failures.first().at(0).toString(), QString("RETRY_EXHAUSTED"));
+        QCOMPARE(handshakes, 4);
     }
 
     // Qt's error texts quote the request URL whole.
