@@ -343,9 +343,12 @@ void daemon_recorder::_checkRRD()
     const int keep = point->RRDSize > 0 ? point->RRDSize : 1;
     const QString pointUuid = point->uuid.toString();
     while (model->items().size() > keep) {
+        // Oldest first; the recording just stored is never a candidate.
         int row = -1;
         for (int i = 0; i < model->items().size(); ++i) {
             const QString recordUuid = model->items().at(i)->uuid.toString();
+            if (recordUuid == currentRecordUuid)
+                continue;
             if (!storage || !storage->migrationIdentityBlocked(pointUuid, recordUuid)) {
                 row = i;
                 break;

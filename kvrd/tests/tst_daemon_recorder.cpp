@@ -102,11 +102,20 @@ private slots:
     void refusalsAndFailedFinalisations();
     void startWhileRecordingChangesNothing();
     void lockedDatabaseFailsTheFinalisation();
+    void retention_data();
+    void retention();
+    void concurrentStartsAcceptOne();
+    void rateChangeBeforeAStartStillRecords();
+    void destructionMidRecordingKeepsTheFile();
 
 private:
     // A point recording the device positions given (ports 0..3).
     void makePoint(const QList<int>& positions = {0, 2});
     std::unique_ptr<daemon_recorder> makeRecorder(int preHistory = 0);
+    // An older recording of the point in folder (the point's own by default)
+    // as name.wav with its sidecar, stored days ago.
+    QUuid addOld(const QString& name, int days, int type = 0, const QString& folder = QString(),
+                 const QString& storedName = QString());
     QString pointFolder() const { return prj->projectDir + "records/" + point->uuid.toString(); }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -355,6 +364,195 @@ void tst_daemon_recorder::lockedDatabaseFailsTheFinalisation()
     QVERIFY(holder.exec("ROLLBACK"));
     kvrd::data::recordModels::records_model fresh(prj->projectDir, point->uuid, prj->localStorage);
     QCOMPARE(fresh.items().size(), 0);
+}
+
+QUuid tst_daemon_recorder::addOld(const QString& name, int days, int type, const QString& folder,
+                                  const QString& storedName)
+{
+    const QString where = folder.isEmpty() ? pointFolder() : folder;
+    QDir().mkpath(where);
+    records_test::recording r;
+    r.frames = 300;
+    const QString wav = records_test::record(where, name, r);
+    QFile file(wav);
+    records_item fromFile(&file);
+    QJsonObject json = fromFile.getOptions();
+    json.insert("recordType", type);
+    json.insert("timestamp", QDateTime::currentDateTime().addDays(-days).toSecsSinceEpoch());
+    if (!storedName.isEmpty())
+        json.insert("recordFileName", storedName);
+    records_item item(json, nullptr);
+    point->recordsModel->addItem(&item);
+    return item.uuid;
+}
+
+enum class kept
+{
+    plain,
+    protectedOldest,
+    allProtected,
+    linkOldest,
+    dotDotName,
+    symlinkInFolder,
+    refusesDeletes,
+};
+
+void tst_daemon_recorder::retention_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("remaining");
+    QTest::newRow("limit 2") << int(kept::plain) << 2 << "CN";
+    QTest::newRow("limit 0 keeps one") << int(kept::plain) << 0 << "N";
+    QTest::newRow("negative limit keeps one") << int(kept::plain) << -4 << "N";
+    QTest::newRow("protected oldest skipped") << int(kept::protectedOldest) << 2 << "AN";
+    QTest::newRow("all protected") << int(kept::allProtected) << 1 << "ABCN";
+    QTest::newRow("link's file kept") << int(kept::linkOldest) << 3 << "BCN";
+    QTest::newRow("../victim kept") << int(kept::dotDotName) << 3 << "BCN";
+    QTest::newRow("symbolic link's target kept") << int(kept::symlinkInFolder) << 3 << "BCN";
+    QTest::newRow("refused deletes stop") << int(kept::refusesDeletes) << 1 << "ABCN";
+}
+
+void tst_daemon_recorder::retention()
+{
+    QFETCH(int, setup);
+    QFETCH(int, limit);
+    QFETCH(QString, remaining);
+    const auto how = kept(setup);
+    const QString outside = dir->path() + "/elsewhere";
+    QMap<QUuid, QChar> labels;
+    switch (how) {
+    case kept::linkOldest:
+        labels.insert(addOld("ext", 3, 1, outside), 'A');
+        break;
+    case kept::dotDotName:
+        // The stored name climbs out of the point's folder to records/victim.wav.
+        labels.insert(addOld("victim", 3, 0, prj->projectDir + "records", "../victim.wav"), 'A');
+        break;
+    case kept::symlinkInFolder: {
+        QDir().mkpath(pointFolder());
+        const QUuid id = addOld("target", 3, 0, outside);
+        QVERIFY(QFile::link(outside + "/target.wav", pointFolder() + "/link.wav"));
+        QVERIFY(QFile::link(outside + "/target.wav.info", pointFolder() + "/link.wav.info"));
+        // Re-point the row at the link inside the point's folder.
+        QJsonObject json = point->recordsModel->getRecordByUUID(id)->getOptions();
+        json.insert("recordFileName", "link.wav");
+        records_item moved(json, nullptr);
+        point->recordsModel->addItem(&moved);
+        labels.insert(id, 'A');
+        break;
+    }
+    default:
+        labels.insert(addOld("a", 3), 'A');
+    }
+    labels.insert(addOld("b", 2), 'B');
+    labels.insert(addOld("c", 1), 'C');
+    QCOMPARE(point->recordsModel->items().size(), 3);
+    const QString pointId = point->uuid.toString();
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        const bool block = (how == kept::protectedOldest && it.value() == 'A') || how == kept::allProtected;
+        if (block)
+            QVERIFY(prj->localStorage->insertMigration(pointId, it.key().toString(),
+                                                       QJsonObject{{"state", "recording"}}));
+    }
+    if (how == kept::refusesDeletes) {
+        const storage_test::raw_connection schema(storage_test::databasePath(dir->path()));
+        QVERIFY(schema.exec(
+            "CREATE TRIGGER keep_rows BEFORE DELETE ON records BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    }
+    const QList<records_item*> before = point->recordsModel->items();
+    QStringList oldFiles;
+    for (const records_item* r : before)
+        oldFiles << r->recordPath + '/' + r->recordFileName;
+
+    point->isRRDEnabled = true;
+    point->RRDSize = limit;
+    auto rec = makeRecorder();
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    QVERIFY(rec->startRecord(0, QString()));
+    driver->feed(0.5);
+    rec->stopRecord();
+    QVERIFY(finished.wait(5000));
+
+    QString got;
+    for (const records_item* r : point->recordsModel->items())
+        got += labels.value(r->uuid, 'N');
+    QCOMPARE(got, remaining);
+    // The files of a row that went are gone only where they were the point's own.
+    for (qsizetype i = 0; i < oldFiles.size(); ++i) {
+        const QChar label(char16_t(u'A' + i));
+        // A refused delete comes after the oldest's files went: retention stops there.
+        const bool ownGone = (!remaining.contains(label) &&
+                              !(label == 'A' && how != kept::plain && how != kept::protectedOldest)) ||
+                             (how == kept::refusesDeletes && label == 'A');
+        QCOMPARE(QFileInfo::exists(oldFiles.at(i)), !ownGone);
+    }
+    if (how == kept::linkOldest)
+        QVERIFY(QFile::exists(outside + "/ext.wav.info"));
+    if (how == kept::dotDotName)
+        QVERIFY(QFile::exists(prj->projectDir + "records/victim.wav"));
+    if (how == kept::symlinkInFolder) {
+        QVERIFY(QFile::exists(outside + "/target.wav"));
+        QVERIFY(QFile::exists(outside + "/target.wav.info"));
+    }
+}
+
+void tst_daemon_recorder::concurrentStartsAcceptOne()
+{
+    auto rec = makeRecorder();
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{false};
+    auto starter = [&] {
+        while (!go.load())
+            std::this_thread::yield();
+        if (rec->startRecord(0, QString()))
+            ++accepted;
+    };
+    std::thread a(starter);
+    std::thread b(starter);
+    go = true;
+    a.join();
+    b.join();
+    QCOMPARE(accepted.load(), 1);
+    QTRY_VERIFY(!rec->path().isEmpty()); // the posted start ran
+    driver->feed(0.5);
+    std::thread stopper([&] { rec->stopRecord(); });
+    stopper.join();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(point->recordsModel->items().size(), 1);
+}
+
+void tst_daemon_recorder::rateChangeBeforeAStartStillRecords()
+{
+    auto rec = makeRecorder();
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    // The driver sets its rate again when it starts: the first writer stops for good.
+    driver->start("dev", 2000.0);
+    QVERIFY(rec->startRecord(0.25, QString(), kvrd::customTypes::localFile, QString()));
+    driver->feed(0.5);
+    QVERIFY(finished.wait(5000));
+    const QByteArray bytes = readAll(rec->path());
+    QCOMPARE(u64At(bytes, 72), quint64(500 * 2 * 4));
+}
+
+void tst_daemon_recorder::destructionMidRecordingKeepsTheFile()
+{
+    auto rec = makeRecorder();
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    QSignalSpy failed(rec.get(), &daemon_recorder::recordFailed);
+    QVERIFY(rec->startRecord(0, QString()));
+    driver->feed(0.5);
+    const QString wav = rec->path();
+    rec.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    const QByteArray bytes = readAll(wav);
+    QCOMPARE(u64At(bytes, 72), quint64(500 * 2 * 4));
+    QCOMPARE(u64At(bytes, 64), quint64(bytes.size() - 8));
+    QVERIFY(QFile::exists(wav + ".info"));
+    QCOMPARE(point->recordsModel->items().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_daemon_recorder)
