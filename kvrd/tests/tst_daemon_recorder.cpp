@@ -57,6 +57,7 @@ public:
         return true;
     }
     QString type() const override { return QStringLiteral("sync test"); }
+    using adc::set_channel_count;
     // seconds of frames at the current rate.
     void feed(double seconds)
     {
@@ -107,6 +108,7 @@ private slots:
     void concurrentStartsAcceptOne();
     void rateChangeBeforeAStartStillRecords();
     void destructionMidRecordingKeepsTheFile();
+    void rebuiltInputsRefuseAStart();
 
 private:
     // A point recording the device positions given (ports 0..3).
@@ -553,6 +555,21 @@ void tst_daemon_recorder::destructionMidRecordingKeepsTheFile()
     QCOMPARE(u64At(bytes, 64), quint64(bytes.size() - 8));
     QVERIFY(QFile::exists(wav + ".info"));
     QCOMPARE(point->recordsModel->items().size(), 0);
+}
+
+void tst_daemon_recorder::rebuiltInputsRefuseAStart()
+{
+    auto rec = makeRecorder();
+    QSignalSpy failed(rec.get(), &daemon_recorder::recordFailed);
+    // The driver drops the inputs beyond its new count: port 2 is gone.
+    driver->set_channel_count(2);
+    driver->set_ai();
+    QVERIFY(!driver->ai(2));
+    QVERIFY(!rec->startRecord(0, QString()));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QString("Recording skipped: invalid duration or no selected signals."));
+    QVERIFY(!rec->isRecording());
 }
 
 QTEST_GUILESS_MAIN(tst_daemon_recorder)
