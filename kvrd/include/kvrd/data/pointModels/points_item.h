@@ -99,6 +99,9 @@ public:
     // Removes the files of the local recordings that lie in the point's own
     // recording folder and clears the recordings (all rows, links included).
     void deleteAllRecords();
+    // Whether a local recording's file may be removed: a plain file name in
+    // the point's recording folder, not reached through a symbolic link.
+    bool isOwnRecordingFile(const QString& folder, const QString& name) const;
     void replaceMasterValueModel(const kvrd::data::masterValue::master_value_model* model);
 
     kvrd::data::signalModels::devices_model* devicesModel;
@@ -139,9 +142,6 @@ signals:
 private:
     // The channel of the chosen device at a position, or null.
     kvrd::data::signalModels::devices_signals_item* channelAt(int position) const;
-    // Whether a local recording's file may be removed: a plain file name in
-    // the point's recording folder, not reached through a symbolic link.
-    bool isOwnRecordingFile(const QString& folder, const QString& name) const;
     void setDeliveryDefaults();
 
     // The empty device the point made for itself while deviceItem is it or
