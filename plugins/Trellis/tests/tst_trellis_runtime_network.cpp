@@ -6,6 +6,7 @@
 #include "runtime_rig.h"
 
 #include <QJsonDocument>
+#include <QTranslator>
 
 using kvr::adc_sim::fault;
 using kvr::adc_sim::log_entry;
@@ -106,6 +107,20 @@ class tst_trellis_runtime_network : public QObject
 
 private slots:
     void initTestCase() { qInstallMessageHandler(rig::console::handler); }
+
+    // The Russian catalogue holds the change's texts, placeholders kept.
+    void russianTexts()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(TRELLIS_QM_FILE)));
+        QCOMPARE(translator.translate("Trellis_runtime", "Applying network settings."),
+                 QStringLiteral("Применяются сетевые параметры."));
+        QCOMPARE(translator.translate("Trellis_runtime",
+                                      "The ADC rejected or failed to verify network register %1."),
+                 QStringLiteral("АЦП отклонил сетевой регистр %1 или не подтвердил записанное значение."));
+        QCOMPARE(translator.translate("Trellis_runtime", "Use a contiguous IPv4 subnet mask."),
+                 QStringLiteral("Укажите маску подсети с непрерывной последовательностью единичных битов."));
+    }
 
     // Every refusal of the validation, in the order it is checked: the
     // operation fails with its text, no status, no register traffic, and the
@@ -301,6 +316,9 @@ private slots:
         QTest::newRow("write refused") << int(fault::fail) << 6 << int(fault::write) << reg6;
         QTest::newRow("commit failed") << int(fault::fail) << 201 << int(fault::write)
                                        << "The ADC rejected or failed to verify network register 201.";
+        QTest::newRow("disconnect while stepping")
+            << int(fault::disconnect) << 6 << int(fault::write)
+            << "The ADC disconnected before network settings were saved.";
     }
     void faults()
     {
@@ -332,15 +350,23 @@ private slots:
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
-    // A commit that is not answered and is followed by a disconnection leads to
-    // the reconnection; the unit holds the written register, so it verifies.
-    void commitDisconnects()
+    // A commit closed by a disconnection or not answered at all (the request
+    // times out) still leads to the reconnection; the unit holds the written
+    // register, so the change verifies.
+    void commitUnanswered_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("disconnect") << int(fault::disconnect);
+        QTest::newRow("no answer") << int(fault::no_answer);
+    }
+    void commitUnanswered()
+    {
+        QFETCH(int, kind);
         netRig r;
         QVERIFY(r.begin({unit(5101)}));
         QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
         fault f;
-        f.what = fault::disconnect;
+        f.what = fault::kind(kind);
         f.reg = 201;
         r.c.sim.arm(0, f);
         QJsonObject draft = baseline();
