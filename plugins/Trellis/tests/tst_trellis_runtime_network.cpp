@@ -254,22 +254,26 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("draft");
         QTest::addColumn<QList<quint16>>("registers");
+        QTest::addColumn<double>("scale");
         QJsonObject gateway = baseline();
         gateway.insert("staticGateway", "10.0.0.1");
-        QTest::newRow("static gateway") << gateway << QList<quint16>{6};
+        QTest::newRow("static gateway") << gateway << QList<quint16>{6} << 0.05;
+        QTest::newRow("static gateway, real delays") << gateway << QList<quint16>{6} << 1.0;
         QJsonObject toStatic = baseline();
         toStatic.insert("dhcp", false);
         toStatic.insert("staticIp", "10.0.0.5");
         toStatic.insert("staticMask", "255.255.255.0");
-        QTest::newRow("dhcp to static") << toStatic << QList<quint16>{5, 7, 0};
+        QTest::newRow("dhcp to static") << toStatic << QList<quint16>{5, 7, 0} << 0.05;
     }
     void change()
     {
         QFETCH(QJsonObject, draft);
         QFETCH(QList<quint16>, registers);
+        QFETCH(double, scale);
         netRig r;
         QVERIFY(r.begin({unit(5101)}));
         QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.setScale(scale);
         r.c.sim.clear_log(0);
         r.c.out.statuses.clear();
         r.apply(draft, "net");
@@ -405,6 +409,29 @@ private slots:
         QCOMPARE(failure(r.c.out.result("net")),
                  QStringLiteral("Network settings could not be verified. Reconnect using 5101."));
         QVERIFY(r.verified.isEmpty());
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A stop that is not acknowledged while the change is queued ends it
+    // before any network register is written.
+    void stopNotAcknowledged()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.sim.clear_log(0);
+        fault f;
+        f.what = fault::fail;
+        f.reg = 203;
+        f.dir = fault::write;
+        r.c.sim.arm(0, f);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("net")), QStringLiteral("Acquisition stop was not acknowledged."));
+        for (const log_entry& e : networkTraffic(r.c.sim.request_log(0), true))
+            QFAIL(qPrintable(QStringLiteral("network register %1 written").arg(e.reg)));
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
