@@ -22,17 +22,28 @@ using WRAPPERS::KVR::kvr_master;
 using WRAPPERS::KVR::kvr_single;
 using WRAPPERS::KVR::kvr_slave;
 
-// The network change of one member; only its identity is used until the
-// change itself is built.
+// The network change of one member: the requested register values, the
+// register steps left and the request in flight.
 struct Trellis_runtime::NetworkChange
 {
+    struct Step
+    {
+        quint16 reg = 0;
+        QByteArray value;
+        bool write = false;
+    };
+
     Member* member = nullptr;
     QString memberId;
     QString operationId;
+    QString reconnectSelector;
+    QMap<quint16, QByteArray> target;
+    QList<Step> steps;
     quint16 pendingRegister = 0;
+    QByteArray pendingValue;
     bool pendingIsWrite = false;
     quint16 pendingTag = 0;
-    int stage = 0;
+    int stage = 0; // 0 queued, 1 stepping, 2 committing, 3 reconnecting, 4 verifying
 };
 
 namespace {
@@ -342,7 +353,9 @@ void Trellis_runtime::registerFinished(Member* member, quint16 tag, int operatio
         member->networkRegisters.insert(reg, data);
     if (network && network->member == member && network->pendingTag != 0 && network->pendingTag == tag &&
         network->pendingRegister == reg && network->pendingIsWrite == !read) {
-        QTimer::singleShot(0, this, [this, tag, status, data] { networkStepFinished(tag, status, data); });
+        const QString id = network->operationId;
+        QTimer::singleShot(0, this,
+                           [this, id, tag, status, data] { networkStepFinished(id, tag, status, data); });
     }
     if (read) {
         if (!member->configReady && !ok && isConfigRegister(reg))
@@ -381,7 +394,8 @@ void Trellis_runtime::configReady(Member* member)
     member->configReady = true;
     logMemberConnection(member, true);
     member->adc->debugPrint();
-    // The network verification of a change of this member goes here.
+    if (network && network->member == member && network->stage == 4)
+        verifyNetwork(member);
     member->stopRequested = true;
     member->stopWriteOk = false;
     member->adc->stopADC();
@@ -401,6 +415,8 @@ void Trellis_runtime::memberDisconnected(Member* member)
         return;
     if (network && network->member == member && network->stage <= 1)
         finishNetwork(tr("The ADC disconnected before network settings were saved."));
+    else if (network && network->member == member && network->stage == 2)
+        reconnectNetwork();
     pauseAcquisition();
     setStatus(4, tr("Member %1 disconnected.").arg(member->selector));
     publishSnapshot();
@@ -1268,27 +1284,297 @@ QJsonObject Trellis_runtime::networkValues(const QMap<quint16, QByteArray>& regi
     return values;
 }
 
+namespace {
+
+const QString kNetworkCode = QStringLiteral("NETWORK_SETTINGS");
+const QString kNetworkPrefix = QStringLiteral("[Trellis][NETWORK] ");
+const QString kDhcp = QStringLiteral("dhcp");
+
+// Registers 2 to 7 with their keys, in the order they are validated and written.
+const QList<QPair<quint16, QString>>& addressFields()
+{
+    static const QList<QPair<quint16, QString>> fields{
+        {2, QStringLiteral("defaultIp")},     {3, QStringLiteral("defaultGateway")},
+        {4, QStringLiteral("defaultMask")},   {5, QStringLiteral("staticIp")},
+        {6, QStringLiteral("staticGateway")}, {7, QStringLiteral("staticMask")}};
+    return fields;
+}
+
+// The IPv4 value of a dotted text that is its own canonical form; Qt also reads
+// the inet_aton forms ("10.1", "010.0.0.1"), which are refused here.
+bool parseDotted(const QString& text, quint32* value)
+{
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+        address.toString() != text)
+        return false;
+    *value = address.toIPv4Address();
+    return true;
+}
+
+QByteArray ipv4Bytes(quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+} // namespace
+
+void Trellis_runtime::networkFailed(const QString& memberId, const QString& operationId,
+                                    const QString& message)
+{
+    emit operationFinished({{kOperationId, operationId},
+                            {kMemberId, memberId},
+                            {kState, QStringLiteral("failed")},
+                            {kError, QJsonObject{{QStringLiteral("code"), kNetworkCode},
+                                                 {QStringLiteral("message"), message}}}});
+}
+
 void Trellis_runtime::applyNetwork(QString memberId, QJsonObject draft, QJsonObject baseline,
                                    QString operationId)
 {
-    Q_UNUSED(draft)
-    Q_UNUSED(baseline)
-    // The network change is not available yet; the operation is still answered.
-    failedOperation(memberId, operationId, QStringLiteral("NETWORK_SETTINGS"),
-                    tr("The ADC is not ready for a network change."));
+    const auto refuse = [&](const QString& message) {
+        networkFailed(memberId, operationId, message);
+    };
+    Member* member = findMember(memberId);
+    if (shuttingDown || network || !member || !commands.isEmpty() || reinitializeModules ||
+        !member->lastError.isEmpty() || !topologyError.isEmpty()) {
+        refuse(tr("The ADC is not ready for a network change."));
+        return;
+    }
+    for (const Member* m : std::as_const(members)) {
+        if (!m->configReady || !m->modulesInitialized || m->control->busy() || m->startRequested ||
+            m->stopRequested || m->stopNotAcknowledged || !m->adc->isOnline()) {
+            refuse(tr("Wait for the cluster to finish its current operation."));
+            return;
+        }
+    }
+    const QJsonObject current = networkValues(member->networkRegisters);
+    bool draftComplete = draft.size() == 7 && draft.value(kDhcp).isBool();
+    for (const auto& field : addressFields())
+        draftComplete = draftComplete && draft.contains(field.second);
+    if (current.size() != 7 || !draftComplete) {
+        refuse(tr("Read the ADC network settings before editing them."));
+        return;
+    }
+    if (current != baseline) {
+        refuse(tr("Network settings changed while editing. Review the values and apply again."));
+        return;
+    }
+
+    const bool dhcp = draft.value(kDhcp).toBool();
+    QMap<quint16, QByteArray> target;
+    target.insert(0, dhcp ? QByteArray("\x00\x00", 2) : QByteArray("\x01\x00", 2));
+    QMap<quint16, quint32> value;
+    QMap<quint16, QString> text;
+    for (const auto& [reg, key] : addressFields()) {
+        const QString trimmed = draft.value(key).toString().trimmed();
+        quint32 v = 0;
+        if (!parseDotted(trimmed, &v)) {
+            refuse(tr("Enter all addresses and masks in dotted IPv4 notation."));
+            return;
+        }
+        if (reg == 4 || reg == 7) {
+            const quint32 host = ~v;
+            if ((host & (host + 1)) != 0) {
+                refuse(tr("Use a contiguous IPv4 subnet mask."));
+                return;
+            }
+        } else if (v >= 0xE0000000u || (v >> 24) == 127) {
+            refuse(tr("Use a unicast IPv4 address or 0.0.0.0 for an unset value."));
+            return;
+        }
+        value.insert(reg, v);
+        text.insert(reg, trimmed);
+        target.insert(reg, ipv4Bytes(v));
+    }
+    if (!dhcp && (value.value(5) == 0 || value.value(7) == 0)) {
+        refuse(tr("Static mode requires an IPv4 address and subnet mask."));
+        return;
+    }
+    const quint16 addressReg = dhcp ? 2 : 5;
+    if (value.value(addressReg) != 0) {
+        for (const Member* m : std::as_const(members)) {
+            if (m != member && m->adc->currentAddress == text.value(addressReg)) {
+                refuse(tr("This IPv4 address is already used by another cluster member."));
+                return;
+            }
+        }
+    }
+
+    auto change = std::make_unique<NetworkChange>();
+    change->member = member;
+    change->memberId = memberId;
+    change->operationId = operationId;
+    change->reconnectSelector = dhcp || selectorSerial(member->selector, nullptr)
+                                    ? QString::number(member->adc->serialNumber)
+                                    : text.value(5);
+    change->target = target;
+    // Register 0 goes last: the unit's mode changes only once its addresses are in place.
+    for (const quint16 reg : {2, 3, 4, 5, 6, 7, 0}) {
+        if (target.value(reg) == member->networkRegisters.value(reg))
+            continue;
+        change->steps.append({reg, target.value(reg), true});
+        change->steps.append({reg, target.value(reg), false});
+    }
+    if (change->steps.isEmpty()) {
+        simpleResult(memberId, operationId, QStringLiteral("applied"));
+        return;
+    }
+    network = std::move(change);
+    member->expectedSerial = member->adc->serialNumber;
+    pauseAcquisition();
+    emit statusChanged(1, kNetworkPrefix + tr("Applying network settings."));
+    maybeStart();
 }
 
-void Trellis_runtime::advanceNetwork() {}
+void Trellis_runtime::advanceNetwork()
+{
+    if (!network || shuttingDown)
+        return;
+    NetworkChange& change = *network;
+    if (change.stage == 0) {
+        for (const Member* m : std::as_const(members)) {
+            if (!m->configReady || m->adc->mainModule.state != StateStopped) {
+                finishNetwork(tr("The cluster stopped responding before the network change."));
+                return;
+            }
+        }
+        change.stage = 1;
+    }
+    ADC::ADC* adc = change.member->adc;
+    if (!change.steps.isEmpty()) {
+        const NetworkChange::Step step = change.steps.takeFirst();
+        change.pendingRegister = step.reg;
+        change.pendingValue = step.value;
+        change.pendingIsWrite = step.write;
+    } else {
+        change.stage = 2;
+        adc->_setAutoReconnect(false);
+        change.pendingRegister = 201;
+        change.pendingValue = QByteArray(1, '\x01');
+        change.pendingIsWrite = true;
+    }
+    const quint16 tag = change.pendingIsWrite
+                            ? adc->requestRegisterWrite(change.pendingRegister, change.pendingValue)
+                            : adc->requestRegisterRead(change.pendingRegister);
+    if (tag == 0) {
+        finishNetwork(tr("The ADC cannot accept the network command."));
+        return;
+    }
+    change.pendingTag = tag;
+}
+
+void Trellis_runtime::networkStepFinished(const QString& operationId, quint16 tag, int status,
+                                          const QByteArray& data)
+{
+    if (shuttingDown || !network || network->operationId != operationId || network->pendingTag != tag)
+        return;
+    NetworkChange& change = *network;
+    change.pendingTag = 0;
+    bool failed = false;
+    if (change.stage == 2) {
+        // Any answer but a failure, a timeout included, means the unit may be restarting.
+        if (status != ADC::ADC::DeviceError) {
+            reconnectNetwork();
+            return;
+        }
+        failed = true;
+    } else if (status != ADC::ADC::Success) {
+        failed = true;
+    } else if (!change.pendingIsWrite && data != change.pendingValue) {
+        failed = true;
+    }
+    if (failed) {
+        finishNetwork(
+            tr("The ADC rejected or failed to verify network register %1.").arg(change.pendingRegister));
+        return;
+    }
+    advanceNetwork();
+}
+
+void Trellis_runtime::reconnectNetwork()
+{
+    if (!network || network->stage != 2)
+        return;
+    network->pendingTag = 0;
+    network->stage = 3;
+    const QString id = network->operationId;
+    QTimer::singleShot(scaled(1000), this, [this, id] {
+        if (shuttingDown || !network || network->operationId != id || network->stage != 3)
+            return;
+        Member* member = network->member;
+        bool numeric = false;
+        const uint serial = network->memberId.mid(3).toUInt(&numeric, 10);
+        member->expectedSerial = numeric && serial <= 65535 ? quint16(serial) : 0;
+        member->configReady = false;
+        member->modulesInitialized = false;
+        member->startRequested = false;
+        member->stopRequested = false;
+        member->moduleState = {};
+        member->networkRegisters.clear();
+
+        disconnect(member->adc, nullptr, this, nullptr);
+        disconnect(member->control, nullptr, this, nullptr);
+        delete member->control;
+        member->control = nullptr;
+        logMemberConnection(member, false);
+        member->adc->stop();
+        delete member->adc;
+        member->adc = nullptr;
+
+        member->selector = network->reconnectSelector;
+        topologyPublished = false;
+        network->stage = 4;
+        connectMember(member, members.size() == 1);
+        member->adc->start();
+        publishSnapshot();
+
+        QTimer::singleShot(scaled(20000), this, [this, id] {
+            if (network && network->operationId == id && network->stage == 4)
+                finishNetwork(tr("Network settings could not be verified. Reconnect using %1.")
+                                  .arg(network->reconnectSelector));
+        });
+    });
+}
+
+void Trellis_runtime::verifyNetwork(Member* member)
+{
+    if (member->networkRegisters != network->target) {
+        finishNetwork(tr("Network readback differs from the requested values. The ADC is reachable using %1.")
+                          .arg(member->selector));
+        return;
+    }
+    QJsonArray entries = desired.value(kMembers).toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QJsonObject entry = entries.at(i).toObject();
+        if (entry.value(kMemberId).toString() != network->memberId)
+            continue;
+        entry.insert(kSelector, member->selector);
+        entries.replace(i, entry);
+    }
+    if (desired.contains(kMembers))
+        desired.insert(kMembers, entries);
+    emit networkSelectorVerified(member->index, member->selector, network->memberId);
+    finishNetwork(QString());
+}
 
 void Trellis_runtime::finishNetwork(const QString& error)
 {
-    Q_UNUSED(error)
-    network.reset();
-}
-
-void Trellis_runtime::networkStepFinished(quint16 tag, int status, const QByteArray& data)
-{
-    Q_UNUSED(tag)
-    Q_UNUSED(status)
-    Q_UNUSED(data)
+    if (!network)
+        return;
+    const std::unique_ptr<NetworkChange> change = std::move(network);
+    if (!error.isEmpty()) {
+        change->member->adc->_setAutoReconnect(true);
+        if (change->stage == 1 || change->stage == 2)
+            change->member->networkRegisters.clear();
+        networkFailed(change->memberId, change->operationId, error);
+        if (!shuttingDown)
+            emit statusChanged(4, kNetworkPrefix + error);
+    } else {
+        simpleResult(change->memberId, change->operationId, QStringLiteral("applied"));
+    }
+    publishSnapshot();
+    if (!shuttingDown)
+        later(&Trellis_runtime::maybeStart);
 }

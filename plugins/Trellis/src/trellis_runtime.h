@@ -153,10 +153,13 @@ private:
     void publishSnapshot();
     QJsonObject memberSnapshot(const Member* member, const QJsonObject& entry, bool queued) const;
 
-    // The network change (filled by its own work).
+    // The network change.
     void advanceNetwork();
     void finishNetwork(const QString& error);
-    void networkStepFinished(quint16 tag, int status, const QByteArray& data);
+    void networkStepFinished(const QString& operationId, quint16 tag, int status, const QByteArray& data);
+    void reconnectNetwork();
+    void verifyNetwork(Member* member);
+    void networkFailed(const QString& memberId, const QString& operationId, const QString& message);
     static QJsonObject networkValues(const QMap<quint16, QByteArray>& registers);
 
     // Output.

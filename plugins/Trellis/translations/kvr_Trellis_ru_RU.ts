@@ -342,5 +342,73 @@
         <source>Saved settings belong to a different serial number at this address.</source>
         <translation>Сохранённые настройки для этого адреса относятся к АЦП с другим серийным номером.</translation>
     </message>
+    <message>
+        <source>Applying network settings.</source>
+        <translation>Применяются сетевые параметры.</translation>
+    </message>
+    <message>
+        <source>The ADC is not ready for a network change.</source>
+        <translation>АЦП не готов к изменению сетевых параметров.</translation>
+    </message>
+    <message>
+        <source>Wait for the cluster to finish its current operation.</source>
+        <translation>Дождитесь завершения текущей операции кластера.</translation>
+    </message>
+    <message>
+        <source>Read the ADC network settings before editing them.</source>
+        <translation>Прочитайте сетевые параметры АЦП перед редактированием.</translation>
+    </message>
+    <message>
+        <source>Network settings changed while editing. Review the values and apply again.</source>
+        <translation>Сетевые параметры изменились во время редактирования. Проверьте значения и примените их снова.</translation>
+    </message>
+    <message>
+        <source>Enter all addresses and masks in dotted IPv4 notation.</source>
+        <translation>Введите все адреса и маски в точечной записи IPv4.</translation>
+    </message>
+    <message>
+        <source>Use a contiguous IPv4 subnet mask.</source>
+        <translation>Укажите маску подсети с непрерывной последовательностью единичных битов.</translation>
+    </message>
+    <message>
+        <source>Use a unicast IPv4 address or 0.0.0.0 for an unset value.</source>
+        <translation>Укажите индивидуальный IPv4-адрес или 0.0.0.0, если адрес не задан.</translation>
+    </message>
+    <message>
+        <source>Static mode requires an IPv4 address and subnet mask.</source>
+        <translation>Для статического режима необходимы IPv4-адрес и маска подсети.</translation>
+    </message>
+    <message>
+        <source>This IPv4 address is already used by another cluster member.</source>
+        <translation>Этот IPv4-адрес уже используется другим АЦП кластера.</translation>
+    </message>
+    <message>
+        <source>The cluster stopped responding before the network change.</source>
+        <translation>Кластер перестал отвечать до изменения сетевых параметров.</translation>
+    </message>
+    <message>
+        <source>The ADC cannot accept the network command.</source>
+        <translation>АЦП не может принять сетевую команду.</translation>
+    </message>
+    <message>
+        <source>The ADC rejected or failed to verify network register %1.</source>
+        <translation>АЦП отклонил сетевой регистр %1 или не подтвердил записанное значение.</translation>
+    </message>
+    <message>
+        <source>Network settings could not be verified. Reconnect using %1.</source>
+        <translation>Не удалось проверить сетевые параметры. Переподключитесь по адресу или идентификатору %1.</translation>
+    </message>
+    <message>
+        <source>Network readback differs from the requested values. The ADC is reachable using %1.</source>
+        <translation>Прочитанные сетевые параметры отличаются от заданных. АЦП доступен по адресу или идентификатору %1.</translation>
+    </message>
+    <message>
+        <source>The ADC disconnected before network settings were saved.</source>
+        <translation>АЦП отключился до сохранения сетевых параметров.</translation>
+    </message>
+    <message>
+        <source>Network settings were not verified before shutdown.</source>
+        <translation>Сетевые параметры не удалось проверить до завершения работы.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,461 @@
+// The network change of a member against simulated units: the refusals of
+// the validation without register traffic, a change of nothing, the register
+// steps with register 0 last, the commit and the reconnection, and the faults
+// of every stage. Every operation id is answered exactly once, and a failed
+// change restarts the cluster.
+#include "runtime_rig.h"
+
+#include <QJsonDocument>
+#include <QTranslator>
+
+using kvr::adc_sim::fault;
+using kvr::adc_sim::log_entry;
+using kvr::adc_sim::unit_config;
+using rig::cluster;
+
+namespace {
+
+constexpr int WaitMs = 8000;
+const QString kPrefix = QStringLiteral("[Trellis][NETWORK] ");
+
+unit_config unit(quint16 serial)
+{
+    unit_config u;
+    u.serial = serial;
+    return u;
+}
+
+QByteArray ip(quint8 a, quint8 b, quint8 c, quint8 d)
+{
+    const char bytes[4] = {char(a), char(b), char(c), char(d)};
+    return QByteArray(bytes, 4);
+}
+
+// Network values of a unit: DHCP on, default address 10.0.0.2/8, nothing static.
+QJsonObject baseline()
+{
+    return QJsonDocument::fromJson(R"({"dhcp": true, "defaultIp": "10.0.0.2", "defaultGateway": "0.0.0.0",
+        "defaultMask": "255.0.0.0", "staticIp": "0.0.0.0", "staticGateway": "0.0.0.0",
+        "staticMask": "0.0.0.0"})")
+        .object();
+}
+
+// Network writes and reads (registers 0 to 7 and the commit) of a request log.
+QList<log_entry> networkTraffic(const QList<log_entry>& log, bool writesOnly)
+{
+    QList<log_entry> out;
+    for (const log_entry& e : log)
+        if ((e.reg <= 7 || e.reg == 201) && (e.write || !writesOnly))
+            out.append(e);
+    return out;
+}
+
+QString failure(const QJsonObject& result)
+{
+    return result.value(u"error").toObject().value(u"message").toString();
+}
+
+// A single running member whose default address is 10.0.0.2 (the simulated
+// unit keeps its loopback address when it is told to move off 127/8).
+struct netRig
+{
+    cluster c;
+    QList<QPair<int, QString>> verified;
+
+    bool begin(const QList<unit_config>& units)
+    {
+        if (!c.sim.start(units))
+            return false;
+        for (int i = 0; i < units.size(); ++i)
+            c.sim.set_register(i, 2, ip(10, 0, 0, quint8(2 + i)));
+        qputenv("KVR_ADC_DISCOVERY", c.sim.discovery_endpoint().toLatin1());
+        QObject::connect(c.out.runtime, &Trellis_runtime::networkSelectorVerified, &c.out,
+                         [this](int index, QString selector, QString) {
+                             verified.append({index, selector});
+                         });
+        c.setScale(0.05);
+        QList<QString> selectors;
+        for (const unit_config& u : units)
+            selectors.append(QString::number(u.serial));
+        c.run(selectors);
+        return true;
+    }
+    bool ready()
+    {
+        return c.running() && c.snapshotMember(0).value(u"network").toObject().size() == 7 &&
+               c.snapshotMember(0).value(u"capabilitiesCurrent").toBool();
+    }
+    void apply(const QJsonObject& draft, const QString& id, const QJsonObject& base = baseline(),
+               const QString& memberId = QStringLiteral("sn:5101"))
+    {
+        c.out.call([=](Trellis_runtime* rt) { rt->applyNetwork(memberId, draft, base, id); });
+    }
+    int networkStatuses() const
+    {
+        int n = 0;
+        for (const auto& s : c.out.statuses)
+            n += s.second.startsWith(kPrefix);
+        return n;
+    }
+};
+
+} // namespace
+
+class tst_trellis_runtime_network : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qInstallMessageHandler(rig::console::handler); }
+
+    // The Russian catalogue holds the change's texts, placeholders kept.
+    void russianTexts()
+    {
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(TRELLIS_QM_FILE)));
+        QCOMPARE(translator.translate("Trellis_runtime", "Applying network settings."),
+                 QStringLiteral("Применяются сетевые параметры."));
+        QCOMPARE(translator.translate("Trellis_runtime",
+                                      "The ADC rejected or failed to verify network register %1."),
+                 QStringLiteral("АЦП отклонил сетевой регистр %1 или не подтвердил записанное значение."));
+        QCOMPARE(translator.translate("Trellis_runtime", "Use a contiguous IPv4 subnet mask."),
+                 QStringLiteral("Укажите маску подсети с непрерывной последовательностью единичных битов."));
+    }
+
+    // Every refusal of the validation, in the order it is checked: the
+    // operation fails with its text, no status, no register traffic, and the
+    // cluster keeps running.
+    void validation_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("message");
+        const QString notation = QStringLiteral("Enter all addresses and masks in dotted IPv4 notation.");
+        const QString contiguous = QStringLiteral("Use a contiguous IPv4 subnet mask.");
+        const QString unicast = QStringLiteral("Use a unicast IPv4 address or 0.0.0.0 for an unset value.");
+        const QString staticMode = QStringLiteral("Static mode requires an IPv4 address and subnet mask.");
+        QTest::newRow("mask 255.0.255.0") << "defaultMask" << QJsonValue("255.0.255.0") << contiguous;
+        QTest::newRow("static mask 0.255.255.255")
+            << "staticMask" << QJsonValue("0.255.255.255") << contiguous;
+        QTest::newRow("gateway 127.0.0.1") << "defaultGateway" << QJsonValue("127.0.0.1") << unicast;
+        QTest::newRow("gateway 224.0.0.1") << "staticGateway" << QJsonValue("224.0.0.1") << unicast;
+        QTest::newRow("address 255.255.255.255") << "defaultIp" << QJsonValue("255.255.255.255") << unicast;
+        QTest::newRow("leading zero octet") << "defaultIp" << QJsonValue("10.0.0.05") << notation;
+        QTest::newRow("octal form") << "defaultIp" << QJsonValue("010.0.0.1") << notation;
+        QTest::newRow("short form") << "defaultGateway" << QJsonValue("10.1") << notation;
+        QTest::newRow("empty") << "staticIp" << QJsonValue("") << notation;
+        QTest::newRow("a number") << "staticIp" << QJsonValue(10) << notation;
+        QTest::newRow("IPv6") << "staticIp" << QJsonValue("::1") << notation;
+        QTest::newRow("dhcp not a bool")
+            << "dhcp" << QJsonValue("true") << "Read the ADC network settings before editing them.";
+        QTest::newRow("six keys") << "staticMask" << QJsonValue(QJsonValue::Undefined)
+                                  << "Read the ADC network settings before editing them.";
+        QTest::newRow("static without address") << "static:staticIp" << QJsonValue("0.0.0.0") << staticMode;
+        QTest::newRow("static without mask") << "static:staticMask" << QJsonValue("0.0.0.0") << staticMode;
+    }
+    void validation()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, message);
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.sim.clear_log(0);
+        QJsonObject draft = baseline();
+        if (key.startsWith(u"static:")) {
+            draft.insert("dhcp", false);
+            draft.insert("staticIp", "10.0.0.9");
+            draft.insert("staticMask", "255.255.255.0");
+            key = key.mid(7);
+        }
+        if (value.isUndefined())
+            draft.remove(key);
+        else
+            draft.insert(key, value);
+        r.apply(draft, "bad");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("bad"), 1, WaitMs);
+        const QJsonObject result = r.c.out.result("bad");
+        QCOMPARE(result.value(u"state").toString(), QStringLiteral("failed"));
+        QCOMPARE(result.value(u"error").toObject().value(u"code").toString(),
+                 QStringLiteral("NETWORK_SETTINGS"));
+        QCOMPARE(failure(result), message);
+        QTest::qWait(100);
+        QCOMPARE(r.networkStatuses(), 0);
+        QVERIFY(networkTraffic(r.c.sim.request_log(0), true).isEmpty());
+        QVERIFY(r.c.running());
+    }
+
+    // Refusals that depend on the runtime's state rather than on the draft.
+    void refusedByState()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101), unit(5102)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready() && r.c.snapshotMember(1).value(u"network").toObject().size() == 7,
+                                 WaitMs);
+        r.c.sim.clear_log(0);
+        QJsonObject draft = baseline();
+        // The other member's present address.
+        draft.insert("dhcp", false);
+        draft.insert("staticIp", r.c.sim.unit_address(1));
+        draft.insert("staticMask", "255.255.255.0");
+        r.apply(draft, "loopback");
+        draft.insert("staticIp", "10.0.0.9");
+
+        QJsonObject old = baseline();
+        old.insert("defaultGateway", "10.0.0.1");
+        r.apply(draft, "old baseline", old);
+        r.apply(draft, "unknown", baseline(), "sn:9999");
+        // A queued module command.
+        r.c.out.call([draft](Trellis_runtime* rt) {
+            rt->configure("sn:5101", QJsonDocument::fromJson(R"({"dac":{"amplitudeMv":100}})").object(),
+                          "cmd");
+            rt->applyNetwork("sn:5101", draft, baseline(), "queued");
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("queued"), 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("loopback")),
+                 QStringLiteral("Use a unicast IPv4 address or 0.0.0.0 for an unset value."));
+        QCOMPARE(
+            failure(r.c.out.result("old baseline")),
+            QStringLiteral("Network settings changed while editing. Review the values and apply again."));
+        QCOMPARE(failure(r.c.out.result("unknown")),
+                 QStringLiteral("The ADC is not ready for a network change."));
+        QCOMPARE(failure(r.c.out.result("queued")),
+                 QStringLiteral("The ADC is not ready for a network change."));
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("cmd"), 1, WaitMs);
+        QCOMPARE(r.networkStatuses(), 0);
+        QVERIFY(networkTraffic(r.c.sim.request_log(0), true).isEmpty());
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A draft equal to the values read: applied at once, no pause, no status.
+    void nothingChanged()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.sim.clear_log(0);
+        const int batches = r.c.out.batches.size();
+        QJsonObject draft = baseline();
+        draft.insert("defaultIp", " 10.0.0.2 ");
+        r.apply(draft, "same");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("same"), 1, WaitMs);
+        QCOMPARE(r.c.out.result("same").value(u"state").toString(), QStringLiteral("applied"));
+        QCOMPARE(r.networkStatuses(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.out.batches.size() > batches + 2, WaitMs);
+        for (const log_entry& e : r.c.sim.request_log(0))
+            QVERIFY(e.reg != 203 && e.reg > 7 && e.reg != 201);
+    }
+
+    // The whole change: each changed register written and read back, register 0
+    // last, the commit, the reconnection under the selector, the verification
+    // and the cluster running again. With DHCP the selector stays the serial.
+    void change_data()
+    {
+        QTest::addColumn<QJsonObject>("draft");
+        QTest::addColumn<QList<quint16>>("registers");
+        QTest::addColumn<double>("scale");
+        QJsonObject gateway = baseline();
+        gateway.insert("staticGateway", "10.0.0.1");
+        QTest::newRow("static gateway") << gateway << QList<quint16>{6} << 0.05;
+        QTest::newRow("static gateway, real delays") << gateway << QList<quint16>{6} << 1.0;
+        QJsonObject toStatic = baseline();
+        toStatic.insert("dhcp", false);
+        toStatic.insert("staticIp", "10.0.0.5");
+        toStatic.insert("staticMask", "255.255.255.0");
+        QTest::newRow("dhcp to static") << toStatic << QList<quint16>{5, 7, 0} << 0.05;
+    }
+    void change()
+    {
+        QFETCH(QJsonObject, draft);
+        QFETCH(QList<quint16>, registers);
+        QFETCH(double, scale);
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.setScale(scale);
+        r.c.sim.clear_log(0);
+        r.c.out.statuses.clear();
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(r.c.out.result("net").value(u"state").toString(), QStringLiteral("applied"));
+        QVERIFY(r.c.out.statuses.contains(qMakePair(1, kPrefix + "Applying network settings.")));
+        QCOMPARE(r.networkStatuses(), 1);
+
+        QList<log_entry> steps = networkTraffic(r.c.sim.request_log(0), false);
+        // Reads of the next configuration follow the commit; keep up to it.
+        qsizetype commit = -1;
+        for (qsizetype i = 0; i < steps.size(); ++i)
+            if (steps.at(i).reg == 201 && commit < 0)
+                commit = i;
+        QVERIFY(commit >= 0);
+        QCOMPARE(steps.at(commit).data, QByteArray(1, '\x01'));
+        steps = steps.mid(0, commit);
+        QCOMPARE(steps.size(), registers.size() * 2);
+        for (qsizetype i = 0; i < registers.size(); ++i) {
+            QCOMPARE(steps.at(2 * i).reg, registers.at(i));
+            QVERIFY(steps.at(2 * i).write);
+            QCOMPARE(steps.at(2 * i + 1).reg, registers.at(i));
+            QVERIFY(!steps.at(2 * i + 1).write);
+        }
+        QCOMPARE(r.verified.size(), 1);
+        QCOMPARE(r.verified.first(), qMakePair(0, QStringLiteral("5101")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r.c.out.statuses.contains(qMakePair(2, QStringLiteral("[Trellis] Running."))), WaitMs);
+        QJsonObject expected = draft;
+        QCOMPARE(r.c.snapshotMember(0).value(u"network").toObject(), expected);
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // Failures of the steps and of the commit: the Part's message, the old
+    // selector kept, automatic reconnection on and the cluster running again.
+    void faults_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("dir");
+        QTest::addColumn<QString>("message");
+        const QString reg6 = QStringLiteral("The ADC rejected or failed to verify network register 6.");
+        QTest::newRow("read-back differs") << int(fault::readback_differs) << 6 << int(fault::read) << reg6;
+        QTest::newRow("write refused") << int(fault::fail) << 6 << int(fault::write) << reg6;
+        QTest::newRow("commit failed") << int(fault::fail) << 201 << int(fault::write)
+                                       << "The ADC rejected or failed to verify network register 201.";
+        QTest::newRow("disconnect while stepping")
+            << int(fault::disconnect) << 6 << int(fault::write)
+            << "The ADC disconnected before network settings were saved.";
+    }
+    void faults()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, reg);
+        QFETCH(int, dir);
+        QFETCH(QString, message);
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        fault f;
+        f.what = fault::kind(kind);
+        f.reg = reg;
+        f.dir = fault::direction(dir);
+        r.c.sim.arm(0, f);
+        r.c.out.statuses.clear();
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("net")), message);
+        QVERIFY(r.c.out.statuses.contains(qMakePair(4, kPrefix + message)));
+        QVERIFY(r.verified.isEmpty());
+        // The stored values are cleared until the next configuration reading.
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.snapshotMember(0).value(u"network").toObject().size() < 7, WaitMs);
+        QCOMPARE(r.c.snapshotMember(0).value(u"connectionSelector").toString(), QStringLiteral("5101"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            r.c.out.statuses.contains(qMakePair(2, QStringLiteral("[Trellis] Running."))), WaitMs);
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A commit closed by a disconnection or not answered at all (the request
+    // times out) still leads to the reconnection; the unit holds the written
+    // register, so the change verifies.
+    void commitUnanswered_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("disconnect") << int(fault::disconnect);
+        QTest::newRow("no answer") << int(fault::no_answer);
+    }
+    void commitUnanswered()
+    {
+        QFETCH(int, kind);
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        fault f;
+        f.what = fault::kind(kind);
+        f.reg = 201;
+        r.c.sim.arm(0, f);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(r.c.out.result("net").value(u"state").toString(), QStringLiteral("applied"));
+        QCOMPARE(r.verified.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.running(), WaitMs);
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A unit that reads nothing after the commit: the change ends at the
+    // verification limit with the new selector, and automatic reconnection
+    // brings the member back once the unit answers again.
+    void notVerified()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.setScale(0.2);
+        r.c.sim.clear_log(0);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        const auto committed = [&r] {
+            for (const log_entry& e : r.c.sim.request_log(0))
+                if (e.reg == 201)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(committed(), WaitMs);
+        r.c.sim.set_frozen(0, true);
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, 15000);
+        r.c.sim.set_frozen(0, false);
+        QCOMPARE(failure(r.c.out.result("net")),
+                 QStringLiteral("Network settings could not be verified. Reconnect using 5101."));
+        QVERIFY(r.verified.isEmpty());
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A stop that is not acknowledged while the change is queued ends it
+    // before any network register is written.
+    void stopNotAcknowledged()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        r.c.sim.clear_log(0);
+        fault f;
+        f.what = fault::fail;
+        f.reg = 203;
+        f.dir = fault::write;
+        r.c.sim.arm(0, f);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("net")), QStringLiteral("Acquisition stop was not acknowledged."));
+        for (const log_entry& e : networkTraffic(r.c.sim.request_log(0), true))
+            QFAIL(qPrintable(QStringLiteral("network register %1 written").arg(e.reg)));
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A second change while one exists, and a shutdown in the middle of one.
+    void secondChangeAndShutdown()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.c.out.call([draft](Trellis_runtime* rt) {
+            rt->applyNetwork("sn:5101", draft, baseline(), "first");
+            rt->applyNetwork("sn:5101", draft, baseline(), "second");
+            rt->shutdown();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.stops, 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("second")),
+                 QStringLiteral("The ADC is not ready for a network change."));
+        QCOMPARE(failure(r.c.out.result("first")),
+                 QStringLiteral("Network settings were not verified before shutdown."));
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_trellis_runtime_network)
+#include "tst_trellis_runtime_network.moc"
