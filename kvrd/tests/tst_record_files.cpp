@@ -80,6 +80,8 @@ private slots:
     void fileSizes_data();
     void fileSizes();
     void channelNamesAndCopies();
+    void claimedChannelCounts_data();
+    void claimedChannelCounts();
     void channelColour();
     void recordTypeNames_data();
     void recordTypeNames();
@@ -429,6 +431,35 @@ void tst_record_files::channelNamesAndCopies()
     // A copy also drops channel objects beyond the channel count.
     props.playerChannelsCount = 1;
     QCOMPARE(files_props(&props).channelsInfo.size(), 1);
+}
+
+void tst_record_files::claimedChannelCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("walked");
+    // A stored row may claim any count; the names and a copy walk at most the
+    // channels a WAV file can hold (a claim of 2e9 ran the process out of memory).
+    QTest::newRow("beyond a WAV file") << 2000000000 << 65535;
+    QTest::newRow("most a WAV file holds") << 65535 << 65535;
+    QTest::newRow("negative") << -5 << 0;
+}
+
+void tst_record_files::claimedChannelCounts()
+{
+    QFETCH(int, count);
+    QFETCH(int, walked);
+    files_props props(QJsonObject{{"playerChannelsCount", count},
+                                  {"channelsInfo", QJsonArray{QJsonObject{{"name", "A1"}}}}});
+    QCOMPARE(props.playerChannelsCount, count);
+    const QStringList names = props.getPlayerChannelNames();
+    QCOMPARE(names.size(), walked);
+    if (walked > 0) {
+        QCOMPARE(names.first(), QStringLiteral("A1"));
+        QCOMPARE(names.last(), QStringLiteral("Channel") + QString::number(walked - 1));
+    }
+    const files_props copy(&props);
+    QCOMPARE(copy.playerChannelsCount, count);
+    QCOMPARE(copy.channelsInfo.size(), walked);
 }
 
 void tst_record_files::channelColour()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,14 @@ int truncated(double value)
     if (value <= double(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return int(value);
+}
+
+// The channels a copy and the channel names walk: a WAV file holds at most
+// 65535, so a stored row claiming more (or fewer than none) cannot make them
+// allocate or loop without bound.
+int walkedChannels(int count)
+{
+    return std::clamp(count, 0, 65535);
 }
 
 } // namespace
@@ -63,7 +72,9 @@ files_props::files_props(const files_props* other)
       playerRate(other->playerRate), playerComment(other->playerComment), playerDevice(other->playerDevice),
       extended(other->extended)
 {
-    for (int i = 0; i < other->playerChannelsCount; ++i)
+    const int channels = walkedChannels(other->playerChannelsCount);
+    channelsInfo.reserve(channels);
+    for (int i = 0; i < channels; ++i)
         channelsInfo.append(other->getChannelInfo(i));
 }
 
@@ -116,8 +127,9 @@ QJsonArray files_props::getChannelsInfoToArray() const
 QStringList files_props::getPlayerChannelNames() const
 {
     QStringList names;
-    names.reserve(playerChannelsCount);
-    for (int i = 0; i < playerChannelsCount; ++i) {
+    const int channels = walkedChannels(playerChannelsCount);
+    names.reserve(channels);
+    for (int i = 0; i < channels; ++i) {
         const QJsonValue name = getChannelInfo(i).value(QLatin1String("name"));
         names.append(name.isString() ? name.toString() : QStringLiteral("Channel") + QString::number(i));
     }

@@ -36,6 +36,8 @@ public:
     explicit files_props(const QJsonObject& json);
     // A deep copy; the channel list is rebuilt as the other's channels 0 to
     // playerChannelsCount - 1, a channel the other lacks giving an empty object.
+    // Both this and getPlayerChannelNames() walk at most 65535 channels, the
+    // most a WAV file holds, whatever count a stored row claims.
     explicit files_props(const files_props* other);
     // The file need not be open. A WAV file that cannot be read leaves the
     // file-system fields filled, fileReadOk false, zero counts and empty texts,
