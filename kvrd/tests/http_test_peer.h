@@ -29,7 +29,8 @@ namespace kvrd_test {
 struct http_request
 {
     QByteArray method;
-    QByteArray path; // percent-decoded
+    QByteArray target; // the request line's target as sent
+    QByteArray path;   // percent-decoded
     QByteArray query;
     QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;                      // kept whole (the size is capped)
@@ -145,6 +146,7 @@ private:
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
             request.method = first.value(0);
             const QByteArray target = first.value(1);
+            request.target = target;
             const qsizetype mark = target.indexOf('?');
             request.path = QByteArray::fromPercentEncoding(mark < 0 ? target : target.left(mark));
             request.query = mark < 0 ? QByteArray() : target.mid(mark + 1);

@@ -395,6 +395,7 @@ private slots:
         QTest::newRow("content-changed")
             << QJsonObject{{"content_uuid", "content-2"}} << "CONTENT_CHANGED" << 0;
         QTest::newRow("invalid-size") << QJsonObject{{"debug_size", 0}} << "INVALID_METADATA" << 0;
+        QTest::newRow("result-uuid-dot-dot") << QJsonObject{{"result_uuid", ".."}} << "INVALID_METADATA" << 0;
         QTest::newRow("digest-of-other-bytes")
             << QJsonObject{{"result_sha256", QString::fromLatin1(sha256Hex("other"))}} << "FILE_INTEGRITY"
             << 1;
@@ -419,6 +420,27 @@ private slots:
             QCOMPARE(readFile(temp.filePath("result.part")), s.result);
             QVERIFY(!QFileInfo::exists(temp.filePath("result.json")));
         }
+    }
+
+    // The caller's identifiers are checked before any request goes out.
+    void callerIdsRefused_data()
+    {
+        QTest::addColumn<QJsonObject>("caller");
+        QTest::newRow("no-result") << QJsonObject{{"content_uuid", "content-1"}};
+        QTest::newRow("dot-segment") << QJsonObject{{"result_uuid", "."}, {"content_uuid", "content-1"}};
+        QTest::newRow("quoted-content") << QJsonObject{{"result_uuid", "result-1"}, {"content_uuid", "c\"1"}};
+    }
+    void callerIdsRefused()
+    {
+        QFETCH(QJsonObject, caller);
+        QTemporaryDir temp;
+        transfer_fixture f;
+        f.client.download(f.serverUrl(), caller, temp.path());
+        QCOMPARE(f.failed.size(), 1);
+        QCOMPARE(f.failed.first().at(0).toString(), QString("INVALID_METADATA"));
+        QVERIFY(!f.client.isRunning());
+        QTest::qWait(50);
+        QVERIFY(f.peer.log.isEmpty());
     }
 
     // A child killed mid-body, or stopped by a full file system, leaves a

@@ -122,6 +122,14 @@ private slots:
         QTest::newRow("upload-uuid-missing")
             << "peer"
             << "ok" << QJsonObject{{"upload_uuid", QJsonValue()}} << "INVALID_MANIFEST";
+        QTest::newRow("upload-uuid-dot-dot")
+            << "peer"
+            << "ok" << QJsonObject{{"upload_uuid", ".."}} << "INVALID_MANIFEST";
+        QTest::newRow("content-quote") << "peer"
+                                       << "ok" << QJsonObject{{"content_uuid", "c\"1"}} << "INVALID_MANIFEST";
+        QTest::newRow("content-line-break")
+            << "peer"
+            << "ok" << QJsonObject{{"content_uuid", "c-1\r\nX-Other: 1"}} << "INVALID_MANIFEST";
     }
     void startRefused()
     {
@@ -738,6 +746,22 @@ private slots:
         QTest::newRow("query") << "/api/?x=1#frag" << QByteArray("/api/results/uploads/u-1");
         QTest::newRow("root") << "/" << QByteArray("/results/uploads/u-1");
     }
+    // An identifier is one path segment: "/" and "?" in it are encoded, so it
+    // can neither walk the server's paths nor add a query.
+    void idsEncodedAsOneSegment()
+    {
+        QTemporaryDir temp;
+        transfer_fixture f;
+        f.server.base = "/api";
+        upload_files files = makeFiles(temp.path(), 1000, 500);
+        files.manifest.insert("upload_uuid", "a/../b?offset=7");
+        f.client.upload(f.peer.url("/api/"), files.manifest, temp.path());
+        QVERIFY(f.wait());
+        QVERIFY(f.peer.log.size() >= 2);
+        QCOMPARE(f.peer.log.at(1).target, QByteArray("/api/results/uploads/a%2F..%2Fb%3Foffset%3D7"));
+        QVERIFY(f.peer.log.at(1).query.isEmpty());
+    }
+
     void requestUrls()
     {
         QFETCH(QString, basePath);

@@ -209,9 +209,27 @@ public:
         return qint64(metadata.value(name + QLatin1String("_size")).toDouble(0));
     }
     qint64 total() const { return size(kindName(0)) + size(kindName(1)); }
-    QString uploadPath() const
+    QString uploadPath() const { return QLatin1String("/uploads/") + segment(QLatin1String("upload_uuid")); }
+
+    // An identifier from a manifest or a server answer goes into request paths
+    // as one percent-encoded segment and into the If-Match header: it must not
+    // be empty, a dot segment, or carry quotes or control characters.
+    static bool validId(const QJsonValue& value)
     {
-        return QLatin1String("/uploads/") + metadata.value(QLatin1String("upload_uuid")).toString();
+        if (!value.isString())
+            return false;
+        const QString id = value.toString();
+        if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+            return false;
+        for (const QChar c : id) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('"'))
+                return false;
+        }
+        return true;
+    }
+    QString segment(QLatin1String key) const
+    {
+        return QString::fromLatin1(QUrl::toPercentEncoding(metadata.value(key).toString()));
     }
     QString path(const QString& suffix) const { return QDir(directory).filePath(kind() + suffix); }
 
@@ -226,19 +244,19 @@ public:
             if (digest.size() != 64 || QByteArray::fromHex(digest).toHex() != digest)
                 return false;
         }
-        const QJsonValue content = metadata.value(QLatin1String("content_uuid"));
-        return content.isString() && !content.toString().isEmpty();
+        return validId(metadata.value(QLatin1String("content_uuid")));
     }
 
     // Request URL: the server URL's path without trailing "/", then "/results"
-    // and the endpoint; no query, fragment or user information.
+    // and the endpoint (already percent-encoded); no query, fragment or user
+    // information.
     QUrl url(const QString& endpoint) const
     {
         QUrl out = server;
-        QString base = out.path(QUrl::FullyDecoded);
+        QString base = out.path(QUrl::FullyEncoded);
         while (base.endsWith(QLatin1Char('/')))
             base.chop(1);
-        out.setPath(base + QLatin1String("/results") + endpoint, QUrl::DecodedMode);
+        out.setPath(base + QLatin1String("/results") + endpoint, QUrl::TolerantMode);
         out.setQuery(QString());
         out.setFragment(QString());
         out.setUserInfo(QString());
@@ -503,7 +521,7 @@ public:
     void startDownload(const QJsonValue& callerContent)
     {
         json(
-            "GET", QLatin1Char('/') + metadata.value(QLatin1String("result_uuid")).toString(), {},
+            "GET", QLatin1Char('/') + segment(QLatin1String("result_uuid")), {},
             [this, callerContent](const QJsonObject& answer) {
                 if (answer.value(QLatin1String("content_uuid")) != callerContent) {
                     fail(QStringLiteral("CONTENT_CHANGED"),
@@ -511,7 +529,7 @@ public:
                     return;
                 }
                 metadata = answer;
-                if (!validateMetadata()) {
+                if (!validateMetadata() || !validId(metadata.value(QLatin1String("result_uuid")))) {
                     fail(QStringLiteral("INVALID_METADATA"), text("Invalid result metadata."));
                     return;
                 }
@@ -578,9 +596,9 @@ public:
             fail(QStringLiteral("LOCAL_WRITE"), text("Cannot seek in the partial file."));
             return;
         }
-        QNetworkRequest req = request(url(
-            QLatin1Char('/') + metadata.value(QLatin1String("result_uuid")).toString() + QLatin1Char('/') +
-            metadata.value(QLatin1String("content_uuid")).toString() + QLatin1Char('/') + kind()));
+        QNetworkRequest req =
+            request(url(QLatin1Char('/') + segment(QLatin1String("result_uuid")) + QLatin1Char('/') +
+                        segment(QLatin1String("content_uuid")) + QLatin1Char('/') + kind()));
         req.setRawHeader("If-Match", tag());
         req.setRawHeader("Range", "bytes=" + QByteArray::number(confirmed) + '-');
         QNetworkReply* r = network.get(req);
@@ -726,7 +744,7 @@ void result_transfer_client::upload(const QUrl& server, const QJsonObject& manif
 {
     if (!d->begin(server, manifest, directory, true))
         return;
-    if (!d->validateMetadata() || d->metadata.value(QLatin1String("upload_uuid")).toString().isEmpty()) {
+    if (!d->validateMetadata() || !Impl::validId(d->metadata.value(QLatin1String("upload_uuid")))) {
         d->fail(QStringLiteral("INVALID_MANIFEST"), text("Invalid upload manifest."));
         return;
     }
@@ -740,6 +758,11 @@ void result_transfer_client::download(const QUrl& server, const QJsonObject& met
 {
     if (!d->begin(server, metadata, directory, false))
         return;
+    if (!Impl::validId(metadata.value(QLatin1String("result_uuid"))) ||
+        !Impl::validId(metadata.value(QLatin1String("content_uuid")))) {
+        d->fail(QStringLiteral("INVALID_METADATA"), text("Invalid result metadata."));
+        return;
+    }
     d->startDownload(metadata.value(QLatin1String("content_uuid")));
 }
 
