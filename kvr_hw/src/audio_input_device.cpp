@@ -39,15 +39,17 @@ qint64 audio_input_device::writeData(const char* data, qint64 length)
     const auto size = qint64(m_ring.size());
     if (size == 0 || length <= 0)
         return size == 0 ? 0 : length;
-    qint64 at = m_write.load(std::memory_order_relaxed);
+    // Both positions count bytes since set_buffer(); the ring index is the
+    // count modulo the ring, so a full ring between reads is told from none.
+    const qint64 written = m_write.load(std::memory_order_relaxed);
     const char* from = data;
     qint64 left = length;
     // Only the last ring's worth of a long write survives it.
     if (left > size) {
-        at = (at + (left - size)) % size;
         from += left - size;
         left = size;
     }
+    qint64 at = (written + (length - left)) % size;
     while (left > 0) {
         const qint64 n = std::min(left, size - at);
         std::memcpy(m_ring.data() + at, from, size_t(n));
@@ -55,7 +57,7 @@ qint64 audio_input_device::writeData(const char* data, qint64 length)
         left -= n;
         at = (at + n) % size;
     }
-    m_write.store(at, std::memory_order_release);
+    m_write.store(written + length, std::memory_order_release);
     return length;
 }
 
@@ -64,19 +66,24 @@ void audio_input_device::get_data(std::back_insert_iterator<std::vector<char>> o
     const auto size = qint64(m_ring.size());
     if (size == 0)
         return;
-    const qint64 write = m_write.load(std::memory_order_acquire);
+    const qint64 written = m_write.load(std::memory_order_acquire);
     qint64 read = m_read.load(std::memory_order_relaxed);
-    qint64 available = write - read;
-    if (available < 0)
-        available += size;
+    // A reader more than a ring behind lost the oldest bytes: it skips whole
+    // frames until what is left fits the ring, so frames stay aligned.
+    if (written - read > size) {
+        const qint64 lost = written - read - size;
+        read += (lost + m_frame - 1) / m_frame * m_frame;
+    }
+    const qint64 available = written - read;
     // A partial frame waits for the next call.
     qint64 take = available - available % m_frame;
     std::vector<char>& to = target(out).get();
     while (take > 0) {
-        const qint64 n = std::min(take, size - read);
-        to.insert(to.end(), m_ring.data() + read, m_ring.data() + read + n);
+        const qint64 at = read % size;
+        const qint64 n = std::min(take, size - at);
+        to.insert(to.end(), m_ring.data() + at, m_ring.data() + at + n);
         take -= n;
-        read = (read + n) % size;
+        read += n;
     }
     m_read.store(read, std::memory_order_release);
 }

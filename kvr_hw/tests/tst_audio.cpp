@@ -77,8 +77,12 @@ private slots:
             << QStringList{"abcdefghi", "jklmno"} << QStringList{"abcdefghi", "jklmno"};
         QTest::newRow("frames gather")
             << QStringList{"ab", "cd", "ef", ""} << QStringList{"", "abc", "def", ""};
-        // A writer more than a ring ahead overwrites what was not read.
-        QTest::newRow("overrun") << QStringList{"abcdefghijklmnop", ""} << QStringList{"mno", ""};
+        // Exactly one ring between reads is a full ring, not an empty one.
+        QTest::newRow("one ring exactly")
+            << QStringList{"abcdefghijkl", "mno"} << QStringList{"abcdefghijkl", "mno"};
+        // A writer more than a ring ahead overwrites what was not read; the
+        // reader skips whole frames to the oldest kept one.
+        QTest::newRow("overrun") << QStringList{"abcdefghijklmnop", "qr"} << QStringList{"ghijklmno", "pqr"};
     }
 
     void ring_delivers_whole_frames()

@@ -14,7 +14,9 @@ namespace kvr::hw {
 // thread, which drains it by whole frames. One writer and one reader, without
 // a lock: each side moves only its own position. The ring holds one second of
 // audio; a reader that falls more than a ring behind finds the oldest bytes
-// overwritten. Not readable through QIODevice.
+// overwritten and skips whole frames to the oldest one kept. Both positions
+// are byte counts since set_buffer(), so a full ring is told from an empty one.
+// Not readable through QIODevice.
 class KVR_HW_EXPORT audio_input_device : public QIODevice
 {
     Q_OBJECT
