@@ -81,7 +81,7 @@ struct http_response
 class http_test_peer : public QObject
 {
 public:
-    static constexpr qint64 body_cap = 64 * 1024 * 1024;
+    qint64 body_cap = 64 * 1024 * 1024; // larger request bodies get 413
 
     std::function<http_response(const http_request&)> handler = [](const http_request&) {
         return http_response::json({}, 404);

@@ -503,6 +503,41 @@ private slots:
 
     // `stop` while the worker hashes: silent, nothing moved, and the next
     // download verifies what lies there without fetching it again.
+    // A stop in the middle of a file's body is silent; what arrived stays in
+    // the partial file and the next run asks only for the rest.
+    void stopDuringRangeRequest()
+    {
+        QTemporaryDir temp;
+        transfer_fixture f;
+        download_setup s;
+        s.serve(f.server);
+        const qint64 sentBeforeStall = 100000;
+        bool stalled = true;
+        f.peer.tweak = [&](const http_request& request, http_response& response, int) {
+            if (stalled && request.path.contains("/content-1/result"))
+                response.stallAfter = sentBeforeStall;
+        };
+        f.client.download(f.serverUrl(), s.caller, temp.path());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(temp.filePath("result.part")).size() >= sentBeforeStall; }, 10000));
+        const qsizetype sent = f.peer.log.size();
+        f.client.stop();
+        QVERIFY(!f.client.isRunning());
+        QTest::qWait(300);
+        QCOMPARE(f.peer.log.size(), sent);
+        QVERIFY(f.failed.isEmpty());
+        QVERIFY(f.finished.isEmpty());
+        QCOMPARE(readFile(temp.filePath("result.part")), s.result.left(sentBeforeStall));
+
+        stalled = false;
+        f.client.download(f.serverUrl(), s.caller, temp.path());
+        QVERIFY(f.wait(30000));
+        QVERIFY2(f.failed.isEmpty(), qPrintable(f.failure()));
+        QCOMPARE(fileRequests(f),
+                 (QStringList{"result@0", "result@" + QString::number(sentBeforeStall), "debug@0"}));
+        QCOMPARE(readFile(temp.filePath("result.json")), s.result);
+    }
+
     void stopWhileHashing()
     {
         QTemporaryDir temp;
