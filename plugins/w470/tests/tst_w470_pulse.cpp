@@ -304,6 +304,23 @@ void tst_w470_pulse::sine_capture()
     kvr::hw::analog_input* input = driver.ai(0);
     QCOMPARE(input->name(), QString("intput 0"));
     QCOMPARE(input->scale(), 5.0);
+
+    // A second of the published samples: the 440 Hz sine of amplitude 0.5
+    // under the input's calibration.
+    sample_log log(driver, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.samples() >= 48000, 20000);
+    const std::vector<double> values = log.after_first();
+    double peak = 0.0;
+    int rising = 0;
+    for (size_t i = 1; i < values.size(); ++i) {
+        peak = std::max(peak, std::abs(values[i]));
+        rising += values[i - 1] < 0.0 && values[i] >= 0.0;
+    }
+    const double seconds = double(values.size()) / 48000.0;
+    const double amplitude = 0.5 * input->scale() / (input->sensitivity() * input->gain()) - input->offset();
+    QVERIFY2(std::abs(peak - amplitude) <= 0.02 * amplitude, qPrintable(QString::number(peak)));
+    // The float source's own rounding of 440 Hz: a crossing either way.
+    QVERIFY2(std::abs(rising / seconds - 440.0) <= 2.0 / seconds, qPrintable(QString::number(rising)));
     QVERIFY(driver.stop());
 }
 
