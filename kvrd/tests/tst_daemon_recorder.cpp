@@ -14,6 +14,7 @@
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>
+#include <kvr_hw/generator.h>
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,7 @@ private slots:
     void rateChangeBeforeAStartStillRecords();
     void destructionMidRecordingKeepsTheFile();
     void rebuiltInputsRefuseAStart();
+    void generatorRecordsInItsOwnThread();
 
 private:
     // A point recording the device positions given (ports 0..3).
@@ -570,6 +572,30 @@ void tst_daemon_recorder::rebuiltInputsRefuseAStart()
     QCOMPARE(failed.at(0).at(0).toString(),
              QString("Recording skipped: invalid duration or no selected signals."));
     QVERIFY(!rec->isRecording());
+}
+
+// A real driver thread: the generator delivers blocks in its own thread and
+// the timed recording ends there, with its completion posted back here.
+void tst_daemon_recorder::generatorRecordsInItsOwnThread()
+{
+    kvr::hw::generator generator;
+    generator.set_config(QJsonObject{{"channels", channelCount}});
+    QVERIFY(generator.start("dev", rate));
+    auto rec = std::make_unique<daemon_recorder>(&generator, prj.get(), point.get(), 0);
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    QSignalSpy failed(rec.get(), &daemon_recorder::recordFailed);
+    QVERIFY(rec->startRecord(0.5, QString(), kvrd::customTypes::localFile, QString()));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!rec->isRecording());
+    const QString wav = rec->path();
+    QCOMPARE(QFileInfo(wav).absolutePath(), QFileInfo(pointFolder()).absoluteFilePath());
+    const QByteArray bytes = readAll(wav);
+    QCOMPARE(u64At(bytes, 72), quint64(500 * 2 * 4));
+    QCOMPARE(u64At(bytes, 64), quint64(bytes.size() - 8));
+    QCOMPARE(point->recordsModel->items().size(), 1);
+    rec.reset();
+    QVERIFY(generator.stop());
 }
 
 QTEST_GUILESS_MAIN(tst_daemon_recorder)
