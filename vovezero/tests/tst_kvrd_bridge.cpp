@@ -387,6 +387,14 @@ void tst_kvrd_bridge::withoutTaskQueueReadsUseTheGlobalPool()
     const QString id = bridge.requestRecords(project.pointNode(0), "T1", 10);
     QTRY_COMPARE(replies.count(id), 1);
     QCOMPARE(results(replies.of(id)).size(), 1);
+
+    // A task pool that is destroyed first is no longer used.
+    auto* tasks = new BackgroundTasks;
+    bridge.setTaskQueue(tasks);
+    delete tasks;
+    const QString states = bridge.requestPointStates({});
+    QTRY_COMPARE(replies.count(states), 1);
+    QVERIFY(replies.of(states).value("ok").toBool());
 }
 
 void tst_kvrd_bridge::cachedRecordsSkipThePool()

@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -171,7 +172,8 @@ private:
     static QJsonObject successResponse(const QJsonObject& data);
     static QJsonObject errorResponse(const QString& code, const QString& message);
 
-    BackgroundTasks* m_taskQueue = nullptr;
+    // Borrowed; guarded so that a pool that goes first is never touched.
+    QPointer<BackgroundTasks> m_taskQueue;
     vovezero::SummaryReadCache m_summaryCache;
     // The cancel flag of each kind's newest request, indexed by ReadKind.
     std::array<CancelFlag, 5> m_slots;
