@@ -1,5 +1,6 @@
 #include "quick_test_setup.h"
 
+#include "kvrd_bridge_fixture.h"
 #include "quick_test_tools.h"
 
 #include "vovezero/charts/chart_types.h"
@@ -14,6 +15,7 @@
 #include <QQuickStyle>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtQml/qqml.h>
 
 namespace {
 
@@ -43,6 +45,7 @@ void QuickTestSetup::applicationAvailable()
     QStandardPaths::setTestModeEnabled(true);
     QQuickStyle::setStyle(QString::fromLatin1(controlsStyle));
     vovezero::charts::registerChartTypes();
+    qmlRegisterType<KvrdBridgeFixture>("Kvrd.Vovezero.Testing", 1, 0, "KvrdBridgeFixture");
     QSettings settings;
     settings.clear();
     settings.sync();
