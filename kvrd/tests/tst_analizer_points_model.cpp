@@ -123,6 +123,8 @@ private slots:
     void testerFollowsEveryChange();
     void tableShape();
     void fixedCells();
+    void datesAsQtFormats_data();
+    void datesAsQtFormats();
     void sizeText_data();
     void sizeText();
     void thresholdColours_data();
@@ -243,6 +245,30 @@ void tst_analizer_points_model::fixedCells()
     QVERIFY(!cell(0, 0, Qt::ToolTipRole).isValid());
     QCOMPARE(cell(0, 0, Qt::BackgroundRole).value<QBrush>(), QBrush());
     QVERIFY(!cell(0, 0, Qt::EditRole).isValid());
+}
+
+void tst_analizer_points_model::datesAsQtFormats_data()
+{
+    QTest::addColumn<QString>("iso");
+    QTest::newRow("morning") << "2024-03-01T08:05:09";
+    QTest::newRow("afternoon") << "2024-12-31T23:59:59";
+    QTest::newRow("midnight") << "2000-01-01T00:00:00";
+    QTest::newRow("milliseconds") << "2024-03-01T10:00:00.999";
+    QTest::newRow("early year") << "0987-06-05T04:03:02";
+    QTest::newRow("invalid") << "not a date";
+}
+
+void tst_analizer_points_model::datesAsQtFormats()
+{
+    QFETCH(QString, iso);
+    const QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    analizer_points_model model(nullptr, QJsonArray{QJsonObject{{"calcDate", iso}, {"recordDate", iso}}},
+                                nullptr);
+    QCOMPARE(model.data(model.index(0, 0)).toString(), time.toString("h:mm:ss\ndd.MM.yyyy"));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), time.toString("h:mm:ss\ndd.MM.yyyy"));
+    const QString line = model._packItemToCSV(model.getItem(model.index(0, 0)));
+    QCOMPARE(line.section(u'\t', 0, 0), time.toString("h:mm:ss dd.MM.yyyy"));
+    QCOMPARE(line.section(u'\t', 1, 1), time.toString("h:mm:ss dd.MM.yyyy"));
 }
 
 void tst_analizer_points_model::sizeText_data()

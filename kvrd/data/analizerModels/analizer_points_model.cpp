@@ -28,8 +28,39 @@ using kvrd::data::masterValue::master_value_model;
 namespace {
 
 const QString mimeType = QStringLiteral("analizer/point");
-const QString cellDate = QStringLiteral("h:mm:ss\ndd.MM.yyyy");
-const QString csvDate = QStringLiteral("h:mm:ss dd.MM.yyyy");
+
+// QDateTime::toString("h:mm:ss" + separator + "dd.MM.yyyy") without parsing
+// the format for every cell; years outside 0..9999 take Qt's own path.
+QString dateText(const QDateTime& time, char16_t separator)
+{
+    if (!time.isValid())
+        return QString();
+    const QDate date = time.date();
+    if (date.year() < 0 || date.year() > 9999)
+        return time.toString(QStringLiteral("h:mm:ss") + QChar(separator) + QStringLiteral("dd.MM.yyyy"));
+    const QTime clock = time.time();
+    std::array<char16_t, 20> text{};
+    std::size_t n = 0;
+    const auto two = [&text, &n](int value) {
+        text[n++] = char16_t(u'0' + value / 10);
+        text[n++] = char16_t(u'0' + value % 10);
+    };
+    if (clock.hour() >= 10)
+        text[n++] = char16_t(u'0' + clock.hour() / 10);
+    text[n++] = char16_t(u'0' + clock.hour() % 10);
+    text[n++] = u':';
+    two(clock.minute());
+    text[n++] = u':';
+    two(clock.second());
+    text[n++] = separator;
+    two(date.day());
+    text[n++] = u'.';
+    two(date.month());
+    text[n++] = u'.';
+    two(date.year() / 100);
+    two(date.year() % 100);
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(n));
+}
 
 enum column
 {
@@ -205,9 +236,9 @@ QVariant analizer_points_model::data(const QModelIndex& index, int role) const
         return masterData(item, column, role);
     switch (column) {
     case recordDateColumn:
-        return item->recordDate.toString(cellDate);
+        return dateText(item->recordDate, u'\n');
     case calcDateColumn:
-        return item->calcDate.toString(cellDate);
+        return dateText(item->calcDate, u'\n');
     case tagColumn:
         return item->tag;
     case commentColumn:
@@ -286,9 +317,17 @@ analizer_item* analizer_points_model::newItem(const QJsonObject& result, master_
 {
     auto* item = new analizer_item(storage, result, model);
     _calcMasterValues(item);
-    _mergeMasterKeys(model);
     items->append(item);
     return item;
+}
+
+void analizer_points_model::mergeOnce(QSet<const master_value_model*>& merged, master_value_model* model)
+{
+    // A model merged again adds no key: the first registration wins anyway.
+    if (model && !merged.contains(model)) {
+        merged.insert(model);
+        _mergeMasterKeys(model);
+    }
 }
 
 void analizer_points_model::append(const QJsonArray& results, master_value_model* model)
@@ -296,6 +335,8 @@ void analizer_points_model::append(const QJsonArray& results, master_value_model
     beginResetModel();
     for (const QJsonValue& result : results)
         newItem(result.toObject(), model);
+    if (!results.isEmpty())
+        _mergeMasterKeys(model);
     endResetModel();
 }
 
@@ -303,6 +344,7 @@ void analizer_points_model::appendRecalcedResult(int resultID, const QString& ta
 {
     beginResetModel();
     const qsizetype present = items->size();
+    bool appended = false;
     for (qsizetype i = 0; i < present; ++i) {
         const analizer_item* item = items->at(i);
         if (item->resultID != resultID)
@@ -311,7 +353,10 @@ void analizer_points_model::appendRecalcedResult(int resultID, const QString& ta
             storage ? storage->loadPointLastResult(item->pointUUID, item->objectUUID, item->recordUUID, tag)
                     : QJsonObject();
         newItem(row, model);
+        appended = true;
     }
+    if (appended)
+        _mergeMasterKeys(model);
     rebuildFiltered();
     endResetModel();
 }
@@ -470,12 +515,13 @@ void analizer_points_model::setMasterValueModel(master_value_model* model, const
     beginResetModel();
     masterKeys->clear();
     m_keys.clear();
+    QSet<const master_value_model*> merged;
     for (analizer_item* item : std::as_const(*items)) {
         if (item->pointUUID == point) {
             item->masterValueModel = model;
             _calcMasterValues(item);
         }
-        _mergeMasterKeys(item->masterValueModel);
+        mergeOnce(merged, item->masterValueModel);
     }
     endResetModel();
 }
@@ -490,8 +536,9 @@ void analizer_points_model::setMasterValueModelForAll(master_value_model* model)
     for (analizer_item* item : std::as_const(*items)) {
         item->masterValueModel = model;
         _calcMasterValues(item);
-        _mergeMasterKeys(model);
     }
+    if (!items->isEmpty())
+        _mergeMasterKeys(model);
     endResetModel();
 }
 
@@ -503,12 +550,13 @@ void analizer_points_model::setMasterValueModelForFiltered(master_value_model* m
     masterKeys->clear();
     m_keys.clear();
     const QSet<QString> points(filterPointUUIDs.cbegin(), filterPointUUIDs.cend());
+    QSet<const master_value_model*> merged;
     for (analizer_item* item : std::as_const(*items)) {
         if (!isFiltered || points.contains(item->pointUUID)) {
             item->masterValueModel = model;
             _calcMasterValues(item);
         }
-        _mergeMasterKeys(item->masterValueModel);
+        mergeOnce(merged, item->masterValueModel);
     }
     endResetModel();
 }
@@ -596,8 +644,8 @@ QString analizer_points_model::_packItemToCSV(analizer_item* item) const
         line += value;
         line += u'\t';
     };
-    cell(item->calcDate.toString(csvDate));
-    cell(item->recordDate.toString(csvDate));
+    cell(dateText(item->calcDate, u' '));
+    cell(dateText(item->recordDate, u' '));
     cell(QString::number(item->resultLength));
     cell(item->tag);
     cell(item->playerComment);

@@ -124,7 +124,10 @@ private:
     void rebuildFiltered();
     // Takes the items out of items and deletes them.
     void removeItems(QSet<analizer_item*> doomed);
+    // A new item with its master values, appended to items.
     analizer_item* newItem(const QJsonObject& result, kvrd::data::masterValue::master_value_model* model);
+    void mergeOnce(QSet<const kvrd::data::masterValue::master_value_model*>& merged,
+                   kvrd::data::masterValue::master_value_model* model);
     // The master value of a master column for a row, null when not configured.
     kvrd::data::masterValue::master_value_item* configured(const analizer_item* item,
                                                            const QString& key) const;
