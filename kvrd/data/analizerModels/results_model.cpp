@@ -65,6 +65,8 @@ void results_model::holdSpectrum(QStandardItem* row, kvr::scr::spec* spectrum)
 
 void results_model::appendHarmonicRows(QStandardItem* row, kvr::scr::spec* spectrum)
 {
+    if (!row || !spectrum)
+        return;
     const int count = spectrum->harms_sets_count();
     for (int i = 0; i < count; ++i) {
         const kvr::scr::plot::spec::harm_row* set = spectrum->harms_set(unsigned(i));
