@@ -48,6 +48,8 @@ public:
     // Same length and equal steps (numbers by value; a text never equals a number).
     bool isAddressDuplikate(const QList<QVariant>* address) const;
     master_value_item* getItem(const QString& key) const;
+    // The master values in row order.
+    const QList<master_value_item*>& getItems() const { return m_items; }
     QStringList getKeys() const;
     // Palette entry rowCount() % 9: "#0074ff", "green", "red", "blueviolet",
     // "brown", "burlywood", "cadetblue", "chartreuse", "cornflowerblue".
