@@ -20,8 +20,8 @@
 
 #include <csignal>
 #include <signal.h>
-#include <sys/types.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 using namespace kvrd::data::sync;
 using project_test::readBytes;

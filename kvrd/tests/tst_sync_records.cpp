@@ -211,6 +211,8 @@ void tst_sync_records::logLines()
         r_project_options options(p.get());
         r_object_structure remoteStructure(p.get(), QJsonObject{});
         r_project_options remoteOptions(p.get(), QJsonObject{});
+        r_file file(p.get(), p.folder() + "scripts/",
+                    QJsonObject{{"file_name", "libs/a.js"}, {"location", "scripts"}, {"file_content", ""}});
     }
     const QList<std::pair<QString, QString>> lines{
         {"r_device", "local created [ Stand ]"},
@@ -220,7 +222,9 @@ void tst_sync_records::logLines()
         {"r_object_stucture", "local created"},
         {"r_object_stucture", "remote created"},
         {"r_project_options", "local created"},
-        {"r_project_options", "remote created"}};
+        {"r_project_options", "remote created"},
+        {"r_file", "remote created [ libs/a.js | scripts ]"},
+        {"r_file", "deleted [ libs/a.js ]"}};
     for (const auto& [tag, text] : lines)
         QCOMPARE(log.matching(QtDebugMsg, sync_test::debugLine(tag, text)).size(), 1);
     QCOMPARE(log.matching(QtDebugMsg, sync_test::debugLine("r_object_stucture", "deleted")).size(), 2);
