@@ -107,6 +107,7 @@ TestCase {
         for (const [header, name, handler] of recorders)
             header[name].disconnect(handler)
         recorders = []
+        Theme.uiScale = 1
         Theme.setThemeMode("system")
         projectSession.backgroundTasks.reset() // qmllint disable unqualified
     }
@@ -157,6 +158,7 @@ TestCase {
         const window = sharedWindow
         resetHeader(window.header)
         window.width = width === undefined ? 1400 : width
+        window.height = 560
         for (const key in props)
             window.header[key] = props[key]
         window.requestActivate()
@@ -580,6 +582,8 @@ TestCase {
         compare(s, Theme.forDensity(header.densityMode))
         const strip = typeof row.strip === "number" ? Theme.scaled(row.strip) : s[row.strip]
         const nav = row.touch ? Theme.metric("controlHeight", "touch") : s[row.nav]
+        if (row.touch)
+            compare(nav, Theme.scaled(row.nav))
         compare(header.navigationControlHeight, nav)
         compare(part(header, "menuRow").height, strip)
         for (const name of ["fileMenuButton", "aboutButton", "helpButton"]) {
@@ -635,13 +639,22 @@ TestCase {
     }
 
     function test_file_menu_place_data() {
-        return [{ tag: "wide", width: 1400 }, { tag: "narrow", width: 300 }]
+        return [
+            { tag: "wide", width: 1400, scale: 1 },
+            { tag: "narrow", width: 300, scale: 1 },
+            { tag: "wide at 150%", width: 1400, scale: 1.5 },
+            { tag: "narrow at 150%", width: 500, scale: 1.5 }
+        ]
     }
 
     // Below the strip button at the scaled offset, Theme.scaled(430) wide or
     // the header's width less two outer margins.
     function test_file_menu_place(row) {
+        Theme.uiScale = row.scale
         const window = createWindow({}, row.width)
+        // Room for the whole menu: a menu taller than its window is moved up.
+        window.height = 1000
+        tryCompare(window.contentItem, "height", 1000)
         const header = window.header
         const button = part(header, "fileMenuButton")
         const menu = openFileMenu(header)
