@@ -85,4 +85,7 @@ QtObject {
             name: screen.name
         }
     }
+
+    // The shared job service of the session (support/FakeBackgroundTasks.qml).
+    readonly property QtObject backgroundTasks: FakeBackgroundTasks {}
 }

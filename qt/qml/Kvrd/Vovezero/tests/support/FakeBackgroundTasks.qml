@@ -1,0 +1,23 @@
+import QtQml
+
+// Test double of the session's job service ("projectSession.backgroundTasks"):
+// a test sets `busy` and `tasks` itself; cancel(id) is only logged.
+QtObject {
+    objectName: "backgroundTasks"
+
+    property bool busy: false
+    // One map per queued or running job: {id, title, detail, progress, cancelling}.
+    property var tasks: []
+    // Ids passed to cancel, oldest first.
+    property var cancelled: []
+
+    function reset() {
+        busy = false
+        tasks = []
+        cancelled = []
+    }
+
+    function cancel(id) {
+        cancelled = cancelled.concat([String(id)])
+    }
+}
