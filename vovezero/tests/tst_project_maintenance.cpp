@@ -165,6 +165,29 @@ private slots:
         QVERIFY(
             QDateTime::fromString(entry.value("created").toString(), QStringLiteral("dd.MM.yyyy HH:mm:ss"))
                 .isValid());
+        // Without its ".meta" the copy is listed from the copy itself.
+        QVERIFY(QFile::remove(recovery + u'/' + copies.first() + QStringLiteral(".meta")));
+        session.maintenance()->refresh();
+        QCOMPARE(session.maintenance()->history().size(), 1);
+        QCOMPARE(session.maintenance()->history().first().toMap().value("reason").toString(),
+                 QStringLiteral("Ручная копия"));
+    }
+
+    // The draft's folder cannot be made: the failure is the message.
+    void failedDraftReported()
+    {
+        const QString path = newProject();
+        ProjectSession session;
+        QVERIFY(session.openPath(path));
+        const QString recovery = session.maintenance()->recoveryDirectory();
+        QVERIFY(QDir().mkpath(QFileInfo(recovery).absolutePath()));
+        QVERIFY(writeFile(recovery, "blocked"));
+        session.editor()->endChange();
+        session.maintenance()->saveDraft();
+        QVERIFY(settle(session));
+        QCOMPARE(session.maintenance()->message(),
+                 QStringLiteral("Черновик не сохранён: Не удалось создать папку восстановления."));
+        QVERIFY(QFile::remove(recovery));
     }
 
     void copyFromDiskWithModelMissing()
