@@ -337,6 +337,8 @@ void ProjectSession::handToControllers(kvrd::data::project* project)
 
 bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, const QString& path)
 {
+    if (!next)
+        return false;
     emit projectAboutToChange();
     // Queued and running 3D-model preparations are cancelled here by their owner.
     handToControllers(nullptr);

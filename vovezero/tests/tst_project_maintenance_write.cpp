@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,7 +167,11 @@ class TestProjectMaintenanceWrite : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_root.isValid()); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_root.isValid());
+    }
 
     void cleanup()
     {
