@@ -240,6 +240,23 @@ private slots:
         QVERIFY(!session.loaded());
     }
 
+    // A handler of the first openingChanged cancels the open it announces.
+    void cancelledByItsOwnAnnouncement()
+    {
+        ProjectSession session;
+        QSignalSpy finished(&session, &ProjectSession::openingFinished);
+        const auto connection = connect(&session, &ProjectSession::openingChanged, &session, [&] {
+            if (session.openingCancellable())
+                session.cancelOpening();
+        });
+        QVERIFY(!session.requestOpenPath(m_a));
+        disconnect(connection);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!session.opening());
+        QVERIFY(!session.backgroundTasks()->busy());
+        QVERIFY(openAsync(session, m_a));
+    }
+
     void cancelInLoadStageDoesNothing()
     {
         ProjectSession session;
