@@ -2,9 +2,11 @@
 // here is a local, built in the order below and destroyed in reverse order.
 
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/kvrd_bridge.h"
 #include "vovezero/log_model.h"
 #include "vovezero/performance_application.h"
 #include "vovezero/performance_diagnostics.h"
+#include "vovezero/project_session.h"
 #include "vovezero/smoke_check.h"
 #include "vovezero/startup.h"
 
@@ -43,13 +45,17 @@ int main(int argc, char* argv[])
     // Started at once, so that every later message reaches the log.
     LogModel log;
     log.start();
+    // The controller graph, with the task pool, for the whole run.
+    ProjectSession session;
     PerformanceDiagnostics profiler;
 
     QQmlApplicationEngine engine;
     startup::addModuleImportPath(engine);
     startup::RootObjects objects;
     objects.profiler = &profiler;
+    objects.session = &session;
     objects.log = &log;
+    objects.bridge = session.qmlBridge();
     startup::fillRootContext(engine.rootContext(), objects);
     if (!startup::loadMainWindow(engine))
         return 1;
@@ -57,9 +63,11 @@ int main(int argc, char* argv[])
 
     // The first open runs on the first turn of the event loop, after the main
     // window is shown.
-    QTimer::singleShot(0, &app, [smokeTest, projectPath, mainWindow] {
+    QTimer::singleShot(0, &app, [smokeTest, projectPath, mainWindow, &session] {
         if (smokeTest)
             smoke::start(projectPath, mainWindow);
+        else
+            startup::openAtStart(session, projectPath);
     });
 
     const int code = app.exec();

@@ -1,5 +1,7 @@
 #include "vovezero/startup.h"
 
+#include "vovezero/project_session.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -152,6 +154,14 @@ bool loadMainWindow(QQmlApplicationEngine& engine, const QUrl& url)
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(url);
     return !engine.rootObjects().isEmpty();
+}
+
+void openAtStart(ProjectSession& session, const QString& projectPath)
+{
+    if (!projectPath.isEmpty())
+        session.requestOpenPath(projectPath);
+    else
+        session.restoreLastProject();
 }
 
 } // namespace vovezero::startup

@@ -12,6 +12,7 @@
 
 #include <utility>
 
+class ProjectSession;
 class QCommandLineOption;
 class QCommandLineParser;
 class QObject;
@@ -101,5 +102,10 @@ void addModuleImportPath(QQmlEngine& engine);
 // Ends the event loop with 1 (queued) when the main component cannot be
 // created, loads it and answers whether the engine has a root object.
 bool loadMainWindow(QQmlApplicationEngine& engine, const QUrl& url = mainComponentUrl());
+
+// The first open of the ordinary mode, one event-loop turn after start: the
+// named project is opened asynchronously; without one the last opened project
+// is reopened. Failures are the session's to report.
+void openAtStart(ProjectSession& session, const QString& projectPath);
 
 } // namespace vovezero::startup

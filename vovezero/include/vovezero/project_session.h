@@ -1,0 +1,222 @@
+#pragma once
+
+// The program's root controller: it owns the open project and every other
+// controller, checks, opens, closes and saves projects and keeps the
+// unsaved-changes flag. Published to the UI as "projectSession"; its result
+// bridge as "kvrd".
+//
+// Children, created in this order with the session as parent: the result
+// bridge, the diagnostic runner, the recorder controller, the task pool, the
+// project maintenance, the project editor, the classifier capture.
+//
+// The open project belongs to the session alone. The bridge, the runner and
+// the recorder borrow it through setProject(); before it is replaced or
+// destroyed they are handed null (recorder, runner, bridge), and afterwards
+// the new project (bridge, runner, recorder).
+//
+// Unsaved changes: a controller that changes the project in memory calls
+// markProjectChanged(), which sets `dirty`, emits dirtyChanged() only when it
+// was clear, then projectChanged(). Only a successful load, save or close
+// clears the flag, and they always emit dirtyChanged().
+//
+// An asynchronous open runs in two stages: the file check as a listed job of
+// the task pool (cancellable), then, 80 ms after a passed check and only when
+// the checked files are unchanged, the load on the GUI thread. Every new open
+// and every cancel bumps the open generation; a completion or a delayed load
+// that carries an older one is dropped. A started open ends with exactly one
+// openingFinished(), except when the session is destroyed first.
+//
+// Threads. The session and its children live on the GUI thread and all its
+// members run there; only the open check runs on the task pool, on its own
+// copies and the shared cancel flag.
+//
+// Lifecycle failures are reported through fail(), which sets `errorMessage`,
+// always emits errorChanged() and returns false. The session never saves the
+// project on its own, also not when it is destroyed.
+
+#include "vovezero/project_open_check.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+
+class BackgroundTasks;
+class ClassifierCapture;
+class DiagnosticRunner;
+class KvrdBridge;
+class ProjectEditor;
+class ProjectMaintenance;
+class RecorderController;
+
+namespace kvrd::data {
+class project;
+}
+
+class ProjectSession : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loaded READ loaded NOTIFY projectChanged)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY projectChanged)
+    Q_PROPERTY(bool dirty READ dirty NOTIFY dirtyChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
+    Q_PROPERTY(QObject* editor READ editorObject CONSTANT)
+    Q_PROPERTY(QObject* diagnosticRunner READ diagnosticRunnerObject CONSTANT)
+    Q_PROPERTY(QObject* recorder READ recorderObject CONSTANT)
+    Q_PROPERTY(QObject* classifierCapture READ classifierCaptureObject CONSTANT)
+    Q_PROPERTY(QObject* backgroundTasks READ backgroundTasksObject CONSTANT)
+    Q_PROPERTY(QObject* maintenance READ maintenanceObject CONSTANT)
+
+    Q_PROPERTY(bool opening READ opening NOTIFY openingChanged)
+    Q_PROPERTY(bool openingCancellable READ openingCancellable NOTIFY openingChanged)
+    Q_PROPERTY(QString openingMessage READ openingMessage NOTIFY openingChanged)
+
+    Q_PROPERTY(
+        bool projectInteractionLocked READ projectInteractionLocked NOTIFY projectInteractionLockedChanged)
+
+    Q_PROPERTY(bool classifierBuildRunning READ classifierBuildRunning NOTIFY classifierBuildRunningChanged)
+    Q_PROPERTY(bool classifierTestRunning READ classifierTestRunning NOTIFY classifierTestRunningChanged)
+    Q_PROPERTY(bool classifierTestInteractiveRunning READ classifierTestInteractiveRunning NOTIFY
+                   classifierTestRunningChanged)
+    Q_PROPERTY(QString classifierMonitorStatus READ classifierMonitorStatus NOTIFY classifierMonitorChanged)
+
+public:
+    explicit ProjectSession(QObject* parent = nullptr);
+    ~ProjectSession() override;
+
+    KvrdBridge* qmlBridge() const { return m_bridge; }
+    DiagnosticRunner* diagnosticRunner() const { return m_runner; }
+    RecorderController* recorder() const { return m_recorder; }
+    BackgroundTasks* backgroundTasks() const { return m_tasks; }
+    ProjectMaintenance* maintenance() const { return m_maintenance; }
+    ProjectEditor* editor() const { return m_editor; }
+    ClassifierCapture* classifierCapture() const { return m_capture; }
+
+    // The open project, borrowed; null when none.
+    kvrd::data::project* project() const { return m_project.get(); }
+
+    bool loaded() const { return m_project != nullptr; }
+    QString filePath() const { return m_filePath; }
+    bool dirty() const { return m_dirty; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool opening() const { return m_opening; }
+    bool openingCancellable() const { return m_opening && m_openingCancellable; }
+    QString openingMessage() const { return m_openingMessage; }
+
+    // A diagnostic run, a classifier build or a foreground classifier test.
+    bool projectInteractionLocked() const;
+
+    bool classifierBuildRunning() const { return m_classifier.buildRunning; }
+    bool classifierTestRunning() const { return !m_classifier.testRequestId.isEmpty(); }
+    bool classifierTestInteractiveRunning() const
+    {
+        return classifierTestRunning() && !m_classifier.testBackground;
+    }
+    QString classifierMonitorStatus() const { return m_classifier.monitorStatus; }
+
+    // Stores the text, emits errorChanged() and answers false.
+    bool fail(const QString& text);
+    void clearError();
+    // The unsaved-changes convention for every controller that edits the project.
+    void markProjectChanged();
+
+    // Opening.
+    Q_INVOKABLE bool requestOpenPath(const QString& path);
+    Q_INVOKABLE bool requestOpenProject(const QUrl& url);
+    Q_INVOKABLE void cancelOpening();
+    Q_INVOKABLE bool openProject(const QUrl& url);
+    Q_INVOKABLE bool openRecentProject(const QString& path);
+    // Synchronous check and load in the calling thread (the self-check).
+    bool openPath(const QString& path);
+    // The load stage; `path` is the checked canonical project file.
+    bool loadCheckedProject(const QString& path);
+    // Makes `next` (loaded) the open project under `path`: the announcement,
+    // the controllers handed null, the old project destroyed, the new state,
+    // the controllers handed the new project, the flag cleared and the change
+    // announced. The load stage and the editor's creation of a project share it.
+    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path);
+    void finishOpening(bool ok);
+
+    // Closing and saving.
+    Q_INVOKABLE void closeProject();
+    Q_INVOKABLE bool saveProject();
+    Q_INVOKABLE bool openProjectInNewWindow(const QUrl& url);
+
+    // The recent list. The store of the recent list and of the last opened
+    // project fills these in; until then they remember nothing.
+    void rememberCurrentProject();
+    bool restoreLastProject();
+
+    // Classifier jobs.
+    Q_INVOKABLE void cancelClassifierModelBuild();
+    Q_INVOKABLE void cancelClassifierTest(const QString& requestId);
+    Q_INVOKABLE void stopClassifierMonitoring();
+
+    // The executable started as a second instance; the program's own by default.
+    void setInstanceProgram(const QString& program) { m_instanceProgram = program; }
+
+    // Test seam of the classifier jobs: a build runs; a test runs under a
+    // request id (empty: none), in the background or in the foreground.
+    void setTestClassifierJobs(bool buildRunning, const QString& testRequestId, bool testBackground);
+
+signals:
+    void dirtyChanged();
+    void projectAboutToChange();
+    void projectChanged();
+    void errorChanged();
+    void openingChanged();
+    void openingFinished(bool success);
+    void projectInteractionLockedChanged();
+    void selectionChanged();
+    void classifierBuildRunningChanged();
+    void classifierTestRunningChanged();
+    void classifierMonitorChanged();
+
+private:
+    struct ClassifierJobs
+    {
+        bool buildRunning = false;
+        QString testRequestId;
+        bool testBackground = false;
+        bool monitoring = false;
+        QString monitorStatus;
+    };
+
+    QObject* editorObject() const;
+    QObject* diagnosticRunnerObject() const;
+    QObject* recorderObject() const;
+    QObject* classifierCaptureObject() const;
+    QObject* backgroundTasksObject() const;
+    QObject* maintenanceObject() const;
+
+    // The busy checks shared by opening and closing; true when refused.
+    bool refusedBusy();
+    bool refusedToOpen(const QString& path);
+    void checkFinished(const vovezero::ProjectOpenCheck& result, quint64 generation);
+    void loadStep(const vovezero::ProjectOpenCheck& result, quint64 generation);
+    void handToControllers(kvrd::data::project* project);
+    void onRecorderStateChanged();
+    void onProjectAboutToChange();
+
+    KvrdBridge* m_bridge = nullptr;
+    DiagnosticRunner* m_runner = nullptr;
+    RecorderController* m_recorder = nullptr;
+    BackgroundTasks* m_tasks = nullptr;
+    ProjectMaintenance* m_maintenance = nullptr;
+    ProjectEditor* m_editor = nullptr;
+    ClassifierCapture* m_capture = nullptr;
+
+    std::unique_ptr<kvrd::data::project> m_project;
+    QString m_filePath;
+    bool m_dirty = false;
+    QString m_errorMessage;
+    bool m_opening = false;
+    bool m_openingCancellable = false;
+    QString m_openingMessage;
+    quint64 m_openGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> m_openCancelFlag;
+    ClassifierJobs m_classifier;
+    QString m_instanceProgram;
+};
