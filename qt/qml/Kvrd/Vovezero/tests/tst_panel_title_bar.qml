@@ -216,6 +216,15 @@ TestCase {
         verify(xIn(bar, loader) + loader.width <= xIn(bar, counter) - spacing + 1)
         fuzzyCompare(xIn(bar, counter) + counter.width, xIn(bar, area) + area.width, 1)
         bar.title = "Тренды"
+        waitForRendering(bar)
+        // The action handles its own input; the labels let it through to the
+        // drag area.
+        const maximize = spy(bar, "maximizeRequested")
+        mouseDoubleClickSequence(loader.item, loader.item.width / 2, loader.item.height / 2)
+        compare(maximize.count, 0)
+        mouseDoubleClickSequence(titleLabel, titleLabel.width / 2, titleLabel.height / 2)
+        mouseDoubleClickSequence(counter, counter.width / 2, counter.height / 2)
+        compare(maximize.count, 2)
         bar.titleAction = null
         waitForRendering(bar)
         verify(!loader.visible && !part(bar, "titleBarSpacer").visible)
