@@ -85,4 +85,23 @@ QtObject {
             name: screen.name
         }
     }
+
+    // The project state and the services that the maintenance window reads;
+    // resetServices() returns them to a closed project with idle services.
+    property bool loaded: false
+    property bool opening: false
+    readonly property FakeBackgroundTasks backgroundTasks: FakeBackgroundTasks {}
+    readonly property FakeEditorExchange editor: FakeEditorExchange {}
+    readonly property FakeProjectMaintenance maintenance: FakeProjectMaintenance {
+        queue: session.backgroundTasks
+        projectState: session
+    }
+
+    function resetServices() {
+        loaded = false
+        opening = false
+        maintenance.reset()
+        backgroundTasks.reset()
+        editor.reset()
+    }
 }
