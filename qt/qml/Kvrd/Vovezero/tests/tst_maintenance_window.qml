@@ -4,6 +4,7 @@ import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import "support/token.js" as Token
+import "support/background_jobs.js" as Jobs
 
 // MaintenanceWindow over the fakes of the session's background queue,
 // maintenance service and editor: the inspection that each showing starts,
@@ -153,8 +154,8 @@ TestCase {
     function test_job_entries() {
         const w = showWindow(createWindow())
         maintenance.finishCacheJob(0, 0)
-        const unknown = queue.add("<b>Поиск записей</b>", "В очереди", -1)
-        queue.add("Подготовка графиков", "Выполняется", 40)
+        const unknown = Jobs.add(queue, "<b>Поиск записей</b>", "В очереди", -1)
+        Jobs.add(queue, "Подготовка графиков", "Выполняется", 40)
         const jobs = child(w, "jobs")
         tryCompare(jobs, "count", 2)
         const list = entries(jobs, "job")
@@ -176,8 +177,9 @@ TestCase {
         verify(cancel.enabled)
         waitForRendering(w.contentItem)
         mouseClick(cancel)
-        compare(queue.callsOf("cancel").length, 1)
-        compare(queue.callsOf("cancel")[0].args, [unknown])
+        compare(queue.cancelled, [unknown])
+        // The queue marks the job until it ends.
+        Jobs.markCancelling(queue, unknown)
         tryVerify(() => entries(jobs, "job").length === 2
                   && entryChild(entries(jobs, "job")[0], "jobCancel").text === "Отмена…")
         const cancelling = entryChild(entries(jobs, "job")[0], "jobCancel")
@@ -205,7 +207,7 @@ TestCase {
         session.editor.exchangeStatus = "Сканирование папки: 12 файлов"
         session.editor.exchangeBusy = row.exchange
         if (row.job)
-            queue.add("Получение записей", "Выполняется", 10)
+            Jobs.add(queue, "Получение записей", "Выполняется", 10)
         const empty = child(w, "jobsEmpty")
         tryCompare(empty, "visible", row.visible)
         if (!row.visible)
@@ -455,18 +457,21 @@ TestCase {
                                                            + entryChild(entry, "jobCancel").text)
     }
 
-    // Two instances over the same services show the same jobs; a cancel in
-    // one shows in the other.
+    // Two instances over the same services show the same jobs and follow
+    // the queue's changes alike.
     function test_two_instances() {
         const first = showWindow(createWindow())
         const second = showWindow(createWindow())
         compare(maintenance.callsOf("refresh").length, 2)
-        const id = queue.add("Поиск записей", "В очереди", -1)
-        queue.add("Расчёт спектров", "Выполняется", 15)
+        const id = Jobs.add(queue, "Поиск записей", "В очереди", -1)
+        Jobs.add(queue, "Расчёт спектров", "Выполняется", 15)
         tryCompare(child(first, "jobs"), "count", 3)
         tryCompare(child(second, "jobs"), "count", 3)
         compare(jobTexts(first), jobTexts(second))
-        queue.cancel(id)
+        waitForRendering(first.contentItem)
+        mouseClick(entryChild(entries(child(first, "jobs"), "job")[1], "jobCancel"))
+        compare(queue.cancelled, [id])
+        Jobs.markCancelling(queue, id)
         tryVerify(() => jobTexts(second)[1] === "Поиск записей / Отмена…")
         compare(jobTexts(first), jobTexts(second))
     }
@@ -499,7 +504,7 @@ TestCase {
         ]
         maintenance.cacheLimitMb = 2048
         const w = showWindow(createWindow())
-        queue.add("Подготовка графиков", "Точка 4 из 10", 60)
+        Jobs.add(queue, "Подготовка графиков", "Точка 4 из 10", 60)
         maintenance.message = "Резервная копия создана."
         const jobs = child(w, "jobs")
         tryCompare(jobs, "count", 2)

@@ -1,4 +1,5 @@
 import QtQml
+import "background_jobs.js" as Jobs
 
 // Test double of the project maintenance service over a fake queue and a
 // fake session's state. It keeps the service's rules that the windows rely
@@ -97,7 +98,7 @@ QtObject {
         if (cacheBusy)
             return
         cacheBusy = true
-        cacheJobId = queue ? queue.add(title, "Выполняется", -1) : ""
+        cacheJobId = queue ? Jobs.add(queue, title, "Выполняется", -1) : ""
     }
 
     function inspectCache() {
@@ -118,7 +119,7 @@ QtObject {
     // Ends the running cache job with the measured cache.
     function finishCacheJob(bytes, entries) {
         if (queue && cacheJobId !== "")
-            queue.finish(cacheJobId)
+            Jobs.finish(queue, cacheJobId)
         cacheJobId = ""
         cacheBytes = bytes
         cacheEntries = entries
