@@ -137,6 +137,16 @@ TestCase {
         // Centred on the owner, truncated: (1001 - 480) / 2 = 260.5.
         compare(w.x, 120 + 260)
         compare(w.y, 90 + Math.trunc((701 - w.height) / 2))
+
+        // A status that wraps onto more lines makes the shown window taller.
+        const before = w.height
+        setup.session.classifierBuildRunning = false
+        setup.runner.status = "Точка «Насос 1, подшипник со стороны привода, вертикальное направление» "
+                              .repeat(6)
+        verify(p.status.lineCount > 2)
+        // The layout takes the new size when it is polished.
+        tryVerify(() => w.height > before, 2000, "the window grows with its content")
+        compare(w.height, Math.max(w.minimumHeight, layout.implicitHeight + Theme.scaled(48)))
     }
 
     function test_branches_data() {

@@ -41,7 +41,6 @@ ResponsiveWindow {
     color: Theme.panelColor
     title: building ? "Создание модели" : testing ? "Проверка модели" : "Диагностика"
     width: Theme.scaled(480)
-    height: Math.max(minimumHeight, statusLayout.implicitHeight + Theme.scaled(48))
     minimumWidth: Theme.scaled(320)
     minimumHeight: Theme.scaled(200)
 
@@ -84,6 +83,15 @@ ResponsiveWindow {
     QtObject {
         id: showing
         property bool handled: false
+    }
+
+    // The height follows the content. A Binding object, because the window's
+    // geometry writes the height when it fits the window on showing, which
+    // would end a plain binding: a longer status text later would be cut off.
+    Binding {
+        target: window
+        property: "height"
+        value: Math.max(window.minimumHeight, statusLayout.implicitHeight + Theme.scaled(48))
     }
 
     Connections {
