@@ -423,7 +423,16 @@ TestCase {
         compare(maintenance.cacheLimitMb, 16384)
         verify(!spin.canIncrease)
 
+        // The wheel steps it too.
+        maintenance.cacheLimitMb = 1024
+        mouseWheel(spin, spin.width / 4, spin.height / 2, 0, 120)
+        compare(maintenance.cacheLimitMb, 1152)
+        mouseWheel(spin, spin.width / 4, spin.height / 2, 0, -120)
+        compare(maintenance.cacheLimitMb, 1024)
+
         // A typed value, committed with Return.
+        w.requestActivate()
+        tryVerify(() => w.active)
         spin.contentItem.forceActiveFocus()
         spin.contentItem.selectAll()
         keyClick(Qt.Key_4)

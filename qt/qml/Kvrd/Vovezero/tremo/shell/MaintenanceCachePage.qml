@@ -70,6 +70,7 @@ ScrollView {
                 to: 16384
                 stepSize: 128
                 editable: true
+                wheelEnabled: true
                 Accessible.name: "Лимит кэша в мегабайтах"
                 onValueModified: {
                     if (cachePage.maintenance)
