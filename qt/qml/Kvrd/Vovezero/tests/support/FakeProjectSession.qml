@@ -88,4 +88,22 @@ QtObject {
 
     // The shared job service of the session (support/FakeBackgroundTasks.qml).
     readonly property QtObject backgroundTasks: FakeBackgroundTasks {}
+
+    // The project state and the services that the maintenance window reads;
+    // resetServices() returns them to a closed project with idle services.
+    property bool loaded: false
+    property bool opening: false
+    readonly property FakeEditorExchange editor: FakeEditorExchange {}
+    readonly property FakeProjectMaintenance maintenance: FakeProjectMaintenance {
+        queue: session.backgroundTasks
+        projectState: session
+    }
+
+    function resetServices() {
+        loaded = false
+        opening = false
+        maintenance.reset()
+        backgroundTasks.reset()
+        editor.reset()
+    }
 }
