@@ -4,6 +4,8 @@
 #include "vovezero/charts/chart_types.h"
 #include "vovezero/charts/spectrum_tools_item.h"
 
+#include "../src/charts/tools_node.h"
+
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -145,6 +148,8 @@ private slots:
     void widthCap();
     void geometryPreparedValues();
     void destroyedWithLiveNodes();
+    void pixelRatioChangeRebuildsTheAtlas();
+    void manyColoursSplitPagesAndStayBounded();
 };
 
 void TestSpectrumToolsItem::readsScriptArrays()
@@ -530,6 +535,93 @@ void TestSpectrumToolsItem::destroyedWithLiveNodes()
     delete items[1];
     window->close();
     window.reset();
+}
+
+// The offscreen screens of the test run: the second one at ratio 2. Moving
+// the window there rebuilds the sprites at half-pixel size; moving it back
+// rebuilds them again.
+void TestSpectrumToolsItem::pixelRatioChangeRebuildsTheAtlas()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), 2);
+    ProbeFixture f;
+    QVERIFY(f.setData("[{frequency: 5, color: '#0000ff'}]", "[{color: '#00ff00', points: [{x: 2, y: 5}]}]"));
+    QCOMPARE(f.window.effectiveDevicePixelRatio(), 1.0);
+    auto* node = static_cast<ToolsNode*>(f.item->frame());
+    QVERIFY(node);
+    QCOMPARE(node->pixelSize, 1.0);
+    QCOMPARE(node->sprites.size(), size_t(2));
+    // The sprites the atlas makes for the same keys at a pixel of 1 and 0.5.
+    std::set<AtlasKey> keys;
+    for (const auto& entry : node->sprites)
+        keys.insert(entry.first);
+    const auto widthsAt = [&keys](double pixel) {
+        ToolsAtlas::Slots sprites;
+        QList<QImage> pages;
+        ToolsAtlas::build(keys, pixel, sprites, pages);
+        std::vector<int> out;
+        for (const auto& entry : sprites)
+            out.push_back(entry.second.width);
+        return out;
+    };
+    const auto widthsOf = [](const ToolsNode* n) {
+        std::vector<int> out;
+        for (const auto& entry : n->sprites)
+            out.push_back(entry.second.width);
+        return out;
+    };
+    QVERIFY(widthsAt(1) != widthsAt(0.5));
+    QCOMPARE(widthsOf(node), widthsAt(1));
+
+    // A shown window follows its screen's scale factor (the run's
+    // QT_SCREEN_SCALE_FACTORS) when it is placed there.
+    const auto moveTo = [&f](QScreen* screen) {
+        f.window.setScreen(screen);
+        f.window.setPosition(screen->geometry().topLeft() + QPoint(10, 10));
+    };
+    moveTo(screens[1]);
+    QTRY_COMPARE(f.window.effectiveDevicePixelRatio(), 2.0);
+    node = static_cast<ToolsNode*>(f.item->frame());
+    QCOMPARE(node->pixelSize, 0.5);
+    QCOMPARE(widthsOf(node), widthsAt(0.5));
+    // The vertices stay in item pixels: the dot keeps its centre.
+    const QList<QSGGeometry::TexturedPoint2D> v = f.item->vertices(0);
+    QCOMPARE((QPointF(v[0].x, v[0].y) + QPointF(v[5].x, v[5].y)) / 2, QPointF(20, 25));
+
+    moveTo(screens[0]);
+    QTRY_COMPARE(f.window.effectiveDevicePixelRatio(), 1.0);
+    node = static_cast<ToolsNode*>(f.item->frame());
+    QCOMPARE(node->pixelSize, 1.0);
+    QCOMPARE(widthsOf(node), widthsAt(1));
+}
+
+// 3000 distinct peak colours need more than one page; new sets of 3000 other
+// colours replace the sprites instead of piling them up.
+void TestSpectrumToolsItem::manyColoursSplitPagesAndStayBounded()
+{
+    ProbeFixture f;
+    const auto colours = [](int seed) {
+        return QStringLiteral("Array.from({length: 3000}, (_, i) => ({color: '#' + (0x100000 + %1 * 3000 + i)"
+                              ".toString(16), points: [{x: i %% 10, y: 5}]}))")
+            .arg(seed)
+            .replace("%%", "%");
+    };
+    QVERIFY(f.setData("[]", colours(0)));
+    auto* node = static_cast<ToolsNode*>(f.item->frame());
+    QVERIFY(node);
+    QCOMPARE(node->sprites.size(), size_t(3000));
+    QVERIFY2(node->pages.size() >= 2, qPrintable(QString::number(node->pages.size())));
+    const size_t pages = node->pages.size();
+    for (int seed = 1; seed <= 4; ++seed) {
+        QVERIFY(f.setData("[]", colours(seed)));
+        node = static_cast<ToolsNode*>(f.item->frame());
+        QVERIFY(node->sprites.size() <= 2 * 3000 + 32);
+        QVERIFY(node->pages.size() <= 2 * pages + 1);
+    }
+    int stamps = 0;
+    for (QSGNode* child = node->firstChild(); child; child = child->nextSibling())
+        stamps += static_cast<QSGGeometryNode*>(child)->geometry()->vertexCount() / 6;
+    QCOMPARE(stamps, 3000);
 }
 
 QTEST_MAIN(TestSpectrumToolsItem)
