@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QJSEngine>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +120,67 @@ void BM_VertexFillFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_VertexFillFloor)->Unit(benchmark::kMicrosecond);
+
+// The polish step's projection, reachable from here.
+class ProjectionProbe : public SpectrumToolsItem
+{
+public:
+    using SpectrumToolsItem::updatePolish;
+};
+
+// 10k marker lines (every fifth a sideband, no labels) and 10k peaks in one
+// series, all inside the view; each run projects a slightly moved view.
+void BM_Projection10k(benchmark::State& state)
+{
+    QJSEngine engine;
+    ProjectionProbe item;
+    item.setSize(QSizeF(1600, 600));
+    item.setData(
+        engine.evaluate("Array.from({length: 10000}, (_, i) => ({frequency: 1 + i * 0.1, color: '#3366ff', "
+                        "width: 1 + i % 3, modulation: i % 5 == 0}))"),
+        engine.evaluate("[{color: '#ff0000', points: Array.from({length: 10000}, (_, i) => "
+                        "({x: 1 + i * 0.1, y: (i * 37) % 100}))}]"));
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        item.setView(QRectF(odd ? 0.5 : 0.6, -5, 1005, 110), false, true);
+        item.updatePolish();
+        benchmark::DoNotOptimize(item.stamps().constData());
+    }
+    state.counters["stamps"] = double(item.stamps().size());
+}
+BENCHMARK(BM_Projection10k)->Unit(benchmark::kMicrosecond);
+
+// Floor: the same mapping of the same inputs into a reserved stamp list.
+void BM_Projection10kFloor(benchmark::State& state)
+{
+    std::vector<double> frequencies(10000), peakX(10000), peakY(10000);
+    for (int i = 0; i < 10000; ++i) {
+        frequencies[size_t(i)] = 1 + i * 0.1;
+        peakX[size_t(i)] = 1 + i * 0.1;
+        peakY[size_t(i)] = (i * 37) % 100;
+    }
+    const QColor line(0x33, 0x66, 0xff), dot(Qt::red);
+    QList<SpectrumToolsItem::Stamp> stamps;
+    stamps.reserve(20000);
+    bool odd = false;
+    for (auto _ : state) {
+        odd = !odd;
+        const double left = odd ? 0.5 : 0.6, right = left + 1005, y0 = -5, dy = 110, w = 1600, h = 600;
+        stamps.clear();
+        for (int i = 0; i < 10000; ++i) {
+            const double px = (peakX[size_t(i)] - left) / (right - left) * w;
+            const double py = (1 - (peakY[size_t(i)] - y0) / dy) * h;
+            stamps.append({QPointF(px, py), dot, 1.0, SpectrumToolsItem::PeakDot});
+        }
+        for (int i = 0; i < 10000; ++i)
+            stamps.append({QPointF((frequencies[size_t(i)] - left) / (right - left) * w, 0), line,
+                           1.0 + i % 3,
+                           i % 5 == 0 ? SpectrumToolsItem::ModulationLine : SpectrumToolsItem::MarkerLine});
+        benchmark::DoNotOptimize(stamps.constData());
+    }
+}
+BENCHMARK(BM_Projection10kFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_AtlasRebuild50(benchmark::State& state)
 {
