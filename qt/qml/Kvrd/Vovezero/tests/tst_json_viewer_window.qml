@@ -410,6 +410,12 @@ TestCase {
         // A click on a leaf only selects it.
         const count = w.rows.length
         const tag = indexOfKey(w, "tag")
+        // Hovering an unselected row tints it; leaving it clears the tint.
+        const hovered = rowItem(w, tag)
+        mouseMove(hovered, 30, 10)
+        tryCompare(hovered.background, "color", Theme.controlHoverColor)
+        mouseMove(part(w, "jsonRecordFileName"), 2, 2)
+        tryCompare(hovered.background, "color", Qt.color("transparent"))
         mouseClick(rowItem(w, tag))
         compare(w.selectedRow.key, "tag")
         compare(w.rows.length, count)
