@@ -20,6 +20,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qt-labs-settings qml6-module-qtcore
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
+  # Qt Quick's own file dialog (where the desktop offers none) lists folders with it
+  qml6-module-qt-labs-folderlistmodel
   # the program's window: SVG icons, and the X server, OpenGL on Mesa's software
   # rasteriser for the real-window runs of the tests
   libqt6svg6 xvfb xauth libgl1-mesa-dri

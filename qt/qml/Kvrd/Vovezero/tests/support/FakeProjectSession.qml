@@ -105,5 +105,44 @@ QtObject {
         maintenance.reset()
         backgroundTasks.reset()
         editor.reset()
+    // Clipboard and JSON saving. copyNotificationText answers
+    // `clipboardAvailable` and keeps the text in `clipboardText`;
+    // saveJsonDocument answers by the session's rules for the location (a local
+    // file only, ".json" appended unless present in any letter case) and
+    // writes nothing: `savedDocuments` keeps {path, value} of each accepted
+    // save, and a test sets `scriptedSaveReply` to answer that instead (a
+    // refusal, a reply without text, null).
+    property bool clipboardAvailable: true
+    property string clipboardText: ""
+    property var savedDocuments: []
+    property var scriptedSaveReply: undefined
+
+    function resetJsonServices() {
+        clipboardAvailable = true
+        clipboardText = ""
+        savedDocuments = []
+        scriptedSaveReply = undefined
+    }
+
+    function copyNotificationText(text) {
+        log("copyNotificationText", [text])
+        if (!clipboardAvailable)
+            return false
+        clipboardText = String(text)
+        return true
+    }
+
+    function saveJsonDocument(file, value) {
+        log("saveJsonDocument", [file, value])
+        if (scriptedSaveReply !== undefined)
+            return scriptedSaveReply
+        const url = String(file)
+        if (!url.startsWith("file:///"))
+            return { success: false, error: "Выберите локальный файл JSON." }
+        let path = decodeURIComponent(url.substring("file://".length))
+        if (!/\.json$/i.test(path))
+            path += ".json"
+        savedDocuments = savedDocuments.concat([{ path: path, value: value === undefined ? null : value }])
+        return { success: true, path: path }
     }
 }

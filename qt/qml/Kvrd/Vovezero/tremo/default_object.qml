@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The default view of a group or object node for a host that shows a node's
+// view by file name: five read-outs of the host's active node (kvrd.node) and
+// its last results. Nothing in the program loads it. A line whose expression
+// fails (no node, no lastResult, no selectLastResults) reads empty and the
+// failure goes to the log as a warning; the other lines still show. Every line
+// and the list follow a change of kvrd.node.
+Item {
+    id: mainWindow
+
+    anchors.fill: parent
+
+    SplitView {
+        id: splitView
+
+        anchors.fill: parent
+        anchors.margins: 2
+        orientation: Qt.Horizontal
+
+        handle: Rectangle {
+            implicitWidth: 6
+            color: "darkgray"
+        }
+
+        Rectangle {
+            objectName: "leftPane"
+            color: "gray"
+            SplitView.preferredWidth: parent.width / 2
+            SplitView.maximumWidth: parent.width / 100 * 75
+            SplitView.minimumWidth: parent.width / 100 * 25
+
+            ColumnLayout {
+                Text {
+                    objectName: "line1"
+                    renderType: Text.NativeRendering
+                    font.pointSize: 18
+                    color: "white"
+                    text: {
+                        try {
+                            return "kvrd.node.name = " + kvrd.node.name // qmllint disable unqualified
+                        } catch (error) {
+                            console.warn("default_object: kvrd.node.name:", error)
+                            return ""
+                        }
+                    }
+                }
+                Text {
+                    objectName: "line2"
+                    renderType: Text.NativeRendering
+                    font.pointSize: 18
+                    color: "white"
+                    text: {
+                        try {
+                            return "kvrd.node.uuid = " + kvrd.node.uuid.toString() // qmllint disable unqualified
+                        } catch (error) {
+                            console.warn("default_object: kvrd.node.uuid:", error)
+                            return ""
+                        }
+                    }
+                }
+                Text {
+                    objectName: "line3"
+                    renderType: Text.NativeRendering
+                    font.pointSize: 18
+                    color: "white"
+                    text: {
+                        try {
+                            return "kvrd.node.lastResult[\"tag\"] = " + kvrd.node.lastResult["tag"] // qmllint disable unqualified
+                        } catch (error) {
+                            console.warn("default_object: kvrd.node.lastResult:", error)
+                            return ""
+                        }
+                    }
+                }
+                Text {
+                    objectName: "line4"
+                    renderType: Text.NativeRendering
+                    font.pointSize: 18
+                    color: "white"
+                    text: {
+                        try {
+                            const result = kvrd.node.lastResult // qmllint disable unqualified
+                            const values = result.masterValues
+                            return "kvrd.node.lastResult.masterValues[\"skz\"] = " + (values ? values["skz"] : undefined)
+                        } catch (error) {
+                            console.warn("default_object: kvrd.node.lastResult.masterValues:", error)
+                            return ""
+                        }
+                    }
+                }
+                Text {
+                    objectName: "line5"
+                    renderType: Text.NativeRendering
+                    font.pointSize: 18
+                    color: "white"
+                    text: {
+                        try {
+                            const node = kvrd.node // qmllint disable unqualified
+                            const results = node.selectLastResults({ count: 5, tag: node.lastResult.tag })
+                            return "kvrd.storage.selectLastResults({args}).length = " + results.length
+                        } catch (error) {
+                            console.warn("default_object: kvrd.node.selectLastResults:", error)
+                            return ""
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "rightPane"
+            color: "lightGray"
+            SplitView.preferredWidth: parent.width / 2
+
+            ListView {
+                id: listView
+
+                objectName: "resultList"
+                anchors.fill: parent
+                spacing: 5
+                model: {
+                    try {
+                        return kvrd.node.selectLastResults({ count: 5, tag: "tag" }) // qmllint disable unqualified
+                    } catch (error) {
+                        console.warn("default_object: kvrd.node.selectLastResults:", error)
+                        return []
+                    }
+                }
+
+                delegate: Rectangle {
+                    id: resultLine
+
+                    required property var modelData
+
+                    width: ListView.view.width
+                    height: 60
+                    color: "darkblue"
+
+                    Text {
+                        anchors.centerIn: parent
+                        renderType: Text.NativeRendering
+                        font.pointSize: 12
+                        color: "white"
+                        text: {
+                            const element = resultLine.modelData
+                            const values = element ? element.masterValues : undefined
+                            return "skz = " + (values ? values.skz : undefined) + "; speed = "
+                                   + (values ? values.speed : undefined)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
