@@ -105,6 +105,8 @@ QtObject {
         maintenance.reset()
         backgroundTasks.reset()
         editor.reset()
+    }
+
     // Clipboard and JSON saving. copyNotificationText answers
     // `clipboardAvailable` and keeps the text in `clipboardText`;
     // saveJsonDocument answers by the session's rules for the location (a local
