@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <vector>
 
 namespace vovezero::catalog {
 
@@ -44,5 +47,23 @@ struct CatalogRow
         return (a > b) - (a < b);
     }
 };
+
+// The rank of every row's text in a text column: equal for texts that compare
+// equal, ordered as compare() orders them. Sorting by ranks is sorting by the
+// texts, with the costly comparisons made once.
+inline std::vector<double> textRanks(const std::vector<CatalogRow>& rows, int column)
+{
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return rows[a].compare(rows[b], column) < 0; });
+    std::vector<double> ranks(rows.size());
+    double rank = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && rows[order[i - 1]].compare(rows[order[i]], column) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
 
 } // namespace vovezero::catalog

@@ -351,6 +351,8 @@ void ObjectCatalogModel::rebuildEntries()
     entries_.clear();
     catalogIds_.clear();
     rows_.clear();
+    for (std::vector<double>& keys : sortKeys_)
+        keys.clear();
     const QSet<QString> removed = removedIds(changes_);
     const auto append = [&](const QJsonObject& entry, const QString& id) {
         if (removed.contains(id))
@@ -381,14 +383,30 @@ void ObjectCatalogModel::sortRows(QList<int>& rows) const
 {
     if (sortColumn_ < 0)
         return;
-    const int column = sortColumn_;
+    const std::vector<double>& keys = sortKeys(sortColumn_);
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const int c = rows_[a].compare(rows_[b], column);
-        if (c == 0)
+        if (keys[a] == keys[b])
             return a < b;
-        return descending ? c > 0 : c < 0;
+        return descending ? keys[a] > keys[b] : keys[a] < keys[b];
     });
+}
+
+// One key per merged entry: the number of a numeric column, the text's rank
+// in a text column (kept until the next merge).
+const std::vector<double>& ObjectCatalogModel::sortKeys(int column) const
+{
+    std::vector<double>& keys = sortKeys_[column];
+    if (keys.size() == rows_.size())
+        return keys;
+    if (column < textColumnCount) {
+        keys = textRanks(rows_, column);
+        return keys;
+    }
+    keys.resize(rows_.size());
+    std::transform(rows_.cbegin(), rows_.cend(), keys.begin(),
+                   [column](const CatalogRow& row) { return row.number(column); });
+    return keys;
 }
 
 // SHA-256 of the shipped array's compact JSON followed by the change file's bytes.

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <atomic>
@@ -225,6 +226,7 @@ private slots:
     void failedCommit();
     void writtenLayout();
     void killDuringCommit();
+    void defaultStorageFolder();
 };
 
 void tst_object_catalog_edits::addRules_data()
@@ -797,6 +799,24 @@ void tst_object_catalog_edits::killDuringCommit()
     QCOMPARE(reloaded->errorString(), QString());
     QCOMPARE(reloaded->totalCount(), rollingEntries().size() - 1);
     QVERIFY(succeeded(model->addEntry(newBearing())));
+}
+
+// Without a storage folder the change file lives in "catalogs/" of the
+// application's local data folder (the test location here).
+void tst_object_catalog_edits::defaultStorageFolder()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QVERIFY(!folder.isEmpty());
+    const QString path = folder + QStringLiteral("/catalogs/rolling-changes.json");
+    QFile::remove(path);
+    Fixture fixture;
+    ObjectCatalogModel model;
+    model.setCatalogFolder(fixture.shippedFolder());
+    model.loadCatalog(rolling);
+    QVERIFY(succeeded(model.addEntry(newBearing())));
+    QCOMPARE(records(QJsonDocument::fromJson(readBytes(path)).object(), "added").size(), 1);
+    QVERIFY(QFile::remove(path));
 }
 
 int main(int argc, char** argv)

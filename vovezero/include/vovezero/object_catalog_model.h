@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <vector>
 
 namespace vovezero::catalog {
@@ -114,6 +115,7 @@ private:
     void rebuildEntries();
     void showAllRows();
     void sortRows(QList<int>& rows) const;
+    const std::vector<double>& sortKeys(int column) const;
     void updateRevision();
     int displayRowOf(const QString& id) const;
     QString persistChanges(const QJsonObject& newChanges);
@@ -135,6 +137,7 @@ private:
     QList<QJsonObject> entries_;
     QStringList catalogIds_;
     std::vector<vovezero::catalog::CatalogRow> rows_;
+    mutable std::array<std::vector<double>, 7> sortKeys_; // per column, built on demand
     QList<int> visibleRows_;
 
     int sortColumn_ = -1;
