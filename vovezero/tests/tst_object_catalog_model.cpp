@@ -253,6 +253,11 @@ void tst_object_catalog_model::compactIds_data()
                       R"("outerD": 51.2, "rollcount": 25, "rollerD": 6})")
         << QByteArray(R"({"angle":45,"internalD":51.2,"name":"ШВП 2Е450АФ30","outerD":51.2,)"
                       R"("rollcount":25,"rollerD":6})");
+    QTest::newRow("nested extra member with brackets and escapes in texts")
+        << QByteArray(R"({"angle": 1, "internalD": 2, "name": "a,b}", "extra": [{"k": "],\\\"{"}, [1, 2]], )"
+                      R"("outerD": 9, "rollcount": 6, "rollerD": 3, "vendor": "\"q\""})")
+        << QByteArray(R"({"angle":1,"extra":[{"k":"],\\\"{"},[1,2]],"internalD":2,"name":"a,b}","outerD":9,)"
+                      R"("rollcount":6,"rollerD":3,"vendor":"\"q\""})");
     QTest::newRow("extra key and shortest doubles")
         << QByteArray(R"({"angle": 0.1, "internalD": 0.30000000000000004, "name": "x", "note": "a\"b", )"
                       R"("outerD": 1e21, "rollcount": 6, "rollerD": 0.00001, "vendor": "v"})")
@@ -267,11 +272,13 @@ void tst_object_catalog_model::compactIds()
     QFETCH(QByteArray, element);
     QFETCH(QByteArray, compact);
     Fixture fixture;
-    QVERIFY(fixture.writeShippedBytes(rolling, "[\n" + element + "\n]\n"));
+    const QByteArray before = QJsonDocument(QJsonArray{shipped(3)}).toJson().chopped(2);
+    const QByteArray after = QJsonDocument(QJsonArray{shipped(4)}).toJson().mid(1);
+    QVERIFY(fixture.writeShippedBytes(rolling, before + ",\n" + element + ",\n" + after));
     auto model = fixture.loaded();
     QCOMPARE(model->errorString(), QString());
     const QString expected = QStringLiteral("bundled:%1:0").arg(QString::fromLatin1(sha256Hex(compact)));
-    QCOMPARE(model->entry(0).value("catalogId").toString(), expected);
+    QCOMPARE(ids(*model), (QStringList{bundledId(shipped(3)), expected, bundledId(shipped(4))}));
     if (QTest::currentDataTag() == QByteArray("first typical row"))
         QCOMPARE(expected, QStringLiteral(
                                "bundled:4f0ef4c609cf0549bb665cbaf4b63be2b2e2360876c7ddefeb9a3d405686a14a:0"));
