@@ -106,4 +106,37 @@ QtObject {
         backgroundTasks.reset()
         editor.reset()
     }
+    // The open project's title and file and the last failure, with the
+    // session's signals; tests set the values and emit the signal themselves.
+    property string title: ""
+    property string filePath: ""
+    property string errorMessage: ""
+    signal projectChanged()
+    signal errorChanged()
+    signal modelPreparationStarted(string fileName, string requestId)
+    signal modelPreparationFinished(string fileName, url source, string requestId)
+    signal modelPreparationFailed(string fileName, string message, string requestId)
+    signal modelPreparationCancelled(string fileName, string requestId)
+
+    // The clipboard of copyNotificationText: every text copied, oldest first;
+    // with `clipboardAvailable` false nothing is copied and the answer is false.
+    property bool clipboardAvailable: true
+    property var copiedTexts: []
+
+    function copyNotificationText(text) {
+        log("copyNotificationText", [text])
+        if (!clipboardAvailable)
+            return false
+        copiedTexts = copiedTexts.concat([String(text)])
+        return true
+    }
+
+    // Returns the notice members above to a closed project with a clipboard.
+    function resetNotices() {
+        title = ""
+        filePath = ""
+        errorMessage = ""
+        clipboardAvailable = true
+        copiedTexts = []
+    }
 }
