@@ -118,6 +118,8 @@ QtObject {
     property string clipboardText: ""
     property var savedDocuments: []
     property var scriptedSaveReply: undefined
+    // Every text copied, oldest first (the last one is also `clipboardText`).
+    property var copiedTexts: []
 
     function resetJsonServices() {
         clipboardAvailable = true
@@ -131,6 +133,7 @@ QtObject {
         if (!clipboardAvailable)
             return false
         clipboardText = String(text)
+        copiedTexts = copiedTexts.concat([clipboardText])
         return true
     }
 
@@ -146,5 +149,27 @@ QtObject {
             path += ".json"
         savedDocuments = savedDocuments.concat([{ path: path, value: value === undefined ? null : value }])
         return { success: true, path: path }
+    }
+
+    // The open project's title and file and the last failure, with the
+    // session's signals; tests set the values and emit the signal themselves.
+    property string title: ""
+    property string filePath: ""
+    property string errorMessage: ""
+    signal projectChanged()
+    signal errorChanged()
+    signal modelPreparationStarted(string fileName, string requestId)
+    signal modelPreparationFinished(string fileName, url source, string requestId)
+    signal modelPreparationFailed(string fileName, string message, string requestId)
+    signal modelPreparationCancelled(string fileName, string requestId)
+
+    // Returns the notice members above to a closed project with a clipboard.
+    function resetNotices() {
+        title = ""
+        filePath = ""
+        errorMessage = ""
+        clipboardAvailable = true
+        clipboardText = ""
+        copiedTexts = []
     }
 }

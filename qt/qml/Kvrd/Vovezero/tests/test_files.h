@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+
+// File access for the UI tests, as the singleton TestFiles of
+// Kvrd.Vovezero.Testing: a temporary folder of the run, small text files to
+// write and the files that the code under test wrote. GUI thread only.
+class TestFiles : public QObject
+{
+    Q_OBJECT
+    // A folder that exists for the run and is removed afterwards.
+    Q_PROPERTY(QString folder READ folder CONSTANT FINAL)
+
+public:
+    explicit TestFiles(QObject* parent = nullptr);
+
+    QString folder() const;
+
+    // {exists, isFile, size, text (UTF-8), byteOrderMark (starts with EF BB BF)}.
+    Q_INVOKABLE QVariantMap read(const QString& path) const;
+    // Writes the UTF-8 text, creating the parent folders; answers success.
+    Q_INVOKABLE bool write(const QString& path, const QString& text) const;
+    // Names of the files in `folder` that match `pattern` (a wildcard), sorted.
+    Q_INVOKABLE QStringList files(const QString& folder, const QString& pattern) const;
+    // A local-file URL of the path, as a file dialog hands it over.
+    Q_INVOKABLE QUrl url(const QString& path) const;
+
+private:
+    QTemporaryDir m_folder;
+};

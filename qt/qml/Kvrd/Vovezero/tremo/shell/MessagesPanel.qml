@@ -1,0 +1,293 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtQuick.Window
+// The style folder's controls and its Theme; the linter of Qt 6.4 calls this
+// import unused, but this folder needs it at run time.
+import "../style"
+
+// The user's view of the application log, newest first: level filter, search,
+// copy of one entry, save of the visible entries, the log folder and clearing.
+// Every state lives in the log model, so all instances show the same filter,
+// search, rows and counters; the panel only keeps its pending search. While it
+// can be seen, errors count as read. Hosts place it and react to its signals.
+Rectangle {
+    id: panel
+
+    property bool titleBarVisible: true
+    // Set by the hosts; the panel shows the journal and does not read it.
+    property var controller: null
+    property var journal: typeof applicationLog === "undefined" ? null : applicationLog // qmllint disable unqualified
+    property bool locked: true
+    property bool dockable: true
+    readonly property bool compactLayout: width < Theme.scaled(360)
+    readonly property bool journalExposed: visible && Window.window !== null && Window.window.visible
+
+    readonly property var levelFilters: ["all", "problems", "error", "debug"]
+
+    signal closeRequested()
+    signal lockToggled(bool locked)
+    signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
+    signal maximizeRequested()
+
+    color: Theme.panelColor
+    border.width: Theme.borderWidth
+    border.color: Theme.borderColor
+    radius: Theme.forDensity(Theme.densityMode).panelRadius
+    implicitWidth: Theme.scaled(420)
+    implicitHeight: Theme.scaled(480)
+
+    onJournalExposedChanged: {
+        if (journalExposed && journal)
+            journal.markRead()
+    }
+
+    Connections {
+        target: panel.journal
+
+        function onUnreadCountChanged() {
+            if (panel.journalExposed && panel.journal.unreadCount !== 0)
+                panel.journal.markRead()
+        }
+    }
+
+    Timer {
+        id: searchTimer
+        objectName: "searchTimer"
+        interval: 180
+        onTriggered: {
+            if (panel.journal)
+                panel.journal.searchText = search.text
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 5
+        spacing: 5
+
+        PanelTitleBar {
+            id: titleBar
+            objectName: "messagesTitleBar"
+            Layout.fillWidth: true
+            visible: panel.titleBarVisible
+            title: "Сообщения"
+            separatorVisible: false
+            locked: panel.locked
+            lockButtonVisible: panel.dockable
+            dragToDetachEnabled: panel.dockable
+            closeButtonVisible: true
+            onCloseRequested: panel.closeRequested()
+            onLockToggled: function (locked) {
+                panel.lockToggled(locked)
+            }
+            onDetachRequested: function (globalX, globalY, pressOffsetX, pressOffsetY) {
+                panel.detachRequested(globalX, globalY, pressOffsetX, pressOffsetY)
+            }
+            onMaximizeRequested: panel.maximizeRequested()
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 0
+            Layout.minimumHeight: 0
+            spacing: 5
+
+            GridLayout {
+                objectName: "logFilters"
+                Layout.fillWidth: true
+                columns: panel.compactLayout ? 1 : 2
+
+                AppComboBox {
+                    id: levelSelector
+                    objectName: "levelSelector"
+                    Layout.preferredWidth: Theme.scaled(150)
+                    Layout.minimumWidth: 0
+                    Layout.fillWidth: panel.compactLayout
+                    model: ["Все уровни", "Проблемы", "Ошибки", "Отладка"]
+                    currentIndex: panel.journal ? panel.levelFilters.indexOf(String(panel.journal.levelFilter)) : 0
+                    onActivated: function (index) {
+                        if (panel.journal)
+                            panel.journal.levelFilter = panel.levelFilters[index]
+                        // The user's pick broke the binding; the model's
+                        // filter is what the selector shows.
+                        currentIndex = Qt.binding(() => panel.journal
+                                                         ? panel.levelFilters.indexOf(String(panel.journal.levelFilter))
+                                                         : 0)
+                    }
+                }
+
+                AppTextField {
+                    id: search
+                    objectName: "search"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    placeholderText: "Поиск по сообщениям, источнику и времени"
+                    text: panel.journal ? String(panel.journal.searchText) : ""
+                    onTextEdited: searchTimer.restart()
+                }
+            }
+
+            Flow {
+                id: logActions
+                objectName: "logActions"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                spacing: 5
+
+                AppButton {
+                    objectName: "saveLog"
+                    width: Math.min(implicitWidth, logActions.width)
+                    densityMode: "compact"
+                    text: "Сохранить…"
+                    enabled: !!panel.journal && panel.journal.count > 0 && !panel.journal.exporting
+                    onClicked: exportDialog.open()
+                }
+
+                AppButton {
+                    objectName: "openLogFolder"
+                    width: Math.min(implicitWidth, logActions.width)
+                    densityMode: "compact"
+                    text: "Папка журнала"
+                    onClicked: {
+                        if (panel.journal)
+                            panel.journal.openFolder()
+                    }
+                }
+
+                AppButton {
+                    objectName: "clearLog"
+                    width: Math.min(implicitWidth, logActions.width)
+                    densityMode: "compact"
+                    text: "Очистить"
+                    toolTipText: "Очистить список в панели. Файлы журнала останутся на диске"
+                    onClicked: {
+                        if (panel.journal)
+                            panel.journal.clear()
+                    }
+                }
+            }
+
+            ListView {
+                id: logList
+                objectName: "logList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 0
+                Layout.minimumHeight: 0
+                clip: true
+                spacing: 3
+                model: panel.journal
+                ScrollBar.vertical: AppScrollBar {}
+
+                // The delegate reads the list and the panel by id; the linter
+                // of Qt 6.4 counts that as unqualified (hence the marks).
+                delegate: Rectangle {
+                    id: entry
+
+                    required property int index
+                    required property string level
+                    required property string timestamp
+                    required property string source
+                    required property string message
+
+                    objectName: "logEntry"
+                    width: Math.max(0, logList.width - Theme.scrollBarSize - 4) // qmllint disable unqualified
+                    height: entryContent.implicitHeight + 12
+                    radius: Theme.forDensity(Theme.densityMode).controlRadius
+                    color: level === "error" ? Theme.errorSurfaceColor : Theme.panelAlternativeColor
+
+                    Column {
+                        id: entryContent
+                        objectName: "entryContent"
+                        x: 6
+                        y: 6
+                        width: Math.max(0, entry.width - 12)
+                        spacing: 3
+
+                        AppLabel {
+                            objectName: "entryHeader"
+                            width: parent.width
+                            text: entry.timestamp + " · " + entry.level.toUpperCase() + " · " + entry.source
+                            textFormat: Text.PlainText
+                            color: entry.level === "error" ? Theme.errorColor
+                                 : entry.level === "warning" ? Theme.warningColor
+                                 : Theme.secondaryTextColor
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeCaption
+                            elide: Text.ElideRight
+                        }
+
+                        AppLabel {
+                            objectName: "entryMessage"
+                            width: parent.width
+                            text: entry.message
+                            textFormat: Text.PlainText
+                            color: Theme.textColor
+                            wrapMode: Text.WrapAnywhere
+                        }
+
+                        Row {
+                            width: parent.width
+
+                            AppButton {
+                                objectName: "copyEntry"
+                                width: Math.max(0, Math.min(implicitWidth, entryContent.width))
+                                densityMode: "compact"
+                                text: "Копировать"
+                                onClicked: {
+                                    const journal = panel.journal // qmllint disable unqualified
+                                    if (journal)
+                                        journal.copyRow(entry.index)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Over the list, not inside its scrolling content.
+                AppLabel {
+                    objectName: "logEmptyState"
+                    parent: logList
+                    anchors.centerIn: parent
+                    width: Math.max(0, logList.width - 20)
+                    // The model's count: the view's own follows at its next layout.
+                    visible: !panel.journal || panel.journal.count === 0
+                    text: "Нет сообщений, соответствующих фильтру"
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.secondaryTextColor
+                }
+            }
+
+            AppLabel {
+                objectName: "logStatus"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: panel.journal ? String(panel.journal.statusMessage) : ""
+                color: Theme.secondaryTextColor
+                wrapMode: Text.WrapAnywhere
+            }
+        }
+    }
+
+    PanelBorder {
+        border.width: panel.border.width
+        border.color: panel.border.color
+        radius: panel.radius
+    }
+
+    FileDialog {
+        id: exportDialog
+        objectName: "exportDialog"
+        fileMode: FileDialog.SaveFile
+        title: "Сохранить видимые сообщения журнала"
+        defaultSuffix: "txt"
+        nameFilters: ["Текстовый журнал (*.txt)"]
+        onAccepted: {
+            if (panel.journal)
+                panel.journal.saveVisible(selectedFile)
+        }
+    }
+}
