@@ -245,13 +245,15 @@ void r_point::reconcileRecords(const QJsonArray& list)
     }
 
     // The server's list. A record made here is indexed too, so an element
-    // that repeats a UUID reaches the record the first one made.
+    // that repeats a UUID reaches the record the first one made. The state
+    // follows from the two sets alone, so the remote side is taken without
+    // the comparison of setRemoteData().
     for (const QJsonValue& element : list) {
         const QUuid id = QUuid::fromString(element[QLatin1String("record_uuid")].toString());
         remote.insert(id);
         r_record* record = index.value(id, nullptr);
         if (record) {
-            record->setRemoteData(element);
+            record->takeRemote(element.toObject());
         } else {
             record = new r_record(project, pointItem, element);
             adopt(record);

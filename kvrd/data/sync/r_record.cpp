@@ -36,6 +36,14 @@ bool isPlainName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+// The file in the folder, as QDir::filePath() joins them, without a QDir.
+QString joined(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 QUuid uuidOf(const QString& text)
 {
     return QUuid::fromString(text);
@@ -90,11 +98,15 @@ void r_record::_parseRemote(const QJsonObject& element)
     remoteOptionsJson = element.value(QLatin1String("record_options_json")).toObject();
 }
 
+void r_record::takeRemote(const QJsonObject& element)
+{
+    remoteJson = element.value(QLatin1String("record_options_json")).toObject();
+    _parseRemote(element);
+}
+
 void r_record::setRemoteData(const QJsonValue& element)
 {
-    const QJsonObject object = element.toObject();
-    remoteJson = object.value(QLatin1String("record_options_json")).toObject();
-    _parseRemote(object);
+    takeRemote(element.toObject());
     if (state != REMOTE)
         compareValues();
 }
@@ -190,7 +202,7 @@ bool r_record::refreshLocalData(const QJsonObject& row)
                                : row.value(recordPathKey).toString();
 
     // isFile() follows a link: a link to a regular file counts.
-    const QFileInfo file(QDir(folder).filePath(fileName));
+    const QFileInfo file(joined(folder, fileName));
     if (!file.isFile() || file.size() != size)
         return false;
 

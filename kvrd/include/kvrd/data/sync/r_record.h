@@ -119,6 +119,9 @@ private:
              row_tag);
 
     void _parseRemote(const QJsonObject& element);
+    // The remote side of setRemoteData() without the comparison: for the
+    // reconciliation, which decides the state itself right after.
+    void takeRemote(const QJsonObject& element);
     // The point's folder, ending in "/"; empty without a project or point.
     QString pointFolder() const;
     // Writes remoteInfoJson to the sidecar of remoteFileName atomically; false
