@@ -18,11 +18,15 @@ QString RecordFiles::cleanAbsolute(const QString& path)
 
 bool RecordFiles::samePath(const QString& a, const QString& b)
 {
+    const QString cleanA = cleanAbsolute(a);
+    const QString cleanB = cleanAbsolute(b);
+    if (cleanA == cleanB)
+        return true;
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     const QString canonicalB = QFileInfo(b).canonicalFilePath();
     if (!canonicalA.isEmpty() && !canonicalB.isEmpty())
         return canonicalA == canonicalB;
-    return cleanAbsolute(a) == cleanAbsolute(b);
+    return false;
 }
 
 QString RecordFiles::filePath(const kvrd::data::recordModels::records_item& record)
