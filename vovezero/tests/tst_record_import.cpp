@@ -306,6 +306,17 @@ void tst_record_import::existingTargetAndInPlace()
     QCOMPARE(records_test::readJson(inPlace + ".info").value("comment").toString(), "here");
     // The invalid file was not copied, so it stays.
     QCOMPARE(filesBelow(f.pointFolder(0)), QStringList({"b.wav", "b.wav.info", "bad.wav", "bad.wav.info"}));
+
+    // A sidecar that links out of the point's folder is not written through.
+    QTemporaryDir outside;
+    const QString linked = Fixture::writeWav(f.pointFolder(0), "s.wav");
+    QVERIFY(QFile::rename(linked + ".info", outside.path() + "/theirs.info"));
+    QVERIFY(QFile::link(outside.path() + "/theirs.info", linked + ".info"));
+    const QByteArray theirs = session_test::readFile(outside.path() + "/theirs.info");
+    reply = f.session->importRecordFiles(bare(f.points[0]), {linked}, true, {{"comment", "through"}});
+    QCOMPARE(counts(reply), expected(1, 0, 0));
+    QCOMPARE(session_test::readFile(outside.path() + "/theirs.info"), theirs);
+    QVERIFY(QFileInfo(linked + ".info").isSymLink());
 }
 
 void tst_record_import::failedCopiesLeaveNothing()
