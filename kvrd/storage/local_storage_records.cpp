@@ -130,6 +130,35 @@ void local_storage::updateRecord(const QString& pointUUID, const QString& record
         {{":recordOptionsJSON", recordOptionsJSON}, {":pointUUID", pointUUID}, {":recordUUID", recordUUID}});
 }
 
+bool local_storage::updateRecordChecked(const QString& pointUUID, const QString& recordUUID,
+                                        const QString& recordOptionsJSON, QString& error)
+{
+    error.clear();
+    if (!database.isOpen()) {
+        error = QStringLiteral("The local database is not open.");
+        return false;
+    }
+    QSqlQuery query(database);
+    if (!query.prepare(QStringLiteral("UPDATE records SET recordOptionsJSON=:recordOptionsJSON WHERE "
+                                      "pointUUID=:pointUUID AND recordUUID=:recordUUID"))) {
+        error = query.lastError().text();
+        return false;
+    }
+    query.bindValue(QStringLiteral(":recordOptionsJSON"), recordOptionsJSON);
+    query.bindValue(QStringLiteral(":pointUUID"), pointUUID);
+    query.bindValue(QStringLiteral(":recordUUID"), recordUUID);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return false;
+    }
+    const int changed = query.numRowsAffected();
+    if (changed != 1) {
+        error = QStringLiteral("%1 record rows were updated instead of one.").arg(changed);
+        return false;
+    }
+    return true;
+}
+
 void local_storage::deleteRecord(const QString& pointUUID, const QString& recordUUID)
 {
     write(database,

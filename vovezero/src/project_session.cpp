@@ -8,6 +8,9 @@
 #include "vovezero/project_maintenance.h"
 #include "vovezero/recorder_controller.h"
 
+#include "point_records.h"
+#include "record_import.h"
+
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/project.h>
@@ -487,4 +490,68 @@ void ProjectSession::onProjectAboutToChange()
     m_classifier.monitoring = false;
     m_classifier.monitorStatus.clear();
     emit classifierMonitorChanged();
+}
+
+// ---- Recordings of a point: metadata, re-read, rescan, deletion, import and inspection ----
+
+QVariantMap ProjectSession::recordMetadata(const QVariantMap& reference)
+{
+    return PointRecords(*this).metadata(reference);
+}
+
+QVariantMap ProjectSession::updateRecordMetadata(const QVariantMap& reference, const QVariantMap& values)
+{
+    return PointRecords(*this).update(reference, values);
+}
+
+QVariantMap ProjectSession::refreshRecordMetadata(const QVariantMap& reference)
+{
+    return PointRecords(*this).reread(reference);
+}
+
+QVariantMap ProjectSession::refreshPointRecords(const QString& pointUuid)
+{
+    return PointRecords(*this).rescan(pointUuid);
+}
+
+QVariantMap ProjectSession::deleteRecord(const QVariantMap& reference)
+{
+    return PointRecords(*this).remove(reference);
+}
+
+QVariantMap ProjectSession::deletePointRecords(const QString& pointUuid)
+{
+    return PointRecords(*this).removeAll(pointUuid);
+}
+
+bool ProjectSession::showRecordDirectory(const QVariantMap& reference)
+{
+    return PointRecords(*this).showDirectory(reference);
+}
+
+QVariantMap ProjectSession::inspectRecordFile(const QUrl& file)
+{
+    return RecordImport::inspect(file);
+}
+
+QVariantMap ProjectSession::importRecordFiles(const QString& pointUuid, const QVariantList& files,
+                                              bool copyIntoProject, const QVariantMap& values)
+{
+    return RecordImport(*this).importFiles(pointUuid, files, copyIntoProject, values);
+}
+
+QVariantMap ProjectSession::importRecordFolder(const QString& pointUuid, const QUrl& folder,
+                                               bool copyIntoProject, bool recursive)
+{
+    return RecordImport(*this).importFolder(pointUuid, folder, copyIntoProject, recursive);
+}
+
+void ProjectSession::announceRecordChange(const QString& pointUuid)
+{
+    if (!m_dirty) {
+        m_dirty = true;
+        emit dirtyChanged();
+    }
+    emit recordCollectionChanged(pointUuid);
+    emit projectChanged();
 }

@@ -39,6 +39,8 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -219,4 +221,28 @@ private:
     std::shared_ptr<std::atomic<bool>> m_openCancelFlag;
     ClassifierJobs m_classifier;
     QString m_instanceProgram;
+
+    // ---- Recordings of a point: metadata, re-read, rescan, deletion, import and inspection ----
+public:
+    // A record reference is a map with "pointUUID", "recordUUID", "recordOptions"
+    // ("recordFileName" as the fallback) and, for deleteRecord, "objectUUID".
+    // Map answers are {"success": false, "error": text} on failure.
+    Q_INVOKABLE QVariantMap recordMetadata(const QVariantMap& reference);
+    Q_INVOKABLE QVariantMap updateRecordMetadata(const QVariantMap& reference, const QVariantMap& values);
+    Q_INVOKABLE QVariantMap refreshRecordMetadata(const QVariantMap& reference);
+    Q_INVOKABLE QVariantMap refreshPointRecords(const QString& pointUuid);
+    Q_INVOKABLE QVariantMap deleteRecord(const QVariantMap& reference);
+    Q_INVOKABLE QVariantMap deletePointRecords(const QString& pointUuid);
+    Q_INVOKABLE bool showRecordDirectory(const QVariantMap& reference);
+    Q_INVOKABLE QVariantMap inspectRecordFile(const QUrl& file);
+    Q_INVOKABLE QVariantMap importRecordFiles(const QString& pointUuid, const QVariantList& files,
+                                              bool copyIntoProject, const QVariantMap& values = {});
+    Q_INVOKABLE QVariantMap importRecordFolder(const QString& pointUuid, const QUrl& folder,
+                                               bool copyIntoProject, bool recursive = false);
+    // After recordings of a point changed: the unsaved-changes flag, then
+    // recordCollectionChanged (UUID without braces) and projectChanged.
+    void announceRecordChange(const QString& pointUuid);
+
+signals:
+    void recordCollectionChanged(const QString& pointUuid);
 };

@@ -87,6 +87,10 @@ public:
     int insertRecordChecked(const QString& pointUUID, const QString& recordUUID,
                             const QString& recordOptionsJSON, const QDateTime& recordDate, QString& error);
     void updateRecord(const QString& pointUUID, const QString& recordUUID, const QString& recordOptionsJSON);
+    // updateRecord that answers whether exactly one row changed; otherwise error
+    // holds the database's text (or says that no row matched).
+    bool updateRecordChecked(const QString& pointUUID, const QString& recordUUID,
+                             const QString& recordOptionsJSON, QString& error);
     void deleteRecord(const QString& pointUUID, const QString& recordUUID);
     void deleteAllRecords(const QString& pointUUID);
     QJsonArray loadRecords(const QString& pointUUID);
