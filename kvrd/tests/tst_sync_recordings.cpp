@@ -515,7 +515,9 @@ void tst_sync_recordings::reconcileDropsServerOnlyRecords()
         QSignalSpy changed(&point, &r_base::changed);
         point.reconcileRecords(QJsonArray());
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(point.records.keys(), (QStringList{a, p->rows.value("b")["uuid"].toString()}));
+        QStringList kept{a, p->rows.value("b")["uuid"].toString()};
+        kept.sort(); // the map is ordered by key
+        QCOMPARE(point.records.keys(), kept);
         QCOMPARE(point.getRecordsCountBySyncState(LOCAL), 2);
         // Out of the map but alive, as a child of the point record, and no
         // longer relayed.
