@@ -237,12 +237,17 @@ private slots:
         session.setSaveMarkersEnabled(true);
         session.setMarkerState("spectrum", "big", state(40));
         QSignalSpy storageErrors(&session, &ProjectSession::markerStorageErrorChanged);
+        const QString first = session.filePath();
+        const QString other = makeProject();
         {
             store_test::FileSizeLimit limit(256);
             QVERIFY(!session.flushMarkers());
             session.closeProject();
+            // Another project is not opened either.
+            QVERIFY(!session.openPath(other));
         }
         QVERIFY(session.loaded());
+        QCOMPARE(session.filePath(), first);
         QCOMPARE(storageErrors.size(), 1);
         const QString prefix =
             QStringLiteral("Не удалось сохранить маркеры в %1: ").arg(session.markerStoragePath());

@@ -229,8 +229,7 @@ private:
     ClassifierJobs m_classifier;
     QString m_instanceProgram;
 
-    // Session stores and project sidecars: the recent list, the workspace state, the vovezero settings, the
-    // markers and the live trends.
+    // Session stores and project sidecars.
     Q_PROPERTY(QVariantList recentProjects READ recentProjects NOTIFY recentProjectsChanged)
     Q_PROPERTY(QVariantMap trafficLightRules READ trafficLightRules NOTIFY trafficLightRulesChanged)
     Q_PROPERTY(bool trafficLightKvrdFallbackEnabled READ trafficLightKvrdFallbackEnabled NOTIFY
