@@ -4,9 +4,13 @@
 #include "vovezero/classifier_capture.h"
 #include "vovezero/diagnostic_runner.h"
 #include "vovezero/kvrd_bridge.h"
+#include "vovezero/marker_state_store.h"
 #include "vovezero/project_editor.h"
 #include "vovezero/project_maintenance.h"
+#include "vovezero/project_recent_store.h"
 #include "vovezero/recorder_controller.h"
+#include "vovezero/sidecar_path.h"
+#include "vovezero/workspace_state_store.h"
 
 #include "point_records.h"
 #include "record_import.h"
@@ -17,11 +21,16 @@
 #include <kvrd/data/signalModels/devices_model.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
+#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 using vovezero::ProjectOpenCheck;
@@ -87,13 +96,21 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
     connect(this, &ProjectSession::projectAboutToChange, m_capture, &ClassifierCapture::stop);
     connect(this, &ProjectSession::projectAboutToChange, this, &ProjectSession::onProjectAboutToChange);
     connect(m_bridge, &KvrdBridge::item_changed, this, &ProjectSession::selectionChanged);
-    // The marker flush timer and the load of the recent list come with the
-    // session's stores.
+    m_markers = new vovezero::MarkerStateStore(this);
+    connect(m_markers, &vovezero::MarkerStateStore::saveEnabledChanged, this,
+            &ProjectSession::saveMarkersEnabledChanged);
+    connect(m_markers, &vovezero::MarkerStateStore::storageErrorChanged, this,
+            &ProjectSession::markerStorageErrorChanged);
+    connect(m_markers, &vovezero::MarkerStateStore::stateChanged, this, &ProjectSession::markerStateChanged);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ProjectSession::flushMarkers);
+    m_recentProjects = vovezero::ProjectRecentStore::load();
 }
 
 ProjectSession::~ProjectSession()
 {
-    // The live-trend database is closed and the event filter removed by their owners' code.
+    closeTrendDatabase();
+    // The event filter is removed by its owner's code.
     if (m_openCancelFlag)
         m_openCancelFlag->store(true);
     m_editor->cancelDeviceExchange();
@@ -103,8 +120,9 @@ ProjectSession::~ProjectSession()
     // Every listed job sees its cancel flag; the wait ends at the open check's
     // next cancellation point.
     m_tasks->shutdown();
-    // Waiting for the classifier's build and test, the marker flush and the
-    // killing of 3D-model preparations come with their owners.
+    // Waiting for the classifier's build and test and the killing of 3D-model
+    // preparations come with their owners.
+    flushMarkers();
 
     delete m_recorder;
     m_recorder = nullptr;
@@ -314,7 +332,8 @@ bool ProjectSession::loadCheckedProject(const QString& path)
         return fail(QStringLiteral("Сначала завершите или остановите диагностику."));
     if (m_recorder->recording())
         return fail(recordingText);
-    // Pending marker states are flushed here by the marker store.
+    if (!flushMarkers())
+        return false;
 
     const QFileInfo info(path);
     auto next = std::make_unique<kvrd::data::project>(info.absolutePath() + u'/', info.completeBaseName());
@@ -346,9 +365,10 @@ bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, c
     // Queued and running 3D-model preparations are cancelled here by their owner.
     handToControllers(nullptr);
     m_project = std::move(next);
-    // The live-trend database is closed here, and the vovezero settings and
-    // the marker states of the new project are loaded, by their stores.
+    closeTrendDatabase();
     m_filePath = path;
+    loadVovezeroSettings();
+    loadMarkers();
     handToControllers(m_project.get());
     clearError();
     rememberCurrentProject();
@@ -369,7 +389,8 @@ void ProjectSession::closeProject()
         return;
     }
     cancelOpening();
-    // Pending marker states are flushed here by the marker store.
+    if (!flushMarkers())
+        return;
     if (m_dirty && !m_maintenance->protect(QStringLiteral("Перед закрытием без сохранения"), false)) {
         fail(m_maintenance->message());
         return;
@@ -381,9 +402,10 @@ void ProjectSession::closeProject()
     m_project.reset();
     m_dirty = false;
     emit dirtyChanged();
+    closeTrendDatabase();
     m_filePath.clear();
-    // The live-trend database is closed, the vovezero settings and traffic-light
-    // rules emptied and the marker states reset here by their stores.
+    resetVovezeroSettings();
+    loadMarkers();
     clearError();
     emit projectChanged();
 }
@@ -406,7 +428,9 @@ bool ProjectSession::saveProject()
     if (!ProjectMaintenance::writeDocuments(ProjectMaintenance::memoryDocuments(*m_project, m_filePath),
                                             &error))
         return fail(error);
-    // The marker states are flushed here by the marker store.
+    if (!flushMarkers())
+        return fail(
+            QStringLiteral("Файлы проекта сохранены, но маркеры не сохранены: %1").arg(markerStorageError()));
     clearError();
     m_dirty = false;
     m_maintenance->projectSaved();
@@ -436,13 +460,24 @@ bool ProjectSession::openProjectInNewWindow(const QUrl& url)
 
 void ProjectSession::rememberCurrentProject()
 {
-    // The recent list remembers the open project here.
+    if (!m_project || m_filePath.isEmpty())
+        return;
+    if (!vovezero::ProjectRecentStore::rememberLastProject(m_filePath))
+        qWarning("Unable to persist the last opened project");
+    const QVariantList next = vovezero::ProjectRecentStore::prepend(
+        m_recentProjects, m_filePath, recentTitle(), vovezero::ProjectRecentStore::maxEntries);
+    if (next == m_recentProjects)
+        return;
+    m_recentProjects = next;
+    storeRecentProjects();
 }
 
 bool ProjectSession::restoreLastProject()
 {
-    // The recent list reopens the last opened project here.
-    return false;
+    if (loaded() || m_opening)
+        return false;
+    const QString path = vovezero::ProjectRecentStore::lastProjectPath();
+    return !path.isEmpty() && requestOpenPath(path);
 }
 
 void ProjectSession::cancelClassifierModelBuild()
@@ -554,4 +589,313 @@ void ProjectSession::announceRecordChange(const QString& pointUuid)
     }
     emit recordCollectionChanged(pointUuid);
     emit projectChanged();
-}
+
+    // Session stores and project sidecars.
+
+    namespace {
+
+    const QString layoutSuffix = QStringLiteral(".layout.json");
+    const QString spectraSuffix = QStringLiteral(".spectra.json");
+    constexpr qint64 layoutMaxBytes = 1048576;
+    constexpr qsizetype workspaceContextMaxBytes = 262144;
+
+    } // namespace
+
+    QString ProjectSession::recentTitle() const
+    {
+        const QString title = m_project ? m_project->projectTitle.trimmed() : QString();
+        return title.isEmpty() ? QFileInfo(m_filePath).completeBaseName() : title;
+    }
+
+    void ProjectSession::storeRecentProjects()
+    {
+        if (!vovezero::ProjectRecentStore::save(m_recentProjects))
+            qWarning("Unable to persist recent project history");
+        emit recentProjectsChanged();
+    }
+
+    void ProjectSession::clearRecentProjects()
+    {
+        if (m_recentProjects.isEmpty())
+            return;
+        m_recentProjects.clear();
+        storeRecentProjects();
+    }
+
+    QVariantMap ProjectSession::loadWorkspace(const QString& suffix, qint64 maxBytes,
+                                              const QString& invalidText, const QString& tooLargeText) const
+    {
+        QVariantMap state =
+            vovezero::WorkspaceStateStore::load(m_filePath, suffix, maxBytes, invalidText, tooLargeText);
+        if (state.size() == 1 && state.contains(QStringLiteral("error")))
+            m_refusedWorkspace.insert(suffix, state.value(QStringLiteral("error")).toString());
+        return state;
+    }
+
+    bool ProjectSession::saveWorkspace(const QString& suffix, const QVariantMap& state,
+                                       const QString& failureText)
+    {
+        if (m_filePath.isEmpty())
+            return false;
+        QString error = m_refusedWorkspace.value(suffix);
+        if (error.isEmpty() && vovezero::WorkspaceStateStore::save(m_filePath, suffix, state, &error))
+            return true;
+        return fail(failureText.arg(error));
+    }
+
+    QVariantMap ProjectSession::panelWorkspaceState() const
+    {
+        return loadWorkspace(layoutSuffix, layoutMaxBytes,
+                             QStringLiteral("Не удалось прочитать раскладку окон проекта."),
+                             QStringLiteral("Файл раскладки окон слишком велик."));
+    }
+
+    bool ProjectSession::savePanelWorkspaceState(const QVariantMap& state)
+    {
+        return saveWorkspace(layoutSuffix, state,
+                             QStringLiteral("Не удалось сохранить раскладку окон проекта: %1"));
+    }
+
+    QVariantMap ProjectSession::spectrumWorkspaceState() const
+    {
+        const QString text = QStringLiteral("Не удалось прочитать сравнения спектров.");
+        return loadWorkspace(spectraSuffix, 0, text, text);
+    }
+
+    bool ProjectSession::saveSpectrumWorkspaceState(const QVariantMap& state)
+    {
+        return saveWorkspace(spectraSuffix, state,
+                             QStringLiteral("Не удалось сохранить сравнения спектров: %1"));
+    }
+
+    QString ProjectSession::workspaceContextKey(const QString& projectPath)
+    {
+        const QByteArray digest =
+            QCryptographicHash::hash(projectPath.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+        return QStringLiteral("workspace/context/") + QString::fromLatin1(digest.toHex());
+    }
+
+    QVariantMap ProjectSession::workspaceContext() const
+    {
+        if (m_filePath.isEmpty())
+            return {};
+        const QSettings settings;
+        const QByteArray bytes = settings.value(workspaceContextKey(m_filePath)).toByteArray();
+        if (bytes.size() > workspaceContextMaxBytes)
+            return {};
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        return document.isObject() ? document.object().toVariantMap() : QVariantMap();
+    }
+
+    bool ProjectSession::saveWorkspaceContext(const QVariantMap& state)
+    {
+        if (m_filePath.isEmpty())
+            return false;
+        const QByteArray bytes =
+            QJsonDocument(QJsonObject::fromVariantMap(state)).toJson(QJsonDocument::Compact);
+        if (bytes.size() > workspaceContextMaxBytes)
+            return false;
+        QSettings settings;
+        settings.setValue(workspaceContextKey(m_filePath), bytes);
+        settings.sync();
+        return settings.status() == QSettings::NoError;
+    }
+
+    QString ProjectSession::vovezeroSettingsPath() const
+    {
+        return m_filePath.isEmpty() ? QString()
+                                    : vovezero::sidecarPath(m_filePath, QStringLiteral(".vovezero.json"));
+    }
+
+    void ProjectSession::loadVovezeroSettings()
+    {
+        // The project changes here; its workspace sidecars start unread.
+        m_refusedWorkspace.clear();
+        const bool rulesChanged = m_vovezero.load(vovezeroSettingsPath());
+        emit visibleMnemonicMetricsChanged();
+        emit pointThresholdsChanged();
+        if (rulesChanged)
+            emit trafficLightRulesChanged();
+    }
+
+    void ProjectSession::resetVovezeroSettings()
+    {
+        m_refusedWorkspace.clear();
+        const bool rulesChanged = m_vovezero.reset();
+        emit visibleMnemonicMetricsChanged();
+        emit pointThresholdsChanged();
+        if (rulesChanged)
+            emit trafficLightRulesChanged();
+    }
+
+    bool ProjectSession::writeVovezeroSettings(const QVariantMap& document, QString* error)
+    {
+        return m_vovezero.write(vovezeroSettingsPath(), document, error);
+    }
+
+    bool ProjectSession::writeTrafficLightRules(const QVariantMap& rules, bool fallbackEnabled,
+                                                QString* error)
+    {
+        if (!m_vovezero.writeRules(vovezeroSettingsPath(), rules, fallbackEnabled, error))
+            return false;
+        emit trafficLightRulesChanged();
+        return true;
+    }
+
+    // Writes the edited rules unless the edit was refused; the reply of the four rule operations.
+    QVariantMap ProjectSession::ruleReply(const QVariantMap& rules, QString error)
+    {
+        if (error.isEmpty())
+            writeTrafficLightRules(rules, m_vovezero.fallbackEnabled(), &error);
+        return {{QStringLiteral("success"), error.isEmpty()}, {QStringLiteral("error"), error}};
+    }
+
+    QVariantMap ProjectSession::saveTrafficLightRule(const QString& tag, const QVariantMap& rule)
+    {
+        QVariantMap rules = m_vovezero.trafficLightRules();
+        const QString error = vovezero::VovezeroSettings::withRuleSaved(rules, tag, rule);
+        return ruleReply(rules, error);
+    }
+
+    QVariantMap ProjectSession::deleteTrafficLightMetric(const QString& tag, const QString& metricKey,
+                                                         const QVariantList& address)
+    {
+        QVariantMap rules = m_vovezero.trafficLightRules();
+        const QString error = vovezero::VovezeroSettings::withMetricDeleted(rules, tag, metricKey, address);
+        return ruleReply(rules, error);
+    }
+
+    QVariantMap ProjectSession::removeTrafficLightRule(const QString& tag)
+    {
+        QVariantMap rules = m_vovezero.trafficLightRules();
+        const QString error =
+            vovezero::VovezeroSettings::withRuleRemoved(rules, tag, m_vovezero.fallbackEnabled());
+        return ruleReply(rules, error);
+    }
+
+    QVariantMap ProjectSession::clearTrafficLightRule(const QString& tag)
+    {
+        QVariantMap rules = m_vovezero.trafficLightRules();
+        const QString error = vovezero::VovezeroSettings::withRuleCleared(rules, tag);
+        return ruleReply(rules, error);
+    }
+
+    bool ProjectSession::setPointThresholds(const QString& pointKey, const QString& metric,
+                                            const QVariantMap& limits)
+    {
+        const QUuid uuid = QUuid::fromString(pointKey);
+        if (!m_project || uuid.isNull() || !m_project->pointsModel ||
+            !m_project->pointsModel->getPointByUuid(uuid) ||
+            !RecorderController::mnemonicMetricNames().contains(metric))
+            return fail(QStringLiteral("Выберите точку и показатель."));
+        QVariantMap thresholds = m_vovezero.pointThresholds();
+        const QString key = uuid.toString(QUuid::WithoutBraces);
+        if (const QString error =
+                vovezero::VovezeroSettings::withPointThreshold(thresholds, key, metric, limits);
+            !error.isEmpty())
+            return fail(error);
+        QVariantMap document = m_vovezero.document();
+        document.insert(QStringLiteral("pointThresholds"), thresholds);
+        QString error;
+        if (!writeVovezeroSettings(document, &error))
+            return fail(error);
+        emit pointThresholdsChanged();
+        return true;
+    }
+
+    bool ProjectSession::setMnemonicMetricVisible(const QString& pointKey, const QString& metric,
+                                                  bool visible)
+    {
+        const QUuid uuid = QUuid::fromString(pointKey);
+        if (uuid.isNull() || !RecorderController::mnemonicMetricNames().contains(metric))
+            return fail(QStringLiteral("Не удалось определить точку или показатель."));
+        QVariantMap shown = m_vovezero.visibleMnemonicMetrics();
+        if (!vovezero::VovezeroSettings::withMetricVisible(shown, uuid.toString(QUuid::WithoutBraces), metric,
+                                                           visible))
+            return true;
+        QVariantMap document = m_vovezero.document();
+        document.remove(QStringLiteral("hiddenMnemonicMetrics"));
+        document.insert(QStringLiteral("visibleMnemonicMetrics"), shown);
+        QString error;
+        if (!writeVovezeroSettings(document, &error))
+            return fail(error);
+        emit visibleMnemonicMetricsChanged();
+        return true;
+    }
+
+    QVariantMap ProjectSession::markerStates(const QString& group) const
+    {
+        return m_markers->states(group);
+    }
+
+    void ProjectSession::setMarkerState(const QString& group, const QString& key, const QVariantMap& state)
+    {
+        m_markers->setState(group, key, state);
+    }
+
+    bool ProjectSession::flushMarkers()
+    {
+        return m_markers->flush();
+    }
+
+    bool ProjectSession::saveMarkersEnabled() const
+    {
+        return m_markers->saveEnabled();
+    }
+
+    void ProjectSession::setSaveMarkersEnabled(bool enabled)
+    {
+        m_markers->setSaveEnabled(enabled);
+    }
+
+    QString ProjectSession::markerStorageError() const
+    {
+        return m_markers->storageError();
+    }
+
+    void ProjectSession::loadMarkers()
+    {
+        m_markers->load(m_filePath);
+    }
+
+    QString ProjectSession::markerStoragePath() const
+    {
+        return m_markers->path();
+    }
+
+    bool ProjectSession::openTrendDatabase()
+    {
+        if (!m_project || m_filePath.isEmpty())
+            return false;
+        QString error;
+        if (m_trends.open(vovezero::sidecarPath(m_filePath, QStringLiteral(".trends.sqlite")), &error))
+            return true;
+        return fail(QStringLiteral("Не удалось открыть историю трендов: %1").arg(error));
+    }
+
+    void ProjectSession::closeTrendDatabase()
+    {
+        m_trends.close();
+    }
+
+    bool ProjectSession::appendTrendSamples(const QVariantList& samples, qlonglong timeMs)
+    {
+        if (samples.isEmpty())
+            return true;
+        if (!openTrendDatabase())
+            return false;
+        QString error;
+        return m_trends.append(samples, timeMs, &error) || fail(error);
+    }
+
+    QVariantList ProjectSession::liveTrendHistory(const QString& series, qlonglong fromMs)
+    {
+        if (!openTrendDatabase())
+            return {};
+        bool ok = false;
+        QString error;
+        QVariantList points = m_trends.history(series, fromMs, &ok, &error);
+        if (!ok)
+            fail(error);
+        return points;
+    }

@@ -34,8 +34,11 @@
 // always emits errorChanged() and returns false. The session never saves the
 // project on its own, also not when it is destroyed.
 
+#include "vovezero/live_trend_database.h"
 #include "vovezero/project_open_check.h"
+#include "vovezero/vovezero_settings.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -52,6 +55,10 @@ class KvrdBridge;
 class ProjectEditor;
 class ProjectMaintenance;
 class RecorderController;
+
+namespace vovezero {
+class MarkerStateStore;
+}
 
 namespace kvrd::data {
 class project;
@@ -146,8 +153,8 @@ public:
     Q_INVOKABLE bool saveProject();
     Q_INVOKABLE bool openProjectInNewWindow(const QUrl& url);
 
-    // The recent list. The store of the recent list and of the last opened
-    // project fills these in; until then they remember nothing.
+    // The recent list: the open project becomes the last opened project and
+    // the head of `recentProjects`; at start the last project is reopened.
     void rememberCurrentProject();
     bool restoreLastProject();
 
@@ -245,4 +252,104 @@ public:
 
 signals:
     void recordCollectionChanged(const QString& pointUuid);
+
+    // Session stores and project sidecars.
+    Q_PROPERTY(QVariantList recentProjects READ recentProjects NOTIFY recentProjectsChanged)
+    Q_PROPERTY(QVariantMap trafficLightRules READ trafficLightRules NOTIFY trafficLightRulesChanged)
+    Q_PROPERTY(bool trafficLightKvrdFallbackEnabled READ trafficLightKvrdFallbackEnabled NOTIFY
+                   trafficLightRulesChanged)
+    Q_PROPERTY(QVariantMap pointThresholds READ pointThresholds NOTIFY pointThresholdsChanged)
+    Q_PROPERTY(
+        QVariantMap visibleMnemonicMetrics READ visibleMnemonicMetrics NOTIFY visibleMnemonicMetricsChanged)
+    Q_PROPERTY(bool saveMarkersEnabled READ saveMarkersEnabled WRITE setSaveMarkersEnabled NOTIFY
+                   saveMarkersEnabledChanged)
+    Q_PROPERTY(QString markerStorageError READ markerStorageError NOTIFY markerStorageErrorChanged)
+
+public:
+    // The recent list (newest first, at most 8) and the last opened project,
+    // kept in the application settings. A settings failure is logged; the
+    // list in memory stays.
+    QVariantList recentProjects() const { return m_recentProjects; }
+    Q_INVOKABLE void storeRecentProjects();
+    Q_INVOKABLE void clearRecentProjects();
+
+    // The panel layout (".layout.json") and the spectrum comparisons
+    // (".spectra.json") beside the project file, and the workspace context in
+    // the application settings under a key made from the case-folded path.
+    // A sidecar that read as bad is not overwritten while its project is open.
+    Q_INVOKABLE QVariantMap panelWorkspaceState() const;
+    Q_INVOKABLE bool savePanelWorkspaceState(const QVariantMap& state);
+    Q_INVOKABLE QVariantMap spectrumWorkspaceState() const;
+    Q_INVOKABLE bool saveSpectrumWorkspaceState(const QVariantMap& state);
+    Q_INVOKABLE QVariantMap workspaceContext() const;
+    Q_INVOKABLE bool saveWorkspaceContext(const QVariantMap& state);
+    // "workspace/context/" and the SHA-256 of the case-folded UTF-8 path.
+    static QString workspaceContextKey(const QString& projectPath);
+
+    // The vovezero settings of the open project (".vovezero.json"). The four
+    // rule operations answer {"success", "error"} and never set errorMessage.
+    QVariantMap trafficLightRules() const { return m_vovezero.trafficLightRules(); }
+    bool trafficLightKvrdFallbackEnabled() const { return m_vovezero.fallbackEnabled(); }
+    QVariantMap pointThresholds() const { return m_vovezero.pointThresholds(); }
+    QVariantMap visibleMnemonicMetrics() const { return m_vovezero.visibleMnemonicMetrics(); }
+    Q_INVOKABLE QVariantMap saveTrafficLightRule(const QString& tag, const QVariantMap& rule);
+    Q_INVOKABLE QVariantMap deleteTrafficLightMetric(const QString& tag, const QString& metricKey,
+                                                     const QVariantList& address);
+    Q_INVOKABLE QVariantMap removeTrafficLightRule(const QString& tag);
+    Q_INVOKABLE QVariantMap clearTrafficLightRule(const QString& tag);
+    Q_INVOKABLE bool setPointThresholds(const QString& pointKey, const QString& metric,
+                                        const QVariantMap& limits);
+    Q_INVOKABLE bool setMnemonicMetricVisible(const QString& pointKey, const QString& metric, bool visible);
+    void loadVovezeroSettings();
+    bool writeVovezeroSettings(const QVariantMap& document, QString* error);
+    bool writeTrafficLightRules(const QVariantMap& rules, bool fallbackEnabled, QString* error);
+    QString vovezeroSettingsPath() const;
+    // The whole document as last read or written; changed only through writeVovezeroSettings.
+    const QVariantMap& vovezeroSettings() const { return m_vovezero.document(); }
+
+    // The marker states of the open project (".markers.json"), flushed 750 ms
+    // after the last change, on quit, before another open, on close, after a
+    // save and when the session goes.
+    Q_INVOKABLE QVariantMap markerStates(const QString& group) const;
+    Q_INVOKABLE void setMarkerState(const QString& group, const QString& key, const QVariantMap& state);
+    Q_INVOKABLE bool flushMarkers();
+    bool saveMarkersEnabled() const;
+    void setSaveMarkersEnabled(bool enabled);
+    QString markerStorageError() const;
+    void loadMarkers();
+    QString markerStoragePath() const;
+    vovezero::MarkerStateStore* markerStore() const { return m_markers; }
+
+    // The live trends of the open project (".trends.sqlite"), opened on first
+    // use and closed whenever the project changes and when the session goes.
+    Q_INVOKABLE bool appendTrendSamples(const QVariantList& samples, qlonglong timeMs);
+    Q_INVOKABLE QVariantList liveTrendHistory(const QString& series, qlonglong fromMs);
+    bool openTrendDatabase();
+    void closeTrendDatabase();
+
+signals:
+    void recentProjectsChanged();
+    void trafficLightRulesChanged();
+    void pointThresholdsChanged();
+    void visibleMnemonicMetricsChanged();
+    void saveMarkersEnabledChanged();
+    void markerStorageErrorChanged();
+    void markerStateChanged(const QString& group, const QString& key, const QVariantMap& state);
+
+private:
+    // The open project's title, trimmed, or the file's base name.
+    QString recentTitle() const;
+    QVariantMap ruleReply(const QVariantMap& rules, QString error);
+    void resetVovezeroSettings();
+    QVariantMap loadWorkspace(const QString& suffix, qint64 maxBytes, const QString& invalidText,
+                              const QString& tooLargeText) const;
+    bool saveWorkspace(const QString& suffix, const QVariantMap& state, const QString& failureText);
+
+    QVariantList m_recentProjects;
+    // Workspace sidecars of the open project that read as bad: suffix to the reason.
+    mutable QHash<QString, QString> m_refusedWorkspace;
+    vovezero::VovezeroSettings m_vovezero;
+    vovezero::MarkerStateStore* m_markers = nullptr;
+    vovezero::LiveTrendDatabase m_trends;
+    // End of the session stores and project sidecars.
 };

@@ -1,0 +1,199 @@
+// The live trend database next to its floors, each reported as ratio_to_floor:
+// - one append of a 50-series batch (one transaction, one prepared insert),
+//   against bare prepared inserts of the same rows in one transaction;
+// - the history of one series over 10^6 rows, against the bare query stepping
+//   through the same rows.
+#include "vovezero/live_trend_database.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+
+namespace {
+
+constexpr int seriesPerBatch = 50;
+constexpr int historyRows = 1000000;
+
+std::map<std::string, double> g_floorNs;
+
+double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
+{
+    const auto d = std::chrono::steady_clock::now() - t0;
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
+           double(state.iterations());
+}
+
+void setRatio(benchmark::State& state, const std::string& name, double ns)
+{
+    const double floor = g_floorNs[name];
+    if (floor > 0)
+        state.counters["ratio_to_floor"] = ns / floor;
+}
+
+QString seriesName(int i)
+{
+    return QStringLiteral("point-%1/rms").arg(i);
+}
+
+QVariantList batch()
+{
+    QVariantList out;
+    for (int i = 0; i < seriesPerBatch; ++i)
+        out << QVariantMap{{"series", seriesName(i)}, {"value", 0.5 * i}, {"newSegment", i == 0}};
+    return out;
+}
+
+// The table as the trend database makes it, on a connection of the floor's own.
+QSqlDatabase openBare(const QString& path, const QString& name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery(db).exec("CREATE TABLE IF NOT EXISTS samples (series TEXT NOT NULL, time_ms INTEGER NOT NULL, "
+                       "value REAL NOT NULL, new_segment INTEGER NOT NULL, PRIMARY KEY (series, time_ms)) "
+                       "WITHOUT ROWID");
+    return db;
+}
+
+void BM_append_floor(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = openBare(dir.filePath("floor.sqlite"), "floor");
+        QStringList names;
+        for (int i = 0; i < seriesPerBatch; ++i)
+            names << seriesName(i);
+        qint64 time = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            ++time;
+            db.transaction();
+            QSqlQuery insert(db);
+            insert.prepare("INSERT INTO samples (series, time_ms, value, new_segment) VALUES (?, ?, ?, ?)");
+            for (int i = 0; i < seriesPerBatch; ++i) {
+                insert.bindValue(0, names[i]);
+                insert.bindValue(1, time);
+                insert.bindValue(2, 0.5 * i);
+                insert.bindValue(3, i == 0 ? 1 : 0);
+                insert.exec();
+            }
+            db.commit();
+        }
+        g_floorNs["append"] = nsPerIteration(t0, state);
+    }
+    QSqlDatabase::removeDatabase("floor");
+}
+BENCHMARK(BM_append_floor)->Unit(benchmark::kMicrosecond);
+
+void BM_append(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    vovezero::LiveTrendDatabase trends;
+    if (!trends.open(dir.filePath("trends.sqlite"), nullptr)) {
+        state.SkipWithError("the database does not open");
+        return;
+    }
+    const QVariantList samples = batch();
+    qint64 time = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trends.append(samples, ++time, nullptr));
+    setRatio(state, "append", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_append)->Unit(benchmark::kMicrosecond);
+
+// 10^6 rows of the one series asked for, beside rows of another.
+struct HistoryFile
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath("history.sqlite");
+
+    HistoryFile()
+    {
+        {
+            QSqlDatabase db = openBare(path, "fill");
+            db.transaction();
+            QSqlQuery insert(db);
+            insert.prepare("INSERT INTO samples VALUES (?, ?, ?, ?)");
+            for (int i = 0; i < historyRows; ++i) {
+                for (const char* series : {"wanted", "other"}) {
+                    insert.bindValue(0, QString::fromLatin1(series));
+                    insert.bindValue(1, qint64(1766150000000) + i);
+                    insert.bindValue(2, double(i % 1000));
+                    insert.bindValue(3, i % 500 == 0 ? 1 : 0);
+                    insert.exec();
+                }
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase("fill");
+    }
+};
+
+HistoryFile& historyFile()
+{
+    static HistoryFile file;
+    return file;
+}
+
+void BM_history_floor(benchmark::State& state)
+{
+    const QString path = historyFile().path;
+    {
+        QSqlDatabase db = openBare(path, "floor");
+        const auto t0 = std::chrono::steady_clock::now();
+        for (auto _ : state) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare("SELECT time_ms, value, new_segment FROM samples WHERE series = ? AND time_ms >= ? "
+                          "ORDER BY time_ms");
+            query.addBindValue(QStringLiteral("wanted"));
+            query.addBindValue(qint64(0));
+            query.exec();
+            qint64 sum = 0;
+            while (query.next())
+                sum += query.value(0).toLongLong();
+            benchmark::DoNotOptimize(sum);
+        }
+        g_floorNs["history"] = nsPerIteration(t0, state);
+    }
+    QSqlDatabase::removeDatabase("floor");
+}
+BENCHMARK(BM_history_floor)->Unit(benchmark::kMillisecond);
+
+void BM_history(benchmark::State& state)
+{
+    vovezero::LiveTrendDatabase trends;
+    if (!trends.open(historyFile().path, nullptr)) {
+        state.SkipWithError("the database does not open");
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        bool ok = false;
+        const QVariantList points = trends.history(QStringLiteral("wanted"), 0, &ok, nullptr);
+        benchmark::DoNotOptimize(points.size());
+    }
+    setRatio(state, "history", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_history)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
