@@ -13,12 +13,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace kvrd::editing {
 
@@ -130,9 +131,8 @@ std::optional<QString> remapFileImport(const move_context& move, const source_fi
 // The new value of a loader import: the first path that the search folders
 // resolve to the moved file after the move.
 std::optional<QString> remapLoaderImport(const move_context& move, const source_file& source,
-                                         const QString& value)
+                                         const QStringList& roots, const QString& value)
 {
-    const QStringList roots = searchRoots(move.project, source.isQml);
     const exists_test now = [](const QString& path) {
         return QFileInfo::exists(path);
     };
@@ -176,11 +176,12 @@ QString rewriteReferences(const move_context& move, const source_file& source, c
     // From the end backwards, so that the earlier offsets stay valid.
     std::stable_sort(references.begin(), references.end(),
                      [](const path_reference& a, const path_reference& b) { return a.offset > b.offset; });
+    const QStringList roots = searchRoots(move.project, source.isQml);
     QString text = source.text;
     for (const path_reference& reference : references) {
         const std::optional<QString> value = reference.type == path_reference::file_import
                                                  ? remapFileImport(move, source, reference.value)
-                                                 : remapLoaderImport(move, source, reference.value);
+                                                 : remapLoaderImport(move, source, roots, reference.value);
         if (!value || *value == reference.value)
             continue;
         if (reference.offset < 0 || reference.length < 2 ||
@@ -203,28 +204,39 @@ bool isTypeName(const QString& name)
 }
 
 // A QML file's type is used by the whole-word occurrences of its name in
-// the other QML files of its folder: the move must not break that use.
+// the other QML files: the move must not break that use. Folders are
+// compared as small numbers, so the pairs of files cost little; the
+// pattern runs only where a match would be an error.
 void checkQmlTypes(const move_context& move, const QList<source_file>& sources)
 {
-    QList<const source_file*> qml;
-    QStringList folders, newFolders;
+    QHash<QString, int> folderIds;
+    const auto intern = [&folderIds](const QString& folder) {
+        const auto found = folderIds.constFind(folder);
+        if (found != folderIds.cend())
+            return found.value();
+        const int id = int(folderIds.size());
+        folderIds.insert(folder, id);
+        return id;
+    };
+    std::vector<const source_file*> qml;
+    std::vector<int> folders, newFolders;
     for (const source_file& source : sources) {
         if (!source.isQml)
             continue;
-        qml.append(&source);
-        folders.append(folderOf(source.path));
-        newFolders.append(folderOf(source.newPath));
+        qml.push_back(&source);
+        folders.push_back(intern(folderOf(source.path)));
+        newFolders.push_back(intern(folderOf(source.newPath)));
     }
-    for (qsizetype q = 0; q < qml.size(); ++q) {
+    for (std::size_t q = 0; q < qml.size(); ++q) {
         const QString type = QFileInfo(qml[q]->path).completeBaseName();
         if (!isTypeName(type))
             continue;
         const bool renamed = QFileInfo(qml[q]->newPath).completeBaseName() != type;
-        const bool ownFolder = newFolders[q] != move.mapped(folders[q]);
+        const bool ownFolder = newFolders[q] != intern(move.mapped(folderOf(qml[q]->path)));
         // Without UseUnicodePropertiesOption "\b" knows only ASCII letters and
         // a name that starts with a non-ASCII capital would never match.
         std::optional<QRegularExpression> pattern;
-        for (qsizetype d = 0; d < qml.size(); ++d) {
+        for (std::size_t d = 0; d < qml.size(); ++d) {
             const bool sharedBefore = folders[d] == folders[q];
             const bool sharedAfter = newFolders[d] == newFolders[q];
             if (!renamed && !ownFolder && !(sharedBefore && !sharedAfter))

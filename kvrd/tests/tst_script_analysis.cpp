@@ -85,6 +85,10 @@ void tst_script_analysis::references_data()
         << "s.js"
         << ".pragma library\n.import 'a/b.js' as B\nvar m = kvr.import(\"m.js\");\n"
         << expected_refs{{file, "'a/b.js'", "a/b.js"}, {loader, "\"m.js\"", "m.js"}};
+    QTest::newRow("indented directive on a later line, module directive ignored")
+        << "s.js"
+        << "// lib\n.import QtQuick 2.0 as Q\n   .import 'x/y.js' as Y\nvar v = Y.f();\n"
+        << expected_refs{{file, "'x/y.js'", "x/y.js"}};
     QTest::newRow("loader call with escapes and extra arguments")
         << "s.js"
         << "var m = kvr.import(\"a\\u0041.js\", \"other.js\");\n"
