@@ -14,6 +14,13 @@ QString absolutePath(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString absolutePath(const QString& path, const QString& currentFolder)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(currentFolder + QLatin1Char('/') + path);
+}
+
 QString relativePath(const QString& folder, const QString& path)
 {
     return QDir::fromNativeSeparators(QDir(folder).relativeFilePath(path));
@@ -62,27 +69,28 @@ QString folderOf(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absolutePath());
 }
 
-QString resolveImport(const QString& text, const QStringList& roots, const exists_test& exists)
+QString resolveImport(const QString& text, const QStringList& roots, const exists_test& exists,
+                      const QString& currentFolder)
 {
-    const QString direct = absolutePath(text);
+    const QString direct = absolutePath(text, currentFolder);
     if (exists(direct))
         return direct;
     for (const QString& root : roots) {
-        const QString candidate = absolutePath(root + QLatin1Char('/') + text);
+        const QString candidate = absolutePath(root + QLatin1Char('/') + text, currentFolder);
         if (exists(candidate))
             return candidate;
     }
     return QString();
 }
 
-exists_test existsAfterMove(const QString& from, const QString& to)
+exists_test existsAfterMove(const QString& from, const QString& to, const exists_test& now)
 {
-    return [from, to](const QString& path) {
+    return [from, to, now](const QString& path) {
         if (containsPath(to, path))
-            return QFileInfo::exists(mappedPath(path, to, from));
+            return now(mappedPath(path, to, from));
         if (containsPath(from, path))
             return false;
-        return QFileInfo::exists(path);
+        return now(path);
     };
 }
 

@@ -17,6 +17,9 @@ using exists_test = std::function<bool(const QString&)>;
 
 // QDir::cleanPath of the absolute path.
 QString absolutePath(const QString& path);
+// The same with the current folder given (a call that resolves many paths
+// asks the process once).
+QString absolutePath(const QString& path, const QString& currentFolder);
 // `path` relative to `folder`, with "/" separators.
 QString relativePath(const QString& folder, const QString& path);
 // `path` is `root` or lies below it.
@@ -29,12 +32,14 @@ QString quoted(const QString& value, QChar quote);
 // The folder of a file, cleaned.
 QString folderOf(const QString& path);
 
-// The first of `text` itself and `text` under each root that passes
-// `exists`, as an absolute path; empty when none does.
-QString resolveImport(const QString& text, const QStringList& roots, const exists_test& exists);
-// What will exist after moving `from` to `to` (both absolute): what is
-// inside `to` then comes from `from`, what is inside `from` is gone.
-exists_test existsAfterMove(const QString& from, const QString& to);
+// The first of `text` itself (against the current folder) and `text` under
+// each root that passes `exists`, as an absolute path; empty when none does.
+QString resolveImport(const QString& text, const QStringList& roots, const exists_test& exists,
+                      const QString& currentFolder);
+// What will exist after moving `from` to `to` (both absolute), from what
+// exists now: what is inside `to` then comes from `from`, what is inside
+// `from` is gone.
+exists_test existsAfterMove(const QString& from, const QString& to, const exists_test& now);
 
 // The project's working folder: its configuration folder, else its folder.
 QString workingFolder(const kvrd::data::project& project);

@@ -42,15 +42,41 @@ struct source_file
     bool isQml = false;
 };
 
-// The state of one prepare() call.
+// The state of one prepare() call. The existence of paths is asked once
+// each: a plan is a snapshot of the tree, and the loader imports of many
+// files ask the same search folders for the same names.
 struct move_context
 {
+    move_context(const kvrd::data::project& project, const QString& from, const QString& to,
+                 QStringList& errors)
+        : project(project), from(from), to(to), errors(errors), currentFolder(QDir::currentPath()),
+          existsNow([this](const QString& path) { return exists(path); }),
+          existsAfter(existsAfterMove(from, to, existsNow))
+    {
+    }
+
+    Q_DISABLE_COPY_MOVE(move_context)
+
+    QString mapped(const QString& path) const { return mappedPath(path, from, to); }
+
+    bool exists(const QString& path) const
+    {
+        const auto known = existing.constFind(path);
+        if (known != existing.cend())
+            return known.value();
+        const bool result = QFileInfo::exists(path);
+        existing.insert(path, result);
+        return result;
+    }
+
     const kvrd::data::project& project;
     QString from;
     QString to;
     QStringList& errors;
-
-    QString mapped(const QString& path) const { return mappedPath(path, from, to); }
+    const QString currentFolder;
+    mutable QHash<QString, bool> existing;
+    exists_test existsNow;
+    exists_test existsAfter;
 };
 
 bool hasSuffix(const QString& path, const char* suffix)
@@ -116,7 +142,7 @@ std::optional<QString> remapFileImport(const move_context& move, const source_fi
     const QString target = move.mapped(resolved);
     if (target == resolved && source.newPath == source.path)
         return std::nullopt;
-    if (!QFileInfo::exists(resolved)) {
+    if (!move.exists(resolved)) {
         move.errors.append(tr("Cannot resolve %1 in %2 before moving the file.").arg(value, source.path));
         return std::nullopt;
     }
@@ -133,15 +159,11 @@ std::optional<QString> remapFileImport(const move_context& move, const source_fi
 std::optional<QString> remapLoaderImport(const move_context& move, const source_file& source,
                                          const QStringList& roots, const QString& value)
 {
-    const exists_test now = [](const QString& path) {
-        return QFileInfo::exists(path);
-    };
-    const QString resolved = resolveImport(value, roots, now);
+    const QString resolved = resolveImport(value, roots, move.existsNow, move.currentFolder);
     if (resolved.isEmpty())
         return std::nullopt;
     const QString target = move.mapped(resolved);
-    const exists_test after = existsAfterMove(move.from, move.to);
-    if (resolveImport(value, roots, after) == target)
+    if (resolveImport(value, roots, move.existsAfter, move.currentFolder) == target)
         return std::nullopt;
 
     QStringList candidates;
@@ -150,10 +172,10 @@ std::optional<QString> remapLoaderImport(const move_context& move, const source_
     } else {
         for (const QString& root : roots)
             candidates << relativePath(root, target);
-        candidates << relativePath(QDir::currentPath(), target);
+        candidates << relativePath(move.currentFolder, target);
     }
     for (const QString& candidate : candidates) {
-        if (resolveImport(candidate, roots, after) == target)
+        if (resolveImport(candidate, roots, move.existsAfter, move.currentFolder) == target)
             return candidate;
     }
     move.errors.append(tr("Cannot preserve the import of %1 in %2.").arg(value, source.path));
