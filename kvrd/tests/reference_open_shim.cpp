@@ -1,8 +1,12 @@
 // Preloaded into a child of the reference updater tests: opening the path in
-// $KVRD_FAIL_OPEN_PATH fails with EACCES, since chmod does not stop root.
+// $KVRD_FAIL_OPEN_PATH fails with EACCES, since chmod does not stop root;
+// reading the path in $KVRD_FAIL_READ_PATH opens but every read fails with
+// EIO.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -10,10 +14,27 @@
 
 namespace {
 
+bool named(const char* variable, const char* path)
+{
+    const char* failing = std::getenv(variable);
+    return failing && *failing && path && std::strcmp(path, failing) == 0;
+}
+
 bool refused(const char* path)
 {
-    const char* failing = std::getenv("KVRD_FAIL_OPEN_PATH");
-    return failing && *failing && path && std::strcmp(path, failing) == 0;
+    return named("KVRD_FAIL_OPEN_PATH", path);
+}
+
+// The descriptor of the last opening of the unreadable path.
+std::atomic<int> unreadable{-1};
+
+int opened(const char* path, int fd)
+{
+    if (fd >= 0 && named("KVRD_FAIL_READ_PATH", path))
+        unreadable = fd;
+    else if (fd >= 0 && unreadable == fd)
+        unreadable = -1;
+    return fd;
 }
 
 mode_t modeOf(int flags, va_list args)
@@ -41,7 +62,7 @@ int open(const char* path, int flags, ...)
         errno = EACCES;
         return -1;
     }
-    return next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return opened(path, next<int (*)(const char*, int, ...)>("open")(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...)
@@ -54,7 +75,7 @@ int open64(const char* path, int flags, ...)
         errno = EACCES;
         return -1;
     }
-    return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return opened(path, next<int (*)(const char*, int, ...)>("open64")(path, flags, mode));
 }
 
 int openat(int dir, const char* path, int flags, ...)
@@ -67,7 +88,7 @@ int openat(int dir, const char* path, int flags, ...)
         errno = EACCES;
         return -1;
     }
-    return next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    return opened(path, next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode));
 }
 
 int openat64(int dir, const char* path, int flags, ...)
@@ -80,6 +101,15 @@ int openat64(int dir, const char* path, int flags, ...)
         errno = EACCES;
         return -1;
     }
-    return next<int (*)(int, const char*, int, ...)>("openat64")(dir, path, flags, mode);
+    return opened(path, next<int (*)(int, const char*, int, ...)>("openat64")(dir, path, flags, mode));
+}
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    if (fd >= 0 && fd == unreadable) {
+        errno = EIO;
+        return -1;
+    }
+    return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, size);
 }
 }

@@ -20,6 +20,7 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstring>
 
 using kvrd::editing::reference_updater;
@@ -377,19 +378,22 @@ void tst_reference_updater::treeWalk()
     QCOMPARE(plan.changes[1].text, QStringLiteral("import '../scripts/c.js';\n"));
 }
 
-// A file that cannot be opened is reported and the others are still
-// planned: a child process runs prepare() with a shim that refuses open().
+// A file that cannot be opened or read is reported and the others are still
+// planned: a child process runs prepare() with a shim that refuses open()
+// of one file and read() of another.
 void tst_reference_updater::unreadableFile()
 {
     script_tree tree;
     QVERIFY(tree.write("@scripts/b.js", "export default 1;\n"));
     QVERIFY(tree.write("@scripts/locked.js", "import './b.js';\n"));
+    QVERIFY(tree.write("@scripts/broken.js", "import './b.js';\n"));
     QVERIFY(tree.write("@scripts/open.js", "import './b.js';\n"));
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LD_PRELOAD", KVRD_OPEN_SHIM);
     environment.insert("KVRD_FAIL_OPEN_PATH", tree.expand("@scripts/locked.js"));
+    environment.insert("KVRD_FAIL_READ_PATH", tree.expand("@scripts/broken.js"));
     // The shim is loaded ahead of the sanitizer runtime.
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     child.setProcessEnvironment(environment);
@@ -398,13 +402,21 @@ void tst_reference_updater::unreadableFile()
                 {"--prepare", tree.projectDir(), tree.expand("@scripts/b.js"), tree.expand("@scripts/c.js")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
-    const QStringList lines =
-        QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[0].startsWith(tree.expand("error Cannot inspect references in @scripts/locked.js: ")),
-             qPrintable(lines[0]));
-    QVERIFY(lines[0].size() > tree.expand("error Cannot inspect references in @scripts/locked.js: ").size());
-    QCOMPARE(lines[1], tree.expand("change @scripts/open.js"));
+    QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    // Errors in the iterator's order of the files; the messages end with the
+    // system's error text.
+    const QString cannotOpen = tree.expand("error Cannot inspect references in @scripts/locked.js: ");
+    const QString cannotRead = tree.expand("error Cannot read @scripts/broken.js: ");
+    const auto openError = std::find_if(lines.cbegin(), lines.cend(),
+                                        [&](const QString& l) { return l.startsWith(cannotOpen); });
+    const auto readError = std::find_if(lines.cbegin(), lines.cend(),
+                                        [&](const QString& l) { return l.startsWith(cannotRead); });
+    QVERIFY2(openError != lines.cend(), qPrintable(lines.join('|')));
+    QVERIFY2(readError != lines.cend(), qPrintable(lines.join('|')));
+    QVERIFY(openError->size() > cannotOpen.size());
+    QVERIFY(readError->size() > cannotRead.size());
+    QCOMPARE(lines.last(), tree.expand("change @scripts/open.js"));
 }
 
 namespace {
