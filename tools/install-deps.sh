@@ -10,6 +10,8 @@ packages=(
   # Qt 6 libraries and tools
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-declarative-dev qt6-declarative-dev-tools qt6-websockets-dev
+  # Qt Qml's private parser headers (the script reference analysis)
+  qt6-declarative-private-dev
   qt6-httpserver-dev qt6-serialbus-dev qt6-multimedia-dev qt6-5compat-dev
   qt6-quick3d-dev qt6-quick3d-dev-tools qt6-l10n-tools qt6-tools-dev
   qt6-tools-dev-tools qt6-shadertools-dev
