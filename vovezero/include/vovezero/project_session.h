@@ -253,6 +253,7 @@ public:
 signals:
     void recordCollectionChanged(const QString& pointUuid);
 
+private:
     // Session stores and project sidecars.
     Q_PROPERTY(QVariantList recentProjects READ recentProjects NOTIFY recentProjectsChanged)
     Q_PROPERTY(QVariantMap trafficLightRules READ trafficLightRules NOTIFY trafficLightRulesChanged)
