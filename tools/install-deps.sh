@@ -39,6 +39,8 @@ packages=(
   libreoffice-writer-nogui python3-docx
   # scripts that make the tests' reference vectors
   python3-numpy python3-scipy
+  # an independent writer of float WAV recordings for the diagnostic runner's tests
+  sox
 )
 
 missing=()

@@ -1,0 +1,50 @@
+#pragma once
+
+// What a diagnostic run derives from a record reference and the open project:
+// the WAV file to play, the options document the engine hands to the script,
+// and the program after the check that keeps CSV classifier scripts off
+// recordings. Reads the project only; GUI thread.
+
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+class QStandardItem;
+
+namespace kvrd::data {
+class project;
+namespace mainModel {
+class main_model_item;
+}
+} // namespace kvrd::data
+
+class DiagnosticRecordInputs
+{
+public:
+    // The content folder of a project: its configuration folder when set,
+    // else its project folder. Empty without a project.
+    static QString baseFolder(const kvrd::data::project* project);
+
+    // Absolute, cleaned path of the record's WAV file when it is a regular
+    // file: recordOptions.recordPath (relative to the project folder), else
+    // records/<pointUUID as given>/, else records/<{braced lower-case UUID}>/.
+    // The paths come from stored JSON and may lead anywhere (links); they are
+    // only ever read. Empty when nothing fits.
+    static QString recordFilePath(const kvrd::data::project* project, const QJsonObject& record);
+
+    // The owning object's options with customOptions (cleaned of classifier
+    // keys, completed by the point's classifier settings, data files made
+    // absolute), point and record set on top.
+    static QJsonObject engineOptions(const kvrd::data::project* project, const QJsonObject& record);
+
+    // The program, or a single statement that throws the classifier's message
+    // when the script classifies CSV data instead of a record.
+    static QString classifierProgram(const QString& program, const QJsonObject& options);
+
+    // Depth-first search of the object tree below parent (a node before its
+    // children); children that are no tree nodes are skipped with their
+    // sub-trees. Null for a null parent or UUID.
+    static kvrd::data::mainModel::main_model_item* findNode(QStandardItem* parent, const QUuid& uuid);
+    // The nearest ancestor of node (itself excluded) that is an object.
+    static kvrd::data::mainModel::main_model_item* owningObject(kvrd::data::mainModel::main_model_item* node);
+};
