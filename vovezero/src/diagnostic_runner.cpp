@@ -1,7 +1,9 @@
 #include "vovezero/diagnostic_runner.h"
 
 #include "diagnostic_record_inputs.h"
+#include "diagnostic_result_store.h"
 #include "diagnostic_signal_ranges.h"
+#include "diagnostic_spectrum_context.h"
 #include "project_script_list.h"
 
 #include <kvr_core/analog_data.h>
@@ -10,14 +12,24 @@
 #include <kvr_hw/player_file_wav.h>
 #include <kvr_script/diagnostic.h>
 #include <kvr_script/engine_diagnostic.h>
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/pointModels/points_item.h>
+#include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/project.h>
 #include <kvrd/data/recordModels/records_item.h>
+#include <kvrd/data/recordModels/records_model.h>
+#include <vovezero/classifier/point_options.h>
+#include <vovezero/classifier/record_classification.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTimer>
+#include <QUuid>
 
 #include <cmath>
 
@@ -52,6 +64,45 @@ bool validScriptName(const QString& name)
 kvr::hw::player* playerOf(const kvr::scr::engine_diagnostic* engine)
 {
     return engine ? engine->findChild<kvr::hw::player*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// A batch's script name: a bare "*.js" file name that names no folder.
+bool validBatchScriptName(const QString& name)
+{
+    return validScriptName(name) && QFileInfo(name).fileName() == name;
+}
+
+// A batch's script file: a regular file of at most maxBytes, read with a cap
+// of one byte more so that a file grown since the size check is refused too.
+bool readBatchScript(const QString& folder, const QString& name, qint64 maxBytes, QString& text,
+                     QString& error)
+{
+    const QFileInfo info(QDir(folder).filePath(name));
+    const QString tooLarge = QStringLiteral("Скрипт «%1» не найден или слишком велик.").arg(name);
+    if (!info.isFile() || info.size() > maxBytes) {
+        error = tooLarge;
+        return false;
+    }
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Не удалось прочитать скрипт «%1»: %2").arg(name, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Не удалось прочитать скрипт «%1»: %2").arg(name, file.errorString());
+        return false;
+    }
+    if (bytes.size() > maxBytes) {
+        error = tooLarge;
+        return false;
+    }
+    text = QString::fromUtf8(bytes);
+    if (text.trimmed().isEmpty()) {
+        error = QStringLiteral("Скрипт «%1» пуст.").arg(name);
+        return false;
+    }
+    return true;
 }
 
 QString errorText(const QJSValue& error)
@@ -435,35 +486,316 @@ bool DiagnosticRunner::startCurrentRecord()
     return accepted;
 }
 
+bool DiagnosticRunner::captureResult(QJsonObject& result, QJsonObject& debug, QString& classifierError)
+{
+    result = QJsonObject();
+    debug = QJsonObject();
+    {
+        // The playback may still hand a block to the analysis objects until
+        // its stop request is processed, under the device's input lock. The
+        // order device lock, then script lock (taken by the engine's reads)
+        // cannot deadlock: the playback thread only tries the script lock.
+        kvr::hw::player* player = playerOf(m_engine);
+        const kvr::device_hold hold(player ? player->kvr_device() : nullptr);
+        m_engine->get_results(result);
+        m_engine->get_state(debug);
+        DiagnosticSpectrumContext::capture(*m_engine, debug);
+    }
+    // The applied selection overrides a key of that name the script wrote.
+    result.insert(signalSelectionField, m_appliedSelection);
+    debug.insert(signalSelectionField, m_appliedSelection);
+    const bool accepted =
+        vovezero::classifier::appendResult(m_runCustomOptions, result, classifierError, m_runRecord);
+    vovezero::classifier::appendPlots(result, debug);
+    return accepted;
+}
+
+bool DiagnosticRunner::storeRecord(const PendingRecord& record, const QJsonObject& result,
+                                   const QJsonObject& debug, QString& error) const
+{
+    auto* objectNode =
+        record.pointNode
+            ? dynamic_cast<kvrd::data::mainModel::main_model_item*>(record.pointNode->QStandardItem::parent())
+            : nullptr;
+    if (!objectNode || !m_project || !record.pointItem || !record.recordItem) {
+        error = QStringLiteral("Не удалось определить запись или хранилище результата.");
+        return false;
+    }
+    DiagnosticResultStore::Row row;
+    row.objectUuid = objectNode->uuid;
+    row.pointUuid = record.pointItem->uuid;
+    row.recordUuid = record.recordItem->uuid;
+    row.tag = m_batchTag;
+    row.result = result;
+    row.debug = debug;
+    row.objectOptions = objectNode->getOptions();
+    row.pointOptions = record.pointItem->getOptions();
+    row.recordOptions = record.recordItem->getOptions();
+    row.recordDate = record.recordItem->timestamp;
+    return DiagnosticResultStore::write(DiagnosticResultStore::databasePath(m_project), row, error);
+}
+
 void DiagnosticRunner::completeCurrentRecord()
 {
-    // The capture and storage of the record's result come with the batch's
-    // result store; until then the record is counted and the next one starts
-    // one event-loop turn later.
-    clearEngine();
-    ++m_completedCount;
+    if (!m_batchActive || m_queueIndex < 0 || m_queueIndex >= m_recordQueue.size())
+        return;
+    const PendingRecord record = m_recordQueue.at(m_queueIndex);
+    if (m_engine)
+        disconnect(m_engine, &kvr::scr::engine_diagnostic::diagnostic_stopped, this, nullptr);
+
+    const QString recordText = record.recordItem ? record.recordItem->uuid.toString() : QString();
     if (m_runFailed) {
         ++m_skippedCount;
         ++m_calculationErrorCount;
         m_lastCalculationError = m_errorMessage;
+    } else if (!m_engine || !record.pointNode || !record.pointItem || !record.recordItem) {
+        ++m_skippedCount;
+    } else {
+        QJsonObject result;
+        QJsonObject debug;
+        QString classifierError;
+        const bool classified = captureResult(result, debug, classifierError);
+        QString saveError;
+        const bool saved = classified && storeRecord(record, result, debug, saveError);
+        m_results = result.toVariantMap();
+        m_plots = debug.value(QLatin1String("plots")).toArray().toVariantList();
+        if (saved) {
+            ++m_savedCount;
+        } else if (!classified) {
+            m_runFailed = true;
+            ++m_skippedCount;
+            ++m_calculationErrorCount;
+            m_lastCalculationError =
+                QStringLiteral("Ошибка классификатора записи %1: %2").arg(recordText, classifierError);
+            m_errorMessage = m_lastCalculationError;
+        } else {
+            ++m_saveFailedCount;
+            m_lastSaveError = QStringLiteral("Не удалось сохранить результат записи %1 (тег «%2»): %3")
+                                  .arg(recordText, m_batchTag, saveError);
+            m_errorMessage = m_lastSaveError;
+        }
+        emit resultsChanged();
     }
+
     ++m_queueIndex;
+    ++m_completedCount;
+    m_progress = m_totalCount > 0 ? double(m_completedCount) / m_totalCount : 1.0;
+    m_status = QStringLiteral("Обработано %1 из %2 · сохранено %3 · пропущено %4")
+                   .arg(m_completedCount)
+                   .arg(m_totalCount)
+                   .arg(m_savedCount)
+                   .arg(m_skippedCount);
+    if (m_saveFailedCount > 0)
+        m_status += QStringLiteral(" · ошибок сохранения %1").arg(m_saveFailedCount);
+    if (m_calculationErrorCount > 0)
+        m_status += QStringLiteral(" · ошибок расчёта %1").arg(m_calculationErrorCount);
     emit stateChanged();
     QTimer::singleShot(0, this, [this] {
-        if (m_batchActive)
+        clearEngine();
+        if (!m_batchActive)
+            return;
+        if (m_queueIndex < m_recordQueue.size())
             startCurrentRecord();
+        else
+            finishBatch();
     });
 }
 
 void DiagnosticRunner::finishBatch()
 {
-    m_batchActive = false;
+    if (!m_batchActive)
+        return;
     clearEngine();
+    m_batchActive = false;
     m_running = false;
     m_recordQueue.clear();
     m_queueIndex = -1;
+    m_progress = 1.0;
+    m_runFailed = m_saveFailedCount > 0 || m_calculationErrorCount > 0;
+    m_errorMessage = m_lastSaveError;
+    if (!m_lastCalculationError.isEmpty()) {
+        if (!m_errorMessage.isEmpty())
+            m_errorMessage += u'\n';
+        m_errorMessage += m_lastCalculationError;
+    }
+    m_status = QStringLiteral("Диагностика завершена · сохранено %1 · пропущено %2")
+                   .arg(m_savedCount)
+                   .arg(m_skippedCount);
+    if (m_saveFailedCount > 0)
+        m_status += QStringLiteral(" · ошибок сохранения %1").arg(m_saveFailedCount);
+    if (m_calculationErrorCount > 0)
+        m_status += QStringLiteral(" · ошибок расчёта %1").arg(m_calculationErrorCount);
     emit stateChanged();
     emit batchFinished(m_batchTag, m_savedCount, m_skippedCount);
+}
+
+// ---------------------------------------------------------------------------
+// Batch preparation
+
+QVariantList DiagnosticRunner::normalizedPointUuids(const QVariantList& pointUuids) const
+{
+    QVariantList out;
+    if (!m_project || !m_project->pointsModel)
+        return out;
+    // Compared as UUIDs, so that a braced and an unbraced spelling of one
+    // point run (and count) once.
+    QSet<QUuid> seen;
+    for (const QVariant& value : pointUuids) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            continue;
+        const QUuid uuid(text);
+        if (uuid.isNull() || seen.contains(uuid) || !m_project->pointsModel->getPointByUuid(uuid))
+            continue;
+        seen.insert(uuid);
+        out.append(text);
+    }
+    return out;
+}
+
+bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointScripts,
+                                  const QVariantList& pointUuids, bool onlyNew, bool quietIfEmpty)
+{
+    if (QObject* owner = parent()) {
+        auto* editor = owner->property("editor").value<QObject*>();
+        if (editor && editor->property("exchangeBusy").toBool()) {
+            fail(QStringLiteral("Сначала завершите или отмените получение данных."));
+            return false;
+        }
+    }
+    stop();
+    m_completedCount = 0;
+    m_totalCount = 0;
+    m_savedCount = 0;
+    m_saveFailedCount = 0;
+    m_calculationErrorCount = 0;
+    m_skippedCount = 0;
+    m_lastSaveError.clear();
+    m_lastCalculationError.clear();
+    m_results.clear();
+    m_plots.clear();
+    emit resultsChanged();
+
+    if (!m_project) {
+        fail(QStringLiteral("Нет открытого проекта."));
+        return false;
+    }
+    m_batchTag = tag.trimmed();
+    if (!m_selectionError.isEmpty()) {
+        fail(m_selectionError);
+        return false;
+    }
+    if (m_batchTag.isEmpty()) {
+        fail(QStringLiteral("Введите тег диагностики."));
+        return false;
+    }
+    const QVariantList points = normalizedPointUuids(pointUuids);
+
+    DiagnosticResultStore::StoredResults stored;
+    if (onlyNew) {
+        QString error;
+        if (!DiagnosticResultStore::read(DiagnosticResultStore::databasePath(m_project), m_batchTag, stored,
+                                         error)) {
+            fail(error);
+            return false;
+        }
+    }
+
+    using kvrd::data::mainModel::main_model_item;
+    QStandardItem* root = m_project->mainModel ? m_project->mainModel->invisibleRootItem() : nullptr;
+    QHash<QString, QString> scriptTexts;
+    QList<QPair<main_model_item*, QString>> assignments;
+    QList<PendingRecord> queue;
+    for (const QVariant& value : points) {
+        const QString text = value.toString();
+        const QUuid uuid(text);
+        kvrd::data::pointModels::points_item* point = m_project->pointsModel->getPointByUuid(uuid);
+        main_model_item* node = DiagnosticRecordInputs::findNode(root, uuid);
+        const QString assigned = pointScripts.value(text).toString().trimmed();
+        if (node)
+            assignments.append({node, assigned});
+        main_model_item* object = DiagnosticRecordInputs::owningObject(node);
+        if (!point || !node || !object)
+            continue;
+        if (!validBatchScriptName(assigned)) {
+            fail(QStringLiteral("Для точки «%1» не выбран диагностический скрипт.").arg(node->getName()));
+            return false;
+        }
+        if (!scriptTexts.contains(assigned)) {
+            QString script;
+            QString error;
+            if (!readBatchScript(m_project->getScriptsPath(), assigned, maxScriptBytes, script, error)) {
+                fail(error);
+                return false;
+            }
+            scriptTexts.insert(assigned, script);
+        }
+        const QString& scriptText = scriptTexts[assigned];
+
+        QJsonObject customOptions;
+        QString fingerprint;
+        if (onlyNew) {
+            customOptions =
+                engineOptions(QJsonObject{{"pointUUID", uuid.toString(QUuid::WithoutBraces)},
+                                          {"objectUUID", object->uuid.toString(QUuid::WithoutBraces)}})
+                    .value(QLatin1String("customOptions"))
+                    .toObject();
+            if (customOptions.value(QLatin1String("classifier_enabled")).toBool())
+                fingerprint = vovezero::classifier::configurationFingerprint(customOptions);
+        }
+        if (!point->recordsModel)
+            continue;
+        const QJsonObject objectOptions = object->getOptions();
+        const QJsonObject pointOptions = point->getOptions();
+        for (kvrd::data::recordModels::records_item* recording : point->recordsModel->items()) {
+            if (!recording || !recording->isUseForDiagn)
+                continue;
+            QJsonObject reference{{"objectUUID", object->uuid.toString(QUuid::WithoutBraces)},
+                                  {"pointUUID", point->uuid.toString(QUuid::WithoutBraces)},
+                                  {"recordUUID", recording->uuid.toString(QUuid::WithoutBraces)},
+                                  {"objectOptions", objectOptions},
+                                  {"pointOptions", pointOptions},
+                                  {"recordOptions", recording->getOptions()},
+                                  {"recordDate", recording->timestamp.toString(Qt::ISODate)}};
+            QJsonObject selection = QJsonObject::fromVariantMap(signalSelection(reference));
+            selection.remove(QStringLiteral("error"));
+            reference.insert(signalSelectionField, selection);
+            if (onlyNew && DiagnosticResultStore::isCurrent(
+                               stored, DiagnosticResultStore::key(object->uuid, point->uuid, recording->uuid),
+                               customOptions, fingerprint, assigned, point->uuid, recording->uuid, selection))
+                continue;
+            queue.append(PendingRecord{node, point, recording, reference, assigned, scriptText});
+        }
+    }
+
+    m_totalCount = int(queue.size());
+    if (m_totalCount > 0) {
+        // The assignment the caller saves with the project.
+        for (const auto& [node, name] : std::as_const(assignments))
+            node->scriptName = name;
+        m_recordQueue = queue;
+        m_batchActive = true;
+        m_running = true;
+        m_runFailed = false;
+        m_queueIndex = 0;
+        m_completedCount = 0;
+        m_savedCount = 0;
+        m_skippedCount = 0;
+        m_progress = 0.0;
+        m_errorMessage.clear();
+        m_status = QStringLiteral("Подготовка пакетной диагностики…");
+        emit stateChanged();
+        return startCurrentRecord();
+    }
+    if (quietIfEmpty) {
+        m_errorMessage.clear();
+        m_status = QStringLiteral("Ожидание новых записей.");
+        emit stateChanged();
+        return true;
+    }
+    fail(onlyNew ? QStringLiteral("Новых записей без диагностики не найдено.")
+                 : QStringLiteral("Записи для диагностики не найдены."));
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -522,15 +854,10 @@ void DiagnosticRunner::finish(quint64 run)
     }
     QJsonObject results;
     QJsonObject state;
-    {
-        // The playback may still hand a block to the analysis objects until
-        // its stop request is processed, under the device's input lock. The
-        // order device lock, then script lock (taken by the engine's reads)
-        // cannot deadlock: the playback thread only tries the script lock.
-        kvr::hw::player* player = playerOf(m_engine);
-        const kvr::device_hold hold(player ? player->kvr_device() : nullptr);
-        m_engine->get_results(results);
-        m_engine->get_state(state);
+    QString classifierError;
+    if (!captureResult(results, state, classifierError)) {
+        m_runFailed = true;
+        m_errorMessage = classifierError;
     }
     m_results = results.toVariantMap();
     m_plots = state.value(QLatin1String("plots")).toArray().toVariantList();

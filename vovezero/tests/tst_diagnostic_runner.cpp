@@ -532,7 +532,10 @@ void tst_diagnostic_runner::playbackEndsFirst()
              QStringLiteral("Запись закончилась раньше, чем скрипт завершил диагностику."));
     QCOMPARE(runner.status(), QStringLiteral("Диагностика завершена с ошибкой"));
     QCOMPARE(runner.progress(), 1.0);
-    QCOMPARE(runner.results(), results);
+    // The capture adds the applied selection to what the script set.
+    QVariantMap published = runner.results();
+    QVERIFY(published.take("__vovezeroSignalSelection").toMap().contains("ranges"));
+    QCOMPARE(published, results);
 }
 
 void tst_diagnostic_runner::storedRangesInInfo()
@@ -660,7 +663,9 @@ void tst_diagnostic_runner::metaObjectOrder()
     QCOMPARE(signalList, (QStringList{"stateChanged()", "scriptsChanged()", "resultsChanged()",
                                       "batchFinished(QString,int,int)", "signalSelectionsChanged()"}));
     QCOMPARE(invokables,
-             (QStringList{"refreshScripts()", "start(QString,QJsonObject)", "stop()",
+             (QStringList{"refreshScripts()", "start(QString,QJsonObject)",
+                          "startBatch(QString,QVariantMap,QVariantList,bool,bool)",
+                          "startBatch(QString,QVariantMap,QVariantList,bool)", "stop()",
                           "signalSelection(QJsonObject)", "setSignalSelection(QJsonObject,QVariantMap)"}));
 }
 

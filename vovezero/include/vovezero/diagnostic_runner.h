@@ -97,6 +97,18 @@ public:
     // A single run of scripts/<scriptName> over the record; true when the
     // engine accepted the program.
     Q_INVOKABLE bool start(const QString& scriptName, const QJsonObject& recordResult);
+    // Runs each listed point's script (pointScripts, keyed by the trimmed
+    // texts of pointUuids) over every recording of the point marked for
+    // diagnostics, one recording per event-loop turn, and stores each result
+    // under the trimmed tag. onlyNew leaves out recordings whose stored result
+    // is current; quietIfEmpty answers true when nothing is to run. False when
+    // the preparation fails or the first recording failed at once (the batch
+    // then goes on). Never saves the project.
+    Q_INVOKABLE bool startBatch(const QString& tag, const QVariantMap& pointScripts,
+                                const QVariantList& pointUuids, bool onlyNew, bool quietIfEmpty = false);
+    // The trimmed, non-empty texts that name a point of the project, each
+    // point once (the first spelling kept), in the given order.
+    QVariantList normalizedPointUuids(const QVariantList& pointUuids) const;
     // Ends any run at once; emits stateChanged only when one was under way.
     Q_INVOKABLE void stop();
     // The stored selection of the record (or the whole recording) with "error".
@@ -144,6 +156,12 @@ private:
     void applyScales(const QJsonObject& recordResult);
     void addModulePaths();
     bool startCurrentRecord();
+    // Takes the engine's results and state into the result and debug
+    // documents; false with the message when the classifier refuses.
+    bool captureResult(QJsonObject& result, QJsonObject& debug, QString& classifierError);
+    // Stores the result row of a captured batch record; false with the text.
+    bool storeRecord(const PendingRecord& record, const QJsonObject& result, const QJsonObject& debug,
+                     QString& error) const;
     void completeCurrentRecord();
     void finishBatch();
     void finish(quint64 run);
