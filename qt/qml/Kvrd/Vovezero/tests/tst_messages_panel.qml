@@ -433,9 +433,9 @@ TestCase {
             verify(child(p, name).width <= actions.width)
     }
 
-    // 10 000 error lines a second for 3 s with the panel shown: the event loop
-    // keeps turning, the model reports the lines it dropped, and nothing stays
-    // unread.
+    // 10 000 error lines a second for 3 s with the panel shown, then a burst
+    // beyond the queue's capacity: the event loop keeps turning, the model
+    // reports the lines it dropped, and nothing stays unread.
     function test_flood() {
         const p = createPanel()
         let ticks = 0
@@ -448,6 +448,12 @@ TestCase {
             wait(10)
             compare(log.unreadCount, 0, "batch " + batch)
         }
+        // A burst beyond the queue's capacity within one turn drops lines
+        // whatever the machine's speed made of the paced batches above.
+        for (let i = 0; i < 6000; ++i)
+            log.writeEvent("error", "flood", "Всплеск " + i)
+        wait(10)
+        compare(log.unreadCount, 0, "after the burst")
         probe.destroy()
         verify(ticks >= 20, "the event loop kept turning: " + ticks + " probe ticks")
         log.searchText = "Поток сообщений слишком велик"
