@@ -1,6 +1,7 @@
 #include "vovezero/model_cache_protection.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 QString ModelCacheProtection::key(const QString& path)
@@ -12,8 +13,14 @@ void ModelCacheProtection::protect(const QString& path)
 {
     if (path.isEmpty())
         return;
+    // Cache jobs see folders by their canonical paths; a cache location
+    // reached through a linked parent folder must still match.
+    const QFileInfo info(QDir::cleanPath(path));
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
     const QMutexLocker lock(&mutex);
     keys.insert(key(path));
+    if (!parent.isEmpty())
+        keys.insert(key(parent + u'/' + info.fileName()));
 }
 
 void ModelCacheProtection::releaseAll()

@@ -145,6 +145,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(root + u'/' + hexA));
     }
 
+    // A cache reached through a linked parent folder: the protection made with
+    // the linked path still holds against the job's canonical paths.
+    void protectionThroughALinkedParent()
+    {
+        const QString real = newRoot();
+        QVERIFY(makeFolder(real + u'/' + hexA, 10, 10));
+        const QString linked = m_dir.filePath(QStringLiteral("linked-parent%1").arg(m_serial));
+        QVERIFY(QFile::link(QFileInfo(real).path(), linked));
+        const QString root = linked + QStringLiteral("/prepared-models");
+        const auto protection = std::make_shared<ModelCacheProtection>();
+        protection->protect(root + u'/' + hexA);
+        const auto result = runJob(root, protection, true, false);
+        QCOMPARE(result.value("count").toInt(), 1);
+        QCOMPARE(result.value("removed").toInt(), 0);
+        QVERIFY(QFileInfo::exists(real + u'/' + hexA));
+    }
+
     // A link inside a model folder to a folder of files outside the cache:
     // counted, never deleted, never followed, no failure.
     void folderWithLinkIsKept()
