@@ -2,6 +2,8 @@
 
 #include "vovezero/background_tasks.h"
 #include "vovezero/diagnostic_runner.h"
+#include "vovezero/kvrd_bridge.h"
+#include "vovezero/model_cache_job.h"
 #include "vovezero/project_editor.h"
 #include "vovezero/project_session.h"
 #include "vovezero/recorder_controller.h"
@@ -21,6 +23,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -34,6 +37,9 @@ constexpr int draftIntervalMs = 45000;
 constexpr int draftPriority = -5;
 constexpr int keptCopies = 10;
 constexpr int requiredDocuments = 4;
+
+const QString cacheLimitKey = QStringLiteral("cache/modelLimitMb");
+constexpr int cachePriority = -10;
 
 const QString refusedRestoreText =
     QStringLiteral("Завершите текущие операции и отключите рекордер перед восстановлением.");
@@ -151,8 +157,9 @@ QFileInfoList recoveryFiles(const QString& folder, const QStringList& patterns)
 
 ProjectMaintenance::ProjectMaintenance(ProjectSession* session) : QObject(session), m_session(session)
 {
-    // The cache limit setting and the automatic cache check come with the
-    // prepared-model cache.
+    m_cacheLimitMb = std::clamp(QSettings().value(cacheLimitKey, defaultCacheLimitMb).toInt(),
+                                minimumCacheLimitMb, maximumCacheLimitMb);
+    QTimer::singleShot(0, this, [this] { cacheOperation(false, true); });
     m_draftTimer.setInterval(draftIntervalMs);
     m_draftTimer.setSingleShot(false);
     connect(&m_draftTimer, &QTimer::timeout, this, &ProjectMaintenance::saveDraft);
@@ -263,7 +270,7 @@ bool ProjectMaintenance::createSnapshot()
 void ProjectMaintenance::refresh()
 {
     updateHistory();
-    // The prepared-model cache is inspected here by the cache's code.
+    inspectCache();
 }
 
 void ProjectMaintenance::updateHistory()
@@ -507,4 +514,100 @@ bool ProjectMaintenance::writeDocuments(const Documents& documents, QString* err
         return false;
     }
     return true;
+}
+
+// ---- Prepared-model cache ----
+
+QString ProjectMaintenance::cacheRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/prepared-models");
+}
+
+void ProjectMaintenance::setCacheLimitMb(int value)
+{
+    value = std::clamp(value, minimumCacheLimitMb, maximumCacheLimitMb);
+    if (value == m_cacheLimitMb)
+        return;
+    m_cacheLimitMb = value;
+    QSettings().setValue(cacheLimitKey, value);
+    emit changed();
+    cacheOperation(false, true);
+}
+
+void ProjectMaintenance::inspectCache()
+{
+    cacheOperation(false, false);
+}
+
+void ProjectMaintenance::clearUnusedCache()
+{
+    cacheOperation(true, false);
+}
+
+void ProjectMaintenance::clearMemoryCache()
+{
+    m_session->qmlBridge()->clearMemoryCaches();
+    emit m_session->memoryCachesCleared();
+    m_message = QStringLiteral("Кэш результатов и предварительных графиков в памяти очищен.");
+    emit changed();
+}
+
+void ProjectMaintenance::protectCacheDirectory(const QString& path)
+{
+    m_cacheProtection->protect(path);
+}
+
+void ProjectMaintenance::releaseCacheDirectories()
+{
+    m_cacheProtection->releaseAll();
+    cacheOperation(false, true);
+}
+
+void ProjectMaintenance::cacheOperation(bool clearUnused, bool automatic)
+{
+    if (m_cacheBusy)
+        return;
+    m_cacheBusy = true;
+    emit changed();
+    ModelCacheJob::Options options;
+    options.root = cacheRoot();
+    options.protection = m_cacheProtection;
+    options.clearUnused = clearUnused;
+    options.automatic = automatic;
+    options.limitBytes = qint64(m_cacheLimitMb) * 1048576;
+    const QString title =
+        clearUnused ? QStringLiteral("Очистка кэша моделей") : QStringLiteral("Проверка кэша моделей");
+    const bool reportRemovals = clearUnused || automatic;
+    QPointer<ProjectMaintenance> self(this);
+    const QString id = m_session->backgroundTasks()->submit(
+        title,
+        [options](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
+            return ModelCacheJob::run(options, cancel, progress);
+        },
+        [self, reportRemovals](const BackgroundTasks::Result& result) {
+            if (!self)
+                return;
+            self->m_cacheBusy = false;
+            if (result.value(QStringLiteral("success")).toBool()) {
+                self->m_cacheBytes = result.value(QStringLiteral("bytes")).toLongLong();
+                self->m_cacheEntries = result.value(QStringLiteral("count")).toInt();
+                if (reportRemovals)
+                    self->m_message =
+                        QStringLiteral("Кэш: удалено папок %1. Занятые модели сохранены. Ошибок: %2.")
+                            .arg(result.value(QStringLiteral("removed")).toInt())
+                            .arg(result.value(QStringLiteral("failures")).toInt());
+            } else if (result.value(QStringLiteral("cancelled")).toBool()) {
+                self->m_message = QStringLiteral("Операция с кэшем отменена.");
+            } else {
+                self->m_message = result.value(QStringLiteral("error")).toString();
+            }
+            emit self->changed();
+        },
+        cachePriority);
+    if (id.isEmpty()) {
+        // The pool was shut down: no job will answer.
+        m_cacheBusy = false;
+        emit changed();
+    }
 }

@@ -179,6 +179,9 @@ private slots:
         const QString path = newProject();
         ProjectSession session;
         QVERIFY(session.openPath(path));
+        // The automatic cache check after construction reports too; let it end first.
+        QCoreApplication::processEvents();
+        QVERIFY(settle(session));
         const QString recovery = session.maintenance()->recoveryDirectory();
         QVERIFY(QDir().mkpath(QFileInfo(recovery).absolutePath()));
         QVERIFY(writeFile(recovery, "blocked"));

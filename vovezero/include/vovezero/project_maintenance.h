@@ -35,6 +35,10 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "vovezero/model_cache_protection.h"
+
+#include <memory>
+
 class ProjectSession;
 
 namespace kvrd::data {
@@ -98,4 +102,49 @@ private:
     QString m_draftPath;
     bool m_draftAvailable = false;
     quint64 m_generation = 0;
+
+    // ---- Prepared-model cache: size limit, measure and clean jobs, protection ----
+    Q_PROPERTY(int cacheLimitMb READ cacheLimitMb WRITE setCacheLimitMb NOTIFY changed)
+    Q_PROPERTY(bool cacheBusy READ cacheBusy NOTIFY changed)
+    Q_PROPERTY(qint64 cacheBytes READ cacheBytes NOTIFY changed)
+    Q_PROPERTY(int cacheEntries READ cacheEntries NOTIFY changed)
+
+public:
+    using CacheProtection = ModelCacheProtection;
+
+    static constexpr int minimumCacheLimitMb = 128;
+    static constexpr int maximumCacheLimitMb = 16384;
+    static constexpr int defaultCacheLimitMb = 1024;
+
+    // The application's cache folder joined with "prepared-models".
+    static QString cacheRoot();
+
+    int cacheLimitMb() const { return m_cacheLimitMb; }
+    bool cacheBusy() const { return m_cacheBusy; }
+    qint64 cacheBytes() const { return m_cacheBytes; }
+    int cacheEntries() const { return m_cacheEntries; }
+    // Clamped to 128..16384 and kept in "cache/modelLimitMb"; a change runs
+    // the automatic limit check.
+    void setCacheLimitMb(int value);
+
+    Q_INVOKABLE void inspectCache();
+    Q_INVOKABLE void clearUnusedCache();
+    Q_INVOKABLE void clearMemoryCache();
+
+    // Marks a prepared-model folder as used by an open view; empty is ignored.
+    void protectCacheDirectory(const QString& path);
+    // Drops every mark, then runs the automatic limit check.
+    void releaseCacheDirectories();
+    const std::shared_ptr<CacheProtection>& cacheProtection() const { return m_cacheProtection; }
+
+private:
+    // The single entry into a cache job; dropped while one is queued or runs.
+    void cacheOperation(bool clearUnused, bool automatic);
+
+    std::shared_ptr<CacheProtection> m_cacheProtection = std::make_shared<CacheProtection>();
+    qint64 m_cacheBytes = 0;
+    int m_cacheLimitMb = defaultCacheLimitMb;
+    int m_cacheEntries = 0;
+    bool m_cacheBusy = false;
+    // ---- End of the prepared-model cache ----
 };

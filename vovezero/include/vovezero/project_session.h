@@ -49,6 +49,7 @@
 #include <memory>
 
 class BackgroundTasks;
+class QProcess;
 class ClassifierCapture;
 class DiagnosticRunner;
 class KvrdBridge;
@@ -353,4 +354,48 @@ private:
     vovezero::MarkerStateStore* m_markers = nullptr;
     vovezero::LiveTrendDatabase m_trends;
     // End of the session stores and project sidecars.
+
+    // ---- Project media, 3D model preparation and the memory caches ----
+public:
+    // URL of a project media file, empty when the name is refused.
+    Q_INVOKABLE QUrl projectMediaUrl(const QString& fileName) const;
+    // Size in bytes, -1 when there is no such file.
+    Q_INVOKABLE qint64 projectMediaFileSize(const QString& fileName) const;
+
+    // A 3D model is converted once by Qt's balsam into the cache folder of its
+    // version (path, size, time); one preparation runs at a time and one
+    // request can wait behind it. Every folder looked up or prepared is
+    // protected from cache cleanup until the project closes.
+    Q_PROPERTY(bool quick3DAvailable READ quick3DAvailable CONSTANT)
+    bool quick3DAvailable() const;
+    Q_INVOKABLE QUrl preparedModelUrl(const QString& fileName);
+    // True when started, queued, already running or answered at once.
+    Q_INVOKABLE bool prepareModel(const QString& fileName, const QString& requestId = QString());
+    // One request, or every one when the id is empty.
+    Q_INVOKABLE void cancelModelPreparation(const QString& requestId = QString());
+    Q_INVOKABLE void invalidatePreparedModel(const QString& fileName);
+
+    // Empty when the file does not exist.
+    static QString modelCacheDirectory(const QString& localFile);
+    // The prepared scene file of the model's current version, or empty.
+    QString preparedModelPath(const QString& localFile);
+    static QString balsamExecutable();
+
+signals:
+    void memoryCachesCleared();
+    void modelPreparationStarted(const QString& fileName, const QString& requestId);
+    void modelPreparationQueued(const QString& fileName, const QString& requestId);
+    void modelPreparationFinished(const QString& fileName, const QUrl& source, const QString& requestId);
+    void modelPreparationFailed(const QString& fileName, const QString& message, const QString& requestId);
+    void modelPreparationCancelled(const QString& fileName, const QString& requestId);
+
+private:
+    void completeModelPreparation(QProcess* process, bool success, const QString& failure);
+    void killModelPreparations();
+
+    // Running preparations by the model file's clean absolute path.
+    QHash<QString, QProcess*> m_modelProcesses;
+    QString m_queuedModelFileName;
+    QString m_queuedModelRequestId;
+    // End of project media and 3D model preparation.
 };
