@@ -62,12 +62,15 @@ struct netRig
     cluster c;
     QList<QPair<int, QString>> verified;
 
-    bool begin(const QList<unit_config>& units)
+    // Units listed in frozen answer nothing, discovery included, from the start.
+    bool begin(const QList<unit_config>& units, const QList<int>& frozen = {})
     {
         if (!c.sim.start(units))
             return false;
         for (int i = 0; i < units.size(); ++i)
             c.sim.set_register(i, 2, ip(10, 0, 0, quint8(2 + i)));
+        for (const int i : frozen)
+            c.sim.set_frozen(i, true);
         qputenv("KVR_ADC_DISCOVERY", c.sim.discovery_endpoint().toLatin1());
         QObject::connect(c.out.runtime, &Trellis_runtime::networkSelectorVerified, &c.out,
                          [this](int index, QString selector, QString) {
@@ -89,6 +92,13 @@ struct netRig
                const QString& memberId = QStringLiteral("sn:5101"))
     {
         c.out.call([=](Trellis_runtime* rt) { rt->applyNetwork(memberId, draft, base, id); });
+    }
+    bool written(quint16 reg) const
+    {
+        for (const log_entry& e : c.sim.request_log(0))
+            if (e.write && e.reg == reg)
+                return true;
+        return false;
     }
     int networkStatuses() const
     {
@@ -228,6 +238,55 @@ private slots:
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
+    // A cluster in the middle of something refuses the change: a module
+    // command in flight, a member never found, a member that went away.
+    void refusedWhileBusy_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::newRow("module command in flight") << 0;
+        QTest::newRow("member never found") << 1;
+        QTest::newRow("member disconnected") << 2;
+    }
+    void refusedWhileBusy()
+    {
+        QFETCH(int, setup);
+        netRig r;
+        QVERIFY(r.begin({unit(5101), unit(5102)}, setup == 1 ? QList<int>{1} : QList<int>{}));
+        if (setup == 1)
+            QTRY_VERIFY_WITH_TIMEOUT(r.c.snapshotMember(0).value(u"network").toObject().size() == 7, WaitMs);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(
+                r.ready() && r.c.snapshotMember(1).value(u"network").toObject().size() == 7, WaitMs);
+        if (setup == 0) {
+            // The unit holds the module write unanswered, so the command stays in flight.
+            r.c.sim.set_frozen(0, true);
+            r.c.out.call([](Trellis_runtime* rt) {
+                rt->configure("sn:5101", QJsonDocument::fromJson(R"({"dac":{"amplitudeMv":100}})").object(),
+                              "cmd");
+            });
+            QTest::qWait(200);
+        } else if (setup == 2) {
+            r.c.sim.set_frozen(1, true);
+            r.c.sim.disconnect_unit(1);
+            QTRY_VERIFY_WITH_TIMEOUT(r.c.out.hasStatus(4, QStringLiteral("Member 5102 disconnected.")),
+                                     WaitMs);
+        }
+        r.c.sim.clear_log(0);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        QCOMPARE(failure(r.c.out.result("net")),
+                 QStringLiteral("Wait for the cluster to finish its current operation."));
+        QCOMPARE(r.networkStatuses(), 0);
+        QVERIFY(networkTraffic(r.c.sim.request_log(0), true).isEmpty());
+        r.c.sim.set_frozen(0, false);
+        r.c.sim.set_frozen(1, false);
+        if (setup == 0)
+            QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("cmd"), 1, WaitMs);
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
     // A draft equal to the values read: applied at once, no pause, no status.
     void nothingChanged()
     {
@@ -316,13 +375,16 @@ private slots:
         QTest::addColumn<int>("dir");
         QTest::addColumn<QString>("message");
         const QString reg6 = QStringLiteral("The ADC rejected or failed to verify network register 6.");
+        const QString gone = QStringLiteral("The ADC disconnected before network settings were saved.");
         QTest::newRow("read-back differs") << int(fault::readback_differs) << 6 << int(fault::read) << reg6;
         QTest::newRow("write refused") << int(fault::fail) << 6 << int(fault::write) << reg6;
         QTest::newRow("commit failed") << int(fault::fail) << 201 << int(fault::write)
                                        << "The ADC rejected or failed to verify network register 201.";
         QTest::newRow("disconnect while stepping")
-            << int(fault::disconnect) << 6 << int(fault::write)
-            << "The ADC disconnected before network settings were saved.";
+            << int(fault::disconnect) << 6 << int(fault::write) << gone;
+        // The stop that queues the change is never answered: nothing was written.
+        QTest::newRow("disconnect while queued")
+            << int(fault::disconnect) << 203 << int(fault::write) << gone;
     }
     void faults()
     {
@@ -338,6 +400,7 @@ private slots:
         f.reg = reg;
         f.dir = fault::direction(dir);
         r.c.sim.arm(0, f);
+        r.c.sim.clear_log(0);
         r.c.out.statuses.clear();
         QJsonObject draft = baseline();
         draft.insert("staticGateway", "10.0.0.1");
@@ -346,8 +409,12 @@ private slots:
         QCOMPARE(failure(r.c.out.result("net")), message);
         QVERIFY(r.c.out.statuses.contains(qMakePair(4, kPrefix + message)));
         QVERIFY(r.verified.isEmpty());
-        // The stored values are cleared until the next configuration reading.
-        QTRY_VERIFY_WITH_TIMEOUT(r.c.snapshotMember(0).value(u"network").toObject().size() < 7, WaitMs);
+        if (reg == 203) {
+            QVERIFY(networkTraffic(r.c.sim.request_log(0), true).isEmpty());
+        } else {
+            // The stored values are cleared until the next configuration reading.
+            QTRY_VERIFY_WITH_TIMEOUT(r.c.snapshotMember(0).value(u"network").toObject().size() < 7, WaitMs);
+        }
         QCOMPARE(r.c.snapshotMember(0).value(u"connectionSelector").toString(), QStringLiteral("5101"));
         QTRY_VERIFY_WITH_TIMEOUT(
             r.c.out.statuses.contains(qMakePair(2, QStringLiteral("[Trellis] Running."))), WaitMs);
@@ -453,6 +520,68 @@ private slots:
                  QStringLiteral("The ADC is not ready for a network change."));
         QCOMPARE(failure(r.c.out.result("first")),
                  QStringLiteral("Network settings were not verified before shutdown."));
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // A shutdown in each stage after the queue ends the change once with the
+    // shutdown's text and no failure status.
+    void shutdownInStage_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("stepping") << 1;
+        QTest::newRow("committing") << 2;
+        QTest::newRow("reconnecting") << 3;
+        QTest::newRow("verifying") << 4;
+    }
+    void shutdownInStage()
+    {
+        QFETCH(int, stage);
+        netRig r;
+        QVERIFY(r.begin({unit(5101)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready(), WaitMs);
+        // Real delays keep the change waiting a whole second before it reconnects.
+        r.c.setScale(stage == 3 ? 1.0 : 0.2);
+        if (stage <= 2) {
+            fault f;
+            f.what = fault::no_answer;
+            f.reg = stage == 1 ? 6 : 201;
+            f.dir = fault::write;
+            r.c.sim.arm(0, f);
+        }
+        r.c.sim.clear_log(0);
+        r.c.out.statuses.clear();
+        rig::console::take();
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QTRY_VERIFY_WITH_TIMEOUT(r.written(stage == 1 ? 6 : 201), WaitMs);
+        if (stage == 3) {
+            QTest::qWait(300);
+        } else if (stage == 4) {
+            // A unit that answers nothing, discovery included, is never found again.
+            r.c.sim.set_frozen(0, true);
+            QStringList lines;
+            const auto restarted = [&lines] {
+                lines += rig::console::take();
+                for (const QString& line : std::as_const(lines))
+                    if (line.contains(u"ADC SN 5101") && line.endsWith(u"disconnected."))
+                        return true;
+                return false;
+            };
+            // The unit restarting on the commit closes the connection; the
+            // change reconnects 200 ms later and then waits up to 4 s.
+            QTRY_VERIFY_WITH_TIMEOUT(restarted(), WaitMs);
+            QTest::qWait(800);
+        }
+        QCOMPARE(r.c.out.resultCount("net"), 0);
+        r.c.out.call([](Trellis_runtime* rt) { rt->shutdown(); });
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.stops, 1, WaitMs);
+        r.c.sim.set_frozen(0, false);
+        QCOMPARE(r.c.out.resultCount("net"), 1);
+        QCOMPARE(failure(r.c.out.result("net")),
+                 QStringLiteral("Network settings were not verified before shutdown."));
+        QCOMPARE(r.networkStatuses(), 1);
+        QVERIFY(r.verified.isEmpty());
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 };

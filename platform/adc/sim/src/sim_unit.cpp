@@ -123,7 +123,7 @@ sim_unit::~sim_unit()
 
 bool sim_unit::listen()
 {
-    if (!loopback(m_address)) {
+    if (!loopback(m_address) && !m_config.any_address) {
         qWarning() << "simulated unit" << m_index << "refuses the non-loopback address"
                    << ipv4Text(m_address);
         return false;
@@ -461,7 +461,7 @@ void sim_unit::commit()
     if (m_client)
         m_client->flush();
     disconnect_client();
-    if (!loopback(next)) {
+    if (next == 0 || (!loopback(next) && !m_config.any_address)) {
         qWarning() << "simulated unit" << m_index << "keeps its address instead of" << ipv4Text(next);
     } else {
         m_address = next;

@@ -32,7 +32,7 @@ public:
     ~adc_simulator() override;
 
     // Starts the thread and the units; false (and stopped) when an address is not
-    // loopback or a bind fails. discovery_port 0 takes an ephemeral port.
+    // loopback (for a unit without any_address) or a bind fails. discovery_port 0 takes an ephemeral port.
     bool start(const QList<unit_config>& units, quint16 discovery_port = 0);
     void stop();
     bool running() const { return m_engine != nullptr; }

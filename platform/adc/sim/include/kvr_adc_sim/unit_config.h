@@ -22,6 +22,9 @@ struct unit_config
     quint16 model = 7;
     // Loopback address 127.x.y.z; empty gives 127.0.0.(index + 2).
     QString address;
+    // Accepts addresses off 127/8, at start and on a commit of new network
+    // settings; only for runs inside a private network namespace.
+    bool any_address = false;
     // 0: an ephemeral port.
     quint16 port = 0;
     quint16 inputs = 4;
