@@ -7,10 +7,14 @@ Window {
 
     // The explorer's docking controller; null while no explorer is loaded.
     readonly property QtObject workspaceDockController: null
+    // A project is open (the session is absent when the window is loaded alone).
+    readonly property bool projectLoaded: typeof projectSession !== "undefined" && projectSession !== null
+                                          && projectSession.loaded
 
     // Answers whether an expanded panel was put back into the layout.
     function restoreExpandedPanel(): bool {
-        return false
+        const workspace = explorerLoader.item
+        return root.projectLoaded && workspace !== null ? workspace.restoreExpandedPanel() : false
     }
 
     function openProjectEditor() {
@@ -24,6 +28,28 @@ Window {
     visible: true
     title: Application.displayName
     color: "#1f5a6e"
+
+    // Stand-in of the explorer workspace while a project is loaded: the
+    // names the self-check and the Escape road rely on.
+    Loader {
+        id: explorerLoader
+
+        anchors.fill: parent
+        active: root.projectLoaded
+        sourceComponent: Item {
+            objectName: "tremoscope"
+
+            // The expanded panel's name; empty when none is expanded.
+            property string maximizedPanel: ""
+
+            function restoreExpandedPanel(): bool {
+                if (maximizedPanel === "")
+                    return false
+                maximizedPanel = ""
+                return true
+            }
+        }
+    }
 
     Text {
         anchors.centerIn: parent
