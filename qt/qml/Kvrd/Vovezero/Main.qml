@@ -8,12 +8,14 @@ Window {
     // The explorer's docking controller; null while no explorer is loaded.
     readonly property QtObject workspaceDockController: null
     // A project is open (the session is absent when the window is loaded alone).
-    readonly property bool projectLoaded: typeof projectSession !== "undefined" && projectSession !== null
-                                          && projectSession.loaded
+    readonly property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+    readonly property bool projectLoaded: session !== null && session.loaded
+    // The loaded explorer workspace, or null.
+    readonly property var explorerWorkspace: explorerLoader.item
 
     // Answers whether an expanded panel was put back into the layout.
     function restoreExpandedPanel(): bool {
-        const workspace = explorerLoader.item
+        const workspace = root.explorerWorkspace
         return root.projectLoaded && workspace !== null ? workspace.restoreExpandedPanel() : false
     }
 
@@ -36,18 +38,21 @@ Window {
 
         anchors.fill: parent
         active: root.projectLoaded
-        sourceComponent: Item {
-            objectName: "tremoscope"
+        sourceComponent: Tremoscope {}
+    }
 
-            // The expanded panel's name; empty when none is expanded.
-            property string maximizedPanel: ""
+    // The explorer workspace's stand-in.
+    component Tremoscope: Item {
+        objectName: "tremoscope"
 
-            function restoreExpandedPanel(): bool {
-                if (maximizedPanel === "")
-                    return false
-                maximizedPanel = ""
-                return true
-            }
+        // The expanded panel's name; empty when none is expanded.
+        property string maximizedPanel: ""
+
+        function restoreExpandedPanel(): bool {
+            if (maximizedPanel === "")
+                return false
+            maximizedPanel = ""
+            return true
         }
     }
 
