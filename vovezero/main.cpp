@@ -2,6 +2,7 @@
 // here is a local, built in the order below and destroyed in reverse order.
 
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/escape_key_filter.h"
 #include "vovezero/kvrd_bridge.h"
 #include "vovezero/log_model.h"
 #include "vovezero/performance_application.h"
@@ -11,10 +12,12 @@
 #include "vovezero/startup.h"
 
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QTimer>
+#include <QWindow>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -61,11 +64,22 @@ int main(int argc, char* argv[])
         return 1;
     QObject* mainWindow = engine.rootObjects().constFirst();
 
+    // Escape goes to a dock drag, an embedded drag, a maximised secondary
+    // window, and last to the main window's expanded panel.
+    EscapeKeyFilter escapeFilter(
+        qobject_cast<QWindow*>(mainWindow),
+        [window = QPointer<QObject>(mainWindow)] {
+            bool restored = false;
+            return smoke::invokeAnswer(window, "restoreExpandedPanel", &restored) && restored;
+        },
+        &app);
+    app.installEventFilter(&escapeFilter);
+
     // The first open runs on the first turn of the event loop, after the main
     // window is shown.
     QTimer::singleShot(0, &app, [smokeTest, projectPath, mainWindow, &session] {
         if (smokeTest)
-            smoke::start(projectPath, mainWindow);
+            smoke::start(projectPath, session, mainWindow);
         else
             startup::openAtStart(session, projectPath);
     });

@@ -398,4 +398,60 @@ private:
     QString m_queuedModelFileName;
     QString m_queuedModelRequestId;
     // End of project media and 3D model preparation.
+
+private:
+    // Session UI services: the project interaction lock's event filter,
+    // stopping and quitting, clipboard, the project folder, JSON documents
+    // chosen by the UI, the window-geometry forwarders and the title.
+    Q_PROPERTY(QString title READ title NOTIFY projectChanged)
+    Q_PROPERTY(QVariantList hierarchy READ hierarchy NOTIFY projectChanged)
+    Q_PROPERTY(int rootCount READ rootCount NOTIFY projectChanged)
+    Q_PROPERTY(int pointCount READ pointCount NOTIFY projectChanged)
+    Q_PROPERTY(int deviceCount READ deviceCount NOTIFY projectChanged)
+    Q_PROPERTY(QString selectedNodeUuid READ selectedNodeUuid NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedNodeName READ selectedNodeName NOTIFY selectionChanged)
+
+public:
+    // The lock on the events of every window (installed on the application).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Stops each thing that locks the project: the classifier build, the
+    // foreground classifier test, the diagnostic run.
+    Q_INVOKABLE void cancelProjectExecution();
+    // Quits the event loop unless the lock is on or a classifier test runs.
+    Q_INVOKABLE void quitApplication();
+
+    Q_INVOKABLE bool copyNotificationText(const QString& text);
+    Q_INVOKABLE QString clipboardText() const;
+    // Hands the project's folder to the desktop.
+    Q_INVOKABLE bool showProjectDirectory();
+    // Writes `value` (a QML value, a JSON scalar included) to a local ".json"
+    // file atomically: {"success", "path"} or {"success": false, "error"}.
+    Q_INVOKABLE QVariantMap saveJsonDocument(const QUrl& file, const QVariant& value);
+
+    Q_INVOKABLE QVariantMap availableWindowGeometry(QObject* object, bool preferOwner = false,
+                                                    const QString& screenName = QString());
+    Q_INVOKABLE void ensurePanelWindowVisible(QObject* object);
+
+    // Empty without a project; else the trimmed title or the file's base name.
+    QString title() const;
+
+    // The flattened object tree in pre-order: name, uuid, depth, nodeType, scriptName.
+    QVariantList hierarchy() const;
+    int rootCount() const;
+    int pointCount() const;
+    int deviceCount() const;
+
+    // The selection is the bridge's active node.
+    QString selectedNodeUuid() const;
+    QString selectedNodeName() const;
+    // Makes the tree node with that UUID (braced or not) the active node;
+    // false while locked, while a classifier test runs, without a project or
+    // when no node has it.
+    Q_INVOKABLE bool selectNode(const QString& uuid);
+
+    // Drags the route node `nodeKey` from `sourceItem` (a Quick item in a
+    // window) modally; true when it was dropped as a copy.
+    Q_INVOKABLE bool startRoutePointDrag(QObject* sourceItem, const QString& nodeKey);
+    // End of the session UI services.
 };

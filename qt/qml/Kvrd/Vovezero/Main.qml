@@ -7,10 +7,16 @@ Window {
 
     // The explorer's docking controller; null while no explorer is loaded.
     readonly property QtObject workspaceDockController: null
+    // A project is open (the session is absent when the window is loaded alone).
+    readonly property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+    readonly property bool projectLoaded: session !== null && session.loaded
+    // The loaded explorer workspace, or null.
+    readonly property var explorerWorkspace: explorerLoader.item
 
     // Answers whether an expanded panel was put back into the layout.
     function restoreExpandedPanel(): bool {
-        return false
+        const workspace = root.explorerWorkspace
+        return root.projectLoaded && workspace !== null ? workspace.restoreExpandedPanel() : false
     }
 
     function openProjectEditor() {
@@ -24,6 +30,31 @@ Window {
     visible: true
     title: Application.displayName
     color: "#1f5a6e"
+
+    // Stand-in of the explorer workspace while a project is loaded: the
+    // names the self-check and the Escape road rely on.
+    Loader {
+        id: explorerLoader
+
+        anchors.fill: parent
+        active: root.projectLoaded
+        sourceComponent: Tremoscope {}
+    }
+
+    // The explorer workspace's stand-in.
+    component Tremoscope: Item {
+        objectName: "tremoscope"
+
+        // The expanded panel's name; empty when none is expanded.
+        property string maximizedPanel: ""
+
+        function restoreExpandedPanel(): bool {
+            if (maximizedPanel === "")
+                return false
+            maximizedPanel = ""
+            return true
+        }
+    }
 
     Text {
         anchors.centerIn: parent

@@ -1,0 +1,34 @@
+#pragma once
+
+// Application-wide filter that decides who gets a press of Escape: a running
+// dock drag, an embedded panel drag, a maximised or full-screen secondary
+// window, and last the main window's expanded panel (through the restore
+// callback). Everything else passes untouched.
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+
+namespace vovezero {
+
+class EscapeKeyFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using RestoreCallback = std::function<bool()>;
+
+    EscapeKeyFilter(QWindow* mainWindow, RestoreCallback restore, QObject* parent = nullptr);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool handleEscape();
+
+    QPointer<QWindow> m_mainWindow;
+    RestoreCallback m_restore;
+};
+
+} // namespace vovezero

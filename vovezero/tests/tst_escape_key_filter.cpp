@@ -1,0 +1,203 @@
+// Who gets a press of Escape: real offscreen windows declaring the names the
+// UI keeps (dockDragActive, workspaceDockController with embeddedDragPanel and
+// cancelEmbeddedDrag()), a main window and a secondary window.
+#include "vovezero/escape_key_filter.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+using vovezero::EscapeKeyFilter;
+
+namespace {
+
+// Counts the Escape presses that reach it.
+class CountingWindow : public QQuickWindow
+{
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+        QQuickWindow::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+class DockController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString embeddedDragPanel MEMBER embeddedDragPanel)
+
+public:
+    QString embeddedDragPanel;
+    int cancels = 0;
+
+    Q_INVOKABLE void cancelEmbeddedDrag()
+    {
+        ++cancels;
+        embeddedDragPanel.clear();
+    }
+};
+
+class TestEscapeKeyFilter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void escape_data();
+    void escape();
+    void mainWindowGone();
+    void otherKeysPass();
+};
+
+void TestEscapeKeyFilter::escape_data()
+{
+    QTest::addColumn<bool>("focusMain");
+    QTest::addColumn<int>("secondaryState"); // Qt::WindowState of the secondary window
+    QTest::addColumn<bool>("dockDrag");
+    QTest::addColumn<QString>("embeddedPanel");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<bool>("restoreAnswer");
+    QTest::addColumn<bool>("consumed");
+    QTest::addColumn<int>("restoreCalls");
+    QTest::addColumn<int>("cancelCalls");
+    QTest::addColumn<int>("secondaryStateAfter");
+
+    const int normal = Qt::WindowNoState;
+    const int maximized = Qt::WindowMaximized;
+    const int fullScreen = Qt::WindowFullScreen;
+    // clang-format off
+    QTest::newRow("main, expanded panel restored")
+        << true << normal << false << QString() << false << true << true << 1 << 0 << normal;
+    // Not consumed, the press goes on from the window to its focus item, and
+    // the filter sees it there once more.
+    QTest::newRow("main, no expanded panel")
+        << true << normal << false << QString() << false << false << false << 2 << 0 << normal;
+    QTest::newRow("auto-repeat passes")
+        << true << normal << false << QString() << true << true << false << 0 << 0 << normal;
+    QTest::newRow("dock drag, panel expanded")
+        << true << normal << true << QString("route") << false << true << false << 0 << 0 << normal;
+    QTest::newRow("embedded drag cancelled")
+        << true << normal << false << QString("route") << false << true << true << 0 << 1 << normal;
+    QTest::newRow("secondary maximised restored")
+        << false << maximized << false << QString() << false << true << true << 0 << 0 << normal;
+    QTest::newRow("secondary full screen restored")
+        << false << fullScreen << false << QString() << false << true << true << 0 << 0 << normal;
+    QTest::newRow("secondary dock drag")
+        << false << maximized << true << QString() << false << true << false << 0 << 0 << maximized;
+    QTest::newRow("secondary embedded drag")
+        << false << maximized << false << QString("spectrum") << false << true << true << 0 << 1 << maximized;
+    QTest::newRow("secondary normal falls to the panel")
+        << false << normal << false << QString() << false << true << true << 1 << 0 << normal;
+    // clang-format on
+}
+
+void TestEscapeKeyFilter::escape()
+{
+    QFETCH(bool, focusMain);
+    QFETCH(int, secondaryState);
+    QFETCH(bool, dockDrag);
+    QFETCH(QString, embeddedPanel);
+    QFETCH(bool, autoRepeat);
+    QFETCH(bool, restoreAnswer);
+    QFETCH(bool, consumed);
+    QFETCH(int, restoreCalls);
+    QFETCH(int, cancelCalls);
+    QFETCH(int, secondaryStateAfter);
+
+    CountingWindow mainWindow;
+    mainWindow.setTitle("main");
+    mainWindow.resize(400, 300);
+    mainWindow.showMaximized(); // the main window keeps its size either way
+    CountingWindow secondary;
+    secondary.setTitle("secondary");
+    secondary.resize(300, 200);
+    if (secondaryState == Qt::WindowMaximized)
+        secondary.showMaximized();
+    else if (secondaryState == Qt::WindowFullScreen)
+        secondary.showFullScreen();
+    else
+        secondary.show();
+    QCOMPARE(int(secondary.windowStates()), secondaryState);
+
+    CountingWindow& focused = focusMain ? mainWindow : secondary;
+    DockController dock;
+    dock.embeddedDragPanel = embeddedPanel;
+    focused.setProperty("dockDragActive", dockDrag);
+    focused.setProperty("workspaceDockController", QVariant::fromValue<QObject*>(&dock));
+    focused.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&focused));
+    QCOMPARE(QGuiApplication::focusWindow(), &focused);
+
+    int restores = 0;
+    EscapeKeyFilter filter(&mainWindow, [&] {
+        ++restores;
+        return restoreAnswer;
+    });
+    qApp->installEventFilter(&filter);
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&focused, &press);
+    qApp->removeEventFilter(&filter);
+
+    QCOMPARE(focused.escapes, consumed ? 0 : 1);
+    QCOMPARE(restores, restoreCalls);
+    QCOMPARE(dock.cancels, cancelCalls);
+    QCOMPARE(int(secondary.windowStates()), secondaryStateAfter);
+    QCOMPARE(mainWindow.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+}
+
+// Without a main window (or with it destroyed) a maximised focused window is a
+// secondary one; a window without the properties reads them as false/null.
+void TestEscapeKeyFilter::mainWindowGone()
+{
+    auto* mainWindow = new CountingWindow;
+    CountingWindow window;
+    window.showMaximized();
+    window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    EscapeKeyFilter filter(mainWindow, {});
+    delete mainWindow;
+    qApp->installEventFilter(&filter);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    qApp->removeEventFilter(&filter);
+    QCOMPARE(window.escapes, 0);
+    QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowNoState));
+
+    // A normal window, no callback: nothing to do, the key goes on.
+    EscapeKeyFilter empty(nullptr, {});
+    qApp->installEventFilter(&empty);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    qApp->removeEventFilter(&empty);
+    QCOMPARE(window.escapes, 1);
+}
+
+void TestEscapeKeyFilter::otherKeysPass()
+{
+    CountingWindow window;
+    window.showMaximized();
+    window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int restores = 0;
+    EscapeKeyFilter filter(nullptr, [&] {
+        ++restores;
+        return true;
+    });
+    qApp->installEventFilter(&filter);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &release);
+    qApp->removeEventFilter(&filter);
+    QCOMPARE(restores, 0);
+    QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+}
+
+QTEST_MAIN(TestEscapeKeyFilter)
+#include "tst_escape_key_filter.moc"

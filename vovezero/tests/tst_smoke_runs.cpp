@@ -1,0 +1,83 @@
+// Self-check runs of the built program on the platform of the environment
+// (offscreen, or xcb under an X server): with a fixture project every step
+// passes, with a missing one the run fails with code 2 and logs the reason.
+#include "session_test_support.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSmokeRuns : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString err;
+    };
+
+    static Run run(const QStringList& arguments)
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        if (!env.contains("QT_QPA_PLATFORM"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DATA_HOME");
+        env.remove("XDG_CACHE_HOME");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KVRD_VOVEZERO_EXE), arguments);
+        Run result;
+        if (!process.waitForFinished(40000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    static bool inOrder(const QString& text, const QStringList& lines)
+    {
+        qsizetype at = 0;
+        for (const QString& line : lines) {
+            const qsizetype found = text.indexOf(line, at);
+            if (found < 0)
+                return false;
+            at = found + line.size();
+        }
+        return true;
+    }
+
+    QTemporaryDir m_root;
+
+private slots:
+    void withProject()
+    {
+        session_test::makeProject(m_root.path(), QStringLiteral("fixture"));
+        const Run r = run({"--smoke-test", m_root.filePath(QStringLiteral("fixture.kvrd"))});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(
+            inOrder(r.err, {"[smoke] Opening project\n", "[smoke] Project open result: OK\n",
+                            "[smoke] Workspace and Escape check: OK\n",
+                            "[smoke] Editor and builder opened: OK\n", "[smoke] Event loop exited: 0\n"}),
+            qPrintable(r.err));
+    }
+
+    void missingProject()
+    {
+        const Run r = run({"--smoke-test", m_root.filePath(QStringLiteral("missing.kvrd"))});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(inOrder(r.err, {"[smoke] Opening project\n", "[smoke] Project open result: FAIL\n",
+                                 "[smoke] Event loop exited: 2\n"}),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains("Workspace"), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmokeRuns)
+#include "tst_smoke_runs.moc"
