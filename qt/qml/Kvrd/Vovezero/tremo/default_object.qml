@@ -36,6 +36,7 @@ Item {
                 Text {
                     objectName: "line1"
                     renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
                     font.pointSize: 18
                     color: "white"
                     text: {
@@ -50,6 +51,7 @@ Item {
                 Text {
                     objectName: "line2"
                     renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
                     font.pointSize: 18
                     color: "white"
                     text: {
@@ -64,6 +66,7 @@ Item {
                 Text {
                     objectName: "line3"
                     renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
                     font.pointSize: 18
                     color: "white"
                     text: {
@@ -78,6 +81,7 @@ Item {
                 Text {
                     objectName: "line4"
                     renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
                     font.pointSize: 18
                     color: "white"
                     text: {
@@ -94,6 +98,7 @@ Item {
                 Text {
                     objectName: "line5"
                     renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
                     font.pointSize: 18
                     color: "white"
                     text: {
@@ -142,6 +147,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         renderType: Text.NativeRendering
+                        textFormat: Text.PlainText
                         font.pointSize: 12
                         color: "white"
                         text: {
