@@ -2,6 +2,7 @@
 // its floor: qFormatLogMessage and a no-op previous handler, which the
 // collector's handler runs as well. Reported as ratio_to_floor. The buffer is
 // full in the steady state, so every message also evicts the oldest line.
+#include "bench_floor.h"
 #include <kvrd/data/sync/debug_log_collector.h>
 
 #include <QString>
@@ -15,20 +16,12 @@
 
 namespace {
 
-std::map<std::string, double> g_floorNs;
 std::mutex g_floorMutex;
 
 const QMessageLogContext g_context(nullptr, 0, nullptr, "default");
 const QString g_message = QStringLiteral("12:30:05 [SYNC][CONFIG] publication 42 applied in 17 ms");
 
 void noopHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
 
 QtMessageHandler collectorHandler()
 {

@@ -5,6 +5,7 @@
 //   records_model::getSortedRecords alone;
 // - a records request answered from the summary cache, against a pool read of
 //   the same request (250 of 2000 stored rows).
+#include "bench_floor.h"
 #include "vovezero/kvrd_bridge.h"
 
 #include "record_file_probe_table.h"
@@ -43,8 +44,6 @@ using kvrd::data::mainModel::main_model_item;
 
 constexpr int recordings = 5000;
 constexpr int storedRows = 2000;
-
-std::map<std::string, double> g_floorNs;
 
 // The body answers the nanoseconds of its timed part; the loop reports them
 // as the iteration time, in ms per call and, for a measured floor, as a ratio.

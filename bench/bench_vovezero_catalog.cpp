@@ -8,6 +8,7 @@
 // - one sort by a numeric and by a text column (the order alternates), and
 //   one filter under an active sort, against std::sort of the same indices by
 //   a plain double key.
+#include "bench_floor.h"
 #include "vovezero/object_catalog_model.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,6 @@ namespace {
 
 constexpr int entryCount = 2485;
 constexpr int changeCount = 20;
-
-std::map<std::string, double> g_floorNs;
 
 double perIterationNs(std::chrono::steady_clock::time_point start, const benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // The prepared-model cache measure pass next to its floor, reported as
 // ratio_to_floor: an inspection of a cache of 10^4 files in 100 model folders
 // against a bare QDirIterator walk summing the sizes of the same tree.
+#include "bench_floor.h"
 #include "vovezero/model_cache_job.h"
 #include "vovezero/model_cache_protection.h"
 
@@ -20,15 +21,6 @@ namespace {
 
 constexpr int folders = 100;
 constexpr int filesPerFolder = 100;
-
-std::map<std::string, double> g_floorNs;
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
 
 // The cache tree, made once for both benchmarks.
 const QString& cacheTree()

@@ -9,6 +9,7 @@
 // - the 65536-point radix-2 FFT of the spectrum preview, against one FFTW plan;
 // - the open check of a project with a 50 MB model file, against a raw
 //   chunked read of the same files.
+#include "bench_floor.h"
 #include "vovezero/preview_builder.h"
 #include "vovezero/project_open_check.h"
 #include "vovezero/result_reader.h"
@@ -44,8 +45,6 @@ namespace {
 
 const QString O = QStringLiteral("{00000000-0000-0000-0000-0000000000a1}");
 const QString P = QStringLiteral("{00000000-0000-0000-0000-0000000000b1}");
-
-std::map<std::string, double> g_floorNs;
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {

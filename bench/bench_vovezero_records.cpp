@@ -3,6 +3,7 @@
 // valid recordings (so every run finds and reads them again), against its
 // floor: listing the folder and reading the 1000 candidates' headers.
 // Reported as ratio_to_floor.
+#include "bench_floor.h"
 #include "vovezero/project_session.h"
 
 #include <kvrd/data/pointModels/points_item.h>
@@ -31,22 +32,6 @@ namespace {
 
 constexpr int registered = 1000;
 constexpr int unregistered = 1000;
-
-std::map<std::string, double> g_floorNs;
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
-
-void setRatio(benchmark::State& state, const std::string& name, double ns)
-{
-    const double floor = g_floorNs[name];
-    if (floor > 0)
-        state.counters["ratio_to_floor"] = ns / floor;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

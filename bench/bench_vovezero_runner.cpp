@@ -3,6 +3,7 @@
 // recording (checks, a fresh engine, inputs, ranges, evaluation, playback to
 // the end of the interval, the published results), against the same engine
 // class evaluating the same program over the same file without the runner.
+#include "bench_floor.h"
 #include "vovezero/diagnostic_runner.h"
 
 #include <kvr_script/engine.h>
@@ -28,22 +29,6 @@
 #include <memory>
 
 namespace {
-
-std::map<std::string, double> g_floorNs;
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
-
-void setRatio(benchmark::State& state, const std::string& name, double ns)
-{
-    const double floor = g_floorNs[name];
-    if (floor > 0)
-        state.counters["ratio_to_floor"] = ns / floor;
-}
 
 const QByteArray program = "kvr.diagnostic.interval = 1;\n"
                            "function diagnose() {\n"

@@ -7,6 +7,7 @@
 // - a cold peaks(), against a bare neighbour scan plus a sort of amplitudes;
 // - DiagnosticScriptGenerator.buildModel plus JSON.stringify of a 200-block
 //   scheme, against a plain JSON.stringify of the same block list.
+#include "bench_floor.h"
 #include "vovezero/startup.h"
 
 #include <QGuiApplication>
@@ -146,8 +147,6 @@ QtObject {
 
 QQmlEngine* g_engine = nullptr;
 QObject* g_harness = nullptr;
-std::map<std::string, double> g_floorNs;
-
 QObject* harnessObject()
 {
     if (!g_harness) {

@@ -5,6 +5,7 @@
 // - a recovery copy of a 10 MB document set from disk (read, Base64, one
 //   compact JSON file and its ".meta", the history scan), against Base64 and
 //   a plain write of the same bytes.
+#include "bench_floor.h"
 #include "vovezero/project_maintenance.h"
 #include "vovezero/project_session.h"
 
@@ -21,22 +22,6 @@
 #include <map>
 
 namespace {
-
-std::map<std::string, double> g_floorNs;
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
-
-void setRatio(benchmark::State& state, const std::string& name, double ns)
-{
-    const double floor = g_floorNs[name];
-    if (floor > 0)
-        state.counters["ratio_to_floor"] = ns / floor;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 //   against bare prepared inserts of the same rows in one transaction;
 // - the history of one series over 10^6 rows, against the bare query stepping
 //   through the same rows.
+#include "bench_floor.h"
 #include "vovezero/live_trend_database.h"
 
 #include <QCoreApplication>
@@ -21,22 +22,6 @@ namespace {
 
 constexpr int seriesPerBatch = 50;
 constexpr int historyRows = 1000000;
-
-std::map<std::string, double> g_floorNs;
-
-double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
-{
-    const auto d = std::chrono::steady_clock::now() - t0;
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) /
-           double(state.iterations());
-}
-
-void setRatio(benchmark::State& state, const std::string& name, double ns)
-{
-    const double floor = g_floorNs[name];
-    if (floor > 0)
-        state.counters["ratio_to_floor"] = ns / floor;
-}
 
 QString seriesName(int i)
 {
