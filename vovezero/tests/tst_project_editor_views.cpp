@@ -1,6 +1,7 @@
 // The project editor's read-only views: the snapshot (node records, points,
 // devices, device models, project properties) and the node appearances.
 #include "project_editor_nodes.h"
+#include "project_editor_recorder.h"
 #include "project_editor_test_support.h"
 #include "project_editor_views.h"
 
@@ -47,6 +48,19 @@ void dropPoint(kvrd::data::project* project, const QUuid& uuid)
     points->deletePoint(points->getPointRowByUuid(uuid));
     delete point;
 }
+
+// A recorder controller that answers both questions itself.
+class AnsweringRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QStringList supportedDeviceModels() const { return {"own"}; }
+    Q_INVOKABLE QString deviceConfigurationError(const QString& model, const QString& identifier) const
+    {
+        return model + u'|' + identifier;
+    }
+};
 
 } // namespace
 
@@ -216,6 +230,29 @@ private slots:
             devices << owned.back().get();
         }
         QCOMPARE(vovezero::editor::deviceModelNames(supported, devices), expected);
+    }
+
+    void driverListLines()
+    {
+        QCOMPARE(vovezero::editor::parseDriverList("w410\r\n\n  Rivulet \nw410\nW410\n   \n"),
+                 QStringList({"w410", "Rivulet", "W410"}));
+        QCOMPARE(vovezero::editor::parseDriverList(QByteArray()), QStringList());
+    }
+
+    // A controller that offers the questions is asked; one that does not gets the same rules here.
+    void recorderQuestions()
+    {
+        AnsweringRecorder answering;
+        QCOMPARE(vovezero::editor::supportedDeviceModels(&answering), QStringList({"own"}));
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&answering, "m", " i "), QStringLiteral("m| i "));
+        QObject silent;
+        QVERIFY(
+            vovezero::editor::deviceConfigurationError(&silent, "  ", "0").startsWith("Выберите драйвер"));
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&silent, "Rivulet", " host-1.local:65535::12 "),
+                 QString());
+        QVERIFY(!vovezero::editor::deviceConfigurationError(&silent, "Rivulet", "host:0::1").isEmpty());
+        QVERIFY(!vovezero::editor::deviceConfigurationError(&silent, "Rivulet", "host:7000:1").isEmpty());
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&silent, "rivulet", "anything"), QString());
     }
 
     // The devices' model names join the driver list once, whatever the list holds.
