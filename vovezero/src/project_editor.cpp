@@ -1,27 +1,368 @@
 #include "vovezero/project_editor.h"
 
+#include "project_editor_nodes.h"
+#include "project_editor_recorder.h"
+#include "project_editor_views.h"
+
+#include "vovezero/background_tasks.h"
+#include "vovezero/diagnostic_runner.h"
+#include "vovezero/kvrd_bridge.h"
+#include "vovezero/object_catalog_model.h"
 #include "vovezero/project_session.h"
+#include "vovezero/recorder_controller.h"
 
-ProjectEditor::ProjectEditor(ProjectSession* session) : QObject(session), m_session(session) {}
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/pointModels/points_item.h>
+#include <kvrd/data/pointModels/points_model.h>
+#include <kvrd/data/project.h>
+#include <kvrd/data/signalModels/devices_item.h>
+#include <kvrd/data/signalModels/devices_model.h>
 
-void ProjectEditor::cancelDeviceExchange()
+#include <algorithm>
+
+using namespace vovezero::editor;
+
+namespace {
+
+const QString exchangeRunningText =
+    QStringLiteral("Дождитесь завершения получения данных или отмените операцию.");
+const QString noProjectText = QStringLiteral("Нет открытого проекта.");
+const QString openingText = QStringLiteral("Дождитесь завершения открытия проекта.");
+const QString diagnosticText = QStringLiteral("Сначала завершите или остановите диагностику.");
+const QString recorderText = QStringLiteral("Перед редактированием проекта отключите устройство рекордера.");
+const QString cancellingText = QStringLiteral("Отмена получения данных…");
+// The answer of an operation that this build does not offer yet.
+const QString notAvailableText = QStringLiteral("Операция пока недоступна.");
+
+// Whether the recorder holds a device, connects, records or runs a live diagnostic.
+bool recorderBusy(const RecorderController* recorder)
 {
-    if (!m_exchangeBusy)
-        return;
-    ++m_cancelCount;
-    m_exchangeCancelled = true;
-    m_exchangeStatus = QStringLiteral("Отмена получения данных…");
-    emit exchangeProgressChanged();
+    return recorder && (recorder->hasDevice() || recorder->connecting() || recorder->recording() ||
+                        recorder->diagnosticRunning());
+}
+
+} // namespace
+
+ProjectEditor::ProjectEditor(ProjectSession* session)
+    : QObject(session), m_session(session), m_catalog(new ObjectCatalogModel(this, QString()))
+{
+    if (BackgroundTasks* tasks = session->backgroundTasks())
+        connect(tasks, &BackgroundTasks::tasksChanged, this, &ProjectEditor::exchangeProgressChanged);
+}
+
+ProjectEditor::~ProjectEditor() = default;
+
+QObject* ProjectEditor::catalogModel() const
+{
+    return m_catalog;
+}
+
+double ProjectEditor::exchangeProgress() const
+{
+    const auto total = m_exchange.queue.size();
+    if (total == 0)
+        return 0.0;
+    double fraction = 0.0;
+    if (const BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty()) {
+        const QVariantList jobs = tasks->tasks();
+        for (const QVariant& job : jobs) {
+            const QVariantMap entry = job.toMap();
+            if (entry.value(QStringLiteral("id")).toString() == m_exchange.jobId) {
+                fraction = std::clamp(entry.value(QStringLiteral("progress")).toInt(), 0, 100) / 100.0;
+                break;
+            }
+        }
+    }
+    return std::min(1.0, (m_exchange.processed + fraction) / double(total));
+}
+
+QString ProjectEditor::editable() const
+{
+    if (m_exchange.busy)
+        return exchangeRunningText;
+    if (!m_session->loaded())
+        return noProjectText;
+    if (m_session->opening())
+        return openingText;
+    if (m_session->diagnosticRunner() && m_session->diagnosticRunner()->running())
+        return diagnosticText;
+    if (recorderBusy(m_session->recorder()))
+        return recorderText;
+    return QString();
+}
+
+void ProjectEditor::beginChange()
+{
+    if (KvrdBridge* bridge = m_session->qmlBridge())
+        bridge->setProject(nullptr);
 }
 
 void ProjectEditor::endChange()
 {
+    kvrd::data::project* project = m_session->project();
+    if (project && project->mainModel)
+        project->mainModel->refreshModel();
+    if (KvrdBridge* bridge = m_session->qmlBridge())
+        bridge->setProject(project);
+    if (RecorderController* recorder = m_session->recorder())
+        recorder->refresh();
     m_session->markProjectChanged();
+}
+
+bool ProjectEditor::startDeviceScan(const QUrl& deviceRoot)
+{
+    Q_UNUSED(deviceRoot);
+    const QString refusal = editable();
+    emit deviceScanFinished(response(false, refusal.isEmpty() ? notAvailableText : refusal));
+    return false;
+}
+
+bool ProjectEditor::startDeviceImport(const QUrl& deviceRoot, bool deleteImported)
+{
+    Q_UNUSED(deviceRoot);
+    Q_UNUSED(deleteImported);
+    const QString refusal = editable();
+    emit deviceImportFinished(response(false, refusal.isEmpty() ? notAvailableText : refusal));
+    return false;
+}
+
+void ProjectEditor::cancelDeviceExchange()
+{
+    if (!m_exchange.busy)
+        return;
+    ++m_cancelCount;
+    m_exchange.cancelRequested = true;
+    m_exchange.status = cancellingText;
+    if (BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty())
+        tasks->cancel(m_exchange.jobId);
+    emit exchangeProgressChanged();
+}
+
+QVariantMap ProjectEditor::snapshot() const
+{
+    const kvrd::data::project* project = m_session->project();
+    if (!project)
+        return {};
+    QVariantList nodes;
+    if (project->mainModel)
+        appendNodes(project->mainModel->invisibleRootItem(), QString(), 0, project->pointsModel, nodes);
+
+    QVariantList points;
+    if (const auto* model = project->pointsModel) {
+        const int rows = model->rowCount();
+        points.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            if (const auto* point = model->getPointByRow(row))
+                points.append(pointMap(point));
+        }
+    }
+
+    QVariantList devices;
+    QList<kvrd::data::signalModels::devices_item*> deviceItems;
+    if (project->devicesModel) {
+        deviceItems = project->devicesModel->items();
+        devices.reserve(deviceItems.size());
+        for (const auto* device : std::as_const(deviceItems))
+            devices.append(deviceMap(device));
+    }
+
+    const QVariantMap properties{{QStringLiteral("title"), project->projectTitle},
+                                 {QStringLiteral("filePath"), m_session->filePath()},
+                                 {QStringLiteral("expandTreeOnStart"), project->expendTreeOnStart},
+                                 {QStringLiteral("vacuumOnStart"), project->vacuumOnStart},
+                                 {QStringLiteral("useSync"), project->useSync},
+                                 {QStringLiteral("syncUrl"), project->syncURL}};
+    return QVariantMap{
+        {QStringLiteral("nodes"), nodes},
+        {QStringLiteral("points"), points},
+        {QStringLiteral("devices"), devices},
+        {QStringLiteral("deviceModels"),
+         deviceModelNames(supportedDeviceModels(m_session->recorder()), deviceItems)},
+        {QStringLiteral("project"), properties},
+    };
+}
+
+QVariantMap ProjectEditor::nodeAppearances() const
+{
+    const kvrd::data::project* project = m_session->project();
+    QVariantMap map;
+    if (project && project->mainModel)
+        appendNodeAppearances(project->mainModel->invisibleRootItem(), project->pointsModel, map);
+    return map;
+}
+
+QVariantList ProjectEditor::deviceTargets() const
+{
+    return {};
+}
+
+QVariantList ProjectEditor::mobileRoute(const QString& deviceUuid) const
+{
+    Q_UNUSED(deviceUuid);
+    return {};
+}
+
+QVariantMap ProjectEditor::exportMobileRoute(const QString& deviceUuid, const QVariantList& pointUuids,
+                                             const QUrl& destination, const QString& routeName,
+                                             bool destinationIsDevice)
+{
+    Q_UNUSED(deviceUuid);
+    Q_UNUSED(pointUuids);
+    Q_UNUSED(destination);
+    Q_UNUSED(routeName);
+    Q_UNUSED(destinationIsDevice);
+    return response(false, notAvailableText);
+}
+
+QVariantMap ProjectEditor::scanDeviceRecords(const QUrl& deviceRoot)
+{
+    Q_UNUSED(deviceRoot);
+    return response(false, notAvailableText);
+}
+
+QVariantMap ProjectEditor::importDeviceRecords(const QUrl& deviceRoot, bool deleteImported)
+{
+    Q_UNUSED(deviceRoot);
+    Q_UNUSED(deleteImported);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::defaults(const QString& kind) const
+{
+    if (kind == QLatin1String("group"))
+        return {{QStringLiteral("name"), QStringLiteral("Новая группа")},
+                {QStringLiteral("nodeType"), 0},
+                {QStringLiteral("groupType"), 0},
+                {QStringLiteral("isRouteStarter"), false}};
+    if (kind == QLatin1String("object"))
+        return {{QStringLiteral("name"), QStringLiteral("Новый объект")},
+                {QStringLiteral("nodeType"), 1},
+                {QStringLiteral("objectType"), 0},
+                {QStringLiteral("isRouteStarter"), false},
+                {QStringLiteral("tachoRatio"), 1.0}};
+    if (kind == QLatin1String("point"))
+        return {{QStringLiteral("label"), QStringLiteral("Новая точка")},
+                {QStringLiteral("comment"), QString()},
+                {QStringLiteral("defaultRecordTime"), 10},
+                {QStringLiteral("isRRDEnabled"), false},
+                {QStringLiteral("RRDSize"), 100},
+                {QStringLiteral("isDeviceSelected"), false}};
+    if (kind == QLatin1String("device"))
+        return {{QStringLiteral("alias"), QStringLiteral("Новое устройство")},
+                {QStringLiteral("deviceName"), QString()},
+                {QStringLiteral("deviceId"), QStringLiteral("0")},
+                {QStringLiteral("rate"), 128000},
+                {QStringLiteral("isMobile"), false},
+                {QStringLiteral("signalsModel"), QVariantList()}};
+    if (kind == QLatin1String("channel"))
+        return {{QStringLiteral("name"), QStringLiteral("Канал")},
+                {QStringLiteral("portNumber"), 0},
+                {QStringLiteral("units"), QString()},
+                {QStringLiteral("sensitivity"), 1.0},
+                {QStringLiteral("gain"), 1.0},
+                {QStringLiteral("offset"), 0.0},
+                {QStringLiteral("reference"), 1.0},
+                {QStringLiteral("inverse"), false},
+                {QStringLiteral("iepe"), false},
+                {QStringLiteral("coupling"), true},
+                // Opaque #0074ff as the signed 32-bit ARGB value the channel records hold.
+                {QStringLiteral("color"), qint32(0xff0074ffu)}};
+    return {};
+}
+
+QVariantMap ProjectEditor::createProject(const QUrl& folder, const QString& name, bool w460)
+{
+    Q_UNUSED(folder);
+    Q_UNUSED(name);
+    Q_UNUSED(w460);
+    return response(false, notAvailableText);
+}
+
+QVariantMap ProjectEditor::remove(const QString& kind, const QString& key)
+{
+    Q_UNUSED(kind);
+    Q_UNUSED(key);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::clone(const QString& kind, const QString& key)
+{
+    Q_UNUSED(kind);
+    Q_UNUSED(key);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::pasteNode(const QString& sourceKey, const QString& parentKey)
+{
+    Q_UNUSED(sourceKey);
+    Q_UNUSED(parentKey);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::attachPoint(const QString& parentKey, const QString& pointUuid)
+{
+    return attachPoints(parentKey, QVariantList{pointUuid});
+}
+
+QVariantMap ProjectEditor::attachPoints(const QString& parentKey, const QVariantList& pointUuids)
+{
+    Q_UNUSED(parentKey);
+    Q_UNUSED(pointUuids);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::assignDevice(const QVariantList& pointUuids, const QString& deviceUuid)
+{
+    Q_UNUSED(pointUuids);
+    Q_UNUSED(deviceUuid);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::moveNode(const QString& key, const QString& parentKey, int row)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(parentKey);
+    Q_UNUSED(row);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::exportBranch(const QString& key, const QUrl& file)
+{
+    Q_UNUSED(key);
+    Q_UNUSED(file);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::importBranch(const QString& parentKey, const QUrl& file)
+{
+    Q_UNUSED(parentKey);
+    Q_UNUSED(file);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::attachSchemeFile(const QString& nodeKey, const QUrl& source, bool replaceExisting)
+{
+    Q_UNUSED(nodeKey);
+    Q_UNUSED(source);
+    Q_UNUSED(replaceExisting);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::detachSchemeFile(const QString& nodeKey)
+{
+    Q_UNUSED(nodeKey);
+    return unavailable();
+}
+
+QVariantMap ProjectEditor::unavailable() const
+{
+    const QString refusal = editable();
+    return response(false, refusal.isEmpty() ? notAvailableText : refusal);
 }
 
 void ProjectEditor::setTestExchangeBusy(bool busy)
 {
-    m_exchangeBusy = busy;
-    m_exchangeCancelled = false;
+    m_exchange.busy = busy;
+    m_exchange.cancelRequested = false;
     emit exchangeProgressChanged();
 }

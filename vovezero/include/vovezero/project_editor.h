@@ -1,31 +1,111 @@
 #pragma once
 
-// Stand-in of the project editor: only what the project session, the recovery
-// service and the recording operations use of it (the device-exchange state,
-// its cancel and the unsaved-changes call at the end of an edit). The editor
-// itself replaces this class and keeps the test seam. Its createProject must
-// install the new project with ProjectSession::installProject().
+// The project editor: the one controller through which the UI changes the
+// open project's object tree, points, devices and properties, creates
+// projects and exchanges routes and recordings with a mobile route
+// recorder's folder. Published as `projectSession.editor`; owns the object
+// catalogue model.
+//
+// The editor keeps no pointer to the project: every call reaches the open
+// project, the bridge, the runner, the recorder, the task pool and the
+// maintenance service through the session at the moment it runs.
+//
+// Replies. Every operation that changes something answers a map with
+// "success" (bool) and "error" (always present, empty on success) over the
+// operation's extras. UUIDs in replies are lower case without braces; the
+// models' records keep the braced form.
+//
+// Node keys address tree nodes by row numbers from the top level down,
+// joined by "/" ("2/0/4"). They are positions: every insertion, removal or
+// move renumbers later siblings, so the UI takes fresh keys from snapshot()
+// after each change.
+//
+// Change protocol. Every model change runs inside one beginChange() /
+// endChange() pair, begun only after every check passed: the bridge is
+// detached first; at the end the tree re-synchronises its point nodes, the
+// bridge gets the project back, the recorder refreshes, the session turns
+// dirty (dirtyChanged once) and emits projectChanged. A refused call changes
+// nothing. Points and devices are never edited in place: a new object built
+// from the merged record takes the old one's place, and the editor alone
+// releases the old one, on a later event-loop turn.
+//
+// Threads. GUI thread only; only the device exchange hands file work to the
+// task pool, and its results come back to the GUI thread.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
+class ObjectCatalogModel;
 class ProjectSession;
 
 class ProjectEditor : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QObject* catalogModel READ catalogModel CONSTANT)
     Q_PROPERTY(bool exchangeBusy READ exchangeBusy NOTIFY exchangeProgressChanged)
+    Q_PROPERTY(int exchangeTotal READ exchangeTotal NOTIFY exchangeProgressChanged)
+    Q_PROPERTY(int exchangeProcessed READ exchangeProcessed NOTIFY exchangeProgressChanged)
     Q_PROPERTY(QString exchangeStatus READ exchangeStatus NOTIFY exchangeProgressChanged)
+    Q_PROPERTY(double exchangeProgress READ exchangeProgress NOTIFY exchangeProgressChanged)
 
 public:
     explicit ProjectEditor(ProjectSession* session);
+    ~ProjectEditor() override;
 
-    bool exchangeBusy() const { return m_exchangeBusy; }
-    QString exchangeStatus() const { return m_exchangeStatus; }
+    QObject* catalogModel() const;
+    bool exchangeBusy() const { return m_exchange.busy; }
+    int exchangeTotal() const { return int(m_exchange.queue.size()); }
+    int exchangeProcessed() const { return m_exchange.processed; }
+    QString exchangeStatus() const { return m_exchange.status; }
+    // min(1, (processed + the running job's fraction) / queue length); 0 with an empty queue.
+    double exchangeProgress() const;
 
-    // Marks a running exchange cancelled; nothing without one.
-    void cancelDeviceExchange();
-    // The end of an edit: the session's unsaved-changes flag and projectChanged.
+    Q_INVOKABLE bool startDeviceScan(const QUrl& deviceRoot);
+    Q_INVOKABLE bool startDeviceImport(const QUrl& deviceRoot, bool deleteImported);
+    // Marks a running exchange cancelled and cancels its job; nothing without one.
+    Q_INVOKABLE void cancelDeviceExchange();
+    // The editor window's view of the project; empty without one.
+    Q_INVOKABLE QVariantMap snapshot() const;
+    // Node UUID (no braces) to the node's appearance; empty without a project.
+    Q_INVOKABLE QVariantMap nodeAppearances() const;
+    Q_INVOKABLE QVariantList deviceTargets() const;
+    Q_INVOKABLE QVariantList mobileRoute(const QString& deviceUuid) const;
+    Q_INVOKABLE QVariantMap exportMobileRoute(const QString& deviceUuid, const QVariantList& pointUuids,
+                                              const QUrl& destination, const QString& routeName,
+                                              bool destinationIsDevice);
+    Q_INVOKABLE QVariantMap scanDeviceRecords(const QUrl& deviceRoot);
+    Q_INVOKABLE QVariantMap importDeviceRecords(const QUrl& deviceRoot, bool deleteImported);
+    // The field set a new item of the kind starts from; exact kind, empty when unknown.
+    Q_INVOKABLE QVariantMap defaults(const QString& kind) const;
+    Q_INVOKABLE QVariantMap createProject(const QUrl& folder, const QString& name, bool w460);
+    // Saves an edited item or creates one: "project", "group", "object",
+    // "node", "point" or "device".
+    Q_INVOKABLE QVariantMap apply(const QString& kind, const QString& key, const QVariantMap& values,
+                                  const QString& parentKey = QString());
+    Q_INVOKABLE QVariantMap remove(const QString& kind, const QString& key);
+    Q_INVOKABLE QVariantMap clone(const QString& kind, const QString& key);
+    Q_INVOKABLE QVariantMap pasteNode(const QString& sourceKey, const QString& parentKey);
+    Q_INVOKABLE QVariantMap attachPoint(const QString& parentKey, const QString& pointUuid);
+    Q_INVOKABLE QVariantMap attachPoints(const QString& parentKey, const QVariantList& pointUuids);
+    Q_INVOKABLE QVariantMap assignDevice(const QVariantList& pointUuids, const QString& deviceUuid);
+    Q_INVOKABLE QVariantMap moveNode(const QString& key, const QString& parentKey, int row = -1);
+    Q_INVOKABLE QVariantMap exportBranch(const QString& key, const QUrl& file);
+    Q_INVOKABLE QVariantMap importBranch(const QString& parentKey, const QUrl& file);
+    Q_INVOKABLE QVariantMap attachSchemeFile(const QString& nodeKey, const QUrl& source,
+                                             bool replaceExisting = false);
+    Q_INVOKABLE QVariantMap detachSchemeFile(const QString& nodeKey);
+
+    // Why the project may not be edited now (the first that holds: an
+    // exchange, no project, an open running, a diagnostic run, a busy
+    // recorder); empty when it may.
+    QString editable() const;
+    // The change protocol around every model change.
+    void beginChange();
     void endChange();
 
     // Test seam: whether an exchange with a route recorder's folder runs.
@@ -34,11 +114,39 @@ public:
 
 signals:
     void exchangeProgressChanged();
+    void deviceScanFinished(const QVariantMap& result);
+    void deviceImportFinished(const QVariantMap& result);
 
 private:
+    // The state of the running (or the last) device exchange.
+    struct ExchangeState
+    {
+        bool busy = false;
+        bool cancelRequested = false;
+        bool deleteImported = false;
+        QString jobId;
+        QString projectPath;
+        QString status;
+        QVariantList queue;
+        int processed = 0;
+        int imported = 0;
+        int failed = 0;
+        int deleted = 0;
+        int duplicates = 0;
+        QStringList warnings;
+        QSet<QString> touchedPoints;
+    };
+
+    QVariantMap applyProject(const QVariantMap& values);
+    QVariantMap applyNode(const QString& kind, const QString& key, const QVariantMap& values,
+                          const QString& parentKey);
+    QVariantMap applyPoint(const QString& key, const QVariantMap& values, const QString& parentKey);
+    QVariantMap applyDevice(const QString& key, const QVariantMap& values);
+    // The editability refusal, or the reply of an operation this build does not offer.
+    QVariantMap unavailable() const;
+
     ProjectSession* m_session;
-    bool m_exchangeBusy = false;
-    bool m_exchangeCancelled = false;
-    QString m_exchangeStatus;
+    ObjectCatalogModel* m_catalog;
+    ExchangeState m_exchange;
     int m_cancelCount = 0;
 };

@@ -1,0 +1,339 @@
+// The project editor's read-only views: the snapshot (node records, points,
+// devices, device models, project properties) and the node appearances.
+#include "project_editor_nodes.h"
+#include "project_editor_recorder.h"
+#include "project_editor_test_support.h"
+#include "project_editor_views.h"
+
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/pointModels/points_item.h>
+#include <kvrd/data/pointModels/points_model.h>
+#include <kvrd/data/recordModels/records_item.h>
+#include <kvrd/data/recordModels/records_model.h>
+#include <kvrd/data/signalModels/devices_item.h>
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace editor_test;
+using kvrd::data::mainModel::main_model_item;
+using kvrd::data::pointModels::points_item;
+
+namespace {
+
+void addRecording(points_item* point, const QString& fileName)
+{
+    kvrd::data::recordModels::records_item record(
+        QJsonObject{{"uuid", QUuid::createUuid().toString()}, {"recordFileName", fileName}});
+    point->recordsModel->addItem(&record);
+}
+
+QStringList sortedKeys(const QVariantMap& map)
+{
+    QStringList keys = map.keys();
+    keys.sort();
+    return keys;
+}
+
+// Removes the point from the point model and destroys it; the tree keeps its
+// nodes (the session's refresh on every point model change is cut first).
+void dropPoint(kvrd::data::project* project, const QUuid& uuid)
+{
+    auto* points = project->pointsModel;
+    QObject::disconnect(points, &kvrd::data::pointModels::points_model::modelChanged, project->mainModel,
+                        &kvrd::data::mainModel::main_model::refreshModel);
+    points_item* point = points->getPointByUuid(uuid);
+    points->deletePoint(points->getPointRowByUuid(uuid));
+    delete point;
+}
+
+// A recorder controller that answers both questions itself.
+class AnsweringRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QStringList supportedDeviceModels() const { return {"own"}; }
+    Q_INVOKABLE QString deviceConfigurationError(const QString& model, const QString& identifier) const
+    {
+        return model + u'|' + identifier;
+    }
+};
+
+} // namespace
+
+class TestProjectEditorViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nodeRecordsInPreOrder()
+    {
+        Fixture f;
+        const QVariantList nodes = f.editor()->snapshot().value("nodes").toList();
+        QStringList keys, parents;
+        QList<int> depths;
+        for (const QVariant& entry : nodes) {
+            const QVariantMap record = entry.toMap();
+            keys << record.value("key").toString();
+            parents << record.value("parentKey").toString();
+            depths << record.value("depth").toInt();
+            QVERIFY(!record.contains("items"));
+        }
+        QCOMPARE(keys, QStringList({"0", "0/0", "0/0/0", "0/0/1", "0/1", "0/2", "0/2/0", "0/2/0/0", "1",
+                                    "1/0", "2"}));
+        QCOMPARE(parents, QStringList({"", "0", "0/0", "0/0", "0", "0", "0/2", "0/2/0", "", "1", ""}));
+        QCOMPARE(depths, QList<int>({0, 1, 2, 2, 1, 1, 2, 3, 0, 1, 0}));
+    }
+
+    // Each record is the node's JSON without "items", its UUID unbraced, and
+    // for a placed point the point's own texts and device.
+    void nodeRecordFields()
+    {
+        Fixture f;
+        QStandardItem* root = f.project()->mainModel->invisibleRootItem();
+        const QVariantMap snapshot = f.editor()->snapshot();
+        for (const QString key : {"0", "0/0", "0/2", "1"}) {
+            main_model_item* node = vovezero::editor::nodeAt(root, key);
+            QVERIFY(node);
+            QJsonObject json = node->itemToJson();
+            json.remove("items");
+            QVariantMap expected = json.toVariantMap();
+            expected.insert("uuid", bare(node->uuid));
+            QVariantMap actual = nodeRecord(snapshot, key);
+            for (const char* added : {"key", "parentKey", "depth"})
+                actual.remove(added);
+            QCOMPARE(actual, expected);
+        }
+        const QVariantMap factory = nodeRecord(snapshot, "0");
+        QCOMPARE(factory.value("uuid").toString(), bare(factoryNode));
+        QCOMPARE(factory.value("groupType").toInt(), 1);
+        QCOMPARE(factory.value("name").toString(), QStringLiteral("Завод"));
+
+        const QVariantMap bound = nodeRecord(snapshot, "0/0/0");
+        QCOMPARE(bound.value("name").toString(), QStringLiteral("Подшипник 1"));
+        QCOMPARE(bound.value("comment").toString(), QStringLiteral("первая"));
+        QCOMPARE(bound.value("isDeviceSelected").toBool(), true);
+        QCOMPARE(bound.value("deviceUuid").toString(), bare(standDevice));
+        QCOMPARE(bound.value("deviceAlias").toString(), QStringLiteral("Стенд"));
+        QCOMPARE(bound.value("uuid").toString(), bare(bearingPoint));
+        const QVariantMap unbound = nodeRecord(snapshot, "0/0/1");
+        QCOMPARE(unbound.value("isDeviceSelected").toBool(), false);
+        QCOMPARE(unbound.value("deviceUuid").toString(), QString());
+        QCOMPARE(unbound.value("deviceAlias").toString(), QString());
+        QVERIFY(unbound.contains("deviceUuid"));
+
+        // A node whose point is gone keeps its own text and gets no point fields.
+        root->child(0)->child(0)->child(1)->setText("kept text");
+        dropPoint(f.project(), alphaPoint);
+        const QVariantMap gone = nodeRecord(f.editor()->snapshot(), "0/0/1");
+        QCOMPARE(gone.value("name").toString(), QStringLiteral("kept text"));
+        for (const char* key : {"comment", "isDeviceSelected", "deviceUuid", "deviceAlias"})
+            QVERIFY2(!gone.contains(key), key);
+    }
+
+    void pointsInLabelOrderWithRecordCount()
+    {
+        Fixture f;
+        points_item* bearing = f.project()->pointsModel->getPointByUuid(bearingPoint);
+        addRecording(bearing, "a.wav");
+        addRecording(bearing, "b.wav");
+        const QVariantMap snapshot = f.editor()->snapshot();
+        QStringList labels;
+        for (const QVariant& entry : snapshot.value("points").toList())
+            labels << entry.toMap().value("label").toString();
+        QCOMPARE(labels, QStringList({"Gear", "alpha", "Подшипник 1"}));
+
+        const QVariantMap map = entryOf(snapshot, "points", bearingPoint);
+        QCOMPARE(map.value("recordCount").toInt(), 2);
+        QCOMPARE(map.value("uuid").toString(), bare(bearingPoint));
+        QCOMPARE(map.value("deviceUuid").toString(), bare(standDevice));
+        QCOMPARE(map.value("deviceAlias").toString(), QStringLiteral("Стенд"));
+        QCOMPARE(map.value("channelsToWrite").toList(), QVariantList({1, 7, 0}));
+        QCOMPARE(map.value("comment").toString(), QStringLiteral("первая"));
+        // The point's own record keeps the braces.
+        QCOMPARE(bearing->itemToJson().value("uuid").toString(), bearingPoint.toString());
+        QCOMPARE(entryOf(snapshot, "points", alphaPoint).value("recordCount").toInt(), 0);
+        QCOMPARE(entryOf(snapshot, "points", alphaPoint).value("deviceAlias").toString(), QString());
+    }
+
+    // The flag alone does not make a point bound.
+    void deviceFlagWithoutDevice()
+    {
+        Fixture f;
+        points_item* gear = f.project()->pointsModel->getPointByUuid(gearPoint);
+        gear->setDeviceItem(nullptr);
+        gear->isDeviceSelected = true;
+        const QVariantMap snapshot = f.editor()->snapshot();
+        const QVariantMap map = entryOf(snapshot, "points", gearPoint);
+        QCOMPARE(map.value("isDeviceSelected").toBool(), false);
+        QCOMPARE(map.value("deviceUuid").toString(), QString());
+        QCOMPARE(map.value("deviceAlias").toString(), QString());
+        QCOMPARE(nodeRecord(snapshot, "1/0").value("isDeviceSelected").toBool(), false);
+        const QVariantMap look = f.editor()->nodeAppearances().value(bare(gearPoint)).toMap();
+        QCOMPARE(look.value("deviceSelected").toBool(), false);
+        QVERIFY(!look.contains("deviceUuid"));
+        QCOMPARE(look.value("deviceMobile").toBool(), false);
+    }
+
+    void devicesAndProject()
+    {
+        Fixture f;
+        const QVariantMap snapshot = f.editor()->snapshot();
+        const QVariantList devices = snapshot.value("devices").toList();
+        QCOMPARE(devices.size(), 3);
+        const QVariantMap stand = devices.at(0).toMap();
+        QCOMPARE(stand.value("uuid").toString(), bare(standDevice));
+        QCOMPARE(stand.value("alias").toString(), QStringLiteral("Стенд"));
+        QCOMPARE(stand.value("signalsModel").toList().size(), 3);
+        QCOMPARE(stand.value("signalsModel").toList().at(1).toMap().value("portNumber").toInt(), 3);
+        QCOMPARE(devices.at(1).toMap().value("isMobile").toBool(), true);
+        QCOMPARE(devices.at(2).toMap().value("uuid").toString(), bare(thirdDevice));
+
+        QCOMPARE(snapshot.value("project").toMap(), QVariantMap({{"title", "Завод"},
+                                                                 {"filePath", f.session->filePath()},
+                                                                 {"expandTreeOnStart", true},
+                                                                 {"vacuumOnStart", false},
+                                                                 {"useSync", false},
+                                                                 {"syncUrl", f.project()->syncURL}}));
+        QCOMPARE(sortedKeys(snapshot),
+                 QStringList({"deviceModels", "devices", "nodes", "points", "project"}));
+    }
+
+    void deviceModelNames_data()
+    {
+        QTest::addColumn<QStringList>("supported");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sorted without regard to case")
+            << QStringList{"b", "C"} << QStringList{"a", "D"} << QStringList{"a", "b", "C", "D"};
+        QTest::newRow("first spelling among the devices kept")
+            << QStringList{} << QStringList{"w410", "W410", "Zeta"} << QStringList{"w410", "Zeta"};
+        QTest::newRow("supported spelling wins")
+            << QStringList{"Rivulet"} << QStringList{"rivulet"} << QStringList{"Rivulet"};
+        QTest::newRow("trimmed, blank skipped")
+            << QStringList{} << QStringList{"  Zeta  ", "   ", ""} << QStringList{"Zeta"};
+    }
+
+    void deviceModelNames()
+    {
+        QFETCH(QStringList, supported);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        std::vector<std::unique_ptr<kvrd::data::signalModels::devices_item>> owned;
+        QList<kvrd::data::signalModels::devices_item*> devices;
+        for (const QString& name : std::as_const(names)) {
+            owned.push_back(std::make_unique<kvrd::data::signalModels::devices_item>());
+            owned.back()->deviceName = name;
+            devices << owned.back().get();
+        }
+        QCOMPARE(vovezero::editor::deviceModelNames(supported, devices), expected);
+    }
+
+    void driverListLines()
+    {
+        QCOMPARE(vovezero::editor::parseDriverList("w410\r\n\n  Rivulet \nw410\nW410\n   \n"),
+                 QStringList({"w410", "Rivulet", "W410"}));
+        QCOMPARE(vovezero::editor::parseDriverList(QByteArray()), QStringList());
+    }
+
+    // A controller that offers the questions is asked; one that does not gets the same rules here.
+    void recorderQuestions()
+    {
+        AnsweringRecorder answering;
+        QCOMPARE(vovezero::editor::supportedDeviceModels(&answering), QStringList({"own"}));
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&answering, "m", " i "), QStringLiteral("m| i "));
+        QObject silent;
+        QVERIFY(
+            vovezero::editor::deviceConfigurationError(&silent, "  ", "0").startsWith("Выберите драйвер"));
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&silent, "Rivulet", " host-1.local:65535::12 "),
+                 QString());
+        QVERIFY(!vovezero::editor::deviceConfigurationError(&silent, "Rivulet", "host:0::1").isEmpty());
+        QVERIFY(!vovezero::editor::deviceConfigurationError(&silent, "Rivulet", "host:7000:1").isEmpty());
+        QCOMPARE(vovezero::editor::deviceConfigurationError(&silent, "rivulet", "anything"), QString());
+    }
+
+    // The devices' model names join the driver list once, whatever the list holds.
+    void snapshotDeviceModels()
+    {
+        QJsonArray devices = fixtureDevices();
+        devices.append(QJsonObject{{"alias", "x"}, {"deviceName", "zz-Probe"}});
+        devices.append(QJsonObject{{"alias", "y"}, {"deviceName", " ZZ-PROBE "}});
+        Fixture f(devices);
+        const QStringList models = f.editor()->snapshot().value("deviceModels").toStringList();
+        QCOMPARE(models.filter("zz-probe", Qt::CaseInsensitive), QStringList({"zz-Probe"}));
+        QCOMPARE(models.filter("Zeta"), QStringList({"Zeta"}));
+        QStringList sorted = models;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(models, sorted);
+    }
+
+    void appearances()
+    {
+        Fixture f;
+        addRecording(f.project()->pointsModel->getPointByUuid(bearingPoint), "a.wav");
+        const QVariantMap map = f.editor()->nodeAppearances();
+        // Eleven nodes, one point placed twice.
+        QCOMPARE(map.size(), 10);
+
+        const QVariantMap bearing = map.value(bare(bearingPoint)).toMap();
+        QCOMPARE(bearing.value("nodeType").toInt(), 2);
+        QCOMPARE(bearing.value("objectType").toInt(), 7); // the later placement's node
+        QCOMPARE(bearing.value("deviceSelected").toBool(), true);
+        QCOMPARE(bearing.value("recordCount").toInt(), 1);
+        QCOMPARE(bearing.value("deviceUuid").toString(), bare(standDevice));
+        QCOMPARE(bearing.value("deviceAlias").toString(), QStringLiteral("Стенд"));
+        QCOMPARE(bearing.value("deviceName").toString(), QStringLiteral("w410"));
+        QCOMPARE(bearing.value("deviceId").toString(), QStringLiteral("0"));
+        QCOMPARE(bearing.value("deviceMobile").toBool(), false);
+        // Indexes 1, 7 and 0 on three channels: 7 is skipped; port 3 has no name.
+        QCOMPARE(bearing.value("previewChannels").toList(),
+                 QVariantList({QVariantMap{{"index", 1}, {"port", 3}, {"unit", "mm/s"}, {"name", "Канал 4"}},
+                               QVariantMap{{"index", 0}, {"port", 0}, {"unit", "g"}, {"name", "X"}}}));
+
+        QCOMPARE(map.value(bare(alphaPoint)).toMap(), QVariantMap({{"nodeType", 2},
+                                                                   {"groupType", 0},
+                                                                   {"objectType", 0},
+                                                                   {"deviceSelected", false},
+                                                                   {"recordCount", 0},
+                                                                   {"deviceAlias", QString()},
+                                                                   {"deviceName", QString()},
+                                                                   {"deviceId", QString()},
+                                                                   {"deviceMobile", false}}));
+        const QVariantMap gear = map.value(bare(gearPoint)).toMap();
+        QCOMPARE(gear.value("deviceMobile").toBool(), true);
+        QCOMPARE(gear.value("deviceId").toString(), QStringLiteral("7"));
+        QCOMPARE(gear.value("previewChannels").toList(), QVariantList());
+        QCOMPARE(map.value(bare(factoryNode)).toMap(),
+                 QVariantMap({{"nodeType", 0}, {"groupType", 1}, {"objectType", 0}}));
+        QCOMPARE(map.value(bare(motorNode)).toMap().value("objectType").toInt(), 2);
+        for (const QString& key : map.keys())
+            QCOMPARE(key, QUuid::fromString(key).toString(QUuid::WithoutBraces));
+
+        dropPoint(f.project(), alphaPoint);
+        QCOMPARE(
+            f.editor()->nodeAppearances().value(bare(alphaPoint)).toMap(),
+            QVariantMap({{"nodeType", 2}, {"groupType", 0}, {"objectType", 0}, {"deviceSelected", false}}));
+
+        f.session->closeProject();
+        QVERIFY(f.editor()->nodeAppearances().isEmpty());
+        QVERIFY(f.editor()->snapshot().isEmpty());
+    }
+
+    void emptyTree()
+    {
+        Fixture f(QJsonArray{}, QJsonArray{}, QJsonArray{});
+        QVERIFY(f.editor()->nodeAppearances().isEmpty());
+        const QVariantMap snapshot = f.editor()->snapshot();
+        QCOMPARE(snapshot.value("nodes").toList(), QVariantList());
+        QCOMPARE(snapshot.value("points").toList(), QVariantList());
+        QVERIFY(snapshot.contains("project"));
+    }
+};
+
+QTEST_MAIN(TestProjectEditorViews)
+#include "tst_project_editor_views.moc"
