@@ -150,11 +150,12 @@ bool daemon_record_migrator::adoptLocalRecords()
 
 bool daemon_record_migrator::trim(int reserve)
 {
+    // Without a limit there is nothing to read: a tick then reads the queue once.
+    if (!point->isRRDEnabled)
+        return true;
     QJsonArray entries;
     if (!load(entries))
         return false;
-    if (!point->isRRDEnabled)
-        return true;
     const qint64 limit = std::max(point->RRDSize, 1);
     qint64 excess = reserve - limit;
     for (const QJsonValue& value : std::as_const(entries)) {
