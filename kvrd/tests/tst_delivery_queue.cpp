@@ -66,6 +66,7 @@ private slots:
     void attemptsSaturate();
     void invalidUploadLinkBlocks();
     void panelStatusCounts();
+    void credentialsNeverReachTheLogOrTheEntry();
 
 private:
     // Waits, running the event loop, until the entry is gone or in the state.
@@ -664,6 +665,26 @@ void tst_delivery_queue::panelStatusCounts()
         QSqlDatabase::database(name, false).close();
     QCOMPARE(f->queue->panelStatus(),
              (QJsonObject{{"pending", QJsonValue::Null}, {"failed", QJsonValue::Null}}));
+}
+
+void tst_delivery_queue::credentialsNeverReachTheLogOrTheEntry()
+{
+    // Nothing listens on the discard port; Qt's error text quotes the URL.
+    const QString url = "http://agent:s3cret@127.0.0.1:9/api/";
+    f->deliverTo("MIGRATOR_SHARED", url);
+    storage_test::log_capture log;
+    QVERIFY(f->startQueue());
+    const QString uuid = f->record();
+    QVERIFY(peer->pump([&] { return !f->entry(uuid).value("last_error").toString().isEmpty(); }, 10000));
+    const QJsonObject e = f->entry(uuid);
+    QVERIFY2(e.value("last_error").toString().startsWith("Record delivery request failed (HTTP 0): "),
+             qPrintable(e.value("last_error").toString()));
+    QVERIFY(!e.value("last_error").toString().contains("s3cret"));
+    // The destination itself is kept as given.
+    QCOMPARE(e.value("delivery_url").toString(), url);
+    QVERIFY(!log.all(QtWarningMsg).isEmpty());
+    for (const QString& line : log.all(QtWarningMsg) + log.all(QtDebugMsg))
+        QVERIFY2(!line.contains("s3cret") && !line.contains("agent"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(tst_delivery_queue)
