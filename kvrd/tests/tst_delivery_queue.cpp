@@ -58,6 +58,7 @@ private slots:
     void statusAnswers();
     void changedDestinationCancelsAtTheOldOne();
     void stopDuringASendAsksForTheStatusAfterRestart();
+    void stopDuringHashingHashesAgainAfterRestart();
     void entryOnHoldDoesNotHoldBackLaterOnes();
     void identityMismatchBlocks_data();
     void identityMismatchBlocks();
@@ -509,6 +510,26 @@ void tst_delivery_queue::stopDuringASendAsksForTheStatusAfterRestart()
     f->queue->start();
     QVERIFY(waitForState(uuid, QString()));
     QCOMPARE(peer->endpoints(), (QStringList{"postRecordMeta", "uploadRecord", "getRecordDeliveryStatus"}));
+}
+
+void tst_delivery_queue::stopDuringHashingHashesAgainAfterRestart()
+{
+    f->deliverTo("MIGRATOR_SHARED", peer->url());
+    QVERIFY(f->startQueue());
+    // 2.4 MB: three hash steps, so the queue can be stopped in between.
+    const QString uuid = f->record(300000);
+    QVERIFY(!uuid.isEmpty());
+    QCoreApplication::processEvents(); // the tick that completeRecord scheduled starts hashing
+    f->queue->stop();
+    QTest::qWait(100);
+    QCOMPARE(peer->requests().size(), 0);
+    const QJsonObject e = f->entry(uuid);
+    QCOMPARE(e.value("state").toString(), "pending");
+    QCOMPARE(e.value("attempts").toInt(), 0);
+    QVERIFY(!e.contains("file_sha256"));
+    f->queue->start();
+    QVERIFY(waitForState(uuid, QString()));
+    QCOMPARE(peer->endpoints(), QStringList{"postMigratorRecordMeta"});
 }
 
 void tst_delivery_queue::entryOnHoldDoesNotHoldBackLaterOnes()
