@@ -1,12 +1,14 @@
 #include "kvrd/engine/daemon_recorder.h"
 
 #include "completed_wav_recorder.h"
+#include "data/sync/delivery_seams.h"
 #include "kvrd/data/pointModels/points_item.h"
 #include "kvrd/data/project.h"
 #include "kvrd/data/recordModels/records_item.h"
 #include "kvrd/data/recordModels/records_model.h"
 #include "kvrd/data/signalModels/records_signals_model.h"
 #include "kvrd/data/signalModels/tacho_options.h"
+#include "kvrd/engine/daemon_record_migrator.h"
 #include "kvrd/storage/local_storage.h"
 #include "kvrd_log.h"
 
@@ -173,10 +175,13 @@ bool daemon_recorder::_startRecord(double time, const QString& comment,
         _failRecord(tr("Recording skipped: invalid duration or no selected signals."));
         return false;
     }
-    // Daemon step: a recorder with a delivery queue accepts local files only.
+    if (migrator && recordType != kvrd::customTypes::localFile) {
+        _failRecord(tr("Migration requires a record in the project directory."));
+        return false;
+    }
 
     QString folder;
-    if (recordType == kvrd::customTypes::link)
+    if (recordType == kvrd::customTypes::link && !migrator)
         folder = customPath;
     else if (project && point)
         folder =
@@ -229,7 +234,13 @@ bool daemon_recorder::_startRecord(double time, const QString& comment,
                     {QStringLiteral("record_options_json"), recordOptions},
                     {QStringLiteral("record_info_json"), QJsonObject()}};
 
-    // Daemon step: the recording is registered in the delivery queue.
+    if (migrator &&
+        !migrator->prepareRecord(currentRecordUuid,
+                                 QDir(project ? project->projectDir : QString()).relativeFilePath(path()),
+                                 deliveryPayload)) {
+        _failRecord(tr("Recording skipped: unable to persist the migration queue."));
+        return false;
+    }
     const double seconds = time > 0 ? time + preHistory : 0.0;
     if (daemonConfigured && !_hasSpace(seconds, folder)) {
         _failRecord(tr("Recording skipped: insufficient free disk space."));
@@ -260,7 +271,8 @@ bool daemon_recorder::_startRecord(double time, const QString& comment,
 
 void daemon_recorder::_failRecord(const QString& message)
 {
-    // Daemon step: the recording is abandoned in the delivery queue.
+    if (migrator && !currentRecordUuid.isEmpty())
+        migrator->abandonRecord(currentRecordUuid, message);
     recordingFlag.store(false, std::memory_order_release);
     kvrd::log::warning(tag, message);
     emit recordFailed(message);
@@ -315,7 +327,20 @@ void daemon_recorder::_finishRecord(const QString& wavPath, bool ok)
     }
     deliveryPayload.insert(QStringLiteral("record_info_json"), document.object());
 
-    // Daemon step: the recording is completed in the delivery queue.
+    if (migrator && !migrator->completeRecord(currentRecordUuid, deliveryPayload)) {
+        // Kept in finalising: new starts, stops and the watchdog wait until the
+        // queue takes the recording.
+        stopRequested = true;
+        const QString text = tr("Recording saved, but migration queue finalization failed.");
+        kvrd::log::warning(tag, text);
+        if (!finalizationReported) {
+            finalizationReported = true;
+            emit finalizationFailed(text);
+        }
+        QTimer::singleShot(kvrd::data::sync::delivery_seams::scaled(5000), this,
+                           [this, wavPath] { _finishRecord(wavPath, true); });
+        return;
+    }
 
     std::unique_ptr<records_item> item(new records_item(recordJson, nullptr));
     if (recordsLocal && point && point->recordsModel) {
@@ -388,15 +413,45 @@ void daemon_recorder::_checkRRD()
     }
 }
 
-bool daemon_recorder::_hasSpace(double, const QString&) const
+void daemon_recorder::configureDaemon(daemon_record_migrator* queue, const QJsonObject& configuration)
 {
-    // Daemon mode only: outside it there is no reserve to keep.
-    return true;
+    migrator = queue;
+    daemonConfigured = true;
+    recordsLocal = queue == nullptr;
+    minFreeMiB = 2000;
+    const QJsonValue value =
+        configuration.value(QStringLiteral("recorder")).toObject().value(QStringLiteral("minFreeMiB"));
+    if (!value.isDouble())
+        return;
+    const double mib = value.toDouble();
+    if (std::isfinite(mib) && mib >= 0 && mib == std::floor(mib) && mib <= 2147483647.0)
+        minFreeMiB = qint64(mib);
+    else
+        kvrd::log::warning(tag, tr("Invalid recorder.minFreeMiB; using 2000 MiB."));
+}
+
+bool daemon_recorder::_hasSpace(double seconds, const QString& folder) const
+{
+    // Outside daemon mode there is no reserve to keep.
+    if (!daemonConfigured)
+        return true;
+    const qint64 available = kvrd::data::sync::delivery_seams::available(folder);
+    if (available < 0)
+        return false;
+    const long double s = seconds > 0 ? seconds : 0.0;
+    const long double rate = adc ? adc->rate() : 0.0;
+    const long double estimated = (long double)(inputs.size()) * rate * s * 4.0L + 4096.0L;
+    return (long double)(available) >= (long double)(minFreeMiB)*1024.0L * 1024.0L + estimated;
 }
 
 void daemon_recorder::_watchdog()
 {
-    // Daemon mode only: the free-space watchdog of a running recording.
+    if (!daemonConfigured || !isRecording() || stopRequested)
+        return;
+    if (!_hasSpace(0, QFileInfo(path()).absolutePath())) {
+        kvrd::log::warning(tag, tr("Recording stopped: insufficient free disk space."));
+        stopRecord();
+    }
 }
 
 } // namespace kvrd::engine

@@ -37,6 +37,7 @@ class records_signals_model;
 namespace kvrd::engine {
 
 class completed_wav_recorder;
+class daemon_record_migrator;
 
 // Records the channels a measuring point selects from one open driver into a
 // 32-bit float WAV file of the point's recording folder,
@@ -62,6 +63,12 @@ public:
                     kvrd::data::pointModels::points_item* point, int preHistorySeconds,
                     QObject* parent = nullptr);
     ~daemon_recorder() override;
+
+    // Daemon mode: every recording is handed to the delivery queue (none with
+    // a null pointer; finished recordings then still go to the point) and
+    // configuration "recorder"."minFreeMiB" (default 2000) MiB of free space
+    // must remain on the output volume. Stays on for the recorder's lifetime.
+    void configureDaemon(daemon_record_migrator* queue, const QJsonObject& configuration);
 
 signals:
     void finishedRecord(kvrd::data::pointModels::points_item* point,
@@ -110,6 +117,8 @@ private:
     std::atomic<bool> recordingFlag{false};
     bool finalizationReported = false;
     qint64 minFreeMiB = 2000;
+    // Borrowed; guarded, so a queue destroyed first is never called.
+    QPointer<daemon_record_migrator> migrator;
     QString currentRecordUuid;
     QString currentPath;
     mutable QMutex pathMutex;
