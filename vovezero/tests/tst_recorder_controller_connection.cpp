@@ -516,6 +516,35 @@ private slots:
         QCOMPARE(recorder->availableChannels().at(2).toMap().value("available").toBool(), true);
     }
 
+    // During a record a selected channel's input warning and the 3 s without
+    // data enter the record warning once, however often the list is rebuilt.
+    void recordWarningsOnce()
+    {
+        const QJsonObject target = device("w420", "2,ok", {channel(0, "a"), channel(1, "b")});
+        Fixture f({target});
+        RecorderController* recorder = f.recorder();
+        QVERIFY(recorder->connectDevice(uuidOf(target)));
+        recorder->setTestPreviewPorts(uuidOf(target), {0});
+        recorder->refresh();
+        QCOMPARE(recorder->selectedChannelCount(), 1);
+        recorder->testDriver()->set_parameter(0, QStringLiteral("ONLINE|IEPE_OPEN"));
+        recorder->testDriver()->set_parameter(1, QStringLiteral("ONLINE|IEPE_SHORT"));
+        recorder->refresh();
+        QCOMPARE(recorder->recordWarning(), QString());
+
+        recorder->setTestState({.recording = true, .connected = true});
+        recorder->refresh();
+        recorder->refresh();
+        QCOMPARE(recorder->recordWarning(), QStringLiteral("a: Обрыв датчика IEPE"));
+        // The watchdog adds the gap once over many ticks.
+        QTest::qWait(800);
+        QCOMPARE(
+            recorder->recordWarning(),
+            QStringLiteral("a: Обрыв датчика IEPE; Во время записи данные не поступали более 3 с. Проверьте "
+                           "полноту сохранённой записи."));
+        recorder->setTestState({.connected = true});
+    }
+
     void importDeviceChannels_data()
     {
         QTest::addColumn<QString>("identifier");

@@ -301,6 +301,11 @@ public:
     // The object whose apply() and defaults() create a stream device; the
     // session's project editor when null.
     void setTestEditor(QObject* editor) { m_testEditor = editor; }
+    // The ports chosen for a device while no route point is current.
+    void setTestPreviewPorts(const QString& deviceUuid, const QSet<int>& ports)
+    {
+        m_previewPorts.insert(deviceUuid, ports);
+    }
 
 signals:
     void liveSpectrumChanged();
