@@ -138,7 +138,7 @@ kvrd::data::signalModels::devices_item* RecorderController::deviceByUuid(const Q
 {
     if (!m_project || !m_project->devicesModel)
         return nullptr;
-    const QUuid uuid = QUuid::fromString(text.trimmed());
+    const QUuid uuid = QUuid::fromString(text);
     if (uuid.isNull())
         return nullptr;
     return m_project->devicesModel->getItemByUuid(uuid);

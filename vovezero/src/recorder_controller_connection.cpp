@@ -171,24 +171,23 @@ bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool au
     m_connectionTimer->start();
 
     m_device->start();
-    // start() may end in a release when the driver reports synchronously.
-    if (m_device && stream)
+    if (stream)
         m_device->driver->set_config(QJsonValue());
-    if (m_device) {
-        switch (m_device->driver->kvr_device()->status_()) {
-        case kvrd::customTypes::OK:
-            updateHardwareState(kvrd::customTypes::OK);
-            break;
-        case kvrd::customTypes::FAILED:
-            updateHardwareState(kvrd::customTypes::FAILED);
-            break;
-        case kvrd::customTypes::INIT_FAILED:
-            scheduleConnectionCleanup(
-                tr("Драйвер не смог запустить устройство. Проверьте идентификатор и подключение."));
-            break;
-        default:
-            break;
-        }
+    // A status the driver set while starting reaches the device object queued;
+    // it is read here at once.
+    switch (m_device->driver->kvr_device()->status_()) {
+    case kvrd::customTypes::OK:
+        updateHardwareState(kvrd::customTypes::OK);
+        break;
+    case kvrd::customTypes::FAILED:
+        updateHardwareState(kvrd::customTypes::FAILED);
+        break;
+    case kvrd::customTypes::INIT_FAILED:
+        scheduleConnectionCleanup(
+            tr("Драйвер не смог запустить устройство. Проверьте идентификатор и подключение."));
+        break;
+    default:
+        break;
     }
     updateChannels();
     return m_connectionError.isEmpty();

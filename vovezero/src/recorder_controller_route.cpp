@@ -77,7 +77,7 @@ main_model_item* RecorderController::nodeByUuid(const QString& text) const
 {
     if (!m_project || !m_project->mainModel)
         return nullptr;
-    return findNode(m_project->mainModel->invisibleRootItem(), QUuid::fromString(text.trimmed()));
+    return findNode(m_project->mainModel->invisibleRootItem(), QUuid::fromString(text));
 }
 
 kvrd::data::pointModels::points_item* RecorderController::pointByUuid(const QString& text) const
