@@ -1,60 +1,286 @@
 #pragma once
 
-// Stand-in of the live measurement and recording controller: only what the
-// project session and the recovery service use of it (the borrowed project,
-// the connection and recording state, the live values, the metric table and
-// the unsaved-changes call). The controller itself replaces this class and
-// keeps the test seam below.
+// The live measurement and recording controller, reached by the UI as
+// `projectSession.recorder`. It borrows the open project, owns a driver loader
+// over "<program folder>/hw", the one open acquisition device and, while they
+// run, one point recorder and one point script engine, and publishes the
+// connection, the device and channel lists, the live values, the route and
+// the record state through the properties below.
+//
+// Sources by concern: recorder_controller.cpp (object, project, device list,
+// status convention), _connection (opening, watchdog, reconnection, channel
+// list), _registry (supported models, driver states, stream addresses, device
+// identifiers, taking a device's channels), _live (live values, oscilloscope,
+// live spectrum), _route, _point (channel choice, point settings), _recording,
+// _diagnostic and _preferences.
+//
+// Status and errors: setError(text) sets `errorMessage` and `status`,
+// setStatus(text) only `status`; both emit stateChanged(). An operation that
+// refuses calls setError() and answers false or an empty result, unless it is
+// documented to refuse silently.
+//
+// Threads. Every operation, timer, posted step and the device state callback
+// run in the GUI thread. Two callbacks of the open device run in the driver's
+// data thread while block distribution holds the device's input lock: the
+// data callback (last-data time, then the sample rings under m_mutex) and the
+// discontinuity callback (an atomic flag). Lock order: the device input lock,
+// then m_mutex; the GUI thread never waits for a device input lock while it
+// holds m_mutex. Releasing the device raises the generation first, so every
+// callback and posted step made before does nothing afterwards.
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class ProjectSession;
+class QStandardItem;
+class QTimer;
+
+namespace kvr {
+class analog_data;
+}
+namespace kvr::hw {
+class adc;
+class hw;
+} // namespace kvr::hw
 
 namespace kvrd::data {
 class project;
+}
+namespace kvrd::data::mainModel {
+class main_model_item;
+}
+namespace kvrd::data::pointModels {
+class points_item;
+}
+namespace kvrd::data::recordModels {
+class records_item;
+}
+namespace kvrd::data::signalModels {
+class devices_item;
+class devices_signals_item;
+} // namespace kvrd::data::signalModels
+namespace kvrd::engine {
+class daemon_engine;
+class daemon_recorder;
+} // namespace kvrd::engine
+namespace kvrd::hardware {
+class hardware_device;
 }
 
 class RecorderController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool recording READ recording NOTIFY stateChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY stateChanged)
     Q_PROPERTY(bool connecting READ connecting NOTIFY stateChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY stateChanged)
+    Q_PROPERTY(bool stopping READ stopping NOTIFY stateChanged)
+    Q_PROPERTY(QString connectionState READ connectionState NOTIFY connectionChanged)
+    Q_PROPERTY(QString connectionDeviceUuid READ connectionDeviceUuid NOTIFY connectionChanged)
+    Q_PROPERTY(QString connectionStatus READ connectionStatus NOTIFY connectionChanged)
+    Q_PROPERTY(QString recordWarning READ recordWarning NOTIFY stateChanged)
     Q_PROPERTY(bool diagnosticRunning READ diagnosticRunning NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(QString status READ status NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedDeviceUuid READ selectedDeviceUuid NOTIFY routeChanged)
+    Q_PROPERTY(QString measurementDeviceUuid READ measurementDeviceUuid NOTIFY routeChanged)
+    Q_PROPERTY(QString streamAddress READ streamAddress WRITE setStreamAddress NOTIFY streamAddressChanged)
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY routeChanged)
+    Q_PROPERTY(QVariantList routePoints READ routePoints NOTIFY routeChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY routeChanged)
+    Q_PROPERTY(QVariantMap currentPoint READ currentPoint NOTIFY routeChanged)
     Q_PROPERTY(QVariantList liveChannels READ liveChannels NOTIFY liveChanged)
+    Q_PROPERTY(QVariantMap mnemonicValues READ mnemonicValues NOTIFY liveChanged)
+    Q_PROPERTY(QVariantMap liveSpectra READ liveSpectra NOTIFY liveSpectrumChanged)
     Q_PROPERTY(QVariantMap mnemonicMetricNames READ mnemonicMetricNames CONSTANT)
+    Q_PROPERTY(QVariantList availableChannels READ availableChannels NOTIFY channelsChanged)
+    Q_PROPERTY(int selectedChannelCount READ selectedChannelCount NOTIFY channelsChanged)
+    Q_PROPERTY(bool receiving READ receiving NOTIFY liveChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY stateChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY stateChanged)
+    Q_PROPERTY(int durationSeconds READ durationSeconds NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap diagnosticResults READ diagnosticResults NOTIFY diagnosticChanged)
+    Q_PROPERTY(QString recordPath READ recordPath NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap measurementPreferences READ measurementPreferences NOTIFY preferencesChanged)
+    Q_PROPERTY(QString preferencesError READ preferencesError NOTIFY preferencesChanged)
+    Q_PROPERTY(QVariantMap lastRecord READ lastRecord NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap oscilloscopeOptions READ oscilloscopeOptions NOTIFY oscilloscopeOptionsChanged)
+    Q_PROPERTY(QString oscilloscopeStatus READ oscilloscopeStatus NOTIFY liveChanged)
 
 public:
+    // One sample ring per port: the oscilloscope's and the one-second
+    // mnemonic ring. Shared with the data thread under m_mutex.
+    struct ScopeBuffer
+    {
+        std::vector<double> samples; // its size is the capacity
+        std::size_t write = 0;       // next slot to write
+        std::size_t filled = 0;      // valid samples, at most the capacity
+        double rate = 0.0;           // rate of the content; 0 for a new ring
+    };
+    using MnemonicBuffer = ScopeBuffer;
+
+    // The window of one port as the live tick cut it (GUI thread only).
+    struct ScopeFrame
+    {
+        std::vector<double> samples; // in time order
+        double rate = 0.0;
+        double measuredFrom = -1.0;
+        double measuredTo = -1.0;
+        QVariantMap measurement;
+    };
+
+    // One port of the live spectrum; the analyser is a child of its channel.
+    struct SpectrumChannel
+    {
+        int port = -1;
+        QPointer<QObject> analyser;
+    };
+
+    // One point of the route, by the tree it was built from.
+    struct RouteEntry
+    {
+        QString pointUuid;  // without braces
+        QString nodeUuid;   // tree node of the point
+        QString objectUuid; // enclosing object, empty when none
+        QString label;
+        QString path;
+        bool recorded = false;
+    };
+
+    // Texts and limits shared by the sources and the tests.
+    static constexpr int connectTimeoutMs = 29999;
+    static constexpr int connectTimeoutSeconds = 30;
+    static constexpr int staleAfterMs = 3000;
+    static constexpr int retryDelayMs = 3000;
+    static constexpr int liveIntervalMs = 300;
+    static constexpr int clockIntervalMs = 200;
+    static constexpr int connectionIntervalMs = 250;
+    static inline const QString defaultStreamAddress = QStringLiteral("127.0.0.1:7000::0");
+    static inline const QString supportedModelsResource =
+        QStringLiteral(":/qt/qml/Kvrd/Vovezero/config/hardware-drivers.txt");
+
     explicit RecorderController(ProjectSession* session);
     ~RecorderController() override;
 
-    // Borrowed; the same pointer again only refreshes.
+    // Borrowed; the same pointer again only refreshes, null detaches.
     void setProject(kvrd::data::project* project);
     kvrd::data::project* project() const { return m_project; }
 
-    bool recording() const { return m_state.recording; }
-    bool connected() const { return m_state.connected; }
-    bool connecting() const { return m_state.connecting; }
-    bool diagnosticRunning() const { return m_state.diagnosticRunning; }
-    // An acquisition device is open.
-    bool hasDevice() const { return m_state.deviceOpen; }
-    bool receiving() const { return m_state.receiving; }
+    bool connected() const { return m_connected; }
+    bool connecting() const { return m_connecting; }
+    bool recording() const { return m_recording; }
+    bool stopping() const { return m_stopping; }
+    QString connectionState() const;
+    QString connectionDeviceUuid() const { return m_connectionDeviceUuid; }
+    QString connectionStatus() const;
+    QString recordWarning() const { return m_recordWarning; }
+    bool diagnosticRunning() const { return m_diagnosticRunning; }
+    bool busy() const;
+    QString status() const { return m_status; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString selectedDeviceUuid() const { return m_selectedDeviceUuid; }
+    QString measurementDeviceUuid() const;
+    QString streamAddress() const { return m_streamAddress; }
+    QVariantList devices() const { return m_devices; }
+    QVariantList routePoints() const { return m_routePoints; }
+    int currentIndex() const { return m_currentIndex; }
+    QVariantMap currentPoint() const;
     QVariantList liveChannels() const { return m_liveChannels; }
-
+    QVariantMap mnemonicValues() const { return m_mnemonicValues; }
+    QVariantMap liveSpectra() const { return m_liveSpectra; }
     // The live metric keys with their display names; fixed at build time.
     static QVariantMap mnemonicMetricNames();
+    QVariantList availableChannels() const { return m_availableChannels; }
+    int selectedChannelCount() const;
+    // Data arrived within the last 3 s while connected.
+    bool receiving() const;
+    double progress() const { return m_progress; }
+    int elapsedSeconds() const { return m_elapsedSeconds; }
+    int durationSeconds() const { return m_durationSeconds; }
+    QVariantMap diagnosticResults() const { return m_diagnosticResults; }
+    QString recordPath() const { return m_recordPath; }
+    QVariantMap measurementPreferences() const { return m_measurementPreferences; }
+    QString preferencesError() const { return m_preferencesError; }
+    QVariantMap lastRecord() const { return m_lastRecord; }
+    QVariantMap oscilloscopeOptions() const;
+    QString oscilloscopeStatus() const;
 
-    // Rebuilds the device, channel and route lists from the open project.
-    void refresh();
+    // A device object is held (from the start of a connection attempt until
+    // the device is released).
+    bool hasDevice() const { return m_device != nullptr || m_testDeviceOpen; }
+
+    // Supported models: the lines of the resource, read once per process.
+    QStringList supportedDeviceModels() const;
+    // Supported models with a loaded driver (own loader or the project's host),
+    // sorted without regard to case.
+    QStringList availableDeviceModels() const;
+    // The model list of a text: lines trimmed (CR LF accepted), empty lines
+    // skipped, a repeated model kept at its first place.
+    static QStringList parseDeviceModels(const QByteArray& text);
+
+    // Takes the selected device's driver rate and inputs into the project.
+    void importDeviceChannels();
+
+    // Rebuilds the device, channel and route lists from the project.
+    Q_INVOKABLE void refresh();
     // Sets the session's unsaved-changes flag and announces the change.
     void markProjectChanged();
 
-    // Test seam: the state the session and the recovery service read, and a
-    // hook called with every setProject() argument before it is taken.
+    Q_INVOKABLE void setMnemonicMetrics(const QVariantMap& metricsByPort);
+    Q_INVOKABLE QVariantMap deviceDriverStatus(const QString& model) const;
+    Q_INVOKABLE QString deviceConfigurationError(const QString& model, const QString& identifier) const;
+    Q_INVOKABLE void setMeasurementPreference(const QString& key, const QVariant& value);
+    Q_INVOKABLE bool startConfiguredRecord();
+    Q_INVOKABLE bool setOscilloscopeOption(const QString& key, const QVariant& value);
+    Q_INVOKABLE double expandOscilloscopeWindow(double requestedSeconds);
+    Q_INVOKABLE void setLiveSpectrumChannels(const QString& deviceUuid, const QList<int>& ports);
+    Q_INVOKABLE QVariantMap oscilloscopeMeasurements(int port, double minimumTime, double maximumTime);
+    Q_INVOKABLE QVariant oscilloscopeValue(int port, double time) const;
+    Q_INVOKABLE bool savePointSettings(int seconds, const QVariantMap& tacho);
+    Q_INVOKABLE bool setDeviceIdentifier(const QString& uuid, const QString& identifier);
+    Q_INVOKABLE QVariantList pointRecords(int limit = 250) const;
+    Q_INVOKABLE QVariantList routeChoices(const QString& mode, const QString& deviceUuid) const;
+    Q_INVOKABLE bool configureRoute(const QString& mode, const QString& deviceUuid, const QString& choiceKey);
+    Q_INVOKABLE bool setCurrentIndex(int index);
+    Q_INVOKABLE bool previousPoint();
+    Q_INVOKABLE bool nextPoint();
+    Q_INVOKABLE bool connectDevice(const QString& deviceUuid);
+    Q_INVOKABLE bool connectPointDevice(const QString& deviceUuid);
+    Q_INVOKABLE void releasePointDevice();
+    Q_INVOKABLE bool disconnectDevice();
+    Q_INVOKABLE bool setChannelSelected(int index, bool selected);
+    Q_INVOKABLE void selectAllChannels(bool selected);
+    Q_INVOKABLE QString addStreamDevice(const QString& identifier);
+    Q_INVOKABLE bool createRecordingPoint(const QString& name);
+    Q_INVOKABLE bool startRecord(const QString& durationMode, int customSeconds, const QString& comment,
+                                 bool runDiagnostic);
+    Q_INVOKABLE void stopRecord();
+
+    // Trimmed; ignored while busy or for an invalid address, silently.
+    void setStreamAddress(const QString& address);
+
+    // Test seams. The state that the session, the recovery service and the
+    // record operations read, and a hook called with every setProject()
+    // argument before it is taken.
     struct State
     {
         bool recording = false;
@@ -68,18 +294,195 @@ public:
     void setTestLive(const QVariantList& channels, bool receiving);
     std::function<void(kvrd::data::project*)> setProjectHook;
     int refreshCount() const { return m_refreshCount; }
+    // The open device's driver, null when none.
+    kvr::hw::adc* testDriver() const;
+    // Moves the controller's monotonic clock forward (connect time-out, staleness).
+    void advanceTestClock(qint64 ms) { m_clockSkewMs.fetch_add(ms, std::memory_order_relaxed); }
+    // The object whose apply() and defaults() create a stream device; the
+    // session's project editor when null.
+    void setTestEditor(QObject* editor) { m_testEditor = editor; }
+    // The ports chosen for a device while no route point is current.
+    void setTestPreviewPorts(const QString& deviceUuid, const QSet<int>& ports)
+    {
+        m_previewPorts.insert(deviceUuid, ports);
+    }
 
 signals:
-    void liveChanged();
+    void liveSpectrumChanged();
+    void oscilloscopeOptionsChanged();
+    void preferencesChanged();
+    void connectionChanged();
     void stateChanged();
     void routeChanged();
+    void liveChanged();
+    void channelsChanged();
+    void streamAddressChanged();
+    void diagnosticChanged();
+    void recordFinished(const QString& pointUuid, const QString& path);
+
+private slots:
+    void updateLiveData();
+    void updateClock();
+    void updateConnection();
 
 private:
-    void shutDown();
+    // Object (recorder_controller.cpp).
+    void shutdown();
+    void setError(const QString& text);
+    void setStatus(const QString& text);
+    kvrd::data::signalModels::devices_item* deviceByUuid(const QString& text) const;
+    bool runnerRunning() const;
+    bool exchangeBusy() const;
+    // The monotonic clock in milliseconds, with the test skew.
+    qint64 monotonicMs() const;
+    void appendRecordWarning(const QString& text);
 
+    // Connection (recorder_controller_connection.cpp).
+    bool openDevice(const QString& uuid, bool pointMode, bool autoReconnect);
+    bool failConnection(const QString& text);
+    QString checkDeviceChannels(const kvrd::data::signalModels::devices_item* item) const;
+    void connectDeviceCallbacks();
+    void updateHardwareState(int state);
+    void comeUp();
+    void configureDriverInputs();
+    void scheduleConnectionCleanup(const QString& message);
+    void cleanupStep(quint64 generation, const QString& message);
+    void retryStep(quint64 generation);
+    void clearHardware();
+    void updateChannels();
+    QVariantMap channelMap(int index, const kvrd::data::signalModels::devices_signals_item* channel,
+                           bool selected);
+    bool driverReconnects() const;
+    qint64 connectElapsedMs() const;
+    void dropLiveBuffers();
+
+    // Live data (recorder_controller_live.cpp).
+    void updateMnemonicValues();
+    void captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 previousDataMs);
+    void updateOscilloscopeFrames();
+    void clearLiveSpectrum();
+    void updateLiveSpectrum();
+
+    // Route (recorder_controller_route.cpp).
+    void rebuildRoutePoints();
+    void clearRoute();
+    void rememberRoute();
+    void restoreRoute();
+    kvrd::data::mainModel::main_model_item* nodeByUuid(const QString& text) const;
+    kvrd::data::pointModels::points_item* pointByUuid(const QString& text) const;
+    static kvrd::data::mainModel::main_model_item* findNode(QStandardItem* item, const QUuid& uuid);
+    static QString nodePath(kvrd::data::mainModel::main_model_item* node);
+
+    // Point (recorder_controller_point.cpp).
+    QSet<int> selectedChannelIndexes() const;
+    void storeChannelSelection(const QSet<int>& indexes);
+
+    // Recording (recorder_controller_recording.cpp).
+    void finishRecord(kvrd::data::pointModels::points_item* point,
+                      kvrd::data::recordModels::records_item* record);
+    void failRecord(const QString& message);
+    bool checkRecordStorage(int seconds, int channels, QString* error) const;
+    void clearRecordingObjects();
+
+    // Diagnostic (recorder_controller_diagnostic.cpp).
+    bool prepareDiagnostic(kvrd::data::pointModels::points_item* point, QString* scriptText,
+                           QString* error) const;
+    bool startDiagnostic(kvrd::data::pointModels::points_item* point, const QString& scriptText);
+
+    // Preferences (recorder_controller_preferences.cpp).
+    void loadMeasurementPreferences();
+    void saveMeasurementPreferences();
+
+    // Links and owned objects.
     ProjectSession* m_session;
     kvrd::data::project* m_project = nullptr;
-    State m_state;
+    kvrd::hardware::hardware_device* m_device = nullptr;
+    std::unique_ptr<kvr::hw::hw> m_loader;
+    QPointer<kvrd::engine::daemon_recorder> m_pointRecorder;
+    QPointer<QObject> m_diagnosticEngine; // a kvrd::engine::daemon_engine
+
+    // Timers, children of the controller, repeating, created stopped.
+    QTimer* m_liveTimer = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QTimer* m_connectionTimer = nullptr;
+
+    // Connection state.
+    bool m_connected = false;
+    bool m_connecting = false;
+    bool m_reconnecting = false;
+    bool m_pointMode = false;
+    QString m_connectionDeviceUuid;
+    QString m_connectionError;
+    qint64 m_connectStartMs = -1; // -1: the connect stopwatch is not running
+    std::atomic<quint64> m_generation{0};
+    std::atomic<qint64> m_lastDataMs{0};
+    std::atomic<bool> m_discontinuity{false};
+    std::atomic<qint64> m_clockSkewMs{0};
+    QVariantList m_availableChannels;
+
+    // Record and diagnostic state.
+    bool m_stopping = false;
+    bool m_recording = false;
+    QString m_recordWarning;
+    QString m_recordPath;
+    double m_progress = 0.0;
+    int m_elapsedSeconds = 0;
+    int m_durationSeconds = 0;
+    QVariantMap m_lastRecord;
+    QHash<QString, QString> m_recordWarnings;
+    QElapsedTimer m_recordClock;
+    bool m_scriptStop = false;
+    int m_lastCheckedSecond = 0;
+    bool m_diagnosticRunning = false;
+    QVariantMap m_diagnosticResults;
+
+    // Route, channel choice and preferences.
+    QString m_selectedDeviceUuid;
+    QList<RouteEntry> m_route;
+    QVariantList m_routePoints;
+    int m_currentIndex = -1;
+    bool m_restoringRoute = false;
+    QHash<QString, QSet<int>> m_previewPorts;
+    QVariantMap m_measurementPreferences;
+    QString m_preferencesError;
+    QString m_streamAddress = defaultStreamAddress;
+
+    // Live data.
     QVariantList m_liveChannels;
+    QVariantMap m_mnemonicValues;
+    QHash<int, QStringList> m_mnemonicMetrics;
+    struct ScopeOptions
+    {
+        double windowSeconds = 1.0;
+        bool trigger = false;
+        int triggerPort = 0;
+        double threshold = 0.0;
+        bool rising = true;
+        double prehistory = 10.0;
+    };
+    ScopeOptions m_scopeOptions;
+    std::map<int, ScopeBuffer> m_scopeBuffers;
+    std::map<int, MnemonicBuffer> m_mnemonicBuffers;
+    std::map<int, ScopeFrame> m_scopeFrames;
+    QString m_captureError;
+    QString m_oscilloscopeError;
+    QString m_oscilloscopeState;
+    QVariantMap m_liveSpectra;
+    QString m_spectrumDeviceUuid;
+    QList<int> m_spectrumPorts;
+    std::map<int, SpectrumChannel> m_spectrumChannels;
+    // Guards the scope and mnemonic rings, the capture state and the options
+    // that the data thread reads.
+    mutable std::mutex m_mutex;
+
+    // UI texts.
+    QString m_status;
+    QString m_errorMessage;
+    QVariantList m_devices;
+
+    // Test seams.
+    bool m_testDeviceOpen = false;
+    std::optional<bool> m_testReceiving;
+    QPointer<QObject> m_testEditor;
     int m_refreshCount = 0;
 };
