@@ -288,14 +288,17 @@ private slots:
         ProjectSession* session = f.session.get();
         KvrdBridge* bridge = session->qmlBridge();
         QStringList events;
-        QObject::connect(bridge, &KvrdBridge::projectChanged, session, [&] {
+        // The recorder also signals while the session is torn down: the
+        // connections end with this scope, before `events` goes.
+        QObject scope;
+        QObject::connect(bridge, &KvrdBridge::projectChanged, &scope, [&] {
             events << (bridge->storage() ? QStringLiteral("bridge:project") : QStringLiteral("bridge:null"));
         });
-        QObject::connect(session->recorder(), &RecorderController::routeChanged, session,
+        QObject::connect(session->recorder(), &RecorderController::routeChanged, &scope,
                          [&] { events << QStringLiteral("recorder:refresh"); });
-        QObject::connect(session, &ProjectSession::dirtyChanged, session,
+        QObject::connect(session, &ProjectSession::dirtyChanged, &scope,
                          [&] { events << QStringLiteral("dirty"); });
-        QObject::connect(session, &ProjectSession::projectChanged, session,
+        QObject::connect(session, &ProjectSession::projectChanged, &scope,
                          [&] { events << QStringLiteral("changed"); });
         const int refreshes = session->recorder()->refreshCount();
 

@@ -316,9 +316,6 @@ private slots:
             << QStringLiteral("Rivulet.dll не загружен. Проверьте каталог hw рядом с анализатором.");
         QTest::newRow("editor refuses") << "refuse"
                                         << "127.0.0.1:7000::1" << QStringLiteral("Нет места");
-        QTest::newRow("stand-in editor")
-            << "standIn"
-            << "127.0.0.1:7000::1" << QStringLiteral("Редактор проекта не может добавить устройство.");
     }
     void addStreamDeviceRefusals()
     {
@@ -331,8 +328,7 @@ private slots:
         FakeEditor editor;
         editor.reply = {{QStringLiteral("success"), false},
                         {QStringLiteral("error"), QStringLiteral("Нет места")}};
-        if (condition != QLatin1String("standIn"))
-            f.recorder()->setTestEditor(&editor);
+        f.recorder()->setTestEditor(&editor);
         if (condition == QLatin1String("exchange"))
             f.session->editor()->setTestExchangeBusy(true);
 
@@ -365,6 +361,20 @@ private slots:
         QCOMPARE(editor.applied.value("deviceName").toString(), QStringLiteral("Rivulet"));
         QCOMPARE(editor.applied.value("deviceId").toString(), QStringLiteral("127.0.0.1:7000::3"));
         QCOMPARE(editor.applied.value("rate").toInt(), 1000);
+    }
+
+    // Through the session's own editor: the device is added to the project,
+    // the project is marked changed and the same address then finds it.
+    void addStreamDeviceThroughProjectEditor()
+    {
+        QVERIFY(installDriver(QStringLiteral(RECORDER_TEST_RIVULET), "Rivulet"));
+        Fixture f;
+        QVERIFY(!f.session->dirty());
+        const QString created = f.recorder()->addStreamDevice("127.0.0.1:7000::4");
+        QVERIFY2(!QUuid::fromString(created).isNull(), qPrintable(f.recorder()->errorMessage()));
+        QVERIFY(f.session->dirty());
+        QCOMPARE(f.recorder()->addStreamDevice("127.0.0.1:7000::4"), created);
+        QCOMPARE(f.session->deviceCount(), 1);
     }
 
     void setDeviceIdentifierRefusals_data()
