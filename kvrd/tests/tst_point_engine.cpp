@@ -38,6 +38,7 @@ private slots:
     void bareDeviceEngine();
     void deviceEngine();
     void recordedFileEngineScalesItsChannels();
+    void recordedFileEngineWithoutItsFileStops();
     void destructionFreesOnlyWhatTheEngineOwns();
 };
 
@@ -333,6 +334,23 @@ void tst_point_engine::recordedFileEngineScalesItsChannels()
     QTRY_VERIFY_WITH_TIMEOUT(global(engine, "blocks").toInt() > 0, 5000);
     engine.stopRecordedDiagnostic();
     engine.stopRecordedDiagnostic();
+}
+
+void tst_point_engine::recordedFileEngineWithoutItsFileStops()
+{
+    // The playback thread never runs: stopping must not wait for it to finish.
+    fixture f;
+    kvrd::data::recordModels::records_item record(
+        QJsonObject{{"recordPath", f.dir.path() + "/records/"},
+                    {"recordFileName", "missing.wav"},
+                    {"signalsModel", QJsonArray{QJsonObject{{"portNumber", 0}, {"scaleFactor", 2.0}}}}});
+    daemon_engine engine(&record, f.project.get());
+    QCOMPARE(engine.count_ai(), 0);
+    engine.stopRecordedDiagnostic();
+    // The other forms have no playback: nothing happens.
+    daemon_engine device(f.device.get(), f.project.get());
+    device.stopRecordedDiagnostic();
+    QCOMPARE(device.count_ai(), 4);
 }
 
 void tst_point_engine::destructionFreesOnlyWhatTheEngineOwns()
