@@ -364,13 +364,18 @@ void TestDiagnosticScriptFiles::chosenFolderRefusals()
 void TestDiagnosticScriptFiles::failedWriteKeepsOldScript_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("full disk") << true;
-    QTest::newRow("folder in the way") << false;
+    QTest::addColumn<int>("size");
+    // A small script stays in the file's buffer until the commit; a large
+    // one goes to the disk at once.
+    QTest::newRow("full disk, buffered tail") << true << 8192;
+    QTest::newRow("full disk, direct write") << true << 65536;
+    QTest::newRow("folder in the way") << false << 8192;
 }
 
 void TestDiagnosticScriptFiles::failedWriteKeepsOldScript()
 {
     QFETCH(bool, fullDisk);
+    QFETCH(int, size);
     const QString folder = newFolder();
     const QString path = folder + QStringLiteral("/keep.js");
     if (fullDisk)
@@ -387,7 +392,7 @@ void TestDiagnosticScriptFiles::failedWriteKeepsOldScript()
             QVERIFY(disk->ok());
         }
         reply = session.saveDiagnosticScriptToFolder(QUrl::fromLocalFile(folder), QStringLiteral("keep"),
-                                                     QString(8192, u'x'), true);
+                                                     QString(size, u'x'), true);
     }
     QCOMPARE(reply.value("success"), QVariant(false));
     QCOMPARE(reply.value("exists"), QVariant(false));
