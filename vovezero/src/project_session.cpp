@@ -1368,3 +1368,59 @@ bool ProjectSession::startRoutePointDrag(QObject* sourceItem, const QString& nod
         drag->deleteLater();
     return action == Qt::CopyAction;
 }
+
+// --- diagnostic script files and block library ---
+#include "diagnostic_block_library.h"
+#include "diagnostic_script_files.h"
+
+QVariantMap ProjectSession::saveDiagnosticScript(const QString& fileName, const QString& source,
+                                                 bool overwrite)
+{
+    const QVariantMap reply =
+        DiagnosticScriptFiles::saveToProject(m_project ? m_filePath : QString(), fileName, source, overwrite);
+    if (reply.value(QStringLiteral("success")).toBool())
+        m_runner->refreshScripts();
+    return reply;
+}
+
+QVariantMap ProjectSession::saveDiagnosticScriptToFolder(const QUrl& folder, const QString& fileName,
+                                                         const QString& source, bool overwrite)
+{
+    const QVariantMap reply = DiagnosticScriptFiles::saveToFolder(folder, fileName, source, overwrite);
+    if (m_project && reply.value(QStringLiteral("success")).toBool())
+        m_runner->refreshScripts();
+    return reply;
+}
+
+QVariantMap ProjectSession::loadDiagnosticScriptModel(const QString& fileName) const
+{
+    const bool open = m_project && !m_filePath.isEmpty();
+    return DiagnosticScriptFiles::loadByName(open ? m_project->getScriptsPath() : QString(), fileName);
+}
+
+QVariantMap ProjectSession::loadDiagnosticScriptModelFile(const QUrl& file) const
+{
+    return DiagnosticScriptFiles::loadFile(file);
+}
+
+QVariantMap ProjectSession::loadDiagnosticScriptModelPath(const QString& path, const QString& fileName) const
+{
+    return DiagnosticScriptFiles::loadModel(path, fileName);
+}
+
+QVariantMap ProjectSession::diagnosticBlockLibrary() const
+{
+    return DiagnosticBlockLibrary(m_filePath).list();
+}
+
+QVariantMap ProjectSession::saveDiagnosticBlock(const QVariantMap& block, const QString& scope,
+                                                bool overwrite)
+{
+    return DiagnosticBlockLibrary(m_filePath).save(block, scope, overwrite);
+}
+
+QVariantMap ProjectSession::removeDiagnosticBlock(const QString& id, const QString& scope)
+{
+    return DiagnosticBlockLibrary(m_filePath).remove(id, scope);
+}
+// --- end diagnostic script files and block library ---

@@ -463,4 +463,25 @@ public:
     // window) modally; true when it was dropped as a copy.
     Q_INVOKABLE bool startRoutePointDrag(QObject* sourceItem, const QString& nodeKey);
     // End of the session UI services.
+
+    // --- diagnostic script files and block library ---
+public:
+    // Builder scripts in the open project's "scripts" folder or a chosen
+    // local folder, and the builder model read back from a script
+    // (DiagnosticScriptFiles); the megablock library of the project and of
+    // the user (DiagnosticBlockLibrary). Each answers a reply map and never
+    // throws; a successful script save refreshes the runner's script list
+    // (into a chosen folder only while a project is open).
+    Q_INVOKABLE QVariantMap saveDiagnosticScript(const QString& fileName, const QString& source,
+                                                 bool overwrite = false);
+    Q_INVOKABLE QVariantMap loadDiagnosticScriptModel(const QString& fileName) const;
+    Q_INVOKABLE QVariantMap loadDiagnosticScriptModelFile(const QUrl& file) const;
+    Q_INVOKABLE QVariantMap saveDiagnosticScriptToFolder(const QUrl& folder, const QString& fileName,
+                                                         const QString& source, bool overwrite = false);
+    Q_INVOKABLE QVariantMap diagnosticBlockLibrary() const;
+    Q_INVOKABLE QVariantMap saveDiagnosticBlock(const QVariantMap& block, const QString& scope,
+                                                bool overwrite = false);
+    Q_INVOKABLE QVariantMap removeDiagnosticBlock(const QString& id, const QString& scope);
+    QVariantMap loadDiagnosticScriptModelPath(const QString& path, const QString& fileName) const;
+    // --- end diagnostic script files and block library ---
 };
