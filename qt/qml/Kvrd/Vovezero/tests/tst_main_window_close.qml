@@ -30,6 +30,18 @@ TestCase {
         }
     }
 
+    // A session with a project and none of the services.
+    Component {
+        id: sparseSession
+        QtObject {
+            property bool loaded: true
+            property bool dirty: false
+            property string title: "Насосная"
+            signal classifierBuildProgress(int percent)
+            signal classifierTestProgress(var requestId, int percent)
+        }
+    }
+
     property var main: null
     property var session: null
 
@@ -105,6 +117,25 @@ TestCase {
     }
 
     // Window close guard ----------------------------------------------------------
+
+    function test_close_without_services_data() {
+        return [
+            { tag: "dirty", dirty: true, closes: false },
+            { tag: "clean", dirty: false, closes: true }
+        ]
+    }
+
+    // Missing services count as idle: the guard runs to its end without an
+    // exception, which would let the close through unasked.
+    function test_close_without_services(row) {
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        const bare = createTemporaryObject(sparseSession, testCase, { dirty: row.dirty })
+        main = createTemporaryObject(component, null, { session: bare, visibility: Window.Windowed })
+        verify(main)
+        main.close()
+        compare(main.visible, !row.closes)
+        compare(dialog().visible, !row.closes)
+    }
 
     // Step 1: a locked project refuses the close without a word.
     function test_close_locked() {
