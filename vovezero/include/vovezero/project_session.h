@@ -183,6 +183,15 @@ signals:
     void classifierBuildRunningChanged();
     void classifierTestRunningChanged();
     void classifierMonitorChanged();
+    // Progress and ends of the classifier's model build and test; the build
+    // and test jobs emit them, the execution window and the classifier page
+    // follow them.
+    void classifierBuildProgress(int percent);
+    void classifierBuildFinished(const QVariantMap& response);
+    void classifierTestHistoryChanged();
+    void classifierTestEstimate(const QString& requestId, int remainingSeconds);
+    void classifierTestProgress(const QString& requestId, int percent);
+    void classifierTestFinished(const QString& requestId, const QVariantMap& response);
 
 private:
     struct ClassifierJobs

@@ -2,6 +2,7 @@
 
 #include "kvrd_bridge_fixture.h"
 #include "quick_test_tools.h"
+#include "test_project_session.h"
 
 #include "vovezero/charts/chart_types.h"
 #include "vovezero/log_model.h"
@@ -46,6 +47,7 @@ void QuickTestSetup::applicationAvailable()
     QQuickStyle::setStyle(QString::fromLatin1(controlsStyle));
     vovezero::charts::registerChartTypes();
     qmlRegisterType<KvrdBridgeFixture>("Kvrd.Vovezero.Testing", 1, 0, "KvrdBridgeFixture");
+    qmlRegisterType<TestProjectSession>("Kvrd.Vovezero.Testing", 1, 0, "RealProjectSession");
     QSettings settings;
     settings.clear();
     settings.sync();
