@@ -220,7 +220,9 @@ ApplicationWindow {
         if (projectLocked)
             return false
         if (exchangeBusy()) {
-            service("editor").cancelDeviceExchange()
+            const editor = service("editor")
+            if (typeof editor.cancelDeviceExchange === "function")
+                editor.cancelDeviceExchange()
             notify("import-stopping", "Получение данных завершается",
                    "Уже полученные записи сохранены. Дождитесь отмены, затем закройте приложение.", "info")
             return false

@@ -34,8 +34,9 @@ AppDialog {
     }
 
     function create() {
-        const result = editor ? editor.createProject(selectedFolder, newProjectName.text,
-                                                     w460ProjectTemplate.checked) : null
+        const result = editor && typeof editor.createProject === "function"
+                       ? editor.createProject(selectedFolder, newProjectName.text, w460ProjectTemplate.checked)
+                       : null
         if (!result || result.success !== true) {
             errorText = result && result.error !== undefined && result.error !== null ? String(result.error) : ""
             return

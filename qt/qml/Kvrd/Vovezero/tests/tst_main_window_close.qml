@@ -37,8 +37,17 @@ TestCase {
             property bool loaded: true
             property bool dirty: false
             property string title: "Насосная"
+            property var editor: null
             signal classifierBuildProgress(int percent)
             signal classifierTestProgress(var requestId, int percent)
+        }
+    }
+
+    // An editor that runs an exchange and cannot cancel it.
+    Component {
+        id: busyEditor
+        QtObject {
+            property bool exchangeBusy: true
         }
     }
 
@@ -120,8 +129,9 @@ TestCase {
 
     function test_close_without_services_data() {
         return [
-            { tag: "dirty", dirty: true, closes: false },
-            { tag: "clean", dirty: false, closes: true }
+            { tag: "dirty", dirty: true, busy: false, closes: false, dialog: true },
+            { tag: "clean", dirty: false, busy: false, closes: true, dialog: false },
+            { tag: "exchange without cancel", dirty: true, busy: true, closes: false, dialog: false }
         ]
     }
 
@@ -129,12 +139,16 @@ TestCase {
     // exception, which would let the close through unasked.
     function test_close_without_services(row) {
         const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
-        const bare = createTemporaryObject(sparseSession, testCase, { dirty: row.dirty })
+        const bare = createTemporaryObject(sparseSession, testCase, {
+                                               dirty: row.dirty,
+                                               editor: row.busy ? createTemporaryObject(busyEditor, testCase) : null
+                                           })
         main = createTemporaryObject(component, null, { session: bare, visibility: Window.Windowed })
         verify(main)
         main.close()
         compare(main.visible, !row.closes)
-        compare(dialog().visible, !row.closes)
+        compare(dialog().visible, row.dialog)
+        compare(notice("import-stopping") !== undefined, row.busy)
     }
 
     // Step 1: a locked project refuses the close without a word.
