@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kvrd.Vovezero
+import "support"
 
 // The main window's names that the start-up road and the self-check rely on.
 TestCase {
@@ -12,18 +13,27 @@ TestCase {
         Main {}
     }
 
+    Component {
+        id: sessionComponent
+        FakeMainSession {}
+    }
+
     function init() {
         failOnWarning(/.?/)
+        // The offscreen platform cannot raise a window and says so.
+        if (Qt.platform.pluginName === "offscreen")
+            ignoreWarning("This plugin does not support raise()")
     }
 
     // Created without a parent item: a Window inside an item would wait for that
     // item's window, which the test runner never shows.
     function createMain(source) {
+        const session = createTemporaryObject(sessionComponent, testCase)
         if (source === "import")
-            return createTemporaryObject(mainByImport, null)
+            return createTemporaryObject(mainByImport, null, { session: session })
         const component = Qt.createComponent(source)
         compare(component.status, Component.Ready, component.errorString())
-        return createTemporaryObject(component, null)
+        return createTemporaryObject(component, null, { session: session })
     }
 
     function test_contract_data() {

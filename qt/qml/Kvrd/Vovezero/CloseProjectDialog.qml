@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The question before the open project is closed with unsaved changes:
+// save and close, close without saving (the session keeps a recovery
+// snapshot), or keep it open. A refusal of the session stays in the dialog
+// as its error text; a close that went through leaves as `projectClosed()`.
+AppDialog {
+    id: dialog
+
+    // The project session: saveProject(), closeProject(), loaded, errorMessage.
+    property var session: null
+    property string errorText: ""
+
+    signal projectClosed()
+
+    function sessionError() {
+        const text = session ? session.errorMessage : ""
+        return text === undefined || text === null ? "" : String(text)
+    }
+
+    // Closes the project; the dialog stays with the session's text when the
+    // project is still open afterwards.
+    function closeProject() {
+        if (session)
+            session.closeProject()
+        if (session && session.loaded === true) {
+            errorText = sessionError()
+            return
+        }
+        close()
+        projectClosed()
+    }
+
+    function saveAndClose() {
+        if (!session || session.saveProject() !== true) {
+            errorText = sessionError()
+            return
+        }
+        closeProject()
+    }
+
+    objectName: "closeProjectDialog"
+    title: "Сохранить изменения проекта?"
+    width: parent ? Math.min(520, parent.width - 32) : 520
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        AppLabel {
+            objectName: "closeProjectQuestion"
+            Layout.fillWidth: true
+            text: "В редакторе проекта есть несохранённые изменения."
+            wrapMode: Text.WordWrap
+        }
+
+        AppLabel {
+            objectName: "closeProjectError"
+            Layout.fillWidth: true
+            visible: dialog.errorText !== ""
+            text: dialog.errorText
+            textFormat: Text.PlainText
+            color: Theme.errorColor
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    footer: Item {
+        implicitHeight: closeProjectButtons.implicitHeight + dialog.bottomPadding
+
+        RowLayout {
+            id: closeProjectButtons
+
+            objectName: "closeProjectButtons"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: dialog.leftPadding
+            anchors.rightMargin: dialog.rightPadding
+            spacing: 8
+
+            AppButton {
+                objectName: "saveProjectButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: "Сохранить"
+                onClicked: dialog.saveAndClose()
+            }
+
+            AppButton {
+                objectName: "discardProjectButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: "Не сохранять"
+                onClicked: dialog.closeProject()
+            }
+
+            AppButton {
+                objectName: "keepProjectButton"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: "Отмена"
+                onClicked: dialog.close()
+            }
+        }
+    }
+}
