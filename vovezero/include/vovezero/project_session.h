@@ -454,4 +454,15 @@ public:
     // window) modally; true when it was dropped as a copy.
     Q_INVOKABLE bool startRoutePointDrag(QObject* sourceItem, const QString& nodeKey);
     // End of the session UI services.
+
+    // --- classifier CSV ---
+public:
+    // What a classifier CSV file (path or local file URL) holds: structure,
+    // column statistics and preview (previewOnly: the first 32 data rows).
+    Q_INVOKABLE QVariantMap inspectClassifierCsv(const QString& file, bool previewOnly = false) const;
+    // A chart of the chosen columns over the whole file, at most
+    // min(maxPoints, 5000) samples per list (never below 100 or one bucket).
+    Q_INVOKABLE QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIndexes,
+                                               int maxPoints = 1200) const;
+    // --- end classifier CSV ---
 };
