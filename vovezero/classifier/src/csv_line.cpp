@@ -12,23 +12,28 @@ QStringList parseCsvLine(QStringView line, QChar delimiter, bool* ok)
     QStringList fields;
     QString field;
     bool quoted = false;
+    // Text between quotes and delimiters is appended as whole runs.
+    qsizetype run = 0;
     const qsizetype n = line.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = line[i];
         if (c == u'"') {
+            field.append(line.sliced(run, i - run));
             if (quoted && i + 1 < n && line[i + 1] == u'"') {
-                field += u'"';
+                field.append(u'"');
                 ++i;
             } else {
                 quoted = !quoted;
             }
+            run = i + 1;
         } else if (c == delimiter && !quoted) {
+            field.append(line.sliced(run, i - run));
             fields.append(field.trimmed());
-            field.clear();
-        } else {
-            field += c;
+            field.resize(0);
+            run = i + 1;
         }
     }
+    field.append(line.sliced(run, n - run));
     fields.append(field.trimmed());
     if (ok)
         *ok = !quoted;
