@@ -1,5 +1,6 @@
 #include "vovezero/classifier/csv_columns.h"
 
+#include "csv_fields.h"
 #include "csv_line_reader.h"
 #include "vovezero/classifier/csv_line.h"
 
@@ -108,6 +109,7 @@ QVariantMap readCsvColumns(const QString& path, const QList<int>& columns, int f
     const bool allRows = ranges.isEmpty();
     int selected = 0;
     qint64 row = 0;
+    CsvFields fields;
     while (row <= lastRow && !reader.atEnd()) {
         if (cancel && cancel())
             return failure(error, QStringLiteral("Проверка отменена."));
@@ -116,8 +118,7 @@ QVariantMap readCsvColumns(const QString& path, const QList<int>& columns, int f
         if (line.isEmpty())
             continue;
         dropByteOrderMark(line);
-        const QStringList fields = parseCsvLine(line, sep, &ok);
-        if (!ok || fields.size() != fieldCount)
+        if (!fields.split(line, sep) || fields.size() != fieldCount)
             return failure(error, QStringLiteral("Повреждена строка %1 CSV.").arg(row + 2));
         if (row >= firstRow && (allRows || cursor.includes(row))) {
             if (selected == csvRowLimit)
@@ -131,7 +132,7 @@ QVariantMap readCsvColumns(const QString& path, const QList<int>& columns, int f
                 values[size_t(j)].append(v);
             }
             sourceRows.append(int(row));
-            timeLabels.append(fields.front());
+            timeLabels.append(fields[0].toString());
             ++selected;
         }
         ++row;

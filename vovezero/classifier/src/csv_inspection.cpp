@@ -1,5 +1,6 @@
 #include "vovezero/classifier/csv_inspection.h"
 
+#include "csv_fields.h"
 #include "csv_line_reader.h"
 #include "vovezero/classifier/csv_columns.h"
 #include "vovezero/classifier/csv_line.h"
@@ -52,7 +53,7 @@ struct ColumnStats
     double minimum = std::numeric_limits<double>::infinity();
     double maximum = -std::numeric_limits<double>::infinity();
 
-    void add(const QString& cell)
+    void add(QStringView cell)
     {
         double v;
         if (cell.isEmpty()) {
@@ -114,21 +115,20 @@ bool readRows(CsvLineReader& reader, const FirstLine& first, bool previewOnly, I
     const qsizetype n = first.fields.size();
     out.stats.assign(size_t(n - 1), {});
     QString line;
-    bool ok = false;
+    CsvFields fields;
     while (!(previewOnly && out.rows + out.invalid >= csvPreviewReadRows) && reader.next(line)) {
         if (line.isEmpty())
             continue;
         dropByteOrderMark(line);
         if (line.contains(QChar::ReplacementCharacter))
             return false;
-        const QStringList fields = parseCsvLine(line, first.delimiter, &ok);
-        if (!ok || fields.size() != n) {
+        if (!fields.split(line, first.delimiter) || fields.size() != n) {
             ++out.invalid;
             continue;
         }
         ++out.rows;
         if (out.preview.size() < csvPreviewRows)
-            out.preview.append(fields);
+            out.preview.append(fields.toStringList());
         for (qsizetype c = 1; c < n; ++c)
             out.stats[size_t(c - 1)].add(fields[c]);
     }
@@ -354,18 +354,17 @@ QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIn
     int invalidValues = 0;
     const qsizetype n = first.fields.size();
     QString line;
-    bool ok = false;
+    CsvFields fields;
     while (reader.next(line)) {
         if (line.isEmpty())
             continue;
         dropByteOrderMark(line);
-        const QStringList fields = parseCsvLine(line, first.delimiter, &ok);
-        if (!ok || fields.size() != n) {
+        if (!fields.split(line, first.delimiter) || fields.size() != n) {
             ++invalidRows;
             continue;
         }
         sample.row = valid;
-        sample.time = fields.front();
+        sample.time = fields[0].toString();
         for (int j = 0; j < k; ++j) {
             if (!csvNumber(fields[columns[j]], &sample.values[size_t(j)])) {
                 sample.values[size_t(j)] = std::numeric_limits<double>::quiet_NaN();

@@ -1,11 +1,29 @@
 #include "vovezero/classifier/csv_line.h"
 
 #include <QUrl>
-#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 
 namespace vovezero::classifier {
+
+namespace {
+
+// Long fields (many digits) through Qt itself.
+bool slowNumber(QStringView field, double* value)
+{
+    QString copy = field.toString();
+    copy.replace(u',', u'.');
+    bool ok = false;
+    const double v = copy.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+} // namespace
 
 QStringList parseCsvLine(QStringView line, QChar delimiter, bool* ok)
 {
@@ -62,20 +80,27 @@ bool csvHasHeader(const QStringList& fields)
 
 bool csvNumber(QStringView field, double* value)
 {
-    bool ok = false;
-    double v;
-    if (field.contains(u',')) {
-        // Numbers are short: the copy stays on the stack.
-        QVarLengthArray<QChar, 64> copy(field.begin(), field.end());
-        for (QChar& c : copy) {
-            if (c == u',')
-                c = u'.';
-        }
-        v = QStringView(copy.constData(), copy.size()).toDouble(&ok);
-    } else {
-        v = field.toDouble(&ok);
+    // The C-locale syntax of QString::toDouble, which std::from_chars reads
+    // but for a leading '+' (checked against Qt over signs, exponents, hex,
+    // overflow and subnormals). Text that is not ASCII is never a number.
+    field = field.trimmed();
+    const qsizetype n = field.size();
+    char text[64];
+    if (n == 0 || n >= qsizetype(sizeof text))
+        return n > 0 && slowNumber(field, value);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = field[i].unicode();
+        if (u >= 0x80)
+            return false;
+        text[i] = u == u',' ? '.' : char(u);
     }
-    if (!ok || !std::isfinite(v))
+    const char* begin = text;
+    const char* end = text + n;
+    if (*begin == '+' && ++begin < end && (*begin == '+' || *begin == '-'))
+        return false;
+    double v = 0;
+    const auto [stop, ec] = std::from_chars(begin, end, v);
+    if (ec != std::errc() || stop != end || !std::isfinite(v))
         return false;
     if (value)
         *value = v;

@@ -142,6 +142,45 @@ private slots:
         QCOMPARE(vovezero::classifier::csvHasHeader(fields), header);
     }
 
+    // The number syntax is that of QString::toDouble in the C locale after ','
+    // becomes '.', finite only.
+    void csvNumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << "1,5" << true << 1.5;
+        QTest::newRow("blanks around") << " \t-2,25 " << true << -2.25;
+        QTest::newRow("plus") << "+3" << true << 3.0;
+        QTest::newRow("plus minus") << "+-3" << false << 0.0;
+        QTest::newRow("minus plus") << "-+3" << false << 0.0;
+        QTest::newRow("lone plus") << "+" << false << 0.0;
+        QTest::newRow("trailing point") << "4." << true << 4.0;
+        QTest::newRow("leading point") << "-.5" << true << -0.5;
+        QTest::newRow("exponent") << "1,5E+3" << true << 1500.0;
+        QTest::newRow("bare exponent") << "1e" << false << 0.0;
+        QTest::newRow("hex") << "0x10" << false << 0.0;
+        QTest::newRow("two points") << "1,000.5" << false << 0.0;
+        QTest::newRow("inner blank") << "1 2" << false << 0.0;
+        QTest::newRow("overflow") << "-1e400" << false << 0.0;
+        QTest::newRow("underflow") << "1e-400" << false << 0.0;
+        QTest::newRow("subnormal") << "4.9e-324" << true << 4.9e-324;
+        QTest::newRow("infinity") << "-Infinity" << false << 0.0;
+        QTest::newRow("arabic digit") << QString(QChar(0x0661)) << false << 0.0;
+        QTest::newRow("70 digits") << "0," + QString(69, u'3') << true << 1.0 / 3.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+
+    void csvNumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        double got = -7;
+        QCOMPARE(vovezero::classifier::csvNumber(field, &got), number);
+        QCOMPARE(got, number ? value : -7.0);
+    }
+
     // The reader's result on a file with a header, blank lines, byte order marks,
     // decimal commas and a quoted field, over rows, first/last row and ranges.
     void readCsvColumns_data()
