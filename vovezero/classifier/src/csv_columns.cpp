@@ -62,13 +62,17 @@ QVariantMap readCsvColumns(const QString& path, const QList<int>& columns, int f
                            const std::function<bool()>& cancel)
 {
     error.clear();
+    const QString tooLarge = QStringLiteral("CSV недоступен или превышает 64 МиБ: %1").arg(path);
     QFile file(path);
     if (QFileInfo(path).size() > csvSizeLimit || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return failure(error, QStringLiteral("CSV недоступен или превышает 64 МиБ: %1").arg(path));
+        return failure(error, tooLarge);
 
-    CsvLineReader reader(file);
+    // The cap also bounds a file that grows while it is read, or a device.
+    CsvLineReader reader(file, csvSizeLimit);
     QString line;
     reader.nextNonEmpty(line);
+    if (reader.capped())
+        return failure(error, tooLarge);
 
     QChar sep;
     if (delimiter.isEmpty())
@@ -137,6 +141,8 @@ QVariantMap readCsvColumns(const QString& path, const QList<int>& columns, int f
         }
         ++row;
     }
+    if (reader.capped())
+        return failure(error, tooLarge);
     if (reader.failed())
         return failure(error, file.errorString());
     if (!ranges.isEmpty() && ranges.last().toMap().value(QStringLiteral("end")).toLongLong() >= row)

@@ -273,7 +273,9 @@ QVariantMap inspectClassifierCsv(const QString& file, bool previewOnly)
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return failure(openText.arg(f.errorString()));
 
-    CsvLineReader reader(f, previewOnly ? csvSizeLimit : -1);
+    // The cap bounds the preview, which has no size limit, and a file that
+    // grows while it is read.
+    CsvLineReader reader(f, csvSizeLimit);
     FirstLine first;
     QString error = readFirstLine(
         reader, first, QStringLiteral("В CSV должно быть не менее двух колонок: время и параметр."), true);
@@ -321,7 +323,7 @@ QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIn
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return failure(openText.arg(f.errorString()));
 
-    CsvLineReader reader(f);
+    CsvLineReader reader(f, csvSizeLimit);
     FirstLine first;
     // Undecodable text is the inspection's to report.
     QString error = readFirstLine(reader, first, QStringLiteral("Некорректная первая строка CSV."), false);
@@ -377,7 +379,7 @@ QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIn
     }
     if (!bucket.empty())
         bucket.flush(rows, times, values);
-    if (valid != total)
+    if (valid != total || reader.capped())
         return failure(QStringLiteral("CSV изменился во время построения графика."));
 
     QVariantList series;

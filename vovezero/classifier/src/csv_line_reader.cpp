@@ -23,8 +23,12 @@ bool CsvLineReader::fill()
     if (m_cap >= 0) {
         want = qMin(want, m_cap - (m_offset + m_buffer.size()));
         if (want <= 0) {
-            m_capped = !m_file.atEnd();
-            m_eof = !m_capped;
+            // One byte more tells a file that ends at the cap from a longer
+            // one; atEnd() cannot tell for devices and pipes.
+            char probe;
+            const qint64 got = m_file.read(&probe, 1);
+            m_capped = got != 0;
+            m_eof = got == 0;
             return false;
         }
     }

@@ -27,7 +27,7 @@ public:
     bool rewind();
 
     // No byte of the file is left to read.
-    bool atEnd() const { return m_pos >= m_buffer.size() && (m_eof || m_file.atEnd()); }
+    bool atEnd() const { return !m_capped && m_pos >= m_buffer.size() && (m_eof || m_file.atEnd()); }
     bool capped() const { return m_capped; }
     bool failed() const { return m_failed; }
 

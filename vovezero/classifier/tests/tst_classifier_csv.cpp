@@ -332,6 +332,10 @@ private slots:
         QVERIFY(vovezero::classifier::readCsvColumns(path, {1}, 0, 0, {}, {}, error).isEmpty());
         QCOMPARE(error, QStringLiteral("CSV недоступен или превышает 64 МиБ: %1").arg(path));
 
+        // A device reports no size; reading stops at the limit.
+        QVERIFY(vovezero::classifier::readCsvColumns("/dev/zero", {1}, 0, INT_MAX, {}, {}, error).isEmpty());
+        QCOMPARE(error, QStringLiteral("CSV недоступен или превышает 64 МиБ: /dev/zero"));
+
         const QString missing = m_dir.filePath("missing.csv");
         QVERIFY(vovezero::classifier::readCsvColumns(missing, {1}, 0, 0, {}, {}, error).isEmpty());
         QCOMPARE(error, QStringLiteral("CSV недоступен или превышает 64 МиБ: %1").arg(missing));
