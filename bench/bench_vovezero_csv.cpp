@@ -131,7 +131,7 @@ void BM_classifierCsvChart(benchmark::State& state)
     state.counters["gui_stall_ms"] = ns / 1e6;
     setRatio(state, "read", ns);
 }
-BENCHMARK(BM_classifierCsvChart)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_classifierCsvChart)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 
