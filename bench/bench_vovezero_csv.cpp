@@ -113,7 +113,8 @@ BENCHMARK(BM_inspectClassifierCsv)
     ->Arg(1)
     ->ArgName("preview")
     ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_classifierCsvChart(benchmark::State& state)
 {
