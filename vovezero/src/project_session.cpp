@@ -1,6 +1,7 @@
 #include "vovezero/project_session.h"
 
 #include "vovezero/background_tasks.h"
+#include "vovezero/classifier/csv_inspection.h"
 #include "vovezero/classifier_capture.h"
 #include "vovezero/diagnostic_runner.h"
 #include "vovezero/kvrd_bridge.h"
@@ -1424,3 +1425,15 @@ QVariantMap ProjectSession::removeDiagnosticBlock(const QString& id, const QStri
     return DiagnosticBlockLibrary(m_filePath).remove(id, scope);
 }
 // --- end diagnostic script files and block library ---
+// --- classifier CSV ---
+QVariantMap ProjectSession::inspectClassifierCsv(const QString& file, bool previewOnly) const
+{
+    return vovezero::classifier::inspectClassifierCsv(file, previewOnly);
+}
+
+QVariantMap ProjectSession::classifierCsvChart(const QString& file, const QVariantList& columnIndexes,
+                                               int maxPoints) const
+{
+    return vovezero::classifier::classifierCsvChart(file, columnIndexes, maxPoints);
+}
+// --- end classifier CSV ---

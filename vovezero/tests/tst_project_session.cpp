@@ -715,18 +715,21 @@ private slots:
         QCOMPARE(locked.size(), 6);
     }
 
-    // Live values feed the capture; a lost device ends it with its message;
-    // a project change stops it.
+    // Live values feed the capture (a row written from the live tick); a lost
+    // device ends it with its message; a project change stops it.
     void classifierCaptureFollowsRecorder()
     {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         ProjectSession session;
         ClassifierCapture* capture = session.classifierCapture();
-        session.recorder()->setTestLive({1.5, 2.5}, true);
-        QCOMPARE(capture->ingestCount(), 1);
-        QCOMPARE(capture->lastChannels(), (QVariantList{1.5, 2.5}));
-        QVERIFY(capture->lastReceiving());
+        const QVariantList names{QStringLiteral("rms")};
+        const QVariantList sources{QVariantMap{{"port", 0}, {"metric", "rms"}}};
+        const QVariantList live{QVariantMap{{"port", 0}, {"rms", 1.5}, {"valid", true}}};
+        QVERIFY(capture->start(dir.filePath("a.csv"), names, sources, 0, 0, 10).value("success").toBool());
+        session.recorder()->setTestLive(live, true);
+        QCOMPARE(capture->count(), 1);
 
-        capture->setTestRecording(true);
         RecorderController::State state;
         state.connected = true;
         session.recorder()->setTestState(state);
@@ -735,7 +738,7 @@ private slots:
         QVERIFY(!capture->recording());
         QCOMPARE(capture->status(), QStringLiteral("Прибор отключён. Записанные векторы сохранены."));
 
-        capture->setTestRecording(true);
+        QVERIFY(capture->start(dir.filePath("b.csv"), names, sources, 0, 0, 10).value("success").toBool());
         QSignalSpy monitor(&session, &ProjectSession::classifierMonitorChanged);
         QVERIFY(session.openPath(m_a));
         QVERIFY(!capture->recording());

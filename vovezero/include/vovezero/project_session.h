@@ -484,4 +484,14 @@ public:
     Q_INVOKABLE QVariantMap removeDiagnosticBlock(const QString& id, const QString& scope);
     QVariantMap loadDiagnosticScriptModelPath(const QString& path, const QString& fileName) const;
     // --- end diagnostic script files and block library ---
+    // --- classifier CSV ---
+public:
+    // What a classifier CSV file (path or local file URL) holds: structure,
+    // column statistics and preview (previewOnly: the first 32 data rows).
+    Q_INVOKABLE QVariantMap inspectClassifierCsv(const QString& file, bool previewOnly = false) const;
+    // A chart of the chosen columns over the whole file, at most
+    // min(maxPoints, 5000) samples per list (never below 100 or one bucket).
+    Q_INVOKABLE QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIndexes,
+                                               int maxPoints = 1200) const;
+    // --- end classifier CSV ---
 };
