@@ -811,6 +811,10 @@ void debug_producer_client::implementation::disposeSocket()
     if (QWebSocket* old = socket.data()) {
         socket.clear();
         QObject::disconnect(old, nullptr, owner, nullptr);
+        // The socket may be disposed of from inside one of its own signals,
+        // and a receiver may then delete the client: unparented, it stays
+        // alive until the event loop deletes it.
+        old->setParent(nullptr);
         old->abort();
         old->deleteLater();
     }
