@@ -102,7 +102,9 @@ private slots:
         QVERIFY(grant.value("deadline").toDouble() > QDateTime::currentMSecsSinceEpoch());
         QCOMPARE(rig.spy.events, (QStringList{"diagnostic:" + texts::established, "restartPrepared"}));
 
-        // Nothing more is queued or sent; a second request does nothing.
+        // Nothing more is queued or sent; a second request does nothing. The
+        // drop report's 5 s window is scaled again from here.
+        kvrd::data::sync::sync_time_scale::factor = 0.05;
         rig.client.enqueue(lines(2));
         rig.client.prepareRestart();
         QTRY_COMPARE(rig.spy.count(texts::discarded(2)), 1);
