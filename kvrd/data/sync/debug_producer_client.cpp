@@ -253,6 +253,7 @@ void debug_producer_client::implementation::diagnoseOnce(const QString& message)
     emit owner->diagnostic(message);
 }
 
+// The timers that outlive a connection.
 void debug_producer_client::implementation::stopTimers()
 {
     reconnectTimer.stop();
@@ -289,16 +290,7 @@ bool debug_producer_client::implementation::acceptableGrant(const QJsonObject& g
 void debug_producer_client::implementation::start(const QString& url, const QUuid& project,
                                                   const QUuid& point, const QJsonObject& grant)
 {
-    running = false;
-    reconnectTimer.stop();
-    restartTimer.stop();
-    dropReportTimer.stop();
-    finishTimer.stop();
-    finishing = false;
-    restartState = 0;
-    restartRequestId.clear();
-    disposeSocket();
-
+    stop();
     const QUrl derived = debug_protocol::serviceEndpoint(url);
     if (derived.isEmpty() || project.isNull() || point.isNull()) {
         emit owner->diagnostic(
