@@ -4,7 +4,8 @@
 // that acknowledges every batch at once, until the last ack is taken. Next to
 // its floor in the same binary: writing the same 480 line records once as
 // compact JSON. Timers are scaled so that the 25 ms pump coalescing does not
-// dominate; the loopback WebSocket framing on both sides is part of the road.
+// dominate; the loopback WebSocket framing on both sides and the scripted
+// service's own parsing and answers are part of the road.
 #include "../kvrd/data/sync/sync_time_scale.h"
 #include "../kvrd/tests/websocket_test_peer.h"
 #include "bench_floor.h"
