@@ -278,53 +278,7 @@ QVariantMap ProjectEditor::createProject(const QUrl& folder, const QString& name
     return response(false, notAvailableText);
 }
 
-QVariantMap ProjectEditor::remove(const QString& kind, const QString& key)
-{
-    Q_UNUSED(kind);
-    Q_UNUSED(key);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::clone(const QString& kind, const QString& key)
-{
-    Q_UNUSED(kind);
-    Q_UNUSED(key);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::pasteNode(const QString& sourceKey, const QString& parentKey)
-{
-    Q_UNUSED(sourceKey);
-    Q_UNUSED(parentKey);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::attachPoint(const QString& parentKey, const QString& pointUuid)
-{
-    return attachPoints(parentKey, QVariantList{pointUuid});
-}
-
-QVariantMap ProjectEditor::attachPoints(const QString& parentKey, const QVariantList& pointUuids)
-{
-    Q_UNUSED(parentKey);
-    Q_UNUSED(pointUuids);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::assignDevice(const QVariantList& pointUuids, const QString& deviceUuid)
-{
-    Q_UNUSED(pointUuids);
-    Q_UNUSED(deviceUuid);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::moveNode(const QString& key, const QString& parentKey, int row)
-{
-    Q_UNUSED(key);
-    Q_UNUSED(parentKey);
-    Q_UNUSED(row);
-    return unavailable();
-}
+// remove, clone, pasteNode, moveNode, attachPoint(s) and assignDevice: project_editor_structure.cpp.
 
 QVariantMap ProjectEditor::exportBranch(const QString& key, const QUrl& file)
 {

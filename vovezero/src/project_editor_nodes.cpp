@@ -3,9 +3,13 @@
 #include <kvrd/data/mainModel/main_model_item.h>
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>
+#include <kvrd/data/project.h>
 
+#include <QJsonArray>
 #include <QStandardItem>
 #include <QStringList>
+
+#include <vector>
 
 namespace vovezero::editor {
 
@@ -104,5 +108,114 @@ bool labelExists(const kvrd::data::pointModels::points_model* points, const QStr
     }
     return false;
 }
+
+// --- structure copies ---
+QString copySuffix()
+{
+    return QStringLiteral(" \u2013 копия");
+}
+
+namespace {
+
+// The number n when `text` is exactly a decimal n >= 2 without sign or
+// leading zero, as the numbered labels write it; 0 otherwise.
+qsizetype labelNumber(QStringView text)
+{
+    if (text.isEmpty() || text.front() == u'0' || text.size() > 9)
+        return 0;
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n >= 2 ? n : 0;
+}
+
+} // namespace
+
+QString uniquePointLabel(const kvrd::data::pointModels::points_model* points, const QString& label)
+{
+    if (!points)
+        return label;
+    // n points can take at most n of the numbers 2 .. n + 2, so one of them is free.
+    const int rows = points->rowCount();
+    std::vector<bool> taken(std::size_t(rows) + 3, false);
+    bool baseTaken = false;
+    const QString stem = label + QStringLiteral(" (");
+    for (int row = 0; row < rows; ++row) {
+        const kvrd::data::pointModels::points_item* point = points->getPointByRow(row);
+        if (!point)
+            continue;
+        const QString& existing = point->label;
+        if (existing.size() == label.size()) {
+            baseTaken = baseTaken || existing.compare(label, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        // "stem" + digits + ")": the stem compared as Qt compares labels.
+        if (existing.size() < stem.size() + 2 || !existing.endsWith(u')') ||
+            QStringView(existing).left(stem.size()).compare(stem, Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype n =
+            labelNumber(QStringView(existing).sliced(stem.size(), existing.size() - stem.size() - 1));
+        if (n > 0 && std::size_t(n) < taken.size())
+            taken[std::size_t(n)] = true;
+    }
+    if (!baseTaken)
+        return label;
+    std::size_t n = 2;
+    while (taken[n])
+        ++n;
+    return QStringLiteral("%1 (%2)").arg(label, QString::number(n));
+}
+
+QJsonObject pointCopyRecord(const kvrd::data::pointModels::points_model* points,
+                            const kvrd::data::pointModels::points_item* source)
+{
+    QJsonObject record = source->itemToJson();
+    record.insert(QLatin1String("uuid"), QUuid::createUuid().toString());
+    record.insert(QLatin1String("label"), uniquePointLabel(points, source->label + copySuffix()));
+    return record;
+}
+
+kvrd::data::pointModels::points_item* addPoint(kvrd::data::project* project, const QJsonObject& record)
+{
+    auto* point = new kvrd::data::pointModels::points_item(project->projectDir, record, project->devicesModel,
+                                                           project->localStorage, nullptr);
+    project->pointsModel->addPoint(point);
+    return point;
+}
+
+void renewCopyIdentities(kvrd::data::project* project, QJsonObject& record, QHash<QUuid, QUuid>& uuidMap)
+{
+    const QLatin1String uuidKey("uuid");
+    if (record.value(QLatin1String("nodeType")).toInt() == kvrd::customTypes::point) {
+        const QUuid source = QUuid::fromString(record.value(uuidKey).toString());
+        auto found = uuidMap.constFind(source);
+        if (found == uuidMap.cend()) {
+            if (const auto* point = project->pointsModel->getPointByUuid(source)) {
+                const QJsonObject copy = pointCopyRecord(project->pointsModel, point);
+                found = uuidMap.insert(source, addPoint(project, copy)->uuid);
+            }
+        }
+        if (found != uuidMap.cend())
+            record.insert(uuidKey, found.value().toString());
+    } else {
+        record.insert(uuidKey, QUuid::createUuid().toString());
+    }
+    const QLatin1String itemsKey("items");
+    if (!record.value(itemsKey).isArray())
+        return;
+    QJsonArray items = record.value(itemsKey).toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isObject())
+            continue;
+        QJsonObject child = items.at(i).toObject();
+        renewCopyIdentities(project, child, uuidMap);
+        items.replace(i, child);
+    }
+    record.insert(itemsKey, items);
+}
+// --- end structure copies ---
 
 } // namespace vovezero::editor

@@ -4,6 +4,8 @@
 // path of row numbers from the top level down, in decimal, joined by "/";
 // the root of every key is the object tree model's invisible root item.
 
+#include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
@@ -14,7 +16,11 @@ namespace kvrd::data::mainModel {
 class main_model_item;
 }
 namespace kvrd::data::pointModels {
+class points_item;
 class points_model;
+} // namespace kvrd::data::pointModels
+namespace kvrd::data {
+class project;
 }
 
 namespace vovezero::editor {
@@ -44,5 +50,32 @@ void removePointOccurrences(QStandardItem* item, const QUuid& uuid);
 // label, compared without regard to case.
 bool labelExists(const kvrd::data::pointModels::points_model* points, const QString& label,
                  const QUuid& exceptUuid);
+
+// --- structure copies ---
+// The suffix of every copy's label, alias or node name: a blank, an en dash
+// (U+2013), a blank and the word.
+QString copySuffix();
+
+// `label` when no point has it (case-insensitive, as labelExists), else the
+// first of "label (2)", "label (3)", ... that no point has. One pass over the
+// points whatever the number of copies already there.
+QString uniquePointLabel(const kvrd::data::pointModels::points_model* points, const QString& label);
+
+// The record of a copy of `source`: its settings and device selection, a new
+// braced UUID and the unique label of its label with the copy suffix.
+QJsonObject pointCopyRecord(const kvrd::data::pointModels::points_model* points,
+                            const kvrd::data::pointModels::points_item* source);
+// Builds a point from its record in the open project and adds it to the point
+// model, which makes its recordings folder. Call inside the change protocol.
+kvrd::data::pointModels::points_item* addPoint(kvrd::data::project* project, const QJsonObject& record);
+
+// Gives a copied node record and all its descendants fresh identities: groups
+// and objects new UUIDs; each distinct point of the branch one copy in the
+// point model (pointCopyRecord, addPoint), which every point node of it then
+// names. `uuidMap` (source point to copy) spans one copy operation. A point
+// node whose point is gone keeps its UUID, so the node builder leaves it out.
+// Every other key is kept. Adds points: call inside the change protocol.
+void renewCopyIdentities(kvrd::data::project* project, QJsonObject& record, QHash<QUuid, QUuid>& uuidMap);
+// --- end structure copies ---
 
 } // namespace vovezero::editor
