@@ -70,8 +70,10 @@ QByteArray jsonString(const QString& text)
 
 bool saveWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // Unbuffered, so that a short write shows in the count: Qt 6.4's buffered
+    // save file commits a cut file when its last flush fails.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {
         *error = file.errorString();
         return false;
     }

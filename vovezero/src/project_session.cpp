@@ -1223,8 +1223,10 @@ QVariantMap ProjectSession::saveJsonDocument(const QUrl& file, const QVariant& v
         bytes = wrapped.mid(first + 1, last - first - 1).trimmed() + '\n';
     }
 
+    // Unbuffered, so that a short write shows in the count: Qt 6.4's buffered
+    // save file commits a cut file when its last flush fails.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(QStringLiteral("Не удалось открыть файл для записи: %1").arg(path));
     if (out.write(bytes) != bytes.size() || !out.commit())
         return failure(QStringLiteral("Не удалось сохранить JSON: %1").arg(path));

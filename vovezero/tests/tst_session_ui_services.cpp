@@ -1,6 +1,7 @@
 // The session's services for the UI around a project: JSON documents written
 // from QML values, the title, the clipboard, the project folder and the
 // geometry forwarders.
+#include "file_size_limit.h"
 #include "session_test_support.h"
 #include "vovezero/kvrd_bridge.h"
 #include "vovezero/project_session.h"
@@ -53,6 +54,7 @@ private slots:
     void saveJson();
     void saveJsonFailures();
     void saveJsonKeepsOldContentOnFailure();
+    void saveJsonOnFullDisk();
     void title();
     void treeServices();
     void selectionRefusals();
@@ -153,6 +155,26 @@ void TestSessionUiServices::saveJsonKeepsOldContentOnFailure()
         QSKIP("the folder's permissions do not bind this user");
     QCOMPARE(reply.value("success"), QVariant(false));
     QCOMPARE(readFile(path), QByteArray("[1]\n"));
+}
+
+// A disk that fills during the write: failure reported, the earlier
+// document kept whole.
+void TestSessionUiServices::saveJsonOnFullDisk()
+{
+    const QString path = m_root.filePath(QStringLiteral("full.json"));
+    QVERIFY(session_test::writeFile(path, "[1]\n"));
+    ProjectSession session;
+    QVariantMap reply;
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.ok());
+        reply = session.saveJsonDocument(QUrl::fromLocalFile(path), QString(4096, u'x'));
+    }
+    QCOMPARE(reply.value("success"), QVariant(false));
+    QCOMPARE(reply.value("error").toString(), QStringLiteral("Не удалось сохранить JSON: %1").arg(path));
+    QCOMPARE(readFile(path), QByteArray("[1]\n"));
+    QCOMPARE(QDir(m_root.path()).entryList({QStringLiteral("full.json.*")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestSessionUiServices::title()

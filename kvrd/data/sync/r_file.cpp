@@ -168,9 +168,11 @@ void r_file::saveToLocal()
     }
 
     // The target is replaced only by the commit's rename: never written in place.
+    // Unbuffered, so that a short write shows in the count: Qt 6.4's buffered
+    // save file commits a cut file when its last flush fails.
     QSaveFile file(target);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(tr("Cannot write %1: %2").arg(target, file.errorString()));
         return;
     }
