@@ -4,8 +4,10 @@
 //                (DiagnosticResultStore::read, what startBatch runs);
 //   preparation: startBatch with only-new over a point whose 10 recordings
 //                are all current (nothing runs): the whole GUI-thread stall;
-// against the same SELECT over a connection of the same options, reading
-// every value without parsing the JSON.
+// against the plain SELECT of the four columns (keys and result text) over a
+// connection of the same options, reading every value without parsing the
+// JSON. The read lets the database extract the two members the rule needs,
+// so it hands over less than the floor does.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
 
 #include "diagnostic_result_store.h"

@@ -140,6 +140,9 @@ void tst_diagnostic_batch_prepare::onlyNewConditions_data()
     QTest::newRow("row under another tag") << true << false << "tag = 'T2'" << 1;
     // 2: a result that is not empty.
     QTest::newRow("empty result") << true << false << "resultJSON = '{}'" << 1;
+    // Malformed text fails neither the read nor the batch: it is no result.
+    QTest::newRow("malformed result") << true << false << "resultJSON = '{\"last\": '" << 1;
+    QTest::newRow("result is an array") << true << false << "resultJSON = '[1]'" << 1;
     // 3: no failed or CSV classification, classifier on or off.
     QTest::newRow("failed classification") << true << false << set("__classifier.success", "false") << 1;
     QTest::newRow("CSV classification, classifier off")
@@ -155,6 +158,8 @@ void tst_diagnostic_batch_prepare::onlyNewConditions_data()
                                   << set("__classifier.record_uuid",
                                          "\"7c9e6679-7425-40de-944b-e07fc1f90ae7\"")
                                   << 1;
+    QTest::newRow("classification not an object, classifier off")
+        << false << false << set("__classifier", "\"done\"") << 0;
     QTest::newRow("other script, classifier off")
         << false << false << set("__classifier.script", "\"old.js\"") << 0;
     // 5: the same selection; a missing one is the whole recording.
@@ -163,6 +168,7 @@ void tst_diagnostic_batch_prepare::onlyNewConditions_data()
         << set("__vovezeroSignalSelection",
                R"({"enabled": true, "ranges": [{"from": 0, "to": 1, "enabled": true}]})")
         << 1;
+    QTest::newRow("selection not an object") << true << false << set("__vovezeroSignalSelection", "5") << 1;
     QTest::newRow("no selection") << true << false
                                   << "resultJSON = json_remove(resultJSON, '$.__vovezeroSignalSelection')"
                                   << 0;
