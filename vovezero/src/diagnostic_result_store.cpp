@@ -13,11 +13,31 @@
 
 namespace {
 
+// The members of every stored result of a tag that the only-new rule reads;
+// text that is no JSON object reads as an empty result. CASE guards every
+// JSON function against malformed text, which would fail the statement.
+const QString storedResultsSql = QStringLiteral(
+    "SELECT objectUUID, pointUUID, recordUUID,"
+    " CASE WHEN json_valid(resultJSON) AND json_type(resultJSON) = 'object'"
+    "  THEN EXISTS (SELECT 1 FROM json_each(resultJSON)) ELSE 0 END,"
+    " CASE WHEN json_valid(resultJSON) AND json_type(resultJSON, '$.__classifier') = 'object'"
+    "  THEN json_extract(resultJSON, '$.__classifier') END,"
+    " CASE WHEN json_valid(resultJSON) THEN json_type(resultJSON, '$.__vovezeroSignalSelection') END,"
+    " CASE WHEN json_valid(resultJSON) AND json_type(resultJSON, '$.__vovezeroSignalSelection') = 'object'"
+    "  THEN json_extract(resultJSON, '$.__vovezeroSignalSelection') END"
+    " FROM pointResults WHERE tag = ?");
+
 const QString missingDatabase = QStringLiteral("База результатов не найдена.");
 
 QString indented(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// A member's JSON text as the database extracted it.
+QJsonValue objectOf(const QVariant& text)
+{
+    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
 }
 
 bool sameUuid(const QJsonValue& value, const QUuid& uuid)
@@ -93,8 +113,7 @@ bool DiagnosticResultStore::read(const QString& path, const QString& tag, Stored
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT objectUUID, pointUUID, recordUUID, resultJSON FROM pointResults WHERE tag = ?"))) {
+    if (!query.prepare(storedResultsSql)) {
         error = query.lastError().text();
         return false;
     }
@@ -105,8 +124,17 @@ bool DiagnosticResultStore::read(const QString& path, const QString& tag, Stored
     }
     while (query.next()) {
         const QString key = query.value(0).toString() + query.value(1).toString() + query.value(2).toString();
-        // Text that is no JSON object reads as an empty object.
-        out.insert(key, QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object());
+        StoredResult stored;
+        stored.nonEmpty = query.value(3).toBool();
+        if (stored.nonEmpty) {
+            if (!query.isNull(4))
+                stored.classifier = objectOf(query.value(4));
+            if (query.value(5).toString() == QLatin1String("object"))
+                stored.selection = objectOf(query.value(6));
+            else if (!query.isNull(5))
+                stored.selection = QJsonValue::Null;
+        }
+        out.insert(key, stored);
     }
     if (query.lastError().isValid()) {
         error = query.lastError().text();
@@ -127,10 +155,9 @@ bool DiagnosticResultStore::isCurrent(const StoredResults& stored, const QString
                                       const QJsonObject& selection)
 {
     const auto found = stored.constFind(key);
-    if (found == stored.constEnd() || found->isEmpty())
+    if (found == stored.constEnd() || !found->nonEmpty)
         return false;
-    const QJsonObject& result = *found;
-    const QJsonValue classifierValue = result.value(QLatin1String("__classifier"));
+    const QJsonValue& classifierValue = found->classifier;
     if (classifierValue.isObject()) {
         const QJsonObject classifier = classifierValue.toObject();
         if (classifier.value(QLatin1String("success")).toBool() != true ||
@@ -148,7 +175,7 @@ bool DiagnosticResultStore::isCurrent(const StoredResults& stored, const QString
             !sameUuid(classifier.value(QLatin1String("record_uuid")), record))
             return false;
     }
-    const QJsonValue storedSelection = result.value(QLatin1String("__vovezeroSignalSelection"));
+    const QJsonValue& storedSelection = found->selection;
     const QJsonObject applied =
         storedSelection.isUndefined() ? DiagnosticSignalRanges::fullSelection() : storedSelection.toObject();
     if (applied != selection)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
@@ -33,8 +34,19 @@ public:
         QDateTime recordDate;
     };
 
-    // Stored result documents of a tag by storedKey of their row's texts.
-    using StoredResults = QHash<QString, QJsonObject>;
+    // What the only-new rule reads of a stored result document: whether it
+    // is a non-empty object, its "__classifier" (an object, else undefined)
+    // and its "__vovezeroSignalSelection" (undefined when missing, null when
+    // not an object).
+    struct StoredResult
+    {
+        bool nonEmpty = false;
+        QJsonValue classifier = QJsonValue::Undefined;
+        QJsonValue selection = QJsonValue::Undefined;
+    };
+
+    // Stored results of a tag by key() of their row's texts.
+    using StoredResults = QHash<QString, StoredResult>;
 
     // Milliseconds a connection waits for a lock held by another one.
     static constexpr int busyTimeoutMs = 1000;
@@ -46,7 +58,9 @@ public:
     // its own transaction. False with the error text.
     static bool write(const QString& path, const Row& row, QString& error);
 
-    // Every row of the tag, read-only. False with the error text.
+    // Every row of the tag, read-only; the database extracts the two members,
+    // so that large result documents are never handed over and parsed whole.
+    // False with the error text.
     static bool read(const QString& path, const QString& tag, StoredResults& out, QString& error);
 
     // The lookup key: braced lower-case UUID texts, concatenated.

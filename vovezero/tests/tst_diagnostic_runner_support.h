@@ -132,3 +132,108 @@ struct Project
 };
 
 } // namespace runner_test
+
+// ---------------------------------------------------------------------------
+// Batch runs over the result bridge's plant project (Station > Pump > P0, P1;
+// a top-level P2), with real recordings, a script "run.js" and the object's
+// classifier settings.
+
+#include "kvrd_bridge_test_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace batch_test {
+
+// One interval of one second, then the end: the last value of channel 0.
+inline const QByteArray oneSecond = "kvr.diagnostic.interval = 1;\n"
+                                    "function diagnose() {\n"
+                                    "    kvr.results = {last: kvr.analog_inputs[0].back_value};\n"
+                                    "    kvr.diagnostic.stop();\n"
+                                    "}\n";
+
+struct Plant : bridge_test::Project
+{
+    Plant()
+    {
+        QDir(folder()).mkpath(QStringLiteral("scripts"));
+        QDir(folder()).mkpath(QStringLiteral("hw"));
+        kvr::scr::engine::hw_path = folder() + QStringLiteral("hw");
+        runner_test::writeFile(scriptPath(QStringLiteral("run.js")), oneSecond);
+    }
+
+    QString scriptPath(const QString& name) const { return folder() + QStringLiteral("scripts/") + name; }
+    QString pointText(int i) const { return points[i].toString(); }
+
+    // A recording of point i used for diagnostics; a real WAV of `frames`
+    // frames at 1000 Hz unless withFile is false.
+    QUuid record(int i, const QString& name, int day, bool withFile = true, int frames = 2000) const
+    {
+        QDir().mkpath(pointFolder(i));
+        if (withFile)
+            runner_test::writeRecording(pointFolder(i), name, 1000, 2, quint64(frames));
+        kvrd::data::recordModels::records_item item;
+        item.recordFileName = name + QStringLiteral(".wav");
+        item.recordPath = pointFolder(i);
+        item.timestamp = bridge_test::at(day);
+        item.isUseForDiagn = true;
+        point(i)->recordsModel->addItem(&item);
+        return item.uuid;
+    }
+
+    // The record reference the runner's selection calls take.
+    QJsonObject reference(int i, const QUuid& record, const QString& name) const
+    {
+        return QJsonObject{{"recordUUID", record.toString(QUuid::WithoutBraces)},
+                           {"pointUUID", points[i].toString(QUuid::WithoutBraces)},
+                           {"recordOptions", QJsonObject{{"recordFileName", name + QStringLiteral(".wav")},
+                                                         {"recordPath", pointFolder(i)}}}};
+    }
+
+    // Classifier settings of point i on the pump: one parameter read from
+    // the result key `path` against a model around 1000 ("last" of run.js
+    // is 999), for the script `script`.
+    void classifier(int i, bool enabled, const QString& path = QStringLiteral("last"),
+                    const QString& script = QStringLiteral("run.js")) const
+    {
+        const QJsonObject own{
+            {"classifier_enabled", enabled},
+            {"classifier_script", script},
+            {"classifier_model",
+             QJsonObject{{"version", 2}, {"training_data", QJsonArray{QJsonArray{990, 999, 1010}}}}},
+            {"name_params_arr", QJsonArray{"last"}},
+            {"weights", QJsonArray{1}},
+            {"deviation_limits", QJsonArray{10}},
+            {"classifier_result_paths", QJsonArray{path}}};
+        const QJsonObject custom{
+            {"classifier_points", QJsonObject{{points[i].toString(QUuid::WithoutBraces), own}}}};
+        pumpNode()->customOptionsString =
+            QString::fromUtf8(QJsonDocument(custom).toJson(QJsonDocument::Compact));
+    }
+
+    // The first column of every row of a query on a connection of its own.
+    QStringList column(const QString& sql) const
+    {
+        QStringList out;
+        const QString name = QStringLiteral("test-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(databasePath());
+            QSqlQuery query(db);
+            if (db.open() && query.exec(sql))
+                while (query.next())
+                    out.append(query.value(0).toString());
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+
+    QJsonObject json(const QString& sql) const
+    {
+        return QJsonDocument::fromJson(column(sql).value(0).toUtf8()).object();
+    }
+};
+
+} // namespace batch_test
