@@ -128,6 +128,7 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ProjectSession::flushMarkers);
     m_recentProjects = vovezero::ProjectRecentStore::load();
+    classifierMonitorTimer();
 }
 
 ProjectSession::~ProjectSession()
@@ -506,7 +507,8 @@ bool ProjectSession::restoreLastProject()
 
 void ProjectSession::cancelClassifierModelBuild()
 {
-    // The classifier's model build is cancelled here by the classifier.
+    if (classifierBuildWatcher)
+        classifierBuildWatcher->cancel();
 }
 
 void ProjectSession::cancelClassifierTest(const QString& requestId)
@@ -517,10 +519,9 @@ void ProjectSession::cancelClassifierTest(const QString& requestId)
 
 void ProjectSession::stopClassifierMonitoring()
 {
-    if (!m_classifier.monitoring && m_classifier.monitorStatus.isEmpty())
-        return;
+    classifierMonitorTimer()->stop();
     m_classifier.monitoring = false;
-    m_classifier.monitorStatus.clear();
+    m_classifier.monitorStatus = QStringLiteral("Мониторинг приостановлен.");
     emit classifierMonitorChanged();
 }
 
@@ -546,7 +547,7 @@ void ProjectSession::onRecorderStateChanged()
 
 void ProjectSession::onProjectAboutToChange()
 {
-    m_classifier.monitoring = false;
+    stopClassifierMonitoring();
     m_classifier.monitorStatus.clear();
     emit classifierMonitorChanged();
 }

@@ -743,7 +743,9 @@ private slots:
         QVERIFY(session.openPath(m_a));
         QVERIFY(!capture->recording());
         QCOMPARE(capture->status(), QStringLiteral("Запись завершена. Векторов: 0."));
-        QCOMPARE(monitor.size(), 1);
+        // Monitoring is stopped, then its status emptied: two announcements.
+        QCOMPARE(monitor.size(), 2);
+        QCOMPARE(session.classifierMonitorStatus(), QString());
     }
 };
 

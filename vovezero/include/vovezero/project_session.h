@@ -49,7 +49,11 @@
 #include <memory>
 
 class BackgroundTasks;
+class QJsonObject;
+template <typename T>
+class QFutureWatcher;
 class QProcess;
+class QTimer;
 class ClassifierCapture;
 class DiagnosticRunner;
 class KvrdBridge;
@@ -494,4 +498,49 @@ public:
     Q_INVOKABLE QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIndexes,
                                                int maxPoints = 1200) const;
     // --- end classifier CSV ---
+    // --- classifier settings and monitoring ---
+public:
+    Q_PROPERTY(bool classifierMonitoringAvailable READ classifierMonitoringAvailable CONSTANT)
+    Q_PROPERTY(
+        QString classifierMonitoringUnavailableReason READ classifierMonitoringUnavailableReason CONSTANT)
+
+    // A point's classifier settings, for the object node or one of its point
+    // nodes. Replies are maps; a failure is {success: false, error: text}.
+    Q_INVOKABLE QVariantMap classifierSettings(QObject* targetNode);
+    // The parameter table; drops the model and switches classification off.
+    Q_INVOKABLE QVariantMap saveClassifierSettings(QObject* targetNode, const QVariantMap& settings);
+    // The training CSV (copied into the project), its columns and row ranges;
+    // drops the model and switches classification off.
+    Q_INVOKABLE QVariantMap saveClassifierTrainingSource(QObject* targetNode, const QVariantMap& settings);
+    // Classification of records on or off, the result paths and the script.
+    Q_INVOKABLE QVariantMap saveClassifierApplication(QObject* targetNode, const QVariantMap& settings);
+
+    // Automatic CSV monitoring is switched off: these answer so and store nothing.
+    bool classifierMonitoringAvailable() const { return false; }
+    QString classifierMonitoringUnavailableReason() const;
+    Q_INVOKABLE QVariantMap saveClassifierMonitoring(QObject* targetNode, const QVariantMap& settings);
+    Q_INVOKABLE QVariantMap runClassifierMonitoring(QObject* targetNode);
+
+    // The model build of a point on the task pool: {success: true} when
+    // started; the outcome comes with classifierBuildFinished.
+    Q_INVOKABLE QVariantMap startClassifierModelBuild(QObject* targetNode);
+    // The same computation on the calling thread, stored as by the build.
+    Q_INVOKABLE QVariantMap buildClassifierModel(QObject* targetNode);
+    // Stores a successful build reply in the point's settings when they still
+    // equal `expectedSettings`, and saves the project; answers the final reply.
+    QVariantMap saveBuiltClassifierModel(QObject* point, const QString& expectedSettings,
+                                         const QVariantMap& reply);
+
+public slots:
+    void pollClassifierMonitoring();
+
+private:
+    // The common store of the parameter and training source saves: the entry
+    // rewritten, the project marked changed and saved, rolled back on failure.
+    QVariantMap storeClassifierSettings(QObject* targetNode, const QJsonObject& base);
+    QTimer* classifierMonitorTimer();
+    QTimer* m_classifierMonitorTimer = nullptr;
+    // The running build's watcher; null when none runs.
+    QFutureWatcher<QVariantMap>* classifierBuildWatcher = nullptr;
+    // --- end classifier settings and monitoring ---
 };
