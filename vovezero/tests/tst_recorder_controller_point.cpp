@@ -395,6 +395,33 @@ private slots:
         QVERIFY(p.f->session->dirty());
     }
 
+    // The point settings also wait for a connection attempt and the session's runner.
+    void savePointSettingsWhileBusy_data()
+    {
+        QTest::addColumn<bool>("runner");
+        QTest::newRow("connecting") << false;
+        QTest::newRow("diagnostic runner") << true;
+    }
+
+    void savePointSettingsWhileBusy()
+    {
+        QFETCH(bool, runner);
+        const QJsonObject a = device("w420", "2", {channel(0, "a")});
+        const QString pa = newUuid();
+        PointProject p({a}, {point(pa, "P", uuidOf(a), {0})});
+        RecorderController* recorder = p.recorder();
+        QVERIFY(recorder->configureRoute("point", uuidOf(a), pa));
+        if (runner)
+            p.f->session->diagnosticRunner()->setTestRunning(true);
+        else
+            recorder->setTestState({.connecting = true});
+        QVERIFY(!recorder->savePointSettings(5, {}));
+        QCOMPARE(recorder->errorMessage(), QStringLiteral("Дождитесь завершения текущей операции."));
+        QCOMPARE(p.pointOf(pa)->defaultRecordTime, 10);
+        if (runner)
+            p.f->session->diagnosticRunner()->setTestRunning(false);
+    }
+
     void pointRecords()
     {
         const QJsonObject a = device("w420", "2", {channel(0, "a")});
