@@ -365,6 +365,8 @@ private:
 
     // Route (recorder_controller_route.cpp).
     void rebuildRoutePoints();
+    // The map of one route entry for the UI; empty when its point is gone.
+    QVariantMap pointMap(const RouteEntry& entry, int index) const;
     void clearRoute();
     void rememberRoute();
     void restoreRoute();
