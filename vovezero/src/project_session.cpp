@@ -381,7 +381,8 @@ void ProjectSession::handToControllers(kvrd::data::project* project)
     }
 }
 
-bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, const QString& path)
+bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
+                                    bool created)
 {
     if (!next)
         return false;
@@ -395,8 +396,9 @@ bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, c
     loadMarkers();
     handToControllers(m_project.get());
     clearError();
-    rememberCurrentProject();
-    m_dirty = false;
+    if (!created)
+        rememberCurrentProject();
+    m_dirty = created;
     emit dirtyChanged();
     emit projectChanged();
     return true;
