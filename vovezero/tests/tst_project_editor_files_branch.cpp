@@ -363,6 +363,26 @@ private slots:
         QCOMPARE(childNames(f.editor()->snapshot(), "").last(), QStringLiteral("Новая"));
     }
 
+    // Both refuse while the project may not be edited, the export too.
+    void refusedWhileNotEditable()
+    {
+        Fixture f;
+        QTemporaryDir out;
+        const QString path = writeJson(out, "g.json", R"({"nodeType": 0, "name": "g"})");
+        f.editor()->setTestExchangeBusy(true);
+        const QString busy = f.editor()->editable();
+        QVERIFY(!busy.isEmpty());
+        QCOMPARE(errorOf(f.editor()->exportBranch("0", QUrl::fromLocalFile(out.filePath("e.json")))), busy);
+        QCOMPARE(errorOf(f.editor()->importBranch("", QUrl::fromLocalFile(path))), busy);
+        f.editor()->setTestExchangeBusy(false);
+        QVERIFY(!QFileInfo::exists(out.filePath("e.json")));
+        QCOMPARE(copyCount(f), 0);
+
+        ProjectSession none;
+        QCOMPARE(errorOf(none.editor()->importBranch("", QUrl::fromLocalFile(path))),
+                 QStringLiteral("Нет открытого проекта."));
+    }
+
     // A recovery copy that cannot be committed stops the import unchanged.
     void failedCopyStopsImport()
     {
