@@ -270,43 +270,9 @@ QVariantMap ProjectEditor::defaults(const QString& kind) const
     return {};
 }
 
-QVariantMap ProjectEditor::createProject(const QUrl& folder, const QString& name, bool w460)
-{
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
-    Q_UNUSED(w460);
-    return response(false, notAvailableText);
-}
+// createProject, exportBranch, importBranch and the scheme files: project_editor_files.cpp.
 
 // remove, clone, pasteNode, moveNode, attachPoint(s) and assignDevice: project_editor_structure.cpp.
-
-QVariantMap ProjectEditor::exportBranch(const QString& key, const QUrl& file)
-{
-    Q_UNUSED(key);
-    Q_UNUSED(file);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::importBranch(const QString& parentKey, const QUrl& file)
-{
-    Q_UNUSED(parentKey);
-    Q_UNUSED(file);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::attachSchemeFile(const QString& nodeKey, const QUrl& source, bool replaceExisting)
-{
-    Q_UNUSED(nodeKey);
-    Q_UNUSED(source);
-    Q_UNUSED(replaceExisting);
-    return unavailable();
-}
-
-QVariantMap ProjectEditor::detachSchemeFile(const QString& nodeKey)
-{
-    Q_UNUSED(nodeKey);
-    return unavailable();
-}
 
 QVariantMap ProjectEditor::unavailable() const
 {

@@ -382,7 +382,8 @@ void ProjectSession::handToControllers(kvrd::data::project* project)
     }
 }
 
-bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, const QString& path)
+bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
+                                    bool created)
 {
     if (!next)
         return false;
@@ -396,8 +397,9 @@ bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, c
     loadMarkers();
     handToControllers(m_project.get());
     clearError();
-    rememberCurrentProject();
-    m_dirty = false;
+    if (!created)
+        rememberCurrentProject();
+    m_dirty = created;
     emit dirtyChanged();
     emit projectChanged();
     return true;

@@ -149,8 +149,10 @@ public:
     // Makes `next` (loaded) the open project under `path`: the announcement,
     // the controllers handed null, the old project destroyed, the new state,
     // the controllers handed the new project, the flag cleared and the change
-    // announced. The load stage and the editor's creation of a project share it.
-    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path);
+    // announced. The load stage and the editor's creation of a project share it;
+    // a created project (`created`) stays dirty and out of the recent list
+    // until its first save.
+    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path, bool created = false);
     void finishOpening(bool ok);
 
     // Closing and saving.
