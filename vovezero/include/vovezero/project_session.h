@@ -494,4 +494,10 @@ public:
     Q_INVOKABLE QVariantMap classifierCsvChart(const QString& file, const QVariantList& columnIndexes,
                                                int maxPoints = 1200) const;
     // --- end classifier CSV ---
+    // --- device exchange ---
+public:
+    // Sets the unsaved-changes flag, emitting dirtyChanged() only when it was
+    // clear; no projectChanged() (the device import emits it once at its end).
+    void markDirty();
+    // --- end device exchange ---
 };
