@@ -122,10 +122,16 @@ private slots:
     void recordJobFileAppended();
     void deletionKeepsTouchedFile();
     void verifiedCopyCases();
+    void tmpfsVolumeAndProjectFolder();
 };
 
 void TestProjectEditorExchange::initTestCase()
 {
+    // A run inside a private mount namespace shares its parent's templates.
+    if (const QString shared = qEnvironmentVariable("EXCHANGE_TEMPLATES"); !shared.isEmpty()) {
+        templates = shared;
+        return;
+    }
     static QTemporaryDir dir;
     QVERIFY(dir.isValid());
     templates = dir.path();
@@ -657,6 +663,62 @@ void TestProjectEditorExchange::verifiedCopyCases()
     QVERIFY(QFile::link(source, dir.filePath("link")));
     QVERIFY(!copy(dir.filePath("link")));
     QCOMPARE(session_test::readFile(dir.filePath("short")), changed.left(10));
+}
+
+void TestProjectEditorExchange::tmpfsVolumeAndProjectFolder()
+{
+    const QString mount = qEnvironmentVariable("EXCHANGE_TMPFS");
+    if (mount.isEmpty()) {
+        // Runs this function again in a private mount namespace with a 1 MiB
+        // tmpfs as its temporary folder, where the project is created.
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            QSKIP("no private mount namespace here");
+        QTemporaryDir point;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("EXCHANGE_TMPFS"), point.path());
+        env.insert(QStringLiteral("EXCHANGE_TEMPLATES"), templates);
+        env.insert(QStringLiteral("TMPDIR"), point.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 77; exec \"$1\" "
+                                    "tmpfsVolumeAndProjectFolder"),
+                     point.path(), QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(50000));
+        if (child.exitCode() == 77)
+            QSKIP("tmpfs cannot be mounted here");
+        QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+        return;
+    }
+
+    // The tmpfs is a mounted volume; with a description it is a device.
+    QVERIFY(session_test::writeFile(mount + "/device.json", R"({"model": "T", "sn": "1"})"));
+    Fixture f;
+    QVERIFY(f.dir.path().startsWith(mount));
+    bool listed = false;
+    for (const QVariant& target : f.editor()->deviceTargets())
+        listed = listed || target.toMap().value("rootPath").toString() == mount;
+    QVERIFY(listed);
+
+    // Recordings larger than what is left of the 1 MiB: copies fail, counted,
+    // and the device keeps the files of every recording not imported.
+    QTemporaryDir device(templates + QStringLiteral("/device-XXXXXX"));
+    const QString source = deviceFolder(device.path(), bearingPoint);
+    for (const char* name : {"r1.wav", "r2.wav", "r3.wav"})
+        putRecord(source, name, wav("big"));
+    QSignalSpy imported(f.editor(), &ProjectEditor::deviceImportFinished);
+    QVERIFY(f.editor()->startDeviceImport(QUrl::fromLocalFile(device.path()), true));
+    const QVariantMap reply = waitFor(imported);
+    QVERIFY(reply.value("failed").toInt() >= 1);
+    QCOMPARE(reply.value("count").toInt() + reply.value("failed").toInt(), 3);
+    QCOMPARE(reply.value("deleted").toInt(), reply.value("count").toInt());
+    QCOMPARE(QDir(source).entryList({"*.wav"}, QDir::Files).size(), reply.value("failed").toInt());
+    // No temporary file of a failed save stays behind.
+    for (const QString& name :
+         QDir(deviceFolder(f.dir.path(), bearingPoint)).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(name.endsWith(".wav") || name.endsWith(".info"), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestProjectEditorExchange)
