@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace editor_test;
 using kvrd::data::recordModels::records_item;
@@ -120,6 +121,8 @@ private slots:
     void syncImportCaseTwinFolder();
     void recordJobCancelMidCopy();
     void recordJobFileAppended();
+    void recordJobRefusesLinksAndSpecialFiles_data();
+    void recordJobRefusesLinksAndSpecialFiles();
     void deletionKeepsTouchedFile();
     void verifiedCopyCases();
     void tmpfsVolumeAndProjectFolder();
@@ -606,6 +609,49 @@ void TestProjectEditorExchange::recordJobFileAppended()
     QVERIFY(appended);
     QVERIFY(!reply.value("success").toBool());
     QCOMPARE(reply.value("error").toString(), QStringLiteral("Файл изменился во время копирования: big.wav"));
+}
+
+void TestProjectEditorExchange::recordJobRefusesLinksAndSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("WAV is a link") << "wav link";
+    QTest::newRow("sidecar is a link") << "info link";
+    QTest::newRow("sidecar is a FIFO") << "info fifo";
+    QTest::newRow("point folder of the project is a link") << "target link";
+    QTest::newRow("records folder of the project is a link") << "records link";
+}
+
+void TestProjectEditorExchange::recordJobRefusesLinksAndSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir device, project, elsewhere;
+    putRecord(elsewhere.path(), "real.wav");
+    const QString folder = device.filePath("p");
+    putRecord(folder, "r.wav");
+    const QString source = folder + "/r.wav";
+    const QString targetDir = project.filePath("records/{x}");
+    if (kind == "wav link") {
+        QVERIFY(QFile::remove(source));
+        QVERIFY(QFile::link(elsewhere.filePath("real.wav"), source));
+    } else if (kind == "info link") {
+        QVERIFY(QFile::remove(source + ".info"));
+        QVERIFY(QFile::link(elsewhere.filePath("real.wav.info"), source + ".info"));
+    } else if (kind == "info fifo") {
+        // Opened blocking, a FIFO would hang the job until a writer came.
+        QVERIFY(QFile::remove(source + ".info"));
+        QCOMPARE(::mkfifo(QFile::encodeName(source + ".info").constData(), 0600), 0);
+    } else if (kind == "target link") {
+        QVERIFY(QDir().mkpath(project.filePath("records")));
+        QVERIFY(QFile::link(elsewhere.path(), targetDir));
+    } else {
+        QVERIFY(QFile::link(elsewhere.path(), project.filePath("records")));
+    }
+    const auto reply =
+        vovezero::exchange::importDeviceRecord({{"sourcePath", source}, {"fileName", "r.wav"}}, targetDir,
+                                               std::make_shared<std::atomic<bool>>(false), {});
+    QCOMPARE(reply.value("error").toString(),
+             QStringLiteral("Исходная запись или папка назначения недоступна."));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), (QStringList{"real.wav", "real.wav.info"}));
 }
 
 void TestProjectEditorExchange::deletionKeepsTouchedFile()
