@@ -30,7 +30,6 @@ const QString noProjectText = QStringLiteral("Нет открытого прое
 const QString openingText = QStringLiteral("Дождитесь завершения открытия проекта.");
 const QString diagnosticText = QStringLiteral("Сначала завершите или остановите диагностику.");
 const QString recorderText = QStringLiteral("Перед редактированием проекта отключите устройство рекордера.");
-const QString cancellingText = QStringLiteral("Отмена получения данных…");
 // The answer of an operation that this build does not offer yet.
 const QString notAvailableText = QStringLiteral("Операция пока недоступна.");
 
@@ -57,25 +56,6 @@ QObject* ProjectEditor::catalogModel() const
     return m_catalog;
 }
 
-double ProjectEditor::exchangeProgress() const
-{
-    const auto total = m_exchange.queue.size();
-    if (total == 0)
-        return 0.0;
-    double fraction = 0.0;
-    if (const BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty()) {
-        const QVariantList jobs = tasks->tasks();
-        for (const QVariant& job : jobs) {
-            const QVariantMap entry = job.toMap();
-            if (entry.value(QStringLiteral("id")).toString() == m_exchange.jobId) {
-                fraction = std::clamp(entry.value(QStringLiteral("progress")).toInt(), 0, 100) / 100.0;
-                break;
-            }
-        }
-    }
-    return std::min(1.0, (m_exchange.processed + fraction) / double(total));
-}
-
 QString ProjectEditor::editable() const
 {
     if (m_exchange.busy)
@@ -97,6 +77,8 @@ void ProjectEditor::beginChange()
         bridge->setProject(nullptr);
 }
 
+// The device exchange: project_editor_exchange.cpp.
+
 void ProjectEditor::endChange()
 {
     kvrd::data::project* project = m_session->project();
@@ -107,35 +89,6 @@ void ProjectEditor::endChange()
     if (RecorderController* recorder = m_session->recorder())
         recorder->refresh();
     m_session->markProjectChanged();
-}
-
-bool ProjectEditor::startDeviceScan(const QUrl& deviceRoot)
-{
-    Q_UNUSED(deviceRoot);
-    const QString refusal = editable();
-    emit deviceScanFinished(response(false, refusal.isEmpty() ? notAvailableText : refusal));
-    return false;
-}
-
-bool ProjectEditor::startDeviceImport(const QUrl& deviceRoot, bool deleteImported)
-{
-    Q_UNUSED(deviceRoot);
-    Q_UNUSED(deleteImported);
-    const QString refusal = editable();
-    emit deviceImportFinished(response(false, refusal.isEmpty() ? notAvailableText : refusal));
-    return false;
-}
-
-void ProjectEditor::cancelDeviceExchange()
-{
-    if (!m_exchange.busy)
-        return;
-    ++m_cancelCount;
-    m_exchange.cancelRequested = true;
-    m_exchange.status = cancellingText;
-    if (BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty())
-        tasks->cancel(m_exchange.jobId);
-    emit exchangeProgressChanged();
 }
 
 QVariantMap ProjectEditor::snapshot() const
@@ -189,42 +142,6 @@ QVariantMap ProjectEditor::nodeAppearances() const
     if (project && project->mainModel)
         appendNodeAppearances(project->mainModel->invisibleRootItem(), project->pointsModel, map);
     return map;
-}
-
-QVariantList ProjectEditor::deviceTargets() const
-{
-    return {};
-}
-
-QVariantList ProjectEditor::mobileRoute(const QString& deviceUuid) const
-{
-    Q_UNUSED(deviceUuid);
-    return {};
-}
-
-QVariantMap ProjectEditor::exportMobileRoute(const QString& deviceUuid, const QVariantList& pointUuids,
-                                             const QUrl& destination, const QString& routeName,
-                                             bool destinationIsDevice)
-{
-    Q_UNUSED(deviceUuid);
-    Q_UNUSED(pointUuids);
-    Q_UNUSED(destination);
-    Q_UNUSED(routeName);
-    Q_UNUSED(destinationIsDevice);
-    return response(false, notAvailableText);
-}
-
-QVariantMap ProjectEditor::scanDeviceRecords(const QUrl& deviceRoot)
-{
-    Q_UNUSED(deviceRoot);
-    return response(false, notAvailableText);
-}
-
-QVariantMap ProjectEditor::importDeviceRecords(const QUrl& deviceRoot, bool deleteImported)
-{
-    Q_UNUSED(deviceRoot);
-    Q_UNUSED(deleteImported);
-    return unavailable();
 }
 
 QVariantMap ProjectEditor::defaults(const QString& kind) const

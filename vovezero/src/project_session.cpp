@@ -1442,3 +1442,12 @@ QVariantMap ProjectSession::classifierCsvChart(const QString& file, const QVaria
     return vovezero::classifier::classifierCsvChart(file, columnIndexes, maxPoints);
 }
 // --- end classifier CSV ---
+// --- device exchange ---
+void ProjectSession::markDirty()
+{
+    if (!m_dirty) {
+        m_dirty = true;
+        emit dirtyChanged();
+    }
+}
+// --- end device exchange ---

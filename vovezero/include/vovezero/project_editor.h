@@ -40,6 +40,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class ObjectCatalogModel;
 class ProjectSession;
 
@@ -111,6 +113,12 @@ public:
     // Test seam: whether an exchange with a route recorder's folder runs.
     void setTestExchangeBusy(bool busy);
     int cancelCount() const { return m_cancelCount; }
+    // --- device exchange ---
+    // Test seam: the root paths of the valid, ready mounted volumes in the
+    // system's order; an empty function restores the system's list.
+    using VolumeRoots = std::function<QStringList()>;
+    void setTestVolumeRoots(VolumeRoots roots) { m_volumeRoots = std::move(roots); }
+    // --- end device exchange ---
 
 signals:
     void exchangeProgressChanged();
@@ -144,6 +152,16 @@ private:
     QVariantMap applyDevice(const QString& key, const QVariantMap& values);
     // The editability refusal, or the reply of an operation this build does not offer.
     QVariantMap unavailable() const;
+
+    // --- device exchange ---
+    bool startExchange(const QUrl& deviceRoot, bool import, bool deleteImported);
+    void finishDeviceScan(const QVariantMap& reply, bool import);
+    void importNextDeviceRecord();
+    void finishDeviceRecord(const QVariantMap& entry, const QVariantMap& reply);
+    void finishDeviceDeletion(const QVariantMap& reply);
+    void finishDeviceExchange();
+    VolumeRoots m_volumeRoots;
+    // --- end device exchange ---
 
     ProjectSession* m_session;
     ObjectCatalogModel* m_catalog;

@@ -545,4 +545,10 @@ private:
     // The running build's watcher; null when none runs.
     QFutureWatcher<QVariantMap>* classifierBuildWatcher = nullptr;
     // --- end classifier settings and monitoring ---
+    // --- device exchange ---
+public:
+    // Sets the unsaved-changes flag, emitting dirtyChanged() only when it was
+    // clear; no projectChanged() (the device import emits it once at its end).
+    void markDirty();
+    // --- end device exchange ---
 };
