@@ -6,6 +6,7 @@ on standard output:
   {"event": "listening", "port": N}                      once, first
   {"event": "request", "seq": n, "method", "path", "endpoint", "query",
    "content_type", "body_size", "body_sha256", "json" (object or null),
+   "params" (the query as parse_qs reads it), "headers" (lower-case names),
    "body" (text, only up to 4096 bytes), "parts" (multipart: a list of
    {"headers": {lower-case name: value}, "size", "sha256"})}
                                                           when a request body
@@ -29,7 +30,8 @@ may carry an "id", which the acknowledgement echoes:
 An answer A is an object, every key optional:
   "status" (200), "json" (an object sent as the body), "body" (raw text),
   "body_size" (send that many bytes of a JSON object padded with spaces),
-  "headers" ({name: value}), "location" (a Location header), "hold" (a tag:
+  "headers" ({name: value}), "location" (a Location header), "drop_after"
+  (send only that many body bytes, then close the connection), "hold" (a tag:
   wait, up to 30 s, until released), "delay_ms" (wait first), "drip_ms" (send
   the body one byte at a time this far apart), "reset" (close the connection
   with a TCP reset instead of answering), "model" (true: after the hold or
@@ -160,6 +162,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_any()
 
+    def do_DELETE(self):
+        self.handle_any()
+
     def handle_any(self):
         body = self.read_body()
         url = urllib.parse.urlsplit(self.path)
@@ -181,7 +186,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"event": "request", "seq": number, "method": self.command, "path": path,
                  "endpoint": endpoint, "query": url.query, "content_type": content_type,
                  "body_size": len(body), "body_sha256": hashlib.sha256(body).hexdigest(),
-                 "json": payload}
+                 "json": payload, "params": urllib.parse.parse_qs(url.query, keep_blank_values=True),
+                 "headers": {name.lower(): value for name, value in self.headers.items()}}
         if len(body) <= 4096:
             entry["body"] = body.decode("utf-8", "replace")
         if content_type.startswith("multipart/"):
@@ -226,7 +232,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         try:
-            if "drip_ms" in answer:
+            if "drop_after" in answer:
+                # Part of the body, then the connection goes.
+                self.wfile.write(data[:answer["drop_after"]])
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+            elif "drip_ms" in answer:
                 for i in range(len(data)):
                     self.wfile.write(data[i:i + 1])
                     self.wfile.flush()
