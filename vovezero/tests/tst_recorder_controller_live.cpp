@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -336,6 +337,53 @@ private slots:
         recorder->advanceTestClock(3100);
         tick(recorder);
         QVERIFY(recorder->mnemonicValues().isEmpty());
+    }
+
+    // The data thread's own budget: set before any tick (no rates listed yet),
+    // 100 s with the trigger on at 2 x 21000 Hz needs 8400000 samples.
+    void captureBudget()
+    {
+        Connected c(QStringLiteral("2,ok"), 21000);
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        recorder->setTestLive({}, true);
+        QVERIFY(recorder->setOscilloscopeOption("windowSeconds", 100.0));
+        QVERIFY(recorder->setOscilloscopeOption("trigger", true));
+        pushSine(recorder, 0, 2100, 21000, 50);
+        tick(recorder);
+        const QString memory =
+            QStringLiteral("Недостаточно памяти для временного окна. Уменьшите ширину окна осциллографа.");
+        QCOMPARE(recorder->oscilloscopeStatus(), memory);
+        QCOMPARE(liveChannel(recorder, 0).value("dataError").toString(), memory);
+        // 99 s fits (8316000): capture resumes.
+        QVERIFY(recorder->setOscilloscopeOption("windowSeconds", 99.0));
+        pushSine(recorder, 2100, 2100, 21000, 50);
+        tick(recorder);
+        QCOMPARE(recorder->oscilloscopeStatus(), QStringLiteral("Ожидание триггера"));
+    }
+
+    void mnemonicConstant()
+    {
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        QStringList all = recorder->mnemonicMetricNames().keys();
+        QCOMPARE(all.size(), 14);
+        std::reverse(all.begin(), all.end());
+        recorder->setMnemonicMetrics({{"0", all}});
+        kvr::hw::adc* driver = recorder->testDriver();
+        std::vector<double> block(2 * 1000, -1.5);
+        driver->set_ai_data(block.data(), int(block.size()));
+        tick(recorder);
+        const QVariantMap values = recorder->mnemonicValues().value("0").toMap();
+        QCOMPARE(values.size(), 15);
+        const QVariantMap expected{
+            {"mean", -1.5},  {"median", -1.5},  {"rms", 1.5},      {"stddev", 0.0},   {"variance", 0.0},
+            {"crest", 1.0},  {"kurtosis", 0.0}, {"minimum", -1.5}, {"maximum", -1.5}, {"frequency", 0.0},
+            {"period", 0.0}, {"offset", -1.5},  {"peak", 0.0},     {"range", 0.0}};
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(std::abs(values.value(it.key()).toDouble() - it.value().toDouble()) < 1e-12,
+                     qPrintable(it.key() + ": " + values.value(it.key()).toString()));
     }
 
     void liveSpectrum()
