@@ -417,13 +417,24 @@ private slots:
                 peakX = line.toMap().value("x").toDouble();
             }
         QVERIFY2(std::abs(peakX - 1000.0) <= resolution, qPrintable(QString::number(peakX)));
+        // A data discontinuity clears every spectrum; the analysers start anew.
+        QVERIFY(QMetaObject::invokeMethod(recorder->testDriver()->kvr_device(), "data_discontinuity",
+                                          Qt::DirectConnection));
+        tick(recorder);
+        QVERIFY(recorder->liveSpectra().isEmpty());
+        for (int i = 0; i < 8 && recorder->liveSpectra().isEmpty(); ++i) {
+            pushSine(recorder, at, 2560, 25600, 1000);
+            at += 2560;
+            tick(recorder);
+        }
+        QVERIFY(recorder->liveSpectra().contains("1"));
         // The same call clears nothing; another order clears everything.
         recorder->setLiveSpectrumChannels(uuidOf(c.target), {1});
         QVERIFY(!recorder->liveSpectra().isEmpty());
         recorder->setLiveSpectrumChannels(uuidOf(c.target), {1, 0});
         recorder->setLiveSpectrumChannels(uuidOf(c.target), {0, 1});
         QVERIFY(recorder->liveSpectra().isEmpty());
-        QCOMPARE(spectra.size(), 2);
+        QCOMPARE(spectra.size(), 4);
         // No reception: nothing published.
         recorder->advanceTestClock(3100);
         tick(recorder);
