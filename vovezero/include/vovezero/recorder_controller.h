@@ -59,6 +59,7 @@ class analog_data;
 }
 namespace kvr::hw {
 class adc;
+class analog_input;
 class hw;
 } // namespace kvr::hw
 
@@ -135,8 +136,22 @@ public:
         std::size_t write = 0;       // next slot to write
         std::size_t filled = 0;      // valid samples, at most the capacity
         double rate = 0.0;           // rate of the content; 0 for a new ring
+
+        // Appends the channel's current block: a new rate restarts the ring,
+        // a larger capacity keeps the content at the front in time order, a
+        // smaller one empties the ring; only the block's last `capacity`
+        // samples are copied.
+        void append(const kvr::analog_data& channel, std::size_t capacity);
+        void append(const double* block, std::size_t count, double blockRate, std::size_t capacity);
+        // The valid samples, oldest first.
+        std::vector<double> snapshot() const;
     };
-    using MnemonicBuffer = ScopeBuffer;
+    // The one-second ring of a port with a chosen mnemonic metric.
+    struct MnemonicBuffer
+    {
+        ScopeBuffer buffer;      // capacity: one second of samples
+        qint64 lastUpdateMs = 0; // monotonic time of the latest append
+    };
 
     // The window of one port as the live tick cut it (GUI thread only).
     struct ScopeFrame
@@ -148,11 +163,15 @@ public:
         QVariantMap measurement;
     };
 
-    // One port of the live spectrum; the analyser is a child of its channel.
+    // One port of the live spectrum. The analyser (a kvr::math::fftw::ausp)
+    // is owned here, not by its input, and is made, read and deleted only
+    // under the device input lock; `ready` is written by its finished signal
+    // in the data thread, so the channel sits in a node-based map.
     struct SpectrumChannel
     {
-        int port = -1;
-        QPointer<QObject> analyser;
+        std::unique_ptr<QObject> analyser;
+        double rate = 0.0;
+        bool ready = false;
     };
 
     // One point of the route, by the tree it was built from.
@@ -356,7 +375,10 @@ private:
     qint64 connectElapsedMs() const;
     void dropLiveBuffers();
 
-    // Live data (recorder_controller_live.cpp).
+    // Live data (recorder_controller_live.cpp, _live_scope.cpp, _live_spectrum.cpp).
+    QVariantMap liveChannelMap(int index, const kvrd::data::signalModels::devices_signals_item& channel,
+                               const kvr::hw::analog_input& input, const QVariantMap& info, bool live) const;
+    void feedMnemonicBuffers(const kvr::hw::adc* adc);
     void updateMnemonicValues();
     void captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 previousDataMs);
     void updateOscilloscopeFrames();

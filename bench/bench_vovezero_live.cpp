@@ -1,0 +1,253 @@
+// The recorder controller's live hot paths next to their bare floors: the
+// block capture into the scope rings (8 channels at 51.2 kHz, 0.1 s blocks,
+// trigger on, as the data thread does it under the controller mutex), the
+// frame copy of every ring at the sample budget, the per-channel work of a
+// live tick, the span statistics over 10^6 samples and the fourteen mnemonic
+// metrics of 8 one-second rings.
+
+#include "live_scope_math.h"
+#include "vovezero/recorder_controller.h"
+
+#include "bench_floor.h"
+
+#include <kvr_math/moving_avg.h>
+#include <kvr_math/moving_crest.h>
+#include <kvr_math/moving_freq.h>
+#include <kvr_math/moving_kurt.h>
+#include <kvr_math/moving_max.h>
+#include <kvr_math/moving_median.h>
+#include <kvr_math/moving_min.h>
+#include <kvr_math/moving_msd.h>
+#include <kvr_math/moving_offset.h>
+#include <kvr_math/moving_peak.h>
+#include <kvr_math/moving_peak_to_peak.h>
+#include <kvr_math/moving_period.h>
+#include <kvr_math/moving_rms.h>
+#include <kvr_math/moving_var.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using Ring = RecorderController::ScopeBuffer;
+namespace moving = kvr::math::moving;
+
+namespace {
+
+constexpr int channels = 8;
+constexpr double rate = 51200.0;
+constexpr std::size_t blockFrames = 5120;
+
+std::vector<double> signal(std::size_t n, double frequency)
+{
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = std::sin(2 * M_PI * frequency * double(i) / rate) + 0.01 * double(i % 7);
+    return out;
+}
+
+void BM_CaptureFloor(benchmark::State& state)
+{
+    const std::vector<double> block = signal(blockFrames, 50);
+    std::vector<std::vector<double>> rings(channels, std::vector<double>(2 * 51200));
+    std::size_t at = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& ring : rings)
+            std::memcpy(ring.data() + at, block.data(), blockFrames * sizeof(double));
+        at = (at + blockFrames) % (2 * 51200 - blockFrames);
+        benchmark::ClobberMemory();
+    }
+    g_floorNs["capture"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_CaptureFloor)->Unit(benchmark::kMicrosecond);
+
+// The capture step of one block: the budget sum and one append per channel,
+// all under the mutex (its hold time is the whole iteration).
+void BM_Capture(benchmark::State& state)
+{
+    const std::vector<double> block = signal(blockFrames, 50);
+    std::vector<Ring> rings(channels);
+    std::mutex mutex;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::lock_guard lock(mutex);
+        double total = 0;
+        for (int c = 0; c < channels; ++c)
+            total += 2.0 * double(vovezero::live::windowLength(rate, 1.0));
+        benchmark::DoNotOptimize(total);
+        for (Ring& ring : rings)
+            ring.append(block.data(), block.size(), rate, 2 * vovezero::live::windowLength(rate, 1.0));
+        benchmark::ClobberMemory();
+    }
+    const double ns = nsPerIteration(t0, state);
+    state.counters["mutex_hold_us"] = ns / 1000.0;
+    setRatio(state, "capture", ns);
+}
+BENCHMARK(BM_Capture)->Unit(benchmark::kMicrosecond);
+
+// Every ring at the budget: 8 rings of 8388608 / 8 samples, full, rotated.
+std::vector<Ring> fullRings()
+{
+    std::vector<Ring> rings(channels);
+    const std::vector<double> block = signal(8388608 / channels + 12345, 50);
+    for (Ring& ring : rings)
+        ring.append(block.data(), block.size(), rate, 8388608 / channels);
+    return rings;
+}
+
+void BM_FrameCopyFloor(benchmark::State& state)
+{
+    const std::vector<Ring> rings = fullRings();
+    std::vector<std::vector<double>> out(channels, std::vector<double>(8388608 / channels));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(out[c].data(), rings[c].samples.data(), out[c].size() * sizeof(double));
+        benchmark::ClobberMemory();
+    }
+    g_floorNs["frames"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_FrameCopyFloor)->Unit(benchmark::kMillisecond);
+
+void BM_FrameCopy(benchmark::State& state)
+{
+    const std::vector<Ring> rings = fullRings();
+    std::mutex mutex;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::vector<std::vector<double>> frames;
+        {
+            std::lock_guard lock(mutex);
+            for (const Ring& ring : rings)
+                frames.push_back(ring.snapshot());
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    const double ns = nsPerIteration(t0, state);
+    state.counters["mutex_hold_ms"] = ns / 1e6;
+    setRatio(state, "frames", ns);
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_LiveTickFloor(benchmark::State& state)
+{
+    const std::vector<double> frame = signal(51200, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c) {
+            const auto [lo, hi] = std::minmax_element(frame.begin(), frame.end());
+            benchmark::DoNotOptimize(*lo + *hi);
+        }
+    }
+    g_floorNs["tick"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_LiveTickFloor)->Unit(benchmark::kMicrosecond);
+
+// Per channel: the finite count with the extremes, the reduced waveform and the RMS.
+void BM_LiveTick(benchmark::State& state)
+{
+    const std::vector<double> frame = signal(51200, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c) {
+            int invalid = 0;
+            double lo = INFINITY, hi = -INFINITY;
+            for (const double x : frame) {
+                if (!std::isfinite(x)) {
+                    ++invalid;
+                    continue;
+                }
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            QVariantList points = vovezero::live::reducedWaveform(frame);
+            const double rms = vovezero::live::scaledRms(frame, lo, hi);
+            benchmark::DoNotOptimize(points);
+            benchmark::DoNotOptimize(rms + invalid);
+        }
+    }
+    setRatio(state, "tick", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
+
+void BM_SpanFloor(benchmark::State& state)
+{
+    const std::vector<double> frame = signal(1000000, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        long double sum = 0;
+        for (const double x : frame)
+            sum += x;
+        benchmark::DoNotOptimize(sum);
+    }
+    g_floorNs["span"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_SpanFloor)->Unit(benchmark::kMillisecond);
+
+void BM_Span(benchmark::State& state)
+{
+    const std::vector<double> frame = signal(1000000, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QVariantMap result = vovezero::live::spanMeasurements(frame, rate, 0.0, 1e9);
+        benchmark::DoNotOptimize(result);
+    }
+    setRatio(state, "span", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_Span)->Unit(benchmark::kMillisecond);
+
+template <typename Statistic>
+double measure(std::vector<double>& samples, double dc)
+{
+    Statistic statistic(rate);
+    if constexpr (std::is_base_of_v<moving::freq, Statistic>)
+        statistic.set_dc(dc);
+    statistic.set_time(double(samples.size()) / rate);
+    statistic.set_data(samples.begin(), samples.end());
+    return statistic.back();
+}
+
+void BM_MetricsFloor(benchmark::State& state)
+{
+    const std::vector<double> ring = signal(51200, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (int c = 0; c < channels; ++c) {
+            double sum = 0;
+            for (const double x : ring)
+                sum += x;
+            benchmark::DoNotOptimize(sum);
+        }
+    g_floorNs["metrics"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_MetricsFloor)->Unit(benchmark::kMillisecond);
+
+// The fourteen statistics over a copy of each of 8 one-second rings, as the
+// tick does: the offset once, then every other metric on the same copy.
+void BM_Metrics(benchmark::State& state)
+{
+    const std::vector<double> ring = signal(51200, 50);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        for (int c = 0; c < channels; ++c) {
+            std::vector<double> copy = ring;
+            const double dc = measure<moving::offset>(copy, 0);
+            double v = dc + measure<moving::avg>(copy, dc) + measure<moving::median>(copy, dc) +
+                       measure<moving::rms>(copy, dc) + measure<moving::msd>(copy, dc) +
+                       measure<moving::var>(copy, dc) + measure<moving::crest>(copy, dc) +
+                       measure<moving::kurt>(copy, dc) + measure<moving::min>(copy, dc) +
+                       measure<moving::max>(copy, dc) + measure<moving::freq>(copy, dc) +
+                       measure<moving::period>(copy, dc) + measure<moving::peak>(copy, dc) +
+                       measure<moving::peak_to_peak>(copy, dc);
+            benchmark::DoNotOptimize(v);
+        }
+    setRatio(state, "metrics", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_Metrics)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

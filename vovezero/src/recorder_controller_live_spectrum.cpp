@@ -1,0 +1,158 @@
+// The live spectrum of the recorder controller: one amplitude-spectrum
+// analyser per chosen input, computing in the driver's data thread, and the
+// newest finished spectrum of each published on the live tick.
+
+#include "vovezero/recorder_controller.h"
+
+#include <kvr_core/device.h>
+#include <kvr_hw/adc.h>
+#include <kvr_hw/analog_input.h>
+#include <kvr_math/fftw_ausp.h>
+#include <kvrd/hardware/hardware_device.h>
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The analyser of a port: the whole band up to half the rate, 1024 samples,
+// Hann window, linear amplitude, continuous, started at once.
+QJsonObject analyserConfig(double rate)
+{
+    return {{QStringLiteral("freq"), rate * 0.5},   {QStringLiteral("samples"), 1024},
+            {QStringLiteral("window"), 2},          {QStringLiteral("view"), 0},
+            {QStringLiteral("single_shot"), false}, {QStringLiteral("start"), true}};
+}
+
+QVariantMap spectrumMap(const std::vector<double>& lines, double resolution)
+{
+    QVariantList points;
+    points.reserve(static_cast<qsizetype>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        points.append(QVariantMap{{QStringLiteral("x"), static_cast<double>(i) * resolution},
+                                  {QStringLiteral("y"), lines[i]}});
+    const auto [low, high] = std::minmax_element(lines.begin(), lines.end());
+    return {{QStringLiteral("samples"), points},
+            {QStringLiteral("valid"), true},
+            {QStringLiteral("resolution"), resolution},
+            {QStringLiteral("maximumFrequency"), static_cast<double>(lines.size() - 1) * resolution},
+            {QStringLiteral("minimum"), *low},
+            {QStringLiteral("maximum"), *high}};
+}
+
+bool cleanSpectrum(const std::vector<double>& lines)
+{
+    return !lines.empty() &&
+           std::all_of(lines.begin(), lines.end(), [](double v) { return std::isfinite(v); });
+}
+
+// Holds a device's input lock for a scope; nothing without a device.
+class InputLock
+{
+public:
+    explicit InputLock(const kvr::device* device) : m_device(device)
+    {
+        if (m_device)
+            m_device->lock_ai();
+    }
+    ~InputLock() { release(); }
+    InputLock(const InputLock&) = delete;
+    InputLock& operator=(const InputLock&) = delete;
+    void release()
+    {
+        if (m_device)
+            m_device->unlock_ai();
+        m_device = nullptr;
+    }
+
+private:
+    const kvr::device* m_device;
+};
+
+} // namespace
+
+void RecorderController::setLiveSpectrumChannels(const QString& deviceUuid, const QList<int>& ports)
+{
+    if (deviceUuid == m_spectrumDeviceUuid && ports == m_spectrumPorts)
+        return;
+    m_spectrumDeviceUuid = deviceUuid;
+    m_spectrumPorts = ports;
+    clearLiveSpectrum();
+}
+
+void RecorderController::clearLiveSpectrum()
+{
+    if (!m_spectrumChannels.empty()) {
+        const kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
+        InputLock lock(driver ? driver->kvr_device() : nullptr);
+        m_spectrumChannels.clear();
+    }
+    if (!m_liveSpectra.isEmpty()) {
+        m_liveSpectra.clear();
+        emit liveSpectrumChanged();
+    }
+}
+
+void RecorderController::updateLiveSpectrum()
+{
+    kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
+    if (m_spectrumPorts.isEmpty() || m_spectrumDeviceUuid != m_connectionDeviceUuid || !receiving() ||
+        !driver) {
+        clearLiveSpectrum();
+        return;
+    }
+    if (m_discontinuity.exchange(false))
+        clearLiveSpectrum();
+    QVariantMap spectra = m_liveSpectra;
+    bool changed = false;
+    const int count = driver->channel_count();
+    for (const QVariant& entry : std::as_const(m_availableChannels)) {
+        const QVariantMap info = entry.toMap();
+        const int port = info.value(QStringLiteral("port")).toInt();
+        if (port < 0 || !m_spectrumPorts.contains(port))
+            continue;
+        const QString key = QString::number(port);
+        InputLock lock(driver->kvr_device());
+        kvr::hw::analog_input* input = port < count ? driver->ai(port) : nullptr;
+        const double rate = input ? input->get_rate() : 0.0;
+        if (!input || !info.value(QStringLiteral("available")).toBool() || !std::isfinite(rate) ||
+            rate <= 0.0) {
+            m_spectrumChannels.erase(port);
+            lock.release();
+            changed = spectra.remove(key) > 0 || changed;
+            continue;
+        }
+        SpectrumChannel& channel = m_spectrumChannels[port];
+        auto* analyser = static_cast<kvr::math::fftw::ausp*>(channel.analyser.get());
+        if (!analyser || analyser->source() != input || channel.rate != rate) {
+            channel.analyser.reset();
+            auto made = std::make_unique<kvr::math::fftw::ausp>(input, analyserConfig(rate));
+            bool* ready = &channel.ready;
+            connect(
+                made.get(), &kvr::math::fftw::sngl::finished, this, [ready] { *ready = true; },
+                Qt::DirectConnection);
+            channel.analyser = std::move(made);
+            channel.rate = rate;
+            channel.ready = false;
+            changed = spectra.remove(key) > 0 || changed;
+            continue;
+        }
+        if (!channel.ready)
+            continue;
+        channel.ready = false;
+        const double resolution = analyser->resolution();
+        const std::vector<double> lines(analyser->begin(), analyser->end());
+        lock.release();
+        if (cleanSpectrum(lines))
+            spectra.insert(key, spectrumMap(lines, resolution));
+        else
+            spectra.remove(key);
+        changed = true;
+    }
+    if (changed) {
+        m_liveSpectra = spectra;
+        emit liveSpectrumChanged();
+    }
+}
