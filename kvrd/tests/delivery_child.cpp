@@ -15,7 +15,10 @@
 #include <kvr_hw/recorder_wav.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -74,6 +77,22 @@ int main(int argc, char** argv)
                 device.emit_received_data();
                 device.unlock_ai();
             }
+            // The writer runs on its own thread: wait until every sample is on
+            // disk under a patched size (complete, and the size steady), so the
+            // kill finds the state each case names whatever the machine's load.
+            const QString path = f.folder() + "/" + name + ".wav";
+            QElapsedTimer waited;
+            waited.start();
+            qint64 lastSize = -1;
+            int steady = 0;
+            while (steady < 3 && waited.elapsed() < 20000) {
+                QThread::msleep(100);
+                const qint64 size = QFileInfo(path).size();
+                steady = size == lastSize && kvrd::engine::completeWav(path) ? steady + 1 : 0;
+                lastSize = size;
+            }
+            if (steady < 3)
+                return 9;
             if (action == "interrupt-torn") {
                 QFile wav(f.folder() + "/" + name + ".wav");
                 if (!wav.open(QIODevice::Append) || wav.write(QByteArray(1000, '\0')) != 1000)

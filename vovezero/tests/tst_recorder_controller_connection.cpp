@@ -228,9 +228,11 @@ private slots:
         QCOMPARE(recorder->connectionState(), QStringLiteral("receiving"));
         QCOMPARE(recorder->connectionStatus(),
                  QStringLiteral("Данные поступают. Каналов: 2, частота: 1000 Гц."));
-        recorder->advanceTestClock(2999);
+        // The controller's clock is the real one plus the skew: half a second
+        // of slack before the limit keeps this independent of the machine's load.
+        recorder->advanceTestClock(2500);
         QVERIFY(recorder->receiving());
-        recorder->advanceTestClock(1);
+        recorder->advanceTestClock(500);
         QVERIFY(!recorder->receiving());
         QCOMPARE(recorder->connectionState(), QStringLiteral("stale"));
         QCOMPARE(recorder->connectionStatus(),
