@@ -30,8 +30,6 @@ const QString noProjectText = QStringLiteral("Нет открытого прое
 const QString openingText = QStringLiteral("Дождитесь завершения открытия проекта.");
 const QString diagnosticText = QStringLiteral("Сначала завершите или остановите диагностику.");
 const QString recorderText = QStringLiteral("Перед редактированием проекта отключите устройство рекордера.");
-// The answer of an operation that this build does not offer yet.
-const QString notAvailableText = QStringLiteral("Операция пока недоступна.");
 
 // Whether the recorder holds a device, connects, records or runs a live diagnostic.
 bool recorderBusy(const RecorderController* recorder)
@@ -190,12 +188,6 @@ QVariantMap ProjectEditor::defaults(const QString& kind) const
 // createProject, exportBranch, importBranch and the scheme files: project_editor_files.cpp.
 
 // remove, clone, pasteNode, moveNode, attachPoint(s) and assignDevice: project_editor_structure.cpp.
-
-QVariantMap ProjectEditor::unavailable() const
-{
-    const QString refusal = editable();
-    return response(false, refusal.isEmpty() ? notAvailableText : refusal);
-}
 
 void ProjectEditor::setTestExchangeBusy(bool busy)
 {

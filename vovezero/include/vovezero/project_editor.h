@@ -150,8 +150,6 @@ private:
                           const QString& parentKey);
     QVariantMap applyPoint(const QString& key, const QVariantMap& values, const QString& parentKey);
     QVariantMap applyDevice(const QString& key, const QVariantMap& values);
-    // The editability refusal, or the reply of an operation this build does not offer.
-    QVariantMap unavailable() const;
 
     // --- device exchange ---
     bool startExchange(const QUrl& deviceRoot, bool import, bool deleteImported);
