@@ -8,6 +8,9 @@
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,6 +67,44 @@ struct Connected
 QVariantMap liveChannel(RecorderController* recorder, int index)
 {
     return recorder->liveChannels().value(index).toMap();
+}
+
+// One block of `port0` on input 0; every other input of the driver stays 0.
+void pushPort0(RecorderController* recorder, const std::vector<double>& port0)
+{
+    kvr::hw::adc* driver = recorder->testDriver();
+    QVERIFY(driver);
+    const std::size_t count = std::size_t(driver->channel_count());
+    std::vector<double> block(count * port0.size(), 0.0);
+    for (std::size_t f = 0; f < port0.size(); ++f)
+        block[f * count] = port0[f];
+    driver->set_ai_data(block.data(), int(block.size()));
+}
+
+// The mnemonic fixtures written by data/make_mnemonic_references.py.
+QJsonArray mnemonicReferences()
+{
+    QFile file(qEnvironmentVariable("KVR_TEST_SOURCE_DIR") +
+               QStringLiteral("/data/mnemonic_references.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+// Pushes 0.1 s blocks of a sine on every input until port `port` has a live
+// spectrum (at most 16 ticks); `at` continues the signal.
+bool spectrumArrives(RecorderController* recorder, const QString& port, std::size_t& at, double rate,
+                     double frequency)
+{
+    const int frames = int(rate / 10);
+    for (int i = 0; i < 16; ++i) {
+        pushSine(recorder, at, frames, rate, frequency);
+        at += std::size_t(frames);
+        tick(recorder);
+        if (recorder->liveSpectra().contains(port))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -439,6 +480,187 @@ private slots:
         recorder->advanceTestClock(3100);
         tick(recorder);
         QVERIFY(recorder->liveSpectra().isEmpty());
+    }
+
+    // The fourteen metrics over one second of a sine and of a random vector,
+    // against numpy/scipy; the sine also against its closed forms.
+    void mnemonicFixtures_data()
+    {
+        QTest::addColumn<QJsonObject>("reference");
+        const QJsonArray cases = mnemonicReferences();
+        QVERIFY(cases.size() == 2);
+        for (const QJsonValue& c : cases)
+            QTest::newRow(qPrintable(c["name"].toString())) << c.toObject();
+    }
+    void mnemonicFixtures()
+    {
+        QFETCH(QJsonObject, reference);
+        Connected c(QStringLiteral("2,ok"), reference["rate"].toInt());
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        recorder->setMnemonicMetrics({{"0", QStringList(recorder->mnemonicMetricNames().keys())}});
+        std::vector<double> samples;
+        for (const QJsonValue& v : reference["samples"].toArray())
+            samples.push_back(v.toDouble());
+        QCOMPARE(samples.size(), std::size_t(1000));
+        // In two blocks: the ring is full only after the second.
+        pushPort0(recorder, {samples.begin(), samples.begin() + 400});
+        tick(recorder);
+        QVERIFY(recorder->mnemonicValues().isEmpty());
+        pushPort0(recorder, {samples.begin() + 400, samples.end()});
+        tick(recorder);
+        const QVariantMap values = recorder->mnemonicValues().value("0").toMap();
+        QCOMPARE(values.size(), 15);
+        const QJsonObject expected = reference["expected"].toObject();
+        QCOMPARE(expected.size(), 14);
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const double want = it.value().toDouble();
+            const double got = values.value(it.key()).toDouble();
+            QVERIFY2(std::abs(got - want) <= 1e-9 * std::max(1.0, std::abs(want)),
+                     qPrintable(QStringLiteral("%1: %2, expected %3")
+                                    .arg(it.key())
+                                    .arg(got, 0, 'g', 17)
+                                    .arg(want, 0, 'g', 17)));
+        }
+        if (QByteArray(QTest::currentDataTag()).startsWith("sine")) {
+            // 2 sin(2 pi 50 t) + 0.5 over fifty whole periods.
+            QVERIFY(std::abs(values.value("rms").toDouble() - 1.5) < 1e-9);
+            QVERIFY(std::abs(values.value("frequency").toDouble() - 50.0) < 1e-9);
+            QVERIFY(std::abs(values.value("period").toDouble() - 0.02) < 1e-12);
+            QVERIFY(std::abs(values.value("crest").toDouble() - 2.5 / 1.5) < 1e-9);
+            QVERIFY(std::abs(values.value("peak").toDouble() - 2.0) < 1e-9);
+            QVERIFY(std::abs(values.value("range").toDouble() - 4.0) < 1e-9);
+        }
+    }
+
+    // All one-second rings together hold at most 8388608 samples: with P
+    // chosen ports a port of 1000 Hz gets a ring while 1000 <= floor(8388608 / P),
+    // so 8388 ports fit and 8389 do not (the ports beyond the driver count too).
+    void mnemonicBudget_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("8388 ports") << 8388 << true;
+        QTest::newRow("8389 ports") << 8389 << false;
+    }
+    void mnemonicBudget()
+    {
+        QFETCH(int, ports);
+        QFETCH(bool, kept);
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        // A full ring first, with one port chosen.
+        recorder->setMnemonicMetrics({{"0", QStringList{"mean"}}});
+        pushPort0(recorder, std::vector<double>(1000, 0.25));
+        tick(recorder);
+        QVERIFY(recorder->mnemonicValues().contains("0"));
+        QVariantMap choice;
+        for (int p = 0; p < ports; ++p)
+            choice.insert(QString::number(p), QStringList{"mean"});
+        recorder->setMnemonicMetrics(choice);
+        QVERIFY(recorder->mnemonicValues().isEmpty());
+        pushPort0(recorder, std::vector<double>(1000, 0.75));
+        tick(recorder);
+        QCOMPARE(recorder->mnemonicValues().contains("0"), kept);
+        if (kept)
+            QCOMPARE(recorder->mnemonicValues().value("0").toMap().value("mean").toDouble(), 0.75);
+        // Dropped means dropped: a later block starts an empty ring again only
+        // once the choice fits.
+        recorder->setMnemonicMetrics({{"0", QStringList{"mean"}}});
+        pushPort0(recorder, std::vector<double>(500, 1.0));
+        tick(recorder);
+        QCOMPARE(recorder->mnemonicValues().contains("0"), kept);
+    }
+
+    // Point mode leaves out "rms" and "rmsWindowSeconds"; the reduced
+    // waveform of 300 and 301 samples.
+    void pointModeWaveforms_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("lastTwoEqual");
+        QTest::addColumn<int>("points");
+        QTest::newRow("300 samples") << 300 << false << 300;
+        QTest::newRow("301 samples") << 301 << false << 301;
+        QTest::newRow("301, the last two equal") << 301 << true << 300;
+    }
+    void pointModeWaveforms()
+    {
+        QFETCH(int, samples);
+        QFETCH(bool, lastTwoEqual);
+        QFETCH(int, points);
+        const QJsonObject target = device("w420", "2,ok", {channel(0, "a"), channel(1, "b")});
+        Fixture f({target});
+        RecorderController* recorder = f.recorder();
+        QVERIFY(recorder->connectPointDevice(uuidOf(target)));
+        QVERIFY(QTest::qWaitFor([recorder] { return recorder->connected(); }, 5000));
+        // The driver hands blocks on in whole tenths of a second: 400 samples
+        // of a ramp (every sample differs from its neighbours) into a window
+        // of `samples`, so the frame holds the newest `samples` of them.
+        QVERIFY(recorder->setOscilloscopeOption("windowSeconds", samples / 1000.0));
+        std::vector<double> ramp(400);
+        for (std::size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = 0.01 * double(i);
+        if (lastTwoEqual)
+            ramp.back() = ramp[ramp.size() - 2];
+        pushPort0(recorder, ramp);
+        tick(recorder);
+        const QVariantMap a = liveChannel(recorder, 0);
+        QCOMPARE(a.size(), 17);
+        QVERIFY(!a.contains("rms"));
+        QVERIFY(!a.contains("rmsWindowSeconds"));
+        QVERIFY(a.value("valid").toBool());
+        const QVariantList wave = a.value("samples").toList();
+        QCOMPARE(wave.size(), points);
+        QCOMPARE(wave.first().toMap().value("x").toDouble(), 0.0);
+        QCOMPARE(wave.last().toMap().value("x").toDouble(), lastTwoEqual ? 299.0 / 300.0 : 1.0);
+        QCOMPARE(wave.first().toMap().value("y").toDouble(), ramp[400 - std::size_t(samples)]);
+        QCOMPARE(wave.last().toMap().value("y").toDouble(), ramp.back());
+        QCOMPARE(a.value("duration").toDouble(), (samples - 1) / 1000.0);
+        for (int k = 1; k < wave.size(); ++k)
+            QVERIFY(wave.at(k).toMap().value("x").toDouble() > wave.at(k - 1).toMap().value("x").toDouble());
+        if (samples == 300)
+            QCOMPARE(wave.at(150).toMap().value("x").toDouble(), 150.0 / 299.0);
+    }
+
+    // A port that turns unavailable loses its spectrum and analyser and gets
+    // a new one when it returns; a rate change withdraws every entry until the
+    // analysers at the new rate have finished.
+    void liveSpectrumAvailabilityAndRate()
+    {
+        Connected c(QStringLiteral("2,ok"), 25600);
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        recorder->setLiveSpectrumChannels(uuidOf(c.target), {0, 1});
+        std::size_t at = 0;
+        QVERIFY(spectrumArrives(recorder, "0", at, 25600, 1000));
+        QVERIFY(spectrumArrives(recorder, "1", at, 25600, 1000));
+        QSignalSpy spectra(recorder, &RecorderController::liveSpectrumChanged);
+
+        recorder->testDriver()->set_parameter(1, QStringLiteral("OFFLINE|"));
+        pushSine(recorder, at, 2560, 25600, 1000);
+        at += 2560;
+        tick(recorder);
+        QVERIFY(!recorder->availableChannels().value(1).toMap().value("available").toBool());
+        QVERIFY(!recorder->liveSpectra().contains("1"));
+        QVERIFY(spectra.size() >= 1);
+        // Back online: the port starts over with a new analyser.
+        recorder->testDriver()->set_parameter(1, QStringLiteral("ONLINE|IEPE_OK"));
+        tick(recorder);
+        QVERIFY(!recorder->liveSpectra().contains("1"));
+        QVERIFY(spectrumArrives(recorder, "1", at, 25600, 1000));
+
+        // The inputs' rate halves: both entries go at the next tick and come
+        // back with the band of the new rate.
+        recorder->testDriver()->set_rate(12800);
+        tick(recorder);
+        QVERIFY(recorder->liveSpectra().isEmpty());
+        at = 0;
+        QVERIFY(spectrumArrives(recorder, "0", at, 12800, 1000));
+        const QVariantMap entry = recorder->liveSpectra().value("0").toMap();
+        const double resolution = entry.value("resolution").toDouble();
+        QVERIFY2(std::abs(entry.value("maximumFrequency").toDouble() - 6400.0) <= resolution,
+                 qPrintable(entry.value("maximumFrequency").toString()));
     }
 };
 

@@ -53,14 +53,15 @@ def case(name, x, rate, t_min, t_max):
             "expected": measure(x, rate, t_min, t_max)}
 
 
-rng = np.random.default_rng(20261219)
-noise = np.round(rng.normal(0.3, 2.0, 64), 6)
-i = np.arange(200, dtype=np.float64)
-tone = np.round(1.5 * np.sin(2 * np.pi * 37.0 * i / 1000.0) + 0.25, 9)
-cases = [
-    case("random, whole frame", noise, 1000.0, -1.0, 1.0),
-    case("random, inner span", noise, 1000.0, 0.0105, 0.0405),
-    case("random, four samples", noise, 1000.0, 0.002, 0.005),
-    case("tone with offset", tone, 1000.0, 0.0, 0.199),
-]
-print(json.dumps(cases, indent=0))
+if __name__ == "__main__":
+    rng = np.random.default_rng(20261219)
+    noise = np.round(rng.normal(0.3, 2.0, 64), 6)
+    i = np.arange(200, dtype=np.float64)
+    tone = np.round(1.5 * np.sin(2 * np.pi * 37.0 * i / 1000.0) + 0.25, 9)
+    cases = [
+        case("random, whole frame", noise, 1000.0, -1.0, 1.0),
+        case("random, inner span", noise, 1000.0, 0.0105, 0.0405),
+        case("random, four samples", noise, 1000.0, 0.002, 0.005),
+        case("tone with offset", tone, 1000.0, 0.0, 0.199),
+    ]
+    print(json.dumps(cases, indent=0))
