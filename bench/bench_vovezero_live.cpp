@@ -116,18 +116,27 @@ void BM_FrameCopy(benchmark::State& state)
 {
     const std::vector<Ring> rings = fullRings();
     std::mutex mutex;
+    double holdNs = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        std::vector<std::vector<double>> frames;
+        // As the tick does: frames sized (and their pages touched) outside
+        // the mutex, only the copy under it.
+        std::vector<std::vector<double>> frames(rings.size());
+        for (std::size_t c = 0; c < rings.size(); ++c)
+            frames[c].resize(rings[c].samples.size());
+        const auto locked = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(mutex);
-            for (const Ring& ring : rings)
-                frames.push_back(ring.snapshot());
+            for (std::size_t c = 0; c < rings.size(); ++c)
+                rings[c].snapshotInto(frames[c]);
         }
+        holdNs += double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - locked)
+                .count());
         benchmark::DoNotOptimize(frames);
     }
     const double ns = nsPerIteration(t0, state);
-    state.counters["mutex_hold_ms"] = ns / 1e6;
+    state.counters["mutex_hold_ms"] = holdNs / double(state.iterations()) / 1e6;
     setRatio(state, "frames", ns);
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);

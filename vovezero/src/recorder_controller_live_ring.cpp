@@ -43,13 +43,23 @@ void RecorderController::ScopeBuffer::append(const double* block, std::size_t co
 
 std::vector<double> RecorderController::ScopeBuffer::snapshot() const
 {
+    std::vector<double> out;
+    snapshotInto(out);
+    return out;
+}
+
+void RecorderController::ScopeBuffer::snapshotInto(std::vector<double>& out) const
+{
     const std::size_t capacity = samples.size();
-    if (filled == 0 || capacity == 0)
-        return {};
+    if (filled == 0 || capacity == 0) {
+        out.clear();
+        return;
+    }
+    if (out.size() < filled)
+        out.resize(filled);
     const std::size_t start = (write + capacity - filled) % capacity;
-    std::vector<double> out(filled);
     const std::size_t head = std::min(filled, capacity - start);
     std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(start), head, out.begin());
     std::copy_n(samples.begin(), filled - head, out.begin() + static_cast<std::ptrdiff_t>(head));
-    return out;
+    out.resize(filled);
 }

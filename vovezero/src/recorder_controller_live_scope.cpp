@@ -88,7 +88,21 @@ void RecorderController::captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 prev
 
 void RecorderController::updateOscilloscopeFrames()
 {
+    // The frames are sized to the rings' capacities and their pages touched
+    // before the copy, so the data thread waits on the mutex for no more than
+    // a plain copy of the samples. A ring that grew in between is copied all
+    // the same, with an allocation under the mutex.
+    std::vector<std::pair<int, std::size_t>> capacities;
+    {
+        std::lock_guard lock(m_mutex);
+        capacities.reserve(m_scopeBuffers.size());
+        for (const auto& [port, ring] : m_scopeBuffers)
+            capacities.emplace_back(port, ring.samples.size());
+    }
     std::map<int, ScopeFrame> frames;
+    std::vector<int> gone;
+    for (const auto& [port, capacity] : capacities)
+        frames[port].samples.resize(capacity);
     {
         std::lock_guard lock(m_mutex);
         if (!m_captureError.isEmpty()) {
@@ -99,9 +113,15 @@ void RecorderController::updateOscilloscopeFrames()
         for (const auto& [port, ring] : m_scopeBuffers) {
             ScopeFrame& frame = frames[port];
             frame.rate = ring.rate;
-            frame.samples = ring.snapshot();
+            ring.snapshotInto(frame.samples);
         }
+        for (auto& [port, frame] : frames)
+            if (m_scopeBuffers.count(port) == 0)
+                gone.push_back(port);
     }
+    // Rings dropped in between: their frames are freed outside the mutex.
+    for (const int port : gone)
+        frames.erase(port);
     const ScopeOptions& options = m_scopeOptions;
     double shift = 0.0;
     bool complete = !frames.empty();

@@ -145,6 +145,9 @@ public:
         void append(const double* block, std::size_t count, double blockRate, std::size_t capacity);
         // The valid samples, oldest first.
         std::vector<double> snapshot() const;
+        // The same into `out`, which ends with exactly the valid samples; an
+        // `out` already that long is only written, never reallocated.
+        void snapshotInto(std::vector<double>& out) const;
     };
     // The one-second ring of a port with a chosen mnemonic metric.
     struct MnemonicBuffer
