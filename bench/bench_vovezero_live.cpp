@@ -2,8 +2,8 @@
 // block capture into the scope rings (8 channels at 51.2 kHz, 0.1 s blocks,
 // trigger on, as the data thread does it under the controller mutex), the
 // frame copy of every ring at the sample budget, the per-channel work of a
-// live tick, the span statistics over 10^6 samples and the fourteen mnemonic
-// metrics of 8 one-second rings.
+// live tick, the span statistics over 10^6 samples, the fourteen mnemonic
+// metrics of 8 one-second rings and the publication of a 1024-line spectrum.
 
 #include "live_scope_math.h"
 #include "vovezero/recorder_controller.h"
@@ -258,5 +258,35 @@ void BM_Metrics(benchmark::State& state)
 BENCHMARK(BM_Metrics)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A finished 1024-line spectrum as the tick takes it: the copy of the
+// analyser's lines under the input lock, then the published map.
+void BM_SpectrumFloor(benchmark::State& state)
+{
+    const std::vector<double> lines = signal(1024, 3);
+    std::vector<double> out(lines.size());
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::memcpy(out.data(), lines.data(), lines.size() * sizeof(double));
+        benchmark::ClobberMemory();
+    }
+    g_floorNs["spectrum"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_SpectrumFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_Spectrum(benchmark::State& state)
+{
+    const std::vector<double> lines = signal(1024, 3);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const std::vector<double> copy(lines.begin(), lines.end());
+        QVariantMap map;
+        if (vovezero::live::cleanSpectrum(copy))
+            map = vovezero::live::spectrumMap(copy, 12.5);
+        benchmark::DoNotOptimize(map);
+    }
+    setRatio(state, "spectrum", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

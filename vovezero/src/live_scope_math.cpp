@@ -220,4 +220,26 @@ QVariantMap spanMeasurements(const std::vector<double>& samples, double rate, do
     return out;
 }
 
+QVariantMap spectrumMap(const std::vector<double>& lines, double resolution)
+{
+    QVariantList points;
+    points.reserve(static_cast<qsizetype>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        points.append(QVariantMap{{QStringLiteral("x"), static_cast<double>(i) * resolution},
+                                  {QStringLiteral("y"), lines[i]}});
+    const auto [low, high] = std::minmax_element(lines.begin(), lines.end());
+    return {{QStringLiteral("samples"), points},
+            {QStringLiteral("valid"), true},
+            {QStringLiteral("resolution"), resolution},
+            {QStringLiteral("maximumFrequency"), static_cast<double>(lines.size() - 1) * resolution},
+            {QStringLiteral("minimum"), *low},
+            {QStringLiteral("maximum"), *high}};
+}
+
+bool cleanSpectrum(const std::vector<double>& lines)
+{
+    return !lines.empty() &&
+           std::all_of(lines.begin(), lines.end(), [](double v) { return std::isfinite(v); });
+}
+
 } // namespace vovezero::live

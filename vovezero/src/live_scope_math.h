@@ -2,7 +2,8 @@
 
 // The oscilloscope's pure steps, free of the controller and its locks: the
 // window length of a port, the trigger search, the cutting of one frame, the
-// reduced waveform and RMS of a live channel, and the statistics of a span.
+// reduced waveform and RMS of a live channel, the statistics of a span, and
+// the published form of a live spectrum.
 // The controller copies the rings under its mutex and calls these on the
 // copies afterwards.
 
@@ -54,5 +55,13 @@ double scaledRms(const std::vector<double>& samples, double minimum, double maxi
 // two times; an empty map when the span holds no sample or a non-finite one.
 QVariantMap spanMeasurements(const std::vector<double>& samples, double rate, double minimumTime,
                              double maximumTime);
+
+// A published live spectrum: the lines as maps {"x": i * resolution, "y":
+// line}, "valid", "resolution", "maximumFrequency" (of the last line),
+// "minimum" and "maximum". `lines` must not be empty.
+QVariantMap spectrumMap(const std::vector<double>& lines, double resolution);
+
+// True when the lines are not empty and all finite.
+bool cleanSpectrum(const std::vector<double>& lines);
 
 } // namespace vovezero::live

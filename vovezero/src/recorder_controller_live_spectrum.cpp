@@ -2,6 +2,7 @@
 // analyser per chosen input, computing in the driver's data thread, and the
 // newest finished spectrum of each published on the live tick.
 
+#include "live_scope_math.h"
 #include "vovezero/recorder_controller.h"
 
 #include <kvr_core/device.h>
@@ -24,28 +25,6 @@ QJsonObject analyserConfig(double rate)
     return {{QStringLiteral("freq"), rate * 0.5},   {QStringLiteral("samples"), 1024},
             {QStringLiteral("window"), 2},          {QStringLiteral("view"), 0},
             {QStringLiteral("single_shot"), false}, {QStringLiteral("start"), true}};
-}
-
-QVariantMap spectrumMap(const std::vector<double>& lines, double resolution)
-{
-    QVariantList points;
-    points.reserve(static_cast<qsizetype>(lines.size()));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        points.append(QVariantMap{{QStringLiteral("x"), static_cast<double>(i) * resolution},
-                                  {QStringLiteral("y"), lines[i]}});
-    const auto [low, high] = std::minmax_element(lines.begin(), lines.end());
-    return {{QStringLiteral("samples"), points},
-            {QStringLiteral("valid"), true},
-            {QStringLiteral("resolution"), resolution},
-            {QStringLiteral("maximumFrequency"), static_cast<double>(lines.size() - 1) * resolution},
-            {QStringLiteral("minimum"), *low},
-            {QStringLiteral("maximum"), *high}};
-}
-
-bool cleanSpectrum(const std::vector<double>& lines)
-{
-    return !lines.empty() &&
-           std::all_of(lines.begin(), lines.end(), [](double v) { return std::isfinite(v); });
 }
 
 // Holds a device's input lock for a scope; nothing without a device.
@@ -145,8 +124,8 @@ void RecorderController::updateLiveSpectrum()
         const double resolution = analyser->resolution();
         const std::vector<double> lines(analyser->begin(), analyser->end());
         lock.release();
-        if (cleanSpectrum(lines))
-            spectra.insert(key, spectrumMap(lines, resolution));
+        if (vovezero::live::cleanSpectrum(lines))
+            spectra.insert(key, vovezero::live::spectrumMap(lines, resolution));
         else
             spectra.remove(key);
         changed = true;
