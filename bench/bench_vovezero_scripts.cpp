@@ -6,7 +6,10 @@
 //   minimum and maximum (the ratio should be near 1);
 // - a cold peaks(), against a bare neighbour scan plus a sort of amplitudes;
 // - DiagnosticScriptGenerator.buildModel plus JSON.stringify of a 200-block
-//   scheme, against a plain JSON.stringify of the same block list.
+//   scheme, against a plain JSON.stringify of the same block list;
+// - DiagnosticScriptGenerator.validate plus generate of a valid 200-block
+//   scheme (forty chains of input, band-pass, RMS, sum and result), against
+//   a plain JSON.stringify of the same block list.
 #include "bench_floor.h"
 #include "vovezero/startup.h"
 
@@ -72,6 +75,40 @@ QtObject {
     function schemeText() {
         return JSON.stringify(scheme).length
     }
+
+    // --- diagnostic script generation ---
+    property var chains: []
+
+    function prepareChains() {
+        var blocks = []
+        for (var g = 0; g < 40; ++g) {
+            var previous = g > 0 ? "r" + (g - 1) : "r0"
+            blocks.push({ uid: "a" + g, type: "analogInput", title: "Вход " + g, comment: "",
+                          parameters: { signalIndex: g % 2, reference: 1e-06 }, inputs: {} },
+                        { uid: "f" + g, type: "filterBandPass", title: "Полоса " + g, comment: "",
+                          parameters: { kind: "butterworth", frequency: 502.5, order: 4, width: 995 },
+                          inputs: { source: "a" + g } },
+                        { uid: "r" + g, type: "rms", title: "СКЗ " + g, comment: "",
+                          parameters: { time: 1, average: 3 }, inputs: { source: "f" + g } },
+                        { uid: "s" + g, type: "add", title: "Сумма " + g, comment: "", parameters: {},
+                          inputs: { left: "r" + g, right: previous } },
+                        { uid: "o" + g, type: "diagnosticOutput", title: "Вывод " + g, comment: "",
+                          parameters: { name: "Результат " + g }, inputs: { value: "s" + g } })
+        }
+        chains = blocks
+    }
+
+    function validateAndGenerate() {
+        var check = DiagnosticScriptGenerator.validate(chains, 2)
+        if (!check.valid)
+            throw new Error(check.errors.join("\n"))
+        return DiagnosticScriptGenerator.generate("Схема", chains, {}, "").length
+    }
+
+    function chainsText() {
+        return JSON.stringify(chains).length
+    }
+    // --- end diagnostic script generation ---
 
     function nearestWarm() {
         var c = cache
@@ -158,6 +195,7 @@ QObject* harnessObject()
         if (!g_harness)
             qFatal("bench harness: %s", qPrintable(component.errorString()));
         QMetaObject::invokeMethod(g_harness, "prepare");
+        QMetaObject::invokeMethod(g_harness, "prepareChains");
     }
     return g_harness;
 }
@@ -233,6 +271,20 @@ void BM_build_model(benchmark::State& state)
     runScript(state, "buildModelText", "buildModel", false);
 }
 BENCHMARK(BM_build_model)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// --- diagnostic script generation ---
+void BM_generate_floor_stringify(benchmark::State& state)
+{
+    runScript(state, "chainsText", "generate", true);
+}
+BENCHMARK(BM_generate_floor_stringify)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_validate_and_generate(benchmark::State& state)
+{
+    runScript(state, "validateAndGenerate", "generate", false);
+}
+BENCHMARK(BM_validate_and_generate)->UseRealTime()->Unit(benchmark::kMillisecond);
+// --- end diagnostic script generation ---
 
 } // namespace
 
