@@ -513,12 +513,6 @@ void ProjectSession::cancelClassifierModelBuild()
         classifierBuildWatcher->cancel();
 }
 
-void ProjectSession::cancelClassifierTest(const QString& requestId)
-{
-    Q_UNUSED(requestId)
-    // The classifier's test with that request id is cancelled here by the classifier.
-}
-
 void ProjectSession::stopClassifierMonitoring()
 {
     classifierMonitorTimer()->stop();

@@ -46,6 +46,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class BackgroundTasks;
@@ -551,4 +552,57 @@ public:
     // clear; no projectChanged() (the device import emits it once at its end).
     void markDirty();
     // --- end device exchange ---
+    // --- classifier CSV test and result archive ---
+public:
+    // Accepts a foreground CSV test of the point's model over a snapshot copy
+    // of `file` (path or file URL): {success: true, requestId} at once, the
+    // outcome through classifierTestFinished; a refusal is {success: false,
+    // error}. `columnIndexes` are CSV field indexes (>= 1), one per parameter;
+    // `ranges` the test row ranges (empty: the whole file).
+    Q_INVOKABLE QVariantMap testClassifierModel(QObject* targetNode, const QString& file,
+                                                const QVariantList& columnIndexes, const QString& tag,
+                                                const QString& delimiter, bool background = false,
+                                                const QVariantList& ranges = {});
+
+    // The results folder of the node's object: <base>/<object UUID>, with the
+    // settings' "classifier_results_directory" as base, else the folder
+    // "<project base name>.classifier-results" beside the project file. Empty
+    // without a project file or an owning object.
+    QString classifierResultsDirectory(QObject* targetNode) const;
+    // That folder first, then the settings' "classifier_previous_result_directories".
+    QStringList classifierResultsDirectories(QObject* targetNode) const;
+    // The archived tests of the node's object (of its point, when it resolves
+    // to one), newest first: {success, entries, warning}.
+    Q_INVOKABLE QVariantMap classifierTestHistory(QObject* targetNode);
+    // One archived result with its plots: {success, result} or {success: false, error}.
+    Q_INVOKABLE QVariantMap loadClassifierTestResult(QObject* targetNode, const QString& resultId);
+    // The owner's point with that UUID, or its only point for an empty or
+    // non-UUID text; null otherwise.
+    Q_INVOKABLE QObject* classifierResultPoint(QObject* targetNode, const QString& pointUuid);
+
+    // Test seams: afterSnapshotCopy runs on the GUI thread between the copy of
+    // the test file and the second look at it; afterArchiveWritten on the
+    // worker right after the data file was written.
+    struct ClassifierTestHooks
+    {
+        std::function<void()> afterSnapshotCopy;
+        std::function<void()> afterArchiveWritten;
+    };
+    void setClassifierTestHooks(const ClassifierTestHooks& hooks) { m_classifierTestHooks = hooks; }
+
+private:
+    struct ClassifierTestRequest;
+    // Accepting checks 7 to 9: the file's size and time and the snapshot copy.
+    QString snapshotClassifierTestFile(const QString& path, ClassifierTestRequest& request);
+    // Check 12: the test source stored in the point's settings and saved.
+    QString storeClassifierTestSource(QObject* point, const ClassifierTestRequest& request);
+    void startClassifierTest(ClassifierTestRequest& request);
+    void finishClassifierTest(QFutureWatcher<QVariantMap>* watcher, const ClassifierTestRequest& request);
+    // The settings that place the folders: the point's, else the object's whole options.
+    QJsonObject classifierFolderSettings(QObject* targetNode) const;
+
+    // The running test's watcher; null when none runs.
+    QFutureWatcher<QVariantMap>* classifierTestWatcher = nullptr;
+    ClassifierTestHooks m_classifierTestHooks;
+    // --- end classifier CSV test and result archive ---
 };
