@@ -254,10 +254,44 @@ private slots:
         QCOMPARE(recorder->diagnosticResults(), (QVariantMap{{"count", 2}}));
     }
 
-    // The engine refuses the script of a script-stopped record: the start
-    // answers false, the record already begun is stopped and stored.
+    // The stream driver delivers in its own thread: the engine's signals
+    // arrive queued and the script still ends the record.
+    void scriptEndsIntervalFromDataThread()
+    {
+        RecordProject p(QStringLiteral("2,ok,stream"));
+        RecorderController* recorder = p.recorder();
+        QVERIFY(recorder->configureRoute("point", p.deviceUuid, p.pointUuid));
+        QVERIFY(recorder->connectPointDevice(p.deviceUuid));
+        QTRY_VERIFY(recorder->connected());
+        QTRY_VERIFY(recorder->receiving());
+        setScript(p, "stop.js", "stop.js",
+                  "var n = 0;\n"
+                  "function diagnose() {\n"
+                  "  n++; kvr.results = {count: n};\n"
+                  "  if (n == 3) kvr.diagnostic.stop();\n"
+                  "}\n");
+        QSignalSpy finished(recorder, &RecorderController::recordFinished);
+        QVERIFY(recorder->startRecord("script", 0, QString(), false));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QVERIFY(!recorder->diagnosticRunning());
+        QCOMPARE(recorder->diagnosticResults(), (QVariantMap{{"count", 3}}));
+        QCOMPARE(recorder->lastRecord().value("state"), QVariant("saved"));
+        recorder->releasePointDevice();
+        QVERIFY(!recorder->testDriver());
+    }
+
+    // The engine refuses the script: a script-stopped record is stopped at
+    // once and stored, and the start answers false; a record of planned
+    // length goes on without its diagnostic.
+    void engineRefusal_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("script-stopped") << "script";
+        QTest::newRow("planned length") << "custom";
+    }
     void engineRefusal()
     {
+        QFETCH(QString, mode);
         RecordProject p;
         RecorderController* recorder = p.recorder();
         QVERIFY(p.connect());
@@ -271,10 +305,18 @@ private slots:
                 p.push(300);
             }
         });
-        QVERIFY(!recorder->startRecord("script", 0, QString(), false));
+        const bool scriptStop = mode == QLatin1String("script");
+        QCOMPARE(recorder->startRecord(mode, 5, QString(), true), !scriptStop);
         QCOMPARE(recorder->errorMessage(), QStringLiteral("Диагностический скрипт не запущен движком."));
         QVERIFY(!recorder->diagnosticRunning());
         QVERIFY(!p.engine());
+        if (!scriptStop) {
+            QCOMPARE(recorder->status(), QStringLiteral("Идёт запись точки «Насос 1» · 5 с."));
+            QVERIFY(!recorder->stopping());
+            recorder->stopRecord();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+            return;
+        }
         QVERIFY(recorder->stopping());
         QCOMPARE(recorder->status(), QStringLiteral("Остановка записи и завершение WAV…"));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
