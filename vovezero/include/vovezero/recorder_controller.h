@@ -11,8 +11,10 @@
 // status convention), _connection (opening, watchdog, reconnection, channel
 // list), _registry (supported models, driver states, stream addresses, device
 // identifiers, taking a device's channels), _live (live values, oscilloscope,
-// live spectrum), _route, _point (channel choice, point settings), _recording,
-// _diagnostic and _preferences.
+// live spectrum), _route, _point (channel choice, point settings), _recording
+// (starting and stopping a record), _record_end (stored, failed and dropped
+// records), _record_storage (clock and storage rule), _diagnostic and
+// _preferences.
 //
 // Status and errors: setError(text) sets `errorMessage` and `status`,
 // setStatus(text) only `status`; both emit stateChanged(). An operation that
