@@ -11,8 +11,10 @@
 // status convention), _connection (opening, watchdog, reconnection, channel
 // list), _registry (supported models, driver states, stream addresses, device
 // identifiers, taking a device's channels), _live (live values, oscilloscope,
-// live spectrum), _route, _point (channel choice, point settings), _recording,
-// _diagnostic and _preferences.
+// live spectrum), _route, _point (channel choice, point settings), _recording
+// (starting and stopping a record), _record_end (stored, failed and dropped
+// records), _record_storage (clock and storage rule), _diagnostic and
+// _preferences.
 //
 // Status and errors: setError(text) sets `errorMessage` and `status`,
 // setStatus(text) only `status`; both emit stateChanged(). An operation that
@@ -51,6 +53,7 @@
 #include <vector>
 
 class ProjectSession;
+class QJSValue;
 class QStandardItem;
 class QTimer;
 
@@ -328,6 +331,18 @@ public:
     {
         m_previewPorts.insert(deviceUuid, ports);
     }
+    // The project disk and the record file as the record checks see them: by
+    // default a fresh QStorageInfo of the folder and a fresh QFileInfo of the
+    // file (-1 when it is missing).
+    struct DiskSpace
+    {
+        bool valid = false;
+        bool ready = false;
+        bool readOnly = true;
+        qint64 bytesAvailable = -1;
+    };
+    std::function<DiskSpace(const QString& folder)> diskSpaceQuery;
+    std::function<qint64(const QString& path)> fileSizeQuery;
 
 signals:
     void liveSpectrumChanged();
@@ -410,11 +425,26 @@ private:
     void failRecord(const QString& message);
     bool checkRecordStorage(int seconds, int channels, QString* error) const;
     void clearRecordingObjects();
+    // Refusals of startRecord before anything changes; empty when it may go on.
+    QString recordStartRefusal(kvrd::data::pointModels::points_item** point) const;
+    QString recordChannelRefusal(const kvrd::data::pointModels::points_item* point) const;
+    QString recordDataRefusal() const;
+    // Cuts the recorder's and the engine's connections and deletes both later.
+    void releaseRecordingObjects(bool takeResults);
+    void noteLinkLossAtEnd();
+    DiskSpace projectDiskSpace() const;
+    qint64 recordFileSize(const QString& path) const;
+    // The record stopwatch in milliseconds, with the test clock's skew since the start.
+    qint64 recordElapsedMs() const;
 
     // Diagnostic (recorder_controller_diagnostic.cpp).
     bool prepareDiagnostic(kvrd::data::pointModels::points_item* point, QString* scriptText,
                            QString* error) const;
     bool startDiagnostic(kvrd::data::pointModels::points_item* point, const QString& scriptText);
+    void takeDiagnosticResults();
+    void diagnosticProgress(double value);
+    void diagnosticError(const QJSValue& error);
+    void diagnosticStopped();
 
     // Preferences (recorder_controller_preferences.cpp).
     void loadMeasurementPreferences();
@@ -426,7 +456,7 @@ private:
     kvrd::hardware::hardware_device* m_device = nullptr;
     std::unique_ptr<kvr::hw::hw> m_loader;
     QPointer<kvrd::engine::daemon_recorder> m_pointRecorder;
-    QPointer<QObject> m_diagnosticEngine; // a kvrd::engine::daemon_engine
+    QPointer<kvrd::engine::daemon_engine> m_diagnosticEngine;
 
     // Timers, children of the controller, repeating, created stopped.
     QTimer* m_liveTimer = nullptr;
@@ -458,8 +488,10 @@ private:
     QVariantMap m_lastRecord;
     QHash<QString, QString> m_recordWarnings;
     QElapsedTimer m_recordClock;
+    qint64 m_recordSkewMs = 0; // the test clock's skew when the record started
     bool m_scriptStop = false;
-    int m_lastCheckedSecond = 0;
+    bool m_recorderStarting = false; // the recorder's start call runs
+    int m_lastCheckedSecond = -1;
     bool m_diagnosticRunning = false;
     QVariantMap m_diagnosticResults;
 
