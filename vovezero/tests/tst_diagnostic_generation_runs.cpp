@@ -26,6 +26,8 @@
 #include <numbers>
 #include <vector>
 
+#include "tst_diagnostic_runner_support.h"
+#include "vovezero/diagnostic_runner.h"
 #include "vovezero/project_session.h"
 #include "vovezero/startup.h"
 
@@ -293,6 +295,7 @@ private slots:
     void enumeratorsRefused();
     void textsStayData_data();
     void textsStayData();
+    void throughTheRunner();
 
 private:
     QVariantMap generated(const QString& name, const QString& comment = QString(),
@@ -631,6 +634,30 @@ void tst_diagnostic_generation_runs::textsStayData()
     const QVariantMap reply = session.loadDiagnosticScriptModelFile(QUrl::fromLocalFile(path));
     QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
     QCOMPARE(QJsonObject::fromVariantMap(reply.value("model").toMap()), built);
+}
+
+// The diagnostic runner itself plays a generated script from the project's
+// scripts folder: the record's scale factor reaches the generated chain, and
+// without point options the results are labelled with the fixed text.
+void tst_diagnostic_generation_runs::throughTheRunner()
+{
+    runner_test::Project project;
+    QVERIFY(!writeRecording(project.dir.path()).isEmpty());
+    QVERIFY(project.script(QStringLiteral("rms.js"),
+                           generated(QStringLiteral("rms")).value("text").toString().toUtf8()));
+    const QJsonObject record = project.record(
+        QStringLiteral("sines.wav"),
+        QJsonObject{{"signalsModel", QJsonArray{QJsonObject{{"portNumber", 0}, {"scaleFactor", 2}},
+                                                QJsonObject{{"portNumber", 1}, {"scaleFactor", 1}}}}});
+    DiagnosticRunner runner;
+    runner.setProject(project.project.get());
+    QVERIFY2(runner.start(QStringLiteral("rms.js"), record), qPrintable(runner.errorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 20000);
+    QVERIFY2(runner.errorMessage().isEmpty(), qPrintable(runner.errorMessage()));
+    const QJsonObject results = QJsonObject::fromVariantMap(runner.results());
+    QCOMPARE(results.value("Метка точки").toString(), QStringLiteral("Точка не передана"));
+    QVERIFY(std::abs(results.value("СКЗ").toObject().value("value").toDouble() -
+                     2 * amplitude0 / std::sqrt(2.0)) < 2e-4);
 }
 
 QTEST_MAIN(tst_diagnostic_generation_runs)

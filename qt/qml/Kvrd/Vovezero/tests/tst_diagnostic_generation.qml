@@ -10,6 +10,13 @@ TestCase {
     id: testCase
     name: "DiagnosticGeneration"
 
+    Component {
+        id: modelMaker
+        ListModel {
+            dynamicRoles: true
+        }
+    }
+
     function init() {
         failOnWarning(/.*/)
     }
@@ -508,5 +515,42 @@ TestCase {
         var all = lines(script)
         verify(all.indexOf("let block_1 = kvr.add_value_peak_to_peak(block_0);") > 0)
         verify(all.indexOf("        value: block_1.value,") > 0)
+    }
+
+    // JSON text of a value with the members of every object in sorted order.
+    function canonical(value) {
+        if (Array.isArray(value))
+            return "[" + value.map(canonical).join(",") + "]"
+        if (value !== null && typeof value === "object")
+            return "{" + Object.keys(value).sort().map(function (key) {
+                return JSON.stringify(key) + ":" + canonical(value[key])
+            }).join(",") + "}"
+        return JSON.stringify(value)
+    }
+
+    // The builder keeps its blocks in a list model with dynamic roles: the
+    // same scheme in that form validates and generates alike.
+    function test_list_model_form() {
+        var inner = [Schemes.input("in", 0), Schemes.level("lvl", "peakToPeak", "in"), Schemes.output("out", "A", "lvl")]
+        var made = DiagnosticScriptGenerator.createCompositeDefinition("mega_x", "Размах", "", "project", inner)
+        var blocks = [Schemes.input("F", 1), Schemes.placed("M", made.definition, { "in": "F" }),
+                      Schemes.forLoop("c", "M", 0, 3, 1, 10, Schemes.sumBody()),
+                      Schemes.block("t", "selectValue", { valueType: "string", textTrue: "да", textFalse: "нет" },
+                                    { condition: "g" }),
+                      Schemes.constant("k", 1), Schemes.binary("g", "greaterThan", "c", "k"),
+                      Schemes.outputs("o", [["value", "Итог", "c"], ["value2", "Текст", "t"]])]
+        var model = modelMaker.createObject(testCase)
+        for (var i = 0; i < blocks.length; ++i)
+            model.append(blocks[i])
+        compare(DiagnosticScriptGenerator.validate(model, 2).errors, [])
+        compare(DiagnosticScriptGenerator.validate(blocks, 2).errors, [])
+        // A dynamic-roles model hands maps back with their keys sorted: the
+        // embedded models hold the same data, the bodies are the same text.
+        var fromModel = generated(model)
+        var fromList = generated(blocks)
+        compare(canonical(embeddedModel(fromModel)), canonical(embeddedModel(fromList)))
+        var body = "// Связи блоков проверены до генерации скрипта.\n"
+        compare(fromModel.substring(fromModel.indexOf(body)), fromList.substring(fromList.indexOf(body)))
+        model.destroy()
     }
 }

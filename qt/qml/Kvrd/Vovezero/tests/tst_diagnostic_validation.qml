@@ -152,11 +152,22 @@ TestCase {
               blocks: [input(), Schemes.level("r", "rms", "in"), Schemes.binary("a", "add", "b", "r"),
                        Schemes.binary("b", "add", "a", "r"), result("A", "a")],
               errors: [cycleText] },
+            { tag: "cycle through a megablock listed once",
+              blocks: [input(), Schemes.binary("a", "add", "M", "M"), Schemes.placed("M", megablock(), { "in": "a" }),
+                       result("A", "M")],
+              errors: [cycleText, "Блок 3 «rms»: вход «Вход» ожидает тип signal, получен number."] },
             { tag: "megablock errors passed on",
               blocks: [input(), Schemes.block("m", "composite:global:x", {}, { "in": "in" }, { title: "Пустой" }),
                        Schemes.level("r", "rms", "in"), result("A", "r")],
               errors: ["Мегаблок «Пустой» не содержит внутренней схемы."] }
         ]
+    }
+
+    // A megablock of one input and the RMS of it.
+    function megablock() {
+        var made = DiagnosticScriptGenerator.createCompositeDefinition("mega_v", "СКЗ", "", "global", [
+            Schemes.input("in", 0), Schemes.level("lvl", "rms", "in"), Schemes.output("out", "A", "lvl")])
+        return made.definition
     }
 
     function test_scheme_data() {

@@ -517,6 +517,8 @@ function createCompositeDefinition(id, name, comment, scope, blocks, viewState) 
     var ports = compositePorts(list)
     if (ports.inputs.length === 0)
         return { valid: false, errors: ["В мегаблоке должен быть входной сигнал."], definition: {} }
+    // A valid scheme has an output block, and every output block at least one
+    // entry: this refusal only guards the rule.
     if (ports.outputs.length === 0)
         return { valid: false, errors: ["В мегаблоке должен быть хотя бы один выход."], definition: {} }
     return {
@@ -698,13 +700,18 @@ function finiteNumber(value) {
     return isFinite(number) ? number : NaN
 }
 
+// A parameter of the block's map; undefined when the map lacks it.
+function parameterValue(block, key) {
+    var values = parameters(block)
+    return hasOwn(values, key) ? values[key] : undefined
+}
+
 function blockPrefix(block, index) {
     return "Блок " + (index + 1) + " «" + text(block.title) + "»: "
 }
 
 function addNumberError(errors, block, index, key, label, minimum, maximum, integer) {
-    var values = parameters(block)
-    var value = finiteNumber(hasOwn(values, key) ? values[key] : undefined)
+    var value = finiteNumber(parameterValue(block, key))
     var bad = isNaN(value) || (minimum !== undefined && minimum !== null && value < minimum)
             || (maximum !== undefined && maximum !== null && value > maximum)
             || (integer === true && Math.floor(value) !== value)
@@ -813,7 +820,7 @@ function validateOutputBlock(errors, block, index, takenNames) {
 function validateInputBlock(errors, block, index, channelCount) {
     addNumberError(errors, block, index, "signalIndex", "Канал записи", 0, undefined, true)
     addNumberError(errors, block, index, "reference", "Опорный уровень", 1e-09)
-    var channel = finiteNumber(hasOwn(parameters(block), "signalIndex") ? parameters(block).signalIndex : undefined)
+    var channel = finiteNumber(parameterValue(block, "signalIndex"))
     if (!isNaN(channel) && channelCount > 0 && channel >= channelCount)
         errors.push("Блок " + (index + 1) + ": выбранный канал отсутствует в текущей записи.")
 }
@@ -862,7 +869,7 @@ function validateControlBlock(errors, block, index) {
             addNumberError(errors, block, index, "from", "От", undefined, undefined, true)
             addNumberError(errors, block, index, "to", "До", undefined, undefined, true)
             addNumberError(errors, block, index, "step", "Шаг", undefined, undefined, true)
-            if (finiteNumber(hasOwn(parameters(block), "step") ? parameters(block).step : undefined) === 0)
+            if (finiteNumber(parameterValue(block, "step")) === 0)
                 errors.push("Блок " + (index + 1) + ": шаг FOR не может быть равен нулю.")
         }
         nested = [["тело цикла", control.body, type === "forLoop" ? "for" : "while"]]
@@ -1018,10 +1025,7 @@ function spectrumTag(type) {
 // A parameter of a model block: its copy beside `parameters`, else the entry
 // of the map.
 function field(block, key) {
-    if (hasOwn(block, key))
-        return block[key]
-    var values = parameters(block)
-    return hasOwn(values, key) ? values[key] : undefined
+    return hasOwn(block, key) ? block[key] : parameterValue(block, key)
 }
 
 // The table entry of the reference under an input key; "undefined" when the
