@@ -1,5 +1,5 @@
-// Identity of a cluster driver, the device id grammar, the refusal of start()
-// and the mode path of an input.
+// Identity of a cluster driver, the device id grammar, the refusal of invalid
+// ids by start() and the mode path of an input.
 #include "trellis_analog_input.h"
 #include "trellis_device.h"
 
@@ -167,8 +167,6 @@ void tst_trellis_device::start_refuses_data()
                                << "Invalid or duplicate ADC selectors";
     QTest::newRow("octal address") << "010.0.0.1"
                                    << "Invalid or duplicate ADC selectors";
-    QTest::newRow("valid") << "101-103"
-                           << "Cluster acquisition is not available in this build";
 }
 
 void tst_trellis_device::start_refuses()
