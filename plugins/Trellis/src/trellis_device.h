@@ -146,6 +146,9 @@ protected:
     void load(const QDomElement& element) override;
 
 private:
+    // The benchmark relays a sample path into the base buffer itself.
+    friend class Trellis_device_bench;
+
     bool inOwnerThread() const;
     // Stops the device thread; the destructor calls it without dispatch.
     bool stopAcquisition();
