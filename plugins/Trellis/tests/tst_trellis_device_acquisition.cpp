@@ -308,6 +308,50 @@ private slots:
         QVERIFY2(r.seen.why().isEmpty(), qPrintable(r.seen.why()));
     }
 
+    // The framework's restart sends every port's mode again and leaves the run
+    // alone; a tacho port never asks for coupling. Stopped, it does nothing.
+    void restartResendsPortModes()
+    {
+        rig r;
+        QVERIFY(r.begin({unit(1001)}));
+        QVERIFY(r.device->start("1001", 0));
+        QTRY_VERIFY_WITH_TIMEOUT(r.running(), WaitMs);
+        r.device->ai(2)->set_coupling(true);
+        r.device->ai(0)->set_iepe(true);
+        QSignalSpy ports(r.device.get(), &Trellis_device::portCommand);
+        emit r.node()->restart();
+        QCOMPARE(ports.count(), 3);
+        QCOMPARE(ports.at(0), (QList<QVariant>{0, true, true}));
+        QCOMPARE(ports.at(2), (QList<QVariant>{2, false, false}));
+        QVERIFY(r.device->isRunning());
+        QCOMPARE(r.node()->status_(), 2);
+        QVERIFY(r.device->stop());
+        ports.clear();
+        emit r.node()->restart();
+        QCOMPARE(ports.count(), 0);
+        QVERIFY(!r.device->isRunning());
+    }
+
+    // A block length set through the device node reaches the run's buffer.
+    void blockLengthReachesTheRun()
+    {
+        // Outlives the device, whose blocks write it.
+        std::atomic<int> blockFrames{0};
+        rig r;
+        QVERIFY(r.begin({unit(1011)}));
+        QObject::connect(
+            r.node(), &kvr::device::recieved_data, r.node(),
+            [&] { blockFrames = int(r.device->ai(0)->size()); }, Qt::DirectConnection);
+        QVERIFY(r.device->start("1011", 0));
+        QTRY_VERIFY_WITH_TIMEOUT(r.running() && blockFrames.load() == 1000, WaitMs);
+        double seconds = 0.05;
+        emit r.node()->set_device_data_block(seconds);
+        QCOMPARE(seconds, 0.05);
+        QTRY_COMPARE_WITH_TIMEOUT(blockFrames.load(), 500, WaitMs);
+        r.device->set_data_block(0.02);
+        QTRY_COMPARE_WITH_TIMEOUT(blockFrames.load(), 200, WaitMs);
+    }
+
     // A network change of the third unit verified with a new address: both
     // ids and the member's saved selector follow.
     void verifiedSelectorUpdatesIds()
