@@ -4,6 +4,7 @@
 #include "trellis_modules_notifier.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/thread_sanitizer.h>
 #include <kvr_hw/buffer.h>
 
 #include <QHostAddress>
@@ -177,6 +178,8 @@ bool Trellis_device::stopAcquisition()
     requestInterruption();
     emit shutdownCommand();
     wait();
+    // The base releases on the thread's end; the join itself is not seen.
+    KVR_TSAN_ACQUIRE(this);
     ++generation;
     snapshotReceived = false;
     stopping = false;

@@ -3,6 +3,7 @@
 #include "trellis_sample_path.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/thread_sanitizer.h>
 
 #include <memory>
 
@@ -11,6 +12,10 @@ void Trellis_device::run()
     // The sample path and its buffer live in the buffer thread; the path is
     // the context of every handler that runs there.
     QThread bufferThread;
+    // The join is invisible to the thread sanitizer: the path dies after it.
+    connect(
+        &bufferThread, &QThread::finished, &bufferThread,
+        [&bufferThread] { KVR_TSAN_RELEASE(&bufferThread); }, Qt::DirectConnection);
     auto path = std::make_unique<Trellis_sample_path>(ring_buffer(), buffer_length(),
                                                       [this] { return isInterruptionRequested(); });
     path->moveToThread(&bufferThread);
@@ -88,5 +93,6 @@ void Trellis_device::run()
 
     bufferThread.quit();
     bufferThread.wait();
+    KVR_TSAN_ACQUIRE(&bufferThread);
     path.reset();
 }

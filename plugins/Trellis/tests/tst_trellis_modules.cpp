@@ -262,6 +262,31 @@ private slots:
         d.stop();
     }
 
+    // Until the first snapshot of a run, an import is refused; once it came,
+    // the document goes to the runtime.
+    void importWhileInitializing()
+    {
+        Trellis_device d;
+        const QJsonObject kept = d.exportModuleSettings();
+        QSignalSpy commands(&d, &Trellis_device::documentCommand);
+        const QJsonObject doc = documentOf(d, QJsonArray{entry()});
+        QVERIFY(d.start("127.0.0.250", 0));
+        const QJsonObject early = d.importModuleSettings(doc);
+        QCOMPARE(code(early), QStringLiteral("NOT_READY"));
+        QCOMPARE(message(early), QStringLiteral("Cluster is initializing"));
+        QCOMPARE(d.exportModuleSettings(), kept);
+        QTRY_VERIFY_WITH_TIMEOUT(!d.modulesSnapshot().value(u"members").toArray().isEmpty(), 5000);
+        QVERIFY(d.importModuleSettings(doc).value(u"accepted").toBool());
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(commands.first().first().toJsonObject(), doc);
+        QCOMPARE(d.exportModuleSettings(), doc);
+        // The saved member is listed beside the runtime's own.
+        QCOMPARE(
+            d.modulesSnapshot().value(u"members").toArray().last().toObject().value(u"memberId").toString(),
+            M);
+        QVERIFY(d.moduleDescriptors("sn:9").isEmpty());
+    }
+
     void savedSettingsErrorRefusesConfigureAndStart()
     {
         QDomDocument doc;
