@@ -5,6 +5,7 @@
 // network change cut short by stop.
 #include "device_rig.h"
 
+#include "trellis_analog_input.h"
 #include "trellis_modules_notifier.h"
 
 #include <QSignalSpy>
@@ -292,6 +293,53 @@ private slots:
         QCOMPARE(ready.count(), 1);
         QCOMPARE(d.channel_count(), Trellis_device::maxPorts);
         QCOMPARE(ready.first().at(0).toULongLong(), quint64(2));
+    }
+
+    // Later topologies against the inputs of an earlier one: the same names
+    // and tacho flags keep every input and its user settings (a new rate is
+    // still taken); one renamed port rebuilds all inputs in one bracket, with
+    // the project's channels applied again.
+    void layoutKeptOrRebuilt()
+    {
+        Trellis_device d;
+        d.set_config(QJsonArray{QJsonObject{{"portNumber", 1}, {"sensitivity", 0.25}}});
+        const auto topology = [](double rate, const QString& second) {
+            return QJsonObject{{"rate", rate},
+                               {"ports", QJsonArray{QJsonObject{{"name", "a"}, {"tacho", false}},
+                                                    QJsonObject{{"name", second}, {"tacho", false}},
+                                                    QJsonObject{{"name", "p"}, {"tacho", true}}}}};
+        };
+        QList<int> events;
+        QObject::connect(&d, &kvr::hw::adc::begin_reset, &d, [&] { events.append(0); });
+        QObject::connect(&d, &kvr::hw::adc::end_reset, &d, [&] { events.append(1); });
+        QSignalSpy ready(&d, &Trellis_device::sampleTopologyReady);
+        d.acceptTopology(topology(1000, "b"), 1);
+        QCOMPARE(events, (QList<int>{0, 1}));
+        QCOMPARE(d.ai(1)->sensitivity(), 0.25);
+        kvr::hw::analog_input* kept = d.ai(1);
+        kept->set_sensitivity(0.5);
+        d.ai(2)->set_iepe(true);
+
+        d.acceptTopology(topology(2000, "b"), 2);
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(d.ai(1), kept);
+        QCOMPARE(kept->sensitivity(), 0.5);
+        QVERIFY(d.ai(2)->is_iepe());
+        QCOMPARE(d.rate(), 2000.0);
+        QCOMPARE(ready.count(), 2);
+        QCOMPARE(ready.last(), (QList<QVariant>{quint64(2), 2000.0, 3, d.data_block()}));
+
+        QSignalSpy gone(kept, &QObject::destroyed);
+        d.acceptTopology(topology(2000, "renamed"), 3);
+        QCOMPARE(events, (QList<int>{0, 1, 0, 1}));
+        QCOMPARE(gone.count(), 1);
+        QCOMPARE(d.ai(1)->name(), QStringLiteral("renamed"));
+        QCOMPARE(d.ai(1)->sensitivity(), 0.25);
+        QVERIFY(!d.ai(2)->is_iepe());
+        // The tacho port offers no coupling.
+        QVERIFY(!static_cast<Trellis_analog_input*>(d.ai(2))->couplingSupported());
+        QVERIFY(static_cast<Trellis_analog_input*>(d.ai(0))->couplingSupported());
+        QCOMPARE(ready.count(), 3);
     }
 
     void discontinuityReachesTheNode()
