@@ -1,5 +1,5 @@
-// Identity of a cluster driver, the device id grammar, the refusal of start()
-// and the mode path of an input.
+// Identity of a cluster driver, the device id grammar, the refusal of invalid
+// ids by start() and the mode path of an input.
 #include "trellis_analog_input.h"
 #include "trellis_device.h"
 
@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <tuple>
 #include <vector>
@@ -27,6 +28,8 @@ private slots:
     void start_from_another_thread_changes_nothing();
     void set_mode_data();
     void set_mode();
+    void russian_texts_data();
+    void russian_texts();
 };
 
 namespace {
@@ -167,8 +170,6 @@ void tst_trellis_device::start_refuses_data()
                                << "Invalid or duplicate ADC selectors";
     QTest::newRow("octal address") << "010.0.0.1"
                                    << "Invalid or duplicate ADC selectors";
-    QTest::newRow("valid") << "101-103"
-                           << "Cluster acquisition is not available in this build";
 }
 
 void tst_trellis_device::start_refuses()
@@ -259,6 +260,30 @@ void tst_trellis_device::set_mode()
     QCOMPARE(calls.size(), size_t(2));
     QCOMPARE(calls[1], std::make_tuple(5, couplingSupported, true));
     QCOMPARE(input->is_coupling(), couplingSupported);
+}
+
+void tst_trellis_device::russian_texts_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("russian");
+    QTest::newRow("input") << "Input %1" << QString::fromUtf8("Вход %1");
+    QTest::newRow("wrong thread") << "Incorrect caller thread"
+                                  << QString::fromUtf8("Вызов из неверного потока");
+    QTest::newRow("validation") << "Invalid module settings (%1)"
+                                << QString::fromUtf8("Недопустимые настройки модулей (%1)");
+    QTest::newRow("document size") << "Module settings document is too large"
+                                   << QString::fromUtf8("Документ настроек модулей слишком велик");
+    QTest::newRow("verified") << "Network settings verified"
+                              << QString::fromUtf8("Сетевые параметры проверены");
+}
+
+void tst_trellis_device::russian_texts()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, russian);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(TRELLIS_QM_FILE)));
+    QCOMPARE(translator.translate("Trellis_device", source.toUtf8().constData()), russian);
 }
 
 QTEST_MAIN(tst_trellis_device)

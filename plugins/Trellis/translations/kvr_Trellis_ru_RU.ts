@@ -2,6 +2,121 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>Trellis_device</name>
+    <message>
+        <source>Not connected</source>
+        <translation>Не подключено</translation>
+    </message>
+    <message>
+        <source>Invalid or duplicate ADC selectors</source>
+        <translation>Недопустимые или повторяющиеся селекторы АЦП</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Остановлено</translation>
+    </message>
+    <message>
+        <source>Network settings were not verified before shutdown.</source>
+        <translation>Сетевые параметры не удалось проверить до завершения работы.</translation>
+    </message>
+    <message>
+        <source>Acquisition stopped</source>
+        <translation>Сбор данных остановлен</translation>
+    </message>
+    <message>
+        <source>Input %1</source>
+        <translation>Вход %1</translation>
+    </message>
+    <message>
+        <source>Operation not found</source>
+        <translation>Операция не найдена</translation>
+    </message>
+    <message>
+        <source>Network settings verified</source>
+        <translation>Сетевые параметры проверены</translation>
+    </message>
+    <message>
+        <source>Applying network settings</source>
+        <translation>Применение сетевых параметров</translation>
+    </message>
+    <message>
+        <source>Incorrect caller thread</source>
+        <translation>Вызов из неверного потока</translation>
+    </message>
+    <message>
+        <source>A network change is in progress</source>
+        <translation>Выполняется изменение сетевых параметров</translation>
+    </message>
+    <message>
+        <source>Unknown cluster member</source>
+        <translation>Неизвестный АЦП кластера</translation>
+    </message>
+    <message>
+        <source>The member identity has not been read yet</source>
+        <translation>Идентификатор АЦП ещё не прочитан</translation>
+    </message>
+    <message>
+        <source>Device identity mismatch</source>
+        <translation>Идентификатор устройства не совпадает</translation>
+    </message>
+    <message>
+        <source>Incompatible cluster</source>
+        <translation>Несовместимые АЦП в кластере</translation>
+    </message>
+    <message>
+        <source>Module settings are still being read</source>
+        <translation>Настройки модулей ещё считываются</translation>
+    </message>
+    <message>
+        <source>Invalid module settings (%1)</source>
+        <translation>Недопустимые настройки модулей (%1)</translation>
+    </message>
+    <message>
+        <source>Cluster is initializing</source>
+        <translation>Инициализация кластера</translation>
+    </message>
+    <message>
+        <source>No saved settings for this member</source>
+        <translation>Для этого АЦП нет сохранённых настроек</translation>
+    </message>
+    <message>
+        <source>Unknown module field</source>
+        <translation>Неизвестное поле модуля</translation>
+    </message>
+    <message>
+        <source>Unsupported or invalid module settings schema</source>
+        <translation>Неподдерживаемая или недопустимая схема настроек модулей</translation>
+    </message>
+    <message>
+        <source>Module settings belong to a different logical device</source>
+        <translation>Настройки модулей относятся к другому логическому устройству</translation>
+    </message>
+    <message>
+        <source>Unknown settings document field</source>
+        <translation>Неизвестное поле документа настроек</translation>
+    </message>
+    <message>
+        <source>Invalid member settings</source>
+        <translation>Недопустимые настройки АЦП</translation>
+    </message>
+    <message>
+        <source>Invalid saved member settings (%1)</source>
+        <translation>Недопустимые сохранённые настройки АЦП (%1)</translation>
+    </message>
+    <message>
+        <source>Duplicate member identity in module settings</source>
+        <translation>Повторяющийся идентификатор АЦП в настройках модулей</translation>
+    </message>
+    <message>
+        <source>Module settings document is too large</source>
+        <translation>Документ настроек модулей слишком велик</translation>
+    </message>
+    <message>
+        <source>Invalid or unsupported saved module settings</source>
+        <translation>Недопустимые или неподдерживаемые сохранённые настройки модулей</translation>
+    </message>
+</context>
+<context>
     <name>Trellis_module_control</name>
     <message>
         <source>Enable DAC</source>
