@@ -94,13 +94,15 @@ void tst_point_config_faults::killedWhileWritingRevisions()
 void tst_point_config_faults::fileSizeLimitDuringWrite()
 {
     QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C"); // the system's error texts in English
+    child.setProcessEnvironment(environment);
     child.start(KVRD_POINT_CONFIG_CHILD, arguments("fsize"));
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     const QString output = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    QVERIFY2(output.startsWith("Cannot save a configuration file: "), qPrintable(output));
-    QVERIFY(output.size() >
-            QString("Cannot save a configuration file: ").size()); // with the file's error text
+    // The file's error text names the cause.
+    QCOMPARE(output, QString("Cannot save a configuration file: File too large"));
     // Neither a revision directory nor a temporary one is left.
     QCOMPARE(
         QDir(work() + "/config/revisions").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

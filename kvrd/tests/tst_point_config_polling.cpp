@@ -320,14 +320,29 @@ void tst_point_config_polling::unchangedPublicationIsNotWrittenAgain()
     QVERIFY(prepared.wait(10000));
     QString error;
     QVERIFY(c->commitPrepared(&error));
-    const QString script = dir->path() + "/work/config/revisions/1-" + sha256(p.bytes()) + "/scripts/main.js";
-    const QDateTime written = QFileInfo(script).lastModified();
+    const QString mainScript =
+        dir->path() + "/work/config/revisions/1-" + sha256(p.bytes()) + "/scripts/main.js";
+    const QDateTime written = QFileInfo(mainScript).lastModified();
     // wait (409) -> get (the same publication) -> wait, held
     QVERIFY(waitForRequests(5));
     QTest::qWait(100);
     QCOMPARE(peer->log.last().path, QByteArray("/api/waitPointPublication"));
     QCOMPARE(prepared.size(), 1);
-    QCOMPARE(QFileInfo(script).lastModified(), written);
+    QCOMPARE(QFileInfo(mainScript).lastModified(), written);
+
+    // After a restart the applied head comes from the database: the same
+    // publication is still recognised as the one in force.
+    c.reset();
+    peer->log.clear();
+    script({http_response::json(p.answer("1"))});
+    c = client();
+    QSignalSpy again(c.get(), &point_config_client::publicationPrepared);
+    c->start(api());
+    QVERIFY(waitForRequests(3)); // ping, get, held wait
+    QTest::qWait(100);
+    QCOMPARE(peer->log.last().path, QByteArray("/api/waitPointPublication"));
+    QCOMPARE(again.size(), 0);
+    QCOMPARE(c->preparedRevision(), QString());
 }
 
 void tst_point_config_polling::missingDirectoryIsWrittenAgain()

@@ -50,6 +50,21 @@ bool containsSymlink(const QString& directory)
     return false;
 }
 
+// Writes until every byte is written or a write fails. A short write (at a
+// file size limit, for one) reports no error of its own; the next write then
+// fails and leaves the reason ("File too large") in the file's error text.
+bool writeAll(QSaveFile& file, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 QString headText(const QJsonObject& head, QLatin1String key)
 {
     return head.value(key).toString();
@@ -190,8 +205,7 @@ bool point_config_client::_materialize(const QJsonObject& head, const QMap<QStri
         }
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size() ||
-            !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !writeAll(file, it.value()) || !file.commit()) {
             error = tr("Cannot save a configuration file: %1").arg(file.errorString());
             return false;
         }

@@ -58,6 +58,11 @@ namespace kvrd::data::sync {
 // accepted as the service may speak it; anyone on that network path can then
 // publish code to the point.
 //
+// Good answers chain the next request at once, with no delay: a service that
+// answers every wait with 409 is asked again as fast as it answers. A
+// prepared revision that cannot be committed (a recording not finalised)
+// keeps polling paused until it is committed or the client is made anew.
+//
 // A client whose initialize() failed stays inert: start() does nothing, and
 // commitPrepared(), loadAppliedProject() and appliedPointOptions() fail with
 // the initialize() message. No lock guards a work directory: one client per
