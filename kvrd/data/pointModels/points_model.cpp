@@ -230,6 +230,11 @@ points_item* points_model::getPointByUuid(const QUuid& uuid) const
     return _pointsMap.value(uuid, nullptr);
 }
 
+QList<points_item*> points_model::pointsInUuidOrder() const
+{
+    return _pointsMap.values();
+}
+
 points_item* points_model::getPointByUuid(const QString& uuid) const
 {
     return getPointByUuid(QUuid::fromString(uuid));

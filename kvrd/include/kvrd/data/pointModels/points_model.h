@@ -56,6 +56,8 @@ public:
     points_item* getPointByUuid(const QString& uuid) const;
     QModelIndex getPointRowByUuid(const QUuid& uuid) const;
     points_item* getPointByRow(int row) const;
+    // Every point, in ascending UUID order (the order of QUuid's operator<).
+    QList<points_item*> pointsInUuidOrder() const;
     points_item* itemFromIndex(const QModelIndex& index) const;
     // In row order, the points that have this device selected.
     QList<points_item*> getPointsByDevice(const kvrd::data::signalModels::devices_item* device) const;
