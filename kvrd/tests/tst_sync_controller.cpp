@@ -76,6 +76,8 @@ private slots:
     void publicationOutcomes();
     void retryRules();
     void cancelEverywhere();
+    void cancelFromInsideSignals_data();
+    void cancelFromInsideSignals();
     void nullArgumentsQueueNothing();
 
 private:
@@ -648,6 +650,46 @@ void tst_sync_controller::cancelEverywhere()
     QCOMPARE(lines.first(), "dropRecord " + p0->uuid);
     QCOMPARE(lines.last(), "dropRecord " + p0->uuid);
     QVERIFY(!lines.contains("getRecordsMeta"));
+    QVERIFY(controller->isIdle());
+}
+
+void tst_sync_controller::cancelFromInsideSignals_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("as its request starts") << "requestStarted";
+    QTest::newRow("as its request finishes") << "requestFinished";
+}
+
+void tst_sync_controller::cancelFromInsideSignals()
+{
+    QFETCH(QString, event);
+    const auto* c = controller->container();
+    auto* p0 = c->points.value(f->point(0));
+    int cancels = 0;
+    // Each process is cancelled from inside the emission of its first
+    // request; the first one starts inside dropRecord() itself.
+    connect(controller.get(), &sync_controller::monitoring, this, [&](const QJsonObject& e) {
+        if (e.value("event").toString() != event)
+            return;
+        for (auto* p : controller->findChildren<sync_process*>()) {
+            if (p->isRunning()) {
+                ++cancels;
+                p->cancel();
+                return;
+            }
+        }
+    });
+    QPointer<sync_process> first = controller->dropRecord(p0, p0->records.first());
+    QPointer<sync_process> second = controller->dropRecord(p0, p0->records.last());
+    QPointer<sync_process> third = controller->downloadRecord(p0, p0->records.first());
+    QVERIFY(peer->pump([&] { return cancels == 3 && controller->isIdle(); }, 15000));
+    rec->settle(*peer, 300);
+    QCOMPARE(cancels, 3);
+    QVERIFY(first.isNull() && second.isNull() && third.isNull());
+    // Only ends of work: no process finished or failed, whatever its request did after the cancel.
+    QVERIFY(!rec->seen.isEmpty());
+    QCOMPARE(rec->seen.filter("workFinished").size(), rec->seen.size());
+    QCOMPARE(rec->maxRunning, 1);
     QVERIFY(controller->isIdle());
 }
 
