@@ -62,6 +62,8 @@ private slots:
     void queueOrder_data();
     void queueOrder();
     void sendsAndDropsSettleStates();
+    void fileContentEncoding_data();
+    void fileContentEncoding();
     void savesInServerOrder();
     void savesReachProject();
     void fileSaves_data();
@@ -320,6 +322,35 @@ void tst_sync_controller::sendsAndDropsSettleStates()
     QCOMPARE(c->objectStructure->state, kvrd::data::sync::LOCAL);
     // The project options are not dropped.
     QCOMPARE(c->projectOptions->state, kvrd::data::sync::BOTH);
+}
+
+void tst_sync_controller::fileContentEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("base64");
+    QTest::newRow("script as text") << "main.js" << QByteArray("kvr.log('main');\n") << false;
+    QTest::newRow("module, suffix in capitals, as Base64")
+        << "libs/tools.KVRLIB" << QByteArray("\x01\x02\xff\x00kvr", 7) << true;
+}
+
+void tst_sync_controller::fileContentEncoding()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, base64);
+    controller->postFile(controller->container()->scripts.value(name));
+    QVERIFY(rec->waitFor(*peer, "workFinished"));
+    const auto log = peer->requests();
+    QCOMPARE(log.size(), 1);
+    const QJsonObject body = log[0].value("json").toObject();
+    QCOMPARE(body.value("file_name").toString(), name);
+    QCOMPARE(body.value("location").toString(), "scripts");
+    QCOMPARE(body.value("project_uuid").toString(), f->get()->projectUUID.toString());
+    const QString content = body.value("file_content").toString();
+    QCOMPARE(base64 ? QByteArray::fromBase64(content.toLatin1()) : content.toUtf8(), bytes);
+    if (base64)
+        QCOMPARE(content, QString::fromLatin1(bytes.toBase64()));
 }
 
 void tst_sync_controller::savesInServerOrder()
