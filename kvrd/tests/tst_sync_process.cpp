@@ -250,6 +250,7 @@ void tst_sync_process::endsOnce_data()
     QTest::newRow("in flight") << "in flight" << false << QStringList{"canceled"};
     QTest::newRow("in flight, session-managed") << "in flight" << true << QStringList{"canceled"};
     QTest::newRow("refusal pending") << "refusal pending" << false << QStringList{"canceled"};
+    QTest::newRow("refusal pending, session-managed") << "refusal pending" << true << QStringList{"canceled"};
     QTest::newRow("after the end") << "after the end" << false << QStringList{"finished 203"};
 }
 

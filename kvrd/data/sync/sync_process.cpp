@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTime>
 
 namespace kvrd::data::sync {
@@ -125,10 +126,18 @@ void sync_process::cancel()
     if (currentTask) {
         sync_task* const task = currentTask;
         currentTask = nullptr;
+        // Only a request with a reply in flight reports its cancellation; one
+        // that has none deletes itself silently.
+        const bool inFlight = task->reply && !task->reply->isFinished();
+        if (inFlight && options.value(QLatin1String("sessionManaged")).toBool()) {
+            // Its taskFailed() ends the process, at once or later; should it
+            // die without reporting, its end does.
+            connect(task, &QObject::destroyed, this, [this] { end(ending::canceled); });
+            task->cancel();
+            return;
+        }
         // May report taskFailed() at once, which ends the process here.
         task->cancel();
-        if (options.value(QLatin1String("sessionManaged")).toBool())
-            return;
     }
     end(ending::canceled);
 }
@@ -183,7 +192,12 @@ void sync_process::_startNext()
         currentTask = nullptr;
         end(ending::failed);
     });
+    const QPointer<sync_task> guard(task);
     task->start();
+    // Cancelled from inside the request's own start (its first monitoring
+    // event), before it had a reply to abort: abort the one it made since.
+    if (ended && guard && guard->reply && !guard->reply->isFinished())
+        guard->cancel();
 }
 
 void sync_process::handleReply(QNetworkReply* reply, sync_task::taskType kind, const QJsonObject& taskOptions)
