@@ -60,6 +60,10 @@ import threading
 import time
 import urllib.parse
 
+# --- sync project model ---
+import sync_project_model
+# --- end sync project model ---
+
 lock = threading.Lock()
 out_lock = threading.Lock()
 scripts = {}
@@ -209,6 +213,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.connection.close()
             self.close_connection = True
             return
+        # --- sync project model ---
+        if sync_project_model.serve(self, answer, endpoint, path, entry["params"], emit, holds, lock, number):
+            return
+        # --- end sync project model ---
         if answer.get("model"):
             merged = model_answer(endpoint, payload, link)
             merged.update({k: v for k, v in answer.items() if k not in ("model", "hold", "delay_ms")})
@@ -270,6 +278,12 @@ def commands():
                 scripts.clear()
                 records.clear()
                 links.clear()
+            # --- sync project model ---
+            if op == "forget":
+                sync_project_model.forget()
+            elif op and op.startswith("sync_"):
+                sync_project_model.command(command)
+            # --- end sync project model ---
         emit({"event": "ack", "id": command.get("id")})
         if op == "quit":
             break
