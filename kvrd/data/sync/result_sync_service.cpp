@@ -189,8 +189,12 @@ bool result_sync_service::_save()
                                                       {QLatin1String("jobs"), _jobs}})
                                 .toJson(QJsonDocument::Compact);
     if (text.size() <= queue_file_limit) {
+        // Qt 6.4's commit() ignores a failed flush of buffered bytes (a full
+        // disk or a file size limit) and would replace the queue with a
+        // truncated one: the flush is checked first.
         QSaveFile file(QDir(_queueDirectory).filePath(QStringLiteral("queue.json")));
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() &&
+            file.commit())
             return true;
     }
     _processing = false;
