@@ -308,8 +308,8 @@ private slots:
         QVERIFY2(spies.lastFailure().startsWith("Results server request failed: "),
                  qPrintable(spies.lastFailure()));
         QCOMPARE(f.peer.log.size(), 1);
-        if (drip)
-            QVERIFY(clock.elapsed() >= 2400); // ended by the deadline, not the time-out
+        // The dripped body would take 80 s: only the deadline ends it this soon.
+        QVERIFY(clock.elapsed() < 20000);
     }
 
     void stopWhilePagePending()

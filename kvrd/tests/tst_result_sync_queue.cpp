@@ -189,7 +189,11 @@ private slots:
                 expected["state"] = "paused";
             QCOMPARE(loaded[i].toObject(), expected);
         }
-        QCOMPARE(readJson(f.queueFile()).value("jobs").toArray(), loaded);
+        // Written as one compact JSON document, records reused or not.
+        QCOMPARE(result_store_test::readAll(f.queueFile()), queueText(loaded));
+        service.enqueueDeleteLocal({{"pad", "\"\u00e9\n"}});
+        service.stop();
+        QCOMPARE(result_store_test::readAll(f.queueFile()), queueText(spies.lastQueue()));
         QVERIFY(spies.failed.isEmpty());
     }
 

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace kvrd::data::sync {
 
 namespace {
@@ -33,9 +35,9 @@ QString state(const QJsonValue& job)
     return job.toObject().value(QLatin1String("state")).toString();
 }
 
-qsizetype compactSize(const QJsonArray& array)
+QByteArray compact(const QJsonObject& object)
 {
-    return QJsonDocument(array).toJson(QJsonDocument::Compact).size();
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -167,8 +169,8 @@ void result_sync_service::_enqueue(const QString& direction, const QJsonObject& 
         {QLatin1String("state"), QStringLiteral("waiting")},
         {QLatin1String("stage"), tr("Waiting")},
     };
-    const qint64 used = compactSize(_jobs);
-    const qint64 added = QJsonDocument(job).toJson(QJsonDocument::Compact).size();
+    const qint64 used = _jobsSize();
+    const qint64 added = compact(job).size();
     if (used + 4 * added > metadata_budget) {
         emit failed(
             tr("The transfer queue metadata limit has been reached. Remove completed operations first."));
@@ -184,11 +186,24 @@ bool result_sync_service::_save()
         return true;
     if (!_available)
         return false;
-    const QByteArray text = QJsonDocument(QJsonObject{{QLatin1String("version"), 1},
-                                                      {QLatin1String("project_uuid"), _projectUuid},
-                                                      {QLatin1String("jobs"), _jobs}})
-                                .toJson(QJsonDocument::Compact);
-    if (text.size() <= queue_file_limit) {
+    // The bytes of QJsonDocument's compact form of {"version", "project_uuid",
+    // "jobs"}, whose members it writes in name order; unchanged records come
+    // from the cache.
+    const QByteArray tail = ",\"project_uuid\":\"" + _projectUuid.toLatin1() + "\",\"version\":1}";
+    const qint64 size = 8 + _jobsSize() + tail.size();
+    if (size <= queue_file_limit) {
+        QByteArray text;
+        text.reserve(size);
+        text += "{\"jobs\":[";
+        for (qsizetype i = 0; i < _jobs.size(); ++i) {
+            const QJsonObject job = _jobs[i].toObject();
+            const auto cached = _jobTexts.constFind(job.value(QLatin1String("id")).toString());
+            if (i > 0)
+                text += ',';
+            text += cached != _jobTexts.cend() && cached->first == job ? cached->second : compact(job);
+        }
+        text += ']';
+        text += tail;
         // Qt 6.4's commit() ignores a failed flush of buffered bytes (a full
         // disk or a file size limit) and would replace the queue with a
         // truncated one: the flush is checked first.
@@ -238,6 +253,24 @@ void result_sync_service::_load()
             job.insert(QLatin1String("state"), QStringLiteral("paused"));
         _jobs.append(job);
     }
+}
+
+qint64 result_sync_service::_jobsSize()
+{
+    QHash<QString, std::pair<QJsonObject, QByteArray>> texts;
+    texts.reserve(_jobs.size());
+    qint64 size = 2 + std::max<qint64>(0, _jobs.size() - 1);
+    for (const QJsonValue& value : std::as_const(_jobs)) {
+        const QJsonObject job = value.toObject();
+        const QString id = job.value(QLatin1String("id")).toString();
+        auto cached = _jobTexts.constFind(id);
+        if (cached == _jobTexts.cend() || cached->first != job)
+            cached = _jobTexts.insert(id, {job, compact(job)});
+        size += cached->second.size();
+        texts.insert(id, *cached);
+    }
+    _jobTexts.swap(texts);
+    return size;
 }
 
 void result_sync_service::_notify()

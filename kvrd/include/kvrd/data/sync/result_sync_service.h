@@ -2,6 +2,8 @@
 
 #include <kvrd/kvrd_global.h>
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QLockFile;
 class QNetworkReply;
@@ -100,6 +103,8 @@ private:
     void _work(Work work, Done done);
     void _dropRequest();
     bool _currentValid() const;
+    // Compact JSON length of `_jobs`; refreshes the cache of record texts.
+    qint64 _jobsSize();
 
     // Operations.
     void _execute();
@@ -151,6 +156,10 @@ private:
     int _overwriteChoice = -1;
     bool _countsOnly = false;
     quint64 _countsRevision = 0;
+    // Compact JSON of each job record by id, reused while the record is
+    // unchanged: a save rewrites the whole file but serialises only the
+    // records that changed.
+    QHash<QString, std::pair<QJsonObject, QByteArray>> _jobTexts;
 };
 
 } // namespace kvrd::data::sync
