@@ -394,17 +394,19 @@ private slots:
     // and the lock is free again.
     void destructionWithWorkInFlight_data()
     {
-        QTest::addColumn<bool>("worker");
-        QTest::newRow("worker") << true;
-        QTest::newRow("request") << false;
+        QTest::addColumn<QString>("inFlight");
+        QTest::newRow("worker") << "worker";
+        QTest::newRow("request") << "request";
+        QTest::newRow("transfer") << "transfer";
     }
     void destructionWithWorkInFlight()
     {
-        QFETCH(bool, worker);
+        QFETCH(QString, inFlight);
+        const bool worker = inFlight == "worker";
         sync_fixture f;
         const QJsonObject local = f.addLocal();
         QSemaphore entered;
-        std::atomic<bool> release{false};
+        std::atomic<bool> release{!worker};
         result_local_store_seams::beforeChunk = [&](const QString&, qint64) {
             entered.release();
             while (!release.load())
@@ -414,10 +416,10 @@ private slots:
             response.stallAfter = 0;
         };
         auto service = std::make_unique<result_sync_service>(f.project.get(), nullptr);
-        if (worker)
-            service->enqueueUpload(local, false);
-        else
+        if (inFlight == "request")
             service->enqueueDeleteRemote(remoteIdentity());
+        else
+            service->enqueueUpload(local, false); // the export, then the transfer's first request
         service->resume();
         if (worker)
             QVERIFY(entered.tryAcquire(1, 5000));
