@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -206,6 +207,7 @@ private slots:
     void checkedFileRefused();
     void checkedConfirms();
     void checkedSidecarUnwritable();
+    void checkedSidecarDiskFull();
     void checkedReadBackUnderLock();
 
     void uncheckedServerOptions_data();
@@ -700,6 +702,37 @@ void tst_sync_recordings::checkedSidecarUnwritable()
     QVERIFY(!record.saveToLocalChecked(&error));
     QVERIFY2(error.startsWith("Unable to open the record information file: "), qPrintable(error));
     QVERIFY(error.size() > QStringLiteral("Unable to open the record information file: ").size());
+    QCOMPARE(rowsOf(*p, 0), rows);
+    QCOMPARE(record.state, REMOTE);
+}
+
+// The disk fills while the sidecar is written (a file size limit stands in
+// for it): the save fails with the write's error, the old sidecar and the
+// rows stay as they were. A buffered save file committed the cut sidecar.
+void tst_sync_recordings::checkedSidecarDiskFull()
+{
+    download d(*p);
+    const QByteArray before = readBytes(d.path + ".info");
+    const QJsonArray rows = rowsOf(*p, 0);
+    r_record record(p->get(), p->point(0), d.element);
+    QString error;
+    bool saved = true;
+    {
+        struct rlimit old
+        {
+        };
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        saved = record.saveToLocalChecked(&error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+    }
+    QVERIFY(!saved);
+    QVERIFY2(error.startsWith("Unable to save the record information file: "), qPrintable(error));
+    QCOMPARE(readBytes(d.path + ".info"), before);
     QCOMPARE(rowsOf(*p, 0), rows);
     QCOMPARE(record.state, REMOTE);
 }

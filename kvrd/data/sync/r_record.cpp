@@ -131,10 +131,12 @@ QString r_record::pointFolder() const
 bool r_record::writeSidecar(const QString& folder, QString* error) const
 {
     // The temporary file lies beside the sidecar; the sidecar is replaced only
-    // by the commit's rename, never truncated and written in place.
+    // by the commit's rename, never truncated and written in place. Unbuffered,
+    // so that a short write shows in the count: Qt 6.4's buffered save file
+    // commits a cut file when its last flush fails.
     QSaveFile file(folder + remoteFileName + QStringLiteral(".info"));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, tr("Unable to open the record information file: %1").arg(file.errorString()));
         return false;
     }
