@@ -203,10 +203,16 @@ bool player_info_file::save()
 
 bool player_info_file::write_json(const QString& path, const QJsonObject& object)
 {
+    // Unbuffered, so that a short write shows in the count: Qt 6.4's buffered
+    // save file commits a cut file when its last flush fails.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using kvr::hw::player_info_file;
@@ -238,6 +240,32 @@ private slots:
         info.set_comment("x", true);
         QVERIFY(!info.save());
         QVERIFY(!QFile::exists(m_dir.filePath("missing")));
+    }
+
+    // A disk filling during the save (a file size limit stands in for it):
+    // the save fails and the old sidecar stays whole.
+    void save_on_a_full_disk_fails_and_keeps_the_old_file()
+    {
+        const QString sidecar = m_record + ".info";
+        const QByteArray old = R"({"comment": "old"})";
+        write_text(sidecar, old);
+        player_info_file info(m_record);
+        info.set_comment(QString(4096, QChar(u'x')), false);
+        struct rlimit previous
+        {
+        };
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto handler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = previous;
+        small.rlim_cur = 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = info.save();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, handler);
+        QVERIFY(!saved);
+        QFile file(sidecar);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
     }
 
 private:

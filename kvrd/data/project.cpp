@@ -35,12 +35,14 @@ struct project_file
 };
 
 // Writes the bytes through a save file that replaces the target only on
-// commit; an empty text means the file was committed.
+// commit; an empty text means the file was committed. Unbuffered, so that a
+// short write shows in the count: Qt 6.4's buffered save file commits a cut
+// file when its last flush fails.
 QString writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 using kvrd::data::project;
 using kvrd::data::pointModels::points_item;
 using kvrd::data::sync::r_project_options;
@@ -64,6 +67,7 @@ private slots:
     void saveProjectAtomic();
     void checkedSaveFailure_data();
     void checkedSaveFailure();
+    void checkedSaveDiskFull();
     void checkedSaveRefusals();
     void treeModifiedMarksUnsaved();
 };
@@ -514,6 +518,36 @@ void tst_project::checkedSaveFailure()
              p.mainModel->modelToJson().toJson(QJsonDocument::Indented));
     QVERIFY(QFileInfo(points).isDir());
     QCOMPARE(readBytes(folder + "pump_devices_model.json"), QByteArray("old devices"));
+}
+
+// The disk fills while the project file is written (a file size limit stands
+// in for it): the checked save fails and the old project file stays whole.
+void tst_project::checkedSaveDiskFull()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    const content c;
+    QVERIFY(c.write(folder, "pump", QJsonDocument(props()).toJson()));
+    project p(folder, "pump");
+    QVERIFY(p.loadProject());
+    const QByteArray before = readBytes(folder + "pump.kvrd");
+    p.projectTitle = QString(8192, QChar(u'x'));
+    struct rlimit previous
+    {
+    };
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved = p.saveProjectChecked(&error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    QVERIFY(!saved);
+    QVERIFY2(error.startsWith("Cannot save " + folder + "pump.kvrd: "), qPrintable(error));
+    QCOMPARE(readBytes(folder + "pump.kvrd"), before);
+    QCOMPARE(p.saved, false);
 }
 
 void tst_project::checkedSaveRefusals()
