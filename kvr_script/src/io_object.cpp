@@ -225,7 +225,9 @@ bool io_object::to_csv(const QString& path, const QJsonArray& array, const QStri
         written = written && direct.flush();
         direct.close();
     } else {
-        written = written && replacing.commit();
+        // Flushed first: Qt 6.4's commit reports success on a cut file when
+        // only its own last flush fails.
+        written = written && replacing.flush() && replacing.commit();
     }
     if (!written) {
         log_error(to_tag, QStringLiteral("error writing file ") + file_path);

@@ -44,7 +44,7 @@ QString checkUnchanged(const QString& path, const QByteArray& lastBytes)
 QString save(const QString& path, const QByteArray& text)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return saveFailure(file.errorString());
     if (file.write(text) != text.size()) {
         const QString error = file.errorString();

@@ -162,7 +162,7 @@ bool verifiedCopy(QFile& source, const QString& target, const BackgroundTasks::C
         return sameContent(source, existing, verifiedCopyChunk, cancel, progress, name);
     }
     QSaveFile save(target);
-    if (!save.open(QIODevice::WriteOnly))
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const qint64 total = std::max<qint64>(1, source.size());
     qint64 copied = 0;
@@ -208,7 +208,7 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
         return true;
     }
     QSaveFile save(target);
-    if (!save.open(QIODevice::WriteOnly)) {
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = save.errorString();
         return false;
     }

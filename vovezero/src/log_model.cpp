@@ -62,7 +62,7 @@ QString oneLine(QString text)
 QString saveLines(const QString& path, const QStringList& lines)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     const QByteArray data = (lines.join(u'\n') + u'\n').toUtf8();
     if (file.write(data) != data.size()) {

@@ -212,7 +212,8 @@ QVariantMap ProjectEditor::exportMobileRoute(const QString& deviceUuid, const QV
 
     const QByteArray bytes = encodeRoute(text);
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit())
         return response(false, QStringLiteral("Не удалось записать маршрут: %1").arg(file.errorString()));
     return response(
         true, QString(),

@@ -220,7 +220,7 @@ QString copyAtomically(const QString& source, const QString& target)
     constexpr qint64 chunkSize = 1048576;
     QFile input(source);
     QSaveFile output(target);
-    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly))
+    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("Не удалось скопировать файл в проект.");
     while (!input.atEnd()) {
         const QByteArray chunk = input.read(chunkSize);
@@ -311,7 +311,8 @@ QVariantMap ProjectEditor::exportBranch(const QString& key, const QUrl& file)
         path += QStringLiteral(".json");
     const QByteArray document = QJsonDocument(node->itemToJson()).toJson(QJsonDocument::Indented);
     QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly) || output.write(document) != document.size() || !output.commit()) {
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        output.write(document) != document.size() || !output.commit()) {
         const QString error = output.errorString();
         output.cancelWriting();
         return failure(QStringLiteral("Не удалось сохранить ветку: %1").arg(error));

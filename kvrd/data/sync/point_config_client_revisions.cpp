@@ -205,7 +205,8 @@ bool point_config_client::_materialize(const QJsonObject& head, const QMap<QStri
         }
         QSaveFile file(path);
         file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || !writeAll(file, it.value()) || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, it.value()) ||
+            !file.commit()) {
             error = tr("Cannot save a configuration file: %1").arg(file.errorString());
             return false;
         }

@@ -486,7 +486,7 @@ bool exportKind(QSqlDatabase& db, QJsonObject& row, const QString& dir, const QS
                 const std::atomic<bool>* cancel)
 {
     QSaveFile file(QDir(dir).filePath(kind + QStringLiteral(".json")));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = file.errorString();
         return false;
     }

@@ -615,7 +615,7 @@ void sync_task::_downloadRecord()
     // only when the answer was accepted.
     downloadFile = new QSaveFile(path, this);
     downloadFile->setDirectWriteFallback(false);
-    if (!isPlainFileName(target) || !downloadFile->open(QIODevice::WriteOnly)) {
+    if (!isPlainFileName(target) || !downloadFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         delete downloadFile;
         downloadFile = nullptr;
         failTask(QStringLiteral("%1 [SYNC][sync_task][taskFailed] target file not found [ %2 ]")
@@ -676,7 +676,7 @@ void sync_task::_verifiedDownload()
     auto state = std::make_shared<DownloadState>();
     state->file = std::make_shared<QSaveFile>(folder + QLatin1Char('/') + target);
     state->file->setDirectWriteFallback(false);
-    if (!state->file->open(QIODevice::WriteOnly)) {
+    if (!state->file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         refuse(QStringLiteral("Unable to open the download file: %1").arg(state->file->errorString()));
         return;
     }
