@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using namespace settingsfix;
 
@@ -537,6 +538,47 @@ private slots:
         QCOMPARE(changed.takeFirst().first().toString(), QStringLiteral("trellisModules"));
         d.acceptSnapshot(snapshotOf({m}));
         QCOMPARE(changed.count(), 0);
+    }
+
+    // The Russian catalogue holds the tree's texts: a module section and a
+    // network section read with it installed.
+    void russianTexts()
+    {
+        QTranslator translator;
+        QVERIFY2(translator.load(QStringLiteral(TRELLIS_QM_FILE)), TRELLIS_QM_FILE);
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        Trellis_device d;
+        QVERIFY(startedOnce(d, A0));
+        QVERIFY(store(d, {saved("sn:3", A0, {{"dac", QJsonObject{{"amplitudeMv", 200}}}})}));
+        d.acceptSnapshot(snapshotOf({live("sn:3", A0, "slave")}));
+        QJsonObject s = tree(d);
+        const QString n = networkKey(d, "sn:3", QString());
+        QCOMPARE(s.value("04_cluster_info").toObject().value("label").toString(),
+                 QString::fromUtf8("Состояние кластера"));
+        QCOMPARE(s.value(memberKey("sn:3", "00_header")).toObject().value("label").toString(),
+                 QString::fromUtf8("АЦП, сер. № 3"));
+        QCOMPARE(s.value(n + "staticIp").toObject().value("label").toString(),
+                 QString::fromUtf8("Статический IPv4-адрес"));
+        QCOMPARE(s.value(n + "z_advanced").toObject().value("label").toString(),
+                 QString::fromUtf8("Дополнительно"));
+        QVERIFY(d.kvr_device()->set_parameter("trellisSection", "dac"));
+        QVERIFY(d.kvr_device()->set_parameter("member/sn:3/80_advanced", true));
+        s = tree(d);
+        const QString p = memberKey("sn:3", QString());
+        QCOMPARE(s.value(p + "04_dacResumePolicy").toObject().value("items").toArray().at(1).toString(),
+                 QString::fromUtf8("Восстанавливать включённое состояние"));
+        QCOMPARE(s.value(p + "81_clear").toObject().value("value").toString(),
+                 QString::fromUtf8("Оставить текущие значения ЦАП и TREMO в АЦП"));
+        QVERIFY(s.value("12_ampl").toObject().value("label").toString().endsWith(
+            QString::fromUtf8(" (в АЦП 100)")));
+        QCOMPARE(
+            s.value("07_trellisSection").toObject().value("items").toArray().at(1).toObject().value("text"),
+            QJsonValue(QString::fromUtf8("Настройки ЦАП")));
+        QCOMPARE(QCoreApplication::translate("Trellis_device", "Invalid DAC resume policy"),
+                 QString::fromUtf8("Недопустимая политика восстановления ЦАП"));
+        QCOMPARE(QCoreApplication::translate("Trellis_device", "Network edits are pending"),
+                 QString::fromUtf8("Есть неприменённые изменения сети"));
+        QCoreApplication::removeTranslator(&translator);
     }
 };
 
