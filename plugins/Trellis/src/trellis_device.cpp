@@ -60,6 +60,7 @@ Trellis_device::Trellis_device(QObject* parent)
     // After the base's own handler of the request: the value is the accepted one.
     connect(kvr_device(), &kvr::device::set_device_data_block, this,
             [this](double& seconds) { emit sampleBlockSizeChanged(seconds); });
+    initSettingsView();
 }
 
 Trellis_device::~Trellis_device()

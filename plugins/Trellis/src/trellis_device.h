@@ -130,6 +130,27 @@ public:
     void restart() override;
     QString type() const override;
 
+    // --- settings tree and its edits ---
+    // The cluster's entries after the base ones; rebuilt from the device
+    // state at every request.
+    void get_settings(QJsonObject& settings) const override;
+    // The tree reduced to the entry keys that the view shows.
+    QJsonObject visibleSettings() const;
+    // Applies an entry that the view wrote back under its key without the
+    // leading order prefix.
+    void set_setting_value(const QString& name, const QVariant& value, bool& handled) override;
+    // Edits, discards ("zz_discard") or applies ("zz_apply") the member's
+    // network draft; false when nothing was done.
+    bool editNetwork(const QString& memberId, const QString& field, const QVariant& value);
+    // The module field path of a legacy entry name; empty when unknown.
+    QString legacyPath(const QString& name) const;
+    QString settingsSection() const { return section; }
+    bool moduleAdvancedShown() const { return showModuleAdvanced; }
+    bool networkAdvancedShown() const { return showNetworkAdvanced; }
+    QJsonObject networkDraft(const QString& memberId) const { return networkDrafts.value(memberId); }
+    bool hasNetworkDraft(const QString& memberId) const { return networkDrafts.contains(memberId); }
+    // --- end settings tree and its edits ---
+
 signals:
     void configureCommand(QString memberId, QJsonObject patch, QString operationId);
     void clearCommand(QString memberId, QList<QString> fields, QString operationId);
@@ -178,4 +199,18 @@ private:
     bool single = true;
     bool snapshotReceived = false;
     bool stopping = false;
+
+    // --- settings tree and its edits ---
+    // Fills the comparison cache and follows the view's own edits.
+    void initSettingsView();
+    // The network entries of a member under the prefix N, or the entries of
+    // one module under the member prefix P.
+    void addNetworkSection(QJsonObject& settings, const QJsonObject& member, const QString& N) const;
+    void addModuleSection(QJsonObject& settings, const QJsonObject& member, const QString& P,
+                          const QString& module, bool legacy) const;
+    QString section = QStringLiteral("network");
+    bool showModuleAdvanced = false;
+    bool showNetworkAdvanced = false;
+    QJsonObject visibleSettingsCache;
+    // --- end settings tree and its edits ---
 };

@@ -230,12 +230,6 @@ void Trellis_device::acceptSnapshot(const QJsonObject& published)
     notifySettings();
 }
 
-void Trellis_device::notifySettings()
-{
-    if (notifier->stateObserved())
-        emit notifier->stateChanged(modulesSnapshot());
-}
-
 QString Trellis_device::applyNetworkChange(const QString& memberId, const QJsonObject& values,
                                            const QJsonObject& baseline)
 {

@@ -115,6 +115,238 @@
         <source>Invalid or unsupported saved module settings</source>
         <translation>Недопустимые или неподдерживаемые сохранённые настройки модулей</translation>
     </message>
+    <message>
+        <source>Cluster status</source>
+        <translation>Состояние кластера</translation>
+    </message>
+    <message>
+        <source>Saved settings error</source>
+        <translation>Ошибка сохранённых настроек</translation>
+    </message>
+    <message>
+        <source>Settings section</source>
+        <translation>Раздел настроек</translation>
+    </message>
+    <message>
+        <source>Network settings</source>
+        <translation>Сетевые параметры</translation>
+    </message>
+    <message>
+        <source>DAC settings</source>
+        <translation>Настройки ЦАП</translation>
+    </message>
+    <message>
+        <source>TREMO settings</source>
+        <translation>Настройки TREMO</translation>
+    </message>
+    <message>
+        <source>Select an ADC</source>
+        <translation>Выберите АЦП</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>Slave</source>
+        <translation>Slave</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>Одиночный</translation>
+    </message>
+    <message>
+        <source>Selected ADC is temporarily unavailable</source>
+        <translation>Выбранный АЦП временно недоступен</translation>
+    </message>
+    <message>
+        <source>ADC status</source>
+        <translation>Состояние АЦП</translation>
+    </message>
+    <message>
+        <source>ADC serial number</source>
+        <translation>Серийный номер АЦП</translation>
+    </message>
+    <message>
+        <source>ADC sn: %1</source>
+        <translation>АЦП, сер. № %1</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Роль</translation>
+    </message>
+    <message>
+        <source>Network status</source>
+        <translation>Состояние сетевых настроек</translation>
+    </message>
+    <message>
+        <source>Network settings have not been read</source>
+        <translation>Сетевые параметры ещё не прочитаны</translation>
+    </message>
+    <message>
+        <source>Connected IPv4 address</source>
+        <translation>Текущий IPv4-адрес</translation>
+    </message>
+    <message>
+        <source>Use DHCP</source>
+        <translation>Использовать DHCP</translation>
+    </message>
+    <message>
+        <source>Static IPv4 address</source>
+        <translation>Статический IPv4-адрес</translation>
+    </message>
+    <message>
+        <source>Static gateway</source>
+        <translation>Статический шлюз</translation>
+    </message>
+    <message>
+        <source>Static subnet mask</source>
+        <translation>Статическая маска подсети</translation>
+    </message>
+    <message>
+        <source>Default IPv4 address</source>
+        <translation>Резервный IPv4-адрес</translation>
+    </message>
+    <message>
+        <source>Default gateway</source>
+        <translation>Резервный шлюз</translation>
+    </message>
+    <message>
+        <source>Default subnet mask</source>
+        <translation>Резервная маска подсети</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Вкл.</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Выкл.</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Дополнительно</translation>
+    </message>
+    <message>
+        <source>Discard network edits</source>
+        <translation>Отменить изменения сети</translation>
+    </message>
+    <message>
+        <source>Restore read values</source>
+        <translation>Вернуть прочитанные значения</translation>
+    </message>
+    <message>
+        <source>Apply network settings</source>
+        <translation>Применить сетевые параметры</translation>
+    </message>
+    <message>
+        <source>Save and reboot ADC</source>
+        <translation>Сохранить и перезагрузить АЦП</translation>
+    </message>
+    <message>
+        <source>Stale or unavailable</source>
+        <translation>Устарели или недоступны</translation>
+    </message>
+    <message>
+        <source>Partially read</source>
+        <translation>Прочитано частично</translation>
+    </message>
+    <message>
+        <source>Reading settings</source>
+        <translation>Чтение настроек</translation>
+    </message>
+    <message>
+        <source>Pending</source>
+        <translation>Ожидание</translation>
+    </message>
+    <message>
+        <source>Applying settings</source>
+        <translation>Применение настроек</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Explicit DAC enable required</source>
+        <translation>ЦАП нужно включить вручную</translation>
+    </message>
+    <message>
+        <source>Unavailable</source>
+        <translation>Недоступно</translation>
+    </message>
+    <message>
+        <source>DAC resume policy</source>
+        <translation>Политика восстановления ЦАП</translation>
+    </message>
+    <message>
+        <source>Manual enable</source>
+        <translation>Ручное включение</translation>
+    </message>
+    <message>
+        <source>Restore enabled state</source>
+        <translation>Восстанавливать включённое состояние</translation>
+    </message>
+    <message>
+        <source>Retry desired settings</source>
+        <translation>Повторить применение сохранённых настроек</translation>
+    </message>
+    <message>
+        <source>Apply all saved DAC and TREMO overrides</source>
+        <translation>Применить все сохранённые переопределения ЦАП и TREMO</translation>
+    </message>
+    <message>
+        <source>Release all overrides</source>
+        <translation>Сбросить все переопределения</translation>
+    </message>
+    <message>
+        <source>Keep current DAC and TREMO hardware values</source>
+        <translation>Оставить текущие значения ЦАП и TREMO в АЦП</translation>
+    </message>
+    <message>
+        <source>%1 (hardware value not read)</source>
+        <translation>%1 (значение в АЦП не прочитано)</translation>
+    </message>
+    <message>
+        <source>%1 (last read %2, confirmation pending or failed)</source>
+        <translation>%1 (последнее прочитанное значение %2, подтверждение ожидается или не получено)</translation>
+    </message>
+    <message>
+        <source>%1 (hardware %2)</source>
+        <translation>%1 (в АЦП %2)</translation>
+    </message>
+    <message>
+        <source>Release %1 override</source>
+        <translation>Сбросить переопределение «%1»</translation>
+    </message>
+    <message>
+        <source>Keep current hardware value</source>
+        <translation>Оставить текущее значение в АЦП</translation>
+    </message>
+    <message>
+        <source>Overrides retained; hardware parameters are not confirmed</source>
+        <translation>Переопределения сохранены, параметры АЦП не подтверждены</translation>
+    </message>
+    <message>
+        <source>No confirmed parameters in this section</source>
+        <translation>В этом разделе нет подтверждённых параметров</translation>
+    </message>
+    <message>
+        <source>Module settings status</source>
+        <translation>Состояние настроек модулей</translation>
+    </message>
+    <message>
+        <source>Invalid DAC resume policy</source>
+        <translation>Недопустимая политика восстановления ЦАП</translation>
+    </message>
+    <message>
+        <source>Network edits are pending</source>
+        <translation>Есть неприменённые изменения сети</translation>
+    </message>
 </context>
 <context>
     <name>Trellis_module_control</name>
