@@ -42,29 +42,6 @@ ptr_registry& registry()
     return r;
 }
 
-// Holds the lock of a device that may be null.
-class hold
-{
-public:
-    explicit hold(device* d) : m_device(d)
-    {
-        if (m_device)
-            m_device->lock_ai(QString());
-    }
-    ~hold() { release(); }
-    hold(const hold&) = delete;
-    hold& operator=(const hold&) = delete;
-    void release()
-    {
-        if (m_device)
-            m_device->unlock_ai(QString());
-        m_device = nullptr;
-    }
-
-private:
-    device* m_device;
-};
-
 } // namespace
 
 std::atomic<float> analog_data::h{float(QRandomGenerator::global()->generateDouble() * 360.0)};
@@ -72,23 +49,9 @@ QStringList analog_data::units;
 
 // ---- device_lock
 
-analog_data::device_lock::device_lock(const analog_data* channel, const QString& tag)
-    : m_device(channel ? channel->root_device() : nullptr)
+analog_data::device_lock::device_lock(const analog_data* channel, const QString& tag) : device_hold(channel)
 {
-    if (m_device)
-        m_device->lock_ai(tag);
-}
-
-analog_data::device_lock::~device_lock()
-{
-    unlock();
-}
-
-void analog_data::device_lock::unlock()
-{
-    if (m_device)
-        m_device->unlock_ai(QString());
-    m_device = nullptr;
+    Q_UNUSED(tag);
 }
 
 // ---- construction
@@ -441,7 +404,7 @@ bool analog_data::start_history_capture_group(const QList<kvr::analog_data*>& ch
             distinct.append(c);
     }
 
-    hold lock(dev);
+    device_hold lock(dev);
     const double rate = first->get_rate();
     if (!std::isfinite(rate) || !(rate > 0))
         return false;
@@ -454,13 +417,13 @@ bool analog_data::start_history_capture_group(const QList<kvr::analog_data*>& ch
     };
     if (!same_rate())
         return false;
-    lock.release();
+    lock.unlock();
 
     std::vector<std::vector<double>> buffers(size_t(distinct.size()));
     for (auto& b : buffers)
         b.assign(size_t(n), 0.0);
 
-    hold again(dev);
+    device_hold again(dev);
     if (!same_rate())
         return false;
     for (qsizetype i = 0; i < distinct.size(); ++i) {
@@ -470,7 +433,7 @@ bool analog_data::start_history_capture_group(const QList<kvr::analog_data*>& ch
         c->m_capture_fill = 0;
         c->m_write_pos = 0;
     }
-    again.release();
+    again.unlock();
     for (analog_data* c : std::as_const(distinct))
         emit c->history_changed();
     return true; // the old histories are freed with buffers

@@ -2,6 +2,7 @@
 
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
+#include "kvr_core/device_hold.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -21,30 +22,6 @@ void register_node_types()
     qRegisterMetaType<kvr::device*>("kvr::device*");
 }
 Q_CONSTRUCTOR_FUNCTION(register_node_types)
-
-// Holds the input lock of the device at the root of a node's tree, if any.
-// The device locked is the one unlocked, whatever happens to the tree meanwhile.
-class tree_lock
-{
-public:
-    tree_lock(device* d, const QString& tag) : m_device(d), m_tag(tag)
-    {
-        if (m_device)
-            m_device->lock_ai(m_tag);
-    }
-    ~tree_lock()
-    {
-        if (m_device)
-            m_device->unlock_ai(m_tag);
-    }
-    tree_lock(const tree_lock&) = delete;
-    tree_lock& operator=(const tree_lock&) = delete;
-    void set_unlock_tag(const QString& tag) { m_tag = tag; }
-
-private:
-    device* m_device;
-    QString m_tag;
-};
 
 } // namespace
 
@@ -180,7 +157,7 @@ void data_model_node::add_child(data_model_node* child)
     // A node listed twice would be deleted twice.
     if (!child || m_children.contains(child) || m_hidden.contains(child))
         return;
-    tree_lock lock(root_device(), QString());
+    const device_hold lock(root_device());
     const int n = count();
     emit begin_insert_children(this, n, n);
     m_children.append(child);
@@ -191,7 +168,7 @@ void data_model_node::add_hidden_child(data_model_node* child)
 {
     if (!child || m_children.contains(child) || m_hidden.contains(child))
         return;
-    tree_lock lock(root_device(), QString());
+    const device_hold lock(root_device());
     m_hidden.append(child);
 }
 
@@ -200,14 +177,12 @@ bool data_model_node::remove(data_model_node* child)
     if (!child)
         return false;
     if (const qsizetype i = m_children.indexOf(child); i >= 0) {
-        tree_lock lock(root_device(), QStringLiteral("removing node ") + child->name() +
-                                          QStringLiteral(" from node ") + m_name);
+        const device_hold lock(root_device());
         erase_child_at(i);
         return true;
     }
     if (const qsizetype i = m_hidden.indexOf(child); i >= 0) {
-        tree_lock lock(root_device(), QStringLiteral("remove hidden node ") + child->name() +
-                                          QStringLiteral(" from node ") + m_name);
+        const device_hold lock(root_device());
         m_hidden.removeAt(i);
         return true;
     }
@@ -230,7 +205,7 @@ void data_model_node::remove_children()
 {
     if (m_children.isEmpty())
         return;
-    tree_lock lock(root_device(), QString());
+    const device_hold lock(root_device());
     emit begin_remove_children(this, 0, count() - 1);
     m_children.clear();
     emit end_remove_children();
@@ -240,7 +215,7 @@ void data_model_node::prepare_deleting()
 {
     if (m_prepared)
         return;
-    tree_lock lock(root_device(), QStringLiteral("deleting children for node ") + m_name);
+    const device_hold lock(root_device());
     // Deleting a child runs its own prepare_deleting, which takes it out of
     // this list. One that does not (it was listed here but belongs to another
     // parent) is taken out by position, so the loop always ends.
@@ -273,7 +248,6 @@ void data_model_node::prepare_deleting()
     }
     remove_from_parent();
     emit_deleting();
-    lock.set_unlock_tag(QStringLiteral("deleting children node for ") + m_name);
     m_prepared = true;
 }
 

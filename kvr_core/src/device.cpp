@@ -46,8 +46,9 @@ device::device(kvr::data_model_node* parent) : data_model_node(device_node, pare
 device::~device()
 {
     // A block distribution in progress finishes first.
-    lock_ai(QString());
-    unlock_ai(QString());
+    {
+        const device_hold wait_for_delivery(this);
+    }
     prepare_deleting();
     emit stop();
 }

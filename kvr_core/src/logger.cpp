@@ -1,4 +1,5 @@
 #include <kvr_core/logger.h>
+#include <kvr_core/thread_sanitizer.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -303,6 +304,10 @@ void logger::shutdown()
 
     logger_state& s = state();
     QThread* const caller = QThread::currentThread();
+    // Both calls below wake the logger thread through its event descriptor,
+    // which the thread closes as it ends; Qt orders the two under its own
+    // lock, which the thread sanitizer cannot see.
+    KVR_TSAN_IGNORE_BEGIN();
     // Queued after every message posted before this point, so none of them is lost.
     QMetaObject::invokeMethod(
         self,
@@ -318,6 +323,7 @@ void logger::shutdown()
         },
         Qt::BlockingQueuedConnection);
     s._thread->quit();
+    KVR_TSAN_IGNORE_END();
     s._thread->wait();
 }
 

@@ -6,6 +6,7 @@
 #include <kvr_core/thread_sanitizer.h>
 
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 #include <kvr_core/logger.h>
 
 #include <QJsonArray>
@@ -25,26 +26,11 @@ void register_types()
 }
 Q_CONSTRUCTOR_FUNCTION(register_types)
 
-// Holds the device's input lock for one block.
-class block_lock
-{
-public:
-    explicit block_lock(const kvr::device* d) : m_device(d) { m_device->lock_ai(QStringLiteral("pop_data")); }
-    ~block_lock() { m_device->unlock_ai(QStringLiteral("pop_data")); }
-    block_lock(const block_lock&) = delete;
-    block_lock& operator=(const block_lock&) = delete;
-
-private:
-    const kvr::device* m_device;
-};
-
 } // namespace
 
 adc::adc(QObject* parent, bool synchronous)
     : QThread(parent), m_config(QJsonValue::Null), m_uuid(QUuid::createUuid())
 {
-    connect(
-        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
     m_buffer = new buffer(synchronous, this);
     connect(m_buffer, &buffer::pop, this, &adc::pop_data, Qt::DirectConnection);
     connect(m_buffer, &buffer::lost_data, this, &adc::lost_buffer);
@@ -77,6 +63,7 @@ adc::adc(QObject* parent, bool synchronous)
     connect(m_device, &device::request_gui_dynamic_config, this, &adc::get_gui_dynamic_config);
     connect(m_device, &device::apply_gui_static_config, this, &adc::apply_new_gui_static_config);
     connect(m_device, &device::apply_first_config, this, &adc::apply_new_first_config);
+    announce_join();
 }
 
 adc::~adc()
@@ -153,7 +140,7 @@ void adc::set_ai_data(double* data, int count)
 
 void adc::pop_data(qreal* data, int size)
 {
-    block_lock lock(m_device);
+    const kvr::device_hold lock(m_device);
     const size_t n = m_device->count_ai();
     for (size_t i = 0; i < n; ++i)
         if (auto* input = qobject_cast<analog_input*>(m_device->ai(i)))
@@ -270,6 +257,24 @@ void adc::apply_config()
         if (element.contains(QStringLiteral("color")))
             input->set_color(element.value(QStringLiteral("color")).toInt());
     }
+}
+
+void adc::start_thread(QThread::Priority priority)
+{
+    announce_join();
+    QThread::start(priority);
+}
+
+void adc::announce_join()
+{
+    // The finished thread's last act, for the sanitizer: its finished()
+    // handlers run in it and may still touch the device (a queued emission
+    // allocates its argument types there, and a merger's players post their
+    // ends). The release is therefore connected anew behind every handler
+    // connected so far; stop() acquires it after the join.
+    disconnect(m_join_release);
+    m_join_release = connect(
+        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
 }
 
 bool adc::stop()

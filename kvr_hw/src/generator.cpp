@@ -3,6 +3,7 @@
 #include "kvr_hw/generator_analog_input.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -138,8 +139,7 @@ void generator::produce(qint64 elapsed_ms, double& t)
     m_frame.clear();
     {
         // The inputs are read under the device lock, so none goes away mid-block.
-        kvr::device* d = kvr_device();
-        d->lock_ai(QStringLiteral("generator"));
+        const kvr::device_hold lock(kvr_device());
         m_inputs.assign(size_t(channels), nullptr);
         for (int j = 0; j < channels; ++j)
             m_inputs[size_t(j)] = qobject_cast<generator_analog_input*>(ai(j));
@@ -149,7 +149,6 @@ void generator::produce(qint64 elapsed_ms, double& t)
                 m_frame.push_back(input ? input->get_value(t) : 0.0);
             t += dt;
         }
-        d->unlock_ai(QStringLiteral("generator"));
     }
     if (!m_frame.empty())
         set_ai_data(m_frame.data(), int(m_frame.size()));

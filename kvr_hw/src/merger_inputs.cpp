@@ -5,11 +5,13 @@
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 
 #include <QtDebug>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <limits>
 
 namespace kvr::hw::merger {
@@ -41,9 +43,8 @@ inputs::~inputs()
     for (const QPointer<kvr::device>& d : m_devices) {
         if (!d)
             continue;
-        d->lock_ai();
+        const kvr::device_hold lock(d.data());
         disconnect(d, nullptr, this, nullptr);
-        d->unlock_ai();
     }
 }
 
@@ -60,7 +61,9 @@ void inputs::init(double rate, quint64 buffer_frames)
         return;
     }
     m_buffer_frames = buffer_frames;
-    m_ring.assign(n * buffer_frames, 0.0);
+    m_ring_size = n * buffer_frames;
+    m_ring = std::make_unique<std::atomic<double>[]>(m_ring_size); // zeros
+    m_sending.reserve(m_ring_size);
     m_write.reset(new std::atomic<quint64>[n]);
     m_received.reset(new std::atomic<quint64>[n]);
     for (size_t i = 0; i < n; ++i) {
@@ -99,18 +102,18 @@ void inputs::set_rate(double rate)
     ring_buffer()->set(rate, 2 * block_seconds, channel_count());
 }
 
-void inputs::lock_sources() const
+std::vector<const kvr::device*> inputs::lock_order() const
 {
+    // Several sources may share a device; each is taken once, in the order of
+    // device identity (kvr_core/device_hold.h), so that no other holder of two
+    // of these devices can wait on this one.
+    std::vector<const kvr::device*> order;
     for (const QPointer<kvr::device>& d : m_devices)
         if (d)
-            d->lock_ai();
-}
-
-void inputs::unlock_sources() const
-{
-    for (auto it = m_devices.rbegin(); it != m_devices.rend(); ++it)
-        if (*it)
-            (*it)->unlock_ai();
+            order.push_back(d.data());
+    std::sort(order.begin(), order.end(), std::less<const kvr::device*>());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    return order;
 }
 
 bool inputs::start(QString id, double rate)
@@ -123,7 +126,11 @@ bool inputs::start(QString id, double rate)
         return false;
     const size_t n = m_sources.size();
     // No delivery is in progress while the counters start again.
-    lock_sources();
+    const std::vector<const kvr::device*> order = lock_order();
+    std::vector<std::unique_ptr<kvr::device_hold>> holds;
+    holds.reserve(order.size());
+    for (const kvr::device* d : order)
+        holds.push_back(std::make_unique<kvr::device_hold>(d));
     for (size_t i = 0; i < n; ++i) {
         if (m_devices[i])
             m_sources[i]->purge();
@@ -132,7 +139,8 @@ bool inputs::start(QString id, double rate)
     }
     m_read.store(0, std::memory_order_relaxed);
     set_running_flag(true);
-    unlock_sources();
+    while (!holds.empty())
+        holds.pop_back();
     start_thread(QThread::InheritPriority);
     return true;
 }
@@ -142,14 +150,14 @@ void inputs::data_recieved(kvr::device* device)
     if (!is_running_flag())
         return;
     const size_t n = m_sources.size();
-    const quint64 size = m_ring.size();
+    const quint64 size = m_ring_size;
     for (size_t i = 0; i < n; ++i) {
         if (m_devices[i] != device)
             continue;
         const kvr::analog_data* source = m_sources[i];
         quint64 w = m_write[i].load(std::memory_order_relaxed);
         for (const double v : *source) {
-            m_ring[w] = v;
+            m_ring[w].store(v, std::memory_order_relaxed);
             w += n;
             if (w >= size)
                 w -= size;
@@ -164,7 +172,7 @@ void inputs::data_recieved(kvr::device* device)
 
 quint64 inputs::size_to_send() const
 {
-    const quint64 size = m_ring.size();
+    const quint64 size = m_ring_size;
     if (!m_write)
         return 0;
     const quint64 read = m_read.load(std::memory_order_acquire);
@@ -199,7 +207,7 @@ void inputs::send(const double* values, quint64 count)
 void inputs::run()
 {
     const quint64 n = m_sources.size();
-    const quint64 size = m_ring.size();
+    const quint64 size = m_ring_size;
     const quint64 frames = frames_to_send();
     const quint64 total = n != 0 && frames > std::numeric_limits<quint64>::max() / n
                               ? std::numeric_limits<quint64>::max()
@@ -225,12 +233,13 @@ void inputs::run()
         }
 
         const quint64 read = m_read.load(std::memory_order_relaxed);
-        if (read + c < size) {
-            send(m_ring.data() + read, c);
-        } else {
-            send(m_ring.data() + read, size - read);
-            send(m_ring.data(), c - (size - read));
-        }
+        m_sending.resize(c);
+        const quint64 head = std::min(c, size - read);
+        for (quint64 k = 0; k < head; ++k)
+            m_sending[k] = m_ring[read + k].load(std::memory_order_relaxed);
+        for (quint64 k = head; k < c; ++k)
+            m_sending[k] = m_ring[k - head].load(std::memory_order_relaxed);
+        send(m_sending.data(), c);
         m_read.store((read + c) % size, std::memory_order_release);
         sent += c;
         if (!is_running_flag() || last)

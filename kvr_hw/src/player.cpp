@@ -6,9 +6,9 @@
 #include "kvr_hw/player_file_krec.h"
 #include "kvr_hw/player_file_mera.h"
 #include "kvr_hw/player_file_wav.h"
-#include <kvr_core/thread_sanitizer.h>
 
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 #include <kvr_iir/elliptic.h>
 
 #include <QDomDocument>
@@ -46,12 +46,6 @@ player_file* open_reader(const QString& path, QObject* parent)
 
 player::player(QObject* parent) : adc(parent, true)
 {
-    // A run that ends by itself is joined later by stop(). Announced after the
-    // driver base's handlers of finished(), so that what they do in this
-    // thread (the first queued emission to the device allocates its argument
-    // types) is ordered before the join as well.
-    connect(
-        this, &QThread::finished, this, [this] { KVR_TSAN_RELEASE(this); }, Qt::DirectConnection);
     kvr_device()->set_name(tr("player"));
     kvr_device()->set_status(0);
 }
@@ -137,13 +131,11 @@ void player::purge()
 {
     if (m_reader)
         m_reader->purge_buffer();
-    kvr::device* dev = kvr_device();
-    dev->lock_ai();
+    const kvr::device_hold lock(kvr_device());
     const int n = channel_count();
     for (int i = 0; i < n; ++i)
         if (analog_input* input = ai(i))
             input->purge();
-    dev->unlock_ai();
 }
 
 player::frame_ranges player::effective_ranges() const

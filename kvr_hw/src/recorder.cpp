@@ -6,6 +6,7 @@
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 #include <kvr_core/logger.h>
 
 #include <QDir>
@@ -536,10 +537,9 @@ void recorder::stop()
     kvr::device* dev = device();
     if (m_channels.empty() || !dev)
         return;
-    dev->lock_ai(QString());
+    const kvr::device_hold lock(dev);
     m_channels.clear();
     finish_writing(true);
-    dev->unlock_ai(QString());
 }
 
 void recorder::reset_device()
@@ -547,11 +547,11 @@ void recorder::reset_device()
     kvr::device* dev = device();
     if (!dev)
         return;
-    dev->lock_ai(QString());
+    kvr::device_hold lock(dev);
     disconnect(dev, &kvr::device::recieved_data, this, &recorder::device_recieved_data);
     // The file is finished here: without a device no later stop() could.
     finish_writing(true);
-    dev->unlock_ai(QString());
+    lock.unlock();
     m_device.store(nullptr, std::memory_order_release);
 }
 

@@ -5,6 +5,7 @@
 #include "kvr_math/fftw_idle.h"
 
 #include "kvr_core/analog_data.h"
+#include "kvr_core/device_hold.h"
 
 #include <QMetaType>
 
@@ -103,7 +104,7 @@ bool corr::set_option(const QString& name, const QVariant& value)
 
 void corr::init(const QJsonObject& config)
 {
-    lock_device_data();
+    const kvr::device_hold lock(m_device.data());
     m_busy = true;
     for (const char* key : {option_mode, option_normalization, option_subtract_mean}) {
         const QJsonValue v = config.value(QLatin1String(key));
@@ -118,7 +119,6 @@ void corr::init(const QJsonObject& config)
     init();
     m_busy = false;
     emit changed();
-    unlock_device_data();
 }
 
 void corr::init()
@@ -133,7 +133,7 @@ bool corr::set_parameter(const QString& name, const QVariant& value)
 {
     if (name == QLatin1String(option_mode) || name == QLatin1String(option_normalization) ||
         name == QLatin1String(option_subtract_mean)) {
-        lock_device_data();
+        const kvr::device_hold lock(m_device.data());
         m_busy = true;
         const bool accepted = set_option(name, value);
         if (accepted)
@@ -141,7 +141,6 @@ bool corr::set_parameter(const QString& name, const QVariant& value)
         m_busy = false;
         if (accepted)
             emit changed();
-        unlock_device_data();
         return accepted;
     }
     m_busy = true;

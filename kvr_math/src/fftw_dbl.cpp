@@ -4,8 +4,7 @@
 
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
-
-#include <QScopeGuard>
+#include "kvr_core/device_hold.h"
 
 #include <limits>
 
@@ -26,7 +25,7 @@ dbl::dbl(kvr::analog_data* source0, kvr::analog_data* source1, QJsonObject confi
     kvr::device* d = device_of(source0);
     if (d && device_of(source1) == d) {
         m_device = d;
-        lock_device_data();
+        const kvr::device_hold lock(m_device.data());
         if (m_fft0)
             m_fft0->init(config);
         else
@@ -37,7 +36,6 @@ dbl::dbl(kvr::analog_data* source0, kvr::analog_data* source1, QJsonObject confi
             m_fft1 = new sngl(source1, config);
         dbl::init();
         connect_pair();
-        unlock_device_data();
     } else {
         // Nobody can see what the kind's vovezeros would compute.
         if (m_fft0)
@@ -65,9 +63,9 @@ dbl::~dbl()
     owned.push_back(m_fft0);
     owned.push_back(m_fft1);
     // Waits for a block in progress, which may be pairing right now.
-    lock_device_data();
+    kvr::device_hold lock(m_device.data());
     forget_pair();
-    unlock_device_data();
+    lock.unlock();
     emit deleting();
     for (const QPointer<sngl>& s : owned)
         delete s.data();
@@ -113,8 +111,7 @@ void dbl::fft_event(event e, int which)
 {
     // Blocks arrive with the lock held; a view setter announces from its own
     // thread without it.
-    lock_device_data();
-    const auto unlock = qScopeGuard([this] { unlock_device_data(); });
+    const kvr::device_hold lock(m_device.data());
     const sngl* f0 = m_fft0.data();
     const sngl* f1 = m_fft1.data();
     if (!f0 || !f1)
@@ -149,7 +146,7 @@ void dbl::fft_event(event e, int which)
 
 void dbl::fft_deleted(int which)
 {
-    lock_device_data();
+    const kvr::device_hold lock(m_device.data());
     // The partner is stopped and kept, so that it neither runs unseen nor
     // leaks; the pair is inert from now on.
     const QPointer<sngl> partner = which == 0 ? m_fft1 : m_fft0;
@@ -158,7 +155,6 @@ void dbl::fft_deleted(int which)
         partner->stop();
         m_orphans.push_back(partner);
     }
-    unlock_device_data();
 }
 
 void dbl::device_deleted()
@@ -266,20 +262,19 @@ void dbl::init(const QJsonObject& config)
 {
     if (!m_fft0 || !m_fft1)
         return;
-    lock_device_data();
+    const kvr::device_hold lock(m_device.data());
     m_fft0->init(config);
     m_fft1->init(config);
     m_average = qint64(m_fft0->avg());
     init();
     emit changed();
-    unlock_device_data();
 }
 
 bool dbl::set_parameter(const QString& name, const QVariant& value)
 {
     if (!m_fft0 || !m_fft1)
         return false;
-    lock_device_data();
+    kvr::device_hold lock(m_device.data());
     const bool accepted = m_fft0->set_parameter(name, value);
     if (accepted) {
         m_fft1->set_parameter(name, value);
@@ -287,7 +282,7 @@ bool dbl::set_parameter(const QString& name, const QVariant& value)
         init();
         emit changed();
     }
-    unlock_device_data();
+    lock.unlock();
     return accepted;
 }
 
@@ -300,11 +295,10 @@ void dbl::start(double delay)
 {
     if (!m_fft0 || !m_fft1)
         return;
-    lock_device_data();
+    const kvr::device_hold lock(m_device.data());
     m_fft0->start(delay);
     m_fft1->start(delay);
     init();
-    unlock_device_data();
 }
 
 void dbl::stop()
@@ -329,7 +323,7 @@ void dbl::set_source_0(kvr::analog_data* source, const QJsonObject& config)
     if (m_device && m_device != d)
         disconnect(m_device.data(), nullptr, this, nullptr);
     m_device = d;
-    lock_device_data();
+    kvr::device_hold lock(m_device.data());
     m_fft0->set_source(source, config);
     // The partner follows the same channel until it is given one of this device.
     if (device_of(m_fft1->source()) == d && d)
@@ -337,7 +331,7 @@ void dbl::set_source_0(kvr::analog_data* source, const QJsonObject& config)
     else
         m_fft1->set_source(source, config);
     init();
-    unlock_device_data();
+    lock.unlock();
     if (d) {
         connect(d, &kvr::data_model_node::deleting, this, &dbl::device_deleted, Qt::UniqueConnection);
         connect_pair();
@@ -350,14 +344,14 @@ void dbl::set_source_1(kvr::analog_data* source, const QJsonObject& config)
         return;
     kvr::device* d = device_of(source);
     m_device = d;
-    lock_device_data();
+    kvr::device_hold lock(m_device.data());
     m_fft1->set_source(source, config);
     if (device_of(m_fft0->source()) == d && d)
         m_fft0->init(config);
     else
         m_fft0->set_source(source, config);
     init();
-    unlock_device_data();
+    lock.unlock();
     if (d)
         connect_pair();
 }

@@ -29,9 +29,7 @@ bool samples_for(double rate, double seconds, qint64& count)
 
 } // namespace
 
-value::capture_device_lock::capture_device_lock(const kvr::analog_data* channel) : m_lock(channel, QString())
-{
-}
+value::capture_device_lock::capture_device_lock(const kvr::analog_data* channel) : device_hold(channel) {}
 
 value::value(kvr::analog_data* source, const QJsonObject& config) : m_source(source)
 {

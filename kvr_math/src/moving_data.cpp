@@ -63,10 +63,10 @@ void data::set_time(double seconds)
     seconds = std::abs(seconds);
     if (std::abs(seconds - m_time) <= 1e-9)
         return;
-    lock_device();
+    device_lock lock(this);
     m_time = seconds;
     reset_time();
-    unlock_device();
+    lock.unlock();
     emit time_changed();
 }
 
@@ -85,10 +85,9 @@ void data::reset_state()
 
 void data::reset()
 {
-    lock_device();
+    const device_lock lock(this);
     reset_state();
     reset_time();
-    unlock_device();
 }
 
 double data::value_at(int i) const

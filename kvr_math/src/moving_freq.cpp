@@ -121,17 +121,15 @@ void freq::reset_time()
 
 void freq::set_dc(double value)
 {
-    lock_device();
+    device_lock lock(this);
     const double old = dc();
     if (value != old || std::isnan(value) || std::isnan(old)) {
         m_dc.store(value, std::memory_order_relaxed);
         m_detector = 0;
         m_crossings.clear();
-        unlock_device();
+        lock.unlock();
         emit dc_changed();
-        return;
     }
-    unlock_device();
 }
 
 void freq::save(QDomElement& element)

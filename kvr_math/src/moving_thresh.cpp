@@ -95,10 +95,10 @@ void thresh::set_level(double value)
 {
     if (!(std::abs(m_level - value) > 1e-9))
         return;
-    lock_device();
+    device_lock lock(this);
     m_level = value;
     reset_time();
-    unlock_device();
+    lock.unlock();
     emit level_changed();
 }
 

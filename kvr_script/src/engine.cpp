@@ -14,6 +14,8 @@
 #include <kvr_core/analog_data.h>
 #include <kvr_core/data_model.h>
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
+#include <kvr_core/device_pair_hold.h>
 #include <kvr_core/logger.h>
 #include <kvr_hw/adc.h>
 #include <kvr_hw/hw.h>
@@ -717,8 +719,7 @@ void engine::detach_devices()
         disconnect_device(device);
     // A block in progress ends before its device's input lock is free again.
     for (kvr::device* device : std::as_const(devices)) {
-        device->lock_ai(QString());
-        device->unlock_ai(QString());
+        const kvr::device_hold wait_for_delivery(device);
     }
 }
 
@@ -1084,18 +1085,15 @@ kvr::analog_data* channel_of_entry(const QJsonValue& entry)
 }
 
 // Holds the input locks of the devices of up to two channels while an object
-// that starts listening in its constructor is built.
-class construction_lock
+// that starts listening in its constructor is built, in the order of device
+// identity (kvr_core/device_hold.h).
+class construction_lock : public kvr::device_pair_hold
 {
 public:
     explicit construction_lock(kvr::analog_data* first, kvr::analog_data* second = nullptr)
-        : m_first(first), m_second(second && device_of(second) != device_of(first) ? second : nullptr)
+        : device_pair_hold(first, second)
     {
     }
-
-private:
-    kvr::analog_data::device_lock m_first;
-    kvr::analog_data::device_lock m_second;
 };
 
 } // namespace

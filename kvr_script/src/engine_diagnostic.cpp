@@ -5,6 +5,7 @@
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 #include <kvr_core/logger.h>
 #include <kvr_hw/player.h>
 #include <kvr_math/instant_value.h>
@@ -53,9 +54,8 @@ bool engine_diagnostic::evaluate(QString script)
             devices.append(device);
     }
     for (kvr::device* device : std::as_const(devices)) {
-        device->lock_ai(QString());
+        const kvr::device_hold hold(device);
         device->set_data_block(diagnostic->interval());
-        device->unlock_ai(QString());
     }
     m_accumulated_time.clear();
     diagnostic->start();

@@ -2,6 +2,7 @@
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 
 #include <QCoreApplication>
 
@@ -28,14 +29,11 @@ void q327_capture::capture_block(kvr::device* device)
 {
     if (!device)
         return;
-    device->lock_ai();
+    const kvr::device_hold hold(device);
     {
         QMutexLocker locker(&lock);
-        if (!active) {
-            locker.unlock();
-            device->unlock_ai();
+        if (!active)
             return;
-        }
         const qsizetype n = channels.size();
         bool consistent = n > 0 && static_cast<size_t>(n) == buffers.size();
         size_t block = 0;
@@ -105,7 +103,6 @@ void q327_capture::capture_block(kvr::device* device)
         if (!error.isEmpty())
             active = false;
     }
-    device->unlock_ai();
 }
 
 void q327_capture::discontinuity()

@@ -538,8 +538,9 @@ void tst_engine_factories::script_spectra()
     std::unique_ptr<QThread> delivery(QThread::create([&dev] { dev->deliver(100, 1.0); }));
     delivery->start();
     QVERIFY(delivery->wait(30000));
-    QVERIFY(test::js(e, "late").isQObject());
-    QCOMPARE(test::js(e, "late").toQObject(), s->harms_set(0));
+    // Read under the script lock, which orders the callback's work before it.
+    QVERIFY(test::locked_js(e, "late").isQObject());
+    QCOMPARE(test::locked_js(e, "late").toQObject(), s->harms_set(0));
 
     // Spectra and cepstrum die with their channel and leave the list at once;
     // the next run deletes nothing twice.

@@ -3,7 +3,9 @@
 // queued script function or the owner in the engine's thread.
 #include "script_test_support.h"
 
+#include <kvr_core/device_hold.h>
 #include <kvr_hw/adc.h>
+#include <kvr_math/instant_delta_phase.h>
 #include <kvr_script/engine_diagnostic.h>
 
 #include <QPointer>
@@ -13,6 +15,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 
 using kvr::scr::engine;
 using kvr::scr::engine_diagnostic;
@@ -81,6 +86,39 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// Two devices with one input each, named by their place in the lock order.
+struct device_pair
+{
+    device_pair()
+    {
+        for (kvr::device* d : {&a, &b}) {
+            d->set_rate(1000);
+            d->add_ai(new kvr::analog_data(d, false));
+        }
+        const bool a_first = std::less<const kvr::device*>()(&a, &b);
+        low = a_first ? &a : &b;
+        high = a_first ? &b : &a;
+    }
+    kvr::device a;
+    kvr::device b;
+    kvr::device* low = nullptr;
+    kvr::device* high = nullptr;
+};
+
+// True when another thread can take the device's lock within the time.
+bool lock_free_within(const kvr::device* d, int ms, std::thread& prober)
+{
+    auto got = std::make_shared<std::atomic<bool>>(false);
+    prober = std::thread([d, got] {
+        const kvr::device_hold hold(d);
+        got->store(true);
+    });
+    QDeadlineTimer deadline(ms);
+    while (!got->load() && !deadline.hasExpired())
+        QThread::msleep(1);
+    return got->load();
+}
+
 } // namespace
 
 class tst_engine_threads : public QObject
@@ -94,6 +132,7 @@ private slots:
     void queued_script_functions_wait_for_the_callback();
     void objects_made_in_a_callback();
     void errors_reach_the_owner_thread();
+    void pairings_take_devices_in_identity_order();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -273,6 +312,37 @@ void tst_engine_threads::errors_reach_the_owner_thread()
     QCOMPARE(error_text, QStringLiteral("Error: in the data thread"));
     QCOMPARE(error_line, 3);
     QCOMPARE(e.progress(), 1.0);
+}
+
+void tst_engine_threads::pairings_take_devices_in_identity_order()
+{
+    // The holder of the lower device stands for a second engine halfway
+    // through pairing (lower, higher). This engine, pairing (higher, lower),
+    // must wait for the lower one first and leave the higher one free: taken
+    // in argument order, it would hold the higher one while the other waits
+    // for it, and neither would ever go on.
+    device_pair p;
+    test::open_engine e;
+    QVERIFY(e.evaluate(QString()));
+    const QJSValue high = e.qml_engine()->newQObject(p.high->ai(0));
+    const QJSValue low = e.qml_engine()->newQObject(p.low->ai(0));
+    kvr::device_hold other(p.low);
+    std::atomic<bool> entering{false};
+    QObject* made = nullptr;
+    std::thread pairing([&] {
+        entering = true;
+        made = e.add_delta_phase(high, low).toQObject();
+    });
+    while (!entering.load())
+        QThread::yieldCurrentThread();
+    QThread::msleep(50);
+    std::thread prober;
+    const bool high_free = lock_free_within(p.high, 10000, prober);
+    other.unlock();
+    pairing.join();
+    prober.join();
+    QVERIFY(high_free);
+    QVERIFY(qobject_cast<kvr::math::instant::delta_phase*>(made));
 }
 
 QTEST_GUILESS_MAIN(tst_engine_threads)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_model_node.h"
+#include "device_hold.h"
 #include "kvr_core_global.h"
 
 #include <QJsonArray>
@@ -46,20 +47,13 @@ class KVR_CORE_EXPORT analog_data : public data_model_node, public std::vector<d
     Q_PROPERTY(double front_value READ front_value NOTIFY data_changed)
 
 public:
-    // Scoped hold of the input lock of the channel's device (nothing when the
-    // channel has no device root). The device taken at construction is the one
-    // released, even if the channel is deleted meanwhile.
-    class KVR_CORE_EXPORT device_lock
+    // The hold of device_hold.h over the channel's root device: nothing when
+    // the root is not a device; the device taken at construction is the one
+    // released, even if the channel is deleted meanwhile. The tag is ignored.
+    class KVR_CORE_EXPORT device_lock : public kvr::device_hold
     {
     public:
         explicit device_lock(const analog_data* channel, const QString& tag = QString());
-        ~device_lock();
-        device_lock(const device_lock&) = delete;
-        device_lock& operator=(const device_lock&) = delete;
-        void unlock();
-
-    private:
-        device* m_device = nullptr;
     };
 
     // A channel under any node (a driver input under its device).

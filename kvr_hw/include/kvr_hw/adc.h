@@ -123,7 +123,9 @@ protected:
     double buffer_length() const { return m_buffer_length; }
     buffer* ring_buffer() const { return m_buffer; }
     QJsonDocument& gui_config() { return m_gui_config; }
-    void start_thread(QThread::Priority priority) { QThread::start(priority); }
+    // Also makes the join in stop() visible to the thread sanitizer, ordered
+    // after every finished() handler connected before the start.
+    void start_thread(QThread::Priority priority);
 
 protected slots:
     virtual void ai_iepe_changed() {}
@@ -143,6 +145,8 @@ private slots:
     virtual void call_function(const QString&) {}
 
 private:
+    void announce_join();
+
     kvr::device* m_device = nullptr;
     QString m_id;
     std::atomic<int> m_channel_count{0};
@@ -155,6 +159,7 @@ private:
     double m_buffer_length = 10.0;
     bool m_default_iepe = false;
     bool m_default_coupling = false;
+    QMetaObject::Connection m_join_release;
 };
 
 } // namespace kvr::hw

@@ -28,7 +28,9 @@ namespace kvr::hw::merger {
 // writer, and a source's cells are published by the release store of its
 // write position. A source that runs a whole ring ahead of the sending
 // position overwrites its oldest unsent values, and its alignment with the
-// others is lost.
+// others is lost; the cells are atomic, so such an overrun may garble what is
+// sent but is never a data race, and the sending thread copies them out
+// before it sends.
 class KVR_HW_EXPORT inputs : public adc
 {
     Q_OBJECT
@@ -73,13 +75,15 @@ private slots:
     void data_recieved(kvr::device* device);
 
 private:
-    void lock_sources() const;
-    void unlock_sources() const;
+    // The source devices in the order their input locks are taken.
+    std::vector<const kvr::device*> lock_order() const;
     void send(const double* values, quint64 count);
 
     std::vector<kvr::analog_data*> m_sources;
     std::atomic<quint64> m_frames_to_send{0};
-    std::vector<double> m_ring;
+    std::unique_ptr<std::atomic<double>[]> m_ring;
+    quint64 m_ring_size = 0;
+    std::vector<double> m_sending;
     std::unique_ptr<std::atomic<quint64>[]> m_write;
     std::atomic<quint64> m_read{0};
     std::unique_ptr<std::atomic<quint64>[]> m_received;

@@ -48,16 +48,11 @@ public:
     using iterator = std::vector<double>::iterator;
 
     // Holds the input lock of the channel's device for a scope (nothing when
-    // the channel has no device root). The device locked is the one released.
-    class KVR_MATH_EXPORT capture_device_lock
+    // the channel has no device root): the hold of kvr_core/device_hold.h.
+    class KVR_MATH_EXPORT capture_device_lock : public kvr::device_hold
     {
     public:
         explicit capture_device_lock(const kvr::analog_data* channel);
-        capture_device_lock(const capture_device_lock&) = delete;
-        capture_device_lock& operator=(const capture_device_lock&) = delete;
-
-    private:
-        kvr::analog_data::device_lock m_lock;
     };
 
     // Configuration keys: "name", "time" (s, default 0.1), "avg" (default 1),
