@@ -113,6 +113,11 @@ public:
 private:
     void drain()
     {
+        // The server logs a request before it answers it, so what the client
+        // under test has seen answered is already in the pipe: take it from
+        // there, without waiting for the event loop to notice it.
+        while (process.waitForReadyRead(0)) {
+        }
         buffer += process.readAllStandardOutput();
         qsizetype end;
         while ((end = buffer.indexOf('\n')) >= 0) {

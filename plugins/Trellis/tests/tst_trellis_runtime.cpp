@@ -148,12 +148,18 @@ private slots:
             QCOMPARE(ports.at(4).toObject().value(u"name").toString(), QStringLiteral("4101 [pulse]"));
             QVERIFY(ports.at(4).toObject().value(u"tacho").toBool());
             QCOMPARE(writesOf(c.sim, 1, 202).first().left(4), QStringLiteral("0:02"));
+            // "Running." is sent before the snapshot that says so, and the
+            // runtime's thread may be held between the two.
+            QTRY_VERIFY_WITH_TIMEOUT(c.lastSnapshot().value(u"streaming").toBool(), WaitMs);
             QCOMPARE(c.snapshotMember(0).value(u"role").toString(), QStringLiteral("single"));
-            QVERIFY(c.lastSnapshot().value(u"streaming").toBool());
 
-            QTest::qWait(2500);
+            // Frames arrive as fast as the machine lets the runtime run: wait
+            // for them (a broken pattern ends the wait at once), never for a
+            // fixed time.
             qint64 frames = 0;
             QString why;
+            QTRY_VERIFY_WITH_TIMEOUT(!counterFrames(c.out.batches, 1, 4, &frames, &why) || frames > 15000,
+                                     30000);
             QVERIFY2(counterFrames(c.out.batches, 1, 4, &frames, &why), qPrintable(why));
             QVERIFY2(frames > 15000, qPrintable(QString::number(frames)));
             QCOMPARE(c.out.discontinuities, 0);

@@ -178,8 +178,10 @@ private slots:
         });
         QTRY_COMPARE_WITH_TIMEOUT(c.out.resultCount("p1"), 1, WaitMs);
         QCOMPARE(c.out.result("p1").value(u"state").toString(), QStringLiteral("superseded"));
-        QCOMPARE(c.snapshotMember(0).value(u"desired").toObject().value(u"dac").toObject(),
-                 json(R"({"amplitudeMv":50,"mode":1})"));
+        // The superseded answer is sent before the snapshot of the changed
+        // document, and the runtime's thread may be held between the two.
+        QTRY_COMPARE_WITH_TIMEOUT(c.snapshotMember(0).value(u"desired").toObject().value(u"dac").toObject(),
+                                  json(R"({"amplitudeMv":50,"mode":1})"), WaitMs);
         QCOMPARE(c.snapshotMember(0).value(u"applyState").toString(), QStringLiteral("unavailable"));
         QCOMPARE(c.out.resultCount("p2"), 0);
 
