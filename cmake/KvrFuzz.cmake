@@ -29,12 +29,13 @@ endfunction()
 #     SOURCE_DIR <the fuzz project>  DIR_VARIABLE <name>  (set to the library's folder)
 #     TARGETS <name>...              (executables fuzz_<name>)
 #     [SEEDS <name>=<folder>...]     (seed folder under corpus/; default <name>)
-#     RUNS <n>  MAX_TIME <s>  TEST_TIMEOUT <s>  [EXTRA_ARGS <libFuzzer args>...])
+#     RUNS <n>  MAX_TIME <s>  TEST_TIMEOUT <s>  [EXTRA_ARGS <libFuzzer args>...]
+#     [MAX_TIMES <name>=<s>...])     (a shorter time for a slow target's run)
 # Adds the external project <prefix>_fuzz and one test <prefix>_fuzz_<name>
 # per target. libFuzzer adds what it finds to its first folder: a scratch one
 # in the build tree, so the committed seeds stay as they are.
 function(kvr_add_fuzz_targets prefix)
-  cmake_parse_arguments(F "" "SOURCE_DIR;DIR_VARIABLE;RUNS;MAX_TIME;TEST_TIMEOUT" "TARGETS;SEEDS;EXTRA_ARGS"
+  cmake_parse_arguments(F "" "SOURCE_DIR;DIR_VARIABLE;RUNS;MAX_TIME;TEST_TIMEOUT" "TARGETS;SEEDS;EXTRA_ARGS;MAX_TIMES"
                         ${ARGN})
   kvr_fuzz_probe()
   if(NOT KVR_FUZZ_WORKS)
@@ -66,11 +67,17 @@ function(kvr_add_fuzz_targets prefix)
         set(seeds ${CMAKE_MATCH_1})
       endif()
     endforeach()
+    set(max_time ${F_MAX_TIME})
+    foreach(pair ${F_MAX_TIMES})
+      if(pair MATCHES "^${target}=(.+)$")
+        set(max_time ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
     set(scratch "${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus_${target}")
     file(MAKE_DIRECTORY "${scratch}")
     add_test(NAME ${prefix}_fuzz_${target}
              COMMAND "${fuzz_bin}/fuzz_${target}" -runs=${F_RUNS} -max_len=4096 -seed=1
-                     -max_total_time=${F_MAX_TIME} ${F_EXTRA_ARGS}
+                     -max_total_time=${max_time} ${F_EXTRA_ARGS}
                      "${scratch}" "${F_SOURCE_DIR}/corpus/${seeds}")
     set_tests_properties(${prefix}_fuzz_${target} PROPERTIES TIMEOUT ${F_TEST_TIMEOUT} LABELS "fuzz")
   endforeach()

@@ -22,6 +22,7 @@ endif()
 # Fuzz targets of the WAV reader, the sidecar and the two foreign readers.
 kvr_add_fuzz_targets(kvr_hw
     SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../fuzz" DIR_VARIABLE KVR_HW_DIR
-    TARGETS wav_reader sidecar krec_reader mera_reader
+    TARGETS wav_reader sidecar krec_reader mera_reader model_xml
     SEEDS wav_reader=wav krec_reader=krec mera_reader=mera
-    RUNS 20000 MAX_TIME 120 TEST_TIMEOUT 240)
+    RUNS 20000 MAX_TIME 120 TEST_TIMEOUT 240
+    MAX_TIMES model_xml=20)
