@@ -4,6 +4,7 @@
 #include "kvr_script/project_devices.h"
 #include "kvr_script/q327_capture.h"
 #include "kvr_script/q327_measurement_lease.h"
+#include "q327_fault_check.h"
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/data_model.h>
@@ -52,11 +53,6 @@ struct status_view
     }
     QString text(const char* key) const { return object.value(QLatin1String(key)).toString(); }
 };
-
-QString number_text(double v)
-{
-    return QString::number(v, 'g', 17);
-}
 
 } // namespace
 
@@ -327,7 +323,7 @@ bool q327_measurement::start()
 
     m_error_revision = status.number("error_revision", 0.0);
     m_fresh_timer.start();
-    transition(QStringLiteral("stabilizing"));
+    transition(q327_state::stabilizing);
 
     if (m_running) {
         m_pressure_commanded = true;
@@ -352,7 +348,12 @@ void q327_measurement::interrupt(const QString& code, const QString& message)
         fail(code, message, true);
 }
 
-void q327_measurement::transition(const QString& state)
+QString q327_measurement::state() const
+{
+    return q327_state_name(m_state);
+}
+
+void q327_measurement::transition(q327_state state)
 {
     m_state = state;
     m_state_timer.start();
@@ -393,7 +394,7 @@ void q327_measurement::prepare_recording()
     m_gap_connection = connect(
         m_adc, &kvr::device::data_discontinuity, m_adc, [cap] { cap->discontinuity(); },
         Qt::DirectConnection);
-    transition(QStringLiteral("preparing_recording"));
+    transition(q327_state::preparing_recording);
 }
 
 void q327_measurement::fail(const QString& code, const QString& message, bool signal)
@@ -402,7 +403,7 @@ void q327_measurement::fail(const QString& code, const QString& message, bool si
         return;
     m_running = false;
     m_error = message;
-    const QString phase = m_state;
+    const QString phase = q327_state_name(m_state);
 
     QJsonObject group;
     QJsonObject controller_status;
@@ -441,7 +442,7 @@ void q327_measurement::fail(const QString& code, const QString& message, bool si
         {"stop_already_active", stop_active},
         {"stop_completed", status.number("stop_state", -1.0) == 2.0 && status.flag("fresh_status")},
     };
-    m_state = QStringLiteral("failed");
+    m_state = q327_state::failed;
     if (signal) {
         emit state_changed();
         emit failed(message);
@@ -456,170 +457,123 @@ void q327_measurement::finish_capture_by_scenario(const QString& reason)
     m_stop_after_capture = true;
 }
 
+// One supervision step: the pure status checks decide whether the measurement
+// fails or stays; the state's own function then does its work.
 void q327_measurement::tick()
 {
-    if (!m_running || (m_state == QLatin1String("processing") && m_stop_after_capture))
+    if (!m_running || (m_state == q327_state::processing && m_stop_after_capture))
         return;
     if (!m_proxy || !m_proxy->available() || !m_adc || !m_devices || !m_devices->contains(m_adc)) {
         fail(QStringLiteral("device_unavailable"), tr("Устройство или АЦП удалены из проекта"), true);
         return;
     }
-    const status_view status{m_proxy->automation_status()};
-    if (!status.flag("connected")) {
-        fail(QStringLiteral("connection_lost"),
-             tr("Потеряна связь с Q327; результат незавершённых команд неизвестен"), true);
+
+    q327_fault_input in;
+    in.adc_running = m_adc->is_running();
+    in.error_revision = m_error_revision;
+    in.commanded = m_pressure;
+    in.tolerance = m_tolerance;
+    in.fresh_ms = m_fresh_timer.elapsed();
+    in.state_ms = m_state_timer.elapsed();
+    in.pressure_timeout_ms = m_pressure_timeout_ms;
+    in.stamp_seen = m_first_stamp_seen;
+    in.first_stamp = m_first_stamp;
+    in.stability_ms = m_stability_timer.isValid() ? m_stability_timer.elapsed() : 0;
+    in.stabilization_ms = m_stabilization_ms;
+    in.data_timeout_ms = m_data_timeout_ms;
+    in.auto_capture = m_auto_capture;
+    in.punch_id = m_punch_id;
+    if (m_state != q327_state::stabilizing) {
+        QMutexLocker locker(&m_capture->lock);
+        in.capture_error = m_capture->error;
+        in.data_silent =
+            m_capture->active && m_capture->clock.elapsed() - m_capture->last_block >= m_data_timeout_ms;
+    }
+
+    const q327_verdict verdict = q327_fault_check(m_state, m_proxy->automation_status(), in);
+    if (verdict.fresh)
+        m_fresh_timer.start();
+    if (verdict.next == q327_state::failed) {
+        fail(verdict.code, verdict.message, true);
         return;
     }
-    if (status.text("action") == QLatin1String("stop")) {
-        fail(QStringLiteral("stopped"), tr("Измерение прервано командой STOP"), true);
-        return;
-    }
-    if (!m_adc->is_running()) {
-        fail(QStringLiteral("adc_stopped"), tr("АЦП остановлен во время измерения"), true);
-        return;
-    }
-    const bool fresh = status.flag("fresh_status");
-    if (fresh) {
-        if (status.number("errors", 0.0) != 0.0 || status.number("stop_state", -1.0) == 3.0) {
-            fail(QStringLiteral("controller_error"),
-                 tr("Ошибка контроллера: код %1, состояние остановки %2 (%3)")
-                     .arg(number_text(status.number("errors", 0.0)),
-                          number_text(status.number("stop_state", 0.0)), status.text("block_reason")),
-                 true);
-            return;
-        }
-        if (status.number("stop_state", 0.0) != 0.0) {
-            fail(QStringLiteral("stopped"),
-                 tr("Контроллер остановил установку: состояние %1")
-                     .arg(number_text(status.number("stop_state", 0.0))),
-                 true);
-            return;
-        }
-        if (status.flag("service_mode") ||
-            !status.object.value(QStringLiteral("remote_armed")).toBool(true)) {
-            fail(QStringLiteral("control_disabled"),
-                 tr("Управление прервано: %1").arg(status.text("block_reason")), true);
-            return;
-        }
-    }
-    if (status.number("error_revision", 0.0) != m_error_revision) {
-        fail(QStringLiteral("command_error"), tr("Ошибка команды Q327: %1").arg(status.text("result")), true);
-        return;
-    }
-    if (!fresh || !status.flag("fresh_pressure")) {
+    if (verdict.stability == q327_stability::reset)
         m_stability_timer.invalidate();
-        if (m_fresh_timer.elapsed() >= 1000)
-            fail(QStringLiteral("status_timeout"),
-                 tr("За 1000 мс не получено свежего достоверного состояния Q327"), true);
-        return;
-    }
-    m_fresh_timer.start();
-    const double target = status.number("target_pressure", 0.0);
-    const double pressure = status.number("pressure", -1.0);
-    if (!std::isfinite(pressure) || pressure < 0.0 || pressure > 6.0) {
-        fail(QStringLiteral("pressure_invalid"), tr("Недопустимое измеренное давление"), true);
-        return;
-    }
-    const double dp = std::fabs(pressure - m_pressure);
-    const double dt = std::fabs(target - m_pressure);
-    const bool steady = dp <= m_tolerance && status.flag("pressure_stable") &&
-                        !status.flag("regulation_active") && status.flag("can_punch");
 
-    if (m_state == QLatin1String("stabilizing")) {
-        if (m_state_timer.elapsed() >= m_pressure_timeout_ms) {
-            fail(QStringLiteral("pressure_timeout"),
-                 tr("Давление не стабилизировалось за %1 мс").arg(m_pressure_timeout_ms), true);
-            return;
-        }
-        if (status.text("action") == QLatin1String("set_pressure"))
-            return;
-        const double stamp = status.number("status_uptime_ms", 0.0);
-        if (!m_first_stamp_seen) {
-            m_first_stamp_seen = true;
-            m_first_stamp = stamp;
-            return;
-        }
-        if (stamp == m_first_stamp)
-            return;
-        if (dt < 0.0005 && steady) {
-            if (!m_stability_timer.isValid())
-                m_stability_timer.start();
-            if (m_stability_timer.elapsed() >= m_stabilization_ms)
-                prepare_recording();
-        } else {
-            m_stability_timer.invalidate();
-        }
+    switch (m_state) {
+    case q327_state::stabilizing:
+        tick_stabilizing(verdict);
+        return;
+    case q327_state::preparing_recording:
+    case q327_state::capturing:
+    case q327_state::processing:
+        break;
+    case q327_state::idle:
+    case q327_state::completed:
+    case q327_state::failed:
         return;
     }
-
-    if (dt >= 0.0005) {
-        fail(QStringLiteral("target_changed"), tr("Целевое давление изменено во время измерения"), true);
+    if (verdict.hold)
         return;
-    }
 
     std::uint64_t length = 0;
     {
         QMutexLocker locker(&m_capture->lock);
-        if (!m_capture->error.isEmpty()) {
-            const QString error = m_capture->error;
-            locker.unlock();
-            fail(QStringLiteral("data_error"), error, true);
-            return;
-        }
-        if (m_capture->active && m_capture->clock.elapsed() - m_capture->last_block >= m_data_timeout_ms) {
-            if (m_auto_capture && m_state == QLatin1String("capturing")) {
-                m_capture->finish(tr("Данные АЦП перестали поступать до завершения записи"));
-                m_stop_after_capture = true;
-            } else {
-                locker.unlock();
-                fail(QStringLiteral("data_timeout"),
-                     tr("За %1 мс не получены данные АЦП").arg(m_data_timeout_ms), true);
-                return;
-            }
+        // The data stopped during an automatic capture: it ends incomplete,
+        // unless it completed since the check.
+        if (verdict.data_stalled && m_capture->active) {
+            m_capture->finish(tr("Данные АЦП перестали поступать до завершения записи"));
+            m_stop_after_capture = true;
         }
         length = m_capture->length();
     }
+    if (m_state == q327_state::preparing_recording)
+        tick_preparing_recording(length);
+    else if (m_state == q327_state::capturing)
+        tick_capturing(verdict);
+}
 
-    if (m_state == QLatin1String("preparing_recording")) {
-        if (!steady) {
-            fail(QStringLiteral("pressure_unstable"), tr("Давление перестало быть стабильным до импульса"),
-                 true);
-            return;
-        }
-        if (length >= 1 && length >= m_pre_samples) {
-            if (m_auto_capture) {
-                bool ok = false;
-                {
-                    QMutexLocker locker(&m_capture->lock);
-                    ok = m_capture->take_baseline(m_pre_samples);
-                }
-                if (!ok) {
-                    fail(QStringLiteral("baseline_invalid"),
-                         tr("Не удалось подготовить фоновые уровни REF/DUT до удара"), true);
-                    return;
-                }
-            }
-            m_punch_id = m_proxy->request_punch(m_pulse_ms);
-            if (!m_running)
-                return;
-            if (m_punch_id == 0)
-                fail(QStringLiteral("punch_rejected"), tr("Импульс отклонён"), true);
-            else
-                transition(QStringLiteral("capturing"));
-        }
-        return;
+void q327_measurement::tick_stabilizing(const q327_verdict& verdict)
+{
+    if (verdict.store_stamp) {
+        m_first_stamp_seen = true;
+        m_first_stamp = verdict.stamp;
     }
+    if (verdict.stability == q327_stability::run && !m_stability_timer.isValid())
+        m_stability_timer.start();
+    if (verdict.next == q327_state::preparing_recording)
+        prepare_recording();
+}
 
-    if (m_state != QLatin1String("capturing"))
+void q327_measurement::tick_preparing_recording(std::uint64_t length)
+{
+    if (length < 1 || length < m_pre_samples)
         return;
-
-    if (status.number("punch_id", 0.0) == static_cast<double>(m_punch_id)) {
-        const double punch_state = status.number("punch_state", 0.0);
-        if (punch_state == 4.0) {
-            fail(QStringLiteral("punch_aborted"), tr("Импульс №%1 прерван контроллером").arg(m_punch_id),
-                 true);
+    if (m_auto_capture) {
+        bool ok = false;
+        {
+            QMutexLocker locker(&m_capture->lock);
+            ok = m_capture->take_baseline(m_pre_samples);
+        }
+        if (!ok) {
+            fail(QStringLiteral("baseline_invalid"),
+                 tr("Не удалось подготовить фоновые уровни REF/DUT до удара"), true);
             return;
         }
+    }
+    m_punch_id = m_proxy->request_punch(m_pulse_ms);
+    if (!m_running)
+        return;
+    if (m_punch_id == 0)
+        fail(QStringLiteral("punch_rejected"), tr("Импульс отклонён"), true);
+    else
+        transition(q327_state::capturing);
+}
+
+void q327_measurement::tick_capturing(const q327_verdict& verdict)
+{
+    if (verdict.punch_state) {
+        const double punch_state = *verdict.punch_state;
         if (!m_acknowledged && (punch_state == 1.0 || punch_state == 2.0 || punch_state == 3.0)) {
             m_acknowledged = true;
             QMutexLocker locker(&m_capture->lock);
@@ -702,13 +656,13 @@ void q327_measurement::go_processing()
         if (status.text("action") != QLatin1String("stop") && status.number("stop_state", -1.0) == 0.0)
             m_controller->set_parameter(QStringLiteral("stop_installation"), true);
     }
-    transition(QStringLiteral("processing"));
+    transition(q327_state::processing);
     QTimer::singleShot(0, this, &q327_measurement::process_result);
 }
 
 void q327_measurement::process_result()
 {
-    if (!m_running || m_state != QLatin1String("processing"))
+    if (!m_running || m_state != q327_state::processing)
         return;
     if (!m_stop_after_capture) {
         tick();
@@ -787,7 +741,7 @@ void q327_measurement::process_result()
         m_result = build_result();
         m_running = false;
         release();
-        transition(QStringLiteral("completed"));
+        transition(q327_state::completed);
         emit finished(m_result);
         return;
     }

@@ -27,6 +27,8 @@ class project_device;
 class project_devices;
 class q327_measurement_lease;
 struct q327_capture;
+struct q327_verdict;
+enum class q327_state : unsigned char;
 
 // One supervised impact measurement on a pressure-test controller: commands
 // the pressure, waits for it to settle, records the ADC channels around a
@@ -52,7 +54,7 @@ public:
     // The log line of a failure: message, code, phase and the stop outcome.
     static QString failure_text(const QString& message, const QJsonObject& report);
 
-    QString state() const { return m_state; }
+    QString state() const;
     bool running() const { return m_running; }
     QString error() const { return m_error; }
     QJsonObject result() const { return m_result; }
@@ -80,10 +82,14 @@ private:
     explicit q327_measurement(QObject* parent);
 
     void fail(const QString& code, const QString& message, bool signal);
-    void transition(const QString& state);
+    void transition(q327_state state);
     void release();
     void prepare_recording();
     void tick();
+    // The work of each supervised state after the status checks passed.
+    void tick_stabilizing(const q327_verdict& verdict);
+    void tick_preparing_recording(std::uint64_t length);
+    void tick_capturing(const q327_verdict& verdict);
     void process_result();
     void go_processing();
     void disconnect_data();
@@ -106,7 +112,7 @@ private:
     QTimer m_retry{this};
     QElapsedTimer m_state_timer, m_fresh_timer, m_stability_timer, m_total_timer;
 
-    QString m_state = QStringLiteral("idle");
+    q327_state m_state{}; // idle
     QString m_error;
     QString m_device_id;
     QJsonObject m_result;
