@@ -5,8 +5,12 @@
 // change restarts the cluster.
 #include "runtime_rig.h"
 
+#include "kvr_adc/adc.h"
+
 #include <QJsonDocument>
 #include <QTranslator>
+
+#include <atomic>
 
 using kvr::adc_sim::fault;
 using kvr::adc_sim::log_entry;
@@ -108,6 +112,27 @@ struct netRig
         return n;
     }
 };
+
+// The member comes back by itself after its unit drops the connection, which
+// it does only while automatic reconnection is on: the runtime never restarts
+// a lost connection itself.
+void expectAutoReconnect(netRig& r, int unit, const QString& selector)
+{
+    r.c.out.statuses.clear();
+    r.c.sim.disconnect_unit(unit);
+    QTRY_VERIFY_WITH_TIMEOUT(r.c.out.hasStatus(4, QStringLiteral("Member %1 disconnected.").arg(selector)),
+                             WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(r.c.running(), WaitMs);
+}
+
+bool consoleHas(QStringList& lines, const QString& a, const QString& b)
+{
+    lines += rig::console::take();
+    for (const QString& line : std::as_const(lines))
+        if (line.contains(a) && line.contains(b))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -373,24 +398,34 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("reg");
         QTest::addColumn<int>("dir");
+        QTest::addColumn<int>("wireStatus");
         QTest::addColumn<QString>("message");
         const QString reg6 = QStringLiteral("The ADC rejected or failed to verify network register 6.");
+        const QString reg201 = QStringLiteral("The ADC rejected or failed to verify network register 201.");
         const QString gone = QStringLiteral("The ADC disconnected before network settings were saved.");
-        QTest::newRow("read-back differs") << int(fault::readback_differs) << 6 << int(fault::read) << reg6;
-        QTest::newRow("write refused") << int(fault::fail) << 6 << int(fault::write) << reg6;
-        QTest::newRow("commit failed") << int(fault::fail) << 201 << int(fault::write)
-                                       << "The ADC rejected or failed to verify network register 201.";
+        QTest::newRow("read-back differs")
+            << int(fault::readback_differs) << 6 << int(fault::read) << 1 << reg6;
+        QTest::newRow("write refused") << int(fault::fail) << 6 << int(fault::write) << 1 << reg6;
+        QTest::newRow("commit failed") << int(fault::fail) << 201 << int(fault::write) << 1 << reg201;
+        // The library reports every refusal of the unit as a device error, so
+        // a wire status that reads like a timeout (2) or any other still fails
+        // the commit instead of waiting for a restart.
+        QTest::newRow("commit answered with status 2")
+            << int(fault::fail) << 201 << int(fault::write) << 2 << reg201;
+        QTest::newRow("commit answered with status 255")
+            << int(fault::fail) << 201 << int(fault::write) << 255 << reg201;
         QTest::newRow("disconnect while stepping")
-            << int(fault::disconnect) << 6 << int(fault::write) << gone;
+            << int(fault::disconnect) << 6 << int(fault::write) << 1 << gone;
         // The stop that queues the change is never answered: nothing was written.
         QTest::newRow("disconnect while queued")
-            << int(fault::disconnect) << 203 << int(fault::write) << gone;
+            << int(fault::disconnect) << 203 << int(fault::write) << 1 << gone;
     }
     void faults()
     {
         QFETCH(int, kind);
         QFETCH(int, reg);
         QFETCH(int, dir);
+        QFETCH(int, wireStatus);
         QFETCH(QString, message);
         netRig r;
         QVERIFY(r.begin({unit(5101)}));
@@ -399,6 +434,7 @@ private slots:
         f.what = fault::kind(kind);
         f.reg = reg;
         f.dir = fault::direction(dir);
+        f.status = quint8(wireStatus);
         r.c.sim.arm(0, f);
         r.c.sim.clear_log(0);
         r.c.out.statuses.clear();
@@ -418,6 +454,68 @@ private slots:
         QCOMPARE(r.c.snapshotMember(0).value(u"connectionSelector").toString(), QStringLiteral("5101"));
         QTRY_VERIFY_WITH_TIMEOUT(
             r.c.out.statuses.contains(qMakePair(2, QStringLiteral("[Trellis] Running."))), WaitMs);
+        QVERIFY(!r.written(201) || reg == 201);
+        expectAutoReconnect(r, 0, QStringLiteral("5101"));
+        QVERIFY(r.c.out.eachAnsweredOnce());
+    }
+
+    // The first register step finds the member's request queue full (the
+    // user's port mode changes, held by the unit, fill it while the slave is
+    // still stopping): the library refuses the request, the change ends with
+    // its text before any network register is written, automatic
+    // reconnection is on, and the cluster runs again.
+    void refusedRequest()
+    {
+        netRig r;
+        QVERIFY(r.begin({unit(5101), unit(5102)}));
+        QTRY_VERIFY_WITH_TIMEOUT(r.ready() && r.c.snapshotMember(1).value(u"network").toObject().size() == 7,
+                                 WaitMs);
+        fault held;
+        held.what = fault::late;
+        held.reg = 351;
+        held.times = -1;
+        held.delay_ms = 300;
+        r.c.sim.arm(0, held);
+        // The slave's restart outlasts the held port modes, so the master's
+        // start finds room in its queue.
+        fault slowStart;
+        slowStart.what = fault::late;
+        slowStart.reg = 202;
+        slowStart.dir = fault::write;
+        slowStart.delay_ms = 800;
+        r.c.sim.arm(1, slowStart);
+        r.c.sim.clear_log(0);
+        r.c.out.statuses.clear();
+        rig::console::take();
+
+        r.c.sim.set_frozen(1, true);
+        QJsonObject draft = baseline();
+        draft.insert("staticGateway", "10.0.0.1");
+        r.apply(draft, "net");
+        QStringList lines;
+        QTRY_VERIFY_WITH_TIMEOUT(consoleHas(lines, "ADC SN 5101", "stopped acquisition."), WaitMs);
+        std::atomic<int> sent = 0;
+        r.c.out.call([&sent](Trellis_runtime* rt) {
+            for (int i = 0; i <= ADC::ADC::MaxPendingRequests; ++i)
+                rt->setPortMode(0, true, false);
+            sent = 1;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(sent.load(), 1, WaitMs);
+        r.c.sim.set_frozen(1, false);
+
+        QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, WaitMs);
+        const QString message = QStringLiteral("The ADC cannot accept the network command.");
+        QCOMPARE(failure(r.c.out.result("net")), message);
+        QCOMPARE(r.c.out.result("net").value(u"error").toObject().value(u"code").toString(),
+                 QStringLiteral("NETWORK_SETTINGS"));
+        QVERIFY(r.c.out.statuses.contains(qMakePair(4, kPrefix + message)));
+        QVERIFY(networkTraffic(r.c.sim.request_log(0), true).isEmpty());
+        QVERIFY(r.verified.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.snapshotMember(0).value(u"network").toObject().size() < 7, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.running(), WaitMs);
+        r.c.sim.clear_faults(0);
+        r.c.sim.clear_faults(1);
+        expectAutoReconnect(r, 0, QStringLiteral("5101"));
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
@@ -472,10 +570,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(committed(), WaitMs);
         r.c.sim.set_frozen(0, true);
         QTRY_COMPARE_WITH_TIMEOUT(r.c.out.resultCount("net"), 1, 15000);
+        r.c.out.statuses.clear();
         r.c.sim.set_frozen(0, false);
         QCOMPARE(failure(r.c.out.result("net")),
                  QStringLiteral("Network settings could not be verified. Reconnect using 5101."));
         QVERIFY(r.verified.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(r.c.running(), WaitMs);
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
@@ -499,6 +599,8 @@ private slots:
         QCOMPARE(failure(r.c.out.result("net")), QStringLiteral("Acquisition stop was not acknowledged."));
         for (const log_entry& e : networkTraffic(r.c.sim.request_log(0), true))
             QFAIL(qPrintable(QStringLiteral("network register %1 written").arg(e.reg)));
+        // The unacknowledged stop blocks the start until the member reconnects.
+        expectAutoReconnect(r, 0, QStringLiteral("5101"));
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -278,7 +279,15 @@ bool sim_unit::handle_request(quint8 type, const QByteArray& body)
     if (f && what == fault::no_answer)
         return true;
     if (f && what == fault::fail) {
-        answer(tag, write, reg, false, {});
+        answer_status(tag, write, reg, f->status, {});
+        return true;
+    }
+    if (f && what == fault::late) {
+        const QPointer<QTcpSocket> client = m_client;
+        QTimer::singleShot(f->delay_ms, this, [this, client, tag, write, reg, data] {
+            if (client && m_client == client)
+                carry_out_late(tag, write, reg, data);
+        });
         return true;
     }
     if (write) {
@@ -428,15 +437,37 @@ bool sim_unit::apply_write(quint16 reg, const QByteArray& data)
 
 void sim_unit::answer(quint16 tag, bool write, quint16 reg, bool ok, const QByteArray& data)
 {
+    answer_status(tag, write, reg, ok ? 0 : 1, data);
+}
+
+void sim_unit::answer_status(quint16 tag, bool write, quint16 reg, quint8 status, const QByteArray& data)
+{
     if (!m_client)
         return;
     QByteArray body;
     putLe(body, tag, 2);
     body.append(char(write ? 1 : 0));
     putLe(body, reg, 2);
-    body.append(char(ok ? 0 : 1));
+    body.append(char(status));
     body.append(data);
     m_client->write(frame(FrameAnswer, body));
+}
+
+// A request held by a late fault, carried out as if it had just arrived.
+void sim_unit::carry_out_late(quint16 tag, bool write, quint16 reg, const QByteArray& data)
+{
+    if (!write) {
+        bool ok = false;
+        const QByteArray value = read_register(reg, &ok);
+        answer(tag, write, reg, ok, ok ? value : QByteArray());
+        return;
+    }
+    const bool ok = apply_write(reg, data);
+    answer(tag, write, reg, ok, {});
+    if (ok && reg == 203)
+        report_state();
+    if (ok && reg == 201)
+        commit();
 }
 
 void sim_unit::set_state(quint8 state)

@@ -68,6 +68,8 @@ private:
     void reset_registers();
     void send_packet(quint64 number);
     fault* match_fault(quint16 reg, bool write);
+    void answer_status(quint16 tag, bool write, quint16 reg, quint8 status, const QByteArray& data);
+    void carry_out_late(quint16 tag, bool write, quint16 reg, const QByteArray& data);
 
     sim_engine& m_engine;
     int m_index = 0;

@@ -16,6 +16,7 @@ struct fault
         out_of_range,     // a read answers all bytes 0xff
         readback_differs, // a read answers with the first byte's lowest bit flipped
         disconnect,       // the connection is closed on receipt
+        late,             // carried out and answered delay_ms later
     };
     enum direction
     {
@@ -29,6 +30,10 @@ struct fault
     int request = 0;
     direction dir = any;
     int times = 1;
+    // fail: the status byte of the answer (any value but 0).
+    quint8 status = 1;
+    // late: the delay of the request.
+    int delay_ms = 0;
 };
 
 } // namespace kvr::adc_sim
