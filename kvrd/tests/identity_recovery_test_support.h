@@ -17,11 +17,10 @@
 
 namespace identity_recovery_test {
 
-// The point recorder's 128-byte RF64 header followed by 16 bytes of samples.
-inline QByteArray wavBytes()
+// The point recorder's 128-byte RF64 header followed by `dataSize` bytes of
+// samples in frames of `block` bytes.
+inline QByteArray wavBytes(quint64 dataSize = 16, quint16 block = 4)
 {
-    constexpr quint64 dataSize = 16;
-    constexpr quint16 block = 4;
     QByteArray bytes(124, '\0');
     char* h = bytes.data();
     const auto tag = [h](int at, const char* text) {
@@ -36,7 +35,7 @@ inline QByteArray wavBytes()
     qToLittleEndian<quint32>(28, h + 60);
     qToLittleEndian<quint64>(dataSize + 124 - 8, h + 64);
     qToLittleEndian<quint64>(dataSize, h + 72);
-    qToLittleEndian<quint64>(dataSize / block, h + 80);
+    qToLittleEndian<quint64>(block ? dataSize / block : 0, h + 80);
     tag(92, "fmt ");
     qToLittleEndian<quint32>(16, h + 96);
     qToLittleEndian<quint16>(1, h + 100);

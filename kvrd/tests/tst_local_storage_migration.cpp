@@ -1,4 +1,5 @@
 // The delivery queue of recordings, the project identity repair and the release of held recordings.
+#include "identity_recovery_test_support.h"
 #include "storage_test_support.h"
 
 #include <QCryptographicHash>
@@ -15,45 +16,8 @@ using namespace storage_test;
 
 namespace {
 
-// The point recorder's 128-byte RF64 header followed by the samples.
-QByteArray wavBytes(quint64 dataSize = 16, quint16 block = 4)
-{
-    QByteArray bytes(124, '\0');
-    char* h = bytes.data();
-    const auto tag = [h](int at, const char* text) {
-        std::memcpy(h + at, text, 4);
-    };
-    tag(0, "RIFF");
-    qToLittleEndian<quint32>(0xFFFFFFFFu, h + 4);
-    tag(8, "WAVE");
-    tag(12, "JUNK");
-    qToLittleEndian<quint32>(36, h + 16);
-    tag(56, "ds64");
-    qToLittleEndian<quint32>(28, h + 60);
-    qToLittleEndian<quint64>(dataSize + 124 - 8, h + 64);
-    qToLittleEndian<quint64>(dataSize, h + 72);
-    qToLittleEndian<quint64>(block ? dataSize / block : 0, h + 80);
-    tag(92, "fmt ");
-    qToLittleEndian<quint32>(16, h + 96);
-    qToLittleEndian<quint16>(1, h + 100);
-    qToLittleEndian<quint16>(2, h + 102);
-    qToLittleEndian<quint32>(8000, h + 104);
-    qToLittleEndian<quint32>(8000u * block, h + 108);
-    qToLittleEndian<quint16>(block, h + 112);
-    qToLittleEndian<quint16>(16, h + 114);
-    tag(116, "data");
-    qToLittleEndian<quint32>(0xFFFFFFFFu, h + 120);
-    for (quint64 i = 0; i < dataSize; ++i)
-        bytes.append(char(i * 7));
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using identity_recovery_test::wavBytes;
+using identity_recovery_test::writeFile;
 
 QString sha256Of(const QString& path)
 {
