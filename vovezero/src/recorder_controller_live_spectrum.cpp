@@ -6,6 +6,7 @@
 #include "vovezero/recorder_controller.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/device_hold.h>
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>
 #include <kvr_math/fftw_ausp.h>
@@ -27,29 +28,6 @@ QJsonObject analyserConfig(double rate)
             {QStringLiteral("single_shot"), false}, {QStringLiteral("start"), true}};
 }
 
-// Holds a device's input lock for a scope; nothing without a device.
-class InputLock
-{
-public:
-    explicit InputLock(const kvr::device* device) : m_device(device)
-    {
-        if (m_device)
-            m_device->lock_ai();
-    }
-    ~InputLock() { release(); }
-    InputLock(const InputLock&) = delete;
-    InputLock& operator=(const InputLock&) = delete;
-    void release()
-    {
-        if (m_device)
-            m_device->unlock_ai();
-        m_device = nullptr;
-    }
-
-private:
-    const kvr::device* m_device;
-};
-
 } // namespace
 
 void RecorderController::setLiveSpectrumChannels(const QString& deviceUuid, const QList<int>& ports)
@@ -65,7 +43,7 @@ void RecorderController::clearLiveSpectrum()
 {
     if (!m_spectrumChannels.empty()) {
         const kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
-        InputLock lock(driver ? driver->kvr_device() : nullptr);
+        kvr::device_hold lock(driver ? driver->kvr_device() : nullptr);
         m_spectrumChannels.clear();
     }
     if (!m_liveSpectra.isEmpty()) {
@@ -93,13 +71,13 @@ void RecorderController::updateLiveSpectrum()
         if (port < 0 || !m_spectrumPorts.contains(port))
             continue;
         const QString key = QString::number(port);
-        InputLock lock(driver->kvr_device());
+        kvr::device_hold lock(driver->kvr_device());
         kvr::hw::analog_input* input = port < count ? driver->ai(port) : nullptr;
         const double rate = input ? input->get_rate() : 0.0;
         if (!input || !info.value(QStringLiteral("available")).toBool() || !std::isfinite(rate) ||
             rate <= 0.0) {
             m_spectrumChannels.erase(port);
-            lock.release();
+            lock.unlock();
             changed = spectra.remove(key) > 0 || changed;
             continue;
         }
@@ -123,7 +101,7 @@ void RecorderController::updateLiveSpectrum()
         channel.ready = false;
         const double resolution = analyser->resolution();
         const std::vector<double> lines(analyser->begin(), analyser->end());
-        lock.release();
+        lock.unlock();
         if (vovezero::live::cleanSpectrum(lines))
             spectra.insert(key, vovezero::live::spectrumMap(lines, resolution));
         else
