@@ -19,8 +19,14 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vovezero::checkProjectOpen;
 using vovezero::ProjectOpenCheck;
@@ -92,37 +98,60 @@ bool touch(const QString& path, int seconds)
            file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
 }
 
-// A model file of about `megabytes` MiB: an array of objects with long texts.
-QByteArray largeModel(int megabytes)
-{
-    const QByteArray element = "{\"s\":\"" + QByteArray(1 << 16, 'x') + "\"},";
-    QByteArray out = "[";
-    out.reserve(qsizetype(megabytes) << 20);
-    while (out.size() < (qsizetype(megabytes) << 20))
-        out += element;
-    out += "{}]";
-    return out;
-}
-
 constexpr qint64 chunkBytes = 524288;
 
-// The file position of this process's open descriptor of `path`; -1 when the
-// file is not open.
-qint64 readPosition(const QString& path)
+// The writing end of a named pipe that stands in for a project file. The
+// constructor waits, bounded, for the check to open the reading end; writes
+// block until the check reads and fail once it has closed the pipe.
+class PipeFeeder
 {
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFile::symLinkTarget(fds.filePath(fd)) != path)
-            continue;
-        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
-        if (!info.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray first = info.readLine();
-        if (first.startsWith("pos:"))
-            return first.mid(4).trimmed().toLongLong();
+public:
+    // Replaces the file at `path` with an empty named pipe.
+    static bool replace(const QString& path)
+    {
+        return QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     }
-    return -1;
-}
+
+    explicit PipeFeeder(const QString& path)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        // Without a reader a non-blocking open fails, so this cannot hang.
+        while (m_fd < 0 && timer.elapsed() < 20000) {
+            m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (m_fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_fd >= 0)
+            ::fcntl(m_fd, F_SETFL, 0);
+    }
+    ~PipeFeeder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PipeFeeder(const PipeFeeder&) = delete;
+    PipeFeeder& operator=(const PipeFeeder&) = delete;
+
+    bool opened() const { return m_fd >= 0; }
+
+    bool write(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 enum class Fault
 {
@@ -148,6 +177,12 @@ class tst_project_open_check : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A write to a pipe the check has closed fails with EPIPE instead.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+
     void complete_project_passes()
     {
         Project p;
@@ -292,38 +327,43 @@ private slots:
     {
         Project p;
         const QString devices = p.file("_devices_model.json");
-        QVERIFY(writeFile(devices, largeModel(100)));
-        const QString target = QFileInfo(devices).canonicalFilePath();
         const auto cancel = std::make_shared<std::atomic<bool>>(false);
-        // Watches the check's read position in the file, raises the flag
-        // after two chunks and follows the position until the file closes.
-        qint64 raisedAt = -1;
-        qint64 lastSeen = -1;
-        std::thread raiser([&] {
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 20000) {
-                const qint64 position = readPosition(target);
-                if (position < 0 && raisedAt >= 0)
-                    return;
-                if (position >= 0)
-                    lastSeen = position;
-                if (raisedAt < 0 && position >= 2 * chunkBytes) {
-                    raisedAt = position;
-                    cancel->store(true);
-                }
+        // The model is a pipe fed by the test: the check has read what the
+        // feeder managed to write, so the bound below needs no timing.
+        qint64 writtenAfterRaise = -1;
+        bool drained = false;
+        QVERIFY(PipeFeeder::replace(devices));
+        std::thread feeder([&] {
+            PipeFeeder pipe(devices);
+            if (!pipe.opened())
+                return;
+            const QByteArray element = "{\"s\":\"" + QByteArray(1000, 'x') + "\"},";
+            QByteArray block = "[";
+            while (block.size() < 2 * chunkBytes)
+                block += element;
+            // Returns once the check has taken all but the pipe's own buffer.
+            if (!pipe.write(block))
+                return;
+            cancel->store(true);
+            writtenAfterRaise = 0;
+            const QByteArray more = QByteArray(chunkBytes, ' ');
+            for (int i = 0; i < 64; ++i) {
+                if (!pipe.write(more))
+                    return; // the check closed the pipe
+                writtenAfterRaise += more.size();
             }
+            drained = true;
         });
         const ProjectOpenCheck check = checkProjectOpen(p.projectFile(), cancel);
-        raiser.join();
+        feeder.join();
         QVERIFY(check.cancelled);
         QVERIFY(check.failureText.isEmpty());
         QCOMPARE(check.stamps.size(), qsizetype(2));
-        QVERIFY(raisedAt >= 0);
-        // At most the chunk in flight when the flag went up, and the one read
-        // between the last look and the raise.
-        QVERIFY2(lastSeen - raisedAt <= 2 * chunkBytes,
-                 qPrintable(QStringLiteral("%1 %2").arg(raisedAt).arg(lastSeen)));
+        QVERIFY(writtenAfterRaise >= 0);
+        QVERIFY(!drained);
+        // At most the chunk in flight when the flag went up and what the pipe
+        // holds; a check that ignored the flag would take all 32 MiB.
+        QVERIFY2(writtenAfterRaise <= 2 * chunkBytes, qPrintable(QString::number(writtenAfterRaise)));
     }
 
     void locked_database_fails_fast_with_the_driver_text()
@@ -363,21 +403,51 @@ private slots:
         QCOMPARE(broken.filter("p_local_storage.sqlite"), before.filter("p_local_storage.sqlite"));
     }
 
+    void file_touched_during_the_check_fails_it_data()
+    {
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("project file touched") << true;
+        QTest::newRow("nothing touched") << false;
+    }
+
     void file_touched_during_the_check_fails_it()
     {
+        QFETCH(bool, touched);
         Project p;
-        // The last model file takes long enough to read and parse that the
-        // project file, stamped first, is touched meanwhile.
-        QVERIFY(writeFile(p.file("_model.json"), largeModel(40)));
-        std::thread toucher([&p] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            touch(p.projectFile(), 30);
+        // The last model is a pipe: while the check waits on it, the project
+        // file (stamped first) is touched, a regular file with the pipe's
+        // size and time takes the model's name, and only then the model's
+        // text arrives. The untouched row shows the stand-in alone passes.
+        const QString model = p.file("_model.json");
+        QVERIFY(PipeFeeder::replace(model));
+        bool fed = false;
+        std::thread feeder([&] {
+            PipeFeeder pipe(model);
+            if (!pipe.opened())
+                return;
+            const QDateTime pipeTime = QFileInfo(model).lastModified();
+            if (touched && !touch(p.projectFile(), 30))
+                return;
+            const QString standIn = p.dir.filePath("stand-in");
+            {
+                QFile file(standIn);
+                if (!file.open(QIODevice::WriteOnly) ||
+                    !file.setFileTime(pipeTime, QFileDevice::FileModificationTime))
+                    return;
+            }
+            if (::rename(QFile::encodeName(standIn).constData(), QFile::encodeName(model).constData()) != 0)
+                return;
+            fed = pipe.write("[{}]");
         });
         const ProjectOpenCheck check = checkProjectOpen(p.projectFile(), nullptr);
-        toucher.join();
-        QCOMPARE(check.failureText,
-                 QStringLiteral("Файлы проекта изменились во время проверки. Повторите открытие."));
-        QCOMPARE(check.stamps.size(), qsizetype(4));
+        feeder.join();
+        QVERIFY(fed);
+        if (touched)
+            QCOMPARE(check.failureText,
+                     QStringLiteral("Файлы проекта изменились во время проверки. Повторите открытие."));
+        else
+            QVERIFY2(check.passed(), qPrintable(check.failureText));
+        QCOMPARE(check.stamps.size(), qsizetype(touched ? 4 : 5));
     }
 
     void unchanged_follows_the_files()
