@@ -48,8 +48,8 @@ endif()
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 
-# kvr_add_library(NAME [PRIVATE_QT comps] SOURCES ...): a shared library of the
-# project with public headers in include/ and private ones beside the sources.
+# kvr_target_defaults(target): the project's warning options (KVR_WARNINGS) on
+# one of its own targets.
 function(kvr_target_defaults target)
   target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
 endfunction()
@@ -57,7 +57,8 @@ endfunction()
 # Prefix of a test command that runs it with HOME in a new empty folder.
 set(KVR_FRESH_HOME "${CMAKE_CURRENT_LIST_DIR}/with-fresh-home.sh")
 
-# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]):
+# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]
+#              [WORKING_DIRECTORY d] [LABELS l ...]):
 # one QtTest executable registered with CTest, run offscreen with a timeout;
 # FRESH_HOME runs every test process with HOME in a new empty folder.
 function(kvr_add_test name)
