@@ -229,6 +229,7 @@ set(KVRD_SOURCES
     exports/docx_xml.h
     hardware/hardware.cpp
     hardware/hardware_device.cpp
+    kvrd_log.h
     storage/identity_files.cpp
     storage/identity_files.h
     storage/kvs_storage.cpp
