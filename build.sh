@@ -17,14 +17,6 @@ shift || true
 configure() { # dir, extra cmake args...
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  # AUTOMOC of an existing build directory misses headers that a re-glob adds:
-  # when the set of headers changed, its generated moc folders start afresh.
-  local stamp="$dir/.kvr_headers" now
-  now=$(cd "$root" && find . -path ./build -prune -o -name '*.h' -print | sort | md5sum)
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$now" ]; then
-    find "$dir" -type d -name '*_autogen' -prune -exec rm -rf {} +
-  fi
-  echo "$now" > "$stamp"
 }
 
 # ThreadSanitizer build of the tests labelled "tsan" (the data-path tests) and
@@ -56,6 +48,7 @@ case "$cmd" in
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 300 "$@"
     "$root/tools/format-check.sh"
+    "$root/tools/check-build-lists.py"
     ;;
   tsan)
     run_tsan "$@"

@@ -48,8 +48,8 @@ endif()
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 
-# kvr_add_library(NAME [PRIVATE_QT comps] SOURCES ...): a shared library of the
-# project with public headers in include/ and private ones beside the sources.
+# kvr_target_defaults(target): the project's warning options (KVR_WARNINGS) on
+# one of its own targets.
 function(kvr_target_defaults target)
   target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
 endfunction()
@@ -57,7 +57,8 @@ endfunction()
 # Prefix of a test command that runs it with HOME in a new empty folder.
 set(KVR_FRESH_HOME "${CMAKE_CURRENT_LIST_DIR}/with-fresh-home.sh")
 
-# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]):
+# kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]
+#              [WORKING_DIRECTORY d] [LABELS l ...]):
 # one QtTest executable registered with CTest, run offscreen with a timeout;
 # FRESH_HOME runs every test process with HOME in a new empty folder.
 function(kvr_add_test name)
@@ -93,18 +94,17 @@ set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 # platform and OpenGL on Mesa's software rasteriser.
 set(KVR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
-# kvr_add_quick_tests(RUNNER target DIRECTORY dir [PREFIX p] [TIMEOUT s] [ENV k=v ...]
-#                     [LABELS l ...]): one CTest per tst_*.qml file below dir (found
-# again at every configure), each running the Qt Quick Test runner on that file
-# alone, offscreen on the two named screens, with HOME in a new empty folder. A
-# new test file needs no CMake edit.
+# kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [PREFIX p] [TIMEOUT s]
+#                     [ENV k=v ...] [LABELS l ...]): one CTest per test file dir/<name>.qml,
+# each running the Qt Quick Test runner on that file alone, offscreen on the two
+# named screens, with HOME in a new empty folder.
 #
 # Look check: a file with functions named test_look_* is also run as
 # <test>_look (label "xvfb") under Xvfb for those functions only, with
 # KVR_LOOK_CHECK=1; its PNG files go to look/ in this build folder. Such a file
 # keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
-  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;ENV;LABELS" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 60)
   endif()
@@ -112,11 +112,9 @@ function(kvr_add_quick_tests)
     set(Q_PREFIX ${Q_RUNNER})
   endif()
   set(look_dir "${CMAKE_CURRENT_BINARY_DIR}/look")
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${Q_DIRECTORY}/tst_*.qml")
-  foreach(file ${files})
-    file(RELATIVE_PATH rel "${Q_DIRECTORY}" "${file}")
-    string(REGEX REPLACE "\\.qml$" "" rel "${rel}")
-    string(REPLACE "/" "_" rel "${rel}")
+  foreach(name ${Q_TESTS})
+    set(file "${Q_DIRECTORY}/${name}.qml")
+    string(REPLACE "/" "_" rel "${name}")
     set(test ${Q_PREFIX}_${rel})
     set(env "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY}" "KVR_TEST_OUTPUT_DIR=${look_dir}" ${Q_ENV})
     add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} $<TARGET_FILE:${Q_RUNNER}> -input "${file}"

@@ -1,0 +1,66 @@
+# The files of libkvr_hw, relative to this folder, one per line in sorted
+# order: public headers, then the sources with their private headers. The
+# library's CMakeLists.txt and the fuzz projects read these lists.
+set(KVR_HW_PUBLIC
+    include/kvr_hw/adc.h
+    include/kvr_hw/analog_input.h
+    include/kvr_hw/audio.h
+    include/kvr_hw/audio_analog_input.h
+    include/kvr_hw/audio_input_device.h
+    include/kvr_hw/audio_output_device.h
+    include/kvr_hw/buffer.h
+    include/kvr_hw/generator.h
+    include/kvr_hw/generator_analog_input.h
+    include/kvr_hw/hardware_interface.h
+    include/kvr_hw/hw.h
+    include/kvr_hw/kvr_hw_global.h
+    include/kvr_hw/merger_files.h
+    include/kvr_hw/merger_inputs.h
+    include/kvr_hw/player.h
+    include/kvr_hw/player_analog_input.h
+    include/kvr_hw/player_file.h
+    include/kvr_hw/player_file_krec.h
+    include/kvr_hw/player_file_mera.h
+    include/kvr_hw/player_file_wav.h
+    include/kvr_hw/player_info_file.h
+    include/kvr_hw/recorder.h
+    include/kvr_hw/recorder_csv.h
+    include/kvr_hw/recorder_krec.h
+    include/kvr_hw/recorder_unv.h
+    include/kvr_hw/recorder_wav.h
+)
+set(KVR_HW_SOURCES
+    src/adc.cpp
+    src/analog_input.cpp
+    src/audio.cpp
+    src/audio_analog_input.cpp
+    src/audio_input_device.cpp
+    src/audio_output_device.cpp
+    src/audio_sample_bytes.h
+    src/buffer.cpp
+    src/frames.h
+    src/generator.cpp
+    src/generator_analog_input.cpp
+    src/hardware_interface.cpp
+    src/hw.cpp
+    src/ini_file.cpp
+    src/ini_file.h
+    src/merger_files.cpp
+    src/merger_inputs.cpp
+    src/player.cpp
+    src/player_analog_input.cpp
+    src/player_file.cpp
+    src/player_file_krec.cpp
+    src/player_file_mera.cpp
+    src/player_file_wav.cpp
+    src/player_info_file.cpp
+    src/recorder.cpp
+    src/recorder_csv.cpp
+    src/recorder_krec.cpp
+    src/recorder_unv.cpp
+    src/recorder_wav.cpp
+    src/recording_file.cpp
+    src/recording_file.h
+    src/windows1251.cpp
+    src/windows1251.h
+)

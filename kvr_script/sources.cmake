@@ -1,0 +1,76 @@
+# The files of libkvr_script, relative to this folder, one per line in sorted
+# order: public headers, then the sources with their private headers. The
+# library's CMakeLists.txt and the fuzz projects read these lists.
+set(KVR_SCRIPT_PUBLIC
+    include/kvr_script/ceps.h
+    include/kvr_script/diagnostic.h
+    include/kvr_script/engine.h
+    include/kvr_script/engine_diagnostic.h
+    include/kvr_script/engine_table.h
+    include/kvr_script/engine_table_model.h
+    include/kvr_script/engine_table_model_header.h
+    include/kvr_script/io_object.h
+    include/kvr_script/kvr_script_global.h
+    include/kvr_script/log.h
+    include/kvr_script/math.h
+    include/kvr_script/plot_axis.h
+    include/kvr_script/plot_chart.h
+    include/kvr_script/plot_series.h
+    include/kvr_script/plot_spec_base.h
+    include/kvr_script/plot_spec_harm_row.h
+    include/kvr_script/plot_spec_harms.h
+    include/kvr_script/plot_spec_peaks.h
+    include/kvr_script/plot_spec_spec_harm.h
+    include/kvr_script/plot_spec_tools.h
+    include/kvr_script/plot_tool.h
+    include/kvr_script/plots.h
+    include/kvr_script/project_device.h
+    include/kvr_script/project_devices.h
+    include/kvr_script/q327_capture.h
+    include/kvr_script/q327_measurement.h
+    include/kvr_script/q327_measurement_lease.h
+    include/kvr_script/spec.h
+    include/kvr_script/spec_humps.h
+    include/kvr_script/specs_model.h
+    include/kvr_script/table.h
+)
+set(KVR_SCRIPT_SOURCES
+    src/ceps.cpp
+    src/diagnostic.cpp
+    src/engine.cpp
+    src/engine_diagnostic.cpp
+    src/engine_table.cpp
+    src/engine_table_model.cpp
+    src/engine_table_model_header.cpp
+    src/io_object.cpp
+    src/log.cpp
+    src/math.cpp
+    src/module_key.h
+    src/owner_queue.h
+    src/plot_axis.cpp
+    src/plot_chart.cpp
+    src/plot_series.cpp
+    src/plot_spec_base.cpp
+    src/plot_spec_harm_row.cpp
+    src/plot_spec_harms.cpp
+    src/plot_spec_peaks.cpp
+    src/plot_spec_spec_harm.cpp
+    src/plot_spec_tools.cpp
+    src/plot_tool.cpp
+    src/plots.cpp
+    src/project_device.cpp
+    src/project_devices.cpp
+    src/q327_capture.cpp
+    src/q327_fault_check.cpp
+    src/q327_fault_check.h
+    src/q327_measurement.cpp
+    src/script_recorder.cpp
+    src/script_recorder.h
+    src/script_timer.cpp
+    src/script_timer.h
+    src/spec.cpp
+    src/spec_humps.cpp
+    src/spec_lines.h
+    src/specs_model.cpp
+    src/table.cpp
+)
