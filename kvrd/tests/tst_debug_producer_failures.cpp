@@ -44,6 +44,19 @@ QByteArray paddedMessage(qsizetype bytes)
     return head + QByteArray(bytes - head.size() - tail.size(), 'x') + tail;
 }
 
+// Puts the timers back to full length when the client it watches opens a
+// socket (a child of the client): see backOff().
+class full_scale_on_open : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            kvrd::data::sync::sync_time_scale::factor = 1.0;
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_debug_producer_failures : public QObject
@@ -95,8 +108,18 @@ private slots:
 
     void backOff()
     {
-        kvrd::data::sync::sync_time_scale::factor = 0.002;
+        // Only the back-off waits run at a five-hundredth: the scale drops as
+        // a reconnect is scheduled and is back to 1 when the reconnect opens
+        // its socket. A scaled registration time-out (30 ms) would overtake a
+        // refusal on a loaded machine and add a diagnostic of its own.
+        kvrd::data::sync::sync_time_scale::factor = 1.0;
+        debug_producer_seams::reconnectScheduled = [](int ms) {
+            g_delays.append(ms);
+            kvrd::data::sync::sync_time_scale::factor = 0.002;
+        };
         producer_rig rig;
+        full_scale_on_open fullScale;
+        rig.client.installEventFilter(&fullScale);
         rig.service.peer.refuseUpgrade = true;
         rig.start();
         QTRY_VERIFY_WITH_TIMEOUT(g_delays.size() >= 8, 10000);

@@ -2,6 +2,7 @@
 // tracked futures, with gates that hold jobs on their threads.
 #include "vovezero/background_tasks.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QPromise>
@@ -382,10 +383,12 @@ private slots:
         Gate a, b, queued;
         std::atomic<bool> flagSeenAtEnd{false};
         std::atomic<bool> workEnded{false};
+        BackgroundTasks::CancelFlag flagOfA;
         Completions doneA, doneQueued;
         const QString idA = tasks.submit(
             "a",
             [&](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
+                flagOfA = cancel;
                 a.entered.release();
                 a.released.tryAcquire(1, gateTimeoutMs);
                 progress(99, "late");
@@ -403,7 +406,13 @@ private slots:
         QFutureWatcher<void> watcher;
         tasks.trackFuture("tracked", &watcher, [&] { ++trackedCancels; });
 
+        // Releases the jobs only once shutdown() has raised the flag (however
+        // late the main thread gets there) and has been waiting a while.
         std::thread releaser([&] {
+            QElapsedTimer raised;
+            raised.start();
+            while (!flagOfA->load() && raised.elapsed() < gateTimeoutMs)
+                QThread::msleep(1);
             QThread::msleep(100);
             a.release();
             b.release();
