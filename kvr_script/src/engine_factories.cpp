@@ -58,9 +58,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
-#include <type_traits>
 
 namespace kvr::scr {
 
@@ -125,6 +123,14 @@ QString parent_text(const char* name)
 {
     return QStringLiteral("error creating ") + QLatin1String(name) +
            QStringLiteral(" object: parent is not kvr::analog_data object");
+}
+
+// A configuration member that the object being created does not take.
+void warn_unknown(const QString& key, const char* name)
+{
+    kvr::logger::warning(QString::fromLatin1(script_tag),
+                         QStringLiteral("unknown paramerter ") + key + QStringLiteral(" for creating ") +
+                             QLatin1String(name) + QStringLiteral(" object."));
 }
 
 QString argument_text(int which)
@@ -491,9 +497,7 @@ QJSValue engine::add_psd(QJsonObject params)
         else if (key == QLatin1String("units"))
             spectrum->set_unit(kvr::units(value.toInt(0)));
         else
-            kvr::logger::warning(QString::fromLatin1(script_tag),
-                                 QStringLiteral("unknown paramerter ") + key +
-                                     QStringLiteral(" for creating psd object."));
+            warn_unknown(key, "psd");
     }
     return adopt_spectrum(spectrum);
 }
@@ -524,63 +528,6 @@ QJSValue engine::add_ceps(QJsonObject params)
     return wrapped;
 }
 
-namespace {
-
-// Applies a moving statistic's configuration in the order of the member names
-// (a JSON object keeps them sorted); members it does not take are reported.
-template <typename Statistic>
-void apply_moving_config(Statistic* statistic, const QJsonObject& params, const char* name)
-{
-    using namespace kvr::math::moving;
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const QString key = it.key();
-        const QJsonValue value = it.value();
-        if (key == QLatin1String("src"))
-            continue;
-        if (key == QLatin1String("name")) {
-            statistic->set_name(value.toString());
-            continue;
-        }
-        if (key == QLatin1String("color")) {
-            statistic->set_color(value.toInt(1));
-            continue;
-        }
-        if constexpr (!std::is_same_v<Statistic, corr>) {
-            if (key == QLatin1String("time")) {
-                statistic->set_time(value.toDouble(1.0));
-                continue;
-            }
-        }
-        if constexpr (std::is_same_v<Statistic, thresh>) {
-            if (key == QLatin1String("level")) {
-                statistic->set_level(value.toDouble(1.0));
-                continue;
-            }
-        }
-        if constexpr (std::is_same_v<Statistic, freq>) {
-            if (key == QLatin1String("dc")) {
-                statistic->set_dc(value.toDouble(std::numeric_limits<double>::infinity()));
-                continue;
-            }
-        }
-        if constexpr (std::is_same_v<Statistic, corr>) {
-            if (key == QLatin1String("method")) {
-                statistic->set_method(corr::methods(value.toInt(corr::fft)));
-                continue;
-            }
-            if (key == QLatin1String("reference")) {
-                statistic->set_reference(value.toArray());
-                continue;
-            }
-        }
-        kvr::logger::warning(QString::fromLatin1(script_tag),
-                             QStringLiteral("unknown paramerter ") + key + QStringLiteral(" for creating ") +
-                                 QLatin1String(name) + QStringLiteral(" object."));
-    }
-}
-
-} // namespace
-
 template <typename Statistic>
 QJSValue engine::make_moving(const QJsonObject& params, const char* name, bool hidden)
 {
@@ -593,12 +540,10 @@ QJSValue engine::make_moving(const QJsonObject& params, const char* name, bool h
     Statistic* statistic = nullptr;
     {
         const construction_lock lock(source);
-        if constexpr (std::is_same_v<Statistic, kvr::math::moving::corr>)
-            statistic = new Statistic(source, kvr::math::moving::corr::fft, hidden);
-        else
-            statistic = new Statistic(source, hidden);
+        statistic = new Statistic(source, hidden);
     }
-    apply_moving_config(statistic, params, name);
+    for (const QString& key : statistic->apply(params))
+        warn_unknown(key, name);
     return own_object(statistic);
 }
 
