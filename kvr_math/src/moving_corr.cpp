@@ -35,6 +35,8 @@ corr::corr(kvr::analog_data* parent, methods method, bool hidden)
     set_name(tr("corr"));
 }
 
+corr::corr(kvr::analog_data* parent, bool hidden) : corr(parent, fft, hidden) {}
+
 corr::~corr()
 {
     prepare_deleting();
@@ -344,6 +346,21 @@ void corr::load(const QDomElement& element)
     set_method(methods(read_int(element, "method", "0")));
     set_normalization(normalizations(read_int(element, "normalization", method() == factor ? "3" : "0")));
     set_subtract_mean(read_int(element, "subtract_mean", "1") != 0);
+}
+
+bool corr::apply_member(const QString& key, const QJsonValue& value)
+{
+    if (key == QLatin1String("time"))
+        return false;
+    if (key == QLatin1String("method")) {
+        set_method(methods(value.toInt(fft)));
+        return true;
+    }
+    if (key == QLatin1String("reference")) {
+        set_reference(value.toArray());
+        return true;
+    }
+    return data::apply_member(key, value);
 }
 
 } // namespace kvr::math::moving

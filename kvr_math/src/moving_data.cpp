@@ -174,4 +174,30 @@ bool data::set_parameter(const QString& name, const QVariant& value)
     return false;
 }
 
+QStringList data::apply(const QJsonObject& config)
+{
+    QStringList unknown;
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("src"))
+            continue;
+        if (!apply_member(key, it.value()))
+            unknown.append(key);
+    }
+    return unknown;
+}
+
+bool data::apply_member(const QString& key, const QJsonValue& value)
+{
+    if (key == QLatin1String("name"))
+        set_name(value.toString());
+    else if (key == QLatin1String("color"))
+        set_color(value.toInt(1));
+    else if (key == QLatin1String("time"))
+        set_time(value.toDouble(1.0));
+    else
+        return false;
+    return true;
+}
+
 } // namespace kvr::math::moving

@@ -180,4 +180,13 @@ bool freq::set_parameter(const QString& name, const QVariant& value)
     return false;
 }
 
+bool freq::apply_member(const QString& key, const QJsonValue& value)
+{
+    if (key == QLatin1String("dc")) {
+        set_dc(value.toDouble(infinity));
+        return true;
+    }
+    return offset::apply_member(key, value);
+}
+
 } // namespace kvr::math::moving

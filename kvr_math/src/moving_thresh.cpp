@@ -137,4 +137,13 @@ bool thresh::set_parameter(const QString& name, const QVariant& value)
     return false;
 }
 
+bool thresh::apply_member(const QString& key, const QJsonValue& value)
+{
+    if (key == QLatin1String("level")) {
+        set_level(value.toDouble(1.0));
+        return true;
+    }
+    return data::apply_member(key, value);
+}
+
 } // namespace kvr::math::moving

@@ -46,6 +46,8 @@ public:
     Q_ENUM(normalizations)
 
     corr(kvr::analog_data* parent, methods method, bool hidden);
+    // With the fft method.
+    corr(kvr::analog_data* parent, bool hidden);
     ~corr() override;
 
     methods method() const { return methods(m_method.load(std::memory_order_relaxed)); }
@@ -83,6 +85,9 @@ signals:
     void subtract_mean_changed();
 
 protected:
+    // "method" (default fft) and "reference"; "time" is not taken, the
+    // window being the reference's length.
+    bool apply_member(const QString& key, const QJsonValue& value) override;
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_state() override;

@@ -6,7 +6,9 @@
 
 #include <QDomElement>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstddef>
@@ -63,6 +65,13 @@ public:
     QJsonObject settings() const override;
     bool set_parameter(const QString& name, const QVariant& value) override;
 
+    // Takes a script's configuration object member by member, in the order of
+    // the names: "name", "color" (default 1) and "time" (s, default 1) here,
+    // a kind's own members in its apply_member. "src" names the source and is
+    // its creator's. Returns the names of the members the kind does not take,
+    // in that order.
+    QStringList apply(const QJsonObject& config);
+
 public slots:
     void set_time(double seconds);
 
@@ -70,6 +79,9 @@ signals:
     void time_changed();
 
 protected:
+    // Takes one member of apply(); false for a member the kind does not take.
+    virtual bool apply_member(const QString& key, const QJsonValue& value);
+
     // The oldest sample leaves the window (called before add_value).
     virtual void remove_value(double value) = 0;
     // The newest sample enters the window.

@@ -39,6 +39,8 @@ signals:
     void dc_changed();
 
 protected:
+    // "dc" (default +infinity: the window's mid-range).
+    bool apply_member(const QString& key, const QJsonValue& value) override;
     void remove_value(double value) override;
     void add_value(double value) override;
     void reset_time() override;

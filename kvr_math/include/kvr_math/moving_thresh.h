@@ -34,6 +34,8 @@ signals:
     void triggered(bool state, unsigned long long index);
 
 protected:
+    // "level" (default 1).
+    bool apply_member(const QString& key, const QJsonValue& value) override;
     void process(double* first, double* last) override;
     void remove_value(double value) override;
     void add_value(double value) override;
