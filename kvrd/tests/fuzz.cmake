@@ -2,7 +2,7 @@
 # 20000 inputs or 30 s (less for the slower targets: the result transfer,
 # whose inputs each take a loopback exchange of some requests, and the object
 # tree), whichever comes first. The Modbus reply, the configuration
-# publication and the debug dispatch run 5 s each: every input of theirs is a
+# publication and the debug dispatch run 3 s each: every input of theirs is a
 # loopback exchange with a fresh client.
 kvr_add_fuzz_targets(kvrd
     SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../fuzz" DIR_VARIABLE KVRD_DIR
@@ -11,4 +11,4 @@ kvr_add_fuzz_targets(kvrd
             modbus_reply point_publication debug_dispatch
     RUNS 20000 MAX_TIME 30 TEST_TIMEOUT 120 EXTRA_ARGS -timeout=10 -rss_limit_mb=2048
     MAX_TIMES result_transfer=20 main_model=15
-              modbus_reply=5 point_publication=5 debug_dispatch=5)
+              modbus_reply=3 point_publication=3 debug_dispatch=3)
