@@ -4,6 +4,7 @@
 #include <kvrd/engine/io/modbus/modbus_types.h>
 
 #include "modbus_log.h"
+#include "modbus_reply_deadline.h"
 #include "modbus_reply_exception.h"
 
 #include <QModbusReply>
@@ -62,6 +63,7 @@ void query_write::_writeNextData()
     }
     connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QModbusReply::finished, this, [this, reply, start] { finishWrite(reply, start); });
+    armReplyDeadline(reply, client, tag, start);
 }
 
 void query_write::finishWrite(QModbusReply* reply, int start)

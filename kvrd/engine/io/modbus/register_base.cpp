@@ -6,6 +6,7 @@
 
 #include "modbus_lock.h"
 #include "modbus_log.h"
+#include "modbus_reply_deadline.h"
 #include "modbus_reply_exception.h"
 
 #include <QJsonArray>
@@ -101,6 +102,7 @@ void register_base::readData(QModbusTcpClient* client)
     }
     connect(reply, &QModbusReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QModbusReply::finished, this, [this, reply] { finishRead(reply); });
+    armReplyDeadline(reply, client, tag, dataUnit->startAddress());
 }
 
 void register_base::finishRead(QModbusReply* reply)
