@@ -38,7 +38,12 @@ set(KVR_SCRIPT_SOURCES
     src/ceps.cpp
     src/diagnostic.cpp
     src/engine.cpp
+    src/engine_channels.cpp
     src/engine_diagnostic.cpp
+    src/engine_factories.cpp
+    src/engine_modules.cpp
+    src/engine_shared.h
+    src/engine_statistics.cpp
     src/engine_table.cpp
     src/engine_table_model.cpp
     src/engine_table_model_header.cpp

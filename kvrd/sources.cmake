@@ -204,6 +204,7 @@ set(KVRD_SOURCES
     engine/io/modbus/modbus_lock.h
     engine/io/modbus/modbus_log.h
     engine/io/modbus/modbus_panel_values.h
+    engine/io/modbus/modbus_reply_deadline.h
     engine/io/modbus/modbus_reply_exception.h
     engine/io/modbus/modbus_tcp_master.cpp
     engine/io/modbus/modbus_tcp_slave.cpp
