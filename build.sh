@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's one entry point.
 #   ./build.sh run     install what is missing, build and start kvrd-vovezero
-#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test
-#   ./build.sh tsan    ThreadSanitizer run of the data-path tests (label "tsan")
+#   ./build.sh test    install what is missing, build with ASan+UBSan and run every test,
+#                      then the ThreadSanitizer run of the tests labelled "tsan"
+#   ./build.sh tsan    the ThreadSanitizer run alone
 #   ./build.sh bench   optimised build of the benchmark programs (not run)
 #   ./build.sh format  check the formatting of changed sources with clang-format
 set -euo pipefail
@@ -29,8 +30,15 @@ run_tsan() {
   [ -n "$targets" ] || return 0
   # shellcheck disable=SC2086
   cmake --build "$dir" -j "$jobs" --target $targets
+  # Qt is not instrumented. ignore_noninstrumented_modules: the allocations,
+  # frees and copies that Qt's own code makes are not counted as accesses (Qt
+  # hands them between its threads under locks the sanitizer cannot see, in
+  # internal functions that Debian's Qt has no names for); every access of our
+  # code is still checked. die_after_fork=0: QProcess starts a child with a
+  # vfork-like clone that the sanitizer takes for a fork of the parent, which
+  # goes on making threads; the child itself only execs.
   QT_QPA_PLATFORM=offscreen \
-  TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}" \
+  TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:${TSAN_OPTIONS:-}" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L tsan --timeout 300 "$@"
 }
 
@@ -47,6 +55,7 @@ case "$cmd" in
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 300 "$@"
+    run_tsan "$@"
     "$root/tools/format-check.sh"
     "$root/tools/check-build-lists.py"
     ;;

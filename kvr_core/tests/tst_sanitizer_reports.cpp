@@ -182,9 +182,12 @@ void tst_sanitizer_reports::planted_race_is_reported()
     QVERIFY2(QFileInfo::exists(suppressions), qPrintable(suppressions));
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TSAN_OPTIONS"), QStringLiteral("suppressions=%1:halt_on_error=1:exitcode=%2")
-                                                   .arg(suppressions)
-                                                   .arg(report_exit_code));
+    // The run's own options (./build.sh tsan) stay in force for the child.
+    const QString options = qEnvironmentVariable("TSAN_OPTIONS");
+    env.insert(QStringLiteral("TSAN_OPTIONS"),
+               QStringLiteral("%1:suppressions=%2:halt_on_error=1:exitcode=%3")
+                   .arg(options, suppressions)
+                   .arg(report_exit_code));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plant=") + name});
     QVERIFY(child.waitForFinished(60000));

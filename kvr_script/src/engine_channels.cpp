@@ -213,6 +213,10 @@ void engine::remove_all_ad()
     }
     for (kvr::device* device : std::as_const(devices))
         disconnect_device(device);
+    // A block in progress ends before the engine may go: the device's thread
+    // calls it under its input lock.
+    for (kvr::device* device : std::as_const(devices))
+        const kvr::device_hold wait_for_delivery(device);
     emit analog_inputs_changed();
 }
 

@@ -402,6 +402,9 @@ void TestClassifierModelBuild::cancellation()
     setGear(f, settingsFor(100000, 0, 99999, columns));
     const QString before = f.fan()->customOptionsString;
     f.session->cancelClassifierModelBuild(); // nothing runs: no effect
+    // The automatic cache check after opening is a task too; let it end first.
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.session->backgroundTasks()->busy(), 10000);
     QSignalSpy finished(f.session.get(), &ProjectSession::classifierBuildFinished);
     QSignalSpy progress(f.session.get(), &ProjectSession::classifierBuildProgress);
     QVERIFY(f.session->startClassifierModelBuild(f.gear()).value("success").toBool());

@@ -241,6 +241,9 @@ private slots:
         const QString path = newProject();
         ProjectSession session;
         QVERIFY(session.openPath(path));
+        // The automatic cache check after construction reports too; let it end first.
+        QCoreApplication::processEvents();
+        QVERIFY(settle(session));
         ProjectMaintenance* maintenance = session.maintenance();
         maintenance->saveDraft();
         QVERIFY(files(session, QStringLiteral("draft-*.json")).isEmpty()); // clean: nothing

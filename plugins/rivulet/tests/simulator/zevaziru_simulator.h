@@ -8,6 +8,10 @@
 
 #include <type_traits>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 // A zevaziru service on its own thread, for tests and manual runs: owns the
 // thread and the Zevaziru_service that lives on it. call() runs a function on
 // the service's thread and waits for it, so a test scripts the service from
@@ -31,12 +35,16 @@ public:
         using R = std::invoke_result_t<F, Zevaziru_service&>;
         Zevaziru_service* s = m_service;
         if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(
-                s, [&] { f(*s); }, Qt::BlockingQueuedConnection);
+            handed_over([&] {
+                QMetaObject::invokeMethod(
+                    s, [&] { taken_over([&] { f(*s); }); }, Qt::BlockingQueuedConnection);
+            });
         } else {
             R result{};
-            QMetaObject::invokeMethod(
-                s, [&] { result = f(*s); }, Qt::BlockingQueuedConnection);
+            handed_over([&] {
+                QMetaObject::invokeMethod(
+                    s, [&] { taken_over([&] { result = f(*s); }); }, Qt::BlockingQueuedConnection);
+            });
             return result;
         }
     }
@@ -50,6 +58,32 @@ public:
     int request_count(const QByteArray& path) const { return m_service->request_count(path); }
 
 private:
+    // A blocking queued call hands the caller's stack to the service thread and
+    // back through Qt's event queue and semaphore, which the thread sanitizer
+    // does not see: the two sides name the hand-over on this object.
+    template <class G>
+    void handed_over(G&& g)
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+        g();
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+    }
+    template <class G>
+    void taken_over(G&& g)
+    {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_acquire(this);
+#endif
+        g();
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+
     QThread m_thread;
     Zevaziru_service* m_service = nullptr;
     quint16 m_http_port = 0;
