@@ -2,10 +2,10 @@
 // record, sorted keys, no wrapper) and its name, the identities of an import
 // into the same project and into an empty one, the refusals and the order of
 // the recovery copy before any change. Recovery-copy commits are failed
-// through this program's own commit calls (commit_interposer.h), which
+// through this program's own commit calls (recovery_copy_failure.h), which
 // forward to the C library's unless a test asks otherwise.
-#include "commit_interposer.h"
 #include "project_editor_structure_support.h"
+#include "recovery_copy_failure.h"
 
 #include "vovezero/project_maintenance.h"
 
@@ -14,27 +14,7 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cerrno>
-
 using namespace structure_test;
-
-namespace {
-
-// Set: the commit of a recovery copy ("copy-*.json") fails with EIO.
-std::atomic<bool> g_failCopyCommits{false};
-
-bool failsCommit(const char* target)
-{
-    return g_failCopyCommits && QFileInfo(QString::fromLocal8Bit(target)).fileName().startsWith(u"copy-");
-}
-
-} // namespace
-
-int commit_interposer::before(const char* target)
-{
-    return failsCommit(target) ? EIO : 0;
-}
 
 namespace {
 

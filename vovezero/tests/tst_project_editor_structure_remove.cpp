@@ -2,10 +2,10 @@
 // and its points' bindings; the recovery copy written first (with the unsaved
 // state, also for a request that then fails) and a copy that cannot be
 // written, which removes nothing. The copy's commit is failed through this
-// program's own commit calls (commit_interposer.h), which forward to the C
+// program's own commit calls (recovery_copy_failure.h), which forward to the C
 // library's unless a test asks otherwise.
-#include "commit_interposer.h"
 #include "project_editor_structure_support.h"
+#include "recovery_copy_failure.h"
 
 #include "vovezero/project_maintenance.h"
 
@@ -16,28 +16,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 
 using namespace structure_test;
-
-namespace {
-
-// Set: the commit of a recovery copy ("copy-*.json") fails with EIO.
-std::atomic<bool> g_failCopyCommits{false};
-
-bool failsCommit(const char* target)
-{
-    return g_failCopyCommits && QFileInfo(QString::fromLocal8Bit(target)).fileName().startsWith(u"copy-");
-}
-
-} // namespace
-
-int commit_interposer::before(const char* target)
-{
-    return failsCommit(target) ? EIO : 0;
-}
 
 namespace {
 
