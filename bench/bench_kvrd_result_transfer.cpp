@@ -10,15 +10,14 @@
 // request body it receives, for the client and for the floor alike, and the
 // commit hashes the whole upload once more on the server side.
 #include "../kvrd/tests/tst_result_transfer_support.h"
+#include "bench_peer_thread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
@@ -39,52 +38,28 @@ const QByteArray& resultBytes()
 const QByteArray debug_bytes = QByteArrayLiteral("{}");
 
 // The peer with the in-memory results server, on its own thread.
-class peer_thread
+struct results_peer
 {
-public:
-    peer_thread()
-    {
-        QSemaphore ready;
-        thread.reset(QThread::create([this, &ready] {
-            http_test_peer peer;
-            results_test_server server;
-            peer.body_cap = result_bytes + 1;
-            server.results["result-1"] = {resultMetadata(resultBytes(), debug_bytes), resultBytes(),
-                                          debug_bytes};
-            peer.handler = [&server](const http_request& request) {
-                return server.handle(request);
-            };
-            // Nothing is kept between requests but the server's own state; a
-            // committed upload is dropped at once.
-            peer.tweak = [&peer, &server](const http_request& request, http_response&, int) {
-                peer.log.clear();
-                if (request.path.endsWith("/commit"))
-                    server.uploads.clear();
-            };
-            peer.start();
-            base = peer.url(server.base + '/');
-            QEventLoop loop;
-            this->loop = &loop;
-            ready.release();
-            loop.exec();
-        }));
-        thread->start();
-        ready.acquire();
-    }
-    ~peer_thread()
-    {
-        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
-        thread->wait();
-    }
-
-    QUrl base;
-
-private:
-    std::unique_ptr<QThread> thread;
-    QEventLoop* loop = nullptr;
+    bench_peer_thread thread{[](http_test_peer& peer) {
+        auto server = std::make_shared<results_test_server>();
+        peer.body_cap = result_bytes + 1;
+        server->results["result-1"] = {resultMetadata(resultBytes(), debug_bytes), resultBytes(),
+                                       debug_bytes};
+        peer.handler = [server](const http_request& request) {
+            return server->handle(request);
+        };
+        // Nothing is kept between requests but the server's own state; a
+        // committed upload is dropped at once.
+        peer.tweak = [&peer, server](const http_request& request, http_response&, int) {
+            peer.log.clear();
+            if (request.path.endsWith("/commit"))
+                server->uploads.clear();
+        };
+    }};
+    QUrl base = thread.url(results_test_server().base + '/');
 };
 
-peer_thread* peer = nullptr;
+results_peer* peer = nullptr;
 
 // Runs the client until it ends; false on a failure.
 bool runClient(result_transfer_client& client, const std::function<void()>& start)
@@ -226,7 +201,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     resultBytes();
-    peer_thread thread;
+    results_peer thread;
     peer = &thread;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 // thread, the reading that the work cannot avoid. ratio_to_floor is the
 // controller's share over it.
 #include "bench_floor.h"
+#include "bench_sync_project.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>
@@ -26,16 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -54,8 +51,6 @@ using kvrd::data::sync::sync_controller;
 
 constexpr int pointCount = 500;
 constexpr int recordingsPerPoint = 20;
-constexpr qint64 firstSecond = 1700000000;
-constexpr int fileBytes = 64;
 
 double threadSeconds()
 {
@@ -64,89 +59,7 @@ double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QJsonObject recordingRow(const QString& folder, int index)
-{
-    const QJsonObject channel{{"name", "A1"}, {"unit", "m/s2"}, {"scale", 1.0}};
-    return QJsonObject{{"recordFileName", QStringLiteral("record_%1.wav").arg(index)},
-                       {"recordPath", folder},
-                       {"recordType", 0},
-                       {"recordFileSize", fileBytes},
-                       {"timestamp", firstSecond + index},
-                       {"playerTime", 10},
-                       {"playerChannelsCount", 2},
-                       {"playerRate", 25600},
-                       {"playerComment", ""},
-                       {"playerDevice", "Vib-4"},
-                       {"channelsInfo", QJsonArray{channel, channel}},
-                       {"isUseForDiagn", true},
-                       {"extended", QJsonObject{{"freq", 24.5}}},
-                       {"uuid", QUuid::createUuid().toString()},
-                       {"tachoOptions", QJsonObject{{"isTachoEnabled", false}}},
-                       {"signalsModel", QJsonArray{}}};
-}
-
-// A loaded project of 500 points with 20 recordings each (files and rows).
-struct bench_project
-{
-    explicit bench_project(const QString& root) : folder(root + QStringLiteral("/sync_controller/"))
-    {
-        QDir().mkpath(folder);
-        QJsonArray pointList;
-        for (int i = 0; i < pointCount; ++i) {
-            const QUuid uuid = QUuid::createUuid();
-            pointList.append(QJsonObject{{"label", QStringLiteral("P%1").arg(i)}, {"uuid", uuid.toString()}});
-            uuids.append(uuid);
-        }
-        writeFile(folder + "bench.kvrd",
-                  QJsonDocument(QJsonObject{{"projectUUID", QUuid::createUuid().toString()}}).toJson());
-        writeFile(folder + "bench_devices_model.json", "[]");
-        writeFile(folder + "bench_model.json", "[]");
-        writeFile(folder + "bench_points_model.json", QJsonDocument(pointList).toJson());
-        {
-            kvrd::storage::local_storage schema;
-            schema.init(folder, QStringLiteral("bench"), false);
-        }
-        const QString name = QStringLiteral("fill_") + QUuid::createUuid().toString(QUuid::Id128);
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(folder + QStringLiteral("bench_local_storage.sqlite"));
-            database.open();
-            database.transaction();
-            QSqlQuery insert(database);
-            insert.prepare(QStringLiteral("INSERT INTO records (pointUUID, recordUUID, recordOptionsJSON, "
-                                          "recordDate) VALUES (?,?,?,?)"));
-            const QByteArray bytes(fileBytes, 'w');
-            for (const QUuid& point : std::as_const(uuids)) {
-                const QString pointFolder = folder + QStringLiteral("records/") + point.toString() + u'/';
-                QDir().mkpath(pointFolder);
-                for (int i = 0; i < recordingsPerPoint; ++i) {
-                    const QJsonObject row = recordingRow(pointFolder, i);
-                    writeFile(pointFolder + row["recordFileName"].toString(), bytes);
-                    insert.bindValue(0, point.toString());
-                    insert.bindValue(1, row["uuid"].toString());
-                    insert.bindValue(2,
-                                     QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Indented)));
-                    insert.bindValue(3, QDateTime::fromSecsSinceEpoch(firstSecond + i));
-                    insert.exec();
-                }
-            }
-            database.commit();
-        }
-        QSqlDatabase::removeDatabase(name);
-        loaded = std::make_unique<kvrd::data::project>(folder, QStringLiteral("bench"));
-        loaded->loadProject();
-    }
-
-    QString folder;
-    QList<QUuid> uuids;
-    std::unique_ptr<kvrd::data::project> loaded;
-};
+using bench_project = bench_sync::sync_project;
 
 // The answers of the server, keyed by request path, or by "/getRecordsMeta "
 // and the point's UUID text: the server's copy equals the project's.
@@ -327,7 +240,8 @@ int main(int argc, char** argv)
     // The sync classes' debug lines are built, then dropped.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     auto dir = std::make_unique<QTemporaryDir>();
-    project = std::make_unique<bench_project>(dir->path());
+    project = std::make_unique<bench_project>(dir->path() + QStringLiteral("/sync_controller/"), pointCount,
+                                              recordingsPerPoint);
     answers = answersFor(*project);
 
     benchmark::Initialize(&argc, argv);

@@ -11,6 +11,8 @@
 // for the reconciliations, the server list parsed from its JSON text: the
 // reading that the work cannot avoid. x_load_stat_parse (x_load_stat for the
 // refresh, which has no list) is the records' own share over it.
+#include "bench_sync_project.h"
+
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/project.h>
@@ -22,13 +24,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -42,100 +41,20 @@ using kvrd::data::sync::r_point;
 using kvrd::data::sync::r_project;
 
 QTemporaryDir* scratch = nullptr;
-constexpr qint64 firstSecond = 1700000000;
-constexpr int fileBytes = 64;
 
 double secondsSince(clock_type::time_point start)
 {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// A recording row as the point recorder stores it, of a local file.
-QJsonObject recordingRow(const QString& folder, int index)
-{
-    const QJsonObject channel{{"name", "A1"}, {"unit", "m/s2"}, {"scale", 1.0}};
-    return QJsonObject{{"recordFileName", QStringLiteral("record_%1.wav").arg(index)},
-                       {"recordPath", folder},
-                       {"recordType", 0},
-                       {"recordFileSize", fileBytes},
-                       {"timestamp", firstSecond + index},
-                       {"playerTime", 10},
-                       {"playerChannelsCount", 2},
-                       {"playerRate", 25600},
-                       {"playerComment", ""},
-                       {"playerDevice", "Vib-4"},
-                       {"channelsInfo", QJsonArray{channel, channel}},
-                       {"isUseForDiagn", true},
-                       {"extended", QJsonObject{{"freq", 24.5}}},
-                       {"uuid", QUuid::createUuid().toString()},
-                       {"tachoOptions", QJsonObject{{"isTachoEnabled", false}}},
-                       {"signalsModel", QJsonArray{}}};
-}
-
-// A project folder of `points` points with `recordings` recordings each: the
-// four project files, a WAV-sized file per recording in its point's folder
-// and the rows, written in one transaction; then loaded.
-struct bench_project
+// A project of `points` points with `recordings` recordings each, in a
+// folder named after the two.
+struct bench_project : bench_sync::sync_project
 {
     bench_project(int points, int recordings)
-        : folder(scratch->path() + QStringLiteral("/p%1_%2/").arg(points).arg(recordings))
+        : sync_project(scratch->path() + QStringLiteral("/p%1_%2/").arg(points).arg(recordings), points,
+                       recordings)
     {
-        QDir().mkpath(folder);
-        QJsonArray pointList;
-        for (int i = 0; i < points; ++i) {
-            const QUuid uuid = QUuid::createUuid();
-            pointList.append(QJsonObject{{"label", QStringLiteral("P%1").arg(i)}, {"uuid", uuid.toString()}});
-            uuids.append(uuid);
-        }
-        writeFile(folder + "bench.kvrd",
-                  QJsonDocument(QJsonObject{{"projectUUID", QUuid::createUuid().toString()}}).toJson());
-        writeFile(folder + "bench_devices_model.json", "[]");
-        writeFile(folder + "bench_model.json", "[]");
-        writeFile(folder + "bench_points_model.json", QJsonDocument(pointList).toJson());
-        {
-            kvrd::storage::local_storage schema;
-            schema.init(folder, QStringLiteral("bench"), false);
-        }
-        fillRows(recordings);
-        loaded = std::make_unique<kvrd::data::project>(folder, QStringLiteral("bench"));
-        loaded->loadProject();
-    }
-
-    void fillRows(int recordings)
-    {
-        const QString name = QStringLiteral("fill_") + QUuid::createUuid().toString(QUuid::Id128);
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(folder + QStringLiteral("bench_local_storage.sqlite"));
-            database.open();
-            database.transaction();
-            QSqlQuery insert(database);
-            insert.prepare(QStringLiteral("INSERT INTO records (pointUUID, recordUUID, recordOptionsJSON, "
-                                          "recordDate) VALUES (?,?,?,?)"));
-            const QByteArray bytes(fileBytes, 'w');
-            for (const QUuid& point : std::as_const(uuids)) {
-                const QString pointFolder = folder + QStringLiteral("records/") + point.toString() + u'/';
-                QDir().mkpath(pointFolder);
-                for (int i = 0; i < recordings; ++i) {
-                    const QJsonObject row = recordingRow(pointFolder, i);
-                    writeFile(pointFolder + row["recordFileName"].toString(), bytes);
-                    insert.bindValue(0, point.toString());
-                    insert.bindValue(1, row["uuid"].toString());
-                    insert.bindValue(2,
-                                     QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Indented)));
-                    insert.bindValue(3, QDateTime::fromSecsSinceEpoch(firstSecond + i));
-                    insert.exec();
-                }
-            }
-            database.commit();
-        }
-        QSqlDatabase::removeDatabase(name);
     }
 
     kvrd::data::pointModels::points_item* point(int i) const
@@ -174,10 +93,6 @@ struct bench_project
             found += QJsonDocument::fromJson(list).array().size();
         return found;
     }
-
-    QString folder;
-    QList<QUuid> uuids;
-    std::unique_ptr<kvrd::data::project> loaded;
 };
 
 std::unique_ptr<bench_project> bigPoint;

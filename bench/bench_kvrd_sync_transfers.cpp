@@ -6,9 +6,9 @@
 //             the same bytes read from the same file.
 // The tests' HTTP peer runs on a thread of its own and keeps nothing between
 // requests.
-#include "../kvrd/tests/http_test_peer.h"
 #include "../kvrd/tests/sync_test_support.h"
 #include "bench_floor.h"
+#include "bench_peer_thread.h"
 
 #include <kvrd/data/sync/r_project.h>
 #include <kvrd/data/sync/sync_task.h>
@@ -18,9 +18,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkProxy>
-#include <QSemaphore>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <memory>
 
@@ -42,49 +40,25 @@ const QByteArray& fileBytes()
     return bytes;
 }
 
-class peer_thread
+// Every GET is answered with the file, every POST with success; nothing is
+// kept between requests.
+void setUpPeer(http_test_peer& peer)
 {
-public:
-    peer_thread()
-    {
-        QSemaphore ready;
-        thread.reset(QThread::create([this, &ready] {
-            http_test_peer peer;
-            peer.body_cap = file_bytes + (1 << 20);
-            peer.handler = [](const http_request& request) {
-                if (request.method == "GET") {
-                    http_response out;
-                    out.body = fileBytes();
-                    return out;
-                }
-                return http_response::json({{"success", true}, {"error", false}});
-            };
-            peer.tweak = [&peer](const http_request&, http_response&, int) {
-                peer.log.clear();
-            };
-            peer.start();
-            port = peer.url().port();
-            QEventLoop loop;
-            this->loop = &loop;
-            ready.release();
-            loop.exec();
-        }));
-        thread->start();
-        ready.acquire();
-    }
-    ~peer_thread()
-    {
-        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
-        thread->wait();
-    }
-    int port = 0;
+    peer.body_cap = file_bytes + (1 << 20);
+    peer.handler = [](const http_request& request) {
+        if (request.method == "GET") {
+            http_response out;
+            out.body = fileBytes();
+            return out;
+        }
+        return http_response::json({{"success", true}, {"error", false}});
+    };
+    peer.tweak = [&peer](const http_request&, http_response&, int) {
+        peer.log.clear();
+    };
+}
 
-private:
-    std::unique_ptr<QThread> thread;
-    QEventLoop* loop = nullptr;
-};
-
-peer_thread* peer = nullptr;
+bench_peer_thread* peer = nullptr;
 
 struct project_fixture
 {
@@ -235,7 +209,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     fileBytes();
-    peer_thread thread;
+    bench_peer_thread thread(setUpPeer);
     peer = &thread;
     {
         project_fixture project;

@@ -3,6 +3,7 @@
 // device description over a driver without a thread of its own, and a point.
 
 #include "points_test_support.h"
+#include "sync_driver.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/project.h>
@@ -28,33 +29,7 @@
 
 namespace engine_test {
 
-// A driver whose blocks are delivered inside feed(), in the caller's thread,
-// under the device's input lock.
-class sync_driver : public kvr::hw::adc
-{
-public:
-    explicit sync_driver(int channels) : adc(nullptr, true) { set_channel_count(channels); }
-    ~sync_driver() override { adc::stop(); }
-    bool start(QString id, double rate) override
-    {
-        set_id(id);
-        set_ai();
-        kvr_device()->set_id(id);
-        set_rate(rate);
-        apply_config();
-        return true;
-    }
-    QString type() const override { return QStringLiteral("sync test"); }
-    void feed(double seconds, double value = 0.5)
-    {
-        const int frames = int(std::lround(seconds * rate()));
-        std::vector<double> values(size_t(frames) * size_t(channel_count()), value);
-        set_ai_data(values.data(), int(values.size()));
-    }
-
-protected:
-    void run() override {}
-};
+using kvrd_test::sync_driver;
 
 constexpr double rate = 1000.0;
 

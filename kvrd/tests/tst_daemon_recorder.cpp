@@ -3,6 +3,7 @@
 
 #include "points_test_support.h"
 #include "records_test_support.h"
+#include "sync_driver.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/project.h>
@@ -39,37 +40,7 @@ using kvrd::engine::daemon_recorder;
 
 namespace {
 
-// A driver without a thread of its own: the test pushes interleaved frames
-// and every complete block is delivered inside that call, in the caller's
-// thread, under the device's input lock.
-class sync_driver : public kvr::hw::adc
-{
-    Q_OBJECT
-public:
-    explicit sync_driver(int channels) : adc(nullptr, true) { set_channel_count(channels); }
-    ~sync_driver() override { adc::stop(); }
-    bool start(QString id, double rate) override
-    {
-        set_id(id);
-        set_ai();
-        kvr_device()->set_id(id);
-        set_rate(rate);
-        apply_config();
-        return true;
-    }
-    QString type() const override { return QStringLiteral("sync test"); }
-    using adc::set_channel_count;
-    // seconds of frames at the current rate.
-    void feed(double seconds)
-    {
-        const int frames = int(std::lround(seconds * rate()));
-        std::vector<double> values(size_t(frames) * size_t(channel_count()), 0.5);
-        set_ai_data(values.data(), int(values.size()));
-    }
-
-protected:
-    void run() override {}
-};
+using kvrd_test::sync_driver;
 
 constexpr double rate = 1000.0;
 constexpr int channelCount = 4;

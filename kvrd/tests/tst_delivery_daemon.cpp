@@ -5,6 +5,7 @@
 #include "delivery_test_support.h"
 #include "points_test_support.h"
 #include "storage_test_support.h"
+#include "sync_driver.h"
 
 #include <kvrd/engine/daemon_recorder.h>
 
@@ -20,33 +21,7 @@ using kvrd_test::delivery_peer;
 
 namespace {
 
-// A driver without a thread: fed frames are delivered in the caller's thread.
-class sync_driver : public kvr::hw::adc
-{
-    Q_OBJECT
-public:
-    explicit sync_driver(int channels) : adc(nullptr, true) { set_channel_count(channels); }
-    ~sync_driver() override { adc::stop(); }
-    bool start(QString id, double rate) override
-    {
-        set_id(id);
-        set_ai();
-        kvr_device()->set_id(id);
-        set_rate(rate);
-        apply_config();
-        return true;
-    }
-    QString type() const override { return QStringLiteral("sync test"); }
-    void feed(double seconds)
-    {
-        const int frames = int(std::lround(seconds * rate()));
-        std::vector<double> values(size_t(frames) * size_t(channel_count()), 0.25);
-        set_ai_data(values.data(), int(values.size()));
-    }
-
-protected:
-    void run() override {}
-};
+using kvrd_test::sync_driver;
 
 constexpr qint64 MiB = 1024 * 1024;
 
@@ -82,7 +57,7 @@ private:
 void tst_delivery_daemon::init()
 {
     f = std::make_unique<fixture>();
-    driver = std::make_unique<sync_driver>(2);
+    driver = std::make_unique<sync_driver>(2, 0.25);
     driver->start("dev", 1000.0);
     // The point records both ports of a device of the project.
     auto* device = points_test::addDevice(*f->prj->devicesModel, {0, 1});

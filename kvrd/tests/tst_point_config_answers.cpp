@@ -1,7 +1,6 @@
 // The point configuration client's handling of bad and oversized answers of
 // the publication service (scripted on 127.0.0.1).
-#include "point_config_peer_support.h"
-#include "point_config_test_support.h"
+#include "point_config_service_fixture.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -13,7 +12,7 @@ using kvrd_test::http_request;
 using kvrd_test::http_response;
 using storage_test::log_capture;
 
-class tst_point_config_answers : public QObject
+class tst_point_config_answers : public QObject, private publication_service_fixture
 {
     Q_OBJECT
 
@@ -25,50 +24,16 @@ private slots:
     void invalidAnswers();
     void sizeBounds_data();
     void sizeBounds();
-
-private:
-    // The handler answers from the script in order; past its end, requests are held.
-    void script(QList<http_response> answers) { this->answers = std::move(answers); }
-    std::unique_ptr<point_config_client> client();
-    QString api() const { return peer->url("/api").toString(); }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<log_capture> log;
-    std::unique_ptr<kvrd_test::http_test_peer> peer;
-    QList<http_response> answers;
-    QUuid projectId;
-    QUuid pointId;
 };
 
 void tst_point_config_answers::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    log = std::make_unique<log_capture>();
-    peer = std::make_unique<kvrd_test::http_test_peer>();
-    QVERIFY(peer->start());
-    projectId = QUuid::createUuid();
-    pointId = QUuid::createUuid();
-    answers.clear();
-    peer->handler = [this](const http_request&) {
-        return answers.isEmpty() ? held() : answers.takeFirst();
-    };
+    QVERIFY(startService());
 }
 
 void tst_point_config_answers::cleanup()
 {
-    peer.reset();
-    log.reset();
-    dir.reset();
-}
-
-std::unique_ptr<point_config_client> tst_point_config_answers::client()
-{
-    auto c = std::make_unique<point_config_client>();
-    QString error;
-    if (!c->initialize(dir->path() + "/work", projectId, pointId, &error))
-        qWarning("initialize failed: %s", qPrintable(error));
-    c->configureTimeouts(5000, 1000, 1000);
-    return c;
+    stopService();
 }
 
 void tst_point_config_answers::invalidAnswers_data()

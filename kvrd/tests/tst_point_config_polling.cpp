@@ -1,8 +1,7 @@
 // The point configuration client against a scripted publication service on
 // 127.0.0.1: the request protocol, answers, retries, status and probes.
 #include "../data/sync/sync_time_scale.h"
-#include "point_config_peer_support.h"
-#include "point_config_test_support.h"
+#include "point_config_service_fixture.h"
 
 #include <kvrd/data/project.h>
 
@@ -17,7 +16,7 @@ using kvrd_test::http_request;
 using kvrd_test::http_response;
 using storage_test::log_capture;
 
-class tst_point_config_polling : public QObject
+class tst_point_config_polling : public QObject, private publication_service_fixture
 {
     Q_OBJECT
 
@@ -43,55 +42,18 @@ private slots:
     void pingTimeout();
 
 private:
-    // The handler answers from the script in order; past its end, requests are held.
-    void script(QList<http_response> answers);
-    std::unique_ptr<point_config_client> client();
-    QString api() const { return peer->url("/api").toString(); }
     bool waitForRequests(int count, int timeoutMs = 10000);
-
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<log_capture> log;
-    std::unique_ptr<kvrd_test::http_test_peer> peer;
-    QList<http_response> answers;
-    QUuid projectId;
-    QUuid pointId;
 };
 
 void tst_point_config_polling::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    log = std::make_unique<log_capture>();
-    peer = std::make_unique<kvrd_test::http_test_peer>();
-    QVERIFY(peer->start());
-    projectId = QUuid::createUuid();
-    pointId = QUuid::createUuid();
-    answers.clear();
-    peer->handler = [this](const http_request&) {
-        return answers.isEmpty() ? held() : answers.takeFirst();
-    };
+    QVERIFY(startService());
 }
 
 void tst_point_config_polling::cleanup()
 {
     kvrd::data::sync::sync_time_scale::factor = 1.0;
-    peer.reset();
-    log.reset();
-    dir.reset();
-}
-
-void tst_point_config_polling::script(QList<http_response> list)
-{
-    answers = std::move(list);
-}
-
-std::unique_ptr<point_config_client> tst_point_config_polling::client()
-{
-    auto c = std::make_unique<point_config_client>();
-    QString error;
-    if (!c->initialize(dir->path() + "/work", projectId, pointId, &error))
-        qWarning("initialize failed: %s", qPrintable(error));
-    c->configureTimeouts(5000, 1000, 1000);
-    return c;
+    stopService();
 }
 
 bool tst_point_config_polling::waitForRequests(int count, int timeoutMs)

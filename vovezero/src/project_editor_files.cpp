@@ -156,41 +156,27 @@ void addW460Example(kvrd::data::project* project)
 // has stays referred to.
 void renewImportIdentities(kvrd::data::project* project, QJsonObject& record, QHash<QUuid, QUuid>& uuidMap)
 {
-    const QLatin1String uuidKey("uuid");
-    if (record.value(QLatin1String("nodeType")).toInt(0) == types::point) {
-        const QUuid source = QUuid::fromString(record.value(uuidKey).toString());
+    renewNodeIdentities(record, [&](QJsonObject& point) {
+        const QLatin1String uuidKey("uuid");
+        const QUuid source = QUuid::fromString(point.value(uuidKey).toString());
         const auto mapped = source.isNull() ? uuidMap.cend() : uuidMap.constFind(source);
         if (mapped != uuidMap.cend()) {
-            record.insert(uuidKey, mapped.value().toString());
+            point.insert(uuidKey, mapped.value().toString());
         } else if (source.isNull() || !project->pointsModel->getPointByUuid(source)) {
-            const QJsonValue name = record.value(QLatin1String("name"));
+            const QJsonValue name = point.value(QLatin1String("name"));
             const QString label = name.isString() ? name.toString() : QStringLiteral("Импортированная точка");
-            const QJsonValue comment = record.value(QLatin1String("pointComment"));
-            const QJsonObject point{{QStringLiteral("uuid"), QUuid::createUuid().toString()},
-                                    {QStringLiteral("label"), uniquePointLabel(project->pointsModel, label)},
-                                    {QStringLiteral("comment"), comment.isString()
-                                                                    ? comment.toString()
-                                                                    : comment.toVariant().toString()}};
-            const QUuid created = addPoint(project, point)->uuid;
-            record.insert(uuidKey, created.toString());
+            const QJsonValue comment = point.value(QLatin1String("pointComment"));
+            const QJsonObject created{
+                {QStringLiteral("uuid"), QUuid::createUuid().toString()},
+                {QStringLiteral("label"), uniquePointLabel(project->pointsModel, label)},
+                {QStringLiteral("comment"),
+                 comment.isString() ? comment.toString() : comment.toVariant().toString()}};
+            const QUuid uuid = addPoint(project, created)->uuid;
+            point.insert(uuidKey, uuid.toString());
             if (!source.isNull())
-                uuidMap.insert(source, created);
+                uuidMap.insert(source, uuid);
         }
-    } else {
-        record.insert(uuidKey, QUuid::createUuid().toString());
-    }
-    const QLatin1String itemsKey("items");
-    if (!record.value(itemsKey).isArray())
-        return;
-    QJsonArray items = record.value(itemsKey).toArray();
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!items.at(i).isObject())
-            continue;
-        QJsonObject child = items.at(i).toObject();
-        renewImportIdentities(project, child, uuidMap);
-        items.replace(i, child);
-    }
-    record.insert(itemsKey, items);
+    });
 }
 
 // --- end branch files ---

@@ -186,23 +186,12 @@ kvrd::data::pointModels::points_item* addPoint(kvrd::data::project* project, con
     return point;
 }
 
-void renewCopyIdentities(kvrd::data::project* project, QJsonObject& record, QHash<QUuid, QUuid>& uuidMap)
+void renewNodeIdentities(QJsonObject& record, const std::function<void(QJsonObject& point)>& renewPoint)
 {
-    const QLatin1String uuidKey("uuid");
-    if (record.value(QLatin1String("nodeType")).toInt() == kvrd::customTypes::point) {
-        const QUuid source = QUuid::fromString(record.value(uuidKey).toString());
-        auto found = uuidMap.constFind(source);
-        if (found == uuidMap.cend()) {
-            if (const auto* point = project->pointsModel->getPointByUuid(source)) {
-                const QJsonObject copy = pointCopyRecord(project->pointsModel, point);
-                found = uuidMap.insert(source, addPoint(project, copy)->uuid);
-            }
-        }
-        if (found != uuidMap.cend())
-            record.insert(uuidKey, found.value().toString());
-    } else {
-        record.insert(uuidKey, QUuid::createUuid().toString());
-    }
+    if (record.value(QLatin1String("nodeType")).toInt() == kvrd::customTypes::point)
+        renewPoint(record);
+    else
+        record.insert(QLatin1String("uuid"), QUuid::createUuid().toString());
     const QLatin1String itemsKey("items");
     if (!record.value(itemsKey).isArray())
         return;
@@ -211,10 +200,27 @@ void renewCopyIdentities(kvrd::data::project* project, QJsonObject& record, QHas
         if (!items.at(i).isObject())
             continue;
         QJsonObject child = items.at(i).toObject();
-        renewCopyIdentities(project, child, uuidMap);
+        renewNodeIdentities(child, renewPoint);
         items.replace(i, child);
     }
     record.insert(itemsKey, items);
+}
+
+void renewCopyIdentities(kvrd::data::project* project, QJsonObject& record, QHash<QUuid, QUuid>& uuidMap)
+{
+    renewNodeIdentities(record, [&](QJsonObject& point) {
+        const QLatin1String uuidKey("uuid");
+        const QUuid source = QUuid::fromString(point.value(uuidKey).toString());
+        auto found = uuidMap.constFind(source);
+        if (found == uuidMap.cend()) {
+            if (const auto* original = project->pointsModel->getPointByUuid(source)) {
+                const QJsonObject copy = pointCopyRecord(project->pointsModel, original);
+                found = uuidMap.insert(source, addPoint(project, copy)->uuid);
+            }
+        }
+        if (found != uuidMap.cend())
+            point.insert(uuidKey, found.value().toString());
+    });
 }
 // --- end structure copies ---
 

@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QVariantMap>
 
+#include <functional>
+
 class QStandardItem;
 
 namespace kvrd::data::mainModel {
@@ -68,6 +70,11 @@ QJsonObject pointCopyRecord(const kvrd::data::pointModels::points_model* points,
 // Builds a point from its record in the open project and adds it to the point
 // model, which makes its recordings folder. Call inside the change protocol.
 kvrd::data::pointModels::points_item* addPoint(kvrd::data::project* project, const QJsonObject& record);
+
+// Walks a node record and all its descendants, parents first: each point node
+// is handed to `renewPoint`, every other node gets a new braced UUID. Every
+// other key is kept. The one walk of copies and branch imports.
+void renewNodeIdentities(QJsonObject& record, const std::function<void(QJsonObject& point)>& renewPoint);
 
 // Gives a copied node record and all its descendants fresh identities: groups
 // and objects new UUIDs; each distinct point of the branch one copy in the

@@ -143,6 +143,23 @@ struct Fixture
     kvrd::data::project* project() const { return session->project(); }
 };
 
+// One project for the rows of a table: made on first use, kept until reset
+// (in cleanupTestCase).
+class SharedFixture
+{
+public:
+    Fixture& operator()()
+    {
+        if (!m_fixture)
+            m_fixture = std::make_unique<Fixture>();
+        return *m_fixture;
+    }
+    void reset() { m_fixture.reset(); }
+
+private:
+    std::unique_ptr<Fixture> m_fixture;
+};
+
 // The node record of a snapshot with that key; empty when none.
 inline QVariantMap nodeRecord(const QVariantMap& snapshot, const QString& key)
 {

@@ -4,6 +4,7 @@
 // a failed meta write and the session destroyed mid-test.
 
 #include "classifier_test_support.h"
+#include "commit_interposer.h"
 
 #include "vovezero/background_tasks.h"
 #include "vovezero/classifier/record_classification.h"
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <dlfcn.h>
 
 using namespace classifier_run;
 namespace cls = vovezero::classifier;
@@ -24,44 +24,13 @@ namespace cls = vovezero::classifier;
 // rename, or the link of its unnamed temporary file); other files pass.
 static std::atomic<bool> g_failMetaRename{false};
 
-static bool refusedTarget(const char* to)
+// The call's errno: EACCES for a meta file while refused, else 0.
+int commit_interposer::before(const char* target)
 {
-    const size_t length = std::strlen(to);
-    if (!g_failMetaRename || length <= 10 || std::strcmp(to + length - 10, ".meta.json") != 0)
-        return false;
-    errno = EACCES;
-    return true;
-}
-
-template <typename Function>
-static Function realFunction(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-extern "C" int rename(const char* from, const char* to)
-{
-    static const auto real = realFunction<int (*)(const char*, const char*)>("rename");
-    return refusedTarget(to) ? -1 : real(from, to);
-}
-
-extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
-{
-    static const auto real = realFunction<int (*)(int, const char*, int, const char*)>("renameat");
-    return refusedTarget(to) ? -1 : real(fromDir, from, toDir, to);
-}
-
-extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags)
-{
-    static const auto real =
-        realFunction<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return refusedTarget(to) ? -1 : real(fromDir, from, toDir, to, flags);
-}
-
-extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
-{
-    static const auto real = realFunction<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return refusedTarget(to) ? -1 : real(fromDir, from, toDir, to, flags);
+    const size_t length = std::strlen(target);
+    if (!g_failMetaRename || length <= 10 || std::strcmp(target + length - 10, ".meta.json") != 0)
+        return 0;
+    return EACCES;
 }
 
 namespace {

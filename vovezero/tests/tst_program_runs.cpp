@@ -1,42 +1,18 @@
 // Runs of the built program: the command line handled before any window, and
 // the self-check without a project on the offscreen platform.
-#include <QProcess>
-#include <QTemporaryDir>
+#include "program_run.h"
+
 #include <QTest>
 
 class tst_program_runs : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
 
     static Run run(const QStringList& arguments)
     {
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("XDG_CONFIG_HOME");
-        env.remove("XDG_DATA_HOME");
-        env.remove("XDG_CACHE_HOME");
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KVRD_VOVEZERO_EXE), arguments);
-        Run result;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runProgram(arguments, 30000, QStringLiteral("offscreen"));
     }
 
 private slots:

@@ -52,8 +52,8 @@ class TestProjectEditorApply : public QObject
 
     // Projects shared by the rows of a table: one that only refusals see,
     // one whose node parameters the rows change.
-    std::unique_ptr<Fixture> m_untouched;
-    std::unique_ptr<Fixture> m_shared;
+    SharedFixture m_untouched;
+    SharedFixture m_shared;
 
 private slots:
     void cleanupTestCase()
@@ -154,9 +154,7 @@ private slots:
         QFETCH(QVariantMap, values);
         QFETCH(QString, parentKey);
         QFETCH(QString, error);
-        if (!m_untouched)
-            m_untouched = std::make_unique<Fixture>();
-        Fixture& f = *m_untouched;
+        Fixture& f = m_untouched();
         const QVariantMap before = f.editor()->snapshot();
         QSignalSpy changed(f.session.get(), &ProjectSession::projectChanged);
         const QVariantMap reply = f.editor()->apply(kind, key, values, parentKey);
@@ -247,9 +245,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QVariant, value);
         QFETCH(QVariant, stored);
-        if (!m_shared)
-            m_shared = std::make_unique<Fixture>();
-        Fixture& f = *m_shared;
+        Fixture& f = m_shared();
         const QVariantMap before = nodeRecord(f.editor()->snapshot(), "2");
         const QString field = key == QLatin1String("routeStarter") ? QStringLiteral("isRouteStarter") : key;
         QVERIFY(before.value(field) != stored);

@@ -2,9 +2,10 @@
 // record, sorted keys, no wrapper) and its name, the identities of an import
 // into the same project and into an empty one, the refusals and the order of
 // the recovery copy before any change. Recovery-copy commits are failed
-// through this program's own rename, renameat2 and linkat, which forward to
-// the C library's through dlsym(RTLD_NEXT) unless a test asks otherwise.
+// through this program's own commit calls (recovery_copy_failure.h), which
+// forward to the C library's unless a test asks otherwise.
 #include "project_editor_structure_support.h"
+#include "recovery_copy_failure.h"
 
 #include "vovezero/project_maintenance.h"
 
@@ -13,62 +14,7 @@
 #include <QJsonParseError>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <cerrno>
-#include <dlfcn.h>
-
 using namespace structure_test;
-
-namespace {
-
-// Set: the commit of a recovery copy ("copy-*.json") fails with EIO.
-std::atomic<bool> g_failCopyCommits{false};
-
-bool failsCommit(const char* target)
-{
-    return g_failCopyCommits && QFileInfo(QString::fromLocal8Bit(target)).fileName().startsWith(u"copy-");
-}
-
-template <typename F>
-F next(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-extern "C" {
-
-int rename(const char* from, const char* to) __THROW
-{
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(from, to);
-}
-
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fromDir, from, toDir, to, flags);
-}
-
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fromDir, from, toDir, to, flags);
-}
-}
 
 namespace {
 

@@ -3,8 +3,9 @@
 // folders on disk, the W460 example, the hand-over to the session (its
 // signals and the controllers' order), a failed save and a project database
 // that cannot be made, and the new project reopened. The save's commits of
-// the project file can be failed through this program's own rename,
-// renameat2 and linkat, which forward to the C library's otherwise.
+// the project file can be failed through this program's own commit calls
+// (commit_interposer.h), which forward to the C library's otherwise.
+#include "commit_interposer.h"
 #include "project_editor_structure_support.h"
 
 #include "vovezero/diagnostic_runner.h"
@@ -24,7 +25,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <dlfcn.h>
 
 using namespace structure_test;
 
@@ -38,45 +38,11 @@ bool failsCommit(const char* target)
     return g_failProjectCommits && QString::fromLocal8Bit(target).endsWith(QLatin1String(".kvrd"));
 }
 
-template <typename F>
-F next(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
-extern "C" {
-
-int rename(const char* from, const char* to) __THROW
+int commit_interposer::before(const char* target)
 {
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(from, to);
-}
-
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fromDir, from, toDir, to, flags);
-}
-
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (failsCommit(to)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fromDir, from, toDir, to, flags);
-}
+    return failsCommit(target) ? EIO : 0;
 }
 
 namespace {

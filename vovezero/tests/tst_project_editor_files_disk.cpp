@@ -1,10 +1,11 @@
 // The editor's file writes under a crash and a full disk. A forked child
 // writes the branch file or the scheme copy and is killed while its commit is
-// held (this program's own rename, renameat2 and linkat block in the child
-// when asked): the old file stays whole and no stray file is left beside it.
+// held (this program's own commit calls, commit_interposer.h, block in the
+// child when asked): the old file stays whole and no stray file is left beside it.
 // A media folder on a 1 MiB tmpfs (in a private mount namespace of a child,
 // when root) refuses a 2 MiB scheme file with one of the copy texts and
 // leaves the existing file unchanged.
+#include "commit_interposer.h"
 #include "project_editor_structure_support.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <dlfcn.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -44,36 +44,12 @@ void holdIfAsked(const char* target)
         ::pause();
 }
 
-template <typename F>
-F next(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
-extern "C" {
-
-int rename(const char* from, const char* to) __THROW
+int commit_interposer::before(const char* target)
 {
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
-    holdIfAsked(to);
-    return real(from, to);
-}
-
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    holdIfAsked(to);
-    return real(fromDir, from, toDir, to, flags);
-}
-
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    holdIfAsked(to);
-    return real(fromDir, from, toDir, to, flags);
-}
+    holdIfAsked(target);
+    return 0;
 }
 
 namespace {

@@ -76,17 +76,10 @@ class TestProjectEditorStructureCopy : public QObject
     Q_OBJECT
 
     // Seen only by refusals.
-    std::unique_ptr<Fixture> m_untouched;
-
-    Fixture& untouched()
-    {
-        if (!m_untouched)
-            m_untouched = std::make_unique<Fixture>();
-        return *m_untouched;
-    }
+    SharedFixture untouched;
 
 private slots:
-    void cleanupTestCase() { m_untouched.reset(); }
+    void cleanupTestCase() { untouched.reset(); }
 
     void copyLabels_data()
     {

@@ -25,14 +25,7 @@ class TestProjectEditorStructurePlace : public QObject
     Q_OBJECT
 
     // Seen only by refusals.
-    std::unique_ptr<Fixture> m_untouched;
-
-    Fixture& untouched()
-    {
-        if (!m_untouched)
-            m_untouched = std::make_unique<Fixture>();
-        return *m_untouched;
-    }
+    SharedFixture untouched;
 
     // Runs a refused request on the shared project: the error, no extras, nothing changed.
     template <typename Request>
@@ -50,7 +43,7 @@ class TestProjectEditorStructurePlace : public QObject
     }
 
 private slots:
-    void cleanupTestCase() { m_untouched.reset(); }
+    void cleanupTestCase() { untouched.reset(); }
 
     void moveNode_data()
     {

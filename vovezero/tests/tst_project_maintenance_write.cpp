@@ -1,10 +1,12 @@
 // The all-or-nothing writer under failing and interrupted commits. A save
 // file commits through rename, renameat2 or linkat; this program defines
-// those three calls itself, forwarding to the C library's through
-// dlsym(RTLD_NEXT), so that a test can fail or block the commit of a chosen
-// target. A child run of this program, blocked in its Nth commit, is killed
-// to show that no file is ever half written and the project file is never
-// newer than its models.
+// those calls itself (commit_interposer.h), forwarding to the C library's,
+// so that a test can fail or block the commit of a chosen target. A child
+// run of this program, blocked in its Nth commit, is killed to show that no
+// file is ever half written and the project file is never newer than its
+// models.
+#include "commit_interposer.h"
+
 #include "vovezero/project_maintenance.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -47,51 +48,11 @@ void committed(int result, const char* target)
     g_committed << QFileInfo(QString::fromLocal8Bit(target)).fileName();
 }
 
-template <typename F>
-F next(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
-extern "C" {
-
-int rename(const char* from, const char* to) __THROW
+int commit_interposer::before(const char* target)
 {
-    static const auto real = next<int (*)(const char*, const char*)>("rename");
-    if (const int error = decide(to)) {
-        errno = error;
-        return -1;
-    }
-    const int result = real(from, to);
-    committed(result, to);
-    return result;
-}
-
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (const int error = decide(to)) {
-        errno = error;
-        return -1;
-    }
-    const int result = real(fromDir, from, toDir, to, flags);
-    committed(result, to);
-    return result;
-}
-
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) __THROW
-{
-    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (const int error = decide(to)) {
-        errno = error;
-        return -1;
-    }
-    const int result = real(fromDir, from, toDir, to, flags);
-    committed(result, to);
-    return result;
-}
+    return decide(target);
 }
 
 namespace {
@@ -319,6 +280,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    commit_interposer::after = committed;
     const QByteArray child = qgetenv("KVR_COMMIT_CHILD");
     if (!child.isEmpty())
         return runChild(child);

@@ -1,9 +1,9 @@
 // Self-check runs of the built program on the platform of the environment
 // (offscreen, or xcb under an X server): with a fixture project every step
 // passes, with a missing one the run fails with code 2 and logs the reason.
+#include "program_run.h"
 #include "session_test_support.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,35 +11,9 @@ class TestSmokeRuns : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString err;
-    };
+    using Run = ProgramRun;
 
-    static Run run(const QStringList& arguments)
-    {
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        if (!env.contains("QT_QPA_PLATFORM"))
-            env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("XDG_CONFIG_HOME");
-        env.remove("XDG_DATA_HOME");
-        env.remove("XDG_CACHE_HOME");
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KVRD_VOVEZERO_EXE), arguments);
-        Run result;
-        if (!process.waitForFinished(40000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
+    static Run run(const QStringList& arguments) { return runProgram(arguments, 40000); }
 
     static bool inOrder(const QString& text, const QStringList& lines)
     {

@@ -25,6 +25,38 @@ QJsonValue nested(const QJsonObject& o, const QString& path)
     return v;
 }
 
+// A rig whose one unit runs with its member configured and all seven
+// network registers read: the member's id, those registers, and the prefix
+// of its network entries as names to set (`edit`) and as keys of the tree
+// (`key`). False when the unit is not so within WaitMs.
+struct network_unit
+{
+    rig r;
+    QString id;
+    QJsonObject read;
+    QString edit;
+    QString key;
+
+    bool start(quint16 serial)
+    {
+        if (!r.begin({unit(serial)}) || !r.device->start(QString::number(serial), 0))
+            return false;
+        id = QStringLiteral("sn:%1").arg(serial);
+        const bool ready = QTest::qWaitFor(
+            [this] {
+                return r.memberOf(0).value(u"configured").toBool() &&
+                       r.memberOf(0).value(u"network").toObject().size() == 7;
+            },
+            WaitMs);
+        if (!ready)
+            return false;
+        read = r.memberOf(0).value(u"network").toObject();
+        edit = QStringLiteral("member/%1/08_network/%2/").arg(id, r.device->logicalId());
+        key = networkKey(*r.device, id, QString());
+        return true;
+    }
+};
+
 } // namespace
 
 class tst_trellis_device_settings_edits : public QObject
@@ -251,17 +283,14 @@ private slots:
     // the read value, the "z_" form, discard, and the read-only six-key form.
     void networkDraft()
     {
-        rig r;
-        QVERIFY(r.begin({unit(1201)}));
-        QVERIFY(r.device->start("1201", 0));
+        network_unit u;
+        QVERIFY(u.start(1201));
+        rig& r = u.r;
         Trellis_device& d = *r.device;
-        const QString id = "sn:1201";
-        QTRY_VERIFY_WITH_TIMEOUT(r.memberOf(0).value(u"configured").toBool() &&
-                                     r.memberOf(0).value(u"network").toObject().size() == 7,
-                                 WaitMs);
-        const QJsonObject read = r.memberOf(0).value(u"network").toObject();
-        const QString n = QStringLiteral("member/%1/08_network/%2/").arg(id, d.logicalId());
-        const QString nk = networkKey(d, id, QString());
+        const QString& id = u.id;
+        const QJsonObject& read = u.read;
+        const QString& n = u.edit;
+        const QString& nk = u.key;
         QSignalSpy changed(d.kvr_device(), &kvr::data_model_node::parameter_changed);
 
         QVERIFY(d.kvr_device()->set_parameter(n + "z_staticIp", "  10.9.8.7 "));
@@ -318,17 +347,14 @@ private slots:
     // runtime's own refusal) and shutdown.
     void networkApply()
     {
-        rig r;
-        QVERIFY(r.begin({unit(1202)}));
-        QVERIFY(r.device->start("1202", 0));
+        network_unit u;
+        QVERIFY(u.start(1202));
+        rig& r = u.r;
         Trellis_device& d = *r.device;
-        const QString id = "sn:1202";
-        QTRY_VERIFY_WITH_TIMEOUT(r.memberOf(0).value(u"configured").toBool() &&
-                                     r.memberOf(0).value(u"network").toObject().size() == 7,
-                                 WaitMs);
-        const QJsonObject read = r.memberOf(0).value(u"network").toObject();
-        const QString n = QStringLiteral("member/%1/08_network/%2/").arg(id, d.logicalId());
-        const QString nk = networkKey(d, id, QString());
+        const QString& id = u.id;
+        const QJsonObject& read = u.read;
+        const QString& n = u.edit;
+        const QString& nk = u.key;
         QSignalSpy commands(&d, &Trellis_device::networkCommand);
 
         // An address the runtime refuses before it touches the unit.
@@ -384,12 +410,9 @@ private slots:
     // editNetwork from another thread does nothing.
     void networkEditFromAnotherThread()
     {
-        rig r;
-        QVERIFY(r.begin({unit(1203)}));
-        QVERIFY(r.device->start("1203", 0));
-        QTRY_VERIFY_WITH_TIMEOUT(r.memberOf(0).value(u"network").toObject().size() == 7 &&
-                                     r.memberOf(0).value(u"configured").toBool(),
-                                 WaitMs);
+        network_unit u;
+        QVERIFY(u.start(1203));
+        rig& r = u.r;
         bool result = true;
         std::unique_ptr<QThread> other(QThread::create([&] {
             result = r.device->editNetwork("sn:1203", "zz_discard", true) ||
