@@ -1,6 +1,7 @@
 #include "kvr_core/analog_data.h"
 
 #include "kvr_core/device.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -531,25 +532,14 @@ void analog_data::get_state(QJsonObject& state)
 QJsonObject analog_data::settings() const
 {
     QJsonObject s = data_model_node::settings();
-    s.insert(
-        QStringLiteral("10_color"),
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("color")},
-                    {QStringLiteral("value"), color()},
-                    {QStringLiteral("label"), QCoreApplication::translate("kvr::analog_data", "Color")}});
-    s.insert(
-        QStringLiteral("11_scale"),
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                    {QStringLiteral("value"), scale()},
-                    {QStringLiteral("min"), 1e-06},
-                    {QStringLiteral("max"), 1000000},
-                    {QStringLiteral("prec"), 6},
-                    {QStringLiteral("label"), QCoreApplication::translate("kvr::analog_data", "Scale")}});
+    s.insert(QStringLiteral("10_color"),
+             setting_entry::color(color(), QCoreApplication::translate("kvr::analog_data", "Color")));
+    s.insert(QStringLiteral("11_scale"),
+             setting_entry::number(scale(), 1e-06, 1000000, 6,
+                                   QCoreApplication::translate("kvr::analog_data", "Scale")));
     s.insert(QStringLiteral("12_unit"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                         {QStringLiteral("value"), unit()},
-                         {QStringLiteral("editable"), true},
-                         {QStringLiteral("label"), QCoreApplication::translate("kvr::analog_data", "Unit")},
-                         {QStringLiteral("items"), QJsonArray::fromStringList(units)}});
+             setting_entry::editable_choice(unit(), QJsonArray::fromStringList(units),
+                                            QCoreApplication::translate("kvr::analog_data", "Unit")));
     return s;
 }
 

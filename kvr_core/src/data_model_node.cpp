@@ -3,6 +3,7 @@
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
 #include "kvr_core/device_hold.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -346,11 +347,8 @@ void data_model_node::get_state(QJsonObject& state)
 QJsonObject data_model_node::settings() const
 {
     QJsonObject s;
-    s.insert(
-        QStringLiteral("00_name"),
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                    {QStringLiteral("value"), m_name},
-                    {QStringLiteral("label"), QCoreApplication::translate("kvr::data_model_node", "Name")}});
+    s.insert(QStringLiteral("00_name"),
+             setting_entry::text(m_name, QCoreApplication::translate("kvr::data_model_node", "Name")));
     return s;
 }
 

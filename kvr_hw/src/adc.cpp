@@ -8,6 +8,7 @@
 #include <kvr_core/device.h>
 #include <kvr_core/device_hold.h>
 #include <kvr_core/logger.h>
+#include <kvr_core/setting_entry.h>
 
 #include <QJsonArray>
 #include <QSignalBlocker>
@@ -207,9 +208,7 @@ analog_input* adc::create_ai(int index)
 
 QJsonObject adc::get_rate_setting_object() const
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("label")},
-                       {QStringLiteral("value"), QString::number(rate(), 'f', 2)},
-                       {QStringLiteral("label"), tr("Rate")}};
+    return setting_entry::caption(QString::number(rate(), 'f', 2), tr("Rate"));
 }
 
 void adc::set_rate(double rate)
@@ -308,19 +307,12 @@ void adc::set_parameter(int idx, const QVariant& value)
 
 void adc::get_settings(QJsonObject& settings) const
 {
-    settings.insert(QStringLiteral("00_name"), QJsonObject{{QStringLiteral("type"), QStringLiteral("label")},
-                                                           {QStringLiteral("value"), m_id},
-                                                           {QStringLiteral("label"), tr("ID")}});
+    settings.insert(QStringLiteral("00_name"), setting_entry::caption(m_id, tr("ID")));
     settings.insert(QStringLiteral("01_rate"), get_rate_setting_object());
     if (m_buffer)
-        settings.insert(
-            QStringLiteral("03_data_block"),
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                        {QStringLiteral("value"), data_block()},
-                        {QStringLiteral("min"), 0.001},
-                        {QStringLiteral("max"), 100},
-                        {QStringLiteral("prec"), 3},
-                        {QStringLiteral("label"), tr("Data block size") + QStringLiteral(", ") + tr("sec")}});
+        settings.insert(QStringLiteral("03_data_block"),
+                        setting_entry::number(data_block(), 0.001, 100, 3,
+                                              tr("Data block size") + QStringLiteral(", ") + tr("sec")));
 }
 
 void adc::set_setting_value(const QString& name, const QVariant& value, bool& handled)

@@ -1,6 +1,7 @@
 #include "kvr_hw/analog_input.h"
 
 #include <kvr_core/logger.h>
+#include <kvr_core/setting_entry.h>
 #include <kvr_math/instant_rms.h>
 #include <kvr_math/moving_avg.h>
 #include <kvr_math/moving_offset.h>
@@ -216,23 +217,13 @@ void analog_input::stop_calibration()
 void analog_input::add_calibration_settings(QJsonObject& settings) const
 {
     const bool on = m_rms != nullptr;
-    settings.insert(QStringLiteral("50_clbr"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                {QStringLiteral("value"), on},
-                                {QStringLiteral("label"), tr("Clbr")}});
+    settings.insert(QStringLiteral("50_clbr"), setting_entry::check(on, tr("Clbr")));
     if (!on)
         return;
     settings.insert(QStringLiteral("51_clbr_action"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                {QStringLiteral("value"), m_clbr_value},
-                                {QStringLiteral("min"), 1e-06},
-                                {QStringLiteral("max"), 1000000},
-                                {QStringLiteral("label"), tr("Clbr action")}});
+                    setting_entry::number(m_clbr_value, 1e-06, 1000000, tr("Clbr action")));
     settings.insert(QStringLiteral("52_clbr_const"),
-                    QJsonObject{{QStringLiteral("value"), get_clbr_constant()},
-                                {QStringLiteral("to_double"), true},
-                                {QStringLiteral("label"), tr("Clbr constant")},
-                                {QStringLiteral("apply_button"), true}});
+                    setting_entry::applied_number(get_clbr_constant(), tr("Clbr constant")));
 }
 
 bool analog_input::set_calibration_parameter(const QString& name, const QVariant& value)
@@ -272,46 +263,22 @@ QJsonObject analog_input::settings() const
     QString sensitivity_label = tr("Sensitivity");
     if (const QString u = unit(); !u.isEmpty())
         sensitivity_label += QStringLiteral(" (") + tr("V") + QLatin1Char('/') + u + QLatin1Char(')');
-    s.insert(QStringLiteral("20_sensitivity"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                           {QStringLiteral("value"), sensitivity()},
-                                                           {QStringLiteral("min"), 1e-06},
-                                                           {QStringLiteral("max"), 1000000},
-                                                           {QStringLiteral("prec"), 6},
-                                                           {QStringLiteral("label"), sensitivity_label}});
-    s.insert(QStringLiteral("21_gain"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                    {QStringLiteral("value"), gain()},
-                                                    {QStringLiteral("min"), 1e-06},
-                                                    {QStringLiteral("max"), 1000000},
-                                                    {QStringLiteral("prec"), 6},
-                                                    {QStringLiteral("label"), tr("Gain")}});
-    s.insert(QStringLiteral("22_offset"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                      {QStringLiteral("value"), offset()},
-                                                      {QStringLiteral("min"), -1000000},
-                                                      {QStringLiteral("max"), 1000000},
-                                                      {QStringLiteral("prec"), 6},
-                                                      {QStringLiteral("label"), tr("Offset")}});
-    s.insert(QStringLiteral("23_reference"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                         {QStringLiteral("value"), reference()},
-                                                         {QStringLiteral("min"), 1e-09},
-                                                         {QStringLiteral("max"), 1000000},
-                                                         {QStringLiteral("prec"), 9},
-                                                         {QStringLiteral("label"), tr("Reference")}});
-    s.insert(QStringLiteral("24_inverse"), QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                                       {QStringLiteral("value"), is_inverting()},
-                                                       {QStringLiteral("label"), tr("Inverse")}});
+    s.insert(QStringLiteral("20_sensitivity"),
+             setting_entry::number(sensitivity(), 1e-06, 1000000, 6, sensitivity_label));
+    s.insert(QStringLiteral("21_gain"), setting_entry::number(gain(), 1e-06, 1000000, 6, tr("Gain")));
+    s.insert(QStringLiteral("22_offset"),
+             setting_entry::number(offset(), -1000000, 1000000, 6, tr("Offset")));
+    s.insert(QStringLiteral("23_reference"),
+             setting_entry::number(reference(), 1e-09, 1000000, 9, tr("Reference")));
+    s.insert(QStringLiteral("24_inverse"), setting_entry::check(is_inverting(), tr("Inverse")));
     if (m_coupling_capable) {
         QJsonArray items{QStringLiteral("AC/DC"), QStringLiteral("AC")};
         if (m_iepe_capable)
             items.append(QStringLiteral("IEPE"));
         s.insert(QStringLiteral("26_coupling"),
-                 QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                             {QStringLiteral("value"), m_iepe ? 2 : (m_coupling ? 1 : 0)},
-                             {QStringLiteral("label"), tr("Mode")},
-                             {QStringLiteral("items"), items}});
+                 setting_entry::choice(m_iepe ? 2 : (m_coupling ? 1 : 0), items, tr("Mode")));
     } else if (m_iepe_capable) {
-        s.insert(QStringLiteral("25_iepe"), QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                                        {QStringLiteral("value"), m_iepe},
-                                                        {QStringLiteral("label"), tr("IEPE")}});
+        s.insert(QStringLiteral("25_iepe"), setting_entry::check(m_iepe, tr("IEPE")));
     }
     if (m_calibration_offered)
         add_calibration_settings(s);

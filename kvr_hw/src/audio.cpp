@@ -7,6 +7,7 @@
 #include "audio_sample_bytes.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/setting_entry.h>
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -152,25 +153,14 @@ void audio::get_settings(QJsonObject& settings) const
         return;
     settings.remove(QStringLiteral("03_data_block"));
     settings.insert(QStringLiteral("10_dac"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                {QStringLiteral("value"), m_sink->state() == QAudio::ActiveState},
-                                {QStringLiteral("label"), tr("Enable DAC")}});
+                    setting_entry::check(m_sink->state() == QAudio::ActiveState, tr("Enable DAC")));
     const int channels = m_output_device ? m_output_device->channel_count() : 0;
     for (int i = 0; i < channels; ++i)
         settings.insert(QStringLiteral("11_freq_") + QString::number(i),
-                        QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                    {QStringLiteral("value"), m_output_device->freq(i)},
-                                    {QStringLiteral("min"), 0.1},
-                                    {QStringLiteral("max"), 1000000},
-                                    {QStringLiteral("prec"), 1},
-                                    {QStringLiteral("label"), tr("Freq") + u' ' + QString::number(i)}});
+                        setting_entry::number(m_output_device->freq(i), 0.1, 1000000, 1,
+                                              tr("Freq") + u' ' + QString::number(i)));
     settings.insert(QStringLiteral("30_ampl"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                {QStringLiteral("value"), double(m_sink->volume())},
-                                {QStringLiteral("min"), 0},
-                                {QStringLiteral("max"), 1},
-                                {QStringLiteral("prec"), 2},
-                                {QStringLiteral("label"), tr("Volume")}});
+                    setting_entry::number(double(m_sink->volume()), 0, 1, 2, tr("Volume")));
 }
 
 void audio::set_setting_value(const QString& name, const QVariant& value, bool& handled)

@@ -4,6 +4,7 @@
 
 #include <kvr_core/device.h>
 #include <kvr_core/device_hold.h>
+#include <kvr_core/setting_entry.h>
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -49,10 +50,7 @@ analog_input* generator::create_ai(int index)
 
 QJsonObject generator::get_rate_setting_object() const
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                       {QStringLiteral("value"), rate()},
-                       {QStringLiteral("prec"), 1},
-                       {QStringLiteral("label"), tr("Rate")}};
+    return setting_entry::unbounded_number(rate(), 1, tr("Rate"));
 }
 
 bool generator::start(QString id, double rate)
@@ -86,10 +84,7 @@ bool generator::stop()
 void generator::get_settings(QJsonObject& settings) const
 {
     adc::get_settings(settings);
-    settings.insert(QStringLiteral("10_enable"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                {QStringLiteral("value"), !is_suspended()},
-                                {QStringLiteral("label"), tr("Enable")}});
+    settings.insert(QStringLiteral("10_enable"), setting_entry::check(!is_suspended(), tr("Enable")));
 }
 
 void generator::set_setting_value(const QString& name, const QVariant& value, bool& handled)

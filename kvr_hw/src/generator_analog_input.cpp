@@ -1,5 +1,7 @@
 #include "kvr_hw/generator_analog_input.h"
 
+#include <kvr_core/setting_entry.h>
+
 #include <QDomElement>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -125,36 +127,21 @@ QJsonObject generator_analog_input::settings() const
     s.remove(QStringLiteral("26_coupling"));
     const int kind = signal();
     s.insert(QStringLiteral("30_signal"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                         {QStringLiteral("value"), kind},
-                         {QStringLiteral("label"), tr("Signal")},
-                         {QStringLiteral("items"), QJsonArray{tr("Sin"), tr("Square"), tr("Triangle"),
-                                                              tr("White noise"), tr("Pink noise")}}});
+             setting_entry::choice(
+                 kind,
+                 QJsonArray{tr("Sin"), tr("Square"), tr("Triangle"), tr("White noise"), tr("Pink noise")},
+                 tr("Signal")));
     if (kind == sin || kind == square || kind == triangle) {
         s.insert(QStringLiteral("31_freq"),
-                 QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                             {QStringLiteral("value"), freq()},
-                             {QStringLiteral("min"), 1e-06},
-                             {QStringLiteral("max"), 1000000},
-                             {QStringLiteral("prec"), 3},
-                             {QStringLiteral("label"), tr("Frequency") + QStringLiteral(", ") + tr("Hz")}});
+                 setting_entry::number(freq(), 1e-06, 1000000, 3,
+                                       tr("Frequency") + QStringLiteral(", ") + tr("Hz")));
         s.insert(QStringLiteral("32_phase"),
-                 QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                             {QStringLiteral("value"), phase()},
-                             {QStringLiteral("min"), 0},
-                             {QStringLiteral("max"), 360},
-                             {QStringLiteral("prec"), 1},
-                             {QStringLiteral("label"), tr("Phase") + QStringLiteral(", ") + tr("deg")}});
+                 setting_entry::number(phase(), 0, 360, 1, tr("Phase") + QStringLiteral(", ") + tr("deg")));
     }
     QString ampl_label = tr("Amplitude");
     if (const QString u = unit(); !u.isEmpty())
         ampl_label += QStringLiteral(", ") + u;
-    s.insert(QStringLiteral("33_ampl"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                    {QStringLiteral("value"), ampl()},
-                                                    {QStringLiteral("min"), -1000000},
-                                                    {QStringLiteral("max"), 1000000},
-                                                    {QStringLiteral("prec"), 2},
-                                                    {QStringLiteral("label"), ampl_label}});
+    s.insert(QStringLiteral("33_ampl"), setting_entry::number(ampl(), -1000000, 1000000, 2, ampl_label));
     return s;
 }
 

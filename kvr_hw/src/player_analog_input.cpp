@@ -1,5 +1,7 @@
 #include "kvr_hw/player_analog_input.h"
 
+#include <kvr_core/setting_entry.h>
+
 #include <QSignalBlocker>
 
 namespace kvr::hw {
@@ -25,14 +27,11 @@ QJsonObject player_analog_input::settings() const
 {
     QJsonObject s = kvr::analog_data::settings();
     s.insert(QStringLiteral("20_sensitivity"),
-             QJsonObject{{QStringLiteral("value"), m_info.value(QStringLiteral("sensitivity"))},
-                         {QStringLiteral("label"), tr("Sensitivity")}});
+             setting_entry::shown(m_info.value(QStringLiteral("sensitivity")), tr("Sensitivity")));
     s.insert(QStringLiteral("21_gain"),
-             QJsonObject{{QStringLiteral("value"), m_info.value(QStringLiteral("gain"))},
-                         {QStringLiteral("label"), tr("Gain")}});
+             setting_entry::shown(m_info.value(QStringLiteral("gain")), tr("Gain")));
     s.insert(QStringLiteral("22_offset"),
-             QJsonObject{{QStringLiteral("value"), m_info.value(QStringLiteral("offset"))},
-                         {QStringLiteral("label"), tr("Offsfet")}});
+             setting_entry::shown(m_info.value(QStringLiteral("offset")), tr("Offsfet")));
     return s;
 }
 

@@ -64,65 +64,9 @@ void cpsd::connect_transforms(bool forward_progress)
     }
 }
 
-double cpsd::frequency() const
-{
-    return m_a ? m_a->frequency() : 0.0;
-}
-
-double cpsd::resolution() const
-{
-    return m_a ? m_a->resolution() : 0.0;
-}
-
-fft::windows cpsd::window() const
-{
-    return m_a ? m_a->window() : fft::rectangular;
-}
-
-int cpsd::lines() const
-{
-    return m_a ? m_a->lines() : 0;
-}
-
 double cpsd::acq_time() const
 {
     return m_a ? average() * m_a->acq_time() : 0.0;
-}
-
-quint64 cpsd::samples() const
-{
-    return m_a ? m_a->samples() : 0;
-}
-
-void cpsd::set_frequency(double value)
-{
-    for (fft* t : {m_a.data(), m_b.data()})
-        if (t)
-            t->set_frequency(value);
-    init();
-}
-
-void cpsd::set_resolution(double value)
-{
-    for (fft* t : {m_a.data(), m_b.data()})
-        if (t)
-            t->set_resolution(value);
-    init();
-}
-
-void cpsd::set_lines(int value)
-{
-    for (fft* t : {m_a.data(), m_b.data()})
-        if (t)
-            t->set_lines(value);
-    init();
-}
-
-void cpsd::set_window(fft::windows value)
-{
-    for (fft* t : {m_a.data(), m_b.data()})
-        if (t)
-            t->set_window(value);
 }
 
 void cpsd::set_average(int value)
@@ -182,13 +126,9 @@ void cpsd::data_changed()
         if (m_a->samples() != m_b->samples())
             return;
         before_updating();
-        detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        m_output = ring.target(*this);
-        calculate();
         // Nothing is published until the ring is full.
-        if (ring.average > 1 && ring.full)
-            ring.mean(ring.average, *this);
-        const double p = ring.advance();
+        detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        const double p = ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
         m_progress.store(p, std::memory_order_relaxed);
         emit acquired(p);
         after_updating();

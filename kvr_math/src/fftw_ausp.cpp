@@ -3,6 +3,7 @@
 #include "kvr_math/mathFunctions.h"
 
 #include "kvr_core/analog_data.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QMutexLocker>
 
@@ -57,10 +58,7 @@ QJsonArray ausp::parameter_keys() const
 QJsonObject ausp::parameter(const QString& name) const
 {
     if (name == QLatin1String("ausp_view"))
-        return QJsonObject{{"type", "combobox"},
-                           {"value", m_view},
-                           {"items", QJsonArray{tr("Unit"), tr("dB"), tr("Rms")}},
-                           {"label", tr("Axis Y")}};
+        return setting_entry::choice(m_view, QJsonArray{tr("Unit"), tr("dB"), tr("Rms")}, tr("Axis Y"));
     return sngl::parameter(name);
 }
 

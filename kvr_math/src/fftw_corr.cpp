@@ -6,6 +6,7 @@
 
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device_hold.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QMetaType>
 
@@ -160,17 +161,17 @@ QJsonArray corr::parameter_keys() const
 
 QJsonObject corr::parameter(const QString& name) const
 {
-    const auto combo = [](int value, const QString& label, const QJsonArray& items) {
-        return QJsonObject{{"type", "combobox"}, {"value", value}, {"label", label}, {"items", items}};
-    };
     if (name == QLatin1String(option_mode))
-        return combo(m_mode, tr("Correlation mode"), QJsonArray{tr("Linear"), tr("Circular")});
+        return setting_entry::choice(m_mode, QJsonArray{tr("Linear"), tr("Circular")},
+                                     tr("Correlation mode"));
     if (name == QLatin1String(option_normalization))
-        return combo(
-            m_normalization, tr("Normalization"),
-            QJsonArray{tr("Sum"), tr("Record length"), tr("Overlap length"), tr("Coefficient (-1..1)")});
+        return setting_entry::choice(
+            m_normalization,
+            QJsonArray{tr("Sum"), tr("Record length"), tr("Overlap length"), tr("Coefficient (-1..1)")},
+            tr("Normalization"));
     if (name == QLatin1String(option_subtract_mean))
-        return combo(m_subtract_mean ? 1 : 0, tr("Subtract mean"), QJsonArray{tr("No"), tr("Yes")});
+        return setting_entry::choice(m_subtract_mean ? 1 : 0, QJsonArray{tr("No"), tr("Yes")},
+                                     tr("Subtract mean"));
     return dbl::parameter(name);
 }
 

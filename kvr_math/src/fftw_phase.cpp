@@ -1,6 +1,7 @@
 #include "kvr_math/fftw_phase.h"
 
 #include "kvr_core/analog_data.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QMutexLocker>
 
@@ -72,16 +73,12 @@ QJsonArray phase::parameter_keys() const
 QJsonObject phase::parameter(const QString& name) const
 {
     if (name == QLatin1String("phase_view"))
-        return QJsonObject{{"type", "combobox"},
-                           {"value", m_view},
-                           {"items", QJsonArray{tr("rad"), tr("deg")}},
-                           {"label", tr("View")}};
+        return setting_entry::choice(m_view, QJsonArray{tr("rad"), tr("deg")}, tr("View"));
     if (name == QLatin1String("phase_range")) {
         const QString half = m_view == deg ? QStringLiteral("180") : QStringLiteral("\u03c0");
         const QJsonArray items{QStringLiteral("\u00b1") + half, QStringLiteral("0 - ") + half,
                                QStringLiteral("-") + half + QStringLiteral(" - 0")};
-        return QJsonObject{
-            {"type", "combobox"}, {"value", m_range}, {"items", items}, {"label", tr("Range")}};
+        return setting_entry::choice(m_range, items, tr("Range"));
     }
     return sngl::parameter(name);
 }

@@ -5,6 +5,7 @@
 #include "kvr_math/resampler.h"
 
 #include "kvr_core/analog_data.h"
+#include "kvr_core/setting_entry.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -351,33 +352,30 @@ QJsonArray sngl::parameter_keys() const
 
 QJsonObject sngl::parameter(const QString& name) const
 {
-    const auto number = [](double value, double min, double max, int prec, const QString& label) {
-        return QJsonObject{{"type", "double"}, {"value", value}, {"min", min},
-                           {"max", max},       {"prec", prec},   {"label", label}};
-    };
     if (name == QLatin1String("freq"))
-        return number(m_frequency, 0, m_source ? m_source->get_rate() / 2 : 0, 3, tr("Frequency"));
+        return setting_entry::number(m_frequency, 0, m_source ? m_source->get_rate() / 2 : 0, 3,
+                                     tr("Frequency"));
     if (name == QLatin1String("res"))
-        return number(m_resolution, m_frequency / 500000, m_frequency / 10, 6, tr("Resolution"));
+        return setting_entry::number(m_resolution, m_frequency / 500000, m_frequency / 10, 6,
+                                     tr("Resolution"));
     if (name == QLatin1String("samples"))
-        return number(double(m_N / 2), 10, 500000, 0, tr("Samples"));
+        return setting_entry::number(double(m_N / 2), 10, 500000, 0, tr("Samples"));
     if (name == QLatin1String("avg"))
-        return number(double(int(m_avg)), 1, 1000, 0, tr("Average"));
+        return setting_entry::number(double(int(m_avg)), 1, 1000, 0, tr("Average"));
     if (name == QLatin1String("overlap"))
-        return number(m_overlap, 0, 0.99, 2, tr("Overlap"));
+        return setting_entry::number(m_overlap, 0, 0.99, 2, tr("Overlap"));
     if (name == QLatin1String("window")) {
         QJsonArray items;
         for (const char* w : window_names)
             items.append(tr(w));
-        return QJsonObject{
-            {"type", "combobox"}, {"value", m_window}, {"items", items}, {"label", tr("Window")}};
+        return setting_entry::choice(m_window, items, tr("Window"));
     }
     if (name == QLatin1String("decay"))
-        return number(m_decay, 0, 1, 3, tr("Decay"));
+        return setting_entry::number(m_decay, 0, 1, 3, tr("Decay"));
     if (name == QLatin1String("acq_time"))
-        return QJsonObject{{"value", acq_time()}, {"label", tr("Acq. time")}};
+        return setting_entry::shown(acq_time(), tr("Acq. time"));
     if (name == QLatin1String("acq_samples"))
-        return QJsonObject{{"value", acq_samples()}, {"label", tr("Acq. samples")}};
+        return setting_entry::shown(acq_samples(), tr("Acq. samples"));
     return {};
 }
 

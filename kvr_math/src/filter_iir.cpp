@@ -3,6 +3,7 @@
 #include "own_block.h"
 
 #include <kvr_core/device.h>
+#include <kvr_core/setting_entry.h>
 #include <kvr_iir/cascade.h>
 #include <kvr_iir/design.h>
 
@@ -52,16 +53,6 @@ double attribute_double(const QDomElement& element, const QString& name, const c
     bool ok = false;
     const double v = element.attribute(name, QString::fromLatin1(fallback)).toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
-}
-
-QJsonObject number_entry(double value, double min, double max, int prec, const QString& label)
-{
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                       {QStringLiteral("value"), value},
-                       {QStringLiteral("min"), min},
-                       {QStringLiteral("max"), max},
-                       {QStringLiteral("prec"), prec},
-                       {QStringLiteral("label"), label}};
 }
 
 QJsonObject type_item(const char* text, filter_iir::types value)
@@ -452,14 +443,12 @@ QJsonObject filter_iir::settings() const
     const double f = frequency();
 
     s.insert(QStringLiteral("20_kind"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                         {QStringLiteral("value"), k},
-                         {QStringLiteral("label"), tr_("Kind")},
-                         {QStringLiteral("items"),
-                          QJsonArray{QStringLiteral("Bessel"), QStringLiteral("Butterworth"),
-                                     QStringLiteral("Chebyshev1"), QStringLiteral("Chebyshev2"),
-                                     QStringLiteral("Elliptic"), QStringLiteral("Legendre"),
-                                     QStringLiteral("RBJ")}}});
+             setting_entry::choice(k,
+                                   QJsonArray{QStringLiteral("Bessel"), QStringLiteral("Butterworth"),
+                                              QStringLiteral("Chebyshev1"), QStringLiteral("Chebyshev2"),
+                                              QStringLiteral("Elliptic"), QStringLiteral("Legendre"),
+                                              QStringLiteral("RBJ")},
+                                   tr_("Kind")));
 
     // Exactly the types that the kind has designs for.
     QJsonArray types{type_item("Lowpass", lowpass), type_item("Highpass", highpass)};
@@ -478,28 +467,26 @@ QJsonObject filter_iir::settings() const
     }
     if (k == rbj)
         types.append(type_item("Allpass", allpass));
-    s.insert(QStringLiteral("21_type"), QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                                                    {QStringLiteral("value"), t},
-                                                    {QStringLiteral("label"), tr_("Type")},
-                                                    {QStringLiteral("items"), types}});
+    s.insert(QStringLiteral("21_type"), setting_entry::choice(t, types, tr_("Type")));
 
-    s.insert(QStringLiteral("22_order"), number_entry(order(), 1, 50, 0, tr_("Order")));
-    s.insert(QStringLiteral("23_freq"), number_entry(f, 0.001, nyquist, 3, tr_("Frequency")));
+    s.insert(QStringLiteral("22_order"), setting_entry::number(order(), 1, 50, 0, tr_("Order")));
+    s.insert(QStringLiteral("23_freq"), setting_entry::number(f, 0.001, nyquist, 3, tr_("Frequency")));
     if (band_type(t)) {
-        s.insert(QStringLiteral("24_band"), number_entry(width(), 0.001, nyquist, 3, tr_("Band")));
-        s.insert(QStringLiteral("25_left"), number_entry(left(), 0, f - 0.001, 3, tr_("Left")));
-        s.insert(QStringLiteral("26_right"), number_entry(right(), f + 0.001, nyquist, 3, tr_("Right")));
+        s.insert(QStringLiteral("24_band"), setting_entry::number(width(), 0.001, nyquist, 3, tr_("Band")));
+        s.insert(QStringLiteral("25_left"), setting_entry::number(left(), 0, f - 0.001, 3, tr_("Left")));
+        s.insert(QStringLiteral("26_right"),
+                 setting_entry::number(right(), f + 0.001, nyquist, 3, tr_("Right")));
     }
     if (shelf_type(t))
-        s.insert(QStringLiteral("27_gain"), number_entry(gain(), 0, 1000, 2, tr_("Gain")));
+        s.insert(QStringLiteral("27_gain"), setting_entry::number(gain(), 0, 1000, 2, tr_("Gain")));
     if (k == elliptic || (k == rbj && (t == lowshelf || t == highshelf)))
-        s.insert(QStringLiteral("28_slope"), number_entry(slope(), -10, 100, 2, tr_("Slope")));
+        s.insert(QStringLiteral("28_slope"), setting_entry::number(slope(), -10, 100, 2, tr_("Slope")));
     if (k == chebyshev1 || k == elliptic)
-        s.insert(QStringLiteral("29_ripple"), number_entry(ripple(), 0.001, 100, 3, tr_("Ripple")));
+        s.insert(QStringLiteral("29_ripple"), setting_entry::number(ripple(), 0.001, 100, 3, tr_("Ripple")));
     if (k == chebyshev2)
-        s.insert(QStringLiteral("30_stop"), number_entry(stop(), 0.001, 1000, 3, tr_("Stop")));
+        s.insert(QStringLiteral("30_stop"), setting_entry::number(stop(), 0.001, 1000, 3, tr_("Stop")));
     if (k == rbj && (t == lowpass || t == highpass || t == allpass))
-        s.insert(QStringLiteral("31_q"), number_entry(q(), -100, 100, 2, tr_("Q")));
+        s.insert(QStringLiteral("31_q"), setting_entry::number(q(), -100, 100, 2, tr_("Q")));
     return s;
 }
 

@@ -3,6 +3,8 @@
 #include "kvr_math/fftw_corr.h"
 #include "kvr_math/fftw_sngl.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QByteArray>
 #include <QDomElement>
 #include <QJsonArray>
@@ -283,17 +285,12 @@ void corr::run_fft(std::vector<double>::const_iterator first, std::vector<double
 QJsonObject corr::settings() const
 {
     QJsonObject s = analog_data::settings();
-    s.insert(
-        QStringLiteral("20_normalization"),
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                    {QStringLiteral("value"), int(normalization())},
-                    {QStringLiteral("label"), tr("Normalization")},
-                    {QStringLiteral("items"), QJsonArray{tr("Sum"), tr("Record length"), tr("Overlap length"),
-                                                         tr("Coefficient (-1..1)")}}});
-    s.insert(QStringLiteral("21_subtract_mean"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                         {QStringLiteral("value"), subtract_mean()},
-                         {QStringLiteral("label"), tr("Subtract mean")}});
+    s.insert(QStringLiteral("20_normalization"),
+             setting_entry::choice(
+                 int(normalization()),
+                 QJsonArray{tr("Sum"), tr("Record length"), tr("Overlap length"), tr("Coefficient (-1..1)")},
+                 tr("Normalization")));
+    s.insert(QStringLiteral("21_subtract_mean"), setting_entry::check(subtract_mean(), tr("Subtract mean")));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "kvr_math/moving_data.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QDomElement>
 #include <QJsonObject>
 
@@ -154,12 +156,7 @@ QJsonObject data::settings() const
 {
     QJsonObject s = analog_data::settings();
     s.insert(QStringLiteral("20_window"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                         {QStringLiteral("value"), time()},
-                         {QStringLiteral("min"), 0},
-                         {QStringLiteral("max"), 100},
-                         {QStringLiteral("prec"), 6},
-                         {QStringLiteral("label"), tr("Window") + QStringLiteral(", ") + tr("sec")}});
+             setting_entry::number(time(), 0, 100, 6, tr("Window") + QStringLiteral(", ") + tr("sec")));
     return s;
 }
 

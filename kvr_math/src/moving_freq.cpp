@@ -1,5 +1,7 @@
 #include "kvr_math/moving_freq.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -151,17 +153,9 @@ QJsonObject freq::settings() const
     QJsonObject s = offset::settings();
     const bool automatic = dc() == infinity;
     s.insert(QStringLiteral("30_dc_type"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                         {QStringLiteral("value"), automatic ? 0 : 1},
-                         {QStringLiteral("items"), QJsonArray{tr("Offset"), tr("Value")}},
-                         {QStringLiteral("label"), tr("DC type")}});
+             setting_entry::choice(automatic ? 0 : 1, QJsonArray{tr("Offset"), tr("Value")}, tr("DC type")));
     if (!automatic)
-        s.insert(QStringLiteral("31_dc"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                      {QStringLiteral("value"), dc()},
-                                                      {QStringLiteral("min"), -1000000},
-                                                      {QStringLiteral("max"), 1000000},
-                                                      {QStringLiteral("prec"), 3},
-                                                      {QStringLiteral("label"), tr("DC")}});
+        s.insert(QStringLiteral("31_dc"), setting_entry::number(dc(), -1000000, 1000000, 3, tr("DC")));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "kvr_math/moving_rms.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -89,10 +91,7 @@ QJsonObject rms::settings() const
 {
     QJsonObject s = data::settings();
     s.insert(QStringLiteral("30_view"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("combobox")},
-                         {QStringLiteral("value"), view()},
-                         {QStringLiteral("label"), tr("View")},
-                         {QStringLiteral("items"), QJsonArray{tr("Unit"), tr("dB")}}});
+             setting_entry::choice(view(), QJsonArray{tr("Unit"), tr("dB")}, tr("View")));
     return s;
 }
 

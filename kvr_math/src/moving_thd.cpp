@@ -3,6 +3,8 @@
 #include "kvr_math/filter_iir.h"
 #include "kvr_math/moving_rms.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QDomElement>
 #include <QJsonObject>
 
@@ -12,28 +14,6 @@
 namespace kvr::math::moving {
 
 namespace {
-
-QJsonObject number_entry(double value, double min, double max, int prec, const QString& label)
-{
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                       {QStringLiteral("value"), value},
-                       {QStringLiteral("min"), min},
-                       {QStringLiteral("max"), max},
-                       {QStringLiteral("prec"), prec},
-                       {QStringLiteral("label"), label}};
-}
-
-QJsonObject group_entry(const char* label)
-{
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("group")},
-                       {QStringLiteral("label"), QString::fromLatin1(label)}};
-}
-
-QJsonObject shown_entry(const char* label, double value)
-{
-    return QJsonObject{{QStringLiteral("label"), QString::fromLatin1(label)},
-                       {QStringLiteral("value"), value}};
-}
 
 // The attribute as a number, the current value standing in for a missing one.
 double read_number(const QDomElement& element, const char* name, double current)
@@ -133,22 +113,31 @@ QJsonObject thd::settings() const
 {
     QJsonObject s = data::settings();
     const double rate = get_rate();
-    s.insert(QStringLiteral("30_freq"),
-             number_entry(m_freq, 0, rate * 0.5, 3, tr("Frequency") + QStringLiteral(", ") + tr("Hz")));
-    s.insert(QStringLiteral("31_harms_number"), number_entry(m_harms, 1, 1000, 0, tr("Number of harms")));
-    s.insert(QStringLiteral("32_min_harm"), number_entry(m_min_harm, 0.001, 100, 1, tr("Min harm")));
-    s.insert(QStringLiteral("33_max_harm"), number_entry(m_max_harm, 0.001, 100, 1, tr("Max harm")));
-    s.insert(QStringLiteral("34_tolerance"), number_entry(m_tolerance, 0.001, 100, 3, tr("Tolerance")));
-    s.insert(QStringLiteral("35_order"), number_entry(m_order, 1, 50, 0, tr("Order")));
-    s.insert(QStringLiteral("40_filter_bpf_0"), group_entry("filter_bpf_0"));
-    s.insert(QStringLiteral("41_filter_bpf_0_freq"), shown_entry("freq", m_band->frequency()));
-    s.insert(QStringLiteral("42_filter_bpf_0_width"), shown_entry("width", m_band->width()));
-    s.insert(QStringLiteral("43_filter_bsf"), group_entry("filter_bsf"));
-    s.insert(QStringLiteral("44_filter_bsf_freq"), shown_entry("freq", m_distortion->frequency()));
-    s.insert(QStringLiteral("45_filter_bsf_width"), shown_entry("width", m_distortion->width()));
-    s.insert(QStringLiteral("46_filter_bpf"), group_entry("filter_bpf"));
-    s.insert(QStringLiteral("47_filter_bpf_freq"), shown_entry("freq", m_signal->frequency()));
-    s.insert(QStringLiteral("48_filter_bpf_width"), shown_entry("width", m_signal->width()));
+    s.insert(
+        QStringLiteral("30_freq"),
+        setting_entry::number(m_freq, 0, rate * 0.5, 3, tr("Frequency") + QStringLiteral(", ") + tr("Hz")));
+    s.insert(QStringLiteral("31_harms_number"),
+             setting_entry::number(m_harms, 1, 1000, 0, tr("Number of harms")));
+    s.insert(QStringLiteral("32_min_harm"), setting_entry::number(m_min_harm, 0.001, 100, 1, tr("Min harm")));
+    s.insert(QStringLiteral("33_max_harm"), setting_entry::number(m_max_harm, 0.001, 100, 1, tr("Max harm")));
+    s.insert(QStringLiteral("34_tolerance"),
+             setting_entry::number(m_tolerance, 0.001, 100, 3, tr("Tolerance")));
+    s.insert(QStringLiteral("35_order"), setting_entry::number(m_order, 1, 50, 0, tr("Order")));
+    s.insert(QStringLiteral("40_filter_bpf_0"), setting_entry::group(QStringLiteral("filter_bpf_0")));
+    s.insert(QStringLiteral("41_filter_bpf_0_freq"),
+             setting_entry::shown(m_band->frequency(), QStringLiteral("freq")));
+    s.insert(QStringLiteral("42_filter_bpf_0_width"),
+             setting_entry::shown(m_band->width(), QStringLiteral("width")));
+    s.insert(QStringLiteral("43_filter_bsf"), setting_entry::group(QStringLiteral("filter_bsf")));
+    s.insert(QStringLiteral("44_filter_bsf_freq"),
+             setting_entry::shown(m_distortion->frequency(), QStringLiteral("freq")));
+    s.insert(QStringLiteral("45_filter_bsf_width"),
+             setting_entry::shown(m_distortion->width(), QStringLiteral("width")));
+    s.insert(QStringLiteral("46_filter_bpf"), setting_entry::group(QStringLiteral("filter_bpf")));
+    s.insert(QStringLiteral("47_filter_bpf_freq"),
+             setting_entry::shown(m_signal->frequency(), QStringLiteral("freq")));
+    s.insert(QStringLiteral("48_filter_bpf_width"),
+             setting_entry::shown(m_signal->width(), QStringLiteral("width")));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "kvr_math/moving_thresh.h"
 
+#include "kvr_core/setting_entry.h"
+
 #include <QJsonObject>
 
 #include <cmath>
@@ -117,12 +119,7 @@ void thresh::load(const QDomElement& element)
 QJsonObject thresh::settings() const
 {
     QJsonObject s = data::settings();
-    s.insert(QStringLiteral("30_level"), QJsonObject{{QStringLiteral("type"), QStringLiteral("double")},
-                                                     {QStringLiteral("value"), level()},
-                                                     {QStringLiteral("min"), -1000000},
-                                                     {QStringLiteral("max"), 1000000},
-                                                     {QStringLiteral("prec"), 3},
-                                                     {QStringLiteral("label"), tr("level")}});
+    s.insert(QStringLiteral("30_level"), setting_entry::number(level(), -1000000, 1000000, 3, tr("level")));
     return s;
 }
 

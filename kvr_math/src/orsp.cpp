@@ -43,12 +43,7 @@ orsp::orsp(kvr::analog_data* source) : QObject(source), m_source(source)
 
     // Direct: frames are processed in the thread that delivers them.
     const auto direct = Qt::DirectConnection;
-    connect(t, &fft::frequency_changed, this, &orsp::frequency_changed, direct);
-    connect(t, &fft::resolution_changed, this, &orsp::resolution_changed, direct);
-    connect(t, &fft::window_changed, this, &orsp::window_changed, direct);
-    connect(t, &fft::lines_changed, this, &orsp::lines_changed, direct);
-    connect(t, &fft::overlap_changed, this, &orsp::overlap_changed, direct);
-    connect(t, &fft::progress, this, &orsp::progress, direct);
+    detail::forward_transform_signals(t, this);
     connect(t, &fft::initialized, this, &orsp::init, direct);
     connect(t, &fft::changed, this, &orsp::data_changed, direct);
     set_search_type(manual);
@@ -69,74 +64,12 @@ orsp::~orsp()
     m_speed.reset();
 }
 
-// ---- transform settings
-
-double orsp::frequency() const
-{
-    return m_transform ? m_transform->frequency() : 0.0;
-}
-
-double orsp::resolution() const
-{
-    return m_transform ? m_transform->resolution() : 0.0;
-}
-
-fft::windows orsp::window() const
-{
-    return m_transform ? m_transform->window() : fft::rectangular;
-}
-
-int orsp::lines() const
-{
-    return m_transform ? m_transform->lines() : 0;
-}
-
-int orsp::overlap() const
-{
-    return m_transform ? m_transform->overlap() : 0;
-}
+// ---- settings
 
 double orsp::acq_time() const
 {
     return m_transform ? m_transform->acq_time() : 0.0;
 }
-
-quint64 orsp::samples() const
-{
-    return m_transform ? m_transform->samples() : 0;
-}
-
-void orsp::set_frequency(double value)
-{
-    if (m_transform)
-        m_transform->set_frequency(value);
-}
-
-void orsp::set_resolution(double value)
-{
-    if (m_transform)
-        m_transform->set_resolution(value);
-}
-
-void orsp::set_window(fft::windows value)
-{
-    if (m_transform)
-        m_transform->set_window(value);
-}
-
-void orsp::set_lines(int value)
-{
-    if (m_transform)
-        m_transform->set_lines(value);
-}
-
-void orsp::set_overlap(int value)
-{
-    if (m_transform)
-        m_transform->set_overlap(value);
-}
-
-// ---- own settings
 
 void orsp::set_average(int value)
 {
@@ -264,14 +197,10 @@ void orsp::data_changed()
         if (!m_transform || !m_output)
             return;
         before_updating();
-        detail::frame_ring<std::pair<double, double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        m_output = ring.target(*this);
         // A search that moves the reference rebuilds the ring at once; the
         // count follows the ring as it stands after the calculation.
-        calculate();
-        if (ring.average > 1)
-            ring.mean(ring.count(), *this);
-        m_progress = ring.advance();
+        detail::frame_ring<std::pair<double, double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_progress = ring.step(m_output, *this, detail::averaging::running, [this] { calculate(); });
         emit acquired(m_progress);
         after_updating();
     }

@@ -14,7 +14,7 @@ psd::psd(kvr::analog_data* source) : QObject(source), m_source(source)
 {
     m_device = detail::device_of(source);
     detail::device_hold hold(m_device);
-    m_transform = new fft(source);
+    m_a = new fft(source);
     m_owns_transform = true;
     connect_transform(true);
     init();
@@ -24,7 +24,7 @@ psd::psd(kvr::math::fft* transform) : QObject(transform ? transform->ad() : null
 {
     m_source = transform ? transform->ad() : nullptr;
     m_device = detail::device_of(m_source);
-    m_transform = transform;
+    m_a = transform;
     m_owns_transform = false;
     detail::device_hold hold(m_device);
     connect_transform(false);
@@ -34,83 +34,31 @@ psd::psd(kvr::math::fft* transform) : QObject(transform ? transform->ad() : null
 psd::~psd()
 {
     detail::device_hold hold(m_device);
-    if (m_transform)
-        disconnect(m_transform.data(), nullptr, this, nullptr);
+    if (m_a)
+        disconnect(m_a.data(), nullptr, this, nullptr);
     emit deleting();
     m_ring.clear();
     m_output = nullptr;
     std::vector<double>::clear();
-    if (m_owns_transform && m_transform)
-        delete m_transform.data();
+    if (m_owns_transform && m_a)
+        delete m_a.data();
 }
 
 void psd::connect_transform(bool forward_progress)
 {
-    if (!m_transform)
+    if (!m_a)
         return;
     // Direct: frames are processed in the thread that delivers them.
     const auto direct = Qt::DirectConnection;
-    connect(m_transform.data(), &fft::changed, this, &psd::data_changed, direct);
-    connect(m_transform.data(), &fft::initialized, this, &psd::init, direct);
+    connect(m_a.data(), &fft::changed, this, &psd::data_changed, direct);
+    connect(m_a.data(), &fft::initialized, this, &psd::init, direct);
     if (forward_progress)
-        connect(m_transform.data(), &fft::progress, this, &psd::progress, direct);
-}
-
-double psd::frequency() const
-{
-    return m_transform ? m_transform->frequency() : 0.0;
-}
-
-double psd::resolution() const
-{
-    return m_transform ? m_transform->resolution() : 0.0;
-}
-
-fft::windows psd::window() const
-{
-    return m_transform ? m_transform->window() : fft::rectangular;
-}
-
-int psd::lines() const
-{
-    return m_transform ? m_transform->lines() : 0;
+        connect(m_a.data(), &fft::progress, this, &psd::progress, direct);
 }
 
 double psd::acq_time() const
 {
-    return m_transform ? average() * m_transform->acq_time() : 0.0;
-}
-
-quint64 psd::samples() const
-{
-    return m_transform ? m_transform->samples() : 0;
-}
-
-void psd::set_frequency(double value)
-{
-    if (m_transform)
-        m_transform->set_frequency(value);
-    init();
-}
-
-void psd::set_resolution(double value)
-{
-    if (m_transform)
-        m_transform->set_resolution(value);
-    init();
-}
-
-void psd::set_lines(int value)
-{
-    if (m_transform)
-        m_transform->set_lines(value);
-    init();
-}
-
-void psd::set_window(fft::windows value)
-{
-    if (m_transform)
-        m_transform->set_window(value);
+    return m_a ? average() * m_a->acq_time() : 0.0;
 }
 
 void psd::set_average(int value)
@@ -127,12 +75,12 @@ void psd::stop_acq()
 
 void psd::init()
 {
-    if (!m_transform)
+    if (!m_a)
         return;
     {
         detail::device_hold hold(m_device);
-        m_M = detail::lines_of(m_transform.data());
-        m_window_power = detail::window_power(*m_transform);
+        m_M = detail::lines_of(m_a.data());
+        m_window_power = detail::window_power(*m_a);
         detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
         m_output = ring.reset(average(), m_M, *this);
     }
@@ -142,7 +90,7 @@ void psd::init()
 
 void psd::calculate()
 {
-    const fft& x = *m_transform;
+    const fft& x = *m_a;
     const std::size_t bins = detail::bins_of(x);
     const std::size_t K = std::min<std::size_t>(std::vector<double>::size(), std::size_t(x.size()));
     const double scale = 2.0 / (double(K) * x.fs() * m_window_power);
@@ -161,16 +109,12 @@ void psd::data_changed()
         return;
     {
         detail::device_hold hold(m_device);
-        if (!m_transform || !m_output)
+        if (!m_a || !m_output)
             return;
         before_updating();
-        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        m_output = ring.target(*this);
-        calculate();
         // Nothing is published until the ring is full.
-        if (ring.average > 1 && ring.full)
-            ring.mean(ring.average, *this);
-        const double p = ring.advance();
+        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        const double p = ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
         m_progress.store(p, std::memory_order_relaxed);
         emit acquired(p);
         after_updating();

@@ -27,12 +27,7 @@ spec::spec(types type, kvr::analog_data* source) : QObject(source), m_source(sou
     const auto direct = Qt::DirectConnection;
     fft* t = m_transform.data();
     connect(t, &fft::initialized, this, &spec::init, direct);
-    connect(t, &fft::frequency_changed, this, &spec::frequency_changed, direct);
-    connect(t, &fft::resolution_changed, this, &spec::resolution_changed, direct);
-    connect(t, &fft::window_changed, this, &spec::window_changed, direct);
-    connect(t, &fft::lines_changed, this, &spec::lines_changed, direct);
-    connect(t, &fft::overlap_changed, this, &spec::overlap_changed, direct);
-    connect(t, &fft::progress, this, &spec::progress, direct);
+    detail::forward_transform_signals(t, this);
     if (source)
         connect(source, &analog_data::rate_changed, this, &spec::init, direct);
 
@@ -57,31 +52,6 @@ spec::~spec()
 
 // ---- settings
 
-double spec::frequency() const
-{
-    return m_transform ? m_transform->frequency() : 0.0;
-}
-
-double spec::resolution() const
-{
-    return m_transform ? m_transform->resolution() : 0.0;
-}
-
-fft::windows spec::window() const
-{
-    return m_transform ? m_transform->window() : fft::rectangular;
-}
-
-int spec::lines() const
-{
-    return m_transform ? m_transform->lines() : 0;
-}
-
-int spec::overlap() const
-{
-    return m_transform ? m_transform->overlap() : 0;
-}
-
 double spec::acq_time_buf() const
 {
     return m_transform ? m_transform->acq_time() : 0.0;
@@ -95,41 +65,6 @@ double spec::acq_time() const
 kvr::analog_data* spec::ad() const
 {
     return m_transform ? m_transform->ad() : nullptr;
-}
-
-quint64 spec::samples() const
-{
-    return m_transform ? m_transform->samples() : 0;
-}
-
-void spec::set_frequency(double value)
-{
-    if (m_transform)
-        m_transform->set_frequency(value);
-}
-
-void spec::set_resolution(double value)
-{
-    if (m_transform)
-        m_transform->set_resolution(value);
-}
-
-void spec::set_window(fft::windows value)
-{
-    if (m_transform)
-        m_transform->set_window(value);
-}
-
-void spec::set_lines(int value)
-{
-    if (m_transform)
-        m_transform->set_lines(value);
-}
-
-void spec::set_overlap(int value)
-{
-    if (m_transform)
-        m_transform->set_overlap(value);
 }
 
 void spec::set_average(int value)
@@ -220,22 +155,8 @@ void spec::data_changed()
         if (!m_transform || !m_output)
             return;
         before_updating();
-        detail::frame_ring<double> r{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        const int count = r.count();
-        m_output = r.target(*this);
-        calculate();
-        if (r.average > 1) {
-            // Each slot is divided before it is summed.
-            const std::size_t M = std::vector<double>::size();
-            double* out = std::vector<double>::data();
-            std::fill(out, out + M, 0.0);
-            for (int s = 0; s < count; ++s) {
-                const double* slot = r.frames[std::size_t(s)].data();
-                for (std::size_t n = 0; n < M; ++n)
-                    out[n] += slot[n] / count;
-            }
-        }
-        m_progress = r.advance();
+        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+        m_progress = ring.step(m_output, *this, detail::averaging::running_shares, [this] { calculate(); });
         emit acquired(m_progress);
         after_updating();
     }

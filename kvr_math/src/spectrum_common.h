@@ -1,11 +1,14 @@
 #pragma once
 
 // Pieces shared by the spectra computed on every frame of a framed FFT: the
-// line counts of a transform, the ring of frames behind a moving mean, and
-// the locked store of a setting that rebuilds the frame state.
+// line counts of a transform, the forwarding of its signals, the ring of
+// frames behind a moving mean, and the locked store of a setting that
+// rebuilds the frame state.
 
 #include "device_of.h"
 #include "kvr_math/fft.h"
+
+#include <QObject>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +55,28 @@ bool store_and_init(kvr::device* device, std::atomic<int>& field, int value, boo
     field.store(value, std::memory_order_relaxed);
     init();
     return true;
+}
+
+// How the published spectrum follows the frames of its ring.
+enum class averaging
+{
+    running,        // every frame publishes the mean of the frames held
+    running_shares, // the same, each frame divided by the count before it is summed
+    when_full,      // nothing until the ring is full, then the mean of all its frames
+};
+
+// Forwards the transform's setting and progress signals as the owner's own.
+// Direct: frames are processed in the thread that delivers them.
+template <class Owner>
+void forward_transform_signals(fft* t, Owner* owner)
+{
+    const auto direct = Qt::DirectConnection;
+    QObject::connect(t, &fft::frequency_changed, owner, &Owner::frequency_changed, direct);
+    QObject::connect(t, &fft::resolution_changed, owner, &Owner::resolution_changed, direct);
+    QObject::connect(t, &fft::window_changed, owner, &Owner::window_changed, direct);
+    QObject::connect(t, &fft::lines_changed, owner, &Owner::lines_changed, direct);
+    QObject::connect(t, &fft::overlap_changed, owner, &Owner::overlap_changed, direct);
+    QObject::connect(t, &fft::progress, owner, &Owner::progress, direct);
 }
 
 // The frames behind a moving mean over the last `average` frames, as a view
@@ -102,6 +127,34 @@ struct frame_ring
         return percent;
     }
 
+    // One frame: points `output` at the frame to write, has `calculate` fill
+    // it and publishes by `rule`; the percent of the ring filled with it. A
+    // calculation may rebuild the ring (an order search moving its reference):
+    // the running mean counts the frames as the ring stands after it, the
+    // mean of shares as it stood before.
+    template <class Calculate>
+    double step(frame*& output, frame& published, averaging rule, Calculate&& calculate)
+    {
+        const int before = count();
+        output = target(published);
+        calculate();
+        if (average > 1) {
+            switch (rule) {
+            case averaging::running:
+                mean(count(), published);
+                break;
+            case averaging::running_shares:
+                mean_of_shares(before, published);
+                break;
+            case averaging::when_full:
+                if (full)
+                    mean(average, published);
+                break;
+            }
+        }
+        return advance();
+    }
+
     // published[n] = the mean of line n over the first `count` frames.
     void mean(int count, frame& published) const
     {
@@ -111,6 +164,20 @@ struct frame_ring
             for (int s = 0; s < count; ++s)
                 add(sum, frames[std::size_t(s)][n]);
             published[n] = divide(sum, double(count));
+        }
+    }
+
+    // published[n] = the sum over the first `count` frames of line n / count,
+    // frame by frame.
+    void mean_of_shares(int count, frame& published) const
+    {
+        const std::size_t L = published.size();
+        Line* out = published.data();
+        std::fill(out, out + L, Line{});
+        for (int s = 0; s < count; ++s) {
+            const Line* slot = frames[std::size_t(s)].data();
+            for (std::size_t n = 0; n < L; ++n)
+                add(out[n], divide(slot[n], double(count)));
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "own_block.h"
 
+#include <kvr_core/setting_entry.h>
+
 #include <QCoreApplication>
 #include <QDomElement>
 
@@ -93,15 +95,10 @@ void stage_filter::load(const QDomElement& element)
 QJsonObject stage_filter::settings() const
 {
     QJsonObject s = analog_data::settings();
+    // The kind's class name is its translation context.
     s.insert(QStringLiteral("20_taps"),
-             QJsonObject{
-                 {QStringLiteral("type"), QStringLiteral("double")},
-                 {QStringLiteral("value"), taps()},
-                 {QStringLiteral("min"), 1},
-                 {QStringLiteral("max"), max_taps},
-                 {QStringLiteral("prec"), 0},
-                 // The kind's class name is its translation context.
-                 {QStringLiteral("label"), QCoreApplication::translate(metaObject()->className(), "Taps")}});
+             setting_entry::number(taps(), 1, max_taps, 0,
+                                   QCoreApplication::translate(metaObject()->className(), "Taps")));
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kvr_math/density_settings.h"
 #include "kvr_math/fft.h"
 #include "kvr_math/kvr_math_global.h"
 
@@ -22,7 +23,7 @@ namespace kvr::math {
 // window, DC halved, averaged as the power density is. A frame pair is used
 // only when both transforms have consumed the same number of samples, so both
 // channels must be delivered by one thread (as the inputs of one device are).
-class KVR_MATH_EXPORT cpsd : public QObject, public std::vector<std::complex<double>>
+class KVR_MATH_EXPORT cpsd : public QObject, public std::vector<std::complex<double>>, public density_settings
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -39,21 +40,12 @@ public:
     cpsd(kvr::math::fft* a, kvr::math::fft* b);
     ~cpsd() override;
 
-    double frequency() const;
-    double resolution() const;
-    kvr::math::fft::windows window() const;
-    int lines() const;
     double acq_time() const;
     int average() const { return m_average.load(std::memory_order_relaxed); }
 
-    void set_frequency(double value);
-    void set_resolution(double value);
-    void set_lines(int value);
-    void set_window(kvr::math::fft::windows value);
     void set_average(int value);
 
     kvr::analog_data* ad() const { return m_source; }
-    quint64 samples() const;
     // Percent of the averaging ring filled, as last emitted by acquired().
     double acq() const { return m_progress.load(std::memory_order_relaxed); }
     // Transform A's sample counter at the last calculation.
@@ -86,10 +78,9 @@ private slots:
 
 private:
     void connect_transforms(bool forward_progress);
+    void rebuild_frames() override { init(); }
 
     kvr::device* m_device = nullptr;
-    QPointer<kvr::math::fft> m_a;
-    QPointer<kvr::math::fft> m_b;
     std::atomic<bool> m_acquiring{true};
     std::atomic<int> m_average{8};
     int m_ring_average = 1; // the count the ring was built for

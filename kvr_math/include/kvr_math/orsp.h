@@ -2,6 +2,7 @@
 
 #include "kvr_math/fft.h"
 #include "kvr_math/kvr_math_global.h"
+#include "kvr_math/transform_settings.h"
 #include "kvr_math/units.h"
 
 #include <QObject>
@@ -29,7 +30,9 @@ namespace kvr::math {
 // threshold). Line n reads as order n / reference index. The object is the
 // sequence of (amplitude, phase in degrees) per line up to the highest order,
 // averaged over `average` frames. The published values are always linear.
-class KVR_MATH_EXPORT orsp : public QObject, public std::vector<std::pair<double, double>>
+class KVR_MATH_EXPORT orsp : public QObject,
+                             public std::vector<std::pair<double, double>>,
+                             public transform_settings
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -58,11 +61,6 @@ public:
     explicit orsp(kvr::analog_data* source);
     ~orsp() override;
 
-    double frequency() const;
-    double resolution() const;
-    kvr::math::fft::windows window() const;
-    int lines() const;
-    int overlap() const;
     int average() const { return m_average.load(std::memory_order_relaxed); }
     kvr::units unit() const { return kvr::units(m_unit.load(std::memory_order_relaxed)); }
     // One frame's time (not multiplied by the average).
@@ -74,11 +72,6 @@ public:
     // Line index of the first order.
     quint64 freq_idx() const { return m_reference.load(std::memory_order_relaxed); }
 
-    void set_frequency(double value);
-    void set_resolution(double value);
-    void set_window(kvr::math::fft::windows value);
-    void set_lines(int value);
-    void set_overlap(int value);
     void set_average(int value);
     void set_unit(kvr::units value);
     void set_threshold(double value);
@@ -90,8 +83,6 @@ public:
     void set_search_type(search_types value);
 
     kvr::analog_data* ad() const { return m_source; }
-    quint64 samples() const;
-    kvr::math::fft* transform() const { return m_transform.data(); }
     kvr::math::instant::freq* speed_measure() const { return m_speed.get(); }
 
 public slots:
@@ -128,7 +119,6 @@ private slots:
     void init();
 
 private:
-    QPointer<kvr::math::fft> m_transform;
     std::unique_ptr<kvr::math::instant::freq> m_speed;
     std::atomic<bool> m_acquiring{true};
     kvr::analog_data* m_source = nullptr;

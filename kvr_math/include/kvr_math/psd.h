@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kvr_math/density_settings.h"
 #include "kvr_math/fft.h"
 #include "kvr_math/kvr_math_global.h"
 
@@ -21,7 +22,7 @@ namespace kvr::math {
 // power), DC halved, K the line count. With average > 1 nothing is published
 // until the ring of frames is full; then each frame publishes the moving mean.
 // The object is the published density, one value per line, DC first.
-class KVR_MATH_EXPORT psd : public QObject, public std::vector<double>
+class KVR_MATH_EXPORT psd : public QObject, public std::vector<double>, public density_settings
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -38,26 +39,17 @@ public:
     explicit psd(kvr::math::fft* transform);
     ~psd() override;
 
-    double frequency() const;
-    double resolution() const;
-    kvr::math::fft::windows window() const;
-    int lines() const;
     double acq_time() const;
     int average() const { return m_average.load(std::memory_order_relaxed); }
 
-    void set_frequency(double value);
-    void set_resolution(double value);
-    void set_lines(int value);
-    void set_window(kvr::math::fft::windows value);
     void set_average(int value);
 
     kvr::analog_data* ad() const { return m_source; }
-    quint64 samples() const;
     // Percent of the averaging ring filled, as last emitted by acquired().
     double acq() const { return m_progress.load(std::memory_order_relaxed); }
     // The transform's sample counter at the last calculation.
     quint64 cnt() const { return m_stamp.load(std::memory_order_relaxed); }
-    kvr::math::fft* transform() const { return m_transform.data(); }
+    kvr::math::fft* transform() const { return m_a.data(); }
 
 public slots:
     void stop_acq();
@@ -86,9 +78,9 @@ private slots:
 
 private:
     void connect_transform(bool forward_progress);
+    void rebuild_frames() override { init(); }
 
     kvr::device* m_device = nullptr;
-    QPointer<kvr::math::fft> m_transform;
     std::atomic<bool> m_acquiring{true};
     std::atomic<int> m_average{8};
     int m_ring_average = 1; // the count the ring was built for

@@ -2,6 +2,7 @@
 
 #include "kvr_math/fft.h"
 #include "kvr_math/kvr_math_global.h"
+#include "kvr_math/transform_settings.h"
 #include "kvr_math/units.h"
 
 #include <QObject>
@@ -28,7 +29,7 @@ class psd;
 // Built to be subclassed: before_updating() and after_updating() run on every
 // new spectrum while the channel's device lock is held. Frames are processed in
 // the thread that delivers the channel's blocks; setters take the same lock.
-class KVR_MATH_EXPORT spec : public QObject, public std::vector<double>
+class KVR_MATH_EXPORT spec : public QObject, public std::vector<double>, public transform_settings
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -54,31 +55,19 @@ public:
     spec(types type, kvr::analog_data* source);
     ~spec() override;
 
-    double frequency() const;
-    double resolution() const;
-    kvr::math::fft::windows window() const;
-    int lines() const;
     int average() const { return m_average.load(std::memory_order_relaxed); }
-    int overlap() const;
     kvr::units unit() const { return kvr::units(m_unit.load(std::memory_order_relaxed)); }
     kvr::units get_unit() const { return unit(); }
     // average x the time between two frames.
     double acq_time() const;
     double acq_time_buf() const;
 
-    void set_frequency(double value);
-    void set_resolution(double value);
-    void set_window(kvr::math::fft::windows value);
-    void set_lines(int value);
     void set_average(int value);
-    void set_overlap(int value);
     void set_unit(kvr::units value);
 
     kvr::analog_data* ad() const;
     types type() const { return types(m_type.load(std::memory_order_relaxed)); }
     void set_type(types value);
-    quint64 samples() const;
-    kvr::math::fft* transform() const { return m_transform.data(); }
     // The envelope (2M samples, the upper half zero) behind the last envelope
     // spectrum; empty for other types. Read under the device's input lock
     // while acquisition runs.
@@ -126,7 +115,6 @@ private:
     void amplitude(const std::complex<double>* y, std::size_t count);
     void envelope();
 
-    QPointer<kvr::math::fft> m_transform;
     std::atomic<bool> m_acquiring{true};
     std::atomic<int> m_average{1};
     std::atomic<int> m_unit{int(kvr::unit_linear)};
