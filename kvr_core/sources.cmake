@@ -13,6 +13,7 @@ set(KVR_CORE_PUBLIC
     include/kvr_core/logger.h
     include/kvr_core/selection_data_model.h
     include/kvr_core/selection_list.h
+    include/kvr_core/setting_entry.h
     include/kvr_core/thread_sanitizer.h
 )
 set(KVR_CORE_SOURCES
@@ -25,4 +26,5 @@ set(KVR_CORE_SOURCES
     src/logger.cpp
     src/selection_data_model.cpp
     src/selection_list.cpp
+    src/setting_entry.cpp
 )

@@ -5,6 +5,7 @@ set(KVR_MATH_PUBLIC
     include/kvr_math/ceps.h
     include/kvr_math/cpsd.h
     include/kvr_math/delta_phase_spec.h
+    include/kvr_math/density_settings.h
     include/kvr_math/diff.h
     include/kvr_math/fft.h
     include/kvr_math/fftw_afc.h
@@ -71,6 +72,7 @@ set(KVR_MATH_PUBLIC
     include/kvr_math/spec.h
     include/kvr_math/spec_meas.h
     include/kvr_math/stage_filter.h
+    include/kvr_math/transform_settings.h
     include/kvr_math/units.h
     include/kvr_math/window_deque.h
 )
@@ -78,6 +80,7 @@ set(KVR_MATH_SOURCES
     src/ceps.cpp
     src/cpsd.cpp
     src/delta_phase_spec.cpp
+    src/density_settings.cpp
     src/device_of.h
     src/diff.cpp
     src/fft.cpp
@@ -148,5 +151,6 @@ set(KVR_MATH_SOURCES
     src/spec_meas.cpp
     src/spectrum_common.h
     src/stage_filter.cpp
+    src/transform_settings.cpp
     src/window_extreme.h
 )
