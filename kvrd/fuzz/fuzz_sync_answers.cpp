@@ -9,11 +9,8 @@
 // through the request's envelope and failure rules and then the parser of
 // its record kind, the way a real server's answers do.
 //
-// Input: the answers in the order the requests come, separated by lines
-// "%%". An answer that begins with three digits and a line feed has that
-// HTTP status and the rest as body; any other answer is a 200 with the
-// answer as body. Once the answers run out every request gets a 200 with
-// an empty body.
+// Input: the answers in the order the requests come, in the form of
+// fuzz_answer_peer.h.
 //
 // After the input, nothing may have been written outside the project's
 // folder (the server names files, recordings and folders).
@@ -29,6 +26,7 @@
 // phases is stopped after 3 s (the requests' own timeouts run at 1/100 of
 // their time), so an input costs at most about 6 s.
 
+#include "fuzz_answer_peer.h"
 #include "kvrd/data/project.h"
 #include "kvrd/data/sync/r_project.h"
 #include "kvrd/data/sync/sync_controller.h"
@@ -41,11 +39,8 @@
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,52 +70,6 @@ const char* const tree =
 const char* const projectFile = R"({"projectTitle": "Pump station", "version": 1,
     "projectUUID": "{7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d}", "useSync": true})";
 
-// The answers of the current input, and the next one to give.
-QList<QByteArray> answers;
-qsizetype nextAnswer = 0;
-
-QByteArray response()
-{
-    const QByteArray answer = nextAnswer < answers.size() ? answers.at(nextAnswer++) : QByteArray();
-    int status = 200;
-    QByteArray body = answer;
-    if (answer.size() >= 4 && answer.at(3) == '\n' && std::isdigit(uchar(answer.at(0))) &&
-        std::isdigit(uchar(answer.at(1))) && std::isdigit(uchar(answer.at(2)))) {
-        status = answer.left(3).toInt();
-        body = answer.mid(4);
-    }
-    if (status < 100)
-        status = 200;
-    return QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " Answer\r\n" +
-           "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-// Answers the first complete request of a connection and closes it.
-void serve(QTcpSocket* socket)
-{
-    auto* held = new QByteArray();
-    QObject::connect(socket, &QObject::destroyed, [held] { delete held; });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, held] {
-        *held += socket->readAll();
-        const qsizetype end = held->indexOf("\r\n\r\n");
-        if (end < 0 || held->isNull())
-            return;
-        qint64 length = 0;
-        for (const QByteArray& line : held->left(end).split('\n')) {
-            const QByteArray trimmed = line.trimmed();
-            if (trimmed.toLower().startsWith("content-length:"))
-                length = trimmed.mid(15).trimmed().toLongLong();
-        }
-        if (held->size() < end + 4 + length)
-            return;
-        *held = QByteArray();
-        socket->write(response());
-        socket->disconnectFromHost();
-    });
-}
-
 void write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -136,7 +85,7 @@ struct fixture
     QTemporaryDir folder{QDir(QStringLiteral("/dev/shm")).exists()
                              ? QStringLiteral("/dev/shm/kvrd_fuzz_sync_XXXXXX")
                              : QDir::tempPath() + QStringLiteral("/kvrd_fuzz_sync_XXXXXX")};
-    QTcpServer peer;
+    kvrd_fuzz::answer_peer peer;
     QString syncUrl;
     QString projectFolder;
 
@@ -146,15 +95,11 @@ struct fixture
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         kvrd::data::sync::sync_time_scale::factor = 0.01;
-        if (!folder.isValid() || !peer.listen(QHostAddress::LocalHost)) {
+        if (!folder.isValid() || !peer.listen()) {
             std::fprintf(stderr, "fuzz_sync_answers: no folder or no peer\n");
             std::abort();
         }
-        QObject::connect(&peer, &QTcpServer::newConnection, &peer, [this] {
-            while (QTcpSocket* socket = peer.nextPendingConnection())
-                serve(socket);
-        });
-        syncUrl = QStringLiteral("http://127.0.0.1:%1/api/sync").arg(peer.serverPort());
+        syncUrl = QStringLiteral("http://127.0.0.1:%1/api/sync").arg(peer.port());
         projectFolder = folder.filePath(QStringLiteral("project")) + QLatin1Char('/');
     }
 
@@ -221,26 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QCoreApplication app(argc, argv);
     static fixture f;
 
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    answers = input.isEmpty() ? QList<QByteArray>() : input.split('\n');
-    // Lines back into answers: a line "%%" ends one.
-    {
-        QList<QByteArray> joined{QByteArray()};
-        bool first = true;
-        for (const QByteArray& line : std::as_const(answers)) {
-            if (line == "%%") {
-                joined.append(QByteArray());
-                first = true;
-                continue;
-            }
-            if (!first)
-                joined.last() += '\n';
-            joined.last() += line;
-            first = false;
-        }
-        answers = input.isEmpty() ? QList<QByteArray>() : joined;
-    }
-    nextAnswer = 0;
+    f.peer.setInput(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
 
     f.makeProject();
     {

@@ -1,13 +1,13 @@
 # The fuzz targets of the project library's readers; each run stops after
 # 20000 inputs or 30 s (less for the slower targets: the result transfer,
 # whose inputs each take a loopback exchange of some requests, and the object
-# tree; the project file and the sync answers, whose inputs each open a
-# project), whichever comes first.
+# tree; the project file, the sync answers and the result sync, whose
+# inputs each open a project), whichever comes first.
 kvr_add_fuzz_targets(kvrd
     SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/../fuzz" DIR_VARIABLE KVRD_DIR
     TARGETS recording_json devices_model points_model script_analysis http_request debug_frame
             result_transfer main_model
-            project_file sync_answers
+            project_file sync_answers result_sync
     RUNS 20000 MAX_TIME 30 TEST_TIMEOUT 120 EXTRA_ARGS -timeout=10 -rss_limit_mb=2048
     MAX_TIMES result_transfer=20 main_model=15
-              project_file=5 sync_answers=6)
+              project_file=5 sync_answers=6 result_sync=6)
