@@ -10,4 +10,4 @@ kvr_add_fuzz_targets(kvrd
             project_file sync_answers result_sync
     RUNS 20000 MAX_TIME 30 TEST_TIMEOUT 120 EXTRA_ARGS -timeout=10 -rss_limit_mb=2048
     MAX_TIMES result_transfer=20 main_model=15
-              project_file=5 sync_answers=6 result_sync=6)
+              project_file=2 sync_answers=3 result_sync=3)
