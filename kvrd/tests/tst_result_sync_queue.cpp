@@ -268,6 +268,45 @@ private slots:
         QCOMPARE(readJson(f.queueFile()).value("jobs").toArray().size(), 2);
     }
 
+    // A server's result whose metadata nests just within what a listing page
+    // may (found by the result sync fuzz target): queued, its record would
+    // nest one level deeper than the JSON reader takes, and the saved queue
+    // would leave every later service of the project unusable.
+    void metadataTheQueueCannotReadBackIsRefused()
+    {
+        sync_fixture f;
+        const auto page = [](int depth) {
+            return "{\"results\":[{\"category\":\"analizer\",\"point_uuid\":\"" + point_uuid.toLatin1() +
+                   "\",\"point_options\":{\"a\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}]}";
+        };
+        QJsonParseError parse{};
+        QJsonDocument::fromJson(page(1021), &parse);
+        QCOMPARE(parse.error, QJsonParseError::DeepNesting);
+        const QJsonObject deepest =
+            QJsonDocument::fromJson(page(1020)).object().value("results").toArray().at(0).toObject();
+        QVERIFY(!deepest.isEmpty());
+        const QJsonObject shallower =
+            QJsonDocument::fromJson(page(1019)).object().value("results").toArray().at(0).toObject();
+        {
+            result_sync_service service(f.project.get(), nullptr);
+            service_spies spies(&service);
+            service.enqueueDownload(shallower, false);
+            QCOMPARE(spies.lastQueue().size(), 1);
+            service.enqueueDownload(deepest, false);
+            QCOMPARE(spies.lastFailure(),
+                     QStringLiteral("The result metadata is nested too deeply for the transfer queue."));
+            QCOMPARE(spies.queue.size(), 1);
+            QCOMPARE(readJson(f.queueFile()).value("jobs").toArray().size(), 1);
+        }
+        result_sync_service again(f.project.get(), nullptr);
+        service_spies spies(&again);
+        QTest::qWait(50);
+        QVERIFY2(spies.failed.isEmpty(), qPrintable(spies.lastFailure()));
+        again.enqueueDeleteRemote(remoteIdentity());
+        QCOMPARE(spies.lastQueue().size(), 2);
+        QCOMPARE(spies.job(0).value("metadata").toObject(), shallower);
+    }
+
     void resumeWithNothingToDo_data()
     {
         QTest::addColumn<bool>("withCompleted");

@@ -170,10 +170,18 @@ void result_sync_service::_enqueue(const QString& direction, const QJsonObject& 
         {QLatin1String("stage"), tr("Waiting")},
     };
     const qint64 used = _jobsSize();
-    const qint64 added = compact(job).size();
+    const QByteArray record = compact(job);
+    const qint64 added = record.size();
     if (used + 4 * added > metadata_budget) {
         emit failed(
             tr("The transfer queue metadata limit has been reached. Remove completed operations first."));
+        return;
+    }
+    // The queue file must read back: a record nested deeper than the JSON
+    // reader takes (a server's result listed just within it) would make every
+    // later service of the project unusable.
+    if (QJsonDocument::fromJson("{\"jobs\":[" + record + "]}").isNull()) {
+        emit failed(tr("The result metadata is nested too deeply for the transfer queue."));
         return;
     }
     _jobs.append(job);
