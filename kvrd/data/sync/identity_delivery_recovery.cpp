@@ -141,9 +141,11 @@ void identity_delivery_recovery::next()
     QNetworkReply* reply = _network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     _reply = reply;
     reply->setReadBufferSize(maxAnswerBytes + 1);
+    // Aborted once readyRead() has returned: an abort from inside it lets Qt
+    // set a second error on the reply and warn about it.
     connect(reply, &QNetworkReply::readyRead, this, [reply] {
         if (reply->bytesAvailable() > maxAnswerBytes)
-            reply->abort();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     QTimer::singleShot(sync_time_scale::interval(answerTimeoutMs), reply, [reply] {
         if (!reply->isFinished())

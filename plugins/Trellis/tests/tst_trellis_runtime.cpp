@@ -334,8 +334,11 @@ private slots:
     {
         cluster c;
         unit_config a = unit(41), b = unit(41);
-        a.address = QStringLiteral("127.74.0.1");
-        b.address = QStringLiteral("127.74.0.2");
+        // Addresses of this run's own: the units keep the fixed port, and two
+        // runs at once would otherwise answer each other's runtime.
+        const int block = int(QCoreApplication::applicationPid() % 250) + 1;
+        a.address = QStringLiteral("127.74.%1.1").arg(block);
+        b.address = QStringLiteral("127.74.%1.2").arg(block);
         a.port = b.port = 41500;
         QVERIFY(c.sim.start({a, b}));
         c.run({a.address, b.address});
