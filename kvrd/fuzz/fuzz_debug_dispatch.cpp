@@ -26,6 +26,7 @@
 // (60 ms while turns are left and a connection is open), when the client has
 // ended, and after 1 s at the latest.
 
+#include "fuzz_support.h"
 #include "kvrd/data/sync/debug_producer_client.h"
 #include "kvrd/data/sync/debug_viewer_client.h"
 #include "sync_time_scale.h"
@@ -42,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -187,39 +187,20 @@ void runViewer(const service& s, quint8 options)
     client->stop();
 }
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Sockets are freed in later turns of the event loop, so libFuzzer's leak
     // check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
     // FUZZ_DEBUG_TRACE=1 prints what the clients send, for making seeds.
     script.trace = qEnvironmentVariableIntValue("FUZZ_DEBUG_TRACE") == 1;
-    if (!script.trace)
-        qInstallMessageHandler(quiet);
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv, script.trace ? nullptr : kvrd_fuzz::quiet);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_debug_dispatch";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_debug_dispatch");
     static service s;
 
     if (size == 0)
@@ -233,8 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         runViewer(s, data[0]);
     else
         runProducer(s, data[0]);
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvrd_fuzz::settle();
     return 0;
 }

@@ -16,6 +16,7 @@
 // input would look like a leak and cost a full scan; -rss_limit_mb still
 // catches memory that grows with the inputs.
 
+#include "fuzz_support.h"
 #include "kvrd/engine/io/http/http_server.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -60,9 +60,7 @@ QByteArray exchange(quint16 port, const char* data, qint64 size)
     received += client.readAll();
     client.abort();
     // Lets the server see the end of the connection and free its socket.
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvrd_fuzz::settle();
     return received;
 }
 
@@ -87,21 +85,12 @@ quint16 boundPort(kvrd::engine::io::http::http_server& server)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_http_request";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_http_request");
     static kvrd::engine::io::http::http_server server;
     static const quint16 port = boundPort(server);
 

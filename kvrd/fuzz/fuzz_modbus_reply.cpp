@@ -22,6 +22,8 @@
 // after it was sent, with the connection still up, would stall the client for
 // good: the target aborts on it as a hang.
 
+#include "fuzz_support.h"
+
 #include <kvrd/engine/io/modbus/modbus_tcp_master.h>
 
 #include <QCoreApplication>
@@ -35,7 +37,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -174,37 +175,19 @@ void run(const request_kind& kind, quint16 port)
     QJsonDocument(master.panelStatus()).toJson(QJsonDocument::Compact);
 }
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Sockets and replies are freed in later turns of the event loop, so
     // libFuzzer's leak check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
     // The client logs every configuration and failed reply.
-    qInstallMessageHandler(quiet);
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv, kvrd_fuzz::quiet);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_modbus_reply";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_modbus_reply");
     static QTcpServer peer;
     static const quint16 port = listen(peer);
 
@@ -213,8 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     current = exchange_state();
     current.reply = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     run(kinds[data[0] % std::size(kinds)], port);
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvrd_fuzz::settle();
     return 0;
 }

@@ -21,6 +21,7 @@
 // publication and the files written (one revision kept besides the applied
 // one); each input's exchange is stopped after 2 s.
 
+#include "fuzz_support.h"
 #include "kvrd/data/sync/point_config_client.h"
 
 #include <QCoreApplication>
@@ -37,7 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -147,37 +147,19 @@ struct fixture
     }
 };
 
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Replies and sockets are freed in later turns of the event loop, so
     // libFuzzer's leak check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
     // The client logs every answer it refuses.
-    qInstallMessageHandler(quiet);
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv, kvrd_fuzz::quiet);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_point_publication";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_point_publication");
     static fixture f;
 
     if (size == 0)
@@ -210,8 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
     }
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvrd_fuzz::settle();
     return 0;
 }

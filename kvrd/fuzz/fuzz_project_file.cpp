@@ -17,6 +17,7 @@
 // the model files and the database are the set-up's, so every open reads the
 // same small project.
 
+#include "fuzz_support.h"
 #include "kvrd/data/project.h"
 
 #include <QCoreApplication>
@@ -102,10 +103,7 @@ struct fixture
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_project_file";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_project_file");
     static fixture f;
 
     const QJsonDocument first =

@@ -25,25 +25,19 @@
 // the two phases is stopped after 3 s (the requests' own timeouts run at
 // 1/100 of their time), so an input costs at most about 6 s.
 
-#include "fuzz_answer_peer.h"
+#include "fuzz_support.h"
 #include "kvrd/data/project.h"
 #include "kvrd/data/sync/result_sync_service.h"
 #include "sync_time_scale.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QNetworkProxy>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -61,47 +55,16 @@ const char* const tree =
 const char* const projectFile = R"({"projectTitle": "Pump station", "version": 1,
     "projectUUID": "{7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d}", "useSync": true})";
 
-void write(const QString& path, const QByteArray& bytes)
+struct fixture : kvrd_fuzz::sync_project
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "fuzz_result_sync: cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-}
-
-struct fixture
-{
-    QTemporaryDir folder{QDir(QStringLiteral("/dev/shm")).exists()
-                             ? QStringLiteral("/dev/shm/kvrd_fuzz_results_XXXXXX")
-                             : QDir::tempPath() + QStringLiteral("/kvrd_fuzz_results_XXXXXX")};
-    kvrd_fuzz::answer_peer peer;
-    QString syncUrl;
-    QString projectFolder;
-
-    fixture()
+    fixture() : sync_project("fuzz_result_sync", QStringLiteral("kvrd_fuzz_results"))
     {
         // The log lines of the service and the database say nothing a finding needs.
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         kvrd::data::sync::sync_time_scale::factor = 0.01;
-        if (!folder.isValid() || !peer.listen()) {
-            std::fprintf(stderr, "fuzz_result_sync: no folder or no peer\n");
-            std::abort();
-        }
-        syncUrl = QStringLiteral("http://127.0.0.1:%1/api/sync").arg(peer.port());
-        projectFolder = folder.filePath(QStringLiteral("project")) + QLatin1Char('/');
     }
 
-    void makeProject() const
-    {
-        QDir(projectFolder).removeRecursively();
-        write(projectFolder + QStringLiteral("pump.kvrd"), projectFile);
-        write(projectFolder + QStringLiteral("pump_devices_model.json"), devices);
-        write(projectFolder + QStringLiteral("pump_points_model.json"), points);
-        write(projectFolder + QStringLiteral("pump_model.json"), tree);
-    }
+    void makeProject() const { writeProject({projectFile, devices, points, tree}); }
 };
 
 // Runs the event loop until the service is idle or 3 s have passed.
@@ -114,34 +77,18 @@ void runWhile(const result_sync_service& service)
     while (service.isRunning() && clock.elapsed() < 3000);
 }
 
-void settle()
-{
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The network objects are freed in later turns of the event loop, so
     // libFuzzer's leak check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_result_sync";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_result_sync");
     static fixture f;
 
     f.peer.setInput(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
@@ -159,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                              [&](const QJsonArray&, const QJsonArray& rows) { remote = rows; });
             QObject::connect(&service, &result_sync_service::queueChanged,
                              [&](const QJsonArray& jobs) { queued = !jobs.isEmpty(); });
-            settle();
+            kvrd_fuzz::settle();
             service.refresh(QJsonObject());
             runWhile(service);
 
@@ -170,21 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             service.stop();
             runWhile(service);
         }
-        settle();
+        kvrd_fuzz::settle();
 
         // The saved queue taken up again.
         bool unusable = false;
         {
             result_sync_service again(&project, nullptr);
             QObject::connect(&again, &result_sync_service::failed, [&](const QString&) { unusable = true; });
-            settle();
+            kvrd_fuzz::settle();
         }
-        settle();
+        kvrd_fuzz::settle();
         if (queued && unusable) {
             std::fprintf(stderr, "fuzz_result_sync: the saved queue cannot be taken up again\n");
             std::abort();
         }
     }
-    settle();
+    kvrd_fuzz::settle();
     return 0;
 }

@@ -15,6 +15,7 @@
 // becomes 8.6 s) and each transfer is stopped after 2 s, so an input costs at
 // most 4 s and the files written at most the input's length per request.
 
+#include "fuzz_support.h"
 #include "kvrd/data/sync/result_transfer_client.h"
 #include "sync_time_scale.h"
 
@@ -33,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -141,21 +141,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The network objects are freed in later turns of the event loop, so
     // libFuzzer's leak check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_result_transfer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_result_transfer");
     static fixture f;
 
     answer = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -164,8 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run(client, [&] { client.upload(f.server, f.manifest, f.uploads); });
     run(client, [&] { client.download(f.server, f.metadata, f.downloads); });
     QDir(f.downloads).removeRecursively();
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    kvrd_fuzz::settle();
     return 0;
 }

@@ -26,7 +26,7 @@
 // phases is stopped after 3 s (the requests' own timeouts run at 1/100 of
 // their time), so an input costs at most about 6 s.
 
-#include "fuzz_answer_peer.h"
+#include "fuzz_support.h"
 #include "kvrd/data/project.h"
 #include "kvrd/data/sync/r_project.h"
 #include "kvrd/data/sync/sync_controller.h"
@@ -35,18 +35,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QNetworkProxy>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -70,51 +65,22 @@ const char* const tree =
 const char* const projectFile = R"({"projectTitle": "Pump station", "version": 1,
     "projectUUID": "{7a8b9c0d-1e2f-4a3b-8c4d-5e6f7a8b9c0d}", "useSync": true})";
 
-void write(const QString& path, const QByteArray& bytes)
+struct fixture : kvrd_fuzz::sync_project
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "fuzz_sync_answers: cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-}
-
-struct fixture
-{
-    QTemporaryDir folder{QDir(QStringLiteral("/dev/shm")).exists()
-                             ? QStringLiteral("/dev/shm/kvrd_fuzz_sync_XXXXXX")
-                             : QDir::tempPath() + QStringLiteral("/kvrd_fuzz_sync_XXXXXX")};
-    kvrd_fuzz::answer_peer peer;
-    QString syncUrl;
-    QString projectFolder;
-
-    fixture()
+    fixture() : sync_project("fuzz_sync_answers", QStringLiteral("kvrd_fuzz_sync"))
     {
         // The log lines of every record and request say nothing a finding needs.
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         kvrd::data::sync::sync_time_scale::factor = 0.01;
-        if (!folder.isValid() || !peer.listen()) {
-            std::fprintf(stderr, "fuzz_sync_answers: no folder or no peer\n");
-            std::abort();
-        }
-        syncUrl = QStringLiteral("http://127.0.0.1:%1/api/sync").arg(peer.port());
-        projectFolder = folder.filePath(QStringLiteral("project")) + QLatin1Char('/');
     }
 
     // The project folder made anew.
     void makeProject() const
     {
-        QDir(projectFolder).removeRecursively();
-        write(projectFolder + QStringLiteral("pump.kvrd"), projectFile);
-        write(projectFolder + QStringLiteral("pump_devices_model.json"), devices);
-        write(projectFolder + QStringLiteral("pump_points_model.json"), points);
-        write(projectFolder + QStringLiteral("pump_model.json"), tree);
-        write(projectFolder + QStringLiteral("scripts/main.js"), "kvr.log('main');\n");
-        write(projectFolder + QStringLiteral("scripts/libs/tools.KVRLIB"),
-              QByteArray("\x01\x02\xff\x00kvr", 7));
-        write(projectFolder + QStringLiteral("daemonConfigs/p0.json"), "{\"point\": 0}\n");
+        writeProject({projectFile, devices, points, tree});
+        write(QStringLiteral("scripts/main.js"), "kvr.log('main');\n");
+        write(QStringLiteral("scripts/libs/tools.KVRLIB"), QByteArray("\x01\x02\xff\x00kvr", 7));
+        write(QStringLiteral("daemonConfigs/p0.json"), "{\"point\": 0}\n");
     }
 
     // Only the project folder in the private folder.
@@ -136,34 +102,18 @@ void runUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-void settle()
-{
-    for (int turn = 0; turn < 4; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The network objects are freed in later turns of the event loop, so
     // libFuzzer's leak check per input would scan after every input.
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    static char noLeakCheck[] = "-detect_leaks=0";
-    arguments.push_back(noLeakCheck);
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
-    return 0;
+    return kvrd_fuzz::noLeakCheck(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_sync_answers";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    kvrd_fuzz::application("fuzz_sync_answers");
     static fixture f;
 
     f.peer.setInput(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
@@ -216,9 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         controller.uploadAll();
         runUntil([&] { return ended && controller.isIdle(); });
-        settle();
+        kvrd_fuzz::settle();
     }
-    settle();
+    kvrd_fuzz::settle();
 
     if (!f.nothingOutside()) {
         std::fprintf(stderr, "fuzz_sync_answers: a file was written outside the project folder\n");
