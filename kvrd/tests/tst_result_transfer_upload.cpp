@@ -426,8 +426,11 @@ private slots:
         QTest::addColumn<qint64>("maxGap");
         const QByteArray future =
             QDateTime::currentDateTimeUtc().addSecs(130).toString(Qt::RFC2822Date).toLatin1();
-        QTest::newRow("seconds") << QByteArray("120") << 0.001 << qint64(112) << qint64(5000);
-        QTest::newRow("future-date") << future << 0.001 << qint64(100) << qint64(5000);
+        // One factor scales the stall watchdog too: at 0.01 it is 600 ms, which a
+        // sanitizer build on a loaded machine keeps to; at 0.001 (60 ms) a slow
+        // request timed out and used up the retries.
+        QTest::newRow("seconds") << QByteArray("120") << 0.01 << qint64(1120) << qint64(5000);
+        QTest::newRow("future-date") << future << 0.01 << qint64(1000) << qint64(5000);
         QTest::newRow("past-date") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << 0.01 << qint64(9)
                                    << qint64(1000);
         QTest::newRow("garbage") << QByteArray("soon") << 0.01 << qint64(9) << qint64(1000);

@@ -2,6 +2,8 @@
 // tracked futures, with gates that hold jobs on their threads.
 #include "vovezero/background_tasks.h"
 
+#include <kvr_core/thread_sanitizer.h>
+
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QMutex>
@@ -26,21 +28,43 @@ namespace {
 constexpr int gateTimeoutMs = 10000;
 
 // Holds a job on its thread until released; counts entries into the work.
+// Qt's semaphores are invisible to the thread sanitizer: each hand-over is
+// marked, so that what a job wrote before entering is seen as written before
+// whatever the test does once it has seen the job enter, and back.
 struct Gate
 {
     QSemaphore entered;
     QSemaphore released;
     std::atomic<int> calls{0};
 
-    bool waitEntered(int n = 1) { return entered.tryAcquire(n, gateTimeoutMs); }
-    void release(int n = 1) { released.release(n); }
+    bool waitEntered(int n = 1)
+    {
+        const bool ok = entered.tryAcquire(n, gateTimeoutMs);
+        KVR_TSAN_ACQUIRE(&entered);
+        return ok;
+    }
+    void enter()
+    {
+        KVR_TSAN_RELEASE(&entered);
+        entered.release();
+    }
+    void release(int n = 1)
+    {
+        KVR_TSAN_RELEASE(&released);
+        released.release(n);
+    }
+    void waitReleased()
+    {
+        released.tryAcquire(1, gateTimeoutMs);
+        KVR_TSAN_ACQUIRE(&released);
+    }
 
     BackgroundTasks::Work work(Result result = {{"success", true}})
     {
         return [this, result](const BackgroundTasks::CancelFlag&, const BackgroundTasks::Progress&) {
             ++calls;
-            entered.release();
-            released.tryAcquire(1, gateTimeoutMs);
+            enter();
+            waitReleased();
             return result;
         };
     }
@@ -90,11 +114,11 @@ private slots:
             [&](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
                 workThread = QThread::currentThread();
                 seenFlag = cancel;
-                gate.entered.release();
-                gate.released.tryAcquire(1, gateTimeoutMs);
+                gate.enter();
+                gate.waitReleased();
                 progress(50, "Половина");
-                gate.entered.release();
-                gate.released.tryAcquire(1, gateTimeoutMs);
+                gate.enter();
+                gate.waitReleased();
                 return Result{{"success", true}, {"value", 42}};
             },
             done.callback());
@@ -204,11 +228,11 @@ private slots:
         const QString id = tasks.submit(
             "running",
             [&](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
-                gate.entered.release();
+                gate.enter();
                 while (!cancel->load())
                     QThread::msleep(1);
                 progress(90, "Останавливается");
-                gate.released.tryAcquire(1, gateTimeoutMs);
+                gate.waitReleased();
                 return Result{{"success", false}, {"stoppedAt", 90}};
             },
             done.callback());
@@ -389,8 +413,8 @@ private slots:
             "a",
             [&](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
                 flagOfA = cancel;
-                a.entered.release();
-                a.released.tryAcquire(1, gateTimeoutMs);
+                a.enter();
+                a.waitReleased();
                 progress(99, "late");
                 flagSeenAtEnd = cancel->load();
                 workEnded = true;

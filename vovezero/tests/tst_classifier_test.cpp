@@ -131,7 +131,9 @@ void TestClassifierTest::acceptedRoad()
         QVERIFY2(QList<int>({1, 8, 92, 95, 96}).contains(value), qPrintable(QString::number(value)));
     for (int seconds : estimates)
         QVERIFY(seconds >= 0);
-    QVERIFY(snapshots().isEmpty());
+    // The snapshot goes with the job, which the pool thread drops just after
+    // the finish is reported.
+    QTRY_VERIFY(snapshots().isEmpty());
 
     // The result with the members the test adds; its file is the request's argument.
     const QVariantMap result = reply.value("result").toMap();

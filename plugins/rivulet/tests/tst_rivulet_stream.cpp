@@ -261,7 +261,17 @@ void tst_rivulet_stream::burst_after_stall_arrives_whole()
     QSignalSpy lost_buffer(s.driver.get(), &kvr::hw::adc::lost_buffer);
     const size_t before = s.capture.frames();
     s.sim.call([](Zevaziru_service& z) { z.slot(0)->set_stalled(false); });
-    QTRY_VERIFY_WITH_TIMEOUT(s.capture.frames() >= before + size_t(2.5 * rate), 5000);
+    // The service's clock ran on through the stall, so half a second after it
+    // resumes it has sent the whole burst and more; every one of those frames
+    // must arrive. Each side is waited for apart, bounded well beyond what a
+    // sanitizer build on a loaded machine needs: the service's pace is real
+    // time, the driver's depends on the load.
+    const size_t want = before + size_t(2.5 * rate);
+    const auto sent = [&s] {
+        return s.sim.call([](Zevaziru_service& z) { return z.slot(0)->frames_sent(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sent() >= qint64(want), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.capture.frames() >= want, 30000);
     QCOMPARE(lost_buffer.count(), 0);
     QString why;
     QVERIFY2(counter_run(s.capture.samples(), 4, 0, &why), qPrintable(why));
