@@ -94,7 +94,7 @@ void result_sync_service::_execute()
                 result_local_store::exportResult(path, metadata, directory, snapshot, error, cancel);
             return outcome(ok, error, snapshot);
         },
-        [this, upload, path](const QJsonObject& exported) {
+        [this, upload](const QJsonObject& exported) {
             if (!succeeded(exported)) {
                 _fail(errorOf(exported));
                 return;
@@ -103,21 +103,7 @@ void result_sync_service::_execute()
                 _preparedUpload(exported);
                 return;
             }
-            const QJsonObject snapshot = exported.value(QLatin1String("data")).toObject();
-            _work(
-                [path, snapshot](std::atomic<bool>* cancel) {
-                    QString error;
-                    const bool ok = result_local_store::removeResult(path, snapshot, error, cancel);
-                    return outcome(ok, error, {});
-                },
-                [this](const QJsonObject& removed) {
-                    if (!succeeded(removed)) {
-                        _fail(errorOf(removed));
-                        return;
-                    }
-                    emit localResultsChanged();
-                    _finish(QString());
-                });
+            _removeLocal(exported.value(QLatin1String("data")).toObject());
         });
 }
 
@@ -167,8 +153,12 @@ void result_sync_service::_uploaded(const QJsonObject& receipt)
         _fail(tr("The uploaded version is no longer current or available. The local result was kept."));
         return;
     }
+    _removeLocal(job.value(QLatin1String("snapshot")).toObject());
+}
+
+void result_sync_service::_removeLocal(const QJsonObject& snapshot)
+{
     const QString path = _databasePath;
-    const QJsonObject snapshot = job.value(QLatin1String("snapshot")).toObject();
     _work(
         [path, snapshot](std::atomic<bool>* cancel) {
             QString error;

@@ -113,6 +113,8 @@ private:
     void _prepareDownload();
     void _importDownload(const QJsonObject& downloaded);
     void _deleteRemote(const QJsonObject& record);
+    // Removes the exported local version on the worker, then ends the job.
+    void _removeLocal(const QJsonObject& snapshot);
     void _transferProgress(qint64 done, qint64 total, const QString& stage);
     void _transferFailed(const QString& code, const QString& message);
     void _transferFinished(const QJsonObject& object);
