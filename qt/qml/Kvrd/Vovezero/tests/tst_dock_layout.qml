@@ -211,6 +211,27 @@ TestCase {
         compare(host.panels.a.parent, layout.parkingArea)
     }
 
+    // Any other type is a leaf; a leaf without a name and a node that is not
+    // an object register nothing; a tree deeper than the operations look is
+    // shown only down to that depth.
+    function test_node_kinds() {
+        const host = makeHost(["a", "b"])
+        const layout = host.layout
+        show(host, cut(1, 0.5, { type: "weird", panel: "a" }, cut(2, 0.5, pane(""), "b")))
+        compare(Object.keys(layout.slotItems), ["a"])
+        compare(host.panels.a.parent, layout.slotItems.a)
+        let deep = pane("p0")
+        for (let i = 1; i <= 5000; ++i)
+            deep = cut(i % 2 + 1, 0.5, deep, pane("p" + i))
+        layout.collapsiblePanels = true
+        show(host, deep)
+        const shown = Object.keys(layout.slotItems)
+        verify(shown.length > 50 && shown.length <= 102, shown.length + " slots")
+        compare(shown[shown.length - 1], "p5000")
+        show(host, pane("b"))
+        compare(Object.keys(layout.slotItems), ["b"])
+    }
+
     function test_slots_and_maximised_area() {
         const host = makeHost(["a", "b"])
         const layout = host.layout
@@ -386,8 +407,9 @@ TestCase {
         compare([frame.border.width, frame.z], [2, 2000])
         verify(Qt.colorEqual(frame.border.color, Theme.accentColor))
         tryVerify(() => frame.visible && frame.opacity > 0)
-        tryCompare(frame, "opacity", 0, 5000)
-        verify(!frame.visible)
+        // Only an opacity of exactly 0 hides it; compare would allow a rest.
+        tryVerify(() => !frame.visible, 5000)
+        compare(frame.opacity, 0)
         compare(layout.highlightedPanel, "b", "kept afterwards")
     }
 
