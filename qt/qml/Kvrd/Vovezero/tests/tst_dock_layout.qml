@@ -470,32 +470,45 @@ TestCase {
         compare(layout.slotItems.a.width, split.firstLoader.width)
     }
 
-    // Drags the root divider from its middle by `dx` with real mouse events.
-    function dragDivider(split, dx, steps) {
+    // Drags the root divider from its middle by `delta` along the split with
+    // real mouse events; answers the end point.
+    function dragDivider(split, delta, steps) {
         const divider = child(split, "dockDivider")
-        const x = divider.x + divider.width / 2
-        const y = split.height / 2
+        const horizontal = split.orientation === Qt.Horizontal
+        const x = horizontal ? divider.x + Math.floor(divider.width / 2) : Math.floor(split.width / 2)
+        const y = horizontal ? Math.floor(split.height / 2) : divider.y + Math.floor(divider.height / 2)
         mousePress(split, x, y)
         for (let i = 1; i <= steps; ++i)
-            mouseMove(split, x + dx * i / steps, y, -1, Qt.LeftButton)
-        return [x + dx, y]
+            mouseMove(split, horizontal ? x + delta * i / steps : x, horizontal ? y : y + delta * i / steps, -1,
+                      Qt.LeftButton)
+        return horizontal ? [x + delta, y] : [x, y + delta]
     }
 
-    function test_divider_drag_below_threshold_collapses() {
+    function test_divider_drag_below_threshold_collapses_data() {
+        return [
+            { tag: "first child to the left edge", orientation: 1, delta: -480, thin: "first", expected: [["a"], 2] },
+            { tag: "second child to the right edge", orientation: 1, delta: 471, thin: "second", expected: [["b"], 4] },
+            { tag: "first child to the top edge", orientation: 2, delta: -280, thin: "first", expected: [["a"], 1] },
+            { tag: "second child to the bottom edge", orientation: 2, delta: 271, thin: "second", expected: [["b"], 8] }
+        ]
+    }
+
+    function test_divider_drag_below_threshold_collapses(row) {
         const host = makeHost(["a", "b"])
         const layout = host.layout
         layout.collapsiblePanels = true
         layout.minimumSplitRatio = 0.02
-        const tree = cut(1, 0.5, pane("a"), pane("b"))
+        const tree = cut(row.orientation, 0.5, pane("a"), pane("b"))
         show(host, tree)
         const split = rootSplit(layout)
         const edits = spyOn(layout, "layoutEdited")
-        const end = dragDivider(split, -480, 8)
+        const end = dragDivider(split, row.delta, 8)
         compare(layout.activeResizeCount, 1)
-        compare(split.firstLoader.width, 20)
+        const loader = row.thin === "first" ? split.firstLoader : split.secondLoader
+        compare(row.orientation === 1 ? loader.width : loader.height, 20)
         mouseRelease(split, end[0], end[1])
         compare(layout.activeResizeCount, 0)
-        compare(host.requests, [[["a"], 2]])
+        compare(host.requests, [row.expected])
         compare([tree.ratio, edits.count], [0.5, 0])
     }
 
@@ -538,10 +551,12 @@ TestCase {
         const layout = host.layout
         show(host, cut(1, 0.5, pane("a"), pane("b")))
         const split = rootSplit(layout)
+        const edits = spyOn(layout, "layoutEdited")
         const end = dragDivider(split, 60, 3)
         compare(layout.activeResizeCount, 1)
         show(host, cut(2, 0.5, pane("b"), pane("a")))
         tryCompare(layout, "activeResizeCount", 0)
+        compare(edits.count, 0, "the gone split stores no ratio")
         mouseRelease(testCase, end[0], end[1])
         compare(layout.activeResizeCount, 0)
     }

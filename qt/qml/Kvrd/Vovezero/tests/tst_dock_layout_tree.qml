@@ -327,7 +327,10 @@ TestCase {
             { tag: "target not in the tree: the rebuilt tree without the panel",
               tree: cut(1, 0.95, pane("a"), pane("b"), "k"), args: ["zz", 1, true, 0.4, false],
               expected: cut(1, 0.82, pane("a"), pane("b")) },
-            { tag: "target not in a leaf", tree: pane("a"), args: ["zz", 1, true, 0.4, false], expected: pane("a") }
+            { tag: "target not in a leaf", tree: pane("a"), args: ["zz", 1, true, 0.4, false], expected: pane("a") },
+            { tag: "split without second: the panel once, no hole",
+              tree: { type: "split", orientation: 1, ratio: 0.5, first: pane("a") }, args: ["a", 2, true, 0.4, false],
+              expected: cut(2, 0.4, pane("x"), pane("a")) }
         ]
     }
 
