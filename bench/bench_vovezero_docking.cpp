@@ -1,0 +1,267 @@
+// The docking area hosted offscreen in a QQmlEngine, next to its floors:
+// dockPlacement over 11 registered slots against a walk of the same slots that
+// only reads their geometry; a rebuild and publication of the default
+// 11-panel tree (its two timers fired directly) against creating and
+// destroying as many bare Items as the built tree holds; and the step that
+// re-parents the 11 host-owned panel items into their new slots against
+// re-parenting them between bare Items.
+#include "bench_floor.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr char benchQml[] = R"(
+import QtQuick
+import Kvrd.Vovezero
+Item {
+    id: root
+    width: 1600
+    height: 1000
+    readonly property var panelNames: ["route", "records", "signal", "oscilloscope", "spectrum", "trends",
+                                       "markers", "mnemonic", "messages", "pointTable", "liveSpectrum"]
+    property var panels: []
+    property int treeItems: 0
+
+    DockLayout { id: dock; anchors.fill: parent }
+    Item { id: bareHost; width: 100; height: 100 }
+    Component { id: bareItem; Item { width: 10; height: 10 } }
+    Component { id: panelItem; Item { property string name: "" } }
+
+    function pane(name) { return { type: "panel", panel: name } }
+    function cut(orientation, ratio, first, second, ratioKey) {
+        const split = { type: "split", orientation: orientation, ratio: ratio, first: first, second: second }
+        if (ratioKey !== undefined)
+            split.ratioKey = ratioKey
+        return split
+    }
+    function tabs(names, active) { return { type: "tabs", panels: names, activePanel: active } }
+    function defaultTree() {
+        return cut(1, 0.22, tabs(["route", "records"], "route"),
+                   cut(1, 0.7, cut(2, 0.55, tabs(["spectrum", "signal", "oscilloscope"], "spectrum"),
+                               cut(1, 0.5, tabs(["trends", "markers"], "trends"), pane("mnemonic"), "bottom")),
+                       cut(2, 0.5, tabs(["pointTable", "liveSpectrum"], "pointTable"), pane("messages"))), "root")
+    }
+
+    // A fresh tree built and published, with both timers fired by hand.
+    function rebuildOnce() {
+        dock.layoutTree = defaultTree()
+        dock.rebuildTimer.stop()
+        dock.buildPendingTree()
+        dock.publishLayoutTimer.stop()
+        dock.publishPendingTree()
+        return dock.slotRevision
+    }
+
+    function countItems(item) {
+        let n = 1
+        for (let i = 0; i < item.children.length; ++i)
+            n += countItems(item.children[i])
+        return n
+    }
+
+    function setUp() {
+        for (const name of panelNames)
+            panels.push(panelItem.createObject(root, { name: name }))
+        rebuildOnce()
+        treeItems = dock.rootNode.item ? countItems(dock.rootNode.item) : 0
+        reparentPanels()
+        return Object.keys(dock.slotItems).length
+    }
+
+    function bareItems() {
+        const made = []
+        for (let i = 0; i < treeItems; ++i)
+            made.push(bareItem.createObject(bareHost))
+        for (const item of made)
+            item.destroy()
+        return made.length
+    }
+
+    function reparentPanels() {
+        for (const panel of panels)
+            panel.parent = dock.slotForPanel(panel.name)
+        return panels.length
+    }
+
+    function reparentFloor(flip) {
+        const target = flip ? bareHost : root
+        for (const panel of panels)
+            panel.parent = target
+        return panels.length
+    }
+
+    function placement(i) {
+        const p = dock.mapToGlobal(37 + (i * 97) % 1520, 23 + (i * 61) % 950)
+        return dock.dockPlacement("messages", p.x, p.y)
+    }
+
+    function placementFloor(i) {
+        const p = dock.mapToGlobal(37 + (i * 97) % 1520, 23 + (i * 61) % 950)
+        let area = 0
+        for (const name in dock.slotItems) {
+            const slot = dock.slotItems[name]
+            if (slot && slot.visible && slot.width > 0 && slot.height > 0)
+                area += slot.width * slot.height + p.x
+        }
+        return area
+    }
+}
+)";
+
+struct Bench
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    int slotCount = 0;
+
+    Bench()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(benchQml, QUrl(QStringLiteral("file:///kvr-bench/Docking.qml")));
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!root)
+            qFatal("bench component: %s", qPrintable(component.errorString()));
+        root->setParentItem(window.contentItem());
+        window.resize(1600, 1000);
+        slotCount = call("setUp").toInt();
+        if (slotCount != 11)
+            qFatal("bench component: %d slots registered, 11 expected", slotCount);
+    }
+
+    QVariant call(const char* method, const QVariant& a = QVariant())
+    {
+        QVariant result;
+        if (a.isValid())
+            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
+        else
+            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
+        return result;
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+void BM_placement_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("placementFloor", ++i));
+    g_floorNs["placement"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_placement_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_dock_placement(benchmark::State& state)
+{
+    Bench& b = bench();
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("placement", ++i));
+    setRatio(state, "placement", nsPerIteration(t0, state));
+    state.counters["slots"] = b.slotCount;
+}
+BENCHMARK(BM_dock_placement)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_bare_items_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(b.call("bareItems"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    g_floorNs["rebuild"] = nsPerIteration(t0, state);
+    state.counters["items"] = b.root->property("treeItems").toInt();
+}
+BENCHMARK(BM_bare_items_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_and_publish(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(b.call("rebuildOnce"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setRatio(state, "rebuild", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_rebuild_and_publish)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_reparent_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    bool flip = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("reparentFloor", flip = !flip));
+    g_floorNs["reparent"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_reparent_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Each iteration rebuilds untimed, then times the re-parenting of the 11
+// panel items into the slots of the new tree.
+void BM_reparent_panels(benchmark::State& state)
+{
+    Bench& b = bench();
+    double ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.call("rebuildOnce");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.call("reparentPanels"));
+        ns +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+    }
+    const double floor = g_floorNs["reparent"];
+    if (floor > 0 && state.iterations() > 0)
+        state.counters["ratio_to_floor"] = ns / double(state.iterations()) / floor;
+}
+BENCHMARK(BM_reparent_panels)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
+    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_bench.reset();
+    return 0;
+}

@@ -1,0 +1,523 @@
+import QtQuick
+// The style folder's Theme and controls; the linter of Qt 6.4 calls this
+// import unused, but this folder needs it at run time.
+import "../style"
+import "DockTree.js" as DockTree
+import "DockPlacement.js" as DockPlacement
+
+// A docking area: shows `layoutTree` as nested splits, tab groups and single
+// panels, built of DockNode items. It does not own the panels: a host binds
+// each panel item's parent to slotForPanel(name), and the items only move
+// between slots, so their inner state survives every rebuild. Panels that the
+// tree does not show sit in `parkingArea`; one panel may be shown over the
+// whole area (`maximizedPanel`).
+//
+// A rebuild builds the new tree invisibly in the second loader and publishes
+// it 32 ms later in one step: the registry of slots is swapped and the panels
+// move once. All tree assignments of one event-loop turn build one tree.
+//
+// The tree operations are pure functions over their arguments and this
+// layout's settings (DockTree.js); hosts compute new trees with them and
+// assign the result. Only rememberRatio, rememberTabSelection and
+// swapVisiblePanels change the current tree in place.
+Item {
+    id: layout
+
+    property var layoutTree: null
+    property var customPanelTitles: ({})
+    property var panelActionProvider: null
+    property bool collapsiblePanels: false
+    property real collapseThreshold: Theme.scaled(28)
+    property var panelMinimumWidths: ({})
+    property bool tabDraggingEnabled: false
+    property real minimumSplitRatio: 0.18
+    property var slotItems: Object.create(null)
+    property int slotRevision: 0
+    property int activeResizeCount: 0
+    property bool rebuilding: false
+    property var currentNode: null
+    property var pendingNode: null
+    property var pendingSlots: null
+    property var lockedPanels: ({})
+    property string maximizedPanel: ""
+    property string pendingHighlightPanel: ""
+    property string highlightedPanel: ""
+    property int highlightAttempts: 0
+
+    readonly property alias parkingArea: parking
+    readonly property alias maximizedArea: maximized
+    readonly property alias rootNode: firstLoader
+    readonly property alias nextNode: secondLoader
+    readonly property alias returnHighlight: highlightFrame
+    readonly property alias returnHighlightAnimation: highlightAnimation
+    readonly property alias minimumWidthTimer: widthTimer
+    readonly property alias highlightStartTimer: highlightTimer
+    readonly property alias publishLayoutTimer: publishTimer
+    readonly property alias rebuildTimer: buildTimer
+
+    // Ticks of highlightStartTimer after which a highlight that found no
+    // shown slot is given up.
+    readonly property int highlightTickLimit: 32
+
+    readonly property url dockNodeUrl: Qt.resolvedUrl("DockNode.qml")
+
+    readonly property var defaultPanelTitles: ({
+        route: "Маршрут",
+        records: "Записи точки",
+        spectrum: "Графики",
+        trends: "Мастер-значения",
+        signal: "Временной сигнал",
+        oscilloscope: "Осциллограф",
+        markers: "Маркеры",
+        liveSpectrum: "Спектроанализатор",
+        mnemonic: "Мнемосхема",
+        pointTable: "Таблица показателей",
+        object3d: "3D-модель",
+        messages: "Сообщения"
+    })
+
+    signal panelDragStarted(string panel, real globalX, real globalY, real pressOffsetX, real pressOffsetY)
+    signal panelDragUpdated(real globalX, real globalY)
+    signal panelDragFinished(string panel, real globalX, real globalY)
+    signal panelDragCanceled()
+    signal collapseRequested(var panels, int edge)
+    signal layoutEdited()
+
+    // Tree operations ---------------------------------------------------------
+
+    function treeConfig() {
+        return {
+            minimumSplitRatio: minimumSplitRatio,
+            collapsiblePanels: collapsiblePanels,
+            panelMinimumWidths: panelMinimumWidths,
+            lockedPanels: lockedPanels
+        }
+    }
+
+    function removePanel(node, panelName) {
+        return DockTree.removePanel(treeConfig(), node, panelName)
+    }
+
+    function containsPanel(node, panelName) {
+        return DockTree.containsPanel(node, panelName)
+    }
+
+    function containsAllPanels(node, panelNames) {
+        return DockTree.containsAllPanels(node, panelNames)
+    }
+
+    function collectPanels(node) {
+        return DockTree.collectPanels(node)
+    }
+
+    // Without `sourceTree` the current tree; an explicit null is an empty tree.
+    function panelPlacements(panelName, sourceTree) {
+        return DockTree.panelPlacements(treeConfig(), arguments.length < 2 ? layoutTree : sourceTree, panelName)
+    }
+
+    function insertBesidePanelGroup(node, panelName, placement, anchors) {
+        return DockTree.insertBesidePanelGroup(treeConfig(), node, panelName, placement, anchors)
+    }
+
+    function insertIntoTabs(node, panelName, anchors) {
+        return DockTree.insertIntoTabs(treeConfig(), node, panelName, anchors)
+    }
+
+    function treeWithPanelAtSavedPlacement(panelName, placements) {
+        return DockTree.treeWithPanelAtSavedPlacement(treeConfig(), layoutTree, panelName, placements)
+    }
+
+    function insertAtTarget(node, panelName, targetPanel, orientation, before, ratio, asTab) {
+        return DockTree.insertAtTarget(treeConfig(), node, panelName, targetPanel, orientation, before, ratio, asTab)
+    }
+
+    function treeWithoutPanel(panelName) {
+        return removePanel(layoutTree, panelName)
+    }
+
+    function treeWithPanel(panelName, targetPanel, orientation, before, ratio, asTab) {
+        return insertAtTarget(removePanel(layoutTree, panelName), panelName, targetPanel, orientation, before,
+                              boundedRatio(ratio), !!asTab)
+    }
+
+    function boundedRatio(value) {
+        return DockTree.boundedRatio(treeConfig(), value)
+    }
+
+    // Writes a dragged divider's share into the split record in place.
+    function rememberRatio(node, value) {
+        const split = DockTree.nodeOf(node)
+        if (!split)
+            return
+        const bounded = boundedRatio(value)
+        if (Math.abs(bounded - DockTree.numberOf(split.ratio)) < 0.0001)
+            return
+        split.ratio = bounded
+        layoutEdited()
+    }
+
+    function rememberTabSelection(panelName) {
+        DockTree.markTabSelection(layoutTree, DockTree.textOf(panelName), 0)
+        if (!rebuilding)
+            layoutEdited()
+    }
+
+    function nodeContainsLockedPanel(node) {
+        return DockTree.nodeContainsLockedPanel(treeConfig(), node)
+    }
+
+    function minimumNodeWidth(node) {
+        return DockTree.minimumNodeWidth(treeConfig(), node)
+    }
+
+    // Rebuild and publication --------------------------------------------------
+
+    function rebuild() {
+        rebuilding = true
+        buildTimer.restart()
+    }
+
+    function clearLoader(loader) {
+        loader.active = false
+        loader.source = ""
+    }
+
+    function buildPendingTree() {
+        publishTimer.stop()
+        const target = currentNode === firstLoader ? secondLoader : firstLoader
+        clearLoader(target)
+        pendingSlots = Object.create(null)
+        pendingNode = target
+        if (!DockTree.nodeOf(layoutTree)) {
+            // Every panel is parked at once, before the shown tree goes.
+            slotItems = Object.create(null)
+            slotRevision += 1
+            const shown = currentNode
+            currentNode = null
+            pendingNode = null
+            pendingSlots = null
+            if (shown)
+                clearLoader(shown)
+            rebuilding = false
+            return
+        }
+        target.active = true
+        target.setSource(dockNodeUrl, { manager: layout, nodeData: layoutTree })
+        if (target.status !== Loader.Ready || !target.item) {
+            clearLoader(target)
+            pendingNode = null
+            pendingSlots = null
+            rebuilding = false
+            return
+        }
+        publishTimer.restart()
+    }
+
+    function publishPendingTree() {
+        if (!pendingNode)
+            return
+        const previous = currentNode
+        currentNode = pendingNode
+        slotItems = pendingSlots
+        slotRevision += 1
+        pendingSlots = null
+        pendingNode = null
+        rebuilding = false
+        const root = currentNode.item
+        if (root && typeof root.activateLayout === "function")
+            root.activateLayout()
+        if (previous && previous !== currentNode)
+            clearLoader(previous)
+    }
+
+    // Slot registry ----------------------------------------------------------
+
+    function copySlots() {
+        const copy = Object.create(null)
+        for (const name in slotItems)
+            copy[name] = slotItems[name]
+        return copy
+    }
+
+    function registerSlot(panelName, item) {
+        const name = DockTree.textOf(panelName)
+        if (pendingSlots !== null) {
+            pendingSlots[name] = item
+            return
+        }
+        if (slotItems[name] === item)
+            return
+        const copy = copySlots()
+        copy[name] = item
+        slotItems = copy
+        slotRevision += 1
+    }
+
+    function unregisterSlot(panelName, item) {
+        const name = DockTree.textOf(panelName)
+        if (pendingSlots !== null && pendingSlots[name] === item) {
+            delete pendingSlots[name]
+            return
+        }
+        if (slotItems[name] !== item)
+            return
+        const copy = copySlots()
+        delete copy[name]
+        slotItems = copy
+        slotRevision += 1
+    }
+
+    function registeredSlot(panelName) {
+        const slot = slotItems[DockTree.textOf(panelName)]
+        return slot ? slot : null
+    }
+
+    function slotForPanel(panelName) {
+        const name = DockTree.textOf(panelName)
+        if (maximizedPanel !== "" && name === maximizedPanel)
+            return maximized
+        const slot = registeredSlot(name)
+        return slot ? slot : parking
+    }
+
+    function panelGeometry(panelName) {
+        const name = DockTree.textOf(panelName)
+        if (maximizedPanel !== "" && name === maximizedPanel)
+            return { width: maximized.width, height: maximized.height }
+        const slot = registeredSlot(name)
+        return slot ? { width: slot.width, height: slot.height } : null
+    }
+
+    function panelIsDocked(panelName) {
+        return containsPanel(layoutTree, panelName)
+    }
+
+    // A custom title wins when the map holds the name with any value but
+    // undefined; names are looked up as own keys only.
+    function panelTitle(panelName) {
+        const name = DockTree.textOf(panelName)
+        const custom = DockTree.nodeOf(customPanelTitles)
+        if (custom && DockTree.hasOwn(custom, name) && custom[name] !== undefined)
+            return DockTree.textOf(custom[name])
+        if (DockTree.hasOwn(defaultPanelTitles, name))
+            return defaultPanelTitles[name]
+        return name
+    }
+
+    function panelLocked(panelName) {
+        return DockTree.panelLocked(treeConfig(), panelName)
+    }
+
+    // Exchanges two panels shown as single-panel leaves, without a rebuild.
+    // The caller saves: layoutEdited is not emitted.
+    function swapVisiblePanels(firstName, secondName) {
+        const a = DockTree.textOf(firstName)
+        const b = DockTree.textOf(secondName)
+        const slotA = registeredSlot(a)
+        const slotB = registeredSlot(b)
+        if (!slotA || !slotB || a === b || maximizedPanel !== "")
+            return false
+        const leafA = DockTree.findLeaf(layoutTree, a, 0)
+        const leafB = DockTree.findLeaf(layoutTree, b, 0)
+        if (!leafA || !leafB)
+            return false
+        leafA.panel = b
+        leafB.panel = a
+        slotA.panelName = b
+        slotB.panelName = a
+        const copy = copySlots()
+        copy[a] = slotB
+        copy[b] = slotA
+        slotItems = copy
+        slotRevision += 1
+        return true
+    }
+
+    // Return highlight ---------------------------------------------------------
+
+    function highlightPanel(panelName) {
+        pendingHighlightPanel = DockTree.textOf(panelName)
+        highlightAttempts = 0
+        highlightTimer.restart()
+    }
+
+    function highlightTick() {
+        const slot = slotForPanel(pendingHighlightPanel)
+        if (slot !== parking && slot.visible && slot.width > 4 && slot.height > 4) {
+            highlightedPanel = pendingHighlightPanel
+            pendingHighlightPanel = ""
+            highlightTimer.stop()
+            highlightAnimation.restart()
+            return
+        }
+        highlightAttempts += 1
+        if (highlightAttempts >= highlightTickLimit) {
+            pendingHighlightPanel = ""
+            highlightTimer.stop()
+        }
+    }
+
+    // Minimum width check --------------------------------------------------------
+
+    function scheduleMinimumWidthCheck() {
+        if (collapsiblePanels)
+            widthTimer.restart()
+    }
+
+    // Asks the host to collapse the first panel (in key order of
+    // panelMinimumWidths) whose slot is narrower than its least width, towards
+    // the nearer side. One panel per check: the host's collapse rebuilds the
+    // tree, and the publication schedules the next check.
+    function checkMinimumWidths() {
+        if (!collapsiblePanels || rebuilding || activeResizeCount > 0)
+            return
+        const widths = DockTree.nodeOf(panelMinimumWidths)
+        if (!widths)
+            return
+        for (const name of Object.keys(widths)) {
+            const minimum = DockTree.numberOf(widths[name])
+            if (!(minimum > 0))
+                continue
+            const slot = slotForPanel(name)
+            if (slot === parking || !slot.visible || !(slot.width > 0) || slot.width + 1 >= minimum)
+                continue
+            const middle = slot.mapToItem(layout, slot.width / 2, 0)
+            collapseRequested([name], middle.x < width / 2 ? 2 : 4)
+            return
+        }
+    }
+
+    // Drop placement ---------------------------------------------------------
+
+    function dockPlacement(panelName, globalX, globalY) {
+        const p = mapFromGlobal(Number(globalX), Number(globalY))
+        const areas = []
+        for (const name in slotItems) {
+            const slot = slotItems[name]
+            if (!slot || !slot.visible || !(slot.width > 0) || !(slot.height > 0))
+                continue
+            const group = slot.tabGroup ? slot.tabGroup : null
+            const area = group ? group : slot
+            const origin = area.mapToItem(layout, 0, 0)
+            areas.push({
+                panel: name, x: origin.x, y: origin.y, width: area.width, height: area.height,
+                inTabs: group !== null, slotTop: slot.mapToItem(layout, 0, 0).y
+            })
+        }
+        return DockPlacement.placementAt(p.x, p.y, width, height, DockTree.nodeOf(layoutTree) !== null, areas)
+    }
+
+    onLayoutTreeChanged: rebuild()
+    onMaximizedPanelChanged: slotRevision += 1
+    onPanelMinimumWidthsChanged: scheduleMinimumWidthCheck()
+    onSlotRevisionChanged: scheduleMinimumWidthCheck()
+    onActiveResizeCountChanged: {
+        if (activeResizeCount === 0)
+            scheduleMinimumWidthCheck()
+    }
+    onRebuildingChanged: {
+        if (!rebuilding)
+            scheduleMinimumWidthCheck()
+    }
+    Component.onCompleted: rebuild()
+
+    Timer {
+        id: buildTimer
+        objectName: "rebuildTimer"
+        interval: 0
+        onTriggered: layout.buildPendingTree()
+    }
+
+    Timer {
+        id: publishTimer
+        objectName: "publishLayoutTimer"
+        interval: 32
+        onTriggered: layout.publishPendingTree()
+    }
+
+    Timer {
+        id: widthTimer
+        objectName: "minimumWidthTimer"
+        interval: 50
+        onTriggered: layout.checkMinimumWidths()
+    }
+
+    Timer {
+        id: highlightTimer
+        objectName: "highlightStartTimer"
+        interval: 16
+        repeat: true
+        onTriggered: layout.highlightTick()
+    }
+
+    Item {
+        id: parking
+        objectName: "parkingArea"
+        width: 1
+        height: 1
+        visible: false
+    }
+
+    Loader {
+        id: firstLoader
+        objectName: "rootNode"
+        anchors.fill: parent
+        active: false
+        asynchronous: false
+        visible: layout.maximizedPanel === ""
+        opacity: layout.currentNode === firstLoader ? 1 : 0
+        enabled: layout.currentNode === firstLoader
+    }
+
+    Loader {
+        id: secondLoader
+        objectName: "nextNode"
+        anchors.fill: parent
+        active: false
+        asynchronous: false
+        visible: layout.maximizedPanel === ""
+        opacity: layout.currentNode === secondLoader ? 1 : 0
+        enabled: layout.currentNode === secondLoader
+    }
+
+    Item {
+        id: maximized
+        objectName: "maximizedArea"
+        anchors.fill: parent
+        z: 100
+        visible: layout.maximizedPanel !== ""
+    }
+
+    PanelBorder {
+        id: highlightFrame
+        objectName: "returnHighlight"
+        parent: layout.slotForPanel(layout.highlightedPanel)
+        anchors.margins: 1
+        border.width: 2
+        border.color: Theme.accentColor
+        radius: Theme.forDensity(Theme.densityMode).panelRadius
+        opacity: 0
+        visible: opacity > 0
+    }
+
+    SequentialAnimation {
+        id: highlightAnimation
+        NumberAnimation {
+            target: highlightFrame
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 100
+        }
+        PauseAnimation {
+            duration: 250
+        }
+        NumberAnimation {
+            target: highlightFrame
+            property: "opacity"
+            to: 0
+            duration: Theme.panelHighlightDuration
+            easing.type: Easing.OutCubic
+        }
+    }
+}
