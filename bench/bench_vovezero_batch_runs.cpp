@@ -6,7 +6,7 @@
 // the runner or the database.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvr_script/engine_diagnostic.h>
 

@@ -6,9 +6,9 @@
 // - a records request answered from the summary cache, against a pool read of
 //   the same request (250 of 2000 stored rows).
 #include "bench_floor.h"
-#include "vovezero/kvrd_bridge.h"
+#include "vovezero/bridge/kvrd_bridge.h"
 
-#include "record_file_probe_table.h"
+#include "bridge/record_file_probe_table.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

@@ -9,7 +9,7 @@
 //   one filter under an active sort, against std::sort of the same indices by
 //   a plain double key.
 #include "bench_floor.h"
-#include "vovezero/object_catalog_model.h"
+#include "vovezero/catalog/object_catalog_model.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -4,7 +4,7 @@
 // - the verified copy of a 1 GiB recording in 256 KiB chunks, and its compare
 //   with an identical target, against a plain read/write loop of that chunk.
 #include "bench_floor.h"
-#include "device_exchange_jobs.h"
+#include "editor/device_exchange_jobs.h"
 
 #include <QCoreApplication>
 #include <QDir>

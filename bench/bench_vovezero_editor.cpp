@@ -6,8 +6,8 @@
 // - snapshot(): node records, point and device maps, device models;
 // - nodeAppearances(): one appearance per node UUID.
 #include "bench_floor.h"
-#include "vovezero/project_editor.h"
-#include "vovezero/project_session.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

@@ -3,8 +3,8 @@
 // sent to a Quick item through the application with the session's lock filter
 // and the Escape-key filter installed, against the same delivery with no
 // filter (the floor), reported as a ratio to the floor.
-#include "vovezero/escape_key_filter.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/escape_key_filter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -5,8 +5,8 @@
 // live tick, the span statistics over 10^6 samples, the fourteen mnemonic
 // metrics of 8 one-second rings and the publication of a 1024-line spectrum.
 
-#include "live_scope_math.h"
-#include "vovezero/recorder_controller.h"
+#include "recorder/live_scope_math.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include "bench_floor.h"
 

@@ -9,10 +9,10 @@
 //   QGuiApplication::notify;
 // - one render-signal handler of a window's frame state (lock and hash
 //   update), against a bare clock read.
-#include "vovezero/frame_state.h"
-#include "vovezero/log_model.h"
-#include "vovezero/performance_application.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/frame_state.h"
+#include "vovezero/log/log_model.h"
+#include "vovezero/log/performance_application.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QAbstractListModel>
 #include <QTemporaryDir>

@@ -6,10 +6,10 @@
 //   model, next to the same project without a model (the floor). Both run on
 //   the GUI thread: their time is the GUI stall of the build's finish.
 #include "bench_floor.h"
-#include "classifier_point_settings.h"
+#include "session/classifier_point_settings.h"
 #include "vovezero/classifier/algorithm.h"
 #include "vovezero/classifier/model_build.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

@@ -2,8 +2,8 @@
 // ratio_to_floor: an inspection of a cache of 10^4 files in 100 model folders
 // against a bare QDirIterator walk summing the sizes of the same tree.
 #include "bench_floor.h"
-#include "vovezero/model_cache_job.h"
-#include "vovezero/model_cache_protection.h"
+#include "vovezero/session/model_cache_job.h"
+#include "vovezero/session/model_cache_protection.h"
 
 #include <QCoreApplication>
 #include <QDir>

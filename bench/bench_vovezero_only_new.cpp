@@ -10,8 +10,8 @@
 // so it hands over less than the floor does.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
 
-#include "diagnostic_result_store.h"
-#include "vovezero/diagnostic_runner.h"
+#include "diagnostics/diagnostic_result_store.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 // - uniquePointLabel(): one pass over the point model;
 // - for scale, labelExists() once per candidate, a pass per candidate.
 #include "bench_floor.h"
-#include "project_editor_nodes.h"
-#include "vovezero/project_session.h"
+#include "editor/project_editor_nodes.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>

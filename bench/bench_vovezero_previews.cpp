@@ -7,7 +7,7 @@
 //   bare one-thread pool job that posts one queued call back.
 #include "../vovezero/src/preview/preview_cache.h"
 #include "../vovezero/src/preview/preview_task_p.h"
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_task.h"
 #include "vovezero/preview/preview_worker.h"
 

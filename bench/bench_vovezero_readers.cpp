@@ -10,12 +10,12 @@
 // - the open check of a project with a 50 MB model file, against a raw
 //   chunked read of the same files.
 #include "bench_floor.h"
-#include "vovezero/preview_builder.h"
-#include "vovezero/project_open_check.h"
-#include "vovezero/result_reader.h"
+#include "vovezero/bridge/result_reader.h"
+#include "vovezero/preview/preview_builder.h"
+#include "vovezero/session/project_open_check.h"
 
-#include "parsed_json_cache.h"
-#include "radix2_fft.h"
+#include "bridge/parsed_json_cache.h"
+#include "preview/radix2_fft.h"
 
 #include <kvrd/storage/local_storage.h>
 

@@ -4,7 +4,7 @@
 // floor: listing the folder and reading the 1000 candidates' headers.
 // Reported as ratio_to_floor.
 #include "bench_floor.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>

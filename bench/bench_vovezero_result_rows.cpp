@@ -2,7 +2,7 @@
 // (10 KB result, 100 KB debug document) written over a connection of its own
 // opened and removed per row, against the same replacing insert over one kept
 // connection.
-#include "diagnostic_result_store.h"
+#include "diagnostics/diagnostic_result_store.h"
 
 #include <kvrd/storage/local_storage.h>
 

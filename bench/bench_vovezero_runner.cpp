@@ -4,7 +4,7 @@
 // the end of the interval, the published results), against the same engine
 // class evaluating the same program over the same file without the runner.
 #include "bench_floor.h"
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvr_script/engine.h>
 #include <kvr_script/engine_diagnostic.h>

@@ -11,7 +11,7 @@
 //   scheme (forty chains of input, band-pass, RMS, sum and result), against
 //   a plain JSON.stringify of the same block list.
 #include "bench_floor.h"
-#include "vovezero/startup.h"
+#include "vovezero/startup/startup.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

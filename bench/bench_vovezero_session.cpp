@@ -6,8 +6,8 @@
 //   compact JSON file and its ".meta", the history scan), against Base64 and
 //   a plain write of the same bytes.
 #include "bench_floor.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/storage/local_storage.h>
 

@@ -3,7 +3,7 @@
 //   bare QThreadPool::start whose runnable posts one queued call back;
 // - 10^6 progress calls that repeat one (percent, text) pair inside a job,
 //   against 10^6 bare atomic loads.
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

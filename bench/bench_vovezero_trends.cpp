@@ -4,7 +4,7 @@
 // - the history of one series over 10^6 rows, against the bare query stepping
 //   through the same rows.
 #include "bench_floor.h"
-#include "vovezero/live_trend_database.h"
+#include "vovezero/recorder/live_trend_database.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,15 +1,15 @@
 // kvrd-vovezero: the start-up and shut-down road of the program. Every object
 // here is a local, built in the order below and destroyed in reverse order.
 
+#include "vovezero/bridge/kvrd_bridge.h"
 #include "vovezero/charts/chart_types.h"
-#include "vovezero/escape_key_filter.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/log_model.h"
-#include "vovezero/performance_application.h"
-#include "vovezero/performance_diagnostics.h"
-#include "vovezero/project_session.h"
-#include "vovezero/smoke_check.h"
-#include "vovezero/startup.h"
+#include "vovezero/log/log_model.h"
+#include "vovezero/log/performance_application.h"
+#include "vovezero/log/performance_diagnostics.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/escape_key_filter.h"
+#include "vovezero/startup/smoke_check.h"
+#include "vovezero/startup/startup.h"
 
 #include <QCommandLineParser>
 #include <QPointer>

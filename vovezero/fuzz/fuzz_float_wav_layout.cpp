@@ -2,7 +2,7 @@
 // the file; the expected format is read from where a canonical 44-byte header
 // keeps it, so that mutations of valid files reach the data chunk. A found
 // offset must leave exactly the expected frames to the end of the file.
-#include "float_wav_layout.h"
+#include "preview/float_wav_layout.h"
 
 #include <QBuffer>
 #include <QByteArray>

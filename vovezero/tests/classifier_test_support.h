@@ -6,7 +6,7 @@
 
 #include "classifier_settings_support.h"
 
-#include "classifier_point_settings.h"
+#include "session/classifier_point_settings.h"
 
 #include "vovezero/classifier/result_archive.h"
 

@@ -3,7 +3,7 @@
 // Arguments: project folder, project name, hardware folder, point UUID,
 // script name. Prints "started" once the batch runs.
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvr_script/engine.h>
 #include <kvrd/data/project.h>

@@ -4,8 +4,8 @@
 // object tree, recordings and stored results, and a pool filled with blocking
 // jobs so that reads wait in its queue.
 
-#include "vovezero/background_tasks.h"
-#include "vovezero/kvrd_bridge.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <kvrd/data/customTypes.h>
 #include <kvrd/data/mainModel/main_model.h>

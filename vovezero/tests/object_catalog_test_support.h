@@ -5,7 +5,7 @@
 // file ("storage/"), models over them checked by QAbstractItemModelTester, and
 // builders of entries, records and change files.
 
-#include "vovezero/object_catalog_model.h"
+#include "vovezero/catalog/object_catalog_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>

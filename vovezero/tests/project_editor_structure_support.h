@@ -4,7 +4,7 @@
 // (project_editor_test_support.h): replies, node lookups, the one change
 // protocol an edit runs, and the saved project read back by a new session.
 
-#include "project_editor_nodes.h"
+#include "editor/project_editor_nodes.h"
 #include "project_editor_test_support.h"
 
 #include <kvrd/data/mainModel/main_model.h>

@@ -20,8 +20,8 @@
 
 #include "session_test_support.h"
 
-#include "vovezero/project_editor.h"
-#include "vovezero/project_session.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/project.h>
 

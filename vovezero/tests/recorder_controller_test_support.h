@@ -8,8 +8,8 @@
 
 #include "session_test_support.h"
 
-#include "vovezero/project_session.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/project_session.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "../../kvrd/tests/records_test_support.h"
 #include "session_test_support.h"
 
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>

@@ -1,6 +1,6 @@
 // The task pool: order, cancellation, progress, failures, shutdown and the
 // tracked futures, with gates that hold jobs on their threads.
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <kvr_core/thread_sanitizer.h>
 

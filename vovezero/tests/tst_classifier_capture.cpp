@@ -1,9 +1,9 @@
 // The live metric capture into a new training CSV: the refusals of start, the
 // file format, pacing by the live tick, the waiting states, the limits and the
 // ways a capture ends with its rows kept.
-#include "vovezero/classifier_capture.h"
-#include "vovezero/project_session.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/classifier_capture.h"
+#include "vovezero/session/project_session.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -5,9 +5,9 @@
 
 #include "classifier_settings_support.h"
 
-#include "vovezero/background_tasks.h"
 #include "vovezero/classifier/model_build.h"
 #include "vovezero/classifier/row_ranges.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -7,8 +7,8 @@
 
 #include "vovezero/classifier/record_classification.h"
 #include "vovezero/classifier/row_ranges.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,8 +6,8 @@
 #include "classifier_test_support.h"
 #include "commit_interposer.h"
 
-#include "vovezero/background_tasks.h"
 #include "vovezero/classifier/record_classification.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>

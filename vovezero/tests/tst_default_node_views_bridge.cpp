@@ -3,8 +3,8 @@
 // a parent but no lastResult and no selectLastResults. The lines that need
 // those read empty, each failure is a warning in the log, and the other lines
 // show; without a node every line is empty.
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/startup.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/startup/startup.h"
 
 #include <kvrd/data/mainModel/main_model_item.h>
 

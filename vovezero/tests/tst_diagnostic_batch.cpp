@@ -4,7 +4,7 @@
 
 #include "kvrd_bridge_test_support.h"
 #include "tst_diagnostic_runner_support.h"
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <QFileInfo>
 #include <QSemaphore>

@@ -4,7 +4,7 @@
 // two channels.
 
 #include "tst_diagnostic_runner_support.h"
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <QSignalSpy>
 #include <QTest>

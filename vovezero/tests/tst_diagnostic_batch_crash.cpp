@@ -2,7 +2,7 @@
 // every completed row is there, and an only-new batch runs just the rest.
 
 #include "tst_diagnostic_runner_support.h"
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,9 +4,9 @@
 // checked condition by condition against a row that a real run stored.
 
 #include "tst_diagnostic_runner_support.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_editor.h"
-#include "vovezero/project_session.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/session/project_session.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,7 +5,7 @@
 // test points at a folder of its own.
 #include "file_size_limit.h"
 #include "session_test_support.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "tst_diagnostic_runner_support.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_session.h"
-#include "vovezero/startup.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/startup.h"
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 

@@ -4,9 +4,9 @@
 // playback, and the order of the published meta-object members.
 #include "tst_diagnostic_runner_support.h"
 
-#include <vovezero/diagnostic_runner.h>
-#include <vovezero/project_editor.h>
-#include <vovezero/project_session.h>
+#include <vovezero/diagnostics/diagnostic_runner.h>
+#include <vovezero/editor/project_editor.h>
+#include <vovezero/session/project_session.h>
 
 #include <kvr_core/analog_data.h>
 #include <kvr_hw/player.h>

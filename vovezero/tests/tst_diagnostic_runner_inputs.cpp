@@ -3,9 +3,9 @@
 // signal-range selections with their sidecar file, and the script list.
 #include "tst_diagnostic_runner_support.h"
 
-#include "diagnostic_signal_ranges.h"
+#include "diagnostics/diagnostic_signal_ranges.h"
 
-#include <vovezero/diagnostic_runner.h>
+#include <vovezero/diagnostics/diagnostic_runner.h>
 
 #include <kvr_hw/player.h>
 #include <kvr_script/engine_diagnostic.h>

@@ -3,8 +3,8 @@
 // runner's script list, atomic writes, and the builder model read back.
 #include "file_size_limit.h"
 #include "session_test_support.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_session.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/session/project_session.h"
 
 #include <QDir>
 #include <QJsonDocument>

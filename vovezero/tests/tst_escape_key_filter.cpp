@@ -1,7 +1,7 @@
 // Who gets a press of Escape: real offscreen windows declaring the names the
 // UI keeps (dockDragActive, workspaceDockController with embeddedDragPanel and
 // cancelEmbeddedDrag()), a main window and a secondary window.
-#include "vovezero/escape_key_filter.h"
+#include "vovezero/startup/escape_key_filter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // and the bridge's preview requests that use it.
 #include "kvrd_bridge_test_support.h"
 
-#include "../src/record_file_locator.h"
+#include "../src/bridge/record_file_locator.h"
 #include "preview_test_support.h"
 
 using namespace bridge_test;

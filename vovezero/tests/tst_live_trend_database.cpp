@@ -4,9 +4,9 @@
 // JavaScript.
 #include "session_test_support.h"
 
-#include "vovezero/live_trend_database.h"
-#include "vovezero/project_session.h"
-#include "vovezero/sidecar_path.h"
+#include "vovezero/recorder/live_trend_database.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/session/sidecar_path.h"
 
 #include <QDir>
 #include <QJSEngine>

@@ -1,7 +1,7 @@
 // The application log: capture of Qt messages, the logger's round trip into the
 // panel rows, the bounded queue and store, filters, copy, export and the
 // scenarios that shut the logger down, each in a child process of its own.
-#include "vovezero/log_model.h"
+#include "vovezero/log/log_model.h"
 
 #include <kvr_core/logger.h>
 

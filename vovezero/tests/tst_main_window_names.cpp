@@ -4,11 +4,11 @@
 // asked for through the header surviving a restart of the window in the
 // settings file, with the project-opened notice in the log file.
 #include "session_test_support.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/log_model.h"
-#include "vovezero/project_session.h"
-#include "vovezero/smoke_check.h"
-#include "vovezero/startup.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/log/log_model.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/smoke_check.h"
+#include "vovezero/startup/startup.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 // The prepared-model cache pass: which folders take part, what is deleted and
 // in which order, links, protection under a concurrent caller, cancellation.
 
-#include "vovezero/model_cache_job.h"
-#include "vovezero/model_cache_protection.h"
+#include "vovezero/session/model_cache_job.h"
+#include "vovezero/session/model_cache_protection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The project maintenance's cache part: the persisted limit, one job at a time,
 // the automatic limit check, protection marks, messages and cancellation.
 
-#include "vovezero/background_tasks.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

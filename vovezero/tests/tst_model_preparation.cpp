@@ -4,10 +4,10 @@
 
 #include "session_test_support.h"
 
-#include "vovezero/model_cache_protection.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
-#include "vovezero/quick3d_presence.h"
+#include "vovezero/session/model_cache_protection.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/quick3d_presence.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

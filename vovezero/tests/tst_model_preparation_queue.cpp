@@ -5,7 +5,7 @@
 
 #include "session_test_support.h"
 
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

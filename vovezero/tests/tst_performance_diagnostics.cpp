@@ -1,9 +1,9 @@
 // The performance report: switching, the file, the record format, stage
 // statistics and their limits, event-delivery timing, and the frame-phase rules
 // of a window's FrameState driven with chosen times.
-#include "vovezero/frame_state.h"
-#include "vovezero/performance_application.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/frame_state.h"
+#include "vovezero/log/performance_application.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // results, refused database writes, unsafe stored names and the folder opener.
 #include "records_session_support.h"
 
-#include "vovezero/project_editor.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>

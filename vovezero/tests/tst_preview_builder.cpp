@@ -2,7 +2,7 @@
 // (data/make_preview_references.py), every option and file check, the float
 // fast path against the WAV reader, the system's own recordings, lying or
 // truncated files, and cancellation.
-#include "vovezero/preview_builder.h"
+#include "vovezero/preview/preview_builder.h"
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>

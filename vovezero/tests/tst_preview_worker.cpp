@@ -4,7 +4,7 @@
 // order of the own pools, destruction mid-run, throwing builders, a random
 // load, and a program that exits with a preview still running.
 #include "preview_test_support.h"
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_worker.h"
 
 #include <QCoreApplication>

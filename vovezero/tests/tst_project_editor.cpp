@@ -2,11 +2,11 @@
 // protocol around every model change, and the default field sets.
 #include "project_editor_test_support.h"
 
-#include "vovezero/background_tasks.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/object_catalog_model.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/catalog/object_catalog_model.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/pointModels/points_item.h>

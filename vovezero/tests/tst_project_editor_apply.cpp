@@ -1,7 +1,7 @@
 // ProjectEditor::apply: refusals, the project's properties, tree nodes and
 // their parameters, points and devices swapped in whole, and a saved project
 // that shows the edits when reopened.
-#include "project_editor_nodes.h"
+#include "editor/project_editor_nodes.h"
 #include "project_editor_test_support.h"
 
 #include <kvrd/data/mainModel/main_model.h>

@@ -2,10 +2,10 @@
 // the background form (the editor's chained jobs on the real task pool) and
 // the synchronous one, with device folders built on disk.
 
-#include "device_exchange_jobs.h"
+#include "editor/device_exchange_jobs.h"
 #include "project_editor_test_support.h"
 
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>

@@ -1,7 +1,7 @@
 // Mobile recorder folders among the volumes, the route of a mobile device and
 // its export as a Windows-1251 route file.
 
-#include "device_folder.h"
+#include "editor/device_folder.h"
 #include "project_editor_test_support.h"
 
 #include <QtTest>

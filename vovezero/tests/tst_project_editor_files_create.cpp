@@ -8,10 +8,10 @@
 #include "commit_interposer.h"
 #include "project_editor_structure_support.h"
 
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/project_recent_store.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/project_recent_store.h"
 
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_model.h>

@@ -1,6 +1,6 @@
 // The project editor's node keys: lookup by key, the key of a node, search
 // by UUID and the removal of a point's placements, on a tree of its own.
-#include "project_editor_nodes.h"
+#include "editor/project_editor_nodes.h"
 
 #include <kvrd/data/mainModel/main_model_item.h>
 

@@ -7,7 +7,7 @@
 #include "project_editor_structure_support.h"
 #include "recovery_copy_failure.h"
 
-#include "vovezero/project_maintenance.h"
+#include "vovezero/session/project_maintenance.h"
 
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_model.h>

@@ -1,9 +1,9 @@
 // The project editor's read-only views: the snapshot (node records, points,
 // devices, device models, project properties) and the node appearances.
-#include "project_editor_nodes.h"
-#include "project_editor_recorder.h"
+#include "editor/project_editor_nodes.h"
+#include "editor/project_editor_recorder.h"
+#include "editor/project_editor_views.h"
 #include "project_editor_test_support.h"
-#include "project_editor_views.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

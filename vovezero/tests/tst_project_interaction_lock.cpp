@@ -2,8 +2,8 @@
 // an execution window declaring "projectExecutionStopSurface" with a focused
 // item "projectExecutionStopButton", and an ordinary window. The lock's
 // sources are driven through the session's stand-in seams.
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_session.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/session/project_session.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

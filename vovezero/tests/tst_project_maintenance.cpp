@@ -4,12 +4,12 @@
 // documents by the all-or-nothing writer.
 #include "session_test_support.h"
 
-#include "vovezero/background_tasks.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_editor.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

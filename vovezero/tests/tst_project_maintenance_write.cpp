@@ -7,7 +7,7 @@
 // models.
 #include "commit_interposer.h"
 
-#include "vovezero/project_maintenance.h"
+#include "vovezero/session/project_maintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>

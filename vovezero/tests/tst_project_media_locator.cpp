@@ -1,7 +1,7 @@
 // Project media names: refusal, the search order of the five folders and the
 // fallback below "media/".
 
-#include "vovezero/project_media_locator.h"
+#include "vovezero/session/project_media_locator.h"
 
 #include <QDir>
 #include <QFile>

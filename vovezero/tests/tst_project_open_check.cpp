@@ -1,7 +1,7 @@
 // The open check of a project's file set: every failure text, cancellation
 // from another thread, a database locked by another connection, files that
 // change while or after they are checked, and that nothing is ever written.
-#include "vovezero/project_open_check.h"
+#include "vovezero/session/project_open_check.h"
 
 #include <kvrd/storage/local_storage.h>
 

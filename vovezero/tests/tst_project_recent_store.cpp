@@ -4,8 +4,8 @@
 #include "session_test_support.h"
 #include "store_test_support.h"
 
-#include "vovezero/project_recent_store.h"
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_recent_store.h"
+#include "vovezero/session/project_session.h"
 
 #include <QDir>
 #include <QSettings>

@@ -3,14 +3,14 @@
 // the teardown and the detached second instance.
 #include "session_test_support.h"
 
-#include "vovezero/background_tasks.h"
-#include "vovezero/classifier_capture.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/project_editor.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/classifier_capture.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/project.h>
 

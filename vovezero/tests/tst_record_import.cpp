@@ -3,8 +3,8 @@
 // copies, refused database writes, an interrupted copy and letter-case paths.
 #include "records_session_support.h"
 
-#include "vovezero/project_editor.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

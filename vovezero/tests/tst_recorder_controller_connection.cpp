@@ -7,8 +7,8 @@
 
 #include "recorder_controller_test_support.h"
 
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_editor.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
 
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>

@@ -2,8 +2,8 @@
 // search and frame cutting, the reduced waveform and RMS of a live channel,
 // and the span statistics against references made by numpy/scipy.
 
-#include "../src/live_scope_math.h"
-#include "vovezero/recorder_controller.h"
+#include "../src/recorder/live_scope_math.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <QFile>
 #include <QJsonArray>

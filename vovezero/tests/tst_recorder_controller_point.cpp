@@ -4,7 +4,7 @@
 
 #include "recorder_controller_test_support.h"
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvr_hw/adc.h>
 #include <kvrd/data/customTypes.h>

@@ -6,7 +6,7 @@
 
 #include "recorder_record_test_support.h"
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvr_core/device.h>
 #include <kvr_hw/player_file_wav.h>

@@ -5,8 +5,8 @@
 
 #include "recorder_controller_test_support.h"
 
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/project_editor.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
 
 #include <kvrd/data/project.h>
 #include <kvrd/data/signalModels/devices_item.h>

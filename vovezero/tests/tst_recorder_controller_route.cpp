@@ -5,7 +5,7 @@
 
 #include "recorder_controller_test_support.h"
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

@@ -2,9 +2,9 @@
 // options and their clamps, the tag list and the sample search over chunks of
 // pairs, the snapshot merge, debug summaries and plot reads, bad stored data,
 // the parsed-JSON cache, the summary cache's revisions, and parallel reads.
-#include "vovezero/result_reader.h"
+#include "vovezero/bridge/result_reader.h"
 
-#include "../src/parsed_json_cache.h"
+#include "../src/bridge/parsed_json_cache.h"
 
 #include <kvrd/storage/local_storage.h>
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "vovezero/startup.h"
+#include "vovezero/startup/startup.h"
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 

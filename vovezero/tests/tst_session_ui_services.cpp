@@ -3,10 +3,10 @@
 // geometry forwarders.
 #include "file_size_limit.h"
 #include "session_test_support.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/project_session.h"
-#include "vovezero/route_node_drag.h"
-#include "vovezero/window_geometry_service.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/route_node_drag.h"
+#include "vovezero/startup/window_geometry_service.h"
 
 #include <kvrd/data/mainModel/main_model_item.h>
 

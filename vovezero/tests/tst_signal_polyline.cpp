@@ -6,7 +6,7 @@
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_path_cache.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QFile>
 #include <QGuiApplication>

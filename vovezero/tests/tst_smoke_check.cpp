@@ -2,8 +2,8 @@
 // codes of each step and the "[smoke]" road, with the session opening a
 // project from disk.
 #include "session_test_support.h"
-#include "vovezero/project_session.h"
-#include "vovezero/smoke_check.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/startup/smoke_check.h"
 
 #include <QElapsedTimer>
 #include <QQmlComponent>

@@ -5,7 +5,7 @@
 #include "vovezero/charts/chart_types.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/spectrum_line_model.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

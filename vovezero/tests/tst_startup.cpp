@@ -1,6 +1,6 @@
 // The decisions of the start-up road: environment, identity, command line,
 // root context and the load of the main window.
-#include "vovezero/startup.h"
+#include "vovezero/startup/startup.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -5,8 +5,8 @@
 #include "session_test_support.h"
 #include "store_test_support.h"
 
-#include "vovezero/project_session.h"
-#include "vovezero/sidecar_path.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/session/sidecar_path.h"
 
 #include <QDir>
 #include <QJSEngine>

@@ -2,7 +2,7 @@
 // the offscreen screens of data/geometry-screens.json: "Taskbar" (0,0
 // 1920x1040, a screen whose task bar leaves 1040 pixels) and "Secondary"
 // (1920,0 1280x800).
-#include "vovezero/window_geometry_service.h"
+#include "vovezero/startup/window_geometry_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -5,9 +5,9 @@
 #include "session_test_support.h"
 #include "store_test_support.h"
 
-#include "vovezero/project_session.h"
-#include "vovezero/sidecar_path.h"
-#include "vovezero/workspace_state_store.h"
+#include "vovezero/session/project_session.h"
+#include "vovezero/session/sidecar_path.h"
+#include "vovezero/session/workspace_state_store.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "polyline_builder.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
-#include "vovezero/performance_diagnostics.h"
-#include "vovezero/startup.h"
+#include "vovezero/log/performance_diagnostics.h"
+#include "vovezero/startup/startup.h"
 
 #include <QJSValue>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #include "vovezero/charts/spectrum_line_model.h"
 
 #include "vovezero/charts/prepared_spectrum_path.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QJSValue>
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "preview/preview_cache.h"
 #include "preview/preview_task_p.h"
-#include "vovezero/preview_builder.h"
-#include "vovezero/startup.h"
+#include "vovezero/preview/preview_builder.h"
+#include "vovezero/startup/startup.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "preview/preview_cache.h"
 #include "preview/preview_task_p.h"
-#include "vovezero/background_tasks.h"
+#include "vovezero/common/background_tasks.h"
 
 #include <QDebug>
 #include <QRunnable>

@@ -1,7 +1,7 @@
 // Frame timing of real Qt Quick windows: X server, xcb platform and OpenGL on
 // Mesa. Run once with the threaded and once with the basic render loop.
-#include "vovezero/performance_application.h"
-#include "vovezero/performance_diagnostics.h"
+#include "vovezero/log/performance_application.h"
+#include "vovezero/log/performance_diagnostics.h"
 
 #include <QFile>
 #include <QJsonDocument>

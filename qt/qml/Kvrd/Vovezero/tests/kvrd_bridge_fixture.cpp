@@ -1,6 +1,6 @@
 #include "kvrd_bridge_fixture.h"
 
-#include "vovezero/kvrd_bridge.h"
+#include "vovezero/bridge/kvrd_bridge.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>

@@ -5,8 +5,8 @@
 #include "test_project_session.h"
 
 #include "vovezero/charts/chart_types.h"
-#include "vovezero/log_model.h"
-#include "vovezero/startup.h"
+#include "vovezero/log/log_model.h"
+#include "vovezero/startup/startup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "quick_test_tools.h"
 
-#include "vovezero/startup.h"
+#include "vovezero/startup/startup.h"
 
 #include <QDir>
 #include <QGuiApplication>

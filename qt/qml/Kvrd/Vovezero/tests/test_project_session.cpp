@@ -1,6 +1,6 @@
 #include "test_project_session.h"
 
-#include "vovezero/diagnostic_runner.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <kvrd/storage/local_storage.h>
 

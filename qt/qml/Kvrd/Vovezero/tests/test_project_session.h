@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vovezero/project_session.h"
+#include "vovezero/session/project_session.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,0 +1,185 @@
+#pragma once
+
+// The UI's read bridge to the stored diagnostic results of the open project,
+// published as "kvrd". One instance lives for the whole run; the project
+// session attaches the project, the task pool and the active node.
+//
+// Replies. Every reply is an envelope: {"ok": true, "data": {...}} or
+// {"ok": false, "errorCode": code, "errorMessage": text}. Replies of the result
+// reader are handed on unchanged (its failures carry no "errorCode").
+//
+// Asynchronous reads. requestRecords, requestPointStates, requestMetricSample,
+// requestRecordDetails and requestPlotDetails return a request id (a UUID
+// without braces) at once, or an empty id when refused (no project, a foreign
+// or non-node target, a blank sample tag, a negative plot index); a refused
+// request never emits. Each kind keeps the cancel flag of its newest request:
+// a newer request of the kind, the kind's cancel call, setProject() and the
+// task list's cancel function set it. A read that went to the pool is answered
+// exactly once on its kind's signal: with its reply, or with "cancelled" when
+// its flag was set first. A record list that the summary cache holds for the
+// current database revision is answered on the next event-loop turn without
+// the pool; when its flag is set first it is not answered at all, and when
+// the database changed meanwhile it is read again under the same id.
+//
+// Synchronous reads (selectPointStateResults, selectLastPointResults,
+// selectLastResults) use the bridge's own read-only state connection, opened
+// by the first of them and closed by closeStateConnection(): on every project
+// change, before a tag deletion and in the destructor.
+//
+// Threads. Every public operation, the summary cache, the state and deletion
+// connections and the record-file probe table belong to the GUI thread. Only
+// the worker step of a read runs on a pool thread (the task queue's, or Qt's
+// global pool without one), on copies of its inputs; it shares with the GUI
+// thread the atomic cancel flag and its future. Future watchers are children
+// of the bridge and finish steps run with it as context, so no reply comes
+// after destruction; reads still on the pool finish harmlessly.
+
+#include "vovezero/bridge/result_reader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class BackgroundTasks;
+
+namespace kvrd::data {
+class project;
+}
+namespace kvrd::data::mainModel {
+class main_model_item;
+}
+namespace kvrd::storage {
+class local_storage;
+}
+namespace engine::preview {
+class preview_worker;
+}
+
+class KvrdBridge : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* node READ nodeObject NOTIFY item_changed)
+    Q_PROPERTY(QObject* storage READ storageObject NOTIFY projectChanged)
+
+public:
+    // The kinds of asynchronous read; the values appear in the timing log.
+    enum ReadKind : int
+    {
+        Records = 0,
+        PointStates = 1,
+        MetricSample = 2,
+        RecordDetails = 3,
+        PlotDetails = 4,
+    };
+    Q_ENUM(ReadKind)
+
+    explicit KvrdBridge(QObject* parent = nullptr);
+    ~KvrdBridge() override;
+
+    // Also the preview worker's task queue.
+    void setTaskQueue(BackgroundTasks* queue);
+    // Cancels every read and preview, closes the state connection, clears the
+    // summary cache, attaches the project (its first top-level node becomes
+    // the active node) and emits projectChanged and item_changed, always.
+    void setProject(kvrd::data::project* project);
+    void setNode(kvrd::data::mainModel::main_model_item* node);
+
+    kvrd::data::mainModel::main_model_item* node() const { return m_node; }
+    kvrd::storage::local_storage* storage() const { return m_storage; }
+
+    // The summary cache and the process's preview caches.
+    void clearMemoryCaches();
+    void closeStateConnection();
+
+    // Makes a node of the open project's tree the active node.
+    Q_INVOKABLE bool activateNode(QObject* targetNode);
+    Q_INVOKABLE QObjectList routeRootNodes() const;
+
+    Q_INVOKABLE QJsonObject selectLastResults(const QJsonObject& options = {});
+    Q_INVOKABLE QJsonArray selectResultTags(QObject* targetNode = nullptr);
+    Q_INVOKABLE QString requestRecords(QObject* targetNode, const QString& tag, int count);
+    Q_INVOKABLE QString requestRecordDetails(const QJsonObject& reference);
+    Q_INVOKABLE QString requestPlotDetails(const QJsonObject& reference, int plotIndex);
+    Q_INVOKABLE QJsonObject loadRecordDetails(const QJsonObject& reference);
+    Q_INVOKABLE QJsonObject loadComparisonDetails(const QJsonObject& reference);
+    Q_INVOKABLE QJsonObject loadPlotDetails(const QJsonObject& reference, int plotIndex);
+    Q_INVOKABLE void cancelRecordDetailsRequest();
+    Q_INVOKABLE void cancelPlotDetailsRequest();
+    Q_INVOKABLE QString requestMetricSample(QObject* targetNode, const QString& tag);
+    Q_INVOKABLE void cancelMetricSampleRequest();
+    Q_INVOKABLE QString requestPointStates(const QJsonObject& options);
+    // Also cancels the record-details read.
+    Q_INVOKABLE void cancelRecordsRequest();
+    Q_INVOKABLE void cancelPointStatesRequest();
+    Q_INVOKABLE QJsonArray selectLastObjectResults(const QJsonObject& options);
+    Q_INVOKABLE QJsonArray selectLastPointResults(const QJsonObject& options);
+    Q_INVOKABLE QJsonObject selectPointStateResults(const QJsonObject& options);
+    // Deletes every point and object result of the trimmed tag in one transaction.
+    Q_INVOKABLE QJsonObject deleteDiagnosticTag(const QString& tag);
+    Q_INVOKABLE QString requestSignalPreview(const QJsonObject& result, const QJsonObject& options = {});
+    Q_INVOKABLE QString requestSpectrumPreview(const QJsonObject& result, const QJsonObject& options = {});
+    Q_INVOKABLE bool cancelPreview(const QString& requestId);
+
+signals:
+    void metricSampleReady(QString requestId, QJsonObject response);
+    void recordsReady(QString requestId, QJsonObject response);
+    void recordDetailsReady(QString requestId, QJsonObject response);
+    void plotDetailsReady(QString requestId, QJsonObject response);
+    void pointStatesReady(QString requestId, QJsonObject response);
+    void item_changed();
+    void projectChanged();
+    void nodeActivationRequested(QObject* targetNode);
+    void signalPreviewReady(QString requestId, QJsonObject response);
+    void spectrumPreviewReady(QString requestId, QJsonObject response);
+
+private:
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+    QObject* nodeObject() const;
+    QObject* storageObject() const;
+
+    QString databasePath() const;
+    // The target as a tree node of the attached project, or null.
+    kvrd::data::mainModel::main_model_item* projectNode(QObject* target) const;
+    QJsonArray recordSnapshots(kvrd::data::mainModel::main_model_item* pointNode,
+                               kvrd::data::mainModel::main_model_item* objectNode, int count) const;
+    bool openStateConnection(QString* error);
+
+    // One asynchronous read: what its steps share.
+    struct ReadRequest;
+    QString requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
+                        const QString& requestId);
+    // result is null when the pool produced none.
+    void finishRead(const ReadRequest& request, const QJsonObject* result);
+    void deliverCached(const ReadRequest& request, const QJsonObject& stored);
+    void emitReply(ReadKind kind, const QString& requestId, const QJsonObject& reply);
+    void cancelSlot(ReadKind kind);
+    void cancelAllReads();
+
+    QString requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind);
+    QJsonObject readPointResults(const QJsonObject& options, bool compact);
+    QJsonObject readDetails(const QJsonObject& options);
+    QString recordFilePath(const QJsonObject& result) const;
+
+    static QJsonObject successResponse(const QJsonObject& data);
+    static QJsonObject errorResponse(const QString& code, const QString& message);
+
+    // Borrowed; guarded so that a pool that goes first is never touched.
+    QPointer<BackgroundTasks> m_taskQueue;
+    vovezero::SummaryReadCache m_summaryCache;
+    // The cancel flag of each kind's newest request, indexed by ReadKind.
+    std::array<CancelFlag, 5> m_slots;
+    QString m_stateConnection;
+    kvrd::data::project* m_project = nullptr;
+    kvrd::storage::local_storage* m_storage = nullptr;
+    kvrd::data::mainModel::main_model_item* m_node = nullptr;
+    engine::preview::preview_worker* m_previewWorker = nullptr;
+};

@@ -1,0 +1,790 @@
+#include "vovezero/bridge/kvrd_bridge.h"
+
+#include "bridge/record_file_locator.h"
+#include "bridge/record_file_probe_table.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/preview/preview_worker.h"
+
+#include <kvrd/data/customTypes.h>
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/pointModels/points_item.h>
+#include <kvrd/data/pointModels/points_model.h>
+#include <kvrd/data/project.h>
+#include <kvrd/data/recordModels/records_item.h>
+#include <kvrd/data/recordModels/records_model.h>
+#include <kvrd/storage/local_storage.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QJSEngine>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent/qtconcurrenttask.h>
+
+#include <algorithm>
+
+using kvrd::data::mainModel::main_model_item;
+
+namespace {
+
+constexpr int maxReadCount = 5000;
+
+const QString cancelledCode = QStringLiteral("cancelled");
+const QString cancelledText = QStringLiteral("Загрузка отменена.");
+
+bool timingEnabled()
+{
+    return qEnvironmentVariableIntValue("KVRD_PREVIEW_TIMING") != 0;
+}
+
+QString newRequestId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+main_model_item* parentNodeOf(const main_model_item* node)
+{
+    return qobject_cast<main_model_item*>(node->parentNode());
+}
+
+bool isPointNode(const main_model_item* node)
+{
+    return node->nodeType == kvrd::customTypes::point;
+}
+
+// A point node gives itself; groups and objects their points, depth first.
+QList<main_model_item*> pointsOf(main_model_item* node)
+{
+    QList<main_model_item*> points;
+    if (isPointNode(node))
+        points.append(node);
+    else
+        node->getAllPoints(&points);
+    return points;
+}
+
+// Parent UUID and point UUID of every point that has a parent node.
+QStringList pointPairs(const QList<main_model_item*>& points)
+{
+    QStringList pairs;
+    pairs.reserve(points.size() * 2);
+    for (const main_model_item* point : points) {
+        if (const main_model_item* parent = parentNodeOf(point))
+            pairs << parent->uuid.toString() << point->uuid.toString();
+    }
+    return pairs;
+}
+
+QJsonObject recordDetailOptions(const QJsonObject& reference)
+{
+    QJsonObject options;
+    for (const char* key : {"objectUUID", "pointUUID", "recordUUID", "resultID", "tag"}) {
+        const QString name = QLatin1String(key);
+        if (reference.contains(name))
+            options.insert(name, reference.value(name));
+    }
+    options.insert(QStringLiteral("count"), 1);
+    options.insert(QStringLiteral("loadRecords"), true);
+    options.insert(QStringLiteral("detailOnly"), true);
+    options.insert(QStringLiteral("compactDetail"), true);
+    return options;
+}
+
+QJsonObject plotDetailOptions(const QJsonObject& reference, int plotIndex)
+{
+    QJsonObject options = recordDetailOptions(reference);
+    options.remove(QStringLiteral("compactDetail"));
+    options.insert(QStringLiteral("plotOnly"), true);
+    options.insert(QStringLiteral("plotIndex"), plotIndex);
+    return options;
+}
+
+QJsonObject parsedObject(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QString isoSeconds(const QString& text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time.isValid() ? time.toString(Qt::ISODate) : QString();
+}
+
+const QString compactPointSql =
+    QStringLiteral("SELECT resultJSON, pointOptions, pointUUID FROM pointResults "
+                   "WHERE pointUUID = ? AND objectUUID = ? AND tag = ? ORDER BY recordDate DESC LIMIT ?");
+const QString fullPointSql = QStringLiteral(
+    "SELECT resultJSON, pointOptions, pointUUID, debugJSON, recordOptions, objectOptions, objectUUID, "
+    "recordUUID, tag, recordDate, calcDate, resultId FROM pointResults "
+    "WHERE pointUUID = ? AND objectUUID = ? AND tag = ? ORDER BY recordDate DESC LIMIT ?");
+
+QJsonObject pointResultRow(const QSqlQuery& query, bool compact)
+{
+    const QString resultText = query.value(0).toString();
+    QJsonObject row{{QStringLiteral("resultJSON"), parsedObject(resultText)},
+                    {QStringLiteral("pointOptions"), parsedObject(query.value(1).toString())},
+                    {QStringLiteral("pointUUID"), query.value(2).toString()}};
+    if (compact)
+        return row;
+    const QString debugText = query.value(3).toString();
+    row.insert(QStringLiteral("debugJSON"), parsedObject(debugText));
+    row.insert(QStringLiteral("recordOptions"), parsedObject(query.value(4).toString()));
+    row.insert(QStringLiteral("objectOptions"), parsedObject(query.value(5).toString()));
+    row.insert(QStringLiteral("objectUUID"), query.value(6).toString());
+    row.insert(QStringLiteral("recordUUID"), query.value(7).toString());
+    row.insert(QStringLiteral("tag"), query.value(8).toString());
+    row.insert(QStringLiteral("recordDate"), isoSeconds(query.value(9).toString()));
+    row.insert(QStringLiteral("calcDate"), isoSeconds(query.value(10).toString()));
+    row.insert(QStringLiteral("resultID"), query.value(11).toLongLong());
+    row.insert(QStringLiteral("resultLength"), resultText.toUtf8().size());
+    row.insert(QStringLiteral("debugLength"), debugText.toUtf8().size());
+    return row;
+}
+
+// Runs one bound delete; false with the error text when it fails.
+bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag, int* rows, QString* error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement)) {
+        *error = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(tag);
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    *rows = query.numRowsAffected();
+    return true;
+}
+
+} // namespace
+
+struct KvrdBridge::ReadRequest
+{
+    QString id;
+    ReadKind kind = Records;
+    CancelFlag flag;
+    QString databasePath;
+    QStringList pairs;
+    QJsonObject options;
+    unsigned long long revision = 0;
+    QElapsedTimer total;
+    bool timing = false;
+};
+
+KvrdBridge::KvrdBridge(QObject* parent)
+    : QObject(parent), m_previewWorker(new engine::preview::preview_worker(this))
+{
+    using engine::preview::preview_worker;
+    connect(m_previewWorker, &preview_worker::signalPreviewReady, this, &KvrdBridge::signalPreviewReady);
+    connect(m_previewWorker, &preview_worker::spectrumPreviewReady, this, &KvrdBridge::spectrumPreviewReady);
+}
+
+KvrdBridge::~KvrdBridge()
+{
+    cancelAllReads();
+    closeStateConnection();
+}
+
+void KvrdBridge::setTaskQueue(BackgroundTasks* queue)
+{
+    m_taskQueue = queue;
+    m_previewWorker->setTaskQueue(queue);
+}
+
+void KvrdBridge::setProject(kvrd::data::project* project)
+{
+    cancelAllReads();
+    m_previewWorker->cancelAll();
+    closeStateConnection();
+    m_summaryCache.clear();
+    m_project = project;
+    m_storage = project ? project->localStorage : nullptr;
+    m_node = nullptr;
+    if (project && project->mainModel && project->mainModel->rowCount() > 0)
+        m_node = dynamic_cast<main_model_item*>(project->mainModel->item(0, 0));
+    emit projectChanged();
+    emit item_changed();
+}
+
+void KvrdBridge::setNode(main_model_item* node)
+{
+    if (node == m_node)
+        return;
+    m_node = node;
+    emit item_changed();
+}
+
+void KvrdBridge::clearMemoryCaches()
+{
+    m_summaryCache.clear();
+    engine::preview::preview_worker::clearCache();
+}
+
+void KvrdBridge::closeStateConnection()
+{
+    if (m_stateConnection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_stateConnection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_stateConnection);
+    m_stateConnection.clear();
+}
+
+QObject* KvrdBridge::nodeObject() const
+{
+    return m_node;
+}
+
+QObject* KvrdBridge::storageObject() const
+{
+    return m_storage;
+}
+
+QString KvrdBridge::databasePath() const
+{
+    return QDir(m_project->projectDir)
+        .filePath(m_project->projectName + QStringLiteral("_local_storage.sqlite"));
+}
+
+main_model_item* KvrdBridge::projectNode(QObject* target) const
+{
+    auto* node = qobject_cast<main_model_item*>(target);
+    if (!m_project || !node || !m_project->mainModel || node->model() != m_project->mainModel)
+        return nullptr;
+    return node;
+}
+
+bool KvrdBridge::activateNode(QObject* targetNode)
+{
+    main_model_item* node = projectNode(targetNode);
+    if (!node)
+        return false;
+    setNode(node);
+    emit nodeActivationRequested(node);
+    return true;
+}
+
+QObjectList KvrdBridge::routeRootNodes() const
+{
+    QObjectList nodes;
+    if (!m_project || !m_project->mainModel)
+        return nodes;
+    const QStandardItem* root = m_project->mainModel->invisibleRootItem();
+    for (int row = 0; row < root->rowCount(); ++row) {
+        if (auto* node = dynamic_cast<main_model_item*>(root->child(row, 0))) {
+            // The tree owns its nodes; QML must never collect one it was handed.
+            QJSEngine::setObjectOwnership(node, QJSEngine::CppOwnership);
+            nodes.append(node);
+        }
+    }
+    return nodes;
+}
+
+// --- Asynchronous reads ---------------------------------------------------
+
+QJsonObject KvrdBridge::successResponse(const QJsonObject& data)
+{
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("data"), data}};
+}
+
+QJsonObject KvrdBridge::errorResponse(const QString& code, const QString& message)
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("errorCode"), code},
+                       {QStringLiteral("errorMessage"), message}};
+}
+
+void KvrdBridge::cancelSlot(ReadKind kind)
+{
+    if (const CancelFlag& flag = m_slots[kind])
+        flag->store(true);
+}
+
+void KvrdBridge::cancelAllReads()
+{
+    cancelMetricSampleRequest();
+    cancelRecordsRequest();
+    cancelPlotDetailsRequest();
+    cancelPointStatesRequest();
+}
+
+void KvrdBridge::cancelRecordsRequest()
+{
+    cancelSlot(RecordDetails);
+    cancelSlot(Records);
+}
+
+void KvrdBridge::cancelRecordDetailsRequest()
+{
+    cancelSlot(RecordDetails);
+}
+
+void KvrdBridge::cancelPlotDetailsRequest()
+{
+    cancelSlot(PlotDetails);
+}
+
+void KvrdBridge::cancelMetricSampleRequest()
+{
+    cancelSlot(MetricSample);
+}
+
+void KvrdBridge::cancelPointStatesRequest()
+{
+    cancelSlot(PointStates);
+}
+
+QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
+                                const QString& requestId)
+{
+    if (!m_project)
+        return QString();
+    CancelFlag& slot = m_slots[kind];
+    if (slot)
+        slot->store(true);
+    slot = std::make_shared<std::atomic<bool>>(false);
+
+    ReadRequest request;
+    request.id = requestId.isEmpty() ? newRequestId() : requestId;
+    request.kind = kind;
+    request.flag = slot;
+    request.timing = timingEnabled();
+    request.total.start();
+    request.databasePath = databasePath();
+    request.pairs = pairs;
+    request.options = options;
+
+    if (kind == Records) {
+        QJsonObject stored = m_summaryCache.lookup(request.databasePath, pairs, options, request.revision);
+        if (!stored.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, request, stored = std::move(stored)] { deliverCached(request, stored); },
+                Qt::QueuedConnection);
+            return request.id;
+        }
+    }
+
+    auto* watcher = new QFutureWatcher<QJsonObject>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        const bool produced = watcher->future().resultCount() > 0;
+        const QJsonObject result = produced ? watcher->result() : QJsonObject();
+        watcher->deleteLater();
+        finishRead(request, produced ? &result : nullptr);
+    });
+    if (m_taskQueue) {
+        const QString title = kind == PointStates ? QStringLiteral("Состояния точек маршрута")
+                                                  : QStringLiteral("Чтение записей и результатов");
+        m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
+    }
+    QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
+    watcher->setFuture(QtConcurrent::task([request] {
+                           const qint64 queueMs = request.total.elapsed();
+                           QElapsedTimer read;
+                           read.start();
+                           QJsonObject reply =
+                               vovezero::readResults(request.databasePath, request.pairs, request.options,
+                                                     request.kind == PointStates, request.flag);
+                           if (request.timing)
+                               qInfo().noquote()
+                                   << "[records-read]" << request.id << "queue_ms=" << queueMs
+                                   << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
+                           return reply;
+                       })
+                           .onThreadPool(*pool)
+                           .withPriority(0)
+                           .spawn());
+    return request.id;
+}
+
+void KvrdBridge::finishRead(const ReadRequest& request, const QJsonObject* result)
+{
+    const bool cancelled = request.flag->load() || !result;
+    const QJsonObject reply = cancelled ? errorResponse(cancelledCode, cancelledText) : *result;
+    if (request.timing)
+        qInfo().noquote() << "[records-read]" << request.id << "kind=" << int(request.kind)
+                          << "total_ms=" << request.total.elapsed() << "cancelled=" << cancelled;
+    if (request.kind == Records && !cancelled)
+        m_summaryCache.remember(request.databasePath, request.pairs, request.options, request.revision,
+                                reply);
+    emitReply(request.kind, request.id, reply);
+}
+
+void KvrdBridge::deliverCached(const ReadRequest& request, const QJsonObject& stored)
+{
+    if (request.flag->load())
+        return;
+    if (m_summaryCache.isCurrent(request.databasePath, request.revision)) {
+        if (request.timing)
+            qInfo().noquote() << "[records-read]" << request.id
+                              << "summary_cache_hit total_ms=" << request.total.elapsed();
+        emit recordsReady(request.id, stored);
+        return;
+    }
+    requestRead(request.pairs, request.options, Records, request.id);
+}
+
+void KvrdBridge::emitReply(ReadKind kind, const QString& requestId, const QJsonObject& reply)
+{
+    switch (kind) {
+    case Records:
+        emit recordsReady(requestId, reply);
+        break;
+    case PointStates:
+        emit pointStatesReady(requestId, reply);
+        break;
+    case MetricSample:
+        emit metricSampleReady(requestId, reply);
+        break;
+    case RecordDetails:
+        emit recordDetailsReady(requestId, reply);
+        break;
+    case PlotDetails:
+        emit plotDetailsReady(requestId, reply);
+        break;
+    }
+}
+
+QString KvrdBridge::requestPointStates(const QJsonObject& options)
+{
+    QJsonObject copy = options;
+    copy.insert(QStringLiteral("loadRecords"), true);
+    return requestRead({}, copy, PointStates, QString());
+}
+
+QString KvrdBridge::requestRecordDetails(const QJsonObject& reference)
+{
+    return requestRead({}, recordDetailOptions(reference), RecordDetails, QString());
+}
+
+QString KvrdBridge::requestPlotDetails(const QJsonObject& reference, int plotIndex)
+{
+    if (plotIndex < 0)
+        return QString();
+    return requestRead({}, plotDetailOptions(reference, plotIndex), PlotDetails, QString());
+}
+
+// --- Node reads -----------------------------------------------------------
+
+QString KvrdBridge::requestRecords(QObject* targetNode, const QString& tag, int count)
+{
+    return requestNodeResults(targetNode, tag, count, Records);
+}
+
+QString KvrdBridge::requestMetricSample(QObject* targetNode, const QString& tag)
+{
+    if (tag.trimmed().isEmpty())
+        return QString();
+    return requestNodeResults(targetNode, tag, 1, MetricSample);
+}
+
+QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind)
+{
+    main_model_item* node = projectNode(targetNode);
+    if (!node)
+        return QString();
+    const QStringList pairs = pointPairs(pointsOf(node));
+    const bool point = isPointNode(node);
+    QJsonObject options{{QStringLiteral("tag"), tag},
+                        {QStringLiteral("count"), count},
+                        {QStringLiteral("summaryOnly"), kind == Records},
+                        {QStringLiteral("loadRecords"), point && kind != MetricSample},
+                        {QStringLiteral("sampleOnly"), kind == MetricSample}};
+    if (main_model_item* parent = point ? parentNodeOf(node) : nullptr) {
+        options.insert(QStringLiteral("objectUUID"), parent->uuid.toString());
+        options.insert(QStringLiteral("pointUUID"), node->uuid.toString());
+        if (kind == Records)
+            options.insert(QStringLiteral("recordSnapshots"), recordSnapshots(node, parent, count));
+    }
+    return requestRead(pairs, options, kind, QString());
+}
+
+QJsonArray KvrdBridge::recordSnapshots(main_model_item* pointNode, main_model_item* objectNode,
+                                       int count) const
+{
+    using kvrd::data::recordModels::records_item;
+    QJsonArray snapshots;
+    const kvrd::data::pointModels::points_item* point =
+        m_project->pointsModel ? m_project->pointsModel->getPointByUuid(pointNode->uuid) : nullptr;
+    if (!point || !point->recordsModel)
+        return snapshots;
+    const qsizetype limit = std::clamp(count, 1, maxReadCount);
+    const QJsonObject pointOptions = point->getOptions();
+    const QJsonObject objectOptions = objectNode->getOptions();
+    const QString objectId = objectNode->uuid.toString();
+    const QString pointId = pointNode->uuid.toString();
+    const QJsonObject empty;
+    for (const records_item* record : point->recordsModel->getSortedRecords()) {
+        if (!record)
+            continue;
+        const QFileInfo file(QDir(record->recordPath).filePath(record->recordFileName));
+        const bool exists = file.isFile();
+        const bool readable = exists && file.isReadable() && RecordFileProbeTable::accepts(file);
+        QJsonObject recordOptions = record->getOptions();
+        recordOptions.insert(QStringLiteral("fileExists"), exists);
+        recordOptions.insert(QStringLiteral("fileReadable"), readable);
+        snapshots.append(QJsonObject{{QStringLiteral("resultJSON"), empty},
+                                     {QStringLiteral("debugJSON"), empty},
+                                     {QStringLiteral("recordOptions"), recordOptions},
+                                     {QStringLiteral("pointOptions"), pointOptions},
+                                     {QStringLiteral("objectOptions"), objectOptions},
+                                     {QStringLiteral("objectUUID"), objectId},
+                                     {QStringLiteral("pointUUID"), pointId},
+                                     {QStringLiteral("recordUUID"), record->uuid.toString()},
+                                     {QStringLiteral("tag"), QString()},
+                                     {QStringLiteral("recordDate"), record->timestamp.toString(Qt::ISODate)},
+                                     {QStringLiteral("calcDate"), QString()},
+                                     {QStringLiteral("resultID"), -1},
+                                     {QStringLiteral("rawRecord"), true},
+                                     {QStringLiteral("detailsDeferred"), false}});
+        if (snapshots.size() >= limit)
+            break;
+    }
+    return snapshots;
+}
+
+QJsonArray KvrdBridge::selectResultTags(QObject* targetNode)
+{
+    if (!m_project || !m_storage)
+        return QJsonArray();
+    auto* node = qobject_cast<main_model_item*>(targetNode);
+    node = projectNode(node ? node : m_node);
+    if (!node)
+        return QJsonArray();
+    const QJsonObject reply = vovezero::readResults(databasePath(), pointPairs(pointsOf(node)), QJsonObject(),
+                                                    false, std::make_shared<std::atomic<bool>>(false));
+    if (!reply.value(QStringLiteral("ok")).toBool())
+        qWarning().noquote() << "Cannot read result tags:"
+                             << reply.value(QStringLiteral("errorMessage")).toString();
+    return reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("tags")).toArray();
+}
+
+// --- Synchronous point reads ----------------------------------------------
+
+bool KvrdBridge::openStateConnection(QString* error)
+{
+    if (!m_stateConnection.isEmpty())
+        return true;
+    m_stateConnection = QStringLiteral("vovezero-states-") + QUuid::createUuid().toString();
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_stateConnection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+        db.setDatabaseName(databasePath());
+        opened = db.open();
+        if (!opened)
+            *error = db.lastError().text();
+    }
+    if (!opened)
+        closeStateConnection();
+    return opened;
+}
+
+QJsonObject KvrdBridge::readPointResults(const QJsonObject& options, bool compact)
+{
+    if (!m_project)
+        return errorResponse(QStringLiteral("storage_unavailable"),
+                             QStringLiteral("Хранилище проекта недоступно"));
+    QString error;
+    if (!openStateConnection(&error))
+        return errorResponse(QStringLiteral("storage_read_failed"), error);
+    QElapsedTimer timer;
+    timer.start();
+
+    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(compact ? maxReadCount : 100),
+                                 1, maxReadCount);
+    QJsonArray rows;
+    QSqlQuery query(QSqlDatabase::database(m_stateConnection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(compact ? compactPointSql : fullPointSql))
+        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
+    query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("tag")).toString());
+    query.addBindValue(count);
+    if (!query.exec())
+        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
+    while (query.next())
+        rows.append(pointResultRow(query, compact));
+    if (query.lastError().isValid())
+        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
+
+    if (timingEnabled())
+        qInfo().noquote() << "[storage]" << (compact ? "states" : "records") << "count=" << rows.size()
+                          << "ms=" << timer.elapsed();
+    return successResponse(
+        QJsonObject{{QStringLiteral("results"), rows}, {QStringLiteral("count"), rows.size()}});
+}
+
+QJsonObject KvrdBridge::selectPointStateResults(const QJsonObject& options)
+{
+    return readPointResults(options, true);
+}
+
+QJsonArray KvrdBridge::selectLastPointResults(const QJsonObject& options)
+{
+    const QJsonObject reply = readPointResults(options, false);
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        qWarning().noquote() << reply.value(QStringLiteral("errorMessage")).toString();
+        return QJsonArray();
+    }
+    return reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("results")).toArray();
+}
+
+QJsonArray KvrdBridge::selectLastObjectResults(const QJsonObject& options)
+{
+    return m_storage ? m_storage->selectLastObjectResults(options) : QJsonArray();
+}
+
+QJsonObject KvrdBridge::selectLastResults(const QJsonObject& options)
+{
+    if (!m_storage)
+        return errorResponse(QStringLiteral("storage_unavailable"),
+                             QStringLiteral("Хранилище проекта недоступно"));
+    if (!m_node)
+        return errorResponse(QStringLiteral("node_not_selected"), QStringLiteral("Узел проекта не выбран"));
+    const auto forPoint = [&options](const main_model_item* point, const main_model_item* parent) {
+        QJsonObject copy = options;
+        copy.insert(QStringLiteral("pointUUID"), point->uuid.toString());
+        copy.insert(QStringLiteral("objectUUID"), parent->uuid.toString());
+        return copy;
+    };
+    if (isPointNode(m_node)) {
+        const main_model_item* parent = parentNodeOf(m_node);
+        if (!parent)
+            return errorResponse(QStringLiteral("object_not_found"),
+                                 QStringLiteral("Родительский объект точки не найден"));
+        return readPointResults(forPoint(m_node, parent), false);
+    }
+    QJsonArray all;
+    for (const main_model_item* point : pointsOf(m_node)) {
+        const main_model_item* parent = parentNodeOf(point);
+        if (!parent)
+            continue;
+        const QJsonObject reply = readPointResults(forPoint(point, parent), false);
+        if (!reply.value(QStringLiteral("ok")).toBool())
+            return reply;
+        for (const QJsonValue& row :
+             reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("results")).toArray())
+            all.append(row);
+    }
+    return successResponse(
+        QJsonObject{{QStringLiteral("results"), all}, {QStringLiteral("count"), all.size()}});
+}
+
+// --- Synchronous details --------------------------------------------------
+
+QJsonObject KvrdBridge::readDetails(const QJsonObject& options)
+{
+    return vovezero::readResults(databasePath(), {}, options, false,
+                                 std::make_shared<std::atomic<bool>>(false));
+}
+
+QJsonObject KvrdBridge::loadRecordDetails(const QJsonObject& reference)
+{
+    if (!m_project)
+        return errorResponse(QStringLiteral("storage_unavailable"),
+                             QStringLiteral("Хранилище проекта недоступно"));
+    return readDetails(recordDetailOptions(reference));
+}
+
+QJsonObject KvrdBridge::loadComparisonDetails(const QJsonObject& reference)
+{
+    if (!m_project)
+        return errorResponse(QStringLiteral("storage_unavailable"),
+                             QStringLiteral("Хранилище проекта недоступно"));
+    QJsonObject options = recordDetailOptions(reference);
+    options.remove(QStringLiteral("compactDetail"));
+    return readDetails(options);
+}
+
+QJsonObject KvrdBridge::loadPlotDetails(const QJsonObject& reference, int plotIndex)
+{
+    if (!m_project || plotIndex < 0)
+        return errorResponse(QStringLiteral("invalid_plot"), QStringLiteral("График не выбран."));
+    return readDetails(plotDetailOptions(reference, plotIndex));
+}
+
+// --- Deletion -------------------------------------------------------------
+
+QJsonObject KvrdBridge::deleteDiagnosticTag(const QString& tag)
+{
+    const QString trimmed = tag.trimmed();
+    if (!m_project || trimmed.isEmpty())
+        return errorResponse(QStringLiteral("invalid_tag"), QStringLiteral("Не выбран тег диагностики."));
+    closeStateConnection();
+
+    const QString name = QStringLiteral("vovezero-delete-") + QUuid::createUuid().toString();
+    bool failed = false;
+    QString error;
+    int pointRows = 0;
+    int objectRows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        db.setDatabaseName(databasePath());
+        if (!db.open() || !db.transaction()) {
+            failed = true;
+            error = db.lastError().text();
+        } else {
+            failed = !deleteByTag(db, QStringLiteral("DELETE FROM pointResults WHERE tag = ?"), trimmed,
+                                  &pointRows, &error) ||
+                     !deleteByTag(db, QStringLiteral("DELETE FROM objectResults WHERE tag = ?"), trimmed,
+                                  &objectRows, &error);
+            if (failed) {
+                db.rollback();
+            } else if (!db.commit()) {
+                failed = true;
+                error = db.lastError().text();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    if (failed)
+        return errorResponse(QStringLiteral("delete_failed"),
+                             QStringLiteral("Не удалось удалить диагностику: %1").arg(error));
+    return successResponse(QJsonObject{{QStringLiteral("tag"), trimmed},
+                                       {QStringLiteral("pointResults"), pointRows},
+                                       {QStringLiteral("objectResults"), objectRows}});
+}
+
+// --- Previews -------------------------------------------------------------
+
+QString KvrdBridge::recordFilePath(const QJsonObject& result) const
+{
+    return m_project ? RecordFileLocator::find(m_project->projectDir, result) : QString();
+}
+
+QString KvrdBridge::requestSignalPreview(const QJsonObject& result, const QJsonObject& options)
+{
+    const QString id = newRequestId();
+    m_previewWorker->requestSignalPreview(id, recordFilePath(result), options);
+    return id;
+}
+
+QString KvrdBridge::requestSpectrumPreview(const QJsonObject& result, const QJsonObject& options)
+{
+    const QString id = newRequestId();
+    m_previewWorker->requestSpectrumPreview(id, recordFilePath(result), options);
+    return id;
+}
+
+bool KvrdBridge::cancelPreview(const QString& requestId)
+{
+    return m_previewWorker->cancelPreview(requestId);
+}

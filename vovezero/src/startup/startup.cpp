@@ -1,0 +1,167 @@
+#include "vovezero/startup/startup.h"
+
+#include "vovezero/session/project_session.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+namespace vovezero::startup {
+
+QString applicationDisplayName()
+{
+    return QStringLiteral("KVRd-Vovezero-%1.%2.%3-build-%4")
+        .arg(versionMajor)
+        .arg(versionMinor)
+        .arg(versionPatch)
+        .arg(versionBuild);
+}
+
+QString applicationVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(versionMajor)
+        .arg(versionMinor)
+        .arg(versionPatch)
+        .arg(versionBuild);
+}
+
+QString versionNumber()
+{
+    return QStringLiteral("%1.%2.%3").arg(versionMajor).arg(versionMinor).arg(versionPatch);
+}
+
+QUrl mainComponentUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Kvrd/Vovezero/Main.qml"));
+}
+
+bool environmentFlag(const char* name)
+{
+    return qEnvironmentVariableIntValue(name) != 0;
+}
+
+EnvironmentStep prepareEnvironment()
+{
+    EnvironmentStep step;
+    if (environmentFlag("KVRD_PROFILE") && qEnvironmentVariableIsEmpty("QSG_INFO")) {
+        qputenv("QSG_INFO", "1");
+        step.qsgInfoSet = true;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        step.debugFilterInstalled = true;
+    }
+    return step;
+}
+
+void useNativeTextRendering()
+{
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+void applyIdentity()
+{
+    QCoreApplication::setOrganizationName(QString::fromLatin1(organisationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QGuiApplication::setApplicationDisplayName(applicationDisplayName());
+    QCoreApplication::setApplicationVersion(applicationVersion());
+    QGuiApplication::setWindowIcon(QIcon(QString::fromLatin1(windowIconPath)));
+}
+
+QCommandLineOption smokeTestOption()
+{
+    return QCommandLineOption(QStringLiteral("smoke-test"),
+                              QStringLiteral("Load the QML window and exit automatically."));
+}
+
+QCommandLineOption projectOption()
+{
+    return QCommandLineOption(QStringList{QStringLiteral("p"), QStringLiteral("project")},
+                              QStringLiteral("Open a KVRd project."), QStringLiteral("file.kvrd"));
+}
+
+void configureParser(QCommandLineParser& parser, const QCommandLineOption& smokeTest,
+                     const QCommandLineOption& project)
+{
+    parser.setApplicationDescription(QStringLiteral("Standalone KVRd Vovezero - Qt Quick shell"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(smokeTest);
+    parser.addOption(project);
+    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("KVRd project file to open."),
+                                 QStringLiteral("[file.kvrd]"));
+}
+
+QString chooseProjectPath(const QCommandLineParser& parser, const QCommandLineOption& project)
+{
+    if (parser.isSet(project))
+        return parser.value(project);
+    const QStringList positional = parser.positionalArguments();
+    return positional.isEmpty() ? QString() : positional.first();
+}
+
+void enterSmokeTestMode()
+{
+    QCoreApplication::setApplicationName(QString::fromLatin1(smokeTestApplicationName));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+QList<std::pair<QString, QVariant>> rootContextEntries(const RootObjects& objects)
+{
+    const auto object = [](QObject* o) {
+        return QVariant::fromValue(o);
+    };
+    return {
+        {QStringLiteral("kvrdProfiler"), object(objects.profiler)},
+        {QStringLiteral("applicationDisplayName"), QGuiApplication::applicationDisplayName()},
+        {QStringLiteral("kvrdPerformanceTiming"), environmentFlag("KVRD_PREVIEW_TIMING")},
+        {QStringLiteral("projectSession"), object(objects.session)},
+        {QStringLiteral("applicationLog"), object(objects.log)},
+        {QStringLiteral("kvrd"), object(objects.bridge)},
+        {QStringLiteral("applicationVersionNumber"), versionNumber()},
+        {QStringLiteral("applicationBuildNumber"), versionBuild},
+        {QStringLiteral("applicationVersionYear"), versionYear},
+    };
+}
+
+QStringList fillRootContext(QQmlContext* context, const RootObjects& objects)
+{
+    QStringList names;
+    for (const auto& [name, value] : rootContextEntries(objects)) {
+        context->setContextProperty(name, value);
+        names.append(name);
+    }
+    return names;
+}
+
+void addModuleImportPath(QQmlEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+bool loadMainWindow(QQmlApplicationEngine& engine, const QUrl& url)
+{
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, QCoreApplication::instance(),
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(url);
+    return !engine.rootObjects().isEmpty();
+}
+
+void openAtStart(ProjectSession& session, const QString& projectPath)
+{
+    if (!projectPath.isEmpty())
+        session.requestOpenPath(projectPath);
+    else
+        session.restoreLastProject();
+}
+
+} // namespace vovezero::startup
