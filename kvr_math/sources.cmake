@@ -71,6 +71,7 @@ set(KVR_MATH_PUBLIC
     include/kvr_math/sliding_extremum.h
     include/kvr_math/spec.h
     include/kvr_math/spec_meas.h
+    include/kvr_math/spectral_density.h
     include/kvr_math/stage_filter.h
     include/kvr_math/transform_settings.h
     include/kvr_math/units.h
@@ -149,6 +150,7 @@ set(KVR_MATH_SOURCES
     src/resampler.cpp
     src/spec.cpp
     src/spec_meas.cpp
+    src/spectral_density.cpp
     src/spectrum_common.h
     src/stage_filter.cpp
     src/transform_settings.cpp

@@ -119,6 +119,8 @@ set(KVRD_SOURCES
     data/signalModels/records_signals_item.cpp
     data/signalModels/records_signals_model.cpp
     data/signalModels/tacho_options.cpp
+    data/sync/debug_link.cpp
+    data/sync/debug_link.h
     data/sync/debug_log_collector.cpp
     data/sync/debug_producer_client.cpp
     data/sync/debug_producer_seams.h

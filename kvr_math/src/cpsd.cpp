@@ -9,24 +9,19 @@
 
 namespace kvr::math {
 
-cpsd::cpsd(kvr::analog_data* a, kvr::analog_data* b) : QObject(a), m_source(a)
+cpsd::cpsd(kvr::analog_data* a, kvr::analog_data* b) : spectral_density(a, true)
 {
-    m_device = detail::device_of(a);
     detail::device_hold hold(m_device);
     m_a = new fft(a);
     m_b = new fft(b);
-    m_owns_transform = true;
     connect_transforms(true);
     init();
 }
 
-cpsd::cpsd(kvr::math::fft* a, kvr::math::fft* b) : QObject(a ? a->ad() : nullptr)
+cpsd::cpsd(kvr::math::fft* a, kvr::math::fft* b) : spectral_density(a ? a->ad() : nullptr, false)
 {
-    m_source = a ? a->ad() : nullptr;
-    m_device = detail::device_of(m_source);
     m_a = a;
     m_b = b;
-    m_owns_transform = false;
     detail::device_hold hold(m_device);
     connect_transforms(false);
     init();
@@ -35,17 +30,11 @@ cpsd::cpsd(kvr::math::fft* a, kvr::math::fft* b) : QObject(a ? a->ad() : nullptr
 cpsd::~cpsd()
 {
     detail::device_hold hold(m_device);
-    for (fft* t : {m_a.data(), m_b.data()})
-        if (t)
-            disconnect(t, nullptr, this, nullptr);
-    emit deleting();
+    detach_transforms();
     m_ring.clear();
     m_output = nullptr;
     std::vector<std::complex<double>>::clear();
-    if (m_owns_transform) {
-        delete m_a.data();
-        delete m_b.data();
-    }
+    delete_owned_transforms();
 }
 
 void cpsd::connect_transforms(bool forward_progress)
@@ -62,23 +51,6 @@ void cpsd::connect_transforms(bool forward_progress)
         if (forward_progress)
             connect(m_b.data(), &fft::progress, this, &cpsd::progress, direct);
     }
-}
-
-double cpsd::acq_time() const
-{
-    return m_a ? average() * m_a->acq_time() : 0.0;
-}
-
-void cpsd::set_average(int value)
-{
-    // The ring is rebuilt for the new count before a frame can use it.
-    if (detail::store_and_init(m_device, m_average, value, value >= 1, [this] { init(); }))
-        emit average_changed();
-}
-
-void cpsd::stop_acq()
-{
-    m_acquiring.store(false, std::memory_order_relaxed);
 }
 
 void cpsd::init()
@@ -114,26 +86,17 @@ void cpsd::calculate()
     m_stamp.store(a.samples(), std::memory_order_relaxed);
 }
 
-void cpsd::data_changed()
+bool cpsd::frame_ready() const
 {
-    if (!m_acquiring.load(std::memory_order_relaxed))
-        return;
-    {
-        detail::device_hold hold(m_device);
-        if (!m_a || !m_b || !m_output)
-            return;
-        // Once per pair of simultaneous frames.
-        if (m_a->samples() != m_b->samples())
-            return;
-        before_updating();
-        // Nothing is published until the ring is full.
-        detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        const double p = ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
-        m_progress.store(p, std::memory_order_relaxed);
-        emit acquired(p);
-        after_updating();
-    }
-    emit changed();
+    // Once per pair of simultaneous frames.
+    return m_a && m_b && m_output && m_a->samples() == m_b->samples();
+}
+
+double cpsd::step_ring()
+{
+    // Nothing is published until the ring is full.
+    detail::frame_ring<std::complex<double>> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+    return ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
 }
 
 } // namespace kvr::math

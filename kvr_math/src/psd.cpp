@@ -10,22 +10,17 @@
 
 namespace kvr::math {
 
-psd::psd(kvr::analog_data* source) : QObject(source), m_source(source)
+psd::psd(kvr::analog_data* source) : spectral_density(source, true)
 {
-    m_device = detail::device_of(source);
     detail::device_hold hold(m_device);
     m_a = new fft(source);
-    m_owns_transform = true;
     connect_transform(true);
     init();
 }
 
-psd::psd(kvr::math::fft* transform) : QObject(transform ? transform->ad() : nullptr)
+psd::psd(kvr::math::fft* transform) : spectral_density(transform ? transform->ad() : nullptr, false)
 {
-    m_source = transform ? transform->ad() : nullptr;
-    m_device = detail::device_of(m_source);
     m_a = transform;
-    m_owns_transform = false;
     detail::device_hold hold(m_device);
     connect_transform(false);
     init();
@@ -34,14 +29,11 @@ psd::psd(kvr::math::fft* transform) : QObject(transform ? transform->ad() : null
 psd::~psd()
 {
     detail::device_hold hold(m_device);
-    if (m_a)
-        disconnect(m_a.data(), nullptr, this, nullptr);
-    emit deleting();
+    detach_transforms();
     m_ring.clear();
     m_output = nullptr;
     std::vector<double>::clear();
-    if (m_owns_transform && m_a)
-        delete m_a.data();
+    delete_owned_transforms();
 }
 
 void psd::connect_transform(bool forward_progress)
@@ -54,23 +46,6 @@ void psd::connect_transform(bool forward_progress)
     connect(m_a.data(), &fft::initialized, this, &psd::init, direct);
     if (forward_progress)
         connect(m_a.data(), &fft::progress, this, &psd::progress, direct);
-}
-
-double psd::acq_time() const
-{
-    return m_a ? average() * m_a->acq_time() : 0.0;
-}
-
-void psd::set_average(int value)
-{
-    // The ring is rebuilt for the new count before a frame can use it.
-    if (detail::store_and_init(m_device, m_average, value, value >= 1, [this] { init(); }))
-        emit average_changed();
-}
-
-void psd::stop_acq()
-{
-    m_acquiring.store(false, std::memory_order_relaxed);
 }
 
 void psd::init()
@@ -103,23 +78,16 @@ void psd::calculate()
     m_stamp.store(x.samples(), std::memory_order_relaxed);
 }
 
-void psd::data_changed()
+bool psd::frame_ready() const
 {
-    if (!m_acquiring.load(std::memory_order_relaxed))
-        return;
-    {
-        detail::device_hold hold(m_device);
-        if (!m_a || !m_output)
-            return;
-        before_updating();
-        // Nothing is published until the ring is full.
-        detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
-        const double p = ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
-        m_progress.store(p, std::memory_order_relaxed);
-        emit acquired(p);
-        after_updating();
-    }
-    emit changed();
+    return m_a && m_output;
+}
+
+double psd::step_ring()
+{
+    // Nothing is published until the ring is full.
+    detail::frame_ring<double> ring{m_ring, m_ring_average, m_ring_index, m_ring_full};
+    return ring.step(m_output, *this, detail::averaging::when_full, [this] { calculate(); });
 }
 
 } // namespace kvr::math

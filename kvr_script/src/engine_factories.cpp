@@ -148,17 +148,21 @@ kvr::analog_data* channel_of_entry(const QJsonValue& entry)
     return id > 0 ? kvr::analog_data::from_ptr(quint64(id)) : nullptr;
 }
 
-// Holds the input locks of the devices of up to two channels while an object
-// that starts listening in its constructor is built, in the order of device
-// identity (kvr_core/device_hold.h).
-class construction_lock : public kvr::device_pair_hold
+// Builds an object that starts listening in its constructor while the input
+// locks of the devices of up to two channels are held, taken in the order of
+// device identity (kvr_core/device_hold.h): no block reaches it half built.
+template <typename Make>
+auto built_locked(kvr::analog_data* first, kvr::analog_data* second, Make make)
 {
-public:
-    explicit construction_lock(kvr::analog_data* first, kvr::analog_data* second = nullptr)
-        : device_pair_hold(first, second)
-    {
-    }
-};
+    const kvr::device_pair_hold lock(first, second);
+    return make();
+}
+
+template <typename Make>
+auto built_locked(kvr::analog_data* source, Make make)
+{
+    return built_locked(source, nullptr, make);
+}
 
 } // namespace
 
@@ -182,12 +186,7 @@ QJSValue engine::make_instant(const QJsonObject& config, const char* name)
     if (!source)
         return refuse(QStringLiteral("error creating_") + QLatin1String(name) +
                       QStringLiteral(" object: src is not kvr::analog_data object"));
-    Measure* measure = nullptr;
-    {
-        const construction_lock lock(source);
-        measure = new Measure(source, config);
-    }
-    return own_object(measure);
+    return own_object(built_locked(source, [&] { return new Measure(source, config); }));
 }
 
 template <typename Measure>
@@ -197,11 +196,7 @@ QJSValue engine::make_value(const QJSValue& parent, const char* name)
     kvr::analog_data* source = value_source(parent);
     if (!source)
         return refuse(parent_text(name));
-    Measure* measure = nullptr;
-    {
-        const construction_lock lock(source);
-        measure = new Measure(source, QJsonObject());
-    }
+    Measure* measure = built_locked(source, [source] { return new Measure(source, QJsonObject()); });
     const QJSValue wrapped = own_object(measure);
     emit base_index_created(measure);
     return wrapped;
@@ -251,17 +246,11 @@ QJSValue engine::add_delta_phase(QJSValue parent, QJSValue parent1)
 {
     const std::lock_guard locker(m_script_lock);
     kvr::analog_data* first = value_source(parent);
-    if (!first)
-        return refuse(argument_text(1));
-    kvr::analog_data* second = value_source(parent1);
+    kvr::analog_data* second = first ? value_source(parent1) : nullptr;
     if (!second)
-        return refuse(argument_text(2));
-    kvr::math::instant::delta_phase* measure = nullptr;
-    {
-        const construction_lock lock(first, second);
-        measure = new kvr::math::instant::delta_phase(first, second, QJsonObject());
-    }
-    return own_object(measure);
+        return refuse(argument_text(first ? 2 : 1));
+    return own_object(built_locked(
+        first, second, [=] { return new kvr::math::instant::delta_phase(first, second, QJsonObject()); }));
 }
 
 QJSValue engine::create_instant_sum(QJsonObject config)
@@ -411,11 +400,9 @@ QJSValue engine::add_delta_phase_spec(QJSValue parent, QJSValue parent1)
 {
     const std::lock_guard locker(m_script_lock);
     kvr::analog_data* first = value_source(parent);
-    if (!first)
-        return refuse(argument_text(1));
-    kvr::analog_data* second = value_source(parent1);
+    kvr::analog_data* second = first ? value_source(parent1) : nullptr;
     if (!second)
-        return refuse(argument_text(2));
+        return refuse(argument_text(first ? 2 : 1));
     // Its phase spectra are children of the two channels.
     const QString what = QStringLiteral("delta_phase");
     if (!may_create_child_of(first, what) || !may_create_child_of(second, what))
@@ -427,8 +414,7 @@ kvr::scr::spec* engine::new_spectrum(kvr::analog_data* source, int type, const Q
 {
     if (!may_create_child_of(source, what))
         return nullptr;
-    const construction_lock lock(source);
-    return new kvr::scr::spec(kvr::math::spec::types(type), source);
+    return built_locked(source, [=] { return new kvr::scr::spec(kvr::math::spec::types(type), source); });
 }
 
 QJSValue engine::adopt_spectrum(kvr::scr::spec* spectrum)
@@ -510,11 +496,7 @@ QJSValue engine::add_ceps(QJsonObject params)
         return refuse(QStringLiteral("error creating cepstrum object: src is not kvr::analog_data object"));
     if (!may_create_child_of(source, QStringLiteral("cepstrum")))
         return null_value();
-    kvr::scr::ceps* cepstrum = nullptr;
-    {
-        const construction_lock lock(source);
-        cepstrum = new kvr::scr::ceps(source);
-    }
+    kvr::scr::ceps* cepstrum = built_locked(source, [source] { return new kvr::scr::ceps(source); });
     // All six, present or not.
     cepstrum->set_name(params.value(QStringLiteral("name")).toString());
     cepstrum->set_color(params.value(QStringLiteral("color")).toInt(1));
@@ -537,11 +519,7 @@ QJSValue engine::make_moving(const QJsonObject& params, const char* name, bool h
         return refuse(src_text(name));
     if (!may_create_child_of(source, QLatin1String(name)))
         return null_value();
-    Statistic* statistic = nullptr;
-    {
-        const construction_lock lock(source);
-        statistic = new Statistic(source, hidden);
-    }
+    Statistic* statistic = built_locked(source, [=] { return new Statistic(source, hidden); });
     for (const QString& key : statistic->apply(params))
         warn_unknown(key, name);
     return own_object(statistic);
@@ -626,12 +604,7 @@ QJSValue engine::make_derived(const QJSValue& parent)
         return refuse(parent_text("filter"));
     if (!may_create_child_of(source, QStringLiteral("filter")))
         return null_value();
-    Channel* channel = nullptr;
-    {
-        const construction_lock lock(source);
-        channel = new Channel(source, true);
-    }
-    return own_object(channel);
+    return own_object(built_locked(source, [source] { return new Channel(source, true); }));
 }
 
 QJSValue engine::add_filter_iir(QJSValue parent)

@@ -2,61 +2,120 @@
 
 #include "docx_xml.h"
 
-#include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 namespace kvrd::exports::docx_parts {
 namespace {
 
 const char* const declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
-// Source texts are written with LF; parts carry CR LF and no final break.
-QString part(const char* text)
+// Part texts are built with LF; parts carry CR LF and no final break.
+QString part(QString out)
 {
-    QString out = QString::fromUtf8(text);
     while (out.endsWith(u'\n'))
         out.chop(1);
     out.replace(u'\n', QStringLiteral("\r\n"));
     return out;
 }
 
-QString build_content_types(bool full)
+QString part(const char* text)
 {
-    QString text = QString::fromUtf8(declaration) + QStringLiteral(R"(
-<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
-  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
-  <Default Extension="xml" ContentType="application/xml"/>
-  <Default Extension="png" ContentType="image/png"/>
-  <Default Extension="jpg" ContentType="image/jpeg"/>
-  <Default Extension="jpeg" ContentType="image/jpeg"/>
-  <Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>
-  <Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>
-  <Override PartName="/word/settings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>
-)");
-    if (full)
-        text += QStringLiteral(
-            R"(  <Override PartName="/word/webSettings.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.webSettings+xml"/>
-)");
-    text += QStringLiteral(
-        R"(  <Override PartName="/word/fontTable.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"/>
-  <Override PartName="/word/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>
-)");
-    if (full)
-        text += QStringLiteral(
-            R"(  <Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>
-  <Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/>
-)");
-    text += QStringLiteral("</Types>");
-    return part(text.toUtf8().constData());
+    return part(QString::fromUtf8(text));
 }
 
-const char* const package_relationships_text = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
-  <Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>
-  <Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>
-  <Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/>
-</Relationships>)";
+QString build_content_types(bool full)
+{
+    using entry = std::pair<const char*, const char*>;
+    static const entry defaults[] = {{"rels", "application/vnd.openxmlformats-package.relationships+xml"},
+                                     {"xml", "application/xml"},
+                                     {"png", "image/png"},
+                                     {"jpg", "image/jpeg"},
+                                     {"jpeg", "image/jpeg"}};
+    // The parts by their content type after "application/vnd.openxmlformats-"; the flag marks the
+    // parts of the full form only.
+    static const std::pair<entry, bool> overrides[] = {
+        {{"/word/document.xml", "officedocument.wordprocessingml.document.main"}, false},
+        {{"/word/styles.xml", "officedocument.wordprocessingml.styles"}, false},
+        {{"/word/settings.xml", "officedocument.wordprocessingml.settings"}, false},
+        {{"/word/webSettings.xml", "officedocument.wordprocessingml.webSettings"}, true},
+        {{"/word/fontTable.xml", "officedocument.wordprocessingml.fontTable"}, false},
+        {{"/word/theme/theme1.xml", "officedocument.theme"}, false},
+        {{"/docProps/core.xml", "package.core-properties"}, true},
+        {{"/docProps/app.xml", "officedocument.extended-properties"}, true}};
+    QString text =
+        QString::fromUtf8(declaration) +
+        QStringLiteral("\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n");
+    for (const auto& [extension, type] : defaults)
+        text += QStringLiteral("  <Default Extension=\"%1\" ContentType=\"%2\"/>\n")
+                    .arg(QLatin1String(extension), QLatin1String(type));
+    for (const auto& [entry, full_only] : overrides) {
+        if (full_only && !full)
+            continue;
+        text += QStringLiteral(
+                    "  <Override PartName=\"%1\" ContentType=\"application/vnd.openxmlformats-%2+xml\"/>\n")
+                    .arg(QLatin1String(entry.first), QLatin1String(entry.second));
+    }
+    text += QStringLiteral("</Types>");
+    return part(text);
+}
 
-const char* const styles_text = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+// One relationship line, without its line end.
+QString relationship(const QString& id, const QString& type, const QString& target)
+{
+    return QStringLiteral("  <Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>").arg(id, type, target);
+}
+
+QString relationships_start()
+{
+    return QString::fromUtf8(declaration) +
+           QStringLiteral(
+               "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n");
+}
+
+QString build_package_relationships()
+{
+    static const char* const relations[][3] = {
+        {"rId1", "officeDocument/2006/relationships/officeDocument", "word/document.xml"},
+        {"rId2", "package/2006/relationships/metadata/core-properties", "docProps/core.xml"},
+        {"rId3", "officeDocument/2006/relationships/extended-properties", "docProps/app.xml"}};
+    QString text = relationships_start();
+    for (const auto& [id, type, target] : relations)
+        text += relationship(QLatin1String(id),
+                             QStringLiteral("http://schemas.openxmlformats.org/") + QLatin1String(type),
+                             QLatin1String(target)) +
+                u'\n';
+    text += QStringLiteral("</Relationships>");
+    return part(text);
+}
+
+// A paragraph style of a heading level, bold, with its spacing and size.
+QString heading_style(int level, int before, int after, int half_points)
+{
+    return QStringLiteral(R"(  <w:style w:type="paragraph" w:styleId="Heading%1">
+    <w:name w:val="heading %1"/>
+    <w:basedOn w:val="Normal"/>
+    <w:next w:val="Normal"/>
+    <w:qFormat/>
+    <w:pPr>
+      <w:spacing w:before="%2" w:after="%3"/>
+      <w:outlineLvl w:val="%4"/>
+    </w:pPr>
+    <w:rPr>
+      <w:b/>
+      <w:sz w:val="%5"/>
+      <w:szCs w:val="%5"/>
+    </w:rPr>
+  </w:style>
+)")
+        .arg(level)
+        .arg(before)
+        .arg(after)
+        .arg(level - 1)
+        .arg(half_points);
+}
+
+const char* const styles_head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
   <w:docDefaults>
     <w:rPrDefault>
@@ -75,37 +134,9 @@ const char* const styles_text = R"(<?xml version="1.0" encoding="UTF-8" standalo
       <w:spacing w:after="200" w:line="240" w:lineRule="auto"/>
     </w:pPr>
   </w:style>
-  <w:style w:type="paragraph" w:styleId="Heading1">
-    <w:name w:val="heading 1"/>
-    <w:basedOn w:val="Normal"/>
-    <w:next w:val="Normal"/>
-    <w:qFormat/>
-    <w:pPr>
-      <w:spacing w:before="480" w:after="240"/>
-      <w:outlineLvl w:val="0"/>
-    </w:pPr>
-    <w:rPr>
-      <w:b/>
-      <w:sz w:val="32"/>
-      <w:szCs w:val="32"/>
-    </w:rPr>
-  </w:style>
-  <w:style w:type="paragraph" w:styleId="Heading2">
-    <w:name w:val="heading 2"/>
-    <w:basedOn w:val="Normal"/>
-    <w:next w:val="Normal"/>
-    <w:qFormat/>
-    <w:pPr>
-      <w:spacing w:before="240" w:after="120"/>
-      <w:outlineLvl w:val="1"/>
-    </w:pPr>
-    <w:rPr>
-      <w:b/>
-      <w:sz w:val="28"/>
-      <w:szCs w:val="28"/>
-    </w:rPr>
-  </w:style>
-  <w:style w:type="table" w:styleId="TableGrid">
+)";
+
+const char* const styles_tail = R"(  <w:style w:type="table" w:styleId="TableGrid">
     <w:name w:val="Table Grid"/>
     <w:basedOn w:val="Normal"/>
     <w:qFormat/>
@@ -121,6 +152,12 @@ const char* const styles_text = R"(<?xml version="1.0" encoding="UTF-8" standalo
     </w:tblPr>
   </w:style>
 </w:styles>)";
+
+QString build_styles()
+{
+    return part(QString::fromUtf8(styles_head) + heading_style(1, 480, 240, 32) +
+                heading_style(2, 240, 120, 28) + QString::fromUtf8(styles_tail));
+}
 
 const char* const settings_text = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <w:settings xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
@@ -139,237 +176,69 @@ const char* const web_settings_text = R"(<?xml version="1.0" encoding="UTF-8" st
   <w:doNotSaveAsSingleFile/>
 </w:webSettings>)";
 
-const char* const font_table_text = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<w:fonts xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
-  <w:font w:name="Times New Roman">
-    <w:panose1 w:val="02020603050405020304"/>
-    <w:charset w:val="00"/>
-    <w:family w:val="roman"/>
-    <w:pitch w:val="variable"/>
-    <w:sig w:usb0="20007A87" w:usb1="80000000" w:usb2="00000008" w:usb3="00000000" w:csb0="000001FF" w:csb1="00000000"/>
-  </w:font>
-  <w:font w:name="Calibri">
-    <w:panose1 w:val="020F0502020204030204"/>
-    <w:charset w:val="00"/>
-    <w:family w:val="swiss"/>
-    <w:pitch w:val="variable"/>
-    <w:sig w:usb0="E00002FF" w:usb1="4000ACFF" w:usb2="00000001" w:usb3="00000000" w:csb0="0000019F" w:csb1="00000000"/>
-  </w:font>
-</w:fonts>)";
+// One font of the font table, described by its PANOSE number, family and
+// Unicode and code page signature words.
+struct font_entry
+{
+    const char* name;
+    const char* panose;
+    const char* family;
+    const char* usb0;
+    const char* usb1;
+    const char* usb2;
+    const char* csb0;
+};
 
-const char* const theme_head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" name="Office Theme">
-  <a:themeElements>
-    <a:clrScheme name="Office">
-      <a:dk1>
-        <a:sysClr val="windowText" lastClr="000000"/>
-      </a:dk1>
-      <a:lt1>
-        <a:sysClr val="window" lastClr="FFFFFF"/>
-      </a:lt1>
-      <a:dk2>
-        <a:srgbClr val="1F497D"/>
-      </a:dk2>
-      <a:lt2>
-        <a:srgbClr val="EEECE1"/>
-      </a:lt2>
-      <a:accent1>
-        <a:srgbClr val="4F81BD"/>
-      </a:accent1>
-      <a:accent2>
-        <a:srgbClr val="C0504D"/>
-      </a:accent2>
-      <a:accent3>
-        <a:srgbClr val="9BBB59"/>
-      </a:accent3>
-      <a:accent4>
-        <a:srgbClr val="8064A2"/>
-      </a:accent4>
-      <a:accent5>
-        <a:srgbClr val="4BACC6"/>
-      </a:accent5>
-      <a:accent6>
-        <a:srgbClr val="F79646"/>
-      </a:accent6>
-      <a:hlink>
-        <a:srgbClr val="0000FF"/>
-      </a:hlink>
-      <a:folHlink>
-        <a:srgbClr val="800080"/>
-      </a:folHlink>
-    </a:clrScheme>
-    <a:fontScheme name="Office">
-)";
+QString font(const font_entry& entry)
+{
+    return QStringLiteral(R"(  <w:font w:name="%1">
+    <w:panose1 w:val="%2"/>
+    <w:charset w:val="00"/>
+    <w:family w:val="%3"/>
+    <w:pitch w:val="variable"/>
+    <w:sig w:usb0="%4" w:usb1="%5" w:usb2="%6" w:usb3="00000000" w:csb0="%7" w:csb1="00000000"/>
+  </w:font>
+)")
+        .arg(QLatin1String(entry.name), QLatin1String(entry.panose), QLatin1String(entry.family),
+             QLatin1String(entry.usb0), QLatin1String(entry.usb1), QLatin1String(entry.usb2),
+             QLatin1String(entry.csb0));
+}
 
-const char* const theme_format_scheme = R"(    </a:fontScheme>
-    <a:fmtScheme name="Office">
-      <a:fillStyleLst>
-        <a:solidFill>
-          <a:schemeClr val="phClr"/>
-        </a:solidFill>
-        <a:gradFill rotWithShape="1">
-          <a:gsLst>
-            <a:gs pos="0">
-              <a:schemeClr val="phClr">
-                <a:tint val="50000"/>
-                <a:satMod val="300000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="35000">
-              <a:schemeClr val="phClr">
-                <a:tint val="37000"/>
-                <a:satMod val="300000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="100000">
-              <a:schemeClr val="phClr">
-                <a:tint val="15000"/>
-                <a:satMod val="350000"/>
-              </a:schemeClr>
-            </a:gs>
-          </a:gsLst>
-          <a:lin ang="16200000" scaled="1"/>
-        </a:gradFill>
-        <a:gradFill rotWithShape="1">
-          <a:gsLst>
-            <a:gs pos="0">
-              <a:schemeClr val="phClr">
-                <a:shade val="51000"/>
-                <a:satMod val="130000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="80000">
-              <a:schemeClr val="phClr">
-                <a:shade val="93000"/>
-                <a:satMod val="130000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="100000">
-              <a:schemeClr val="phClr">
-                <a:shade val="94000"/>
-                <a:satMod val="135000"/>
-              </a:schemeClr>
-            </a:gs>
-          </a:gsLst>
-          <a:lin ang="16200000" scaled="0"/>
-        </a:gradFill>
-      </a:fillStyleLst>
-      <a:lnStyleLst>
-        <a:ln w="9525" cap="flat" cmpd="sng" algn="ctr">
-          <a:solidFill>
-            <a:schemeClr val="phClr"/>
-          </a:solidFill>
-          <a:prstDash val="solid"/>
-        </a:ln>
-        <a:ln w="25400" cap="flat" cmpd="sng" algn="ctr">
-          <a:solidFill>
-            <a:schemeClr val="phClr"/>
-          </a:solidFill>
-          <a:prstDash val="solid"/>
-        </a:ln>
-        <a:ln w="38100" cap="flat" cmpd="sng" algn="ctr">
-          <a:solidFill>
-            <a:schemeClr val="phClr"/>
-          </a:solidFill>
-          <a:prstDash val="solid"/>
-        </a:ln>
-      </a:lnStyleLst>
-      <a:effectStyleLst>
-        <a:effectStyle>
-          <a:effectLst>
-            <a:outerShdw blurRad="40000" dist="20000" dir="5400000" rotWithShape="0">
-              <a:srgbClr val="000000">
-                <a:alpha val="38000"/>
-              </a:srgbClr>
-            </a:outerShdw>
-          </a:effectLst>
-        </a:effectStyle>
-        <a:effectStyle>
-          <a:effectLst>
-            <a:outerShdw blurRad="40000" dist="23000" dir="5400000" rotWithShape="0">
-              <a:srgbClr val="000000">
-                <a:alpha val="35000"/>
-              </a:srgbClr>
-            </a:outerShdw>
-          </a:effectLst>
-        </a:effectStyle>
-        <a:effectStyle>
-          <a:effectLst>
-            <a:outerShdw blurRad="40000" dist="23000" dir="5400000" rotWithShape="0">
-              <a:srgbClr val="000000">
-                <a:alpha val="35000"/>
-              </a:srgbClr>
-            </a:outerShdw>
-          </a:effectLst>
-          <a:scene3d>
-            <a:camera prst="orthographicFront">
-              <a:rot lat="0" lon="0" rev="0"/>
-            </a:camera>
-            <a:lightRig rig="threePt" dir="t">
-              <a:rot lat="0" lon="0" rev="1200000"/>
-            </a:lightRig>
-          </a:scene3d>
-          <a:sp3d>
-            <a:bevelT w="63500" h="25400"/>
-          </a:sp3d>
-        </a:effectStyle>
-      </a:effectStyleLst>
-      <a:bgFillStyleLst>
-        <a:solidFill>
-          <a:schemeClr val="phClr"/>
-        </a:solidFill>
-        <a:gradFill rotWithShape="1">
-          <a:gsLst>
-            <a:gs pos="0">
-              <a:schemeClr val="phClr">
-                <a:tint val="40000"/>
-                <a:satMod val="350000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="40000">
-              <a:schemeClr val="phClr">
-                <a:tint val="45000"/>
-                <a:shade val="99000"/>
-                <a:satMod val="350000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="100000">
-              <a:schemeClr val="phClr">
-                <a:shade val="20000"/>
-                <a:satMod val="255000"/>
-              </a:schemeClr>
-            </a:gs>
-          </a:gsLst>
-          <a:path path="circle">
-            <a:fillToRect l="50000" t="-80000" r="50000" b="180000"/>
-          </a:path>
-        </a:gradFill>
-        <a:gradFill rotWithShape="1">
-          <a:gsLst>
-            <a:gs pos="0">
-              <a:schemeClr val="phClr">
-                <a:tint val="80000"/>
-                <a:satMod val="300000"/>
-              </a:schemeClr>
-            </a:gs>
-            <a:gs pos="100000">
-              <a:schemeClr val="phClr">
-                <a:shade val="30000"/>
-                <a:satMod val="200000"/>
-              </a:schemeClr>
-            </a:gs>
-          </a:gsLst>
-          <a:path path="circle">
-            <a:fillToRect l="50000" t="50000" r="50000" b="50000"/>
-          </a:path>
-        </a:gradFill>
-      </a:bgFillStyleLst>
-    </a:fmtScheme>
-  </a:themeElements>
-  <a:objectDefaults/>
-  <a:extraClrSchemeLst/>
-</a:theme>
-)";
+QString build_font_table()
+{
+    QString text =
+        QString::fromUtf8(declaration) +
+        QStringLiteral(
+            "\n<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n");
+    text += font(
+        {"Times New Roman", "02020603050405020304", "roman", "20007A87", "80000000", "00000008", "000001FF"});
+    text +=
+        font({"Calibri", "020F0502020204030204", "swiss", "E00002FF", "4000ACFF", "00000001", "0000019F"});
+    text += QStringLiteral("</w:fonts>");
+    return part(text);
+}
+
+// The theme's colour scheme: two system colours, then the fixed ones.
+QString colour_scheme()
+{
+    static const char* const colours[][2] = {{"dk1", R"(<a:sysClr val="windowText" lastClr="000000"/>)"},
+                                             {"lt1", R"(<a:sysClr val="window" lastClr="FFFFFF"/>)"},
+                                             {"dk2", R"(<a:srgbClr val="1F497D"/>)"},
+                                             {"lt2", R"(<a:srgbClr val="EEECE1"/>)"},
+                                             {"accent1", R"(<a:srgbClr val="4F81BD"/>)"},
+                                             {"accent2", R"(<a:srgbClr val="C0504D"/>)"},
+                                             {"accent3", R"(<a:srgbClr val="9BBB59"/>)"},
+                                             {"accent4", R"(<a:srgbClr val="8064A2"/>)"},
+                                             {"accent5", R"(<a:srgbClr val="4BACC6"/>)"},
+                                             {"accent6", R"(<a:srgbClr val="F79646"/>)"},
+                                             {"hlink", R"(<a:srgbClr val="0000FF"/>)"},
+                                             {"folHlink", R"(<a:srgbClr val="800080"/>)"}};
+    QString text = QStringLiteral("    <a:clrScheme name=\"Office\">\n");
+    for (const auto& [name, colour] : colours)
+        text += QStringLiteral("      <a:%1>\n        %2\n      </a:%1>\n")
+                    .arg(QLatin1String(name), QLatin1String(colour));
+    return text + QStringLiteral("    </a:clrScheme>\n");
+}
 
 // One of the two font collections of the theme; the per-script typefaces
 // follow the Latin one.
@@ -389,11 +258,144 @@ QString theme_fonts(const char* element, const char* latin)
     return text;
 }
 
+using colour_change = std::pair<const char*, const char*>;
+
+// One stop of a gradient: the placeholder colour changed by the given
+// transforms, in their order.
+QString gradient_stop(const char* position, std::initializer_list<colour_change> changes)
+{
+    QString lines;
+    for (const auto& [transform, value] : changes)
+        lines += QStringLiteral("                <a:%1 val=\"%2\"/>\n")
+                     .arg(QLatin1String(transform), QLatin1String(value));
+    return QStringLiteral("            <a:gs pos=\"%1\">\n              <a:schemeClr val=\"phClr\">\n%2"
+                          "              </a:schemeClr>\n            </a:gs>\n")
+        .arg(QLatin1String(position), lines);
+}
+
+// A gradient fill of the given stops, shaded linearly or by a circular path.
+QString gradient_fill(const QString& stops, const QString& shade)
+{
+    return QStringLiteral("        <a:gradFill rotWithShape=\"1\">\n          <a:gsLst>\n%1"
+                          "          </a:gsLst>\n%2        </a:gradFill>\n")
+        .arg(stops, shade);
+}
+
+QString linear_shade(const char* scaled)
+{
+    return QStringLiteral("          <a:lin ang=\"16200000\" scaled=\"%1\"/>\n").arg(QLatin1String(scaled));
+}
+
+QString circle_shade(const char* left, const char* top, const char* right, const char* bottom)
+{
+    return QStringLiteral("          <a:path path=\"circle\">\n"
+                          "            <a:fillToRect l=\"%1\" t=\"%2\" r=\"%3\" b=\"%4\"/>\n"
+                          "          </a:path>\n")
+        .arg(QLatin1String(left), QLatin1String(top), QLatin1String(right), QLatin1String(bottom));
+}
+
+// The placeholder colour as a solid fill, at the indent of the fill lists.
+const char* const solid_fill = R"(        <a:solidFill>
+          <a:schemeClr val="phClr"/>
+        </a:solidFill>
+)";
+
+// A solid line of the placeholder colour, `width` in EMU.
+QString line_style(const char* width)
+{
+    return QStringLiteral(R"(        <a:ln w="%1" cap="flat" cmpd="sng" algn="ctr">
+          <a:solidFill>
+            <a:schemeClr val="phClr"/>
+          </a:solidFill>
+          <a:prstDash val="solid"/>
+        </a:ln>
+)")
+        .arg(QLatin1String(width));
+}
+
+// An effect style of a black outer shadow, followed by `more` lines of the
+// same style.
+QString shadow_effect(const char* distance, const char* alpha, const char* more = "")
+{
+    return QStringLiteral(R"(        <a:effectStyle>
+          <a:effectLst>
+            <a:outerShdw blurRad="40000" dist="%1" dir="5400000" rotWithShape="0">
+              <a:srgbClr val="000000">
+                <a:alpha val="%2"/>
+              </a:srgbClr>
+            </a:outerShdw>
+          </a:effectLst>
+%3        </a:effectStyle>
+)")
+        .arg(QLatin1String(distance), QLatin1String(alpha), QLatin1String(more));
+}
+
+const char* const bevel_scene = R"(          <a:scene3d>
+            <a:camera prst="orthographicFront">
+              <a:rot lat="0" lon="0" rev="0"/>
+            </a:camera>
+            <a:lightRig rig="threePt" dir="t">
+              <a:rot lat="0" lon="0" rev="1200000"/>
+            </a:lightRig>
+          </a:scene3d>
+          <a:sp3d>
+            <a:bevelT w="63500" h="25400"/>
+          </a:sp3d>
+)";
+
+QString format_scheme()
+{
+    QString text = QStringLiteral("    <a:fmtScheme name=\"Office\">\n      <a:fillStyleLst>\n");
+    text += QLatin1String(solid_fill);
+    text += gradient_fill(gradient_stop("0", {{"tint", "50000"}, {"satMod", "300000"}}) +
+                              gradient_stop("35000", {{"tint", "37000"}, {"satMod", "300000"}}) +
+                              gradient_stop("100000", {{"tint", "15000"}, {"satMod", "350000"}}),
+                          linear_shade("1"));
+    text += gradient_fill(gradient_stop("0", {{"shade", "51000"}, {"satMod", "130000"}}) +
+                              gradient_stop("80000", {{"shade", "93000"}, {"satMod", "130000"}}) +
+                              gradient_stop("100000", {{"shade", "94000"}, {"satMod", "135000"}}),
+                          linear_shade("0"));
+    text += QStringLiteral("      </a:fillStyleLst>\n      <a:lnStyleLst>\n");
+    for (const char* width : {"9525", "25400", "38100"})
+        text += line_style(width);
+    text += QStringLiteral("      </a:lnStyleLst>\n      <a:effectStyleLst>\n");
+    text += shadow_effect("20000", "38000");
+    text += shadow_effect("23000", "35000");
+    text += shadow_effect("23000", "35000", bevel_scene);
+    text += QStringLiteral("      </a:effectStyleLst>\n      <a:bgFillStyleLst>\n");
+    text += QLatin1String(solid_fill);
+    text += gradient_fill(
+        gradient_stop("0", {{"tint", "40000"}, {"satMod", "350000"}}) +
+            gradient_stop("40000", {{"tint", "45000"}, {"shade", "99000"}, {"satMod", "350000"}}) +
+            gradient_stop("100000", {{"shade", "20000"}, {"satMod", "255000"}}),
+        circle_shade("50000", "-80000", "50000", "180000"));
+    text += gradient_fill(gradient_stop("0", {{"tint", "80000"}, {"satMod", "300000"}}) +
+                              gradient_stop("100000", {{"shade", "30000"}, {"satMod", "200000"}}),
+                          circle_shade("50000", "50000", "50000", "50000"));
+    text += QStringLiteral("      </a:bgFillStyleLst>\n    </a:fmtScheme>\n");
+    return text;
+}
+
 QString build_theme()
 {
-    const QString text = QString::fromUtf8(theme_head) + theme_fonts("majorFont", "Calibri Light") +
-                         theme_fonts("minorFont", "Calibri") + QString::fromUtf8(theme_format_scheme);
-    return part(text.toUtf8().constData());
+    QString text =
+        QString::fromUtf8(declaration) +
+        QStringLiteral("\n<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "name=\"Office Theme\">\n  <a:themeElements>\n");
+    text += colour_scheme();
+    text += QStringLiteral("    <a:fontScheme name=\"Office\">\n") +
+            theme_fonts("majorFont", "Calibri Light") + theme_fonts("minorFont", "Calibri") +
+            QStringLiteral("    </a:fontScheme>\n");
+    text += format_scheme();
+    text +=
+        QStringLiteral("  </a:themeElements>\n  <a:objectDefaults/>\n  <a:extraClrSchemeLst/>\n</a:theme>\n");
+    return part(text);
+}
+
+// One line of a property part: an element with a text that is already escaped.
+QString property_line(const char* name, const QString& text)
+{
+    return QStringLiteral("  <%1>%2</%1>\r\n").arg(QLatin1String(name), text);
 }
 
 } // namespace
@@ -410,13 +412,13 @@ const QString& content_types(bool full)
 
 const QString& package_relationships()
 {
-    static const QString text = part(package_relationships_text);
+    static const QString text = build_package_relationships();
     return text;
 }
 
 const QString& styles()
 {
-    static const QString text = part(styles_text);
+    static const QString text = build_styles();
     return text;
 }
 
@@ -434,7 +436,7 @@ const QString& web_settings()
 
 const QString& font_table()
 {
-    static const QString text = part(font_table_text);
+    static const QString text = build_font_table();
     return text;
 }
 
@@ -464,10 +466,7 @@ const QString& document_tail()
 
 const QString& relationships_head()
 {
-    static const QString text =
-        QString::fromUtf8(declaration) +
-        QStringLiteral(
-            "\r\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\r\n");
+    static const QString text = part(relationships_start()) + QStringLiteral("\r\n");
     return text;
 }
 
@@ -479,8 +478,8 @@ const QString& relationships_tail()
 
 QString image_relationship(const QString& id, const QString& file_name)
 {
-    return QStringLiteral("  <Relationship Id=\"%1\" Type=\"%2\" Target=\"media/%3\"/>\r\n")
-        .arg(id, image_relationship_type, file_name);
+    return relationship(id, image_relationship_type, QStringLiteral("media/") + file_name) +
+           QStringLiteral("\r\n");
 }
 
 QString core_properties(const QString& title, const QString& creator, const QString& version,
@@ -493,12 +492,9 @@ QString core_properties(const QString& title, const QString& creator, const QStr
                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
                        "xmlns:dcterms=\"http://purl.org/dc/terms/\" "
                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n");
-    text +=
-        QStringLiteral("  <dc:title>") + docx_xml::escaped(title, true) + QStringLiteral("</dc:title>\r\n");
-    text += QStringLiteral("  <dc:creator>") + docx_xml::escaped(creator, true) +
-            QStringLiteral("</dc:creator>\r\n");
-    text += QStringLiteral("  <cp:version>") + docx_xml::escaped(version, true) +
-            QStringLiteral("</cp:version>\r\n");
+    text += property_line("dc:title", docx_xml::escaped(title, true));
+    text += property_line("dc:creator", docx_xml::escaped(creator, true));
+    text += property_line("cp:version", docx_xml::escaped(version, true));
     text += QStringLiteral("  <dcterms:created xsi:type=\"dcterms:W3CDTF\">") +
             created.toUTC().toString(Qt::ISODate) + QStringLiteral("</dcterms:created>\r\n");
     text += QStringLiteral("</cp:coreProperties>");
@@ -511,10 +507,8 @@ QString app_properties(int paragraphs)
     text += QStringLiteral(
         "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
         "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">\r\n");
-    text += QStringLiteral("  <Application>") + docx_xml::escaped(QStringLiteral("kvrd-vovezero"), true) +
-            QStringLiteral("</Application>\r\n");
-    text +=
-        QStringLiteral("  <Paragraphs>") + QString::number(paragraphs) + QStringLiteral("</Paragraphs>\r\n");
+    text += property_line("Application", docx_xml::escaped(QStringLiteral("kvrd-vovezero"), true));
+    text += property_line("Paragraphs", QString::number(paragraphs));
     text += QStringLiteral("</Properties>");
     return text;
 }

@@ -10,9 +10,16 @@ namespace kvrd::data::signalModels {
 
 namespace {
 
-constexpr int propertyRows = 10;
 constexpr int nameRow = 0, portRow = 1, sensitivityRow = 2, unitsRow = 3, offsetRow = 4, gainRow = 5,
               referenceRow = 6, inverseRow = 7, modeRow = 8, colorRow = 9;
+
+#define ROW_NAME(text) QT_TRANSLATE_NOOP("kvrd::data::signalModels::devices_signals_model", text)
+// The property rows' names, by row.
+constexpr std::array<const char*, 10> rowNames{
+    ROW_NAME("Channel name"), ROW_NAME("Port number"), ROW_NAME("Sensitivity"), ROW_NAME("Units"),
+    ROW_NAME("Offset"),       ROW_NAME("Gain"),        ROW_NAME("Reference"),   ROW_NAME("Inverse"),
+    ROW_NAME("MODE"),         ROW_NAME("Color")};
+#undef ROW_NAME
 
 constexpr std::array<const char*, 9> palette{"#0074ff",   "green",     "red",        "blueviolet",    "brown",
                                              "burlywood", "cadetblue", "chartreuse", "cornflowerblue"};
@@ -50,7 +57,7 @@ QColor devices_signals_model::getNextColor() const
 
 int devices_signals_model::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : propertyRows + 1;
+    return parent.isValid() ? 0 : int(rowNames.size()) + 1;
 }
 
 QVariant devices_signals_model::data(const QModelIndex& index, int role) const
@@ -111,44 +118,7 @@ bool devices_signals_model::sharesPort(const devices_signals_item* item) const
 
 QVariant devices_signals_model::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal)
-        return channelHeader(section, orientation, role);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case nameRow:
-        return tr("Channel name");
-    case portRow:
-        return tr("Port number");
-    case sensitivityRow:
-        return tr("Sensitivity");
-    case unitsRow:
-        return tr("Units");
-    case offsetRow:
-        return tr("Offset");
-    case gainRow:
-        return tr("Gain");
-    case referenceRow:
-        return tr("Reference");
-    case inverseRow:
-        return tr("Inverse");
-    case modeRow:
-        return tr("MODE");
-    case colorRow:
-        return tr("Color");
-    default:
-        return QVariant();
-    }
-}
-
-void devices_signals_model::emitModelChanged()
-{
-    emit modelChanged();
-}
-
-void devices_signals_model::emitColMoved(int column)
-{
-    emit colMoved(column);
+    return rowHeader(section, orientation, role, rowNames);
 }
 
 } // namespace kvrd::data::signalModels

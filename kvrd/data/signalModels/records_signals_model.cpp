@@ -2,12 +2,19 @@
 
 #include <QBrush>
 
+#include <array>
+
 namespace kvrd::data::signalModels {
 
 namespace {
 
-constexpr int propertyRows = 4;
 constexpr int nameRow = 0, portRow = 1, scaleRow = 2, unitsRow = 3;
+
+#define ROW_NAME(text) QT_TRANSLATE_NOOP("kvrd::data::signalModels::records_signals_model", text)
+// The property rows' names, by row.
+constexpr std::array<const char*, 4> rowNames{ROW_NAME("Channel"), ROW_NAME("Port"), ROW_NAME("Scale factor"),
+                                              ROW_NAME("Units")};
+#undef ROW_NAME
 
 } // namespace
 
@@ -24,7 +31,7 @@ records_signals_model::records_signals_model(const QJsonArray& array, QObject* p
 
 int records_signals_model::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : propertyRows;
+    return parent.isValid() ? 0 : int(rowNames.size());
 }
 
 QVariant records_signals_model::data(const QModelIndex& index, int role) const
@@ -58,32 +65,7 @@ QVariant records_signals_model::data(const QModelIndex& index, int role) const
 
 QVariant records_signals_model::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal)
-        return channelHeader(section, orientation, role);
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    switch (section) {
-    case nameRow:
-        return tr("Channel");
-    case portRow:
-        return tr("Port");
-    case scaleRow:
-        return tr("Scale factor");
-    case unitsRow:
-        return tr("Units");
-    default:
-        return QVariant();
-    }
-}
-
-void records_signals_model::emitModelChanged()
-{
-    emit modelChanged();
-}
-
-void records_signals_model::emitColMoved(int column)
-{
-    emit colMoved(column);
+    return rowHeader(section, orientation, role, rowNames);
 }
 
 } // namespace kvrd::data::signalModels

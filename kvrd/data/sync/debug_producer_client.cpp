@@ -1,5 +1,6 @@
 #include <kvrd/data/sync/debug_producer_client.h>
 
+#include "debug_link.h"
 #include "debug_producer_seams.h"
 #include "debug_protocol.h"
 #include "sync_time_scale.h"
@@ -38,8 +39,6 @@ constexpr int drop_report_ms = 5000;
 constexpr int drain_ms = 3000;
 constexpr int confirm_ms = 5000;
 constexpr int finish_ms = 1000;
-constexpr int first_delay_ms = 1000;
-constexpr int max_delay_ms = 30000;
 constexpr int new_session_ms = 1000;
 
 // Texts are translated in the client class's context (its tr).
@@ -53,13 +52,6 @@ QByteArray compact(const QJsonObject& object)
 QLatin1String key(const char* name)
 {
     return QLatin1String(name);
-}
-
-bool severityKnown(const QString& severity)
-{
-    return severity == QLatin1String("debug") || severity == QLatin1String("info") ||
-           severity == QLatin1String("warning") || severity == QLatin1String("critical") ||
-           severity == QLatin1String("fatal");
 }
 
 qsizetype utf8Size(QStringView text)
@@ -164,7 +156,7 @@ public:
     qint64 droppedCount = 0;
     quint64 requestCounter = 0;
     qint64 queuedCost = 0;
-    int reconnectDelay = first_delay_ms;
+    int reconnectDelay = debug_protocol::first_delay_ms;
     int batchLineCount = 0;
     int batchLineLimit = batch_lines;
     bool running = false;
@@ -198,9 +190,6 @@ public:
     void failRestart(const QString& message);
     void finish();
     void completeFinish();
-    void keepAlive();
-    void pong(const QByteArray& payload);
-    void disconnected();
 
 private:
     bool acceptableGrant(const QJsonObject& grant) const;
@@ -229,7 +218,10 @@ debug_producer_client::implementation::implementation(debug_producer_client* cli
             "The debug server did not acknowledge the log batch. Reconnecting to verify its outcome."));
     });
     QObject::connect(&pumpTimer, &QTimer::timeout, owner, [this] { pump(); });
-    QObject::connect(&keepAliveTimer, &QTimer::timeout, owner, [this] { keepAlive(); });
+    QObject::connect(&keepAliveTimer, &QTimer::timeout, owner, [this] {
+        if (!debug_link::keepAlive(socket, liveness, pingPayload))
+            failure(KVRD_TR("The debug server connection timed out."));
+    });
     QObject::connect(&dropReportTimer, &QTimer::timeout, owner, [this] { reportDrops(); });
     QObject::connect(&restartTimer, &QTimer::timeout, owner, [this] {
         if (restartState == 1)
@@ -308,7 +300,7 @@ void debug_producer_client::implementation::start(const QString& url, const QUui
     producerInstance = debug_protocol::uuidText(QUuid::createUuid());
     freshSession();
     lastDiagnostic.clear();
-    reconnectDelay = first_delay_ms;
+    reconnectDelay = debug_protocol::first_delay_ms;
     finishCompleted = false;
 
     if (!grant.isEmpty()) {
@@ -333,34 +325,24 @@ void debug_producer_client::implementation::open()
     if (!running)
         return;
     disposeSocket();
-    auto* webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, owner);
+    QWebSocket* webSocket = debug_link::create(
+        owner,
+        {.connected = [this] { hello(); },
+         .text = [this](const QString& text) { receive(text); },
+         .violation = [this] { protocolFailure(); },
+         .lost = [this] { failure(KVRD_TR("The debug server connection was interrupted. Reconnecting.")); },
+         .socketError =
+             [this] {
+                 failure(KVRD_TR("The debug service is unavailable. Check its URL, WebSocket support "
+                                 "and TLS configuration."));
+             },
+         .pong =
+             [this](const QByteArray& payload) {
+                 debug_link::pong(payload, pingPayload, liveness);
+             }});
     socket = webSocket;
-    webSocket->setMaxAllowedIncomingFrameSize(debug_protocol::max_incoming);
-    webSocket->setMaxAllowedIncomingMessageSize(debug_protocol::max_incoming);
-    QObject::connect(webSocket, &QWebSocket::connected, owner, [this] { hello(); });
-    QObject::connect(webSocket, &QWebSocket::textMessageReceived, owner,
-                     [this](const QString& text) { receive(text); });
-    QObject::connect(webSocket, &QWebSocket::binaryMessageReceived, owner, [this] { protocolFailure(); });
-    QObject::connect(webSocket, &QWebSocket::disconnected, owner, [this] { disconnected(); });
-    QObject::connect(
-        webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), owner, [this] {
-            failure(KVRD_TR(
-                "The debug service is unavailable. Check its URL, WebSocket support and TLS configuration."));
-        });
-    QObject::connect(webSocket, &QWebSocket::pong, owner,
-                     [this](quint64, const QByteArray& payload) { pong(payload); });
     registrationTimer.start(sync_time_scale::interval(debug_protocol::connect_ms));
     webSocket->open(endpoint);
-}
-
-void debug_producer_client::implementation::disconnected()
-{
-    // Qt closes a message over the incoming limit itself (close code 1009)
-    // before it is delivered: that is the service breaking the size limit.
-    if (socket && socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-        protocolFailure();
-    else
-        failure(KVRD_TR("The debug server connection was interrupted. Reconnecting."));
 }
 
 void debug_producer_client::implementation::hello()
@@ -385,16 +367,11 @@ void debug_producer_client::implementation::send(QJsonObject message)
 {
     if (!socket)
         return;
-    message.insert(key("version"), debug_protocol::version);
-    if (registered)
-        message.insert(key("serverEpoch"), serverEpoch);
-    const QByteArray bytes = compact(message);
-    if (bytes.size() > message_bytes ||
-        socket->bytesToWrite() + bytes.size() > debug_protocol::max_send_backlog) {
+    const debug_link::sent result =
+        debug_link::send(*socket, std::move(message), registered ? &serverEpoch : nullptr, message_bytes);
+    if (result == debug_link::sent::refused)
         failure(KVRD_TR("The debug transport could not send its bounded message queue."));
-        return;
-    }
-    if (socket->sendTextMessage(QString::fromUtf8(bytes)) < 0)
+    else if (result == debug_link::sent::failed)
         failure(KVRD_TR("The debug message could not be sent."));
 }
 
@@ -402,29 +379,16 @@ void debug_producer_client::implementation::receive(const QString& text)
 {
     if (!running)
         return;
-    const std::optional<QJsonObject> parsed = debug_protocol::envelope(text);
-    if (!parsed) {
-        protocolFailure();
-        return;
-    }
-    const QJsonObject& message = *parsed;
-    const QString type = message.value(key("type")).toString();
-    if (type == QLatin1String("error")) {
+    const debug_protocol::frame frame = debug_protocol::received(text, registered, serverEpoch);
+    const QJsonObject& message = frame.message;
+    const QString& type = frame.type;
+    if (frame.kind == debug_protocol::frame::error)
         handleError(message);
-        return;
-    }
-    if (!registered) {
-        if (type == QLatin1String("welcome"))
-            welcome(message);
-        else
-            protocolFailure();
-        return;
-    }
-    if (message.value(key("serverEpoch")).toString() != serverEpoch) {
+    else if (frame.kind == debug_protocol::frame::welcome)
+        welcome(message);
+    else if (frame.kind == debug_protocol::frame::violation)
         protocolFailure();
-        return;
-    }
-    if (type == QLatin1String("paused"))
+    else if (type == QLatin1String("paused"))
         onPaused(message);
     else if (type == QLatin1String("ack"))
         onAck(message);
@@ -482,7 +446,7 @@ void debug_producer_client::implementation::welcome(const QJsonObject& message)
     resumeToken = message.value(key("resumeToken")).toString();
     registered = true;
     registrationTimer.stop();
-    reconnectDelay = first_delay_ms;
+    reconnectDelay = debug_protocol::first_delay_ms;
     batchLineLimit =
         int(std::min<qint64>(*debug_protocol::integer(limits.value(key("maxBatchLines"))), batch_lines));
     acknowledge(*debug_protocol::integer(message.value(key("acceptedProducerSequence"))));
@@ -697,7 +661,7 @@ void debug_producer_client::implementation::enqueue(const QJsonArray& lines)
         if (category.isString())
             record.insert(key("category"), category.toString().left(category_units));
         const QString severity = source.value(key("severity")).toString();
-        if (severityKnown(severity))
+        if (debug_protocol::severityKnown(severity))
             record.insert(key("severity"), severity);
         bool shortened = false;
         text = boundedText(std::move(text), budget, shortened);
@@ -800,16 +764,7 @@ void debug_producer_client::implementation::disposeSocket()
     pingPayload.clear();
     appendRequestId.clear();
     batchLineCount = 0;
-    if (QWebSocket* old = socket.data()) {
-        socket.clear();
-        QObject::disconnect(old, nullptr, owner, nullptr);
-        // The socket may be disposed of from inside one of its own signals,
-        // and a receiver may then delete the client: unparented, it stays
-        // alive until the event loop deletes it.
-        old->setParent(nullptr);
-        old->abort();
-        old->deleteLater();
-    }
+    debug_link::dispose(socket, owner);
 }
 
 void debug_producer_client::implementation::failure(const QString& message)
@@ -834,12 +789,9 @@ void debug_producer_client::implementation::failure(const QString& message)
     if (!running)
         return;
     diagnoseOnce(message);
-    if (running && !reconnectTimer.isActive()) {
-        if (debug_producer_seams::reconnectScheduled)
-            debug_producer_seams::reconnectScheduled(reconnectDelay);
-        reconnectTimer.start(sync_time_scale::interval(reconnectDelay));
-        reconnectDelay = std::min(reconnectDelay * 2, max_delay_ms);
-    }
+    if (running && !reconnectTimer.isActive())
+        debug_link::scheduleReconnect(reconnectTimer, reconnectDelay,
+                                      debug_producer_seams::reconnectScheduled);
 }
 
 void debug_producer_client::implementation::protocolFailure()
@@ -956,26 +908,6 @@ void debug_producer_client::implementation::completeFinish()
     reportDrops();
     if (guard && finishCompleted)
         emit owner->finished();
-}
-
-void debug_producer_client::implementation::keepAlive()
-{
-    if (liveness.elapsed() > sync_time_scale::interval(debug_protocol::liveness_ms)) {
-        failure(KVRD_TR("The debug server connection timed out."));
-        return;
-    }
-    if (socket && pingPayload.isEmpty()) {
-        pingPayload = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-        socket->ping(pingPayload);
-    }
-}
-
-void debug_producer_client::implementation::pong(const QByteArray& payload)
-{
-    if (!pingPayload.isEmpty() && payload == pingPayload) {
-        pingPayload.clear();
-        liveness.restart();
-    }
 }
 
 debug_producer_client::debug_producer_client(QObject* parent)

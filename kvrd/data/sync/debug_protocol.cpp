@@ -4,6 +4,7 @@
 #include <QJsonParseError>
 
 #include <cmath>
+#include <utility>
 
 namespace kvrd::data::sync {
 
@@ -96,6 +97,38 @@ std::optional<QJsonObject> debug_protocol::envelope(const QString& text)
     if (!identifier(message.value(QLatin1String("serverEpoch"))))
         return std::nullopt;
     return message;
+}
+
+debug_protocol::frame debug_protocol::received(const QString& text, bool welcomed, const QString& epoch)
+{
+    frame result;
+    std::optional<QJsonObject> message = envelope(text);
+    if (!message)
+        return result;
+    result.type = message->value(QLatin1String("type")).toString();
+    if (result.type == QLatin1String("error"))
+        result.kind = frame::error;
+    else if (!welcomed)
+        result.kind = result.type == QLatin1String("welcome") ? frame::welcome : frame::violation;
+    else if (message->value(QLatin1String("serverEpoch")).toString() == epoch)
+        result.kind = frame::current;
+    result.message = std::move(*message);
+    return result;
+}
+
+QByteArray debug_protocol::outgoing(QJsonObject message, const QString* epoch)
+{
+    message.insert(QLatin1String("version"), version);
+    if (epoch)
+        message.insert(QLatin1String("serverEpoch"), *epoch);
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+bool debug_protocol::severityKnown(const QString& severity)
+{
+    return severity == QLatin1String("debug") || severity == QLatin1String("info") ||
+           severity == QLatin1String("warning") || severity == QLatin1String("critical") ||
+           severity == QLatin1String("fatal");
 }
 
 } // namespace kvrd::data::sync

@@ -16,6 +16,10 @@
 // Envelope: a received text message is at most 1048576 UTF-16 units and
 // 1048576 UTF-8 bytes of one JSON object whose "version" is the number 1 and
 // whose "serverEpoch" is an identifier.
+//
+// Frames: an "error" is taken at any time; before its welcome a link takes
+// only a "welcome", afterwards only messages of the welcomed epoch. Sent
+// messages carry the version and, once welcomed, that epoch.
 
 #include <kvrd/kvrd_global.h>
 
@@ -44,6 +48,9 @@ struct KVRD_EXPORT debug_protocol
     static constexpr int connect_ms = 15000;
     static constexpr int keep_alive_ms = 10000;
     static constexpr int liveness_ms = 29999;
+    // Reconnect waits: the first, doubled after each failure up to the last.
+    static constexpr int first_delay_ms = 1000;
+    static constexpr int max_delay_ms = 30000;
 
     // The WebSocket URL of the debug service at `base`; empty when refused.
     static QUrl serviceEndpoint(const QString& base);
@@ -65,6 +72,31 @@ struct KVRD_EXPORT debug_protocol
     // parses as a JSON object and carries version 1 and an identifier as its
     // epoch; nothing otherwise (a protocol violation).
     static std::optional<QJsonObject> envelope(const QString& text);
+
+    // A received text message sorted for the client's dispatch.
+    struct frame
+    {
+        enum kind_t
+        {
+            violation, // fails the envelope, comes before its time or from another epoch
+            error,
+            welcome,
+            current // any other type, of the welcomed epoch
+        };
+        kind_t kind = violation;
+        QString type;
+        QJsonObject message;
+    };
+    // `welcomed`: the link has taken the welcome of the server of `epoch`.
+    static frame received(const QString& text, bool welcomed, const QString& epoch);
+
+    // The compact JSON of a message to send, with the version and, when
+    // `epoch` is given, the server's epoch.
+    static QByteArray outgoing(QJsonObject message, const QString* epoch);
+
+    // One of the severities a log line may name: "debug", "info", "warning",
+    // "critical" or "fatal".
+    static bool severityKnown(const QString& severity);
 };
 
 } // namespace kvrd::data::sync

@@ -1,11 +1,11 @@
 #include <kvrd/data/sync/debug_viewer_client.h>
 
+#include "debug_link.h"
 #include "debug_protocol.h"
 #include "debug_viewer_seams.h"
 #include "sync_time_scale.h"
 
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -22,8 +22,6 @@ void (*debug_viewer_seams::reconnectScheduled)(int) = nullptr;
 
 namespace {
 
-constexpr int first_delay_ms = 1000;
-constexpr int max_delay_ms = 30000;
 constexpr int list_poll_ms = 5000;
 constexpr int list_reply_ms = 15000;
 constexpr int history_ms = 30000;
@@ -47,11 +45,6 @@ constexpr qsizetype category_units = 128;
 QLatin1String key(const char* name)
 {
     return QLatin1String(name);
-}
-
-QByteArray compact(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<qint64> integer(const QJsonValue& value, qint64 max = debug_protocol::max_integer)
@@ -100,13 +93,6 @@ bool sessionValid(const QJsonValue& value, const QUuid& project)
            integer(session.value(key("bufferedLines")), max_lines) && session.value(key("paused")).isBool();
 }
 
-bool severityKnown(const QString& severity)
-{
-    return severity == QLatin1String("debug") || severity == QLatin1String("info") ||
-           severity == QLatin1String("warning") || severity == QLatin1String("critical") ||
-           severity == QLatin1String("fatal");
-}
-
 bool lineFieldsValid(const QJsonObject& line)
 {
     const auto producerSequence = integer(line.value(key("producerSequence")));
@@ -132,7 +118,7 @@ bool lineFieldsValid(const QJsonObject& line)
     }
     if (line.contains(key("severity"))) {
         const QJsonValue severity = line.value(key("severity"));
-        if (!severity.isString() || !severityKnown(severity.toString()))
+        if (!severity.isString() || !debug_protocol::severityKnown(severity.toString()))
             return false;
     }
     return true;
@@ -174,8 +160,6 @@ private:
     void subscribe();
     void receiveStream(const QJsonObject& frame);
     bool validPage(const QJsonObject& frame, qint64& newCursor) const;
-    void keepAlive();
-    void pong(const QByteArray& payload);
     QString nextRequest() { return QString::number(++requestCounter); }
     static int scaled(int milliseconds) { return sync_time_scale::interval(milliseconds); }
 
@@ -205,7 +189,7 @@ private:
     qint64 historyCursor = 0;
     qint64 snapshotWatermark = 0;
     quint64 requestCounter = 0;
-    int reconnectDelay = first_delay_ms;
+    int reconnectDelay = debug_protocol::first_delay_ms;
     int listOffset = 0;
     int listRestarts = 0;
     qint64 expectedTotal = -1;
@@ -234,7 +218,10 @@ debug_viewer_client::implementation::implementation(debug_viewer_client* client)
     QObject::connect(&historyTimer, &QTimer::timeout, owner, [this] {
         failure(VIEWER_TR("The debug server stopped sending the requested history."));
     });
-    QObject::connect(&keepaliveTimer, &QTimer::timeout, owner, [this] { keepAlive(); });
+    QObject::connect(&keepaliveTimer, &QTimer::timeout, owner, [this] {
+        if (!debug_link::keepAlive(socket, liveness, pingPayload))
+            failure(VIEWER_TR("The connection to the debug server timed out."));
+    });
     QObject::connect(&deletionTimer, &QTimer::timeout, owner, [this] { deletionTimedOut(); });
     QObject::connect(&reloadTimer, &QTimer::timeout, owner, [this] { refresh(true); });
 }
@@ -258,7 +245,7 @@ void debug_viewer_client::implementation::start(const QString& syncUrl, const QU
     }
     endpoint = url;
     projectUuid = project;
-    reconnectDelay = first_delay_ms;
+    reconnectDelay = debug_protocol::first_delay_ms;
     running = true;
     open();
 }
@@ -276,25 +263,26 @@ void debug_viewer_client::implementation::open()
     if (!running)
         return;
     disposeSocket();
-    auto* webSocket = new QWebSocket(QString(), QWebSocketProtocol::Version13, owner);
+    QWebSocket* webSocket = debug_link::create(
+        owner,
+        {.connected = [this] { hello(); },
+         .text = [this](const QString& text) { receive(text); },
+         .violation = [this] { protocolFailure(); },
+         .lost =
+             [this] {
+                 failure(VIEWER_TR("The connection to the debug server was interrupted. Reconnecting."));
+             },
+         .socketError =
+             [this] {
+                 socketLost(
+                     VIEWER_TR("The debug service is unavailable. Check the server address, WebSocket "
+                               "support and TLS configuration. Ordinary synchronization is unaffected."));
+             },
+         .pong =
+             [this](const QByteArray& payload) {
+                 debug_link::pong(payload, pingPayload, liveness);
+             }});
     socket = webSocket;
-    webSocket->setMaxAllowedIncomingFrameSize(debug_protocol::max_incoming);
-    webSocket->setMaxAllowedIncomingMessageSize(debug_protocol::max_incoming);
-    QObject::connect(webSocket, &QWebSocket::connected, owner, [this] { hello(); });
-    QObject::connect(webSocket, &QWebSocket::textMessageReceived, owner,
-                     [this](const QString& text) { receive(text); });
-    QObject::connect(webSocket, &QWebSocket::binaryMessageReceived, owner, [this] { protocolFailure(); });
-    QObject::connect(webSocket, &QWebSocket::disconnected, owner, [this] {
-        socketLost(VIEWER_TR("The connection to the debug server was interrupted. Reconnecting."));
-    });
-    QObject::connect(
-        webSocket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), owner, [this] {
-            socketLost(
-                VIEWER_TR("The debug service is unavailable. Check the server address, WebSocket support and "
-                          "TLS configuration. Ordinary synchronization is unaffected."));
-        });
-    QObject::connect(webSocket, &QWebSocket::pong, owner,
-                     [this](quint64, const QByteArray& payload) { pong(payload); });
     handshakeTimer.start(scaled(debug_protocol::connect_ms));
     webSocket->open(endpoint);
 }
@@ -312,15 +300,12 @@ void debug_viewer_client::implementation::send(QJsonObject request)
 {
     if (!socket)
         return;
-    request.insert(key("version"), debug_protocol::version);
-    if (welcomed)
-        request.insert(key("serverEpoch"), serverEpoch);
-    const QByteArray bytes = compact(request);
-    if (socket->bytesToWrite() + bytes.size() > debug_protocol::max_send_backlog) {
+    // A request over the backlog limit is refused by the backlog check alone.
+    const debug_link::sent result = debug_link::send(
+        *socket, std::move(request), welcomed ? &serverEpoch : nullptr, debug_protocol::max_send_backlog);
+    if (result == debug_link::sent::refused)
         failure(VIEWER_TR("The debug connection cannot send requests fast enough."));
-        return;
-    }
-    if (socket->sendTextMessage(QString::fromUtf8(bytes)) < 0)
+    else if (result == debug_link::sent::failed)
         failure(VIEWER_TR("The debug request could not be sent."));
 }
 
@@ -340,12 +325,8 @@ void debug_viewer_client::implementation::failure(const QString& message)
         return;
     disposeSocket();
     emit owner->debugUnavailable(message);
-    if (running && !reconnectTimer.isActive()) {
-        if (debug_viewer_seams::reconnectScheduled)
-            debug_viewer_seams::reconnectScheduled(reconnectDelay);
-        reconnectTimer.start(scaled(reconnectDelay));
-        reconnectDelay = std::min(reconnectDelay * 2, max_delay_ms);
-    }
+    if (running && !reconnectTimer.isActive())
+        debug_link::scheduleReconnect(reconnectTimer, reconnectDelay, debug_viewer_seams::reconnectScheduled);
 }
 
 void debug_viewer_client::implementation::protocolFailure()
@@ -383,15 +364,7 @@ void debug_viewer_client::implementation::disposeSocket()
     awaitingSnapshot = false;
     snapshotBegun = false;
 
-    if (QWebSocket* old = socket.data()) {
-        socket.clear();
-        QObject::disconnect(old, nullptr, owner, nullptr);
-        // The socket may be disposed of from inside one of its own signals:
-        // unparented, it outlives the client until the event loop deletes it.
-        old->setParent(nullptr);
-        old->abort();
-        old->deleteLater();
-    }
+    debug_link::dispose(socket, owner);
     if (welcomed) {
         welcomed = false;
         emit owner->connectionChanged(false);
@@ -406,29 +379,16 @@ void debug_viewer_client::implementation::receive(const QString& text)
 {
     if (!running)
         return;
-    const std::optional<QJsonObject> envelope = debug_protocol::envelope(text);
-    if (!envelope) {
-        protocolFailure();
-        return;
-    }
-    const QJsonObject& frame = *envelope;
-    const QString type = frame.value(key("type")).toString();
-    if (type == QLatin1String("error")) {
+    const debug_protocol::frame received = debug_protocol::received(text, welcomed, serverEpoch);
+    const QJsonObject& frame = received.message;
+    const QString& type = received.type;
+    if (received.kind == debug_protocol::frame::error)
         serverError(frame);
-        return;
-    }
-    if (!welcomed) {
-        if (type == QLatin1String("welcome"))
-            acceptWelcome(frame);
-        else
-            protocolFailure();
-        return;
-    }
-    if (frame.value(key("serverEpoch")).toString() != serverEpoch) {
+    else if (received.kind == debug_protocol::frame::welcome)
+        acceptWelcome(frame);
+    else if (received.kind == debug_protocol::frame::violation)
         protocolFailure();
-        return;
-    }
-    if (type == QLatin1String("daemons_changed"))
+    else if (type == QLatin1String("daemons_changed"))
         receiveChanged(frame);
     else if (type == QLatin1String("session_deleted"))
         receiveDeleted(frame);
@@ -449,7 +409,7 @@ void debug_viewer_client::implementation::acceptWelcome(const QJsonObject& frame
     const QString previous = std::exchange(serverEpoch, frame.value(key("serverEpoch")).toString());
     welcomed = true;
     handshakeTimer.stop();
-    reconnectDelay = first_delay_ms;
+    reconnectDelay = debug_protocol::first_delay_ms;
     liveness.start();
     keepaliveTimer.start(scaled(debug_protocol::keep_alive_ms));
     if (!previous.isEmpty() && previous != serverEpoch)
@@ -890,26 +850,6 @@ bool debug_viewer_client::implementation::validPage(const QJsonObject& frame, qi
         return false;
     newCursor = *cursor;
     return true;
-}
-
-void debug_viewer_client::implementation::keepAlive()
-{
-    if (liveness.elapsed() > scaled(debug_protocol::liveness_ms)) {
-        failure(VIEWER_TR("The connection to the debug server timed out."));
-        return;
-    }
-    if (socket && pingPayload.isEmpty()) {
-        pingPayload = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-        socket->ping(pingPayload);
-    }
-}
-
-void debug_viewer_client::implementation::pong(const QByteArray& payload)
-{
-    if (!pingPayload.isEmpty() && payload == pingPayload) {
-        pingPayload.clear();
-        liveness.restart();
-    }
 }
 
 debug_viewer_client::debug_viewer_client(QObject* parent)

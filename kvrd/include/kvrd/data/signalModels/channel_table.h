@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace kvrd::data::signalModels {
 
@@ -18,9 +20,10 @@ namespace kvrd::data::signalModels {
 // the last one (a drop target without values), one row per property. The
 // table owns its channels (Item: a QObject with a (QJsonObject, QObject*)
 // constructor and itemToJson()); a channel leaves only by deferred deletion.
-// The subclass gives the rows, the cells and the two signals modelChanged()
-// and colMoved(int), and chooses what a drop onto a channel's own column does.
-template <class Item>
+// The subclass (Model) gives the rows, the cells and the two signals
+// modelChanged() and colMoved(int), which the table emits, and chooses what a
+// drop onto a channel's own column does.
+template <class Model, class Item>
 class channel_table : public QAbstractTableModel
 {
 public:
@@ -42,7 +45,7 @@ public:
             return;
         beginResetModel();
         m_items.append(item);
-        emitModelChanged();
+        emit model().modelChanged();
         endResetModel();
     }
 
@@ -56,7 +59,7 @@ public:
         beginResetModel();
         m_items[index.column()]->deleteLater();
         m_items[index.column()] = item;
-        emitModelChanged();
+        emit model().modelChanged();
         endResetModel();
     }
 
@@ -67,7 +70,7 @@ public:
             return;
         beginResetModel();
         m_items.takeAt(index.column())->deleteLater();
-        emitModelChanged();
+        emit model().modelChanged();
         endResetModel();
     }
 
@@ -138,8 +141,8 @@ public:
         const int last = std::max(move->from, move->to);
         if (rowCount() > 0)
             emit dataChanged(index(0, first), index(rowCount() - 1, last));
-        emitModelChanged();
-        emitColMoved(move->to);
+        emit model().modelChanged();
+        emit model().colMoved(move->to);
         return true;
     }
 
@@ -162,13 +165,25 @@ protected:
         return QVariant();
     }
 
+    // The vertical header: the name of each property row, translated in the
+    // model's context; the horizontal one is channelHeader().
+    template <std::size_t rows>
+    QVariant rowHeader(int section, Qt::Orientation orientation, int role,
+                       const std::array<const char*, rows>& names) const
+    {
+        if (orientation == Qt::Horizontal)
+            return channelHeader(section, orientation, role);
+        if (role != Qt::DisplayRole || section < 0 || section >= int(rows))
+            return QVariant();
+        return Model::tr(names[std::size_t(section)]);
+    }
+
     // Every channel cell is centred both ways.
     static QVariant centred() { return uint(Qt::AlignCenter); }
 
-    virtual void emitModelChanged() = 0;
-    virtual void emitColMoved(int column) = 0;
-
 private:
+    Model& model() { return static_cast<Model&>(*this); }
+
     QList<Item*> m_items;
     channel_columns::ownColumnDrop m_ownColumnDrop;
 };

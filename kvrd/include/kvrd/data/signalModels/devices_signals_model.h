@@ -14,7 +14,7 @@ namespace kvrd::data::signalModels {
 // empty. The port cell is red while another channel shares the port; the colour
 // cell is painted in the channel's colour. A channel dropped onto its own
 // column moves one place left (the first one stays).
-class KVRD_EXPORT devices_signals_model : public channel_table<devices_signals_item>
+class KVRD_EXPORT devices_signals_model : public channel_table<devices_signals_model, devices_signals_item>
 {
     Q_OBJECT
 
@@ -34,10 +34,6 @@ public:
 signals:
     void colMoved(int row);
     void modelChanged();
-
-protected:
-    void emitModelChanged() override;
-    void emitColMoved(int column) override;
 
 private:
     QVariant display(const devices_signals_item* item, int row) const;

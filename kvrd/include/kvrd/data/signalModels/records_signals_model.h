@@ -11,7 +11,7 @@ namespace kvrd::data::signalModels {
 // engine read the channels in list order. A channel other than the last one
 // dropped onto its own column is refused: the list stays and nothing is
 // emitted.
-class KVRD_EXPORT records_signals_model : public channel_table<records_signals_item>
+class KVRD_EXPORT records_signals_model : public channel_table<records_signals_model, records_signals_item>
 {
     Q_OBJECT
 
@@ -27,10 +27,6 @@ signals:
     // The argument is the channel's new column.
     void colMoved(int row);
     void modelChanged();
-
-protected:
-    void emitModelChanged() override;
-    void emitColMoved(int column) override;
 };
 
 } // namespace kvrd::data::signalModels
