@@ -11,12 +11,17 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
 namespace kvrd::data::sync {
 
@@ -26,6 +31,9 @@ constexpr qint64 chunk_size = 65536;
 constexpr qint64 snapshot_limit = 1048576;
 constexpr qint64 file_limit = 1073741824;
 constexpr qint64 row_overhead = 4096;
+// The longest a payload read outside a transaction keeps its read lock before
+// it lets writers in.
+constexpr std::chrono::seconds read_hold(1);
 
 const QLatin1String point_category("point");
 const QLatin1String analizer_category("analizer");
@@ -300,6 +308,126 @@ QString changedDuringExport()
     return message(QT_TRANSLATE_NOOP("result_local_store", "The local result changed during export."));
 }
 
+// This library may call SQLite on the driver's handle only when both use the
+// same SQLite build (the driver plug-in could carry a copy of its own).
+bool sharesSqlite(QSqlDatabase& db)
+{
+    static const bool shared = [&db] {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next() &&
+               query.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    }();
+    return shared;
+}
+
+sqlite3* nativeHandle(QSqlDatabase& db)
+{
+    if (result_local_store_seams::statementReads.load())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !sharesSqlite(db))
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The pieces of one row's payload column, each exactly what "SELECT
+// substr(CAST(column AS BLOB),offset+1,65536) FROM table WHERE resultId=?"
+// returns at that moment. That statement loads the whole value for every
+// piece, so a payload read piece by piece costs the square of its size. On the
+// driver's own SQLite handle the pieces come from an incremental BLOB handle
+// instead, which walks the value's pages once. Outside a transaction that
+// handle holds a read lock: it is closed before the pieces at 65536·2^k bytes
+// and after `read_hold`, so other connections may commit there and the next
+// piece sees their change; a reopened handle walks to its offset again, which
+// the doubling keeps linear in all. A piece whose handle cannot be opened or
+// read (the row is gone, the value is NULL or not text, ...) is read with the
+// statement.
+class PayloadReader
+{
+public:
+    PayloadReader(QSqlDatabase& db, const QJsonObject& record, const QString& column)
+        : native(nativeHandle(db)), tableName(table(record).toUtf8()), columnName(column.toUtf8()),
+          id(record.value(QLatin1String("local_id"))), query(db)
+    {
+        rowid = id.toInteger();
+        if (!id.isDouble() || double(rowid) != id.toDouble())
+            native = nullptr; // the statement binds what the record holds
+    }
+    ~PayloadReader() { close(); }
+    PayloadReader(const PayloadReader&) = delete;
+    PayloadReader& operator=(const PayloadReader&) = delete;
+
+    bool prepareStatement(QString& error)
+    {
+        return prepare(query,
+                       QStringLiteral("SELECT substr(CAST(") + QString::fromUtf8(columnName) +
+                           QStringLiteral(" AS BLOB),?,65536) FROM ") + QString::fromUtf8(tableName) +
+                           QStringLiteral(" WHERE resultId=?"),
+                       error);
+    }
+
+    // Before the piece at `offset` (and before the test hook): outside a
+    // transaction, ends the read at 65536·2^k bytes and after `read_hold`.
+    void beforePiece(qint64 offset)
+    {
+        if (!blob || !sqlite3_get_autocommit(native))
+            return;
+        const qint64 pieces = offset / chunk_size;
+        if ((pieces & (pieces - 1)) == 0 || std::chrono::steady_clock::now() - opened >= read_hold)
+            close();
+    }
+
+    // The piece at `offset`; `found` is false when no row came back.
+    bool read(qint64 offset, QByteArray& piece, bool& found, QString& error)
+    {
+        const bool addressable = offset <= INT_MAX - chunk_size;
+        if (native && !blob && addressable) {
+            if (sqlite3_blob_open(native, "main", tableName.constData(), columnName.constData(), rowid, 0,
+                                  &blob) == SQLITE_OK) {
+                opened = std::chrono::steady_clock::now();
+            } else {
+                blob = nullptr;
+                native = nullptr;
+            }
+        }
+        if (blob && addressable) {
+            const qint64 count = std::clamp<qint64>(sqlite3_blob_bytes(blob) - offset, 0, chunk_size);
+            piece.resize(count);
+            if (count == 0 || sqlite3_blob_read(blob, piece.data(), int(count), int(offset)) == SQLITE_OK) {
+                found = true;
+                return true;
+            }
+            close();
+            native = nullptr;
+        }
+        query.bindValue(0, offset + 1);
+        query.bindValue(1, id.toVariant());
+        if (!run(query, error))
+            return false;
+        found = query.next();
+        if (!found)
+            return finished(query, error);
+        piece = query.value(0).toByteArray();
+        query.finish();
+        return true;
+    }
+
+private:
+    void close()
+    {
+        sqlite3_blob_close(blob);
+        blob = nullptr;
+    }
+
+    sqlite3* native;
+    QByteArray tableName, columnName;
+    QJsonValue id;
+    sqlite3_int64 rowid = 0;
+    QSqlQuery query;
+    sqlite3_blob* blob = nullptr;
+    std::chrono::steady_clock::time_point opened;
+};
+
 // Reads the kind's payload column of the addressed row in 65536-byte pieces,
 // hashes it and writes it to `device` when one is given. Each piece must have
 // exactly the length the record announces, so a row that grows or shrinks
@@ -310,28 +438,23 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
     const QString column = kind + QStringLiteral("JSON");
     const qint64 count = record.value(kind + QStringLiteral("_size")).toInteger();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QSqlQuery query(db);
-    if (!prepare(query,
-                 QStringLiteral("SELECT substr(CAST(") + column + QStringLiteral(" AS BLOB),?,65536) FROM ") +
-                     table(record) + QStringLiteral(" WHERE resultId=?"),
-                 error))
+    PayloadReader reader(db, record, column);
+    if (!reader.prepareStatement(error))
         return false;
+    QByteArray piece;
     for (qint64 offset = 0; offset < count; offset += chunk_size) {
         if (stopped(cancel, error))
             return false;
+        reader.beforePiece(offset);
         if (const auto& hook = result_local_store_seams::beforeChunk)
             hook(column, offset);
-        query.bindValue(0, offset + 1);
-        query.bindValue(1, record.value(QLatin1String("local_id")).toVariant());
-        if (!run(query, error))
+        bool found = false;
+        if (!reader.read(offset, piece, found, error))
             return false;
-        if (!query.next()) {
-            if (finished(query, error))
-                error = changedDuringExport();
+        if (!found) {
+            error = changedDuringExport();
             return false;
         }
-        const QByteArray piece = query.value(0).toByteArray();
-        query.finish();
         if (piece.size() != std::min(count - offset, chunk_size)) {
             error = changedDuringExport();
             return false;
