@@ -17,6 +17,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -48,6 +50,65 @@ QString latin(const char* text)
 {
     return QString::fromLatin1(text);
 }
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions (about
+// ten times the speed of QCryptographicHash in Qt 6.4); QCryptographicHash
+// where OpenSSL cannot set the digest up.
+class Sha256
+{
+public:
+    Sha256() : context(EVP_MD_CTX_new())
+    {
+        if (context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(context);
+            context = nullptr;
+        }
+    }
+    ~Sha256() { EVP_MD_CTX_free(context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(const QByteArray& bytes)
+    {
+        if (!context)
+            fallback.addData(bytes);
+        else if (ok && EVP_DigestUpdate(context, bytes.constData(), size_t(bytes.size())) != 1)
+            fail();
+    }
+    // The lower-case hexadecimal digest; false with OpenSSL's error text when
+    // it failed.
+    bool hex(QByteArray& digest, QString& error)
+    {
+        if (!context) {
+            digest = fallback.result().toHex();
+            return true;
+        }
+        unsigned char bytes[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (ok && EVP_DigestFinal_ex(context, bytes, &size) != 1)
+            fail();
+        if (!ok) {
+            error = reason;
+            return false;
+        }
+        digest = QByteArray(reinterpret_cast<const char*>(bytes), int(size)).toHex();
+        return true;
+    }
+
+private:
+    void fail()
+    {
+        char text[256];
+        ERR_error_string_n(ERR_get_error(), text, sizeof text);
+        reason = QString::fromLatin1(text);
+        ok = false;
+    }
+
+    EVP_MD_CTX* context;
+    QCryptographicHash fallback{QCryptographicHash::Sha256};
+    bool ok = true;
+    QString reason;
+};
 
 // The private connection of one operation. Every query of the operation must
 // be gone before this object is, so that no handle outlives the removal.
@@ -437,7 +498,7 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
 {
     const QString column = kind + QStringLiteral("JSON");
     const qint64 count = record.value(kind + QStringLiteral("_size")).toInteger();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     PayloadReader reader(db, record, column);
     if (!reader.prepareStatement(error))
         return false;
@@ -465,8 +526,7 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
             return false;
         }
     }
-    digest = hash.result().toHex();
-    return true;
+    return hash.hex(digest, error);
 }
 
 // The current row equals the expected snapshot: same metadata, same digests.
@@ -775,7 +835,7 @@ bool stageKind(QSqlDatabase& db, const QJsonObject& metadata, const QString& dir
         error = file.errorString();
         return false;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 bytes = 0;
     for (qint64 seq = 0; !file.atEnd(); ++seq) {
         if (stopped(cancel, error))
@@ -796,9 +856,11 @@ bool stageKind(QSqlDatabase& db, const QJsonObject& metadata, const QString& dir
         if (!run(insert, error))
             return false;
     }
+    QByteArray digest;
+    if (!hash.hex(digest, error))
+        return false;
     if (bytes != metadata.value(kind + QStringLiteral("_size")).toInteger(-1) ||
-        QString::fromLatin1(hash.result().toHex()) !=
-            metadata.value(kind + QStringLiteral("_sha256")).toString()) {
+        QString::fromLatin1(digest) != metadata.value(kind + QStringLiteral("_sha256")).toString()) {
         error = integrityFailure();
         return false;
     }
