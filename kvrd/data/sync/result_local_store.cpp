@@ -399,10 +399,11 @@ sqlite3* nativeHandle(QSqlDatabase& db)
 // instead, which walks the value's pages once. Outside a transaction that
 // handle holds a read lock: it is closed before the pieces at 65536·2^k bytes
 // and after `read_hold`, so other connections may commit there and the next
-// piece sees their change; a reopened handle walks to its offset again, which
-// the doubling keeps linear in all. A piece whose handle cannot be opened or
-// read (the row is gone, the value is NULL or not text, ...) is read with the
-// statement.
+// piece sees their change. A reopened handle walks the pages to its offset
+// again: the doubling keeps this linear, and a walk that `read_hold` forces
+// comes only after a second of reading. A piece whose handle cannot be opened
+// or read (the row is gone, the value is NULL or not text, ...) is read with
+// the statement.
 class PayloadReader
 {
 public:
