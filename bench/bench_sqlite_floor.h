@@ -45,6 +45,7 @@ public:
         sqlite3_bind_text(query, position, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     }
     void bind(int position, sqlite3_int64 value) { sqlite3_bind_int64(query, position, value); }
+    sqlite3_stmt* statement() const { return query; }
 
     // Runs the statement to its end, handing each row to `row(statement)`,
     // and resets it for the next run; false when a step failed.
