@@ -3,6 +3,10 @@
 //   export (4, 16, 64 MiB): one SELECT CAST(resultJSON AS BLOB) into memory and a plain file write;
 //   import:    a bare INSERT of the same text on a connection with the store's pragmas;
 //   inventory/list over 100 000 rows of 50 points: a bare SELECT of the same columns.
+// Each floor also runs on SQLite's C interface (one statement prepared once,
+// one transaction): the x_sqlite3_* ratios.
+#include "bench_sqlite_floor.h"
+
 #include <kvrd/data/sync/result_local_store.h>
 #include <kvrd/storage/local_storage.h>
 
@@ -95,9 +99,8 @@ void insertPointRow(QSqlDatabase database, int point, int record, const QByteArr
     query.exec();
 }
 
-// Export of a result of range(0) MiB. Every 65536-byte piece is a statement
-// of its own, and SQLite loads the whole value for each substr(), so the cost
-// grows with the square of the size: the 4 and 16 MiB runs show the curve.
+// Export of a result of range(0) MiB, read in 65536-byte pieces; the 4, 16 and
+// 64 MiB runs show whether the cost grows with the size alone.
 void BM_export(benchmark::State& state)
 {
     const qsizetype bytes = qsizetype(state.range(0)) << 20;
@@ -133,8 +136,24 @@ void BM_export(benchmark::State& state)
         file.write(bytes);
     }
     const double floor = secondsSince(floorStart) / floorRuns;
+
+    // The same floor on SQLite's C interface: the value is written from
+    // SQLite's own buffer.
+    const auto sqliteStart = clock_type::now();
+    for (int i = 0; i < floorRuns; ++i) {
+        sqlite_floor sqlite(path, "SELECT CAST(resultJSON AS BLOB) FROM pointResults");
+        QFile file(dir + QStringLiteral("/floor.json"));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        sqlite.begin();
+        sqlite.run([&](sqlite3_stmt* row) {
+            file.write(static_cast<const char*>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0));
+        });
+        sqlite.commit();
+    }
+    const double sqliteFloor = secondsSince(sqliteStart) / floorRuns;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["x_select_and_write"] = perExport / floor;
+    state.counters["x_sqlite3_select_and_write"] = perExport / sqliteFloor;
 }
 BENCHMARK(BM_export)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -202,8 +221,30 @@ void BM_import64MiB(benchmark::State& state)
         floorSeconds += secondsSince(start);
         QSqlQuery(plain.database()).exec(QStringLiteral("DELETE FROM analizerResults"));
     }
+
+    // The same floor on SQLite's C interface: the UTF-8 text bound as it is,
+    // in one transaction.
+    double sqliteSeconds = 0;
+    for (int i = 0; i < floorRuns; ++i) {
+        sqlite_floor sqlite(path, "INSERT INTO analizerResults (pointUUID,recordUUID,resultJSON,debugJSON,"
+                                  "pointOptions,recordOptions,recordDate,calcDate) VALUES (?,?,?,?,'{}','{}',"
+                                  "'2024-05-01T10:00:00.000','2024-05-01T10:05:00.000')");
+        const QByteArray point = uuidOf(2, 1).toUtf8();
+        const QByteArray recordUuid = uuidOf(5, i).toUtf8();
+        sqlite.bind(1, point);
+        sqlite.bind(2, recordUuid);
+        sqlite.bind(3, result);
+        sqlite.bind(4, debug);
+        const auto start = clock_type::now();
+        sqlite.begin();
+        sqlite.run();
+        sqlite.commit();
+        sqliteSeconds += secondsSince(start);
+        sqlite.exec("DELETE FROM analizerResults");
+    }
     state.SetBytesProcessed(state.iterations() * large_bytes);
     state.counters["x_bare_insert"] = perImport / (floorSeconds / floorRuns);
+    state.counters["x_sqlite3_insert"] = perImport / (sqliteSeconds / floorRuns);
 }
 BENCHMARK(BM_import64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -239,6 +280,19 @@ double bareSelectSeconds(const QString& statement)
     return secondsSince(start);
 }
 
+// The same floor on SQLite's C interface, in one transaction.
+double sqliteSelectSeconds(const QByteArray& statement)
+{
+    sqlite_floor floor(tablePath(), statement);
+    qsizetype bytes = 0;
+    const auto start = clock_type::now();
+    floor.begin();
+    floor.run([&](sqlite3_stmt* row) { bytes += sqlite_floor::fetchAll(row); });
+    floor.commit();
+    benchmark::DoNotOptimize(bytes);
+    return secondsSince(start);
+}
+
 void BM_inventory(benchmark::State& state)
 {
     const QString& path = tablePath();
@@ -248,11 +302,13 @@ void BM_inventory(benchmark::State& state)
         benchmark::DoNotOptimize(result_local_store::inventory(path, error));
     }
     const double perCall = secondsSince(start) / double(state.iterations());
-    const double floor = bareSelectSeconds(QStringLiteral(
+    const char* const statement =
         "SELECT resultId,pointUUID,recordUUID,calcDate,recordDate,length(CAST(resultJSON AS BLOB)),"
-        "length(CAST(debugJSON AS BLOB)),objectUUID,tag FROM pointResults"));
+        "length(CAST(debugJSON AS BLOB)),objectUUID,tag FROM pointResults";
+    const double floor = bareSelectSeconds(QString::fromLatin1(statement));
     state.SetItemsProcessed(state.iterations() * table_rows);
     state.counters["x_bare_select"] = perCall / floor;
+    state.counters["x_sqlite3_select"] = perCall / sqliteSelectSeconds(statement);
 }
 BENCHMARK(BM_inventory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -265,12 +321,14 @@ void BM_list(benchmark::State& state)
         benchmark::DoNotOptimize(result_local_store::list(path, {}, error));
     }
     const double perCall = secondsSince(start) / double(state.iterations());
-    const double floor = bareSelectSeconds(QStringLiteral(
+    const char* const statement =
         "SELECT resultId,pointUUID,recordUUID,recordDate,calcDate,pointOptions,recordOptions,"
         "length(CAST(resultJSON AS BLOB)),length(CAST(debugJSON AS BLOB)),objectUUID,tag,objectOptions "
-        "FROM pointResults ORDER BY calcDate DESC,resultId DESC"));
+        "FROM pointResults ORDER BY calcDate DESC,resultId DESC";
+    const double floor = bareSelectSeconds(QString::fromLatin1(statement));
     state.SetItemsProcessed(state.iterations() * table_rows);
     state.counters["x_bare_select"] = perCall / floor;
+    state.counters["x_sqlite3_select"] = perCall / sqliteSelectSeconds(statement);
 }
 BENCHMARK(BM_list)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,6 +5,10 @@
 //            pragmas, and a raw write + fdatasync of the same bytes;
 //   reading: the same query prepared once, its values fetched as text
 //            without building row objects.
+// Each database floor also runs on SQLite's C interface (one statement
+// prepared once, the rows or reads in one transaction): the x_sqlite3_* ratios.
+#include "bench_sqlite_floor.h"
+
 #include <kvrd/storage/local_storage.h>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +29,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,6 +112,36 @@ double rawInsertSeconds(const QString& path, int rows, const QString& result, co
     return secondsSince(start) / rows;
 }
 
+// The same floor on SQLite's C interface, the rows in one transaction.
+double sqliteInsertSeconds(const QString& path, int rows, const QString& result, const QString& debug)
+{
+    sqlite_floor floor(path, "REPLACE INTO pointResults (objectUUID, pointUUID, recordUUID, tag, resultJSON, "
+                             "debugJSON, objectOptions, pointOptions, recordOptions, recordDate, calcDate) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    const QByteArray now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    const QByteArray resultText = result.toUtf8();
+    const QByteArray debugText = debug.toUtf8();
+    const QByteArray object = uuidOf(9, 0).toUtf8();
+    const QByteArray point = uuidOf(9, 1).toUtf8();
+    const QByteArray tag("floor");
+    const QByteArray empty("{}");
+    std::vector<QByteArray> records;
+    for (int i = 0; i < rows; ++i)
+        records.push_back(uuidOf(7, i).toUtf8());
+    const auto start = clock_type::now();
+    floor.begin();
+    for (int i = 0; i < rows; ++i) {
+        int v = 0;
+        const QByteArray& record = records[size_t(i)];
+        for (const QByteArray* value :
+             {&object, &point, &record, &tag, &resultText, &debugText, &empty, &empty, &empty, &now, &now})
+            floor.bind(++v, *value);
+        floor.run();
+    }
+    floor.commit();
+    return floor.ok() ? secondsSince(start) / rows : 0.0;
+}
+
 // Floor of durability: the row's bytes written and synced to a plain file.
 double writeSyncSeconds(const QString& path, int rows, qsizetype bytes)
 {
@@ -150,12 +185,15 @@ void BM_storePointResult(benchmark::State& state)
     const int floorRows = int(qMin<qint64>(state.iterations(), 20));
     const double rawInsert =
         rawInsertSeconds(dir + QStringLiteral("/bench_local_storage.sqlite"), floorRows, result, debug);
+    const double sqliteInsert =
+        sqliteInsertSeconds(dir + QStringLiteral("/bench_local_storage.sqlite"), floorRows, result, debug);
     const double writeSync = writeSyncSeconds(dir + QStringLiteral("/raw.bin"), floorRows, bytes);
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["rows_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_raw_insert"] = perRow / rawInsert;
+    state.counters["x_sqlite3_insert"] = perRow / sqliteInsert;
     state.counters["x_write_fsync"] = perRow / writeSync;
 }
 BENCHMARK(BM_storePointResult)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -251,6 +289,29 @@ double rawReadSeconds(const QString& path, int rounds)
     return secondsSince(start) / rounds;
 }
 
+// The same floor on SQLite's C interface, the reads in one transaction.
+double sqliteReadSeconds(const QString& path, int rounds)
+{
+    sqlite_floor floor(path, last_results_sql);
+    const QJsonObject args = lastArgs();
+    const QByteArray point = args["pointUUID"].toString().toUtf8();
+    const QByteArray tag = args["tag"].toString().toUtf8();
+    const QByteArray object = args["objectUUID"].toString().toUtf8();
+    const auto start = clock_type::now();
+    qsizetype bytes = 0;
+    floor.begin();
+    for (int i = 0; i < rounds; ++i) {
+        floor.bind(1, point);
+        floor.bind(2, tag);
+        floor.bind(3, object);
+        floor.bind(4, sqlite3_int64(100));
+        floor.run([&](sqlite3_stmt* row) { bytes += sqlite_floor::fetchAll(row); });
+    }
+    floor.commit();
+    benchmark::DoNotOptimize(bytes);
+    return floor.ok() ? secondsSince(start) / rounds : 0.0;
+}
+
 void BM_lastPointResults(benchmark::State& state)
 {
     const QString file = readFixture();
@@ -268,9 +329,11 @@ void BM_lastPointResults(benchmark::State& state)
     }
     const double perRead = secondsSince(start) / double(state.iterations());
     const double floor = rawReadSeconds(file, int(qMin<qint64>(state.iterations(), 200)));
+    const double sqliteFloor = sqliteReadSeconds(file, int(qMin<qint64>(state.iterations(), 200)));
     state.SetItemsProcessed(rows);
     state.counters["rows_per_read"] = double(rows) / double(state.iterations());
     state.counters["x_raw_query"] = perRead / floor;
+    state.counters["x_sqlite3_query"] = perRead / sqliteFloor;
 }
 BENCHMARK(BM_lastPointResults)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -7,8 +7,11 @@
 // against the plain SELECT of the four columns (keys and result text) over a
 // connection of the same options, reading every value without parsing the
 // JSON. The read lets the database extract the two members the rule needs,
-// so it hands over less than the floor does.
+// so it hands over less than the floor does. ratio_to_sqlite3_floor: against
+// the same SELECT on SQLite's C interface, prepared once, every read in one
+// transaction.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
+#include "bench_sqlite_floor.h"
 
 #include "diagnostics/diagnostic_result_store.h"
 #include "vovezero/diagnostics/diagnostic_runner.h"
@@ -28,6 +31,7 @@ constexpr int recordings = 10;
 const QString tag = QStringLiteral("bench");
 
 double g_floorNs = 0.0;
+double g_sqliteFloorNs = 0.0;
 
 QString resultText(int bytes)
 {
@@ -134,6 +138,38 @@ void BM_selectFloor(benchmark::State& state)
     g_floorNs = total / double(state.iterations());
 }
 
+void BM_selectSqliteFloor(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    sqlite_floor floor(
+        f.path, "SELECT objectUUID, pointUUID, recordUUID, resultJSON FROM pointResults WHERE tag = ?");
+    if (!floor.ok())
+        state.SkipWithError("the floor's statement was not prepared");
+    const QByteArray tagText = tag.toUtf8();
+    qint64 rows = 0;
+    floor.begin();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        floor.bind(1, tagText);
+        rows = 0;
+        floor.run([&](sqlite3_stmt* row) {
+            benchmark::DoNotOptimize(sqlite_floor::fetchAll(row));
+            ++rows;
+        });
+    }
+    g_sqliteFloorNs = nanoseconds(t0) / double(state.iterations());
+    floor.commit();
+    if (rows != storedRows)
+        state.SkipWithError("the fixture holds another number of rows");
+}
+
+// The ratio to the floor on SQLite's C interface, beside ratio_to_floor.
+void setSqliteRatio(benchmark::State& state, double ns)
+{
+    if (g_sqliteFloorNs > 0)
+        state.counters["ratio_to_sqlite3_floor"] = ns / g_sqliteFloorNs;
+}
+
 void BM_storedResultsRead(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -150,6 +186,7 @@ void BM_storedResultsRead(benchmark::State& state)
     state.counters["rows"] = double(stored.size());
     if (g_floorNs > 0)
         state.counters["ratio_to_floor"] = ns / g_floorNs;
+    setSqliteRatio(state, ns);
 }
 
 void BM_onlyNewPreparation(benchmark::State& state)
@@ -173,9 +210,11 @@ void BM_onlyNewPreparation(benchmark::State& state)
     state.counters["stall_ms"] = ns / 1e6;
     if (g_floorNs > 0)
         state.counters["ratio_to_floor"] = ns / g_floorNs;
+    setSqliteRatio(state, ns);
 }
 
 BENCHMARK(BM_selectFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_selectSqliteFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_storedResultsRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_onlyNewPreparation)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // The project readers' hot paths next to their floors, each reported as a
 // ratio to the floor measured in the same binary:
 // - readResults of 250 summary rows with 100 KB debug documents, against the
-//   bare SQL read of the same rows;
+//   bare SQL read of the same rows, on Qt's driver and (ratio_to_sqlite3_floor)
+//   on SQLite's C interface, one statement prepared once, in one transaction;
 // - a parsed-JSON cache hit of a 100 KB text, against QJsonDocument::fromJson;
 // - the min/max signal preview of 8 float channels at 51.2 kHz through the
 //   fast path and through the WAV reader, against a raw read of the same bytes
@@ -10,6 +11,7 @@
 // - the open check of a project with a 50 MB model file, against a raw
 //   chunked read of the same files.
 #include "bench_floor.h"
+#include "bench_sqlite_floor.h"
 #include "vovezero/bridge/result_reader.h"
 #include "vovezero/preview/preview_builder.h"
 #include "vovezero/session/project_open_check.h"
@@ -135,6 +137,31 @@ void BM_results_sql_floor(benchmark::State& state)
 }
 BENCHMARK(BM_results_sql_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_results_sqlite3_floor(benchmark::State& state)
+{
+    sqlite_floor floor(resultsDatabase(),
+                       "SELECT resultJSON, pointOptions, pointUUID, debugJSON, recordOptions, objectOptions, "
+                       "objectUUID, recordUUID, tag, recordDate, calcDate, resultId FROM pointResults WHERE "
+                       "objectUUID=? AND pointUUID=? AND tag=? ORDER BY recordDate DESC LIMIT ?");
+    if (!floor.ok())
+        state.SkipWithError("the floor's statement was not prepared");
+    const QByteArray object = O.toUtf8();
+    const QByteArray point = P.toUtf8();
+    const QByteArray tag("T");
+    floor.begin();
+    measure(state, "results_sqlite3", true, [&] {
+        floor.bind(1, object);
+        floor.bind(2, point);
+        floor.bind(3, tag);
+        floor.bind(4, sqlite3_int64(250));
+        qsizetype bytes = 0;
+        floor.run([&](sqlite3_stmt* row) { bytes += sqlite_floor::fetchAll(row); });
+        benchmark::DoNotOptimize(bytes);
+    });
+    floor.commit();
+}
+BENCHMARK(BM_results_sqlite3_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_results_summary_rows(benchmark::State& state)
 {
     const QString path = resultsDatabase();
@@ -145,6 +172,8 @@ void BM_results_summary_rows(benchmark::State& state)
     measure(state, "results", false, [&] {
         benchmark::DoNotOptimize(vovezero::readResults(path, {O, P}, options, false, nullptr));
     });
+    if (const double floor = g_floorNs["results_sqlite3"]; floor > 0)
+        state.counters["ratio_to_sqlite3_floor"] = state.counters["ms_per_call"].value * 1e6 / floor;
 }
 BENCHMARK(BM_results_summary_rows)->UseRealTime()->Unit(benchmark::kMillisecond);
 

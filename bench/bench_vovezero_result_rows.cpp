@@ -1,7 +1,9 @@
 // Stored diagnostic rows, reported as ratio_to_floor: one pointResults row
 // (10 KB result, 100 KB debug document) written over a connection of its own
 // opened and removed per row, against the same replacing insert over one kept
-// connection.
+// connection; and, as ratio_to_sqlite3_floor, against that insert on SQLite's C
+// interface (one statement prepared once, the rows in one transaction).
+#include "bench_sqlite_floor.h"
 #include "diagnostics/diagnostic_result_store.h"
 
 #include <kvrd/storage/local_storage.h>
@@ -21,6 +23,7 @@
 namespace {
 
 double g_floorNs = 0.0;
+double g_sqliteFloorNs = 0.0;
 
 QJsonObject documentOf(int bytes)
 {
@@ -89,6 +92,43 @@ void BM_keptConnectionFloor(benchmark::State& state)
     QSqlDatabase::removeDatabase(name);
 }
 
+void BM_keptConnectionSqliteFloor(benchmark::State& state)
+{
+    Store store;
+    sqlite_floor floor(store.path,
+                       "INSERT OR REPLACE INTO pointResults (objectUUID, pointUUID, recordUUID, tag, "
+                       "resultJSON, debugJSON, objectOptions, pointOptions, recordOptions, "
+                       "recordDate, calcDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QByteArray object = store.row.objectUuid.toString().toUtf8();
+    const QByteArray point = store.row.pointUuid.toString().toUtf8();
+    const QByteArray tag = store.row.tag.toUtf8();
+    const QByteArray recorded = store.row.recordDate.toString(Qt::ISODateWithMs).toUtf8();
+    const auto t0 = std::chrono::steady_clock::now();
+    floor.begin();
+    for (auto _ : state) {
+        const auto text = [](const QJsonObject& o) {
+            return QJsonDocument(o).toJson(QJsonDocument::Indented);
+        };
+        const QByteArray record = QUuid::createUuid().toString().toUtf8();
+        const QByteArray result = text(store.row.result);
+        const QByteArray debug = text(store.row.debug);
+        const QByteArray empty = text({});
+        const QByteArray calculated = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        int v = 0;
+        for (const QByteArray* value : {&object, &point, &record, &tag, &result, &debug, &empty, &empty,
+                                        &empty, &recorded, &calculated})
+            floor.bind(++v, *value);
+        benchmark::DoNotOptimize(floor.run());
+    }
+    floor.commit();
+    if (!floor.ok())
+        state.SkipWithError("the floor's statement was not prepared");
+    g_sqliteFloorNs =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                   .count()) /
+        double(state.iterations());
+}
+
 void BM_connectionPerRow(benchmark::State& state)
 {
     Store store;
@@ -104,9 +144,12 @@ void BM_connectionPerRow(benchmark::State& state)
         double(state.iterations());
     if (g_floorNs > 0)
         state.counters["ratio_to_floor"] = ns / g_floorNs;
+    if (g_sqliteFloorNs > 0)
+        state.counters["ratio_to_sqlite3_floor"] = ns / g_sqliteFloorNs;
 }
 
 BENCHMARK(BM_keptConnectionFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_keptConnectionSqliteFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_connectionPerRow)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

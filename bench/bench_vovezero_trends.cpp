@@ -3,7 +3,10 @@
 //   against bare prepared inserts of the same rows in one transaction;
 // - the history of one series over 10^6 rows, against the bare query stepping
 //   through the same rows.
+// Each floor also runs on SQLite's C interface, its statement prepared once
+// (ratio_to_sqlite3_floor).
 #include "bench_floor.h"
+#include "bench_sqlite_floor.h"
 #include "vovezero/recorder/live_trend_database.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -78,6 +82,44 @@ void BM_append_floor(benchmark::State& state)
 }
 BENCHMARK(BM_append_floor)->Unit(benchmark::kMicrosecond);
 
+void BM_append_sqlite3_floor(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("floor.sqlite");
+    openBare(path, "floor").close();
+    QSqlDatabase::removeDatabase("floor");
+    sqlite_floor floor(path, "INSERT INTO samples (series, time_ms, value, new_segment) VALUES (?, ?, ?, ?)");
+    if (!floor.ok())
+        state.SkipWithError("the floor's statement was not prepared");
+    std::vector<QByteArray> names;
+    for (int i = 0; i < seriesPerBatch; ++i)
+        names.push_back(seriesName(i).toUtf8());
+    sqlite3_stmt* insert = floor.statement();
+    qint64 time = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        ++time;
+        floor.begin();
+        for (int i = 0; i < seriesPerBatch; ++i) {
+            floor.bind(1, names[size_t(i)]);
+            floor.bind(2, sqlite3_int64(time));
+            sqlite3_bind_double(insert, 3, 0.5 * i);
+            floor.bind(4, sqlite3_int64(i == 0 ? 1 : 0));
+            floor.run();
+        }
+        floor.commit();
+    }
+    g_floorNs["append_sqlite3"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_append_sqlite3_floor)->Unit(benchmark::kMicrosecond);
+
+// The ratio to the floor on SQLite's C interface, beside ratio_to_floor.
+void setSqliteRatio(benchmark::State& state, const std::string& name, double ns)
+{
+    if (const double floor = g_floorNs[name + "_sqlite3"]; floor > 0)
+        state.counters["ratio_to_sqlite3_floor"] = ns / floor;
+}
+
 void BM_append(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -91,7 +133,9 @@ void BM_append(benchmark::State& state)
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(trends.append(samples, ++time, nullptr));
-    setRatio(state, "append", nsPerIteration(t0, state));
+    const double ns = nsPerIteration(t0, state);
+    setRatio(state, "append", ns);
+    setSqliteRatio(state, "append", ns);
 }
 BENCHMARK(BM_append)->Unit(benchmark::kMicrosecond);
 
@@ -154,6 +198,28 @@ void BM_history_floor(benchmark::State& state)
 }
 BENCHMARK(BM_history_floor)->Unit(benchmark::kMillisecond);
 
+void BM_history_sqlite3_floor(benchmark::State& state)
+{
+    sqlite_floor floor(historyFile().path,
+                       "SELECT time_ms, value, new_segment FROM samples WHERE series = ? AND time_ms >= ? "
+                       "ORDER BY time_ms");
+    if (!floor.ok())
+        state.SkipWithError("the floor's statement was not prepared");
+    const QByteArray wanted("wanted");
+    floor.begin();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        floor.bind(1, wanted);
+        floor.bind(2, sqlite3_int64(0));
+        qint64 sum = 0;
+        floor.run([&](sqlite3_stmt* row) { sum += sqlite3_column_int64(row, 0); });
+        benchmark::DoNotOptimize(sum);
+    }
+    g_floorNs["history_sqlite3"] = nsPerIteration(t0, state);
+    floor.commit();
+}
+BENCHMARK(BM_history_sqlite3_floor)->Unit(benchmark::kMillisecond);
+
 void BM_history(benchmark::State& state)
 {
     vovezero::LiveTrendDatabase trends;
@@ -167,7 +233,9 @@ void BM_history(benchmark::State& state)
         const QVariantList points = trends.history(QStringLiteral("wanted"), 0, &ok, nullptr);
         benchmark::DoNotOptimize(points.size());
     }
-    setRatio(state, "history", nsPerIteration(t0, state));
+    const double ns = nsPerIteration(t0, state);
+    setRatio(state, "history", ns);
+    setSqliteRatio(state, "history", ns);
 }
 BENCHMARK(BM_history)->Unit(benchmark::kMillisecond);
 

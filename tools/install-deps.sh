@@ -29,6 +29,10 @@ packages=(
   libqt6svg6 xvfb xauth libgl1-mesa-dri
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
+  # SQLite's C interface (the result store's BLOB reads, the database benchmarks' floors)
+  libsqlite3-dev
+  # OpenSSL's libcrypto (SHA-256 of the result store's payloads)
+  libssl-dev
   # zip archive reading (the DOCX archive check)
   libzip-dev
   # independent Modbus TCP peer of the Modbus tests and benchmark

@@ -37,13 +37,17 @@ private slots:
     void cleanup()
     {
         result_local_store_seams::beforeChunk = nullptr;
+        result_local_store_seams::statementReads = false;
         QVERIFY(noStoreConnections());
     }
 
     void filesHoldTheColumnBytes_data();
     void filesHoldTheColumnBytes();
+    void streamedReadsEqualChunkStatements_data();
+    void streamedReadsEqualChunkStatements();
     void refusals_data();
     void refusals();
+    void writersCommitDuringALongExport();
     void removal_data();
     void removal();
     void removalHoldsTheWriteLock();
@@ -98,6 +102,43 @@ void tst_result_local_store_export::filesHoldTheColumnBytes()
     withoutDigests.remove("result_sha256");
     withoutDigests.remove("debug_sha256");
     QCOMPARE(withoutDigests, db.record(category, id));
+}
+
+void tst_result_local_store_export::streamedReadsEqualChunkStatements_data()
+{
+    QTest::addColumn<QVariant>("result");
+
+    QTest::newRow("text over several lock releases") << QVariant(largeResult(600000));
+    QTest::newRow("exactly two chunks") << QVariant(QString(131072, QLatin1Char('b')));
+    QTest::newRow("stored as a BLOB") << QVariant(QByteArray(300000, '\x7f') + QByteArray("\0\xff", 2));
+}
+
+// The streamed reads give the files and digests that one substring statement
+// per chunk gives, also for a value stored as a BLOB.
+void tst_result_local_store_export::streamedReadsEqualChunkStatements()
+{
+    QFETCH(QVariant, result);
+
+    database db;
+    row_values v;
+    v.resultJSON = result;
+    const qint64 id = db.insertPoint(v);
+    const QJsonObject expected = db.record("point", id);
+    QJsonObject snapshots[2];
+    for (const bool statements : {true, false}) {
+        result_local_store_seams::statementReads = statements;
+        QString error;
+        QVERIFY2(result_local_store::exportResult(db.path(), expected, db.folder(statements ? "s" : "b"),
+                                                  snapshots[statements], error),
+                 qPrintable(error));
+    }
+    const QByteArray bytes =
+        result.typeId() == QMetaType::QByteArray ? result.toByteArray() : result.toString().toUtf8();
+    QCOMPARE(readAll(db.folder("s/result.json")), bytes);
+    QCOMPARE(readAll(db.folder("b/result.json")), bytes);
+    QCOMPARE(readAll(db.folder("b/debug.json")), readAll(db.folder("s/debug.json")));
+    QCOMPARE(snapshots[0], snapshots[1]);
+    QCOMPARE(snapshots[0]["result_sha256"].toString(), sha256(bytes));
 }
 
 void tst_result_local_store_export::refusals_data()
@@ -171,6 +212,40 @@ void tst_result_local_store_export::refusals()
         QVERIFY(!QFile::exists(dir + "/result.json"));
     if (fault == "before" || fault == "file" || fault == "category")
         QCOMPARE(db.dump(), before);
+}
+
+// A writer on another connection that comes while a large export reads gets
+// in before the export ends, and its commit fails the export.
+void tst_result_local_store_export::writersCommitDuringALongExport()
+{
+    database db;
+    row_values v;
+    v.resultJSON = largeResult(600000);
+    const qint64 id = db.insertPoint(v);
+    const QJsonObject expected = db.record("point", id);
+    bool writerOk = false;
+    std::unique_ptr<QThread> writer;
+    result_local_store_seams::beforeChunk = [&](const QString& column, qint64 offset) {
+        if (column != "resultJSON")
+            return;
+        if (offset == 3 * 65536) {
+            writer.reset(QThread::create([&] {
+                raw_connection other(db.path());
+                writerOk =
+                    other.exec("INSERT INTO analizerResults (pointUUID,recordUUID) VALUES ('{a}','{b}')");
+            }));
+            writer->start();
+        } else if (offset == 8 * 65536) {
+            QVERIFY(writer->wait(60000));
+        }
+    };
+    QJsonObject snapshot;
+    QString error;
+    QVERIFY(!result_local_store::exportResult(db.path(), expected, db.folder("job"), snapshot, error));
+    QCOMPARE(error, QString("The local database changed during export. Retry the operation."));
+    QVERIFY(writer && writer->isFinished());
+    QVERIFY(writerOk);
+    QCOMPARE(db.raw->scalar("SELECT count(*) FROM analizerResults").toInt(), 1);
 }
 
 void tst_result_local_store_export::removal_data()

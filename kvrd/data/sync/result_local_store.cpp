@@ -11,12 +11,19 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
 namespace kvrd::data::sync {
 
@@ -26,6 +33,9 @@ constexpr qint64 chunk_size = 65536;
 constexpr qint64 snapshot_limit = 1048576;
 constexpr qint64 file_limit = 1073741824;
 constexpr qint64 row_overhead = 4096;
+// The longest a payload read outside a transaction keeps its read lock before
+// it lets writers in.
+constexpr std::chrono::seconds read_hold(1);
 
 const QLatin1String point_category("point");
 const QLatin1String analizer_category("analizer");
@@ -40,6 +50,65 @@ QString latin(const char* text)
 {
     return QString::fromLatin1(text);
 }
+
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions (about
+// ten times the speed of QCryptographicHash in Qt 6.4); QCryptographicHash
+// where OpenSSL cannot set the digest up.
+class Sha256
+{
+public:
+    Sha256() : context(EVP_MD_CTX_new())
+    {
+        if (context && EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(context);
+            context = nullptr;
+        }
+    }
+    ~Sha256() { EVP_MD_CTX_free(context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(const QByteArray& bytes)
+    {
+        if (!context)
+            fallback.addData(bytes);
+        else if (ok && EVP_DigestUpdate(context, bytes.constData(), size_t(bytes.size())) != 1)
+            fail();
+    }
+    // The lower-case hexadecimal digest; false with OpenSSL's error text when
+    // it failed.
+    bool hex(QByteArray& digest, QString& error)
+    {
+        if (!context) {
+            digest = fallback.result().toHex();
+            return true;
+        }
+        unsigned char bytes[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (ok && EVP_DigestFinal_ex(context, bytes, &size) != 1)
+            fail();
+        if (!ok) {
+            error = reason;
+            return false;
+        }
+        digest = QByteArray(reinterpret_cast<const char*>(bytes), int(size)).toHex();
+        return true;
+    }
+
+private:
+    void fail()
+    {
+        char text[256];
+        ERR_error_string_n(ERR_get_error(), text, sizeof text);
+        reason = QString::fromLatin1(text);
+        ok = false;
+    }
+
+    EVP_MD_CTX* context;
+    QCryptographicHash fallback{QCryptographicHash::Sha256};
+    bool ok = true;
+    QString reason;
+};
 
 // The private connection of one operation. Every query of the operation must
 // be gone before this object is, so that no handle outlives the removal.
@@ -300,6 +369,127 @@ QString changedDuringExport()
     return message(QT_TRANSLATE_NOOP("result_local_store", "The local result changed during export."));
 }
 
+// This library may call SQLite on the driver's handle only when both use the
+// same SQLite build (the driver plug-in could carry a copy of its own).
+bool sharesSqlite(QSqlDatabase& db)
+{
+    static const bool shared = [&db] {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next() &&
+               query.value(0).toString() == QLatin1String(sqlite3_sourceid());
+    }();
+    return shared;
+}
+
+sqlite3* nativeHandle(QSqlDatabase& db)
+{
+    if (result_local_store_seams::statementReads.load())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !sharesSqlite(db))
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The pieces of one row's payload column, each exactly what "SELECT
+// substr(CAST(column AS BLOB),offset+1,65536) FROM table WHERE resultId=?"
+// returns at that moment. That statement loads the whole value for every
+// piece, so a payload read piece by piece costs the square of its size. On the
+// driver's own SQLite handle the pieces come from an incremental BLOB handle
+// instead, which walks the value's pages once. Outside a transaction that
+// handle holds a read lock: it is closed before the pieces at 65536·2^k bytes
+// and after `read_hold`, so other connections may commit there and the next
+// piece sees their change. A reopened handle walks the pages to its offset
+// again: the doubling keeps this linear, and a walk that `read_hold` forces
+// comes only after a second of reading. A piece whose handle cannot be opened
+// or read (the row is gone, the value is NULL or not text, ...) is read with
+// the statement.
+class PayloadReader
+{
+public:
+    PayloadReader(QSqlDatabase& db, const QJsonObject& record, const QString& column)
+        : native(nativeHandle(db)), tableName(table(record).toUtf8()), columnName(column.toUtf8()),
+          id(record.value(QLatin1String("local_id"))), query(db)
+    {
+        rowid = id.toInteger();
+        if (!id.isDouble() || double(rowid) != id.toDouble())
+            native = nullptr; // the statement binds what the record holds
+    }
+    ~PayloadReader() { close(); }
+    PayloadReader(const PayloadReader&) = delete;
+    PayloadReader& operator=(const PayloadReader&) = delete;
+
+    bool prepareStatement(QString& error)
+    {
+        return prepare(query,
+                       QStringLiteral("SELECT substr(CAST(") + QString::fromUtf8(columnName) +
+                           QStringLiteral(" AS BLOB),?,65536) FROM ") + QString::fromUtf8(tableName) +
+                           QStringLiteral(" WHERE resultId=?"),
+                       error);
+    }
+
+    // Before the piece at `offset` (and before the test hook): outside a
+    // transaction, ends the read at 65536·2^k bytes and after `read_hold`.
+    void beforePiece(qint64 offset)
+    {
+        if (!blob || !sqlite3_get_autocommit(native))
+            return;
+        const qint64 pieces = offset / chunk_size;
+        if ((pieces & (pieces - 1)) == 0 || std::chrono::steady_clock::now() - opened >= read_hold)
+            close();
+    }
+
+    // The piece at `offset`; `found` is false when no row came back.
+    bool read(qint64 offset, QByteArray& piece, bool& found, QString& error)
+    {
+        const bool addressable = offset <= INT_MAX - chunk_size;
+        if (native && !blob && addressable) {
+            if (sqlite3_blob_open(native, "main", tableName.constData(), columnName.constData(), rowid, 0,
+                                  &blob) == SQLITE_OK) {
+                opened = std::chrono::steady_clock::now();
+            } else {
+                blob = nullptr;
+                native = nullptr;
+            }
+        }
+        if (blob && addressable) {
+            const qint64 count = std::clamp<qint64>(sqlite3_blob_bytes(blob) - offset, 0, chunk_size);
+            piece.resize(count);
+            if (count == 0 || sqlite3_blob_read(blob, piece.data(), int(count), int(offset)) == SQLITE_OK) {
+                found = true;
+                return true;
+            }
+            close();
+            native = nullptr;
+        }
+        query.bindValue(0, offset + 1);
+        query.bindValue(1, id.toVariant());
+        if (!run(query, error))
+            return false;
+        found = query.next();
+        if (!found)
+            return finished(query, error);
+        piece = query.value(0).toByteArray();
+        query.finish();
+        return true;
+    }
+
+private:
+    void close()
+    {
+        sqlite3_blob_close(blob);
+        blob = nullptr;
+    }
+
+    sqlite3* native;
+    QByteArray tableName, columnName;
+    QJsonValue id;
+    sqlite3_int64 rowid = 0;
+    QSqlQuery query;
+    sqlite3_blob* blob = nullptr;
+    std::chrono::steady_clock::time_point opened;
+};
+
 // Reads the kind's payload column of the addressed row in 65536-byte pieces,
 // hashes it and writes it to `device` when one is given. Each piece must have
 // exactly the length the record announces, so a row that grows or shrinks
@@ -309,29 +499,24 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
 {
     const QString column = kind + QStringLiteral("JSON");
     const qint64 count = record.value(kind + QStringLiteral("_size")).toInteger();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QSqlQuery query(db);
-    if (!prepare(query,
-                 QStringLiteral("SELECT substr(CAST(") + column + QStringLiteral(" AS BLOB),?,65536) FROM ") +
-                     table(record) + QStringLiteral(" WHERE resultId=?"),
-                 error))
+    Sha256 hash;
+    PayloadReader reader(db, record, column);
+    if (!reader.prepareStatement(error))
         return false;
+    QByteArray piece;
     for (qint64 offset = 0; offset < count; offset += chunk_size) {
         if (stopped(cancel, error))
             return false;
+        reader.beforePiece(offset);
         if (const auto& hook = result_local_store_seams::beforeChunk)
             hook(column, offset);
-        query.bindValue(0, offset + 1);
-        query.bindValue(1, record.value(QLatin1String("local_id")).toVariant());
-        if (!run(query, error))
+        bool found = false;
+        if (!reader.read(offset, piece, found, error))
             return false;
-        if (!query.next()) {
-            if (finished(query, error))
-                error = changedDuringExport();
+        if (!found) {
+            error = changedDuringExport();
             return false;
         }
-        const QByteArray piece = query.value(0).toByteArray();
-        query.finish();
         if (piece.size() != std::min(count - offset, chunk_size)) {
             error = changedDuringExport();
             return false;
@@ -342,8 +527,7 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
             return false;
         }
     }
-    digest = hash.result().toHex();
-    return true;
+    return hash.hex(digest, error);
 }
 
 // The current row equals the expected snapshot: same metadata, same digests.
@@ -652,7 +836,7 @@ bool stageKind(QSqlDatabase& db, const QJsonObject& metadata, const QString& dir
         error = file.errorString();
         return false;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 bytes = 0;
     for (qint64 seq = 0; !file.atEnd(); ++seq) {
         if (stopped(cancel, error))
@@ -673,9 +857,11 @@ bool stageKind(QSqlDatabase& db, const QJsonObject& metadata, const QString& dir
         if (!run(insert, error))
             return false;
     }
+    QByteArray digest;
+    if (!hash.hex(digest, error))
+        return false;
     if (bytes != metadata.value(kind + QStringLiteral("_size")).toInteger(-1) ||
-        QString::fromLatin1(hash.result().toHex()) !=
-            metadata.value(kind + QStringLiteral("_sha256")).toString()) {
+        QString::fromLatin1(digest) != metadata.value(kind + QStringLiteral("_sha256")).toString()) {
         error = integrityFailure();
         return false;
     }

@@ -4,6 +4,7 @@ namespace kvrd::data::sync {
 
 std::atomic<qint64> result_local_store_seams::lengthLimitOverride{-1};
 std::atomic<bool> result_local_store_seams::reassemblyReversed{false};
+std::atomic<bool> result_local_store_seams::statementReads{false};
 std::function<void(const QString&, qint64)> result_local_store_seams::beforeChunk;
 
 qint64 result_local_store_seams::lengthLimit(const QStringList& compileOptions)

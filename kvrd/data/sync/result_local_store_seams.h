@@ -22,8 +22,12 @@ struct KVRD_EXPORT result_local_store_seams
     // Reassembles the staged result chunks in reverse order, so that the
     // import's read-back check has a wrong row to catch.
     static std::atomic<bool> reassemblyReversed;
+    // Reads every payload chunk with its own substring statement, as when the
+    // driver's SQLite is not the one this library calls.
+    static std::atomic<bool> statementReads;
     // Called before every chunk read from the database (column, offset). Set
-    // only while no operation runs.
+    // only while no operation runs. Outside a transaction a payload read holds
+    // no lock here at offsets 0 and 65536·2^k (elsewhere it may).
     static std::function<void(const QString& column, qint64 offset)> beforeChunk;
 };
 
