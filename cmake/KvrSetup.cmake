@@ -94,17 +94,21 @@ set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 # platform and OpenGL on Mesa's software rasteriser.
 set(KVR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
-# kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [PREFIX p] [TIMEOUT s]
-#                     [ENV k=v ...] [LABELS l ...]): one CTest per test file dir/<name>.qml,
-# each running the Qt Quick Test runner on that file alone, offscreen on the two
-# named screens, with HOME in a new empty folder.
+# kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
+#                     [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
+# test file dir/<name>.qml, each running the Qt Quick Test runner on that file
+# alone, offscreen on the two named screens, with HOME in a new empty folder.
+#
+# Xvfb only: each file of XVFB_TESTS (scenes that the offscreen platform does
+# not draw: custom geometry, Quick 3D) runs whole as <test>_xvfb (label
+# "xvfb") under Xvfb with KVR_LOOK_CHECK=1, and not offscreen.
 #
 # Look check: a file with functions named test_look_* is also run as
 # <test>_look (label "xvfb") under Xvfb for those functions only, with
 # KVR_LOOK_CHECK=1; its PNG files go to look/ in this build folder. Such a file
 # keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
-  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;XVFB_TESTS;ENV;LABELS" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 60)
   endif()
@@ -144,6 +148,17 @@ function(kvr_add_quick_tests)
       set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
           ENVIRONMENT "${env}")
     endif()
+  endforeach()
+  foreach(name ${Q_XVFB_TESTS})
+    string(REPLACE "/" "_" rel "${name}")
+    set(test ${Q_PREFIX}_${rel}_xvfb)
+    add_test(NAME ${test}
+        COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
+            $<TARGET_FILE:${Q_RUNNER}> -input "${Q_DIRECTORY}/${name}.qml"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set(labels xvfb ${Q_LABELS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
+        ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
   endforeach()
 endfunction()
 
