@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <memory>
+
 using kvrd::data::mainModel::main_model_item;
 
 class ResultsFixtureTest : public QObject
@@ -36,26 +38,29 @@ private slots:
     void eachFixtureInAFolderOfItsOwn();
 
 private:
-    TestProjectSession m_maker;
+    // Made once the standard paths are the test ones.
+    std::unique_ptr<TestProjectSession> m_maker;
     QVariantMap m_fixture;
-    ProjectSession m_session;
+    std::unique_ptr<ProjectSession> m_session;
 };
 
 void ResultsFixtureTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_fixture = m_maker.openResultsFixture();
+    m_maker = std::make_unique<TestProjectSession>();
+    m_fixture = m_maker->openResultsFixture();
     QVERIFY2(m_fixture.value("success").toBool(), qPrintable(m_fixture.value("error").toString()));
-    QVERIFY(m_maker.loaded());
-    QVERIFY(!m_maker.dirty());
-    QVERIFY(m_fixture.value("path").toString().startsWith(m_maker.fixtureFolder() + u'/'));
-    QCOMPARE(m_maker.property("bridge").value<QObject*>(), m_maker.qmlBridge());
-    QVERIFY2(m_session.openPath(m_fixture.value("path").toString()), qPrintable(m_session.errorMessage()));
+    QVERIFY(m_maker->loaded());
+    QVERIFY(!m_maker->dirty());
+    QVERIFY(m_fixture.value("path").toString().startsWith(m_maker->fixtureFolder() + u'/'));
+    QCOMPARE(m_maker->property("bridge").value<QObject*>(), m_maker->qmlBridge());
+    m_session = std::make_unique<ProjectSession>();
+    QVERIFY2(m_session->openPath(m_fixture.value("path").toString()), qPrintable(m_session->errorMessage()));
 }
 
 void ResultsFixtureTest::treeDeviceAndRecordings()
 {
-    kvrd::data::project* project = m_session.project();
+    kvrd::data::project* project = m_session->project();
     QStandardItem* root = project->mainModel->invisibleRootItem();
     QCOMPARE(root->rowCount(), 2); // the W460 example, then the station
     auto* station = dynamic_cast<main_model_item*>(root->child(1));
@@ -99,8 +104,8 @@ void ResultsFixtureTest::treeDeviceAndRecordings()
 
 void ResultsFixtureTest::storedResultsThroughTheBridge()
 {
-    KvrdBridge* bridge = m_session.qmlBridge();
-    auto* top = dynamic_cast<main_model_item*>(m_session.project()->mainModel->item(1, 0));
+    KvrdBridge* bridge = m_session->qmlBridge();
+    auto* top = dynamic_cast<main_model_item*>(m_session->project()->mainModel->item(1, 0));
     main_model_item* p0 = top->childNode(0)->childNode(0);
     const QJsonArray tags = bridge->selectResultTags(p0);
     QStringList names;
