@@ -13,6 +13,8 @@
 #include "vovezero/project_session.h"
 #include "vovezero/recorder_controller.h"
 
+#include <kvrd/data/mainModel/main_model_item.h>
+
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -315,6 +317,7 @@ void FakeDriftTest::fakesKeepToTheRealClasses_data()
     row("FakeProfiler.qml", &PerformanceDiagnostics::staticMetaObject);
     row("FakeMainSession.qml", &ProjectSession::staticMetaObject);
     row("FakeBusySession.qml", &ProjectSession::staticMetaObject);
+    row("FakeTreeNode.qml", &kvrd::data::mainModel::main_model_item::staticMetaObject);
 }
 
 void FakeDriftTest::fakesKeepToTheRealClasses()
