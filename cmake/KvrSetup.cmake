@@ -56,6 +56,9 @@ endfunction()
 
 # Prefix of a test command that runs it with HOME in a new empty folder.
 set(KVR_FRESH_HOME "${CMAKE_CURRENT_LIST_DIR}/with-fresh-home.sh")
+# Runs a program from a new folder whose hw/ holds only the given plug-ins:
+# ${KVR_OWN_HW} program [plug-in file ...] -- [argument ...].
+set(KVR_OWN_HW "${CMAKE_CURRENT_LIST_DIR}/with-own-hw.sh")
 
 # kvr_add_test(NAME SOURCES a.cpp ... LIBS lib ... [TIMEOUT s] [ENV k=v ...] [FRESH_HOME]
 #              [WORKING_DIRECTORY d] [LABELS l ...]):
@@ -94,17 +97,25 @@ set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 # platform and OpenGL on Mesa's software rasteriser.
 set(KVR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
-# kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [PREFIX p] [TIMEOUT s]
-#                     [ENV k=v ...] [LABELS l ...]): one CTest per test file dir/<name>.qml,
-# each running the Qt Quick Test runner on that file alone, offscreen on the two
-# named screens, with HOME in a new empty folder.
+# kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
+#                     [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
+# test file dir/<name>.qml, each running the Qt Quick Test runner on that file
+# alone, offscreen on the two named screens, with HOME in a new empty folder.
+#
+# Plug-ins: every run starts the runner from a folder of its own whose hw/
+# holds only the plug-in targets that the file names on a line
+# "// hw plug-ins: <target> ...", none without one (never the program's bin/hw/).
+#
+# Xvfb only: each file of XVFB_TESTS (scenes that the offscreen platform does
+# not draw: custom geometry, Quick 3D) runs whole as <test>_xvfb (label
+# "xvfb") under Xvfb with KVR_LOOK_CHECK=1, and not offscreen.
 #
 # Look check: a file with functions named test_look_* is also run as
 # <test>_look (label "xvfb") under Xvfb for those functions only, with
 # KVR_LOOK_CHECK=1; its PNG files go to look/ in this build folder. Such a file
 # keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
-  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;XVFB_TESTS;ENV;LABELS" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 60)
   endif()
@@ -112,12 +123,26 @@ function(kvr_add_quick_tests)
     set(Q_PREFIX ${Q_RUNNER})
   endif()
   set(look_dir "${CMAKE_CURRENT_BINARY_DIR}/look")
+  foreach(name ${Q_TESTS} ${Q_XVFB_TESTS})
+    set(file "${Q_DIRECTORY}/${name}.qml")
+    file(STRINGS "${file}" hw_lines REGEX "^// hw plug-ins:")
+    set(plugins "")
+    foreach(line ${hw_lines})
+      string(REGEX REPLACE "^// hw plug-ins:[ \t]*" "" line "${line}")
+      separate_arguments(targets UNIX_COMMAND "${line}")
+      foreach(target ${targets})
+        add_dependencies(${Q_RUNNER} ${target})
+        list(APPEND plugins "$<TARGET_FILE:${target}>")
+      endforeach()
+    endforeach()
+    set(runner_${name} ${KVR_OWN_HW} $<TARGET_FILE:${Q_RUNNER}> ${plugins} --)
+  endforeach()
   foreach(name ${Q_TESTS})
     set(file "${Q_DIRECTORY}/${name}.qml")
     string(REPLACE "/" "_" rel "${name}")
     set(test ${Q_PREFIX}_${rel})
     set(env "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY}" "KVR_TEST_OUTPUT_DIR=${look_dir}" ${Q_ENV})
-    add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} $<TARGET_FILE:${Q_RUNNER}> -input "${file}"
+    add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} ${runner_${name}} -input "${file}"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${KVR_OFFSCREEN_SCREENS};${env}")
@@ -138,12 +163,23 @@ function(kvr_add_quick_tests)
       endforeach()
       add_test(NAME ${test}_look
           COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
-              $<TARGET_FILE:${Q_RUNNER}> -input "${file}" ${functions}
+              ${runner_${name}} -input "${file}" ${functions}
           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
       set(labels xvfb ${Q_LABELS})
       set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
           ENVIRONMENT "${env}")
     endif()
+  endforeach()
+  foreach(name ${Q_XVFB_TESTS})
+    string(REPLACE "/" "_" rel "${name}")
+    set(test ${Q_PREFIX}_${rel}_xvfb)
+    add_test(NAME ${test}
+        COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
+            ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set(labels xvfb ${Q_LABELS})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
+        ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
   endforeach()
 endfunction()
 

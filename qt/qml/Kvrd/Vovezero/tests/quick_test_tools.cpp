@@ -1,12 +1,16 @@
 #include "quick_test_tools.h"
 
+#include "vovezero/startup/escape_key_filter.h"
+#include "vovezero/startup/smoke_check.h"
 #include "vovezero/startup/startup.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QJSValue>
+#include <QLocale>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -21,6 +25,11 @@ QuickTestTools::QuickTestTools(QObject* parent)
     : QObject(parent),
       m_defaultSettingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
 {
+}
+
+QuickTestTools::~QuickTestTools()
+{
+    removeEscapeFilter();
 }
 
 bool QuickTestTools::lookCheck() const
@@ -50,6 +59,54 @@ void QuickTestTools::resetApplicationPalette()
 QVariant QuickTestTools::setting(const QString& key) const
 {
     return QSettings().value(key);
+}
+
+QVariant QuickTestTools::setting(const QString& group, const QString& key) const
+{
+    QSettings settings;
+    settings.beginGroup(group);
+    return settings.value(key);
+}
+
+QString QuickTestTools::setDefaultLocale(const QString& name)
+{
+    QLocale::setDefault(QLocale(name));
+    return QLocale().name();
+}
+
+bool QuickTestTools::installEscapeFilter(QWindow* mainWindow)
+{
+    removeEscapeFilter();
+    if (!mainWindow)
+        return false;
+    m_escapeFilter = new vovezero::EscapeKeyFilter(
+        mainWindow,
+        [window = QPointer<QObject>(mainWindow)] {
+            bool restored = false;
+            return vovezero::smoke::invokeAnswer(window, "restoreExpandedPanel", &restored) && restored;
+        },
+        this);
+    QCoreApplication::instance()->installEventFilter(m_escapeFilter);
+    return true;
+}
+
+void QuickTestTools::removeEscapeFilter()
+{
+    if (!m_escapeFilter)
+        return;
+    QCoreApplication::instance()->removeEventFilter(m_escapeFilter);
+    delete m_escapeFilter;
+    m_escapeFilter = nullptr;
+}
+
+int QuickTestTools::windowCount() const
+{
+    int count = 0;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible())
+            ++count;
+    }
+    return count;
 }
 
 void QuickTestTools::setSetting(const QString& key, const QVariant& value)

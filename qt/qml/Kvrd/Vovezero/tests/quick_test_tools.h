@@ -8,6 +8,11 @@
 #include <QVariant>
 
 class QQuickWindow;
+class QWindow;
+
+namespace vovezero {
+class EscapeKeyFilter;
+}
 
 // Helpers that the UI tests reach as the root-context object "testTools": the
 // application palette, the test settings store, a Theme in a second engine and
@@ -22,6 +27,7 @@ class QuickTestTools : public QObject
 
 public:
     explicit QuickTestTools(QObject* parent = nullptr);
+    ~QuickTestTools() override;
 
     bool lookCheck() const;
     QString outputDirectory() const;
@@ -31,13 +37,27 @@ public:
     Q_INVOKABLE void setApplicationPalette(const QColor& window, const QColor& windowText);
     Q_INVOKABLE void resetApplicationPalette();
 
-    // Direct access to the test settings store, written at once.
+    // Direct access to the test settings store, written at once; the
+    // two-argument form reads `key` in `group`, as a QML Settings object of
+    // that category stores it.
     Q_INVOKABLE QVariant setting(const QString& key) const;
+    Q_INVOKABLE QVariant setting(const QString& group, const QString& key) const;
     Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);
     Q_INVOKABLE void removeSetting(const QString& key);
     // Moves the user settings store to `folder` (for instance one that cannot
     // be created) for every QSettings made afterwards; empty restores it.
     Q_INVOKABLE void setSettingsFolder(const QString& folder);
+
+    // QLocale::setDefault of the named locale ("ru_RU", "C"); the locale's name.
+    Q_INVOKABLE QString setDefaultLocale(const QString& name);
+    // The program's Escape filter on the application, as main installs it,
+    // with `mainWindow` as the main window (its restoreExpandedPanel() as the
+    // last taker); replaces the filter of an earlier call. False without a
+    // window. removeEscapeFilter takes it away again.
+    Q_INVOKABLE bool installEscapeFilter(QWindow* mainWindow);
+    Q_INVOKABLE void removeEscapeFilter();
+    // The number of visible top-level windows of the application.
+    Q_INVOKABLE int windowCount() const;
 
     // Creates the Theme in a second engine with the module's import path, calls
     // setThemeMode(mode) there unless `mode` is undefined, and answers
@@ -67,4 +87,5 @@ public:
 private:
     QImage m_grab;
     QString m_defaultSettingsFolder;
+    vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 
 // File access for the UI tests, as the singleton TestFiles of
@@ -23,6 +24,18 @@ public:
 
     // {exists, isFile, size, text (UTF-8), byteOrderMark (starts with EF BB BF)}.
     Q_INVOKABLE QVariantMap read(const QString& path) const;
+    // {exists, isFile, size, text} with the bytes read as Windows-1251 (a
+    // table of its own, not the code page of the code under test); a byte that
+    // the code page leaves undefined reads as U+FFFD.
+    Q_INVOKABLE QVariantMap readWindows1251(const QString& path) const;
+    // Writes `seconds` of sums of sines at the given frequencies (Hz) through
+    // the system's WAV writer (kvr::hw::recorder_wav) into `path` (".wav"
+    // appended unless present); channel c is scaled by 1 + c / 4. Answers
+    // success.
+    Q_INVOKABLE bool writeSineRecording(const QString& path, int channels, double rate, double seconds,
+                                        const QVariantList& frequencies) const;
+    // The decoding of readWindows1251, for C++ callers.
+    static QString fromWindows1251(const QByteArray& bytes);
     // Writes the UTF-8 text, creating the parent folders; answers success.
     Q_INVOKABLE bool write(const QString& path, const QString& text) const;
     // Names of the files in `folder` that match `pattern` (a wildcard), sorted.

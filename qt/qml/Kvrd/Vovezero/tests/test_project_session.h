@@ -4,29 +4,60 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 // The program's own session for UI tests that need its real services (file
-// writes, the input filter, background tasks, maintenance) in place of the
-// fake. Registered as RealProjectSession of "Kvrd.Vovezero.Testing" 1.0. A
-// test file that declares one with the id "projectSession" shadows the
-// root-context fake for the components it creates.
+// writes, the input filter, background tasks, maintenance, the result bridge)
+// in place of the fake. Registered as RealProjectSession of
+// "Kvrd.Vovezero.Testing" 1.0. A test file that declares one with the id
+// "projectSession" shadows the root-context fake for the components it
+// creates; its real bridge is `bridge` (the root context's "kvrd" stays the
+// fake), beside the session's own `recorder`, `diagnosticRunner` and `editor`.
+//
+// Fixture projects are made by the system's own code in a private temporary
+// folder of the session, a new folder for each.
 class TestProjectSession : public ProjectSession
 {
     Q_OBJECT
     Q_PROPERTY(QString fixtureFolder READ fixtureFolder CONSTANT)
+    Q_PROPERTY(QObject* bridge READ bridgeObject CONSTANT)
 
 public:
     explicit TestProjectSession(QObject* parent = nullptr);
 
     QString fixtureFolder() const { return m_dir.path(); }
 
-    // Writes a small project ("Station" > "Pump" > "P0" with one device) into
-    // the fixture folder and opens it synchronously.
+    // Closes the open project, then makes and opens the results fixture:
+    // editor.createProject ("Plant", with the W460 example), the device
+    // "Stand" (the stream driver "Rivulet" at 127.0.0.1:7000::0, not mobile,
+    // channels at ports 0 and 1), the group "Station" at
+    // the top with the object "Pump" and its points "P0" and "P1" on the
+    // device; two 2 s recordings per point (two channels at 1000 Hz, sines
+    // through TestFiles.writeSineRecording) imported with importRecordFiles
+    // for diagnostics; the script scripts/fixture.js (one interval: the scalar
+    // "rms", the short series "spectrum" and the plot "Spectrum"), run by the
+    // real DiagnosticRunner as batches under the tags "T1" and "T2" over both
+    // points; then saved and opened again from its files.
+    //
+    // Answers {success, error, path, objectUuid, groupUuid, deviceUuid,
+    // points: {P0, P1}, records: {P0: [uuid, uuid], P1: [...]}, tags} with
+    // UUIDs in braces, as the tree and the stored results hold them. Waits
+    // for the batches in a nested event loop.
+    Q_INVOKABLE QVariantMap openResultsFixture();
+    // The results fixture; answers success.
     Q_INVOKABLE bool openFixtureProject();
     // Holds the diagnostic runner in its running state, which locks the
     // project, or lets it go.
     Q_INVOKABLE void setRunnerRunning(bool running);
 
+    // The fixture's script.
+    static const char fixtureScript[];
+
 private:
+    QObject* bridgeObject() const;
+    // One batch of the fixture script over the points; answers the error.
+    QString runBatch(const QString& tag, const QStringList& points);
+
     QTemporaryDir m_dir;
+    int m_fixtures = 0;
 };

@@ -75,7 +75,7 @@ TestCase {
         dialog.close()
         tryCompare(dialog, "visible", false)
         w.copyValue(w.rows[0].value)
-        compare(projectSession.clipboardText.length, big.length + 2)
+        compare(projectSession.clipboardText().length, big.length + 2)
         mouseClick(rowItem(w, 1))
         compare(w.selectedRow.key, "after")
     }

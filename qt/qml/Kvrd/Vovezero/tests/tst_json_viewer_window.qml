@@ -488,7 +488,7 @@ TestCase {
         compare(dialog.height, Math.min(600, w.height - 40))
         // Its copy button copies the value as JSON.
         mouseClick(findChild(dialog.contentItem, "jsonDialogCopyButton"))
-        compare(projectSession.clipboardText, w.jsonText(rowWithKey(w, row.key).value))
+        compare(projectSession.clipboardText(), w.jsonText(rowWithKey(w, row.key).value))
         w.showValue(null)
     }
 
@@ -513,7 +513,7 @@ TestCase {
         compare(copyItem.text, "Копировать значение")
         copyItem.triggered()
         compare(projectSession.callsOf("copyNotificationText").length, 1)
-        compare(projectSession.clipboardText, row.text)
+        compare(projectSession.clipboardText(), row.text)
         compare(dialogOf(w, "jsonErrorDialog").visible, false)
     }
 

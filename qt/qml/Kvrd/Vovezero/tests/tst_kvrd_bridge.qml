@@ -17,6 +17,16 @@ TestCase {
         signalName: "recordsReady"
     }
 
+    RealProjectSession {
+        id: realSession
+    }
+
+    SignalSpy {
+        id: realRecords
+        target: realSession.bridge
+        signalName: "recordsReady"
+    }
+
     function init() {
         failOnWarning(/.?/)
         recordsSpy.clear()
@@ -24,8 +34,7 @@ TestCase {
 
     function test_route_root_nodes() {
         const roots = fixture.bridge.routeRootNodes()
-        compare(roots.length, 1)
-        compare(roots[0].name, "Station")
+        compare(roots.map(node => node.name), ["Пример станка", "Station"])
         compare(fixture.bridge.node, roots[0])
     }
 
@@ -41,7 +50,7 @@ TestCase {
         compare(reply.data.results.length, 2)
         compare(reply.data.results[0].pointUUID, fixture.pointUuid)
         compare(reply.data.results[0].objectUUID, fixture.objectUuid)
-        compare(reply.data.tags, ["T1"])
+        compare(reply.data.tags.slice().sort(), ["T1", "T2"])
     }
 
     function test_options_from_a_js_object() {
@@ -62,5 +71,33 @@ TestCase {
         compare(fixture.bridge.node, fixture.pointNode)
         compare(recordsSpy.count, 0)
         verify(fixture.bridge.activateNode(fixture.bridge.routeRootNodes()[0]))
+    }
+
+    // The fixture made from QML, read back through the session's real bridge.
+    function test_results_fixture_through_the_real_bridge() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        compare(made.tags, ["T1", "T2"])
+        compare(Object.keys(made.points).sort(), ["P0", "P1"])
+        verify(made.path.startsWith(realSession.fixtureFolder + "/"), made.path)
+        verify(realSession.loaded)
+        compare(realSession.diagnosticRunner.running, false)
+        verify(realSession.recorder !== null && realSession.editor !== null)
+
+        verify(realSession.selectNode(made.points.P1))
+        const node = realSession.bridge.node
+        compare(node.name, "P1")
+        const id = realSession.bridge.requestRecords(node, "T2", 10)
+        realRecords.wait(30000)
+        compare(realRecords.signalArguments[0][0], id)
+        const reply = realRecords.signalArguments[0][1]
+        compare(reply.ok, true)
+        compare(reply.data.results.length, 2)
+        for (const result of reply.data.results) {
+            compare(result.pointUUID, made.points.P1)
+            compare(result.objectUUID, made.objectUuid)
+            verify(made.records.P1.indexOf(result.recordUUID) >= 0, result.recordUUID)
+            compare(result.resultJSON.spectrum, [0.1, 0.4, 1.5, 0.4, 0.1])
+        }
     }
 }

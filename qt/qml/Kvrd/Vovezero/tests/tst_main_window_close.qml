@@ -91,7 +91,7 @@ TestCase {
     }
 
     function openProject(dirty) {
-        session.openProject("Насосная", "/data/pump/pump.kvrd")
+        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = dirty === true
         tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
     }

@@ -175,7 +175,7 @@ TestCase {
         compare(label.text, session.errorMessage)
         compare(label.wrapMode, Text.WrapAnywhere)
         compare(String(label.color), String(main.applicationStyle.dangerTextColor))
-        session.openProject("Насосная", "/data/pump/pump.kvrd")
+        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         verify(!child("welcomeScroll").visible)
     }
 
@@ -277,7 +277,7 @@ TestCase {
     // The editor refuses while another project is open; the dialog shows it.
     function test_new_project_refused_while_open() {
         createMain()
-        session.openProject("Насосная", "/data/pump/pump.kvrd")
+        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.editor.existingFolders = ["/data/projects"]
         const dialog = openDialog("newProjectDialog")
         child("newProjectName", dialog.contentItem).text = "Вентилятор"
@@ -423,7 +423,7 @@ TestCase {
 
     function test_close_project_dialog(row) {
         createMain()
-        session.openProject("Насосная", "/data/pump/pump.kvrd")
+        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = true
         main.openProjectEditor()
         session.saveResult = row.saveResult
@@ -495,7 +495,7 @@ TestCase {
         const address = "http://127.0.0.1:" + probe.port + "/x.png"
         const markup = "<b>Насос</b><img src=\"" + address + "\">"
         createMain()
-        session.openProject(markup, "/data/pump/pump.kvrd")
+        session.openFakeProject(markup, "/data/pump/pump.kvrd")
         session.dirty = true
         compare(main.title, markup + " * – " + applicationDisplayName) // qmllint disable unqualified
         main.close()
@@ -636,7 +636,7 @@ TestCase {
 
     function test_look_save_before_close(row) {
         lookWindow(row.mode, 1100, 720)
-        session.openProject("Насосная", "/data/pump/pump.kvrd")
+        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = true
         session.markersWritable = false
         tryVerify(() => main.explorer !== null, 5000)

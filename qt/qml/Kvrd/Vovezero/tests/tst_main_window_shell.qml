@@ -62,7 +62,7 @@ TestCase {
     }
 
     function openProject(title) {
-        session.openProject(title === undefined ? "Насосная" : title, "/data/pump/pump.kvrd")
+        session.openFakeProject(title === undefined ? "Насосная" : title, "/data/pump/pump.kvrd")
         tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
     }
 
@@ -79,7 +79,7 @@ TestCase {
     function test_title(row) {
         createMain()
         if (row.loaded)
-            session.openProject("Насосная", "/data/pump/pump.kvrd")
+            session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = row.dirty
         compare(main.title, row.suffix + applicationDisplayName) // qmllint disable unqualified
         if (row.loaded) {

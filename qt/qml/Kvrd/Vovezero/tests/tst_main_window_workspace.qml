@@ -72,7 +72,7 @@ TestCase {
     }
 
     function openProject(title, path) {
-        session.openProject(title === undefined ? "Насосная" : title, path === undefined ? "/data/pump/pump.kvrd" : path)
+        session.openFakeProject(title === undefined ? "Насосная" : title, path === undefined ? "/data/pump/pump.kvrd" : path)
     }
 
     function waitForExplorer() {

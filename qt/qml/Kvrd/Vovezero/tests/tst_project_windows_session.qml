@@ -110,6 +110,7 @@ TestCase {
 
     function test_maintenance_over_real_services() {
         verify(projectSession.openFixtureProject(), "open: " + projectSession.errorMessage)
+        const opened = projectSession.filePath
         const w = createTemporaryObject(maintenanceComponent, testCase)
         verify(w)
         w.show()
@@ -143,7 +144,7 @@ TestCase {
         compare(w.restoreId, String(projectSession.maintenance.history[0].id))
         dialog.accept()
         compare(projectSession.maintenance.message, "Структура и настройки восстановлены. Открытие проекта…")
-        tryVerify(() => projectSession.loaded && projectSession.filePath.endsWith("/plant.kvrd"), 5000)
+        tryVerify(() => projectSession.loaded && projectSession.filePath === opened, 5000)
         w.hide()
     }
 }

@@ -5,6 +5,9 @@ import QtQml
 QtObject {
     objectName: "backgroundTasks"
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: ["cancelled", "reset"]
+
     property bool busy: false
     // One map per queued or running job: {id, title, detail, progress, cancelling}.
     property var tasks: []

@@ -8,6 +8,9 @@ import QtQml
 QtObject {
     id: session
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: ["calls", "callsOf", "log", "beginCheck", "beginLoad", "endOpening"]
+
     property bool opening: false
     property bool openingCancellable: false
     property string openingMessage: ""

@@ -10,6 +10,12 @@ import QtQml
 QtObject {
     id: session
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: [
+        "calls", "saveResult", "saveError", "closeRefusal", "markersWritable", "markerError", "existingFiles",
+        "snapshotAllowed", "log", "callsOf", "openFakeProject"
+    ]
+
     property var calls: []
 
     property bool loaded: false
@@ -39,6 +45,8 @@ QtObject {
     property var existingFiles: []
 
     readonly property QtObject editor: QtObject {
+        readonly property var fakeOnly: ["diagnosticRunning", "existingFolders"]
+
         property bool exchangeBusy: false
         property string exchangeStatus: ""
         property bool diagnosticRunning: false
@@ -73,7 +81,7 @@ QtObject {
             if (error !== "")
                 return { success: false, error: error, path: "" }
             const path = local + "/" + trimmed + "/" + trimmed + ".kvrd"
-            session.openProject(trimmed, path)
+            session.openFakeProject(trimmed, path)
             return { success: true, error: "", path: path }
         }
     }
@@ -119,8 +127,9 @@ QtObject {
         return calls.filter(call => call.name === name)
     }
 
-    // Opens a project as the session does after a successful open.
-    function openProject(projectTitle, path) {
+    // Opens a project as the session does after a successful open (a test
+    // driver: the real openProject(url) starts an open).
+    function openFakeProject(projectTitle, path) {
         projectAboutToChange()
         loaded = true
         title = projectTitle

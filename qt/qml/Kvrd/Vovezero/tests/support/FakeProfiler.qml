@@ -1,23 +1,44 @@
 import QtQml
 
-// Stand-in of "kvrdProfiler" for the UI tests: no report is written, so every
-// timing call does nothing and begin() answers -1.
+// Stand-in of "kvrdProfiler" for the UI tests: no report is written, begin()
+// answers -1, and every call is logged in `calls` as {name, args}, appended in
+// place without a change signal (the screens call it often, from bindings too).
 QtObject {
     objectName: "kvrdProfiler"
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: ["calls", "callsOf", "log", "reset"]
+
     readonly property bool enabled: false
+    property var calls: []
+
+    function callsOf(name: string): var {
+        return calls.filter(call => call.name === name)
+    }
+    function log(name: string, args: var) {
+        calls.push({ name: name, args: args })
+    }
+    function reset() {
+        calls = []
+    }
 
     function begin(): real {
+        log("begin", [])
         return -1
     }
     function end(stage: string, started: real) {
+        log("end", [stage, started])
     }
     function mark(action: string) {
+        log("mark", [action])
     }
     function record(stage: string, milliseconds: real) {
+        log("record", [stage, milliseconds])
     }
     function recordBatching(layer: string, elements: int, batches: int, texturePages: int) {
+        log("recordBatching", [layer, elements, batches, texturePages])
     }
     function recordModel(stage: string, started: real, inserted: int, removed: int, moved: int, changed: int, rows: int) {
+        log("recordModel", [stage, started, inserted, removed, moved, changed, rows])
     }
 }

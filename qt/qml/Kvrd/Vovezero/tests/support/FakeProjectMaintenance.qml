@@ -12,6 +12,12 @@ QtObject {
 
     objectName: "maintenance"
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: [
+        "queue", "projectState", "recorderBusy", "cacheJobId", "snapshotCount", "calls", "reset", "callsOf",
+        "log", "copiesAllowed", "startCacheJob", "finishCacheJob"
+    ]
+
     // Set by the owner: the queue that carries the cache jobs and the session
     // whose loaded, opening and editor.exchangeBusy gate the copies.
     property QtObject queue: null

@@ -16,6 +16,13 @@ QtObject {
 
     objectName: "projectSession"
 
+    // The members that only tests use, left out of the drift test.
+    readonly property var fakeOnly: [
+        "calls", "scriptedArea", "reset", "callsOf", "log", "screenNamed", "screenAt", "isWindow",
+        "resetServices", "clipboardAvailable", "clipboard", "savedDocuments", "scriptedSaveReply",
+        "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver"
+    ]
+
     // Every call, oldest first, as {name, args}.
     property var calls: []
     // When not undefined, availableWindowGeometry answers a copy of it.
@@ -94,6 +101,8 @@ QtObject {
     property bool loaded: false
     property bool opening: false
     readonly property FakeEditorExchange editor: FakeEditorExchange {}
+    readonly property FakeDiagnosticRunner diagnosticRunner: FakeDiagnosticRunner {}
+    readonly property FakeRecorderController recorder: FakeRecorderController {}
     readonly property FakeProjectMaintenance maintenance: FakeProjectMaintenance {
         queue: session.backgroundTasks
         projectState: session
@@ -105,25 +114,29 @@ QtObject {
         maintenance.reset()
         backgroundTasks.reset()
         editor.reset()
+        diagnosticRunner.reset()
+        recorder.reset()
+        answers.reset()
     }
 
     // Clipboard and JSON saving. copyNotificationText answers
-    // `clipboardAvailable` and keeps the text in `clipboardText`;
+    // `clipboardAvailable` and keeps the text in `clipboard`, which
+    // clipboardText() answers;
     // saveJsonDocument answers by the session's rules for the location (a local
     // file only, ".json" appended unless present in any letter case) and
     // writes nothing: `savedDocuments` keeps {path, value} of each accepted
     // save, and a test sets `scriptedSaveReply` to answer that instead (a
     // refusal, a reply without text, null).
     property bool clipboardAvailable: true
-    property string clipboardText: ""
+    property string clipboard: ""
     property var savedDocuments: []
     property var scriptedSaveReply: undefined
-    // Every text copied, oldest first (the last one is also `clipboardText`).
+    // Every text copied, oldest first (the last one is also `clipboard`).
     property var copiedTexts: []
 
     function resetJsonServices() {
         clipboardAvailable = true
-        clipboardText = ""
+        clipboard = ""
         savedDocuments = []
         scriptedSaveReply = undefined
     }
@@ -132,9 +145,13 @@ QtObject {
         log("copyNotificationText", [text])
         if (!clipboardAvailable)
             return false
-        clipboardText = String(text)
-        copiedTexts = copiedTexts.concat([clipboardText])
+        clipboard = String(text)
+        copiedTexts = copiedTexts.concat([clipboard])
         return true
+    }
+
+    function clipboardText() {
+        return clipboard
     }
 
     function saveJsonDocument(file, value) {
@@ -156,8 +173,10 @@ QtObject {
     property string title: ""
     property string filePath: ""
     property string errorMessage: ""
+    signal projectAboutToChange()
     signal projectChanged()
     signal errorChanged()
+    signal recordCollectionChanged(string pointUuid)
     signal modelPreparationStarted(string fileName, string requestId)
     signal modelPreparationFinished(string fileName, url source, string requestId)
     signal modelPreparationFailed(string fileName, string message, string requestId)
@@ -169,7 +188,51 @@ QtObject {
         filePath = ""
         errorMessage = ""
         clipboardAvailable = true
-        clipboardText = ""
+        clipboard = ""
         copiedTexts = []
+    }
+
+    signal modelPreparationQueued(string fileName, string requestId)
+
+    // The route drag and the 3D model preparation answer through `answers`
+    // (FakeAnswers). startRoutePointDrag answers `replies.startRoutePointDrag`
+    // (false: not dropped as a copy). prepareModel answers true and, on a
+    // later turn, modelPreparationStarted and then modelPreparationFinished
+    // with the reply's `source`, or modelPreparationFailed with its `error`;
+    // the kind "prepareModel" can be held like any other. The request id is
+    // the caller's.
+    readonly property FakeAnswers answers: FakeAnswers {
+        deliver: session.deliver
+        errorStyle: "success"
+        defaults: ({
+            startRoutePointDrag: false,
+            prepareModel: fileName => ({ success: true, source: "file:///prepared/" + fileName + ".qml" })
+        })
+    }
+
+    function deliver(kind, requestId, reply) {
+        if (kind !== "prepareModel")
+            return
+        const entry = answers.find(requestId)
+        const fileName = entry.args[0]
+        const callerId = entry.args[1]
+        modelPreparationStarted(fileName, callerId)
+        if (reply && reply.success)
+            modelPreparationFinished(fileName, reply.source, callerId)
+        else
+            modelPreparationFailed(fileName, reply && reply.error ? reply.error : "", callerId)
+    }
+
+    function startRoutePointDrag(sourceItem, nodeKey) {
+        return answers.now("startRoutePointDrag", [sourceItem, nodeKey])
+    }
+
+    function prepareModel(fileName, requestId) {
+        answers.request("prepareModel", [String(fileName), requestId === undefined ? "" : String(requestId)])
+        return true
+    }
+
+    function cancelModelPreparation(requestId) {
+        answers.log("cancelModelPreparation", [requestId])
     }
 }

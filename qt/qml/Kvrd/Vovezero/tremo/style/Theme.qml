@@ -242,6 +242,25 @@ QtObject {
     readonly property url lockOpenIconSource: Qt.resolvedUrl(dark ? "../assets/lock-open-dark.svg"
                                                                   : "../assets/lock-open.svg")
 
+    // The project tree's icons (tremo/assets/project-tree/<name>.svg, and
+    // "<name>-dark.svg" in dark mode): the node kinds, groups and objects also
+    // by their type ("group-<type>", "object-<type>"), then the states as
+    // "<kind>-<state>". The table maps each name to the URL of the current mode.
+    readonly property var projectTreeIconNames: [
+        "project", "group", "group-factory", "group-cnc-machine", "group-mechanism", "group-unit", "object",
+        "object-sliding-bearing", "object-rolling-bearing", "object-ballscrew", "object-gear-transmission",
+        "object-belt-drive", "object-chain-belt-drive", "object-pump", "object-planetary-gear",
+        "object-turbine", "object-electrical-engine", "point", "route", "device", "device-mobile", "channel",
+        "recording", "point-exceedance", "route-start", "device-connected", "device-disconnected",
+        "channel-off", "recording-diagnostic", "recording-missing"
+    ]
+    readonly property var projectTreeIcons: {
+        const table = Object.create(null)
+        for (const name of projectTreeIconNames)
+            table[name] = Qt.resolvedUrl("../assets/project-tree/" + name + (dark ? "-dark.svg" : ".svg"))
+        return table
+    }
+
     // Line widths (unscaled pixels), opacities, flags and durations (ms) ---------
 
     readonly property real borderWidth: 1
