@@ -4,14 +4,14 @@
 // compatible type and, for a signal, the same argument names. Members named
 // in the fake's `fakeOnly` list serve the tests alone and must not exist on
 // the real class. Members the real class has and the fake lacks are fine.
-#include "vovezero/background_tasks.h"
-#include "vovezero/diagnostic_runner.h"
-#include "vovezero/kvrd_bridge.h"
-#include "vovezero/performance_diagnostics.h"
-#include "vovezero/project_editor.h"
-#include "vovezero/project_maintenance.h"
-#include "vovezero/project_session.h"
-#include "vovezero/recorder_controller.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/common/background_tasks.h"
+#include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
+#include "vovezero/log/performance_diagnostics.h"
+#include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/project_maintenance.h"
+#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/mainModel/main_model_item.h>
 

@@ -3,7 +3,7 @@
 // stored results read back through the real bridge.
 #include "test_project_session.h"
 
-#include "vovezero/kvrd_bridge.h"
+#include "vovezero/bridge/kvrd_bridge.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
