@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace kvr::math::moving {
 
@@ -35,6 +37,7 @@ double data::time() const
 void data::init_values_buffer()
 {
     ++m_epoch;
+    m_ring_refused = false;
     m_values.clear();
     m_write = 0;
     double r = get_rate();
@@ -57,7 +60,34 @@ void data::init_values_buffer()
     // is given back.
     if (m_values.capacity() > 2 * std::size_t(m_length) + 1024)
         std::vector<double>().swap(m_values);
-    m_values.reserve(std::min(std::size_t(m_length), std::size_t(1) << 20));
+    try {
+        m_values.reserve(std::min(std::size_t(m_length), std::size_t(1) << 20));
+    } catch (const std::bad_alloc&) {
+        // The ring grows while it fills instead (or gives NaN if it cannot).
+    }
+}
+
+bool data::grow_ring() noexcept
+{
+    if (m_ring_refused)
+        return false;
+    const std::size_t length = std::size_t(m_length);
+    const std::size_t capacity = m_values.capacity();
+    try {
+        m_values.reserve(std::min(length, std::max<std::size_t>(2 * capacity, 64)));
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    m_ring_refused = true;
+    try {
+        qWarning(
+            "kvr::math::moving: no memory for the window of %d samples of \"%s\"; its output is NaN until "
+            "the window is reset",
+            m_length, qPrintable(name()));
+    } catch (...) {
+    }
+    return false;
 }
 
 void data::set_time(double seconds)
