@@ -184,6 +184,9 @@ private:
     // False once storage was refused: a warning is logged the first time, and
     // the statistic's output stays NaN until the window is reset.
     bool grow_ring() noexcept;
+    // Fills the own block (already sized) from source, or takes it as it is
+    // for a null source, and runs process() over it.
+    void run_block(const double* source);
 
     int m_length = 0;
     quint64 m_counter = 0;
