@@ -147,6 +147,7 @@ set(KVR_MATH_SOURCES
     src/own_block.h
     src/psd.cpp
     src/resampler.cpp
+    src/sample_copy.h
     src/spec.cpp
     src/spec_meas.cpp
     src/spectrum_common.h

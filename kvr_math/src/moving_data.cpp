@@ -2,12 +2,13 @@
 
 #include "kvr_core/setting_entry.h"
 
+#include "sample_copy.h"
+
 #include <QDomElement>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -132,34 +133,16 @@ double data::value_at(int i) const
 
 namespace {
 
-// The processor matches a load with earlier stores by the low 12 bits of the
-// address first: a load that meets a pending store to another address with
-// the same low bits waits for it. A stream of stores that runs a little
-// behind a stream of loads modulo 4 KiB makes every load wait. Blocks of a
-// whole number of pages (5120 samples) allocated one after the other lie 16
-// bytes apart modulo 4 KiB, and a long ring starts 16 bytes into a page,
-// so whole runs of channels meet it.
-std::size_t phase(const void* from, const void* to)
-{
-    return std::size_t(reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) & 4095;
-}
-
-// A forward copy to a destination up to 1 KiB after its source (modulo 4 KiB).
-bool copy_stalls(const double* from, const double* to)
-{
-    return phase(from, to) < 1024;
-}
-
 // A block loop loads the ring a few samples ahead of the block sample it
 // stores, and stores the ring where it loads the block.
 bool loop_stalls(const double* ring_at, const double* block)
 {
-    const std::size_t p = phase(block, ring_at);
+    const std::size_t p = detail::page_phase(block, ring_at);
     return p < 512 || p > 4096 - 512;
 }
 
 // The data thread's block in which a statistic runs when its own block lies
-// badly for the copy or the loop; placed anywhere within its 4 KiB of slack.
+// badly for the ring's loop; placed anywhere within its 4 KiB of slack.
 struct scratch_block
 {
     static constexpr std::size_t slack = 512;
@@ -195,14 +178,15 @@ void data::run_block(const double* source)
     double* const block = std::vector<double>::data();
     const std::size_t n = size();
     double* at = block;
-    // Where the own block lies badly for the copy from the source or for the
-    // ring's loop, the samples go through the thread's scratch block, placed
-    // well for all three.
+    // Where the ring's write position lies within a few samples of the own
+    // block modulo 4 KiB, the loop's loads wait for its stores: the samples
+    // then run in the thread's scratch block, placed apart from the ring.
     scratch_block& scratch = t_scratch;
     const double* ring_at =
         m_length > 0 && m_values.size() == std::size_t(m_length) ? m_values.data() + m_write : nullptr;
-    if (n >= 256 && !scratch.busy &&
-        ((source && copy_stalls(source, block)) || (ring_at && loop_stalls(ring_at, block)))) {
+    if (n >= 256 && !scratch.busy && ring_at) {
+        // Sized at the first block over a full ring, so that later blocks of
+        // that length allocate nothing.
         if (scratch.storage.size() < n + scratch_block::slack) {
             try {
                 scratch.storage.resize(n + scratch_block::slack);
@@ -210,21 +194,20 @@ void data::run_block(const double* source)
                 scratch.storage.clear();
             }
         }
-        if (scratch.storage.size() >= n + scratch_block::slack) {
+        if (loop_stalls(ring_at, block) && scratch.storage.size() >= n + scratch_block::slack) {
             for (std::size_t k = 0; k < scratch_block::slack; k += 8) {
                 double* const t = scratch.storage.data() + k;
-                if ((source && copy_stalls(source, t)) || copy_stalls(t, block) ||
-                    (ring_at && loop_stalls(ring_at, t)))
-                    continue;
-                at = t;
-                break;
+                if (!loop_stalls(ring_at, t)) {
+                    at = t;
+                    break;
+                }
             }
         }
     }
     if (source)
-        std::copy(source, source + n, at);
+        detail::copy_samples(source, n, at);
     else if (at != block)
-        std::copy(block, block + n, at);
+        detail::copy_samples(block, n, at);
     if (m_length == 0) {
         std::fill(at, at + n, 0.0);
     } else if (at == block) {
@@ -237,7 +220,7 @@ void data::run_block(const double* source)
         scratch.busy = false;
     }
     if (at != block)
-        std::copy(at, at + n, block);
+        detail::copy_samples(at, n, block);
 }
 
 void data::process(double* first, double* last)
