@@ -15,15 +15,17 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // steps.
 constexpr std::size_t chunk_entries = 512;
 
-// The entries that the chunk [x, x + h), numbered from `number`, leaves in a
-// monotonic queue that pops every older sample not strictly beyond a new one
-// (High: the maxima, else the minima): each non-NaN sample strictly beyond
-// all later ones, newest first. False when there are more than out can take.
-template <bool High>
+// The entries that the chunk [x, x + h), numbered from `number`, leaves in
+// the two monotonic queues, which pop every older sample not strictly beyond
+// a new one: each non-NaN sample strictly above (highs) or below (lows) all
+// later ones, newest first, in one backward pass. False when there are more
+// than either vector can take.
 bool chunk_entries_of(const double* x, std::size_t h, quint64 number,
-                      std::vector<kvr::math::indexed_sample>& out)
+                      std::vector<kvr::math::indexed_sample>& highs,
+                      std::vector<kvr::math::indexed_sample>& lows)
 {
-    out.clear();
+    highs.clear();
+    lows.clear();
     // The newest number always enters; a NaN compares false and never does.
     std::size_t k = h;
     while (k > 0 && std::isnan(x[k - 1]))
@@ -31,15 +33,22 @@ bool chunk_entries_of(const double* x, std::size_t h, quint64 number,
     if (k == 0)
         return true;
     --k;
-    double later = x[k];
-    out.push_back({number + k, later});
+    double high = x[k];
+    double low = x[k];
+    highs.push_back({number + k, high});
+    lows.push_back({number + k, low});
     while (k-- > 0) {
         const double v = x[k];
-        if (High ? v > later : v < later) {
-            if (out.size() == out.capacity())
+        if (v > high) {
+            if (highs.size() == highs.capacity())
                 return false;
-            out.push_back({number + k, v});
-            later = v;
+            highs.push_back({number + k, v});
+            high = v;
+        } else if (v < low) {
+            if (lows.size() == lows.capacity())
+                return false;
+            lows.push_back({number + k, v});
+            low = v;
         }
     }
     return true;
@@ -100,8 +109,7 @@ void freq::after_copying_data(iterator first, iterator last)
 {
     const double* const chunk = std::to_address(first);
     const std::size_t h = std::size_t(last - first);
-    if (chunk_entries_of<true>(chunk, h, m_counter, m_new_highs) &&
-        chunk_entries_of<false>(chunk, h, m_counter, m_new_lows)) {
+    if (chunk_entries_of(chunk, h, m_counter, m_new_highs, m_new_lows)) {
         enter<true>(m_highs, m_new_highs);
         enter<false>(m_lows, m_new_lows);
     } else {
