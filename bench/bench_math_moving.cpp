@@ -38,6 +38,8 @@
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
+#include <kvr_iir/butterworth.h>
+#include <kvr_iir/cascade.h>
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +74,7 @@ double g_floor_ns_per_sample = 0;
 // The floors of the median's and the crossing kinds' own algorithms.
 double g_heaps_ns_per_sample = 0;
 double g_crossings_ns_per_sample = 0;
+double g_thd_ns_per_sample = 0;
 
 double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false,
               double own_floor = 0)
@@ -291,6 +294,92 @@ void BM_floor_crossings(benchmark::State& state)
 }
 BENCHMARK(BM_floor_crossings);
 
+// A cascade's sections in direct form II over a plain array.
+class bare_filter
+{
+public:
+    explicit bare_filter(const kvr::iir::cascade& c)
+    {
+        for (const auto& s : c.sections())
+            m_sections.push_back({s.b0, s.b1, s.b2, s.a1, s.a2});
+    }
+    void process(double* x, std::size_t n)
+    {
+        for (section& s : m_sections) {
+            double w1 = s.w1;
+            double w2 = s.w2;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double w = x[i] - s.a1 * w1 - s.a2 * w2;
+                x[i] = s.b0 * w + s.b1 * w1 + s.b2 * w2;
+                w2 = w1;
+                w1 = w;
+            }
+            s.w1 = w1;
+            s.w2 = w2;
+        }
+    }
+
+private:
+    struct section
+    {
+        double b0, b1, b2, a1, a2, w1 = 0, w2 = 0;
+    };
+    std::vector<section> m_sections;
+};
+
+// The harmonic distortion measure's algorithm alone, with its defaults (order
+// 1, 100 Hz, one harmonic, band 0.5 .. 10 x, tolerance 0.05) and 0.1 s
+// windows (one per block): the band filter over the input, the harmonic band
+// and the residual over the band, the RMS of both and their ratio.
+void BM_floor_thd(benchmark::State& state)
+{
+    const std::vector<double>& s = samples();
+    const double f = 100;
+    const double lo = 0.5 * f;
+    const double hi = 10 * f;
+    const double tol = 0.05;
+    kvr::iir::cascade band_design;
+    kvr::iir::cascade harmonic_design;
+    kvr::iir::cascade residual_design;
+    kvr::iir::butterworth::bandpass(band_design, rate, 1, (lo + hi) / 2, hi * (1 + tol) - lo * (1 - tol));
+    kvr::iir::butterworth::bandpass(harmonic_design, rate, 1, f, f * (1 + tol) - f * (1 - tol));
+    kvr::iir::butterworth::bandstop(residual_design, rate, 1, f, f * (1 + tol) - f * (1 - tol));
+    bare_filter band_filter(band_design);
+    bare_filter harmonic_filter(harmonic_design);
+    bare_filter residual_filter(residual_design);
+    std::vector<double> band(block);
+    std::vector<double> harmonic(block);
+    std::vector<double> residual(block);
+    std::size_t offset = 0;
+    double value = 0;
+    const auto feed = [&] {
+        std::copy(s.begin() + std::ptrdiff_t(offset), s.begin() + std::ptrdiff_t(offset + block),
+                  band.begin());
+        band_filter.process(band.data(), block);
+        std::copy(band.begin(), band.end(), harmonic.begin());
+        std::copy(band.begin(), band.end(), residual.begin());
+        harmonic_filter.process(harmonic.data(), block);
+        residual_filter.process(residual.data(), block);
+        double h = 0;
+        double r = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            h += harmonic[i] * harmonic[i];
+            r += residual[i] * residual[i];
+        }
+        value = 100 * std::sqrt(h / double(block)) / std::sqrt(r / double(block));
+        offset = (offset + block) % window;
+        benchmark::DoNotOptimize(value);
+        benchmark::ClobberMemory();
+    };
+    for (int k = 0; k < 10; ++k)
+        feed();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        feed();
+    g_thd_ns_per_sample = report(state, std::chrono::steady_clock::now() - t0, true);
+}
+BENCHMARK(BM_floor_thd);
+
 // The floor: a running sum over a ring of one window, one output per sample.
 void BM_floor_running_sum(benchmark::State& state)
 {
@@ -394,7 +483,10 @@ void BM_window(benchmark::State& state)
         feed();
         benchmark::ClobberMemory();
     }
-    report(state, std::chrono::steady_clock::now() - t0);
+    double own_floor = 0;
+    if constexpr (std::is_same_v<Kind, kvr::math::instant::thd>)
+        own_floor = g_thd_ns_per_sample;
+    report(state, std::chrono::steady_clock::now() - t0, false, own_floor);
     benchmark::DoNotOptimize(measure->get_value());
 }
 BENCHMARK_TEMPLATE(BM_window, kvr::math::instant::avg);

@@ -63,6 +63,7 @@ set(KVR_MATH_PUBLIC
     include/kvr_math/moving_thresh.h
     include/kvr_math/moving_var.h
     include/kvr_math/node_pool.h
+    include/kvr_math/numbers_only.h
     include/kvr_math/octv.h
     include/kvr_math/orsp.h
     include/kvr_math/pool_allocator.h
@@ -148,6 +149,7 @@ set(KVR_MATH_SOURCES
     src/own_block.h
     src/psd.cpp
     src/resampler.cpp
+    src/sample_copy.h
     src/spec.cpp
     src/spec_meas.cpp
     src/spectral_density.cpp

@@ -14,6 +14,19 @@ namespace test {
 
 inline std::atomic<bool> counting{false};
 inline std::atomic<long> allocations{0};
+// While non-zero, a request of at least this many bytes fails as an exhausted
+// heap would (nullptr, or std::bad_alloc from the throwing forms).
+inline std::atomic<std::size_t> refuse_from{0};
+
+// Refuses requests of at least `bytes` while it lives.
+class refusal_scope
+{
+public:
+    explicit refusal_scope(std::size_t bytes) { refuse_from.store(bytes); }
+    ~refusal_scope() { refuse_from.store(0); }
+    refusal_scope(const refusal_scope&) = delete;
+    refusal_scope& operator=(const refusal_scope&) = delete;
+};
 
 // Counts the allocations made between construction and count().
 class allocation_scope
@@ -40,6 +53,8 @@ inline void* allocate(std::size_t size, std::size_t alignment) noexcept
 {
     if (counting.load(std::memory_order_relaxed))
         allocations.fetch_add(1, std::memory_order_relaxed);
+    if (const std::size_t limit = refuse_from.load(std::memory_order_relaxed); limit != 0 && size >= limit)
+        return nullptr;
     if (size == 0)
         size = 1;
     if (alignment <= alignof(std::max_align_t))

@@ -117,10 +117,20 @@ void recorder_wav::write_frames(size_t first, size_t frames)
     m_columns.resize(count);
     for (size_t c = 0; c < count; ++c)
         m_columns[c] = chs[c]->data() + first;
+    // The column pointers are read from a local copy: the byte stores could
+    // alias the member vector's storage, which would make the compiler load
+    // every pointer again for every value.
+    constexpr size_t local_columns = 64;
+    const double* local[local_columns];
+    const double* const* columns = m_columns.data();
+    if (count <= local_columns) {
+        std::copy(m_columns.begin(), m_columns.end(), local);
+        columns = local;
+    }
     char* out = m_frame_bytes.data();
     for (size_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < count; ++c, out += sizeof(float))
-            qToLittleEndian<float>(float(m_columns[c][f]), out);
+            qToLittleEndian<float>(float(columns[c][f]), out);
     QDataStream* s = stream();
     if (!s)
         return;

@@ -4,12 +4,70 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace kvr::math::instant {
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// Entries a chunk may bring to either queue before it takes the per-sample
+// steps.
+constexpr std::size_t chunk_entries = 512;
+
+// The entries that the chunk [x, x + h), numbered from `number`, leaves in
+// the two monotonic queues, which pop every older sample not strictly beyond
+// a new one: each non-NaN sample strictly above (highs) or below (lows) all
+// later ones, newest first, in one backward pass. False when there are more
+// than either vector can take.
+bool chunk_entries_of(const double* x, std::size_t h, quint64 number,
+                      std::vector<kvr::math::indexed_sample>& highs,
+                      std::vector<kvr::math::indexed_sample>& lows)
+{
+    highs.clear();
+    lows.clear();
+    // The newest number always enters; a NaN compares false and never does.
+    std::size_t k = h;
+    while (k > 0 && std::isnan(x[k - 1]))
+        --k;
+    if (k == 0)
+        return true;
+    --k;
+    double high = x[k];
+    double low = x[k];
+    highs.push_back({number + k, high});
+    lows.push_back({number + k, low});
+    while (k-- > 0) {
+        const double v = x[k];
+        if (v > high) {
+            if (highs.size() == highs.capacity())
+                return false;
+            highs.push_back({number + k, v});
+            high = v;
+        } else if (v < low) {
+            if (lows.size() == lows.capacity())
+                return false;
+            lows.push_back({number + k, v});
+            low = v;
+        }
+    }
+    return true;
+}
+
+// The queue after the chunk whose entries are `entries` (newest first): the
+// older samples not strictly beyond the chunk's extreme leave from the back.
+template <bool High>
+void enter(kvr::math::window_deque<kvr::math::indexed_sample>& queue,
+           const std::vector<kvr::math::indexed_sample>& entries)
+{
+    if (entries.empty())
+        return;
+    const double extreme = entries.back().value;
+    while (!queue.empty() && !(High ? queue.back().value > extreme : queue.back().value < extreme))
+        queue.pop_back();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        queue.push_back(*it);
+}
 
 } // namespace
 
@@ -18,6 +76,8 @@ freq::freq(kvr::analog_data* source, const QJsonObject& config)
 {
     if (name().isEmpty())
         set_name(tr("frequency"));
+    m_new_highs.reserve(chunk_entries);
+    m_new_lows.reserve(chunk_entries);
 }
 
 freq::~freq()
@@ -47,31 +107,42 @@ void freq::before_copying_data(iterator first, iterator last)
 
 void freq::after_copying_data(iterator first, iterator last)
 {
-    quint64 number = m_counter;
-    for (auto it = first; it != last; ++it, ++number) {
-        const double x = *it;
-        if (std::isnan(x))
-            continue; // no place in an ordering
-        while (!m_highs.empty() && m_highs.back().value <= x)
-            m_highs.pop_back();
-        m_highs.push_back({number, x});
-        while (!m_lows.empty() && m_lows.back().value >= x)
-            m_lows.pop_back();
-        m_lows.push_back({number, x});
+    const double* const chunk = std::to_address(first);
+    const std::size_t h = std::size_t(last - first);
+    if (chunk_entries_of(chunk, h, m_counter, m_new_highs, m_new_lows)) {
+        enter<true>(m_highs, m_new_highs);
+        enter<false>(m_lows, m_new_lows);
+    } else {
+        quint64 number = m_counter;
+        for (auto it = first; it != last; ++it, ++number) {
+            const double x = *it;
+            if (std::isnan(x))
+                continue; // no place in an ordering
+            while (!m_highs.empty() && m_highs.back().value <= x)
+                m_highs.pop_back();
+            m_highs.push_back({number, x});
+            while (!m_lows.empty() && m_lows.back().value >= x)
+                m_lows.pop_back();
+            m_lows.push_back({number, x});
+        }
     }
     double level = dc();
     if (level == infinity)
         level = m_highs.empty() ? std::numeric_limits<double>::quiet_NaN()
                                 : (m_lows.front().value + m_highs.front().value) / 2;
+    // Each sample against the one before it: the window's last slot for the
+    // chunk's first.
     const std::vector<double>& w = window();
     const std::size_t n = w.size();
-    for (auto it = first; it != last; ++it) {
-        const std::size_t j = std::size_t(it - w.begin());
-        const double p = w[(j + n - 1) % n];
-        if (p < level && level <= *it)
-            m_fronts.push_back(m_counter);
-        ++m_counter;
+    double p = w[(std::size_t(first - w.begin()) + n - 1) % n];
+    quint64 counter = m_counter;
+    for (auto it = first; it != last; ++it, ++counter) {
+        const double x = *it;
+        if (p < level && level <= x)
+            m_fronts.push_back(counter);
+        p = x;
     }
+    m_counter = counter;
     calculate();
 }
 

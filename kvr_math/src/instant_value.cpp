@@ -1,5 +1,7 @@
 #include "kvr_math/instant_value.h"
 
+#include "sample_copy.h"
+
 #include <kvr_core/device.h>
 
 #include <QMutexLocker>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <new>
 
 namespace kvr::math::instant {
@@ -178,7 +181,7 @@ void value::data_changed()
         const iterator last = first + std::ptrdiff_t(h);
         before_copying_data(first, last);
         const std::size_t next = (pos + h) % n;
-        std::copy(src->begin() + std::ptrdiff_t(i), src->begin() + std::ptrdiff_t(i + h), first);
+        detail::copy_samples(src->std::vector<double>::data() + i, h, std::to_address(first));
         m_write.store(int(next), std::memory_order_relaxed);
         after_copying_data(first, last);
         i += h;

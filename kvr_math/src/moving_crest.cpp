@@ -1,5 +1,7 @@
 #include "kvr_math/moving_crest.h"
 
+#include "kvr_math/numbers_only.h"
+
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
@@ -88,10 +90,7 @@ void crest::process(double* first, double* last)
         // Up to the chunk's end in one pass, as the extreme kinds do.
         const std::size_t slot = std::size_t(write_position());
         const std::size_t span = std::min(std::size_t(last - first), n - slot);
-        bool numbers = true;
-        for (std::size_t k = 0; k < span; ++k)
-            numbers &= first[k] == first[k];
-        if (!numbers) {
+        if (!numbers_only(first, span)) {
             each(first, first + span);
             first += span;
             continue;

@@ -2,6 +2,8 @@
 
 #include "kvr_core/setting_entry.h"
 
+#include "sample_copy.h"
+
 #include <QDomElement>
 #include <QJsonObject>
 
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace kvr::math::moving {
 
@@ -35,6 +39,7 @@ double data::time() const
 void data::init_values_buffer()
 {
     ++m_epoch;
+    m_ring_refused = false;
     m_values.clear();
     m_write = 0;
     double r = get_rate();
@@ -57,7 +62,34 @@ void data::init_values_buffer()
     // is given back.
     if (m_values.capacity() > 2 * std::size_t(m_length) + 1024)
         std::vector<double>().swap(m_values);
-    m_values.reserve(std::min(std::size_t(m_length), std::size_t(1) << 20));
+    try {
+        m_values.reserve(std::min(std::size_t(m_length), std::size_t(1) << 20));
+    } catch (const std::bad_alloc&) {
+        // The ring grows while it fills instead (or gives NaN if it cannot).
+    }
+}
+
+bool data::grow_ring() noexcept
+{
+    if (m_ring_refused)
+        return false;
+    const std::size_t length = std::size_t(m_length);
+    const std::size_t capacity = m_values.capacity();
+    try {
+        m_values.reserve(std::min(length, std::max<std::size_t>(2 * capacity, 64)));
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    m_ring_refused = true;
+    try {
+        qWarning(
+            "kvr::math::moving: no memory for the window of %d samples of \"%s\"; its output is NaN until "
+            "the window is reset",
+            m_length, qPrintable(name()));
+    } catch (...) {
+    }
+    return false;
 }
 
 void data::set_time(double seconds)
@@ -99,6 +131,28 @@ double data::value_at(int i) const
     return m_values[(std::size_t(m_write) + std::size_t(i)) % std::size_t(m_length)];
 }
 
+namespace {
+
+// A block loop loads the ring a few samples ahead of the block sample it
+// stores, and stores the ring where it loads the block.
+bool loop_stalls(const double* ring_at, const double* block)
+{
+    const std::size_t p = detail::page_phase(block, ring_at);
+    return p < 512 || p > 4096 - 512;
+}
+
+// The data thread's block in which a statistic runs when its own block lies
+// badly for the ring's loop; placed anywhere within its 4 KiB of slack.
+struct scratch_block
+{
+    static constexpr std::size_t slack = 512;
+    std::vector<double> storage;
+    bool busy = false;
+};
+thread_local scratch_block t_scratch;
+
+} // namespace
+
 void data::set_data(std::vector<double>::iterator first, std::vector<double>::iterator last)
 {
     // The input normally belongs to the source; a range inside this channel's
@@ -111,16 +165,62 @@ void data::set_data(std::vector<double>::iterator first, std::vector<double>::it
         const auto n = last - first;
         std::copy(first, last, begin());
         resize(std::size_t(n));
+        run_block(nullptr);
     } else {
-        assign(first, last);
+        resize(std::size_t(last - first));
+        run_block(p);
     }
-
-    double* block = std::vector<double>::data();
-    if (m_length == 0)
-        std::fill(begin(), end(), 0.0);
-    else
-        process(block, block + size());
     analog_data::set_data(begin(), end());
+}
+
+void data::run_block(const double* source)
+{
+    double* const block = std::vector<double>::data();
+    const std::size_t n = size();
+    double* at = block;
+    // Where the ring's write position lies within a few samples of the own
+    // block modulo 4 KiB, the loop's loads wait for its stores: the samples
+    // then run in the thread's scratch block, placed apart from the ring.
+    scratch_block& scratch = t_scratch;
+    const double* ring_at =
+        m_length > 0 && m_values.size() == std::size_t(m_length) ? m_values.data() + m_write : nullptr;
+    if (n >= 256 && !scratch.busy && ring_at) {
+        // Sized at the first block over a full ring, so that later blocks of
+        // that length allocate nothing.
+        if (scratch.storage.size() < n + scratch_block::slack) {
+            try {
+                scratch.storage.resize(n + scratch_block::slack);
+            } catch (const std::bad_alloc&) {
+                scratch.storage.clear();
+            }
+        }
+        if (loop_stalls(ring_at, block) && scratch.storage.size() >= n + scratch_block::slack) {
+            for (std::size_t k = 0; k < scratch_block::slack; k += 8) {
+                double* const t = scratch.storage.data() + k;
+                if (!loop_stalls(ring_at, t)) {
+                    at = t;
+                    break;
+                }
+            }
+        }
+    }
+    if (source)
+        detail::copy_samples(source, n, at);
+    else if (at != block)
+        detail::copy_samples(block, n, at);
+    if (m_length == 0) {
+        std::fill(at, at + n, 0.0);
+    } else if (at == block) {
+        process(block, block + n);
+    } else {
+        // A signal sent from the loop may feed another statistic on this
+        // thread, which then keeps to its own block.
+        scratch.busy = true;
+        process(at, at + n);
+        scratch.busy = false;
+    }
+    if (at != block)
+        detail::copy_samples(at, n, block);
 }
 
 void data::process(double* first, double* last)

@@ -1,6 +1,7 @@
 #include "kvr_math/moving_offset.h"
 
 #include "kvr_math/moving_avg.h"
+#include "kvr_math/numbers_only.h"
 
 #include <QMetaMethod>
 
@@ -101,10 +102,7 @@ bool offset::feed_with_mean(offset& o, avg& mean, std::vector<double>::iterator 
         const std::size_t slot = std::size_t(o.write_position());
         const std::size_t span = std::min(n - k, len - slot);
         const double* const in = src + k;
-        bool numbers = true;
-        for (std::size_t j = 0; j < span; ++j)
-            numbers &= in[j] == in[j];
-        if (!numbers) {
+        if (!numbers_only(in, span)) {
             separately(k, span);
             k += span;
             continue;

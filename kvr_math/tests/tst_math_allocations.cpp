@@ -29,9 +29,11 @@
 #include "allocation_counter.h"
 #include "measure_support.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -60,6 +62,8 @@ private slots:
     void moving_statistics();
     void window_measures_data();
     void window_measures();
+    void moving_ring_that_cannot_grow_data();
+    void moving_ring_that_cannot_grow();
 };
 
 using moving_factory = std::function<kvr::math::moving::data*(kvr::analog_data*)>;
@@ -86,6 +90,66 @@ void tst_math_allocations::moving_statistics_data()
     QTest::newRow("freq") << moving_factory([](auto* p) { return new freq(p, true); });
     QTest::newRow("period") << moving_factory([](auto* p) { return new period(p, true); });
     QTest::newRow("thresh") << moving_factory([](auto* p) { return new thresh(p, true); });
+}
+
+void tst_math_allocations::moving_ring_that_cannot_grow_data()
+{
+    QTest::addColumn<moving_factory>("make");
+    using namespace kvr::math::moving;
+    QTest::newRow("avg") << moving_factory([](auto* p) { return new avg(p, true); });
+    QTest::newRow("rms") << moving_factory([](auto* p) { return new rms(p, true); });
+    QTest::newRow("kurt") << moving_factory([](auto* p) { return new kurt(p, true); });
+    QTest::newRow("max") << moving_factory([](auto* p) { return new max(p, true); });
+    QTest::newRow("thresh") << moving_factory([](auto* p) { return new thresh(p, true); });
+}
+
+// A window longer than the ring reserved up front (2^20 samples) grows while
+// it fills; when the heap refuses the growth, the data path throws nothing:
+// the output is NaN from that sample on, with one warning, until a window
+// reset brings numbers back.
+void tst_math_allocations::moving_ring_that_cannot_grow()
+{
+    QFETCH(moving_factory, make);
+
+    constexpr std::size_t reserved = std::size_t(1) << 20;
+    constexpr std::size_t block = 10000;
+    test::bench_device bench{double(block)}; // 10000 samples a second
+    kvr::math::moving::data* stat = make(bench.input);
+    stat->set_time(200); // 2e6 samples
+    QCOMPARE(stat->count(), qint64(2000000));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no memory for the window")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    std::size_t finite = 0;
+    std::size_t nan = 0;
+    std::size_t first_nan = 0;
+    {
+        // Anything past the reserved 8 MiB ring is refused.
+        const test::refusal_scope refuse(reserved * sizeof(double) + 1);
+        for (std::size_t b = 0; b < reserved / block + 5; ++b) {
+            bench.publish(signal(block, block * b));
+            QCOMPARE(stat->size(), block);
+            for (std::size_t i = 0; i < block; ++i) {
+                if (std::isnan((*stat)[i])) {
+                    if (nan++ == 0)
+                        first_nan = b * block + i;
+                } else {
+                    QVERIFY2(nan == 0, "a number after NaN");
+                    ++finite;
+                }
+            }
+        }
+    }
+    QCOMPARE(first_nan, reserved);
+    QCOMPARE(finite, reserved);
+    QVERIFY(nan > 0);
+
+    // The window reset: numbers again.
+    stat->set_time(0.5);
+    for (std::size_t b = 0; b < 2; ++b)
+        bench.publish(signal(block, block * b));
+    for (double v : *stat)
+        QVERIFY(std::isfinite(v));
 }
 
 void tst_math_allocations::moving_statistics()

@@ -133,6 +133,7 @@ private slots:
     void frequency_fronts_and_periods();
     void frequency_level();
     void frequency_level_after_rebuild();
+    void frequency_level_over_uneven_chunks();
     void extremes_with_delay_data();
     void extremes_with_delay();
     void validate_capture_data();
@@ -472,6 +473,69 @@ void tst_window_measure_kinds::frequency_level_after_rebuild()
     // Rising through 0.5 at samples 1, 6 and 8: periods of 5 and 2 samples.
     QCOMPARE(f.fronts(), (QJsonArray{0.01, 0.06, 0.08}));
     QVERIFY(std::abs(f.get_value() - 100 / 3.5) < 1e-9);
+}
+
+void tst_window_measure_kinds::frequency_level_over_uneven_chunks()
+{
+    // Blocks of uneven lengths with NaN, infinities and equal values: after
+    // each block the fronts are those of a plain reference that takes the
+    // level as the mid-range of the last 20 numbered samples (NaN left out)
+    // at the end of each chunk; a chunk never wraps the window.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    test::bench_device bench(1000);
+    instant::freq f(bench.input, {{"time", 0.02}});
+    const std::size_t n = 20;
+    QCOMPARE(f.window_size(), int(n));
+    std::vector<double> ring(n, 0.0);
+    std::vector<double> taken;
+    std::vector<quint64> fronts;
+    std::size_t pos = 0;
+    const std::size_t lengths[] = {1, 7, 20, 33, 3, 45, 2};
+    std::size_t sample = 0;
+    for (int b = 0; b < 60; ++b) {
+        std::vector<double> block(lengths[std::size_t(b) % std::size(lengths)]);
+        for (double& x : block) {
+            const std::size_t r = (sample++ * 2654435761u) % 23;
+            x = r == 0 ? nan : r == 1 ? (b > 30 ? inf : 3.0) : r == 2 ? -1.0 : double(r % 4);
+        }
+        bench.publish(block);
+        for (std::size_t i = 0; i < block.size();) {
+            const std::size_t h = std::min(block.size() - i, n - pos);
+            const quint64 end = quint64(taken.size() + h);
+            while (!fronts.empty() && fronts.front() + n < end)
+                fronts.erase(fronts.begin());
+            std::copy(block.begin() + std::ptrdiff_t(i), block.begin() + std::ptrdiff_t(i + h),
+                      ring.begin() + std::ptrdiff_t(pos));
+            // The window's slot before the chunk, read once the chunk is in
+            // (a chunk of the whole window has overwritten it).
+            const double previous = ring[(pos + n - 1) % n];
+            taken.insert(taken.end(), block.begin() + std::ptrdiff_t(i),
+                         block.begin() + std::ptrdiff_t(i + h));
+            double high = -inf;
+            double low = inf;
+            bool any = false;
+            for (std::size_t k = taken.size() > n ? taken.size() - n : 0; k < taken.size(); ++k)
+                if (!std::isnan(taken[k])) {
+                    high = std::max(high, taken[k]);
+                    low = std::min(low, taken[k]);
+                    any = true;
+                }
+            const double level = any ? (low + high) / 2 : nan;
+            double p = previous;
+            for (std::size_t k = taken.size() - h; k < taken.size(); ++k) {
+                if (p < level && level <= taken[k])
+                    fronts.push_back(quint64(k));
+                p = taken[k];
+            }
+            pos = (pos + h) % n;
+            i += h;
+        }
+        QJsonArray expected;
+        for (quint64 k : fronts)
+            expected.append(double(k) * 0.001);
+        QCOMPARE(f.fronts(), expected);
+    }
 }
 
 void tst_window_measure_kinds::extremes_with_delay_data()

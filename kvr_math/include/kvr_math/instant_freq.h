@@ -18,6 +18,7 @@ namespace kvr::math::instant {
 //
 // The automatic level needs only the window's smallest and largest sample:
 // two monotonic queues of numbered samples hold them (amortised constant work).
+// A chunk enters them at once: its own entries are found from its end.
 // The crossings enter in increasing order and leave in the same order, so they
 // live in a FIFO. Nothing allocates once the window has been full.
 class KVR_MATH_EXPORT freq : public value
@@ -66,6 +67,11 @@ private:
     // minimum at the fronts.
     window_deque<indexed_sample> m_highs;
     window_deque<indexed_sample> m_lows;
+    // A chunk's entries of either queue, newest first: the samples beyond
+    // every later one of the chunk. Reserved once; a chunk with more takes
+    // the per-sample steps.
+    std::vector<indexed_sample> m_new_highs;
+    std::vector<indexed_sample> m_new_lows;
 };
 
 } // namespace kvr::math::instant

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace kvr::math::moving {
@@ -111,7 +113,12 @@ protected:
         while (sample != last) {
             const quint64 epoch = m_epoch;
             if (m_values.size() < std::size_t(m_length)) {
-                // Filling: the ring grows by one.
+                // Filling: the ring grows by one. Storage that cannot be had
+                // turns the rest of the window's output into NaN.
+                if (m_values.size() == m_values.capacity() && !grow_ring()) {
+                    std::fill(sample, last, std::numeric_limits<double>::quiet_NaN());
+                    return;
+                }
                 const double x = *sample;
                 m_values.push_back(x);
                 add(x);
@@ -173,6 +180,14 @@ protected:
     }
 
 private:
+    // Makes room in the filling ring for more samples, up to the window.
+    // False once storage was refused: a warning is logged the first time, and
+    // the statistic's output stays NaN until the window is reset.
+    bool grow_ring() noexcept;
+    // Fills the own block (already sized) from source, or takes it as it is
+    // for a null source, and runs process() over it.
+    void run_block(const double* source);
+
     int m_length = 0;
     quint64 m_counter = 0;
     std::vector<double> m_values;
@@ -180,6 +195,8 @@ private:
     double m_time = 1.0;
     // Counts the ring resets, so that a block loop sees one made under it.
     quint64 m_epoch = 0;
+    // The ring could not grow; cleared by a window reset.
+    bool m_ring_refused = false;
 };
 
 } // namespace kvr::math::moving

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvr_math/moving_data.h"
+#include "kvr_math/numbers_only.h"
 #include "kvr_math/sliding_extremum.h"
 
 namespace kvr::math::moving {
@@ -92,10 +93,7 @@ protected:
             }
             const std::size_t slot = std::size_t(write_position());
             const std::size_t span = std::min(std::size_t(last - first), n - slot);
-            bool numbers = true;
-            for (std::size_t k = 0; k < span; ++k)
-                numbers &= first[k] == first[k];
-            if (!numbers) {
+            if (!numbers_only(first, span)) {
                 each(first, first + span);
                 first += span;
                 continue;
