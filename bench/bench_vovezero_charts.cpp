@@ -1,15 +1,18 @@
 // Chart paths and lines, each next to its bare floor:
 // - SpectrumPathCache::prepare of 200k and 1M points, cold, against a bare loop
-//   that reads the same x and y through QJSValue;
+//   that reads the same x and y through QJSValue; the same points packed in C++
+//   against one pass over the list;
 // - a warm zoom at budget 4096 against a linear min/max scan of the range;
 // - SignalPolylineItem's `points` conversion of 100k maps against a bare
 //   toDouble loop, and its selection of 1M samples against one linear pass;
 // - the line geometry of 4096 points against filling as many vertices into a
 //   reserved buffer, and the node reuse path of an unchanged frame.
-// Report each as the ratio of the two times.
+// Report each as the ratio of the two times. The cache's benchmarks count the
+// vertices per pixel column of a plot 2048 columns wide (budget 4096), at most 2.
 
 #include "polyline_builder.h"
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 
@@ -36,17 +39,65 @@ QJSValue spectrum(int n)
     return make.call({n});
 }
 
+constexpr int pointBudget = 4096;
+constexpr int pixelColumns = pointBudget / 2;
+
+void countVertices(benchmark::State& state, const QVariantMap& result)
+{
+    state.counters["vertices_per_column"] = result.value(QStringLiteral("count")).toDouble() / pixelColumns;
+}
+
 void BM_PrepareCold(benchmark::State& state)
 {
     const QJSValue source = spectrum(int(state.range(0)));
     const QRectF all(0, 0, state.range(0) * 0.5, 100);
+    QVariantMap result;
     for (auto _ : state) {
         SpectrumPathCache cache;
-        benchmark::DoNotOptimize(cache.prepare(source, all, 4096, false));
+        benchmark::DoNotOptimize(result = cache.prepare(source, all, pointBudget, false));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    countVertices(state, result);
+}
+BENCHMARK(BM_PrepareCold)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+QList<QPointF> packedSpectrum(int n)
+{
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(i * 0.5, std::abs(std::sin(i * 0.001)) * 100));
+    return points;
+}
+
+// The packed form as a script hands it on: an opaque value.
+void BM_PrepareColdPacked(benchmark::State& state)
+{
+    const QJSValue source = engine().toScriptValue(
+        QVariant::fromValue(PackedSpectrumPoints{packedSpectrum(int(state.range(0)))}));
+    const QRectF all(0, 0, state.range(0) * 0.5, 100);
+    QVariantMap result;
+    for (auto _ : state) {
+        SpectrumPathCache cache;
+        benchmark::DoNotOptimize(result = cache.prepare(source, all, pointBudget, false));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    countVertices(state, result);
+}
+BENCHMARK(BM_PrepareColdPacked)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_PackedFloor(benchmark::State& state)
+{
+    const QList<QPointF> points = packedSpectrum(int(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0;
+        for (const QPointF& p : points)
+            sum += p.x() + p.y();
+        benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PrepareCold)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackedFloor)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFloor(benchmark::State& state)
 {
@@ -74,10 +125,13 @@ void BM_PrepareWarmZoom(benchmark::State& state)
     SpectrumPathCache cache;
     cache.prepare(source, QRectF(0, 0, 1, 1), 4096, false);
     int step = 0;
+    QVariantMap result;
     for (auto _ : state) {
         const double x0 = (step++ % 50) * 4000.0;
-        benchmark::DoNotOptimize(cache.prepare(source, QRectF(x0, 0, 250000, 100), 4096, false));
+        benchmark::DoNotOptimize(result =
+                                     cache.prepare(source, QRectF(x0, 0, 250000, 100), pointBudget, false));
     }
+    countVertices(state, result);
 }
 BENCHMARK(BM_PrepareWarmZoom)->Unit(benchmark::kMicrosecond);
 

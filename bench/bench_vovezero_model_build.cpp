@@ -4,7 +4,10 @@
 //   training data) is reported alone and the CSV phase as the difference;
 // - classifierSettingsSource and saveProject of a project that stores that
 //   model, next to the same project without a model (the floor). Both run on
-//   the GUI thread: their time is the GUI stall of the build's finish.
+//   the GUI thread: their time is the GUI stall of the build's finish. The
+//   source is measured as a repeated read of an unchanged text and as the
+//   first read after the options text changed (BM_settingsSourceAfterChange),
+//   which parses the text again.
 #include "bench_floor.h"
 #include "session/classifier_point_settings.h"
 #include "vovezero/classifier/algorithm.h"
@@ -187,9 +190,13 @@ struct Project
     }
 };
 
+// Repeated reads of an unchanged text, as the build's change detector makes
+// at its start and finish; the first read is made before the timing.
 void BM_settingsSource(benchmark::State& state)
 {
     Project project(state.range(0) != 0);
+    benchmark::DoNotOptimize(
+        vovezero::classifier::classifierSettingsSource(project.session->project(), project.point));
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -202,6 +209,32 @@ void BM_settingsSource(benchmark::State& state)
         setRatio(state, "source", ns);
 }
 BENCHMARK(BM_settingsSource)->Arg(0)->Arg(1)->ArgName("model")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_settingsSourceAfterChange(benchmark::State& state)
+{
+    Project project(state.range(0) != 0);
+    auto* owner = dynamic_cast<kvrd::data::mainModel::main_model_item*>(project.point->parentNode());
+    double ns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        owner->customOptionsString =
+            QString(owner->customOptionsString.constData(), owner->customOptionsString.size());
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            vovezero::classifier::classifierSettingsSource(project.session->project(), project.point));
+        ns +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+    }
+    state.counters["gui_stall_ms"] = ns / double(state.iterations()) / 1e6;
+}
+BENCHMARK(BM_settingsSourceAfterChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("model")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_saveProject(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 // monitoring controls.
 
 #include "classifier_settings_support.h"
+#include "session/classifier_point_settings.h"
 
 #include "vovezero/classifier/record_classification.h"
 #include "vovezero/classifier/row_ranges.h"
@@ -67,6 +68,7 @@ private slots:
     void pointResolution_data();
     void pointResolution();
     void settingsReply();
+    void sourceFollowsEveryChangeOfTheText();
     void legacySettings();
     void parameterRefusals_data();
     void parameterRefusals();
@@ -162,6 +164,56 @@ void TestClassifierSettings::settingsReply()
     QCOMPARE(reply.value("pointScriptExists"), QVariant(false));
     QCOMPARE(reply.value("settings").toMap().value("name_file_learnData").toString(),
              QDir::cleanPath(f.dir.path() + QStringLiteral("/data/a.csv")));
+}
+
+void TestClassifierSettings::sourceFollowsEveryChangeOfTheText()
+{
+    using vovezero::classifier::classifierSettingsSource;
+    using vovezero::classifier::setClassifierSettingsSource;
+    Fixture f;
+    const auto quantity = [&](QObject* node) {
+        return QJsonDocument::fromJson(classifierSettingsSource(f.project(), node).toUtf8())
+            .object()
+            .value("quantity_params")
+            .toInt();
+    };
+    main_model_item* other = nullptr;
+    for (int row = 0; row < f.motor()->rowCount(); ++row)
+        if (main_model_item* child = f.motor()->childNode(row); child && child != f.bearing())
+            other = child;
+    QVERIFY(other);
+
+    QVERIFY(setClassifierSettingsSource(f.project(), f.gear(), QJsonObject{{"quantity_params", 2}}));
+    const QString first = classifierSettingsSource(f.project(), f.gear());
+    QCOMPARE(classifierSettingsSource(f.project(), f.fan()), first);
+    QCOMPARE(quantity(f.gear()), 2);
+
+    // A store, an edit in place, an equal text of its own: each is read from the text.
+    QVERIFY(setClassifierSettingsSource(f.project(), f.gear(), QJsonObject{{"quantity_params", 3}}));
+    QCOMPARE(quantity(f.gear()), 3);
+    f.fan()->customOptionsString.replace(QStringLiteral("\"quantity_params\":3"),
+                                         QStringLiteral("\"quantity_params\":4"));
+    QCOMPARE(quantity(f.gear()), 4);
+    f.fan()->customOptionsString =
+        QString(f.fan()->customOptionsString.constData(), f.fan()->customOptionsString.size());
+    QCOMPARE(quantity(f.fan()), 4);
+
+    // Two points of one text and three texts, read in turn.
+    QVERIFY(setClassifierSettingsSource(f.project(), f.bearing(), QJsonObject{{"quantity_params", 5}}));
+    QVERIFY(setClassifierSettingsSource(f.project(), other, QJsonObject{{"quantity_params", 6}}));
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(quantity(f.bearing()), 5);
+        QCOMPARE(quantity(other), 6);
+        QCOMPARE(quantity(f.gear()), 4);
+    }
+
+    // Texts that are no object, literal or made at run time, answer themselves.
+    f.fan()->customOptionsString = QStringLiteral("[broken");
+    QCOMPARE(classifierSettingsSource(f.project(), f.gear()), QStringLiteral("[broken"));
+    f.fan()->customOptionsString = QString::number(7);
+    QCOMPARE(classifierSettingsSource(f.project(), f.gear()), QStringLiteral("7"));
+    f.fan()->customOptionsString.clear();
+    QCOMPARE(quantity(f.gear()), 0);
 }
 
 void TestClassifierSettings::legacySettings()

@@ -2,6 +2,7 @@
 // random data, the cache's admission and eviction, and its life with the engine.
 
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 
@@ -38,6 +39,11 @@ QJSValue makeArray(QJSEngine& engine, const QList<QPointF>& points)
         array.setProperty(quint32(i), p);
     }
     return array;
+}
+
+QJSValue packed(QJSEngine& engine, const QList<QPointF>& points)
+{
+    return engine.toScriptValue(QVariant::fromValue(PackedSpectrumPoints{points}));
 }
 
 bool finite(const QPointF& p)
@@ -166,6 +172,9 @@ private slots:
     void unorderedSelectionSpansTheArray();
     void reusesEntriesByIdentityAndLength();
     void admissionAndEviction();
+    void retainSourcesWithoutAnArray_data();
+    void retainSourcesWithoutAnArray();
+    void packedPointsAreSharedAndKept();
     void matchesReferenceOnRandomData();
     void queryEqualsLinearFold();
     void survivesEngineDestruction();
@@ -368,6 +377,88 @@ void TestSpectrumPathCache::admissionAndEviction()
     QCOMPARE(pathOf(result).first(), QPointF(0, 1));
 }
 
+void TestSpectrumPathCache::retainSourcesWithoutAnArray_data()
+{
+    // A function of the cached array giving the sources, and whether it stays.
+    QTest::addColumn<QString>("sources");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("length -1") << "(held => ({length: -1}))" << false;
+    QTest::newRow("length 1e9") << "(held => ({length: 1e9}))" << false;
+    // Walked by index, this object would list the cached array everywhere.
+    QTest::newRow("array-like object") << "(held => new Proxy({length: -1}, {get: (t, k) => {"
+                                          " reads++; return k === 'length' ? -1 : held; }}))"
+                                       << false;
+    QTest::newRow("number") << "(held => 4294967295)" << false;
+    QTest::newRow("sparse array") << "(held => { const a = [held]; a.length = 4294967295; return a; })"
+                                  << true;
+    QTest::newRow("sparse array, element at the end")
+        << "(held => { const a = []; a[4294967294] = held; return a; })" << true;
+}
+
+void TestSpectrumPathCache::retainSourcesWithoutAnArray()
+{
+    QFETCH(QString, sources);
+    QFETCH(bool, kept);
+    QJSEngine engine;
+    SpectrumPathCache cache;
+    engine.globalObject().setProperty("reads", 0);
+    const QJSValue held = engine.evaluate("[{x: 0, y: 0}, {x: 1, y: 1}, {x: 2, y: 0}]");
+    cache.prepare(held, QRectF(0, 0, 2, 1), 100, false);
+    cache.prepare(packed(engine, {{0, 0}, {1, 1}}), QRectF(0, 0, 1, 1), 100, false);
+    QCOMPARE(cache.entries().size(), 2);
+    cache.retainSources(engine.evaluate(sources).call({held}));
+    QCOMPARE(engine.globalObject().property("reads").toInt(), 0);
+    QCOMPARE(cache.entries().size(), kept ? 1 : 0);
+    QCOMPARE(cache.totalPoints(), kept ? 3 : 0);
+    if (kept)
+        QVERIFY(cache.entries().first().source.strictlyEquals(held));
+}
+
+void TestSpectrumPathCache::packedPointsAreSharedAndKept()
+{
+    QJSEngine engine;
+    SpectrumPathCache cache;
+    QList<QPointF> points;
+    for (int i = 0; i < 5000; ++i)
+        points.append(QPointF(i, i % 7));
+    const QRectF view(0, 0, 4999, 6);
+    const QJSValue source = packed(engine, points);
+    QVERIFY(source.isVariant());
+    const QList<QPointF> first = pathOf(cache.prepare(source, view, 64, false));
+    QCOMPARE(pathOf(cache.prepare(makeArray(engine, points), view, 64, false)), first);
+    QCOMPARE(cache.entries().size(), 2);
+    const SpectrumPathCache::Entry& entry = cache.entries().first();
+    QVERIFY(entry.packed);
+    QVERIFY(entry.points.constData() == points.constData());
+    QCOMPARE(entry.leafCount, 128);
+
+    // Another wrapper of the same list is the same entry; a changed copy is another.
+    QCOMPARE(pathOf(cache.prepare(packed(engine, points), view, 64, false)), first);
+    QCOMPARE(cache.entries().size(), 2);
+    QList<QPointF> changed = points;
+    changed[10].setY(100);
+    cache.prepare(packed(engine, changed), QRectF(0, 0, 4999, 100), 64, false);
+    QCOMPARE(cache.entries().size(), 3);
+    QCOMPARE(cache.entries().first().points[10], QPointF(10, 3));
+    QCOMPARE(cache.totalPoints(), 15000);
+
+    QJSValue keep = engine.newArray(2);
+    keep.setProperty(0, packed(engine, points));
+    keep.setProperty(1, engine.toScriptValue(QVariant::fromValue(PreparedSpectrumPath{points})));
+    cache.retainSources(keep);
+    QCOMPARE(cache.entries().size(), 1);
+    QVERIFY(cache.entries().first().points.constData() == points.constData());
+
+    // Any other variant is no source; a short list gives nothing.
+    QCOMPARE(cache.prepare(engine.toScriptValue(QVariant(QStringLiteral("[1, 2]"))), view, 64, false)
+                 .value("count")
+                 .toInt(),
+             0);
+    QCOMPARE(cache.prepare(packed(engine, {{0, 0}}), view, 64, false).value("count").toInt(), 0);
+    QCOMPARE(cache.prepare(packed(engine, points), QRectF(0, 0, kInf, 1), 64, false).value("count").toInt(),
+             0);
+}
+
 void TestSpectrumPathCache::matchesReferenceOnRandomData()
 {
     QJSEngine engine;
@@ -407,8 +498,11 @@ void TestSpectrumPathCache::matchesReferenceOnRandomData()
                                                        .arg(reference.out.size())));
         QVERIFY(path.size() <= std::clamp(budget, 6, 8192));
         QCOMPARE(result.value("count").toInt(), path.size());
-        // The second call answers from the entry and the tree.
+        // The second call answers from the entry and the tree; packed, the same.
         QCOMPARE(pathOf(cache.prepare(source, bounds, budget, logarithmic)), path);
+        const QVariantMap fromPacked = cache.prepare(packed(engine, points), bounds, budget, logarithmic);
+        QCOMPARE(pathOf(fromPacked), path);
+        QCOMPARE(fromPacked.value("peak"), result.value("peak"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vovezero/charts/chart_types.h"
 
+#include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_line_model.h"
@@ -12,6 +13,7 @@ namespace vovezero::charts {
 
 void registerChartTypes()
 {
+    qRegisterMetaType<PackedSpectrumPoints>("PackedSpectrumPoints");
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");

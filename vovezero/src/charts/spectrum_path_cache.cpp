@@ -1,11 +1,15 @@
 #include "vovezero/charts/spectrum_path_cache.h"
 
+#include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
+
+#include <QJSValueIterator>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -24,6 +28,41 @@ QVariantMap emptyResult()
 bool finitePoint(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+bool usableView(const QRectF& bounds, bool logarithmicX)
+{
+    const double x0 = bounds.x();
+    const double y0 = bounds.y();
+    const double w = bounds.width();
+    const double h = bounds.height();
+    for (const double v : {x0, y0, w, h, x0 + w, y0 + h}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return w >= 0 && h >= 0 && !(logarithmicX && x0 <= 0);
+}
+
+// The packed list a script value carries (a shared copy), or nothing.
+std::optional<QList<QPointF>> packedPoints(const QJSValue& value)
+{
+    if (!value.isVariant())
+        return std::nullopt;
+    const QVariant v = value.toVariant();
+    if (v.metaType() != QMetaType::fromType<PackedSpectrumPoints>())
+        return std::nullopt;
+    return static_cast<const PackedSpectrumPoints*>(v.constData())->points;
+}
+
+bool monotonic(const QList<QPointF>& points)
+{
+    double lastX = -std::numeric_limits<double>::infinity();
+    for (const QPointF& p : points) {
+        if (!std::isfinite(p.x()) || p.x() < lastX)
+            return false;
+        lastX = p.x();
+    }
+    return true;
 }
 
 // Maps source points into the normalised plot and appends the usable ones.
@@ -283,6 +322,18 @@ void SpectrumPathCache::Entry::buildIndex()
     }
 }
 
+QVariantMap select(const SpectrumPathCache::Entry& entry, const QRectF& bounds, int pointBudget,
+                   bool logarithmicX)
+{
+    const int budget = std::clamp(pointBudget, SpectrumPathCache::minBudget, SpectrumPathCache::maxBudget);
+    PathWriter out(entry.points, bounds, logarithmicX, std::min<qsizetype>(budget, entry.points.size()));
+    if (entry.monotonicX)
+        selectOrdered(entry, bounds, budget, out);
+    else
+        selectUnordered(entry.points, budget, out);
+    return out.result();
+}
+
 SpectrumPathCache::SpectrumPathCache(QObject* parent) : QObject(parent) {}
 
 SpectrumPathCache::~SpectrumPathCache() = default;
@@ -290,64 +341,78 @@ SpectrumPathCache::~SpectrumPathCache() = default;
 QVariantMap SpectrumPathCache::prepare(const QJSValue& source, const QRectF& bounds, int pointBudget,
                                        bool logarithmicX)
 {
+    if (const std::optional<QList<QPointF>> points = packedPoints(source))
+        return preparePacked(*points, bounds, pointBudget, logarithmicX);
     const double n = source.property(QStringLiteral("length")).toNumber();
-    if (!std::isfinite(n) || n < 2 || n > maxSourceLength)
-        return emptyResult();
-    const double x0 = bounds.x();
-    const double y0 = bounds.y();
-    const double w = bounds.width();
-    const double h = bounds.height();
-    for (const double v : {x0, y0, w, h, x0 + w, y0 + h}) {
-        if (!std::isfinite(v))
-            return emptyResult();
-    }
-    if (w < 0 || h < 0 || (logarithmicX && x0 <= 0))
+    if (!std::isfinite(n) || n < 2 || n > maxSourceLength || !usableView(bounds, logarithmicX))
         return emptyResult();
     const qint64 length = qint64(n);
-
-    const Entry* entry = nullptr;
     for (const Entry& e : std::as_const(m_entries)) {
-        if (e.length == length && e.source.strictlyEquals(source)) {
-            entry = &e;
-            break;
-        }
+        if (!e.packed && e.length == length && e.source.strictlyEquals(source))
+            return select(e, bounds, pointBudget, logarithmicX);
     }
-    Entry uncached;
-    if (!entry) {
-        uncached = convert(source, length);
-        if (uncached.points.size() <= maxAdmittedPoints) {
-            uncached.buildIndex();
-            const qint64 size = uncached.points.size();
-            while (!m_entries.isEmpty() &&
-                   (m_entries.size() >= maxEntries || m_totalPoints + size > maxCachedPoints)) {
-                m_totalPoints -= m_entries.constFirst().points.size();
-                m_entries.removeFirst();
-            }
-            m_totalPoints += size;
-            m_entries.append(std::move(uncached));
-            entry = &m_entries.constLast();
-        } else {
-            entry = &uncached;
-        }
-    }
+    Entry entry = convert(source, length);
+    return select(*admit(entry), bounds, pointBudget, logarithmicX);
+}
 
-    const int budget = std::clamp(pointBudget, minBudget, maxBudget);
-    PathWriter out(entry->points, bounds, logarithmicX, std::min<qsizetype>(budget, entry->points.size()));
-    if (entry->monotonicX)
-        selectOrdered(*entry, bounds, budget, out);
-    else
-        selectUnordered(entry->points, budget, out);
-    return out.result();
+QVariantMap SpectrumPathCache::preparePacked(const QList<QPointF>& points, const QRectF& bounds,
+                                             int pointBudget, bool logarithmicX)
+{
+    if (points.size() < 2 || !usableView(bounds, logarithmicX))
+        return emptyResult();
+    for (const Entry& e : std::as_const(m_entries)) {
+        if (e.packed && e.length == points.size() && e.points.constData() == points.constData())
+            return select(e, bounds, pointBudget, logarithmicX);
+    }
+    Entry entry;
+    entry.length = points.size();
+    entry.points = points;
+    entry.packed = true;
+    entry.monotonicX = monotonic(points);
+    return select(*admit(entry), bounds, pointBudget, logarithmicX);
+}
+
+const SpectrumPathCache::Entry* SpectrumPathCache::admit(Entry& entry)
+{
+    const qint64 size = entry.points.size();
+    if (size > maxAdmittedPoints)
+        return &entry;
+    entry.buildIndex();
+    while (!m_entries.isEmpty() &&
+           (m_entries.size() >= maxEntries || m_totalPoints + size > maxCachedPoints)) {
+        m_totalPoints -= m_entries.constFirst().points.size();
+        m_entries.removeFirst();
+    }
+    m_totalPoints += size;
+    m_entries.append(std::move(entry));
+    return &m_entries.constLast();
 }
 
 void SpectrumPathCache::retainSources(const QJSValue& sources)
 {
-    const quint32 m = sources.property(QStringLiteral("length")).toUInt();
+    QList<QJSValue> scripts;
+    QList<QList<QPointF>> packed;
+    if (sources.isArray()) {
+        QJSValueIterator it(sources);
+        while (it.hasNext()) {
+            it.next();
+            if (std::optional<QList<QPointF>> points = packedPoints(it.value()))
+                packed.append(std::move(*points));
+            else
+                scripts.append(it.value());
+        }
+    }
+    const auto listed = [&](const Entry& e) {
+        if (e.packed) {
+            return std::any_of(packed.cbegin(), packed.cend(), [&](const QList<QPointF>& p) {
+                return p.size() == e.length && p.constData() == e.points.constData();
+            });
+        }
+        return std::any_of(scripts.cbegin(), scripts.cend(),
+                           [&](const QJSValue& v) { return v.strictlyEquals(e.source); });
+    };
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        bool listed = false;
-        for (quint32 k = 0; k < m && !listed; ++k)
-            listed = sources.property(k).strictlyEquals(m_entries[i].source);
-        if (!listed) {
+        if (!listed(m_entries[i])) {
             m_totalPoints -= m_entries[i].points.size();
             m_entries.removeAt(i);
         }

@@ -8,6 +8,7 @@
 #include <kvrd/data/project.h>
 
 #include <QJsonDocument>
+#include <QList>
 #include <QUuid>
 
 namespace vovezero::classifier {
@@ -41,6 +42,41 @@ bool ownerOptions(const main_model_item* owner, QJsonObject& options)
         return false;
     options = doc.object();
     return true;
+}
+
+// The settings source of a point is a function of the owner's options text
+// and the point's key alone; with a stored model that text is tens of
+// megabytes, which take hundreds of milliseconds to parse and write again.
+// The last answers are kept by the text's shared data: an entry holds its
+// text, so any change of the owner's text detaches it from the entry (a new
+// address), and an entry whose text the owner no longer shares is dropped, so
+// that no old model stays in memory. GUI thread, as the tree; one memo a thread.
+struct SourceMemo
+{
+    QString text;
+    QString pointKey;
+    QString source;
+};
+
+constexpr qsizetype memoEntries = 2;
+
+QList<SourceMemo>& sourceMemo()
+{
+    thread_local QList<SourceMemo> memo;
+    return memo;
+}
+
+QString parsedSource(const main_model_item* owner, const QString& pointKey)
+{
+    const QString text = owner->customOptionsString.trimmed();
+    QJsonObject options;
+    if (!ownerOptions(owner, options))
+        return text;
+    QString error;
+    const QJsonObject settings = pointOptions(options, pointKey, &error);
+    if (!error.isEmpty())
+        return QStringLiteral("null");
+    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -92,15 +128,22 @@ QString classifierSettingsSource(kvrd::data::project* project, QObject* node)
     const main_model_item* point = classifierPoint(project, node);
     if (!owner || !point)
         return QStringLiteral("null");
-    const QString text = owner->customOptionsString.trimmed();
-    QJsonObject options;
-    if (!ownerOptions(owner, options))
-        return text;
-    QString error;
-    const QJsonObject settings = pointOptions(options, classifierPointKey(point), &error);
-    if (!error.isEmpty())
-        return QStringLiteral("null");
-    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+    QList<SourceMemo>& memo = sourceMemo();
+    memo.removeIf([](const SourceMemo& m) { return m.text.isDetached(); });
+    const QString& text = owner->customOptionsString;
+    const QString key = classifierPointKey(point);
+    for (const SourceMemo& m : std::as_const(memo)) {
+        if (m.text.constData() == text.constData() && m.text.size() == text.size() && m.pointKey == key)
+            return m.source;
+    }
+    QString source = parsedSource(owner, key);
+    // Static or raw text has no shared data to hold.
+    if (!text.data_ptr().isMutable())
+        return source;
+    if (memo.size() >= memoEntries)
+        memo.removeFirst();
+    memo.append({text, key, source});
+    return source;
 }
 
 bool setClassifierSettingsSource(kvrd::data::project* project, QObject* node, const QJsonObject& settings)

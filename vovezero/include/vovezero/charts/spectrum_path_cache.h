@@ -1,11 +1,12 @@
 #pragma once
 
-// SpectrumPathCache: turns a script array of {x, y} points into a short
-// polyline for a view, a point budget and a linear or logarithmic x-axis, and
-// keeps every array it has read so that zooming and panning over the same data
-// repeat only the selection.
+// SpectrumPathCache: turns a script array of {x, y} points, or points packed in
+// C++ (PackedSpectrumPoints), into a short polyline for a view, a point budget
+// and a linear or logarithmic x-axis, and keeps every array it has read so that
+// zooming and panning over the same data repeat only the selection.
 //
-// An array is read once per array object and length. An entry whose x values
+// A script array is read once per array object and length; a packed list is
+// taken as it is (shared, not copied), once per list data and length. An entry whose x values
 // are finite and never decrease, with at least treeMinimumPoints points, gets a
 // min/max tree over blocks of 64 points, so that the extremes of any index
 // range cost at most 126 point folds and two node merges per tree level.
@@ -44,9 +45,10 @@ public:
     // One converted source array.
     struct Entry
     {
-        QJSValue source;        // keeps the array alive
+        QJSValue source;        // keeps the array alive; undefined for a packed list
         qint64 length = 0;      // its length when read
         QList<QPointF> points;  // every element, non-finite values included
+        bool packed = false;    // points is the shared list of a PackedSpectrumPoints
         bool monotonicX = true; // every x finite and never smaller than the one before
         QList<Extrema> nodes;   // 2 * leafCount nodes; node 0 unused; empty without tree
         qint64 leafCount = 0;   // a power of two, 0 without tree
@@ -64,16 +66,25 @@ public:
     explicit SpectrumPathCache(QObject* parent = nullptr);
     ~SpectrumPathCache() override;
 
-    // {"count": int, "peak": QPointF, "path": PreparedSpectrumPath}.
+    // {"count": int, "peak": QPointF, "path": PreparedSpectrumPath}. source is a
+    // script array of {x, y} or a PackedSpectrumPoints.
     Q_INVOKABLE QVariantMap prepare(const QJSValue& source, const QRectF& bounds, int pointBudget,
                                     bool logarithmicX);
-    // Drops every entry whose source is not one of the arrays in sources.
+    // Drops every entry whose source is not one of the elements of the array
+    // sources; anything but an array lists nothing. Only the elements the array
+    // holds are visited, so a sparse array of any length costs its elements.
     Q_INVOKABLE void retainSources(const QJSValue& sources);
 
     const QList<Entry>& entries() const { return m_entries; }
     qint64 totalPoints() const { return m_totalPoints; }
 
 private:
+    QVariantMap preparePacked(const QList<QPointF>& points, const QRectF& bounds, int pointBudget,
+                              bool logarithmicX);
+    // Caches entry, evicting the oldest, unless it is too large; returns the
+    // cached entry, or &entry when it was not taken.
+    const Entry* admit(Entry& entry);
+
     QList<Entry> m_entries;
     qint64 m_totalPoints = 0;
 };
