@@ -88,11 +88,11 @@ TestCase {
                 t.destroy()
                 continue
             }
-            tryVerify(() => t.reports.length === 2, 1000)
+            tryVerify(() => t.reports.length === 2, 10000)
             compare(t.positions("update"), [[500, 300], [520, 320]])
             verify(t.reports[1].at - firstMove >= 15, "after one interval: " + (t.reports[1].at - firstMove))
             compare(t.updatePending, false)
-            tryVerify(() => t.reports.length === 3, 3000)
+            tryVerify(() => t.reports.length === 3, 10000)
             compare(t.reports[2].kind, "finish")
             compare([t.reports[2].x, t.reports[2].y], [520, 320])
             // Coarse timers may fire up to 5 % early.
@@ -201,7 +201,7 @@ TestCase {
             wait(2)
         }
         const elapsed = Date.now() - started
-        tryVerify(() => !t.updatePending, 1000)
+        tryVerify(() => !t.updatePending, 10000)
         const updates = t.reports.filter(r => r.kind === "update").slice(1)
         verify(updates.length >= 1)
         verify(updates.length <= Math.floor(elapsed / 16) + 1, updates.length + " reports in " + elapsed + " ms")

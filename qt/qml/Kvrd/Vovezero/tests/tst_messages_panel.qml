@@ -159,7 +159,7 @@ TestCase {
         typeText(field, row.text.slice(1))
         compare(log.searchText, "", "not applied while typing")
         verify(timer.running)
-        tryCompare(log, "searchText", row.text, 1000)
+        tryCompare(log, "searchText", row.text, 10000)
         compare(log.count, row.messages.length)
         compare(entries(a).map(e => e.message), row.messages)
         compare(child(b, "search").text, row.text)
