@@ -101,6 +101,7 @@ private slots:
     void archiveValue_data();
     void archiveValue();
     void writeKeepsTargetOnFailure();
+    void oversizedResultIsNotArchived();
     void resultIds_data();
     void resultIds();
     void folders();
@@ -159,6 +160,39 @@ void TestClassifierArchive::writeKeepsTargetOnFailure()
     QVERIFY(!cls::writeClassifierArchive(dir.filePath("c.json"), {{"x", 3}}, error));
     QVERIFY(QFileInfo(dir.filePath("c.json")).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.json"}));
+}
+
+// A document over its reader's limit is never written, so no archived file
+// can be one the loader refuses; a CSV test whose result is over the limit
+// answers its save failure and leaves nothing behind.
+void TestClassifierArchive::oversizedResultIsNotArchived()
+{
+    QTemporaryDir dir;
+    const QJsonObject object{{"x", QString(64, u'a')}};
+    const qint64 size = json(object).size();
+    QString error;
+    QVERIFY(!cls::writeClassifierArchive(dir.filePath("over.json"), object, error, size - 1));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("over.json")));
+    QVERIFY(cls::writeClassifierArchive(dir.filePath("exact.json"), object, error, size));
+    QCOMPARE(session_test::readFile(dir.filePath("exact.json")), json(object));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"exact.json"});
+
+    ModelFixture f;
+    ProjectSession::ClassifierTestHooks hooks;
+    QCOMPARE(hooks.archiveDataLimit, cls::archiveDataSizeLimit);
+    hooks.archiveDataLimit = 1024;
+    f.session->setClassifierTestHooks(hooks);
+    QSignalSpy history(f.session.get(), &ProjectSession::classifierTestHistoryChanged);
+    const QVariantMap accepted = f.start(f.testFile());
+    QVERIFY2(accepted.value("success").toBool(), qPrintable(accepted.value("error").toString()));
+    const QVariantMap reply = finishOf(f.session.get(), accepted.value("requestId").toString());
+    QCOMPARE(reply.value("success"), QVariant(false));
+    QVERIFY2(reply.value("error").toString().startsWith(QStringLiteral("Не удалось сохранить расчёт: ")),
+             qPrintable(reply.value("error").toString()));
+    QVERIFY2(f.results().isEmpty(), qPrintable(f.results().join(", ")));
+    QCOMPARE(history.count(), 0);
+    QCOMPARE(f.session->classifierTestHistory(f.gear()).value("entries").toList(), QVariantList{});
 }
 
 void TestClassifierArchive::resultIds_data()

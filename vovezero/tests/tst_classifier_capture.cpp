@@ -102,7 +102,9 @@ private slots:
         QCOMPARE(lines(f.path()), QStringList{"time;\"Say \"\"hi\"\"\";\"rms\""});
 
         f.tick({channel(2, 0.05), channel(1, 1.5), channel(1, 99)});
+        const QDateTime before = QDateTime::currentDateTimeUtc();
         f.tick({channel(1, -1234.5), channel(2, 1e21)});
+        const QDateTime after = QDateTime::currentDateTimeUtc();
         QCOMPARE(f.capture.count(), 2);
         QCOMPARE(f.capture.status(), QStringLiteral("Записано векторов: 2."));
         const QStringList rows = lines(f.path()); // read while recording: flushed
@@ -112,7 +114,7 @@ private slots:
         QCOMPARE(rows[2].section(u';', 1), QStringLiteral("-1234.5;2e+21"));
         const QDateTime stamp = QDateTime::fromString(rows[2].section(u';', 0, 0), Qt::ISODateWithMs);
         QCOMPARE(stamp.timeSpec(), Qt::UTC);
-        QVERIFY(qAbs(stamp.msecsTo(QDateTime::currentDateTimeUtc())) < 60000);
+        QVERIFY2(before <= stamp && stamp <= after, qPrintable(stamp.toString(Qt::ISODateWithMs)));
 
         f.capture.stop();
         QVERIFY(!f.capture.recording());

@@ -263,7 +263,9 @@ void TestClassifierModelBuild::modelAgainstAlgorithmFixture()
     settings.insert("classifier_test_result", QJsonObject{{"old", true}});
     setGear(f, settings);
 
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     const QVariantMap reply = f.session->buildClassifierModel(f.fan());
+    const QDateTime after = QDateTime::currentDateTimeUtc();
     QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
     const QJsonObject stored = f.gearEntry();
     QVERIFY(!stored.contains("classifier_test_result"));
@@ -291,7 +293,7 @@ void TestClassifierModelBuild::modelAgainstAlgorithmFixture()
     QCOMPARE(model.value("source_modified_utc").toString(), modified.toString(Qt::ISODateWithMs));
     QVERIFY(model.value("source_modified_utc").toString().endsWith('Z'));
     const QDateTime created = QDateTime::fromString(model.value("created_utc").toString(), Qt::ISODateWithMs);
-    QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QVERIFY2(before <= created && created <= after, qPrintable(created.toString(Qt::ISODateWithMs)));
     // Saved with the project.
     QVERIFY(!f.session->dirty());
     QVERIFY(session_test::readFile(f.dir.filePath("plant_model.json")).contains("training_data"));

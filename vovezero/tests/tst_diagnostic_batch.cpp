@@ -92,6 +92,7 @@ private slots:
     void refusals();
     void normalizedPoints();
     void onlyNew();
+    void onlyNewFindsPointsInGroups();
     void deletedDatabase();
     void stopBetweenRecords();
     void setProjectNullMidBatch();
@@ -305,6 +306,37 @@ void tst_diagnostic_batch::onlyNew()
     QVERIFY(runner.startBatch(tag, scripts(p), {p.pointText(0)}, true));
     QCOMPARE(runner.totalCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20000);
+}
+
+// A point inside a group of its object: the row names the group, and the
+// only-new test looks the recording up under that same node.
+void tst_diagnostic_batch::onlyNewFindsPointsInGroups()
+{
+    Plant p;
+    auto* group =
+        new main_model_item(QStringLiteral("Bearings"), kvrd::customTypes::group, p.p->localStorage);
+    main_model_item* node = p.pointNode(0);
+    const QList<QStandardItem*> row = p.pumpNode()->takeRow(0);
+    QCOMPARE(row.value(0), static_cast<QStandardItem*>(node));
+    group->appendRow(row);
+    p.pumpNode()->appendRow(group);
+    const QUuid a = p.record(0, "a", 1);
+    p.record(0, "b", 2);
+    DiagnosticRunner runner;
+    runner.setProject(p.p.get());
+    QSignalSpy finished(&runner, &DiagnosticRunner::batchFinished);
+    QVERIFY(runner.startBatch(tag, scripts(p), {p.pointText(0)}, true));
+    QCOMPARE(runner.totalCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(runner.savedCount(), 2);
+    QCOMPARE(
+        p.column(
+            QStringLiteral("SELECT objectUUID FROM pointResults WHERE recordUUID = '%1'").arg(a.toString())),
+        QStringList{group->uuid.toString()});
+
+    QVERIFY(!runner.startBatch(tag, scripts(p), {p.pointText(0)}, true));
+    QCOMPARE(runner.errorMessage(), QStringLiteral("Новых записей без диагностики не найдено."));
+    QCOMPARE(finished.count(), 1);
 }
 
 void tst_diagnostic_batch::deletedDatabase()

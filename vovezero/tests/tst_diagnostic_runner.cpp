@@ -77,6 +77,8 @@ private slots:
     void destructionMidRun();
     void playbackEndsFirst_data();
     void playbackEndsFirst();
+    void scriptWithoutStopEndsAfterOnePass_data();
+    void scriptWithoutStopEndsAfterOnePass();
     void storedRangesInInfo();
     void floatRecordingFromSox();
     void exchangeBusyBlocksRun();
@@ -536,6 +538,61 @@ void tst_diagnostic_runner::playbackEndsFirst()
     QVariantMap published = runner.results();
     QVERIFY(published.take("__vovezeroSignalSelection").toMap().contains("ranges"));
     QCOMPARE(published, results);
+}
+
+void tst_diagnostic_runner::scriptWithoutStopEndsAfterOnePass_data()
+{
+    QTest::addColumn<QJsonObject>("selection");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("whole recording") << QJsonObject() << 3;
+    QTest::newRow("a range of two seconds")
+        << QJsonObject{{"enabled", true}, {"ranges", QJsonArray{QJsonObject{{"from", 0.5}, {"to", 2.5}}}}}
+        << 2;
+}
+
+// The engine plays the recording in a loop; a script that never stops the
+// diagnostic ends after one pass, having seen every interval of it once. A
+// batch of two such records ends with both counted as calculation errors.
+void tst_diagnostic_runner::scriptWithoutStopEndsAfterOnePass()
+{
+    QFETCH(QJsonObject, selection);
+    QFETCH(int, calls);
+    const QByteArray script = "var calls = 0;\nkvr.diagnostic.interval = 1;\n"
+                              "function diagnose() { calls++; kvr.results = {calls: calls}; }\n";
+    const QString endedFirst = QStringLiteral("Запись закончилась раньше, чем скрипт завершил диагностику.");
+    {
+        Project p;
+        QVERIFY(p.script("nostop.js", script));
+        DiagnosticRunner runner;
+        runner.setProject(p.project.get());
+        QJsonObject record = p.record();
+        if (!selection.isEmpty())
+            record.insert("__vovezeroSignalSelection", selection);
+        QVERIFY(runner.start("nostop.js", record));
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 60000);
+        QCOMPARE(runner.errorMessage(), endedFirst);
+        QCOMPARE(runner.status(), QStringLiteral("Диагностика завершена с ошибкой"));
+        QVariantMap published = runner.results();
+        published.remove("__vovezeroSignalSelection");
+        QCOMPARE(published, (QVariantMap{{"calls", calls}}));
+    }
+    if (!selection.isEmpty())
+        return;
+    batch_test::Plant p;
+    QVERIFY(runner_test::writeFile(p.scriptPath("nostop.js"), script));
+    p.record(0, "a", 1);
+    p.record(0, "b", 2);
+    DiagnosticRunner runner;
+    runner.setProject(p.p.get());
+    QSignalSpy finished(&runner, &DiagnosticRunner::batchFinished);
+    QVERIFY(runner.startBatch("T1", {{p.pointText(0), "nostop.js"}}, {p.pointText(0)}, false));
+    QCOMPARE(runner.totalCount(), 2);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.at(0), (QVariantList{"T1", 0, 2}));
+    QVERIFY(!runner.running());
+    QCOMPARE(runner.completedCount(), 2);
+    QCOMPARE(runner.errorMessage(), endedFirst);
+    QCOMPARE(p.column("SELECT count(*) FROM pointResults"), QStringList{"0"});
 }
 
 void tst_diagnostic_runner::storedRangesInInfo()

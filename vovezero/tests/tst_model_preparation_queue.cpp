@@ -7,7 +7,6 @@
 
 #include "vovezero/session/project_session.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +25,7 @@ echo -- >> "$FAKE_BALSAM_LOG"
 echo $$ > "$FAKE_BALSAM_PID"
 while [ $# -gt 1 ]; do [ "$1" = --outputPath ] && out="$2"; shift; done
 case "$FAKE_BALSAM_MODE" in
-sleep) exec sleep 30 ;;
+sleep) exec sleep 600 ;;
 fail) printf '  broken mesh at line 3\n\n' >&2; exit 3 ;;
 silent) exit 1 ;;
 crash) kill -9 $$ ;;
@@ -235,10 +234,9 @@ private slots:
         QTRY_VERIFY(!readFile(pidFile).trimmed().isEmpty());
         const pid_t pid = pid_t(readFile(pidFile).trimmed().toInt());
         QVERIFY(pid > 0);
-        QElapsedTimer timer;
-        timer.start();
+        // The tool sleeps past the test's own timeout: only its kill lets the
+        // delete return.
         delete session;
-        QVERIFY(timer.elapsed() < 1500);
         QVERIFY(::kill(pid, 0) != 0); // ended and reaped
     }
 };

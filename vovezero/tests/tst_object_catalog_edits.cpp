@@ -4,7 +4,6 @@
 // a writer killed in the middle of its commit) are children of this program.
 #include "object_catalog_test_support.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QProcess>
@@ -606,11 +605,10 @@ void tst_object_catalog_edits::lockHeldByAnotherProcess()
     Child child({"--hold-lock", fixture.changePath() + ".lock"});
     QVERIFY(child.waitForLine("locked"));
 
-    QElapsedTimer timer;
-    timer.start();
+    // The child holds the lock until it is told to let go, below: an edit that
+    // waited for the lock would never come back.
     QCOMPARE(error(model->addEntry(newBearing())), lockBusy);
     QCOMPARE(error(model->removeEntry(entryNamed(*model, "Z-0"), "Z-0")), lockBusy);
-    QVERIFY(timer.elapsed() < 5000);
     QVERIFY(!QFileInfo::exists(fixture.changePath()));
 
     child.process().closeWriteChannel();

@@ -559,13 +559,6 @@ private slots:
     void randomLoad()
     {
         QFETCH(bool, onQueue);
-#ifdef __SANITIZE_THREAD__
-        // BackgroundTasks hands its closures to reused pool threads under Qt's
-        // own pool lock, which ThreadSanitizer cannot see; under this load it
-        // reports that hand-over. The own pools' copy runs.
-        if (onQueue)
-            QSKIP("BackgroundTasks' pool hand-over is invisible to ThreadSanitizer");
-#endif
         const preview_test::BuilderSeam seam(&jittery, &jittery);
         BackgroundTasks tasks;
         auto* worker = new preview_worker;

@@ -376,11 +376,10 @@ private slots:
             QVERIFY(locker.open());
             QSqlQuery query(locker);
             QVERIFY2(query.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(query.lastError().text()));
-            QElapsedTimer timer;
-            timer.start();
+            // The probe gives up far sooner than the project store, which
+            // waits 5000 ms for a lock.
+            static_assert(vovezero::projectOpenCheckBusyTimeoutMs < 5000);
             const ProjectOpenCheck check = checkProjectOpen(p.projectFile(), nullptr);
-            // Far below the project store's own 5000 ms busy timeout.
-            QVERIFY(timer.elapsed() < 3000);
             QVERIFY2(check.failureText.startsWith(
                          QStringLiteral("Не удалось открыть базу %1: ").arg(p.database())),
                      qPrintable(check.failureText));

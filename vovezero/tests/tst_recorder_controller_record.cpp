@@ -456,6 +456,7 @@ private slots:
         QSignalSpy finished(recorder, &RecorderController::recordFinished);
         QSignalSpy collection(p.f->session.get(), &ProjectSession::recordCollectionChanged);
         QSignalSpy dirty(p.f->session.get(), &ProjectSession::dirtyChanged);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
         QVERIFY(recorder->startRecord("custom", 2, QStringLiteral("  проверка\n"), false));
         QCOMPARE(recorder->status(), QStringLiteral("Идёт запись точки «Насос 1» · 2 с."));
         QVERIFY(!p.f->session->dirty());
@@ -521,7 +522,9 @@ private slots:
             {"warning", warning}};
         QCOMPARE(last, expected);
         const QDateTime time = QDateTime::fromString(last.value("time").toString(), Qt::ISODate);
-        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY2(time.isValid() && before <= time.toSecsSinceEpoch() &&
+                     time.toSecsSinceEpoch() <= QDateTime::currentSecsSinceEpoch(),
+                 qPrintable(last.value("time").toString()));
         const QJsonObject measurements =
             readJson(p.f->folder.filePath("p.vovezero.json")).value("measurements").toObject();
         QCOMPARE(measurements.value("lastRecord").toObject().toVariantMap(), expected);

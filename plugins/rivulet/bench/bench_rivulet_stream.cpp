@@ -1,7 +1,8 @@
 // End to end at 32 channels x 51.2 kHz from the zevaziru simulator: the CPU
 // time of the driver's data thread per second of stream, next to the floor of
 // a thread that reads the same bytes from a socket the same way (every
-// 10 ms) without decoding or handing them on.
+// 10 ms) without decoding or handing them on; and the time a stop takes while
+// streaming, next to the join of that reading thread.
 #include "rivulet_device.h"
 #include "zevaziru_simulator.h"
 
@@ -19,6 +20,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -144,6 +146,54 @@ void driver_data_thread(benchmark::State& state)
     }
 }
 BENCHMARK(driver_data_thread)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double g_floor_stop_ms = 0;
+
+// The floor of a stop: a reading thread of the same pace told to end, and
+// joined.
+void thread_stop_floor(benchmark::State& state)
+{
+    Zevaziru_simulator sim;
+    const int port = start_service(sim);
+    for (auto _ : state) {
+        plain_reader reader(port);
+        reader.start(QThread::HighestPriority);
+        pump(300);
+        QElapsedTimer clock;
+        clock.start();
+        reader.running = false;
+        reader.wait();
+        g_floor_stop_ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(g_floor_stop_ms / 1e3);
+    }
+}
+BENCHMARK(thread_stop_floor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The driver's stop() and destruction while it streams: neither waits for the
+// service.
+void driver_stop(benchmark::State& state)
+{
+    Zevaziru_simulator sim;
+    start_service(sim);
+    for (auto _ : state) {
+        auto driver = std::make_unique<Rivulet_device>();
+        driver->start(sim.identifier(0), rate);
+        QElapsedTimer up;
+        up.start();
+        while (driver->kvr_device()->status_() != 2 && up.elapsed() < 5000)
+            pump(10);
+        pump(100);
+        QElapsedTimer clock;
+        clock.start();
+        driver->stop();
+        driver.reset();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        if (g_floor_stop_ms > 0)
+            state.counters["ratio_to_floor"] = ms / g_floor_stop_ms;
+    }
+}
+BENCHMARK(driver_stop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

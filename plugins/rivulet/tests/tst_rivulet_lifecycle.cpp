@@ -63,20 +63,20 @@ void tst_rivulet_lifecycle::stop_and_destroy_in_every_stage()
             QTRY_COMPARE_WITH_TIMEOUT(s.driver->stage(), stage, 3000);
         QTest::qWait(20 * round);
 
-        QElapsedTimer clock;
-        clock.start();
+        // Neither the stop nor the destruction waits for the service: the
+        // stage it was in ends there, with no step through a timeout or a
+        // retry (each of which the events would show).
+        const size_t before = s.events.size();
         if (stop_first) {
             QVERIFY(s.driver->stop());
-            QVERIFY(clock.elapsed() < 1000);
             QCOMPARE(s.driver->stage(), 0);
             QVERIFY(!s.driver->isRunning());
             // Late handlers and replies leave it stopped.
             QTest::qWait(150);
             QCOMPARE(s.driver->stage(), 0);
-            clock.restart();
         }
         s.driver.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(s.events.size(), before);
     }
 }
 
@@ -90,12 +90,13 @@ void tst_rivulet_lifecycle::stop_at_any_moment()
     for (int i = 0; i < 24; ++i) {
         s.start();
         QTest::qWait((i * 37) % 400);
-        QElapsedTimer clock;
-        clock.start();
+        // Whatever the moment, the stop and the destruction end the stage
+        // there, with no step through a timeout or a retry.
+        const size_t before = s.events.size();
         if (i % 2)
             s.driver->stop();
         s.driver.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(s.events.size(), before);
     }
 }
 
@@ -112,10 +113,7 @@ void tst_rivulet_lifecycle::stop_as_the_stream_drops()
         s.start();
         QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 3000);
         s.sim.call([](Zevaziru_service& z) { z.slot(0)->drop(); });
-        QElapsedTimer clock;
-        clock.start();
         s.driver->stop();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(s.driver->stage(), 0);
         s.driver.reset();
     }

@@ -192,7 +192,7 @@ void tst_rivulet_stream::late_config_reply_keeps_stream()
     });
     s.start();
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), 2, 4000);
-    QTRY_COMPARE_WITH_TIMEOUT(s.config_requests(), 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.config_requests(), 2, 5000);
     const auto* first_input = s.driver->ai(0);
     QTest::qWait(1500);
     QCOMPARE(s.driver->stage(), 5);

@@ -66,15 +66,21 @@ QJsonValue classifierArchiveValue(const QVariant& value)
     }
 }
 
-bool writeClassifierArchive(const QString& path, const QJsonObject& object, QString& error)
+bool writeClassifierArchive(const QString& path, const QJsonObject& object, QString& error, qint64 limitBytes)
 {
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (bytes.size() > limitBytes) {
+        error = QStringLiteral("размер документа %1 байт больше допустимых %2 байт")
+                    .arg(bytes.size())
+                    .arg(limitBytes);
+        return false;
+    }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         error = file.errorString();
         file.cancelWriting();

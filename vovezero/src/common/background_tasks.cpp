@@ -1,5 +1,7 @@
 #include "vovezero/common/background_tasks.h"
 
+#include <kvr_core/thread_sanitizer.h>
+
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -12,6 +14,10 @@ const QString queuedText = QStringLiteral("В очереди");
 const QString trackedText = QStringLiteral("Ожидание или выполнение расчёта");
 const QString runningText = QStringLiteral("Выполняется");
 const QString cancellingText = QStringLiteral("Отмена…");
+
+// The address on which a submitted closure is handed to the pool thread that
+// runs it (for ThreadSanitizer only).
+[[maybe_unused]] char poolHandOver = 0;
 
 BackgroundTasks::Result cancelledResult()
 {
@@ -73,8 +79,14 @@ QString BackgroundTasks::submit(const QString& title, Work work, Completion comp
     jobs_.append(job);
     emit tasksChanged();
     const QString id = job->id;
-    pool_.start([this, job, id, work = std::move(work)]() mutable { run(std::move(job), id, work); },
-                priority);
+    std::function<void()> task = [this, job, id, work = std::move(work)]() mutable {
+        KVR_TSAN_ACQUIRE(&poolHandOver);
+        run(std::move(job), id, work);
+    };
+    // The pool queues the closure under its own lock, which ThreadSanitizer
+    // cannot see; what the closure holds is published to its pool thread here.
+    KVR_TSAN_RELEASE(&poolHandOver);
+    pool_.start(std::move(task), priority);
     return id;
 }
 

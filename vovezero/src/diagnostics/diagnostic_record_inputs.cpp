@@ -159,6 +159,11 @@ main_model_item* DiagnosticRecordInputs::findNode(QStandardItem* parent, const Q
     return nullptr;
 }
 
+main_model_item* DiagnosticRecordInputs::resultHolder(main_model_item* node)
+{
+    return node ? dynamic_cast<main_model_item*>(node->QStandardItem::parent()) : nullptr;
+}
+
 main_model_item* DiagnosticRecordInputs::owningObject(main_model_item* node)
 {
     for (QStandardItem* up = node ? node->QStandardItem::parent() : nullptr; up; up = up->parent()) {

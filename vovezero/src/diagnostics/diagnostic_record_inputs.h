@@ -47,4 +47,7 @@ public:
     static kvrd::data::mainModel::main_model_item* findNode(QStandardItem* parent, const QUuid& uuid);
     // The nearest ancestor of node (itself excluded) that is an object.
     static kvrd::data::mainModel::main_model_item* owningObject(kvrd::data::mainModel::main_model_item* node);
+    // The node a batch result of the point node is stored under: its parent
+    // tree node (a group or the object), null at the top level.
+    static kvrd::data::mainModel::main_model_item* resultHolder(kvrd::data::mainModel::main_model_item* node);
 };

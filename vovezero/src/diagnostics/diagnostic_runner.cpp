@@ -7,6 +7,7 @@
 #include "diagnostics/project_script_list.h"
 
 #include <kvr_core/analog_data.h>
+#include <kvr_core/device.h>
 #include <kvr_core/device_hold.h>
 #include <kvr_hw/player.h>
 #include <kvr_hw/player_file_wav.h>
@@ -31,7 +32,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,8 @@ namespace {
 const QString signalSelectionField = QStringLiteral("__vovezeroSignalSelection");
 
 const QString chooseScriptText = QStringLiteral("Выберите диагностический JS-файл из папки scripts.");
+
+const QString endedFirstText = QStringLiteral("Запись закончилась раньше, чем скрипт завершил диагностику.");
 
 // 1 above 1, the value above 0, else (0, negative, NaN) 0.
 double clampedProgress(double value)
@@ -213,13 +218,46 @@ void DiagnosticRunner::createEngine(RunKind kind)
 
 void DiagnosticRunner::watchPlayback()
 {
+    kvr::hw::player* player = playerOf(m_engine);
+    auto* clock = m_engine->findChild<kvr::scr::diagnostic*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!player)
+        return;
+    const quint64 run = m_run;
     // The end of the playback thread comes queued after any stop that its
     // last block posted; a run still open then never ends by itself.
-    if (kvr::hw::player* player = playerOf(m_engine)) {
-        const quint64 run = m_run;
-        connect(
-            player, &QThread::finished, this, [this, run] { onPlaybackEnded(run); }, Qt::QueuedConnection);
-    }
+    connect(
+        player, &QThread::finished, this, [this, run] { onPlaybackEnded(run); }, Qt::QueuedConnection);
+    if (!clock || !player->kvr_device())
+        return;
+    // The engine plays the recording in a loop, so that thread only ends with
+    // the run. Each block is counted in the playback thread instead, after the
+    // script has seen it (the engine connected its handler when it opened the
+    // recording): when one pass of the played ranges is complete and the clock
+    // still runs, the run is marked, then the clock is stopped there, as the
+    // script's own stop would be, so that no block of a second pass reaches
+    // the script. Only the playback thread touches the count.
+    struct Pass
+    {
+        quint64 frames = 0; // recording frames of one pass, read at the first block
+        quint64 played = 0;
+    };
+    auto pass = std::make_shared<Pass>();
+    connect(
+        player->kvr_device(), &kvr::device::recieved_data, this,
+        [this, run, player, clock, pass](kvr::device* sender) {
+            if (!sender || sender->count_ai() == 0 || !clock->is_running())
+                return;
+            // The ranges were set before the thread started.
+            if (pass->frames == 0)
+                pass->frames = player->play_samples();
+            pass->played += quint64(sender->ai(0)->count()) * quint64(std::max(player->rate_divider(), 1));
+            if (pass->played < pass->frames)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, run] { onPassPlayed(run); }, Qt::QueuedConnection);
+            clock->stop();
+        },
+        Qt::DirectConnection);
 }
 
 bool DiagnosticRunner::evaluate(const QString& program)
@@ -513,10 +551,8 @@ bool DiagnosticRunner::captureResult(QJsonObject& result, QJsonObject& debug, QS
 bool DiagnosticRunner::storeRecord(const PendingRecord& record, const QJsonObject& result,
                                    const QJsonObject& debug, QString& error) const
 {
-    auto* objectNode =
-        record.pointNode
-            ? dynamic_cast<kvrd::data::mainModel::main_model_item*>(record.pointNode->QStandardItem::parent())
-            : nullptr;
+    kvrd::data::mainModel::main_model_item* objectNode =
+        DiagnosticRecordInputs::resultHolder(record.pointNode);
     if (!objectNode || !m_project || !record.pointItem || !record.recordItem) {
         error = QStringLiteral("Не удалось определить запись или хранилище результата.");
         return false;
@@ -542,6 +578,9 @@ void DiagnosticRunner::completeCurrentRecord()
     const PendingRecord record = m_recordQueue.at(m_queueIndex);
     if (m_engine)
         disconnect(m_engine, &kvr::scr::engine_diagnostic::diagnostic_stopped, this, nullptr);
+    // Notices of this record's engine still queued (the end of a playback
+    // that stopped after its last block, say) belong to a completed record.
+    ++m_run;
 
     const QString recordText = record.recordItem ? record.recordItem->uuid.toString() : QString();
     if (m_runFailed) {
@@ -745,6 +784,10 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
         }
         if (!point->recordsModel)
             continue;
+        // Stored rows name the node the point is stored under (its group,
+        // when it has one), not the owning object.
+        const main_model_item* holder = DiagnosticRecordInputs::resultHolder(node);
+        const QUuid holderUuid = holder ? holder->uuid : QUuid();
         const QJsonObject objectOptions = object->getOptions();
         const QJsonObject pointOptions = point->getOptions();
         for (kvrd::data::recordModels::records_item* recording : point->recordsModel->items()) {
@@ -761,7 +804,7 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
             selection.remove(QStringLiteral("error"));
             reference.insert(signalSelectionField, selection);
             if (onlyNew && DiagnosticResultStore::isCurrent(
-                               stored, DiagnosticResultStore::key(object->uuid, point->uuid, recording->uuid),
+                               stored, DiagnosticResultStore::key(holderUuid, point->uuid, recording->uuid),
                                customOptions, fingerprint, assigned, point->uuid, recording->uuid, selection))
                 continue;
             queue.append(PendingRecord{node, point, recording, reference, assigned, scriptText});
@@ -825,6 +868,16 @@ void DiagnosticRunner::onError(quint64 run, RunKind kind, const QJSValue& error)
     emit stateChanged();
 }
 
+void DiagnosticRunner::onPassPlayed(quint64 run)
+{
+    if (run != m_run || !m_engine || !m_running)
+        return;
+    // The playback thread stopped the clock right after posting this; the
+    // end that stop announces follows and finds the run failed.
+    m_runFailed = true;
+    m_errorMessage = endedFirstText;
+}
+
 void DiagnosticRunner::onPlaybackEnded(quint64 run)
 {
     if (run != m_run || !m_engine || !m_running)
@@ -832,7 +885,7 @@ void DiagnosticRunner::onPlaybackEnded(quint64 run)
     // The recording (or its ranges) ran out before the script ended the
     // diagnostic: the run fails, and stopping the clock takes the normal end.
     m_runFailed = true;
-    m_errorMessage = QStringLiteral("Запись закончилась раньше, чем скрипт завершил диагностику.");
+    m_errorMessage = endedFirstText;
     auto* clock = m_engine->findChild<kvr::scr::diagnostic*>(QString(), Qt::FindDirectChildrenOnly);
     if (clock && clock->is_running())
         clock->stop();

@@ -77,7 +77,7 @@ QVariantMap ClassifierTestJob::archive(QVariantMap reply, QPromise<QVariantMap>&
     if (!QDir().mkpath(resultsFolder))
         return failure(QStringLiteral("Не удалось сохранить расчёт: %1").arg(resultsFolder));
     QString error;
-    if (!cls::writeClassifierArchive(resultPath, document, error))
+    if (!cls::writeClassifierArchive(resultPath, document, error, archiveLimit))
         return failure(
             QStringLiteral("Не удалось сохранить расчёт: %1").arg(error.isEmpty() ? resultsFolder : error));
     if (afterArchiveWritten)

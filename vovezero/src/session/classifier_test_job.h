@@ -10,6 +10,8 @@
 // snapshot's owner removes the copy when the last copy of the job goes, so it
 // also goes when the future was cancelled before the job ever ran.
 
+#include "vovezero/classifier/result_archive.h"
+
 #include <QPromise>
 #include <QString>
 #include <QVariantList>
@@ -39,6 +41,8 @@ struct ClassifierTestJob
     std::shared_ptr<const QString> snapshot;
     // Test seam: runs after the data file was written.
     std::function<void()> afterArchiveWritten;
+    // The largest data file written; the loader's limit unless a test lowers it.
+    qint64 archiveLimit = vovezero::classifier::archiveDataSizeLimit;
 
     // Takes ownership of the snapshot file at `path`.
     static std::shared_ptr<const QString> ownSnapshot(const QString& path);

@@ -150,7 +150,8 @@ bool Check::probeDatabase(const QString& path)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(projectOpenCheckBusyTimeoutMs));
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(QStringLiteral("SELECT name FROM sqlite_master LIMIT 1"));

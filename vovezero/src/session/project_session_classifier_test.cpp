@@ -145,6 +145,7 @@ QVariantMap ProjectSession::testClassifierModel(QObject* targetNode, const QStri
     request.job.pointUuid = cls::classifierPointKey(point);
     request.job.modifiedUtc = request.modified.toUTC().toString(Qt::ISODateWithMs);
     request.job.afterArchiveWritten = m_classifierTestHooks.afterArchiveWritten;
+    request.job.archiveLimit = m_classifierTestHooks.archiveDataLimit;
     startClassifierTest(request);
     return {{QStringLiteral("success"), true}, {QStringLiteral("requestId"), request.job.requestId}};
 }
@@ -275,7 +276,8 @@ void ProjectSession::finishClassifierTest(QFutureWatcher<QVariantMap>* watcher,
         } else {
             QString error;
             if (cls::writeClassifierArchive(metaPath,
-                                            metaRecord(reply.value(QStringLiteral("result")).toMap()), error))
+                                            metaRecord(reply.value(QStringLiteral("result")).toMap()), error,
+                                            cls::archiveMetaSizeLimit))
                 emit classifierTestHistoryChanged();
             else
                 reply = refusal(QStringLiteral("Не удалось сохранить историю: %1").arg(error));

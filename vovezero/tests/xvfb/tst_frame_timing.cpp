@@ -11,10 +11,10 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSGRendererInterface>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -70,6 +70,10 @@ private slots:
         component.setData(animatedWindow, QUrl());
         window_.reset(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(window_, qPrintable(component.errorString()));
+        // Connected before the render thread exists, which then only reads it.
+        connect(
+            window_.get(), &QQuickWindow::frameSwapped, this, [this] { swaps_.fetch_add(1); },
+            Qt::DirectConnection);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         QVERIFY2(window_->rendererInterface()->graphicsApi() != QSGRendererInterface::Software,
@@ -92,8 +96,7 @@ private slots:
     {
         QVERIFY(window_);
         diagnostics_->flush();
-        QSignalSpy swapped(window_.get(), &QQuickWindow::frameSwapped);
-        QTRY_VERIFY_WITH_TIMEOUT(swapped.count() >= 10, 20000);
+        QVERIFY(waitForSwaps(10));
         diagnostics_->flush();
         QSet<QString> stages;
         const QList<QJsonObject> records = readReport(path_);
@@ -112,8 +115,7 @@ private slots:
     void destroyed_window_drained()
     {
         QVERIFY(window_);
-        QSignalSpy swapped(window_.get(), &QQuickWindow::frameSwapped);
-        QTRY_VERIFY_WITH_TIMEOUT(swapped.count() >= 3, 20000);
+        QVERIFY(waitForSwaps(3));
         window_.reset();
         diagnostics_->record(QStringLiteral("after"), 1);
         diagnostics_->flush();
@@ -142,6 +144,16 @@ private slots:
     }
 
 private:
+    // Waits for `count` more swaps of the window.
+    bool waitForSwaps(int count)
+    {
+        const int target = swaps_.load() + count;
+        return QTest::qWaitFor([this, target] { return swaps_.load() >= target; }, 20000);
+    }
+
+    // Swaps of the window; the threaded loop counts in its render thread,
+    // which touches nothing else of the test.
+    std::atomic<int> swaps_{0};
     QTemporaryDir dir_;
     QString path_;
     QQmlEngine engine_;

@@ -149,7 +149,8 @@ private:
     void clearEngine();
     // Creates the engine of a new run and connects its notifications.
     void createEngine(RunKind kind);
-    // Watches the end of the playback thread of the opened recording.
+    // Watches the opened recording's playback: one complete pass, and the end
+    // of its thread.
     void watchPlayback();
     // Evaluates the program with the range suffix.
     bool evaluate(const QString& program);
@@ -167,6 +168,8 @@ private:
     void finish(quint64 run);
     void onProgress(quint64 run, RunKind kind, double value);
     void onError(quint64 run, RunKind kind, const QJSValue& error);
+    // One pass of the recording was played while the clock still ran.
+    void onPassPlayed(quint64 run);
     void onPlaybackEnded(quint64 run);
     // Reads and checks scripts/<name>; the program, or a refusal in error.
     bool readScript(const QString& name, QString& program, QString& error) const;

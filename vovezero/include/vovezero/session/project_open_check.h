@@ -37,6 +37,11 @@ struct ProjectOpenCheck
     bool unchanged() const;
 };
 
+// How long the read-only probe of the database waits for a lock, in
+// milliseconds: far below the project store's own busy timeout, so that a
+// database held by another program fails the check at once.
+inline constexpr int projectOpenCheckBusyTimeoutMs = 100;
+
 // path: the project file as the user gave it. cancel may be null (never
 // cancelled). Every failure is a value in the result; nothing is thrown.
 ProjectOpenCheck checkProjectOpen(const QString& path, const std::shared_ptr<std::atomic<bool>>& cancel);

@@ -34,6 +34,7 @@
 // always emits errorChanged() and returns false. The session never saves the
 // project on its own, also not when it is destroyed.
 
+#include "vovezero/classifier/result_archive.h"
 #include "vovezero/recorder/live_trend_database.h"
 #include "vovezero/session/project_open_check.h"
 #include "vovezero/startup/vovezero_settings.h"
@@ -582,11 +583,13 @@ public:
 
     // Test seams: afterSnapshotCopy runs on the GUI thread between the copy of
     // the test file and the second look at it; afterArchiveWritten on the
-    // worker right after the data file was written.
+    // worker right after the data file was written; archiveDataLimit is the
+    // largest data file the test writes.
     struct ClassifierTestHooks
     {
         std::function<void()> afterSnapshotCopy;
         std::function<void()> afterArchiveWritten;
+        qint64 archiveDataLimit = vovezero::classifier::archiveDataSizeLimit;
     };
     void setClassifierTestHooks(const ClassifierTestHooks& hooks) { m_classifierTestHooks = hooks; }
 

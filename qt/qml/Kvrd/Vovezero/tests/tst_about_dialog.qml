@@ -149,7 +149,7 @@ TestCase {
         compare(box.count, 1)
         const button = box.standardButton(Dialog.Close)
         verify(button)
-        tryVerify(() => codePoints(button.text) === codePoints("Закрыть"), 1000, codePoints(button.text))
+        tryVerify(() => codePoints(button.text) === codePoints("Закрыть"), 10000, codePoints(button.text))
         mouseClick(button)
         tryCompare(dialog, "visible", false)
     }

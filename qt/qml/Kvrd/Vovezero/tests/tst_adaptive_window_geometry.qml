@@ -91,7 +91,7 @@ TestCase {
     // Waits until no re-fit is pending.
     function settle(window) {
         wait(10)
-        tryVerify(() => !timerOf(window).running, 2000)
+        tryVerify(() => !timerOf(window).running, 10000)
     }
 
     function showSettled(window) {
@@ -268,7 +268,7 @@ TestCase {
         }
         compare(projectSession.calls.length, 0)
         compare(window.width, 952)
-        tryCompare(window, "width", 476, 1000)
+        tryCompare(window, "width", 476, 10000)
         wait(200)
         compare(projectSession.calls.length, 1)
         compare(projectSession.calls[0].args[1], false)

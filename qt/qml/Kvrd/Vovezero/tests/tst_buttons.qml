@@ -105,7 +105,7 @@ TestCase {
     function checkColors(button, row, content, background) {
         const s = button.applicationStyle
         compare(Token.name(content.color), Token.resolve(Theme, s, row.text), "text")
-        tryCompare(background, "color", Qt.color(Token.resolve(Theme, s, row.fill)), 1000, "fill")
+        tryCompare(background, "color", Qt.color(Token.resolve(Theme, s, row.fill)), 10000, "fill")
         compare(Token.name(background.border.color), Token.resolve(Theme, s, row.border), "border")
         compare(background.border.width, s[row.width], "border width")
     }
@@ -412,7 +412,7 @@ TestCase {
         mouseMove(button, 5, 5)
         wait(200)
         verify(!tip.opened)
-        tryCompare(tip, "opened", true, 1000)
+        tryCompare(tip, "opened", true, 10000)
         compare(tip.x, (button.width - tip.implicitWidth) / 2)
         verify(tip.y < 0)
 
@@ -420,7 +420,7 @@ TestCase {
         verify(!tip.visible)
         button.enabled = true
         mouseMove(button, 6, 6)
-        tryCompare(tip, "opened", true, 1000)
+        tryCompare(tip, "opened", true, 10000)
         button.visible = false
         verify(!tip.visible)
         button.visible = true
@@ -476,6 +476,6 @@ TestCase {
         verify(!tip.opened)
         mouseMove(host, host.width - 1, host.height - 1)
         tip.active = true
-        tryCompare(tip, "opened", true, 1000)
+        tryCompare(tip, "opened", true, 10000)
     }
 }

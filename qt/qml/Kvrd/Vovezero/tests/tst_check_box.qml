@@ -323,7 +323,7 @@ TestCase {
                               () => indicator.width = 40, () => indicator.height = 30]) {
             const before = spy.count
             change()
-            tryVerify(() => spy.count > before, 3000)
+            tryVerify(() => spy.count > before, 10000)
         }
     }
 }

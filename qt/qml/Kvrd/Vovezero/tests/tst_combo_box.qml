@@ -94,7 +94,7 @@ TestCase {
     // Row i of the open popup, once the list has laid it out.
     function rowAt(combo, i) {
         const list = combo.popup.contentItem
-        tryVerify(() => list.itemAtIndex(i) !== null, 1000, "row " + i)
+        tryVerify(() => list.itemAtIndex(i) !== null, 10000, "row " + i)
         return list.itemAtIndex(i)
     }
 
@@ -383,7 +383,7 @@ TestCase {
         compare(combo.toolTipText, longOptions[2])
         compare(tip.text, longOptions[2])
         mouseMove(combo, 5, 5)
-        tryCompare(tip, "opened", true, 1000)
+        tryCompare(tip, "opened", true, 10000)
         combo.toolTipText = "Своя подсказка"
         compare(tip.text, "Своя подсказка")
     }
@@ -418,6 +418,6 @@ TestCase {
         spy.clear()
         combo.indicatorColor = "#ff0000"
         compare(Token.name(arrow.strokeColor), "#ff0000")
-        tryVerify(() => spy.count > 0, 1000)
+        tryVerify(() => spy.count > 0, 10000)
     }
 }

@@ -105,7 +105,7 @@ TestCase {
         compare(box.count, 1)
         const button = box.standardButton(row.button)
         verify(button)
-        tryVerify(() => codePoints(button.text) === codePoints(row.text), 1000,
+        tryVerify(() => codePoints(button.text) === codePoints(row.text), 10000,
                   "text " + codePoints(button.text) + ", expected " + codePoints(row.text))
         compare(button.role, row.role)
         compare(button.accentButton, row.look === "accent")

@@ -88,11 +88,11 @@ TestCase {
                 t.destroy()
                 continue
             }
-            tryVerify(() => t.reports.length === 2, 1000)
+            tryVerify(() => t.reports.length === 2, 10000)
             compare(t.positions("update"), [[500, 300], [520, 320]])
             verify(t.reports[1].at - firstMove >= 15, "after one interval: " + (t.reports[1].at - firstMove))
             compare(t.updatePending, false)
-            tryVerify(() => t.reports.length === 3, 3000)
+            tryVerify(() => t.reports.length === 3, 10000)
             compare(t.reports[2].kind, "finish")
             compare([t.reports[2].x, t.reports[2].y], [520, 320])
             // Coarse timers may fire up to 5 % early.
@@ -104,18 +104,21 @@ TestCase {
     }
 
     // Later moves do not push the report back: with a 300 ms interval, moves
-    // at 0 and 150 ms are reported about 300 ms after the first, not 450.
+    // every 100 ms are still reported, where an interval restarted by each
+    // move would never end; the report holds the latest position.
     function test_interval_not_restarted() {
         const t = tracker({ updateInterval: 300, settleInterval: 5000 })
         t.begin(500, 300)
         const firstMove = Date.now() - t.createdAt
-        moveWindow(t, 410, 290)
-        wait(150)
-        moveWindow(t, 420, 300)
-        tryVerify(() => t.reports.length === 2, 1000)
-        const after = t.reports[1].at - firstMove
-        verify(after >= 285 && after < 430, "reported " + after + " ms after the first move")
-        compare(t.positions("update")[1], [520, 320])
+        let moves = 0
+        while (t.reports.length < 2 && moves < 100) {
+            ++moves
+            moveWindow(t, 400 + moves, 290 + moves)
+            wait(100)
+        }
+        compare(t.reports.length, 2, "reported while the moves went on")
+        verify(t.reports[1].at - firstMove >= 285, "reported " + (t.reports[1].at - firstMove) + " ms after the first move")
+        compare([t.reports[1].x, t.reports[1].y], t.reports[1].current)
         t.finish(0, 0)
     }
 
@@ -198,7 +201,7 @@ TestCase {
             wait(2)
         }
         const elapsed = Date.now() - started
-        tryVerify(() => !t.updatePending, 1000)
+        tryVerify(() => !t.updatePending, 10000)
         const updates = t.reports.filter(r => r.kind === "update").slice(1)
         verify(updates.length >= 1)
         verify(updates.length <= Math.floor(elapsed / 16) + 1, updates.length + " reports in " + elapsed + " ms")

@@ -60,18 +60,17 @@ TestCase {
         verify(IdUtils.sessionSeed > Date.now() - 600000)
     }
 
+    // However many of the calls share a millisecond (most, on a machine of
+    // any speed), every identifier differs.
     function test_calls_in_one_millisecond_differ() {
         var seen = Object.create(null)
         var first = IdUtils.sequence
-        var started = Date.now()
         for (var i = 0; i < 1000; ++i) {
             var id = IdUtils.createUuid("band")
             verify(!(id in seen), "repeated " + id)
             seen[id] = true
         }
         compare(IdUtils.sequence, (first + 1000) >>> 0)
-        // Most of the calls shared their millisecond with another one.
-        verify(Date.now() - started < 1000)
     }
 
     function test_sequence_wraps_at_two_to_the_32() {

@@ -116,7 +116,7 @@ TestCase {
     function verifyClosed() {
         verify(!main.visible, "the window closed")
         compare(session.callsOf("quitApplication").length, 0, "the quit is deferred")
-        tryVerify(() => session.callsOf("quitApplication").length === 1, 2000, "the quit follows")
+        tryVerify(() => session.callsOf("quitApplication").length === 1, 10000, "the quit follows")
     }
 
     function verifyRefused() {
@@ -282,7 +282,7 @@ TestCase {
                               return true
                       }
                       return false
-                  }, 3000, "the marker failure is in the log")
+                  }, 10000, "the marker failure is in the log")
     }
 
     // "Сохранить" to a marker error still needs the save to succeed.

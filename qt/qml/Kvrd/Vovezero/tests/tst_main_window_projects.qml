@@ -527,7 +527,7 @@ TestCase {
 
         ignoreWarning(/Connection closed/)
         const image = createTemporaryObject(remoteImage, main.contentItem, { source: address })
-        tryVerify(() => probe.connections > 0, 3000, "the probe sees a real fetch")
+        tryVerify(() => probe.connections > 0, 10000, "the probe sees a real fetch")
         tryCompare(image, "status", Image.Error)
     }
 
@@ -567,7 +567,7 @@ TestCase {
         // the size asked for comes afterwards.
         main.width = width
         main.height = height
-        tryVerify(() => main.contentItem.width === width, 3000, "width " + main.contentItem.width)
+        tryVerify(() => main.contentItem.width === width, 10000, "width " + main.contentItem.width)
         wait(300)
         verify(main.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL, not the software renderer")

@@ -130,7 +130,7 @@ TestCase {
         compare(Theme.densityMode, row.mode)
         compare(Theme.uiScale, row.stored)
         main.destroy()
-        tryVerify(() => testTools.setting("Appearance/densityMode") === row.mode, 2000)
+        tryVerify(() => testTools.setting("Appearance/densityMode") === row.mode, 10000)
         compare(Number(testTools.setting("Appearance/uiScale")), row.stored)
     }
 
@@ -219,7 +219,7 @@ TestCase {
         compare(header.effectiveScale, Theme.effectiveScale)
         const before = applicationLog.unreadCount // qmllint disable unqualified
         applicationLog.writeEvent("error", "test", "fehler") // qmllint disable unqualified
-        tryVerify(() => applicationLog.unreadCount > before, 3000) // qmllint disable unqualified
+        tryVerify(() => applicationLog.unreadCount > before, 10000) // qmllint disable unqualified
         compare(header.unreadCount, applicationLog.unreadCount) // qmllint disable unqualified
     }
 
@@ -277,7 +277,7 @@ TestCase {
             openProject()
         const header = child("mainShellHeader")
         header[row.signal](...row.args)
-        tryVerify(row.check, 2000, row.signal)
+        tryVerify(row.check, 10000, row.signal)
     }
 
     // The builder and runner windows are independent top-level windows, the

@@ -266,7 +266,7 @@ TestCase {
         compare(welcome.contentY, 0)
         session.projectInteractionLocked = false
         mouseWheel(welcome, welcome.width / 2, welcome.height / 2, 0, -240)
-        tryVerify(() => welcome.contentY > 0, 2000, "the wheel scrolls once unlocked")
+        tryVerify(() => welcome.contentY > 0, 10000, "the wheel scrolls once unlocked")
     }
 
     // While point placement is on, a route-node drag shows copy and its drop

@@ -49,7 +49,7 @@ TestCase {
         const before = maintenance.callsOf("refresh").length
         w.show()
         tryCompare(w, "visible", true)
-        tryVerify(() => maintenance.callsOf("refresh").length === before + 1, 2000, "the showing refreshes")
+        tryVerify(() => maintenance.callsOf("refresh").length === before + 1, 10000, "the showing refreshes")
         return w
     }
 

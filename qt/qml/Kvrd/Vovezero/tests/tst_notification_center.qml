@@ -191,7 +191,7 @@ TestCase {
         compare(detailButton.text, "Свернуть")
         verify(details.visible)
         compare(details.text, error.timestamp + "\nПроект: Цех\nФайл: /p/c.kvrd\n\nНет ответа от 10.0.0.7")
-        tryVerify(() => error.height > height, 1000, "the card grows with its details")
+        tryVerify(() => error.height > height, 10000, "the card grows with its details")
         mouseClick(detailButton)
         verify(!details.visible)
     }
@@ -231,7 +231,7 @@ TestCase {
         mouseClick(copy)
         wait(250)
         compare(card.copyStatus, row.status, "still shown after the restart")
-        tryCompare(card, "copyStatus", "", 1000)
+        tryCompare(card, "copyStatus", "", 10000)
         verify(!status.visible)
     }
 

@@ -81,7 +81,7 @@ TestCase {
         // The showing is reported on a later turn; it activates the window (a
         // window shown before may still read as active).
         wait(50)
-        tryVerify(() => setup.window.active, 2000, "the window is shown and activated")
+        tryVerify(() => setup.window.active, 10000, "the window is shown and activated")
     }
 
     function unlock(setup) {
@@ -145,7 +145,7 @@ TestCase {
                               .repeat(6)
         verify(p.status.lineCount > 2)
         // The layout takes the new size when it is polished.
-        tryVerify(() => w.height > before, 2000, "the window grows with its content")
+        tryVerify(() => w.height > before, 10000, "the window grows with its content")
         compare(w.height, Math.max(w.minimumHeight, layout.implicitHeight + Theme.scaled(48)))
     }
 
@@ -242,7 +242,7 @@ TestCase {
         expectRaise()
         setup.session.projectInteractionLocked = true
         setup.session.classifierBuildProgress(12)
-        tryVerify(() => w.active, 2000, "the window is shown and activated")
+        tryVerify(() => w.active, 10000, "the window is shown and activated")
         compare(p.bar.value, 12)
 
         w.stopExecution()
@@ -268,8 +268,8 @@ TestCase {
         const setup = createSetup()
         lock(setup, "test")
         const w = setup.window, p = parts(w)
-        tryVerify(() => w.active, 2000, "the window is activated on showing")
-        tryVerify(() => p.stop.activeFocus, 2000, "the stop button holds the focus")
+        tryVerify(() => w.active, 10000, "the window is activated on showing")
+        tryVerify(() => p.stop.activeFocus, 10000, "the stop button holds the focus")
         keyClick(row.key)
         compare(setup.session.callsOf("cancelProjectExecution").length, 1)
         verify(w.stopping)

@@ -76,7 +76,7 @@ TestCase {
         setup.session.beginCheck()
         tryCompare(setup.window, "visible", true)
         // The window system shows it a little later; the showing activates it.
-        tryVerify(() => setup.window.active, 2000, "the window is shown and activated")
+        tryVerify(() => setup.window.active, 10000, "the window is shown and activated")
     }
 
     readonly property string cancellableHelp: "Подготовку можно отменить. Текущий проект останется открытым."

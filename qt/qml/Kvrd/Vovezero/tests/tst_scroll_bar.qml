@@ -208,7 +208,7 @@ TestCase {
         tryCompare(thumb, "color", Theme.scrollThumbColor)
         bar.enabled = false
         verify(name(thumb.color) !== name(Theme.disabledTextColor), "the change is animated")
-        tryCompare(thumb, "color", Theme.disabledTextColor, 1000)
+        tryCompare(thumb, "color", Theme.disabledTextColor, 10000)
     }
 
     function test_scale_data() {

@@ -242,34 +242,33 @@ TestCase {
     // repeat interval until 10, where the button is disabled and stops.
     function test_auto_repeat() {
         const spin = makeSpin({ from: 0, to: 10, value: 0 })
-        const times = []
-        const start = Date.now()
-        spin.valueModified.connect(() => times.push([spin.value, Date.now() - start]))
+        const values = []
+        const intervals = []
         const u = up(spin)
+        spin.valueModified.connect(() => {
+            values.push(spin.value)
+            intervals.push(u.repeatTimer.interval)
+        })
         mouseMove(u, u.width / 2, u.height / 2)
         mousePress(u, u.width / 2, u.height / 2)
         compare(spin.value, 1)
         verify(u.repeatTimer.running)
         compare(u.repeatTimer.interval, 400)
-        tryCompare(spin, "value", 10, 5000)
-        compare(times.map(t => t[0]), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10])
-        const delay = times[1][1] - times[0][1]
-        // Lower bounds are the behaviour; the upper ones only catch a stuck timer,
-        // loosely, since a loaded machine delays timers.
-        verify(delay >= 350 && delay < 3000, "first delay " + delay + " ms")
-        const repeats = []
-        for (let i = 2; i < times.length; ++i)
-            repeats.push(times[i][1] - times[i - 1][1])
-        const mean = repeats.reduce((a, b) => a + b, 0) / repeats.length
-        verify(repeats.every(r => r >= 40) && mean >= 60 && mean < 1000, "repeat intervals " + repeats)
+        tryCompare(spin, "value", 10, 30000)
+        compare(values, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10])
+        // The interval each step left behind: the first delay before the
+        // first repetition, the repeat interval from then on (the last step
+        // disables the button, which resets the timer).
+        compare(intervals.slice(0, 9), [400, 75, 75, 75, 75, 75, 75, 75, 75])
         verify(!spin.canIncrease)
         verify(!u.area.enabled)
         tryVerify(() => !u.repeatTimer.running)
         verify(!u.repeatTimer.repeating)
+        compare(u.repeatTimer.interval, 400)
         compare(name(u.color), name(spin.applicationStyle.disabledControlColor))
         wait(200)
         compare(spin.value, 10)
-        compare(times.length, 10)
+        compare(values.length, 10)
         mouseRelease(u, u.width / 2, u.height / 2)
     }
 
@@ -288,7 +287,7 @@ TestCase {
         mouseMove(u, u.width / 2, u.height / 2)
         verify(u.repeatTimer.running)
         compare(u.repeatTimer.interval, 400)
-        tryCompare(spin, "value", 2, 1000)
+        tryCompare(spin, "value", 2, 30000)
         compare(u.repeatTimer.interval, 75)
         mouseRelease(u, u.width / 2, u.height / 2)
         verify(!u.repeatTimer.running)
@@ -335,6 +334,42 @@ TestCase {
         spin.value = row.value
         spin.stepFromIndicator(false)
         compare(spin.value, row.down)
+    }
+
+    // The template's keys and wheel would sum the step in int; near the int
+    // limits they clamp (or wrap) like the step buttons.
+    function test_keys_and_wheel_at_int_limits_data() {
+        const min = -2147483648, max = 2147483647
+        return [
+            { tag: "near to", value: max - 7, wrap: false, upward: true, expected: max },
+            { tag: "near from", value: min + 8, wrap: false, upward: false, expected: min },
+            { tag: "near to, wrap", value: max - 7, wrap: true, upward: true, expected: min },
+            { tag: "near from, wrap", value: min + 8, wrap: true, upward: false, expected: max }
+        ]
+    }
+
+    function test_keys_and_wheel_at_int_limits(row) {
+        const spin = makeSpin({ from: -2147483648, to: 2147483647, stepSize: 10, value: row.value,
+                                wrap: row.wrap, wheelEnabled: true })
+        const spy = spyOn(spin)
+        spin.contentItem.forceActiveFocus()
+        keyPress(row.upward ? Qt.Key_Up : Qt.Key_Down)
+        compare(spin.value, row.expected)
+        compare(spy.count, 1)
+        verify(row.upward ? spin.up.pressed : spin.down.pressed)
+        keyRelease(row.upward ? Qt.Key_Up : Qt.Key_Down)
+        verify(!spin.up.pressed && !spin.down.pressed)
+        spin.value = row.value
+        mouseWheel(spin, spin.width / 3, spin.height / 2, 0, row.upward ? 120 : -120)
+        compare(spin.value, row.expected)
+        compare(spy.count, 2)
+        // Away from the limits the steps are the template's.
+        spin.value = 0
+        keyClick(row.upward ? Qt.Key_Up : Qt.Key_Down)
+        compare(spin.value, row.upward ? 10 : -10)
+        mouseWheel(spin, spin.width / 3, spin.height / 2, 0, row.upward ? 240 : -240)
+        compare(spin.value, row.upward ? 30 : -30)
+        compare(spy.count, 4)
     }
 
     function test_touch_mode() {

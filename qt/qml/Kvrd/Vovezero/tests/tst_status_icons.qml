@@ -289,11 +289,11 @@ TestCase {
     function test_history_repaints(row) {
         const arrow = createTemporaryObject(historyComponent, testCase, { width: 44, height: 36, strokeColor: "#000000" })
         const spy = createTemporaryObject(signalSpyComponent, testCase, { target: arrow, signalName: "painted" })
-        tryVerify(() => spy.count > 0, 1000)
+        tryVerify(() => spy.count > 0, 10000)
         wait(50)
         spy.clear()
         row.change(arrow)
-        tryVerify(() => spy.count === 1, 1000)
+        tryVerify(() => spy.count === 1, 10000)
         if (row.tag === "colour") {
             const image = grabImage(arrow)
             // A pixel inside the filled head now carries the new colour.

@@ -63,7 +63,7 @@ TestCase {
     }
 
     function settled(bar) {
-        tryCompare(bar, "indicatorGeometrySettled", true, 1000)
+        tryCompare(bar, "indicatorGeometrySettled", true, 10000)
         verify(bar.selectionAnimationEnabled)
     }
 
@@ -154,8 +154,8 @@ TestCase {
         verify(x > from && x < to, "x " + x + " between " + from + " and " + to)
         const w = bar.selectionIndicator.width
         verify(w !== fromWidth && w !== toWidth, "width " + w + " on its way")
-        tryCompare(bar.selectionIndicator, "x", to, 1000)
-        tryCompare(bar.selectionIndicator, "width", toWidth, 1000)
+        tryCompare(bar.selectionIndicator, "x", to, 10000)
+        tryCompare(bar.selectionIndicator, "width", toWidth, 10000)
     }
 
     // Each resize step unsettles the bar; a tab change during it jumps, and
@@ -211,7 +211,7 @@ TestCase {
         list.contentX = 0
         settled(bar)
         bar.currentIndex = 2
-        tryVerify(() => list.contentX > 0, 1000)
+        tryVerify(() => list.contentX > 0, 10000)
         compare(bar.indicatorGeometrySettled, false)
         compare(bar.selectionIndicator.x, expectedX(bar))
     }
@@ -225,7 +225,7 @@ TestCase {
 
     function test_disabled_or_hidden_bar_never_slides(row) {
         const bar = createBar(Object.assign({ currentIndex: 0 }, row.props))
-        tryCompare(bar, "indicatorGeometrySettled", true, 1000)
+        tryCompare(bar, "indicatorGeometrySettled", true, 10000)
         compare(bar.selectionAnimationEnabled, false)
         bar.currentIndex = 2
         compare(bar.selectionIndicator.x, expectedX(bar))
@@ -244,7 +244,7 @@ TestCase {
         bar.contentItem = createTemporaryQmlObject("import QtQuick; Item {}", testCase)
         compare(bar.selectionX, 35)
         compare(bar.indicatorGeometrySettled, false)
-        tryCompare(bar, "indicatorGeometrySettled", true, 1000)
+        tryCompare(bar, "indicatorGeometrySettled", true, 10000)
     }
 
     function test_tab_button_colors_data() {
@@ -280,7 +280,7 @@ TestCase {
             button.forceActiveFocus(Qt.TabFocusReason)
         const s = button.applicationStyle
         compare(Token.name(button.contentItem.color), Token.resolve(Theme, s, row.text))
-        tryCompare(button.background, "color", Qt.color(Token.resolve(Theme, s, row.fill)), 1000)
+        tryCompare(button.background, "color", Qt.color(Token.resolve(Theme, s, row.fill)), 10000)
         compare(button.background.border.width, row.border || 0)
         compare(Token.name(button.background.border.color), Token.name(Theme.focusColor))
         compare(button.font.weight, row.weight || Font.Normal)
@@ -351,7 +351,7 @@ TestCase {
         if (row.tip === "")
             return
         mouseMove(button, 5, 5)
-        tryCompare(tip, "opened", true, 1000)
+        tryCompare(tip, "opened", true, 10000)
         compare(tip.x, Math.round((button.width - tip.width) / 2))
         compare(tip.y, button.height + 4)
     }

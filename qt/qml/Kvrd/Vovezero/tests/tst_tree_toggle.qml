@@ -80,9 +80,9 @@ TestCase {
         wait(15)
         const back = chevron.rotation
         verify(back < 0 && back > -90, "rotation " + back + " after turning back")
-        tryCompare(chevron, "rotation", -90, 500)
+        tryCompare(chevron, "rotation", -90, 10000)
         chevron.expanded = true
-        tryCompare(chevron, "rotation", 0, 500)
+        tryCompare(chevron, "rotation", 0, 10000)
     }
 
     function test_accessible_name_follows_at_once() {

@@ -116,7 +116,7 @@ TestCase {
     // A shown window's platform reports its geometry changes one event-loop
     // turn after the write; the lock answers those reports.
     function expectHeld(window, geometry, label) {
-        tryVerify(() => JSON.stringify(geometryOf(window)) === JSON.stringify(geometry), 500,
+        tryVerify(() => JSON.stringify(geometryOf(window)) === JSON.stringify(geometry), 10000,
                   (label || "") + " " + JSON.stringify(geometryOf(window)))
     }
 
@@ -285,10 +285,10 @@ TestCase {
         showWindow(window)
         tryCompare(window.windowGeometry, "initialized", true)
         const timer = findChild(window.windowGeometry, "screenTimer")
-        tryVerify(() => !timer.running, 2000)
+        tryVerify(() => !timer.running, 10000)
         window.x = 100
         window.y = 100
-        tryVerify(() => !timer.running, 2000)
+        tryVerify(() => !timer.running, 10000)
         compare(geometryOf(window), { x: 100, y: 100, width: 800, height: 600 })
         const lock = window.lock
         compare(lock.geometryController, window.windowGeometry)

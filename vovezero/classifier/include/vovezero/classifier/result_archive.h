@@ -40,7 +40,10 @@ QJsonValue classifierArchiveValue(const QVariant& value);
 // Writes the object as compact JSON through an atomic save file (no
 // direct-write fallback): the target is replaced only by a complete file and
 // keeps its earlier content, or stays absent, on failure. False with the
-// file's error text in `error`.
-bool writeClassifierArchive(const QString& path, const QJsonObject& object, QString& error);
+// file's error text in `error`. A document longer than limitBytes, which its
+// reader would refuse, is not written at all (the meta file passes
+// archiveMetaSizeLimit).
+bool writeClassifierArchive(const QString& path, const QJsonObject& object, QString& error,
+                            qint64 limitBytes = archiveDataSizeLimit);
 
 } // namespace vovezero::classifier

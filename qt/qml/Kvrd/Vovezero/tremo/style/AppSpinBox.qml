@@ -50,22 +50,38 @@ T.SpinBox {
             return
         forceActiveFocus(Qt.MouseFocusReason)
         const before = value
-        const step = (from > to ? -stepSize : stepSize) * (upward ? 1 : -1)
+        const step = helper.effectiveStep() * (upward ? 1 : -1)
         if (value + step >= -2147483648 && value + step <= 2147483647) {
             if (upward)
                 increase()
             else
                 decrease()
         } else {
-            // The template's int sum would overflow here; bound or wrap as it
-            // does, in doubles.
-            const low = Math.min(from, to)
-            const high = Math.max(from, to)
-            const next = value + step
-            value = next < low ? (wrap ? high : low) : next > high ? (wrap ? low : high) : next
+            value = helper.boundedValue(value + step)
         }
         if (value !== before)
             valueModified()
+    }
+
+    // The template's Up and Down keys and its wheel sum the step in int, which
+    // overflows near the int limits; they step here instead, bounded or
+    // wrapped in doubles as the template does, and report valueModified().
+    Keys.onUpPressed: event => {
+        event.accepted = helper.keyStep(up, upIndicator, 1)
+    }
+    Keys.onDownPressed: event => {
+        event.accepted = helper.keyStep(down, downIndicator, -1)
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 2
+        acceptedButtons: Qt.NoButton
+        enabled: control.wheelEnabled
+        onWheel: wheel => {
+            const angle = wheel.angleDelta.y !== 0 ? wheel.angleDelta.y : wheel.angleDelta.x
+            helper.stepBy(Math.round(helper.effectiveStep() * angle / 120))
+            wheel.accepted = true
+        }
     }
 
     // The template also commits on focus loss and on Enter, clamping whatever
@@ -95,6 +111,40 @@ T.SpinBox {
     // Helpers kept off the spin box's interface.
     QtObject {
         id: helper
+
+        // The step toward `to`.
+        function effectiveStep() {
+            return control.from > control.to ? -control.stepSize : control.stepSize
+        }
+
+        // The template's bounding of a stepped value: clamped to the range,
+        // or past one end to the other with wrap.
+        function boundedValue(next) {
+            const low = Math.min(control.from, control.to)
+            const high = Math.max(control.from, control.to)
+            if (next < low)
+                return control.wrap ? high : low
+            if (next > high)
+                return control.wrap ? low : high
+            return next
+        }
+
+        function stepBy(steps) {
+            const before = control.value
+            control.value = boundedValue(control.value + steps)
+            if (control.value !== before)
+                control.valueModified()
+        }
+
+        // A key step while the key's indicator is enabled, with the button
+        // shown pressed until the key is released, as the template does.
+        function keyStep(button, indicator, direction) {
+            if (!indicator.enabled)
+                return false
+            button.pressed = true
+            stepBy(effectiveStep() * direction)
+            return true
+        }
 
         // The text of a content item; undefined for none or for one without text.
         function textOf(item) {
