@@ -552,37 +552,37 @@ void ProjectSession::onProjectAboutToChange()
 
 QVariantMap ProjectSession::recordMetadata(const QVariantMap& reference)
 {
-    return PointRecords(*this).metadata(reference);
+    return PointRecords(*this, m_editor, m_recorder).metadata(reference);
 }
 
 QVariantMap ProjectSession::updateRecordMetadata(const QVariantMap& reference, const QVariantMap& values)
 {
-    return PointRecords(*this).update(reference, values);
+    return PointRecords(*this, m_editor, m_recorder).update(reference, values);
 }
 
 QVariantMap ProjectSession::refreshRecordMetadata(const QVariantMap& reference)
 {
-    return PointRecords(*this).reread(reference);
+    return PointRecords(*this, m_editor, m_recorder).reread(reference);
 }
 
 QVariantMap ProjectSession::refreshPointRecords(const QString& pointUuid)
 {
-    return PointRecords(*this).rescan(pointUuid);
+    return PointRecords(*this, m_editor, m_recorder).rescan(pointUuid);
 }
 
 QVariantMap ProjectSession::deleteRecord(const QVariantMap& reference)
 {
-    return PointRecords(*this).remove(reference);
+    return PointRecords(*this, m_editor, m_recorder).remove(reference);
 }
 
 QVariantMap ProjectSession::deletePointRecords(const QString& pointUuid)
 {
-    return PointRecords(*this).removeAll(pointUuid);
+    return PointRecords(*this, m_editor, m_recorder).removeAll(pointUuid);
 }
 
 bool ProjectSession::showRecordDirectory(const QVariantMap& reference)
 {
-    return PointRecords(*this).showDirectory(reference);
+    return PointRecords(*this, m_editor, m_recorder).showDirectory(reference);
 }
 
 QVariantMap ProjectSession::inspectRecordFile(const QUrl& file)
@@ -593,13 +593,14 @@ QVariantMap ProjectSession::inspectRecordFile(const QUrl& file)
 QVariantMap ProjectSession::importRecordFiles(const QString& pointUuid, const QVariantList& files,
                                               bool copyIntoProject, const QVariantMap& values)
 {
-    return RecordImport(*this).importFiles(pointUuid, files, copyIntoProject, values);
+    return RecordImport(*this, m_editor, m_recorder).importFiles(pointUuid, files, copyIntoProject, values);
 }
 
 QVariantMap ProjectSession::importRecordFolder(const QString& pointUuid, const QUrl& folder,
                                                bool copyIntoProject, bool recursive)
 {
-    return RecordImport(*this).importFolder(pointUuid, folder, copyIntoProject, recursive);
+    return RecordImport(*this, m_editor, m_recorder)
+        .importFolder(pointUuid, folder, copyIntoProject, recursive);
 }
 
 void ProjectSession::announceRecordChange(const QString& pointUuid)
@@ -610,6 +611,11 @@ void ProjectSession::announceRecordChange(const QString& pointUuid)
     }
     emit recordCollectionChanged(pointUuid);
     emit projectChanged();
+}
+
+void ProjectSession::notifyRecordCollectionChanged(const QString& pointUuid)
+{
+    emit recordCollectionChanged(pointUuid);
 }
 
 // Session stores and project sidecars.

@@ -35,6 +35,7 @@
 // project on its own, also not when it is destroyed.
 
 #include "vovezero/recorder/live_trend_database.h"
+#include "vovezero/session/project_host.h"
 #include "vovezero/session/project_open_check.h"
 #include "vovezero/startup/vovezero_settings.h"
 
@@ -70,7 +71,7 @@ namespace kvrd::data {
 class project;
 }
 
-class ProjectSession : public QObject
+class ProjectSession : public QObject, public ProjectHost
 {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY projectChanged)
@@ -110,7 +111,7 @@ public:
     ClassifierCapture* classifierCapture() const { return m_capture; }
 
     // The open project, borrowed; null when none.
-    kvrd::data::project* project() const { return m_project.get(); }
+    kvrd::data::project* project() const override { return m_project.get(); }
 
     bool loaded() const { return m_project != nullptr; }
     QString filePath() const { return m_filePath; }
@@ -265,7 +266,8 @@ public:
                                                bool copyIntoProject, bool recursive = false);
     // After recordings of a point changed: the unsaved-changes flag, then
     // recordCollectionChanged (UUID without braces) and projectChanged.
-    void announceRecordChange(const QString& pointUuid);
+    void announceRecordChange(const QString& pointUuid) override;
+    void notifyRecordCollectionChanged(const QString& pointUuid) override;
 
 signals:
     void recordCollectionChanged(const QString& pointUuid);
