@@ -95,7 +95,7 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
 {
     m_bridge = new KvrdBridge(this);
     m_runner = new DiagnosticRunner(this);
-    m_recorder = new RecorderController(this);
+    m_recorder = new RecorderController(this, m_runner, this);
     // The project interaction lock sees every event of the process.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -111,6 +111,7 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
     m_bridge->setTaskQueue(m_tasks);
     m_maintenance = new ProjectMaintenance(this);
     m_editor = new ProjectEditor(this);
+    m_recorder->setEditor(m_editor);
     m_capture = new ClassifierCapture(this);
 
     connect(m_recorder, &RecorderController::liveChanged, this,

@@ -116,7 +116,7 @@ public:
     bool loaded() const { return m_project != nullptr; }
     QString filePath() const { return m_filePath; }
     bool dirty() const { return m_dirty; }
-    QString errorMessage() const { return m_errorMessage; }
+    QString errorMessage() const override { return m_errorMessage; }
     bool opening() const { return m_opening; }
     bool openingCancellable() const { return m_opening && m_openingCancellable; }
     QString openingMessage() const { return m_openingMessage; }
@@ -136,7 +136,7 @@ public:
     bool fail(const QString& text);
     void clearError();
     // The unsaved-changes convention for every controller that edits the project.
-    void markProjectChanged();
+    void markProjectChanged() override;
 
     // Opening.
     Q_INVOKABLE bool requestOpenPath(const QString& path);
@@ -159,7 +159,7 @@ public:
 
     // Closing and saving.
     Q_INVOKABLE void closeProject();
-    Q_INVOKABLE bool saveProject();
+    Q_INVOKABLE bool saveProject() override;
     Q_INVOKABLE bool openProjectInNewWindow(const QUrl& url);
 
     // The recent list: the open project becomes the last opened project and
@@ -321,11 +321,11 @@ public:
                                         const QVariantMap& limits);
     Q_INVOKABLE bool setMnemonicMetricVisible(const QString& pointKey, const QString& metric, bool visible);
     void loadVovezeroSettings();
-    bool writeVovezeroSettings(const QVariantMap& document, QString* error);
+    bool writeVovezeroSettings(const QVariantMap& document, QString* error) override;
     bool writeTrafficLightRules(const QVariantMap& rules, bool fallbackEnabled, QString* error);
     QString vovezeroSettingsPath() const;
     // The whole document as last read or written; changed only through writeVovezeroSettings.
-    const QVariantMap& vovezeroSettings() const { return m_vovezero.document(); }
+    const QVariantMap& vovezeroSettings() const override { return m_vovezero.document(); }
 
     // The marker states of the open project (".markers.json"), flushed 750 ms
     // after the last change, on quit, before another open, on close, after a
