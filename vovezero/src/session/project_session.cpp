@@ -110,7 +110,7 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
     m_tasks = new BackgroundTasks(this);
     m_bridge->setTaskQueue(m_tasks);
     m_maintenance = new ProjectMaintenance(this);
-    m_editor = new ProjectEditor(this);
+    m_editor = new ProjectEditor(this, m_bridge, m_runner, m_recorder, m_tasks, m_maintenance, this);
     m_recorder->setEditor(m_editor);
     m_capture = new ClassifierCapture(this);
 
@@ -1450,5 +1450,10 @@ void ProjectSession::markDirty()
         m_dirty = true;
         emit dirtyChanged();
     }
+}
+
+void ProjectSession::notifyProjectChanged()
+{
+    emit projectChanged();
 }
 // --- end device exchange ---

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace kvrd::data {
 class project;
 }
@@ -19,10 +21,22 @@ class ProjectHost
 public:
     // The open project, borrowed; null when none.
     virtual kvrd::data::project* project() const = 0;
+    virtual bool loaded() const = 0;
+    virtual QString filePath() const = 0;
+    virtual bool opening() const = 0;
     virtual QString errorMessage() const = 0;
     virtual bool saveProject() = 0;
+    // Makes `next` the open project under `path` (ProjectSession::installProject).
+    virtual bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
+                                bool created = false) = 0;
+    // The open project becomes the last opened one and heads the recent list.
+    virtual void rememberCurrentProject() = 0;
     // Sets the unsaved-changes flag and announces the change.
     virtual void markProjectChanged() = 0;
+    // The flag alone, without projectChanged().
+    virtual void markDirty() = 0;
+    // projectChanged() alone.
+    virtual void notifyProjectChanged() = 0;
 
     // After recordings of a point changed: the unsaved-changes flag, then
     // recordCollectionChanged(pointUuid) and projectChanged().

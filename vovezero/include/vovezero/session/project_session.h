@@ -113,11 +113,11 @@ public:
     // The open project, borrowed; null when none.
     kvrd::data::project* project() const override { return m_project.get(); }
 
-    bool loaded() const { return m_project != nullptr; }
-    QString filePath() const { return m_filePath; }
+    bool loaded() const override { return m_project != nullptr; }
+    QString filePath() const override { return m_filePath; }
     bool dirty() const { return m_dirty; }
     QString errorMessage() const override { return m_errorMessage; }
-    bool opening() const { return m_opening; }
+    bool opening() const override { return m_opening; }
     bool openingCancellable() const { return m_opening && m_openingCancellable; }
     QString openingMessage() const { return m_openingMessage; }
 
@@ -154,7 +154,8 @@ public:
     // announced. The load stage and the editor's creation of a project share it;
     // a created project (`created`) stays dirty and out of the recent list
     // until its first save.
-    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path, bool created = false);
+    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
+                        bool created = false) override;
     void finishOpening(bool ok);
 
     // Closing and saving.
@@ -164,7 +165,7 @@ public:
 
     // The recent list: the open project becomes the last opened project and
     // the head of `recentProjects`; at start the last project is reopened.
-    void rememberCurrentProject();
+    void rememberCurrentProject() override;
     bool restoreLastProject();
 
     // Classifier jobs.
@@ -552,7 +553,8 @@ private:
 public:
     // Sets the unsaved-changes flag, emitting dirtyChanged() only when it was
     // clear; no projectChanged() (the device import emits it once at its end).
-    void markDirty();
+    void markDirty() override;
+    void notifyProjectChanged() override;
     // --- end device exchange ---
     // --- classifier CSV test and result archive ---
 public:
