@@ -109,9 +109,13 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
 
     m_tasks = new BackgroundTasks(this);
     m_bridge->setTaskQueue(m_tasks);
-    m_maintenance = new ProjectMaintenance(this);
+    m_maintenance = new ProjectMaintenance(this, m_bridge, m_runner, m_recorder, m_tasks, this);
+    connect(this, &ProjectSession::projectAboutToChange, m_maintenance,
+            &ProjectMaintenance::onProjectAboutToChange);
+    connect(this, &ProjectSession::projectChanged, m_maintenance, &ProjectMaintenance::updateHistory);
     m_editor = new ProjectEditor(this, m_bridge, m_runner, m_recorder, m_tasks, m_maintenance, this);
     m_recorder->setEditor(m_editor);
+    m_maintenance->setEditor(m_editor);
     m_capture = new ClassifierCapture(this);
 
     connect(m_recorder, &RecorderController::liveChanged, this,
@@ -617,6 +621,11 @@ void ProjectSession::announceRecordChange(const QString& pointUuid)
 void ProjectSession::notifyRecordCollectionChanged(const QString& pointUuid)
 {
     emit recordCollectionChanged(pointUuid);
+}
+
+void ProjectSession::notifyMemoryCachesCleared()
+{
+    emit memoryCachesCleared();
 }
 
 // Session stores and project sidecars.

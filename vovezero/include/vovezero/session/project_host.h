@@ -24,8 +24,15 @@ public:
     virtual bool loaded() const = 0;
     virtual QString filePath() const = 0;
     virtual bool opening() const = 0;
+    virtual bool dirty() const = 0;
+    // The classifier's model build and test, which lock the project.
+    virtual bool classifierBuildRunning() const = 0;
+    virtual bool classifierTestRunning() const = 0;
     virtual QString errorMessage() const = 0;
     virtual bool saveProject() = 0;
+    virtual void closeProject() = 0;
+    // The asynchronous open of a project file (ProjectSession::requestOpenPath).
+    virtual bool requestOpenPath(const QString& path) = 0;
     // Makes `next` the open project under `path` (ProjectSession::installProject).
     virtual bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
                                 bool created = false) = 0;
@@ -43,6 +50,8 @@ public:
     virtual void announceRecordChange(const QString& pointUuid) = 0;
     // recordCollectionChanged(pointUuid) alone.
     virtual void notifyRecordCollectionChanged(const QString& pointUuid) = 0;
+    // memoryCachesCleared().
+    virtual void notifyMemoryCachesCleared() = 0;
 
     // The whole ".vovezero.json" document as last read or written, and its write.
     virtual const QVariantMap& vovezeroSettings() const = 0;

@@ -7,7 +7,10 @@
 //
 // Children, created in this order with the session as parent: the result
 // bridge, the diagnostic runner, the recorder controller, the task pool, the
-// project maintenance, the project editor, the classifier capture.
+// project maintenance, the project editor, the classifier capture. The
+// recorder, the maintenance and the editor see the session only as their
+// ProjectHost and are handed the children made before them; the editor goes
+// to the recorder and the maintenance right after it is made.
 //
 // The open project belongs to the session alone. The bridge, the runner and
 // the recorder borrow it through setProject(); before it is replaced or
@@ -115,7 +118,7 @@ public:
 
     bool loaded() const override { return m_project != nullptr; }
     QString filePath() const override { return m_filePath; }
-    bool dirty() const { return m_dirty; }
+    bool dirty() const override { return m_dirty; }
     QString errorMessage() const override { return m_errorMessage; }
     bool opening() const override { return m_opening; }
     bool openingCancellable() const { return m_opening && m_openingCancellable; }
@@ -124,8 +127,8 @@ public:
     // A diagnostic run, a classifier build or a foreground classifier test.
     bool projectInteractionLocked() const;
 
-    bool classifierBuildRunning() const { return m_classifier.buildRunning; }
-    bool classifierTestRunning() const { return !m_classifier.testRequestId.isEmpty(); }
+    bool classifierBuildRunning() const override { return m_classifier.buildRunning; }
+    bool classifierTestRunning() const override { return !m_classifier.testRequestId.isEmpty(); }
     bool classifierTestInteractiveRunning() const
     {
         return classifierTestRunning() && !m_classifier.testBackground;
@@ -139,7 +142,7 @@ public:
     void markProjectChanged() override;
 
     // Opening.
-    Q_INVOKABLE bool requestOpenPath(const QString& path);
+    Q_INVOKABLE bool requestOpenPath(const QString& path) override;
     Q_INVOKABLE bool requestOpenProject(const QUrl& url);
     Q_INVOKABLE void cancelOpening();
     Q_INVOKABLE bool openProject(const QUrl& url);
@@ -159,7 +162,7 @@ public:
     void finishOpening(bool ok);
 
     // Closing and saving.
-    Q_INVOKABLE void closeProject();
+    Q_INVOKABLE void closeProject() override;
     Q_INVOKABLE bool saveProject() override;
     Q_INVOKABLE bool openProjectInNewWindow(const QUrl& url);
 
@@ -269,6 +272,7 @@ public:
     // recordCollectionChanged (UUID without braces) and projectChanged.
     void announceRecordChange(const QString& pointUuid) override;
     void notifyRecordCollectionChanged(const QString& pointUuid) override;
+    void notifyMemoryCachesCleared() override;
 
 signals:
     void recordCollectionChanged(const QString& pointUuid);
