@@ -6,7 +6,7 @@
 
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/pointModels/points_item.h>
@@ -100,13 +100,13 @@ QSet<QString> objectsHolding(kvrd::data::project& project, const QUuid& point)
 
 bool PointRecords::exchangeBusy() const
 {
-    return m_session.editor() && m_session.editor()->exchangeBusy();
+    return m_editor && m_editor->exchangeBusy();
 }
 
 void PointRecords::refreshRecorder()
 {
-    if (m_session.recorder())
-        m_session.recorder()->refresh();
+    if (m_recorder)
+        m_recorder->refresh();
 }
 
 QVariantMap PointRecords::metadata(const QVariantMap& reference) const
@@ -229,11 +229,11 @@ QVariantMap PointRecords::rescan(const QString& pointUuid)
 
     int recovered = 0;
     if (!candidates.isEmpty())
-        recovered = RecordImport(m_session)
+        recovered = RecordImport(m_session, m_editor, m_recorder)
                         .importFiles(pointUuid, candidates, true, {})
                         .value(QStringLiteral("count"), 0)
                         .toInt();
-    emit m_session.recordCollectionChanged(RecordMetadata::bare(point->uuid));
+    m_session.notifyRecordCollectionChanged(RecordMetadata::bare(point->uuid));
     return {{QStringLiteral("success"), true},
             {QStringLiteral("count"), model->rowCount()},
             {QStringLiteral("recovered"), recovered}};
@@ -301,7 +301,7 @@ QVariantMap PointRecords::removeAll(const QString& pointUuid)
     kvrd::data::project* project = m_session.project();
     if (!project)
         return failure(noProjectText);
-    if (m_session.recorder() && m_session.recorder()->recording())
+    if (m_recorder && m_recorder->recording())
         return failure(QStringLiteral("Перед удалением остановите запись."));
     points_item* point =
         RecordMetadata::pointForReference(project, {{QStringLiteral("pointUUID"), pointUuid}});

@@ -12,12 +12,18 @@
 
 #include <QVariantMap>
 
-class ProjectSession;
+class ProjectEditor;
+class ProjectHost;
+class RecorderController;
 
 class PointRecords
 {
 public:
-    explicit PointRecords(ProjectSession& session) : m_session(session) {}
+    // The editor and the recorder may be null.
+    PointRecords(ProjectHost& session, ProjectEditor* editor, RecorderController* recorder)
+        : m_session(session), m_editor(editor), m_recorder(recorder)
+    {
+    }
 
     QVariantMap metadata(const QVariantMap& reference) const;
     QVariantMap update(const QVariantMap& reference, const QVariantMap& values);
@@ -31,5 +37,7 @@ private:
     bool exchangeBusy() const;
     void refreshRecorder();
 
-    ProjectSession& m_session;
+    ProjectHost& m_session;
+    ProjectEditor* m_editor;
+    RecorderController* m_recorder;
 };

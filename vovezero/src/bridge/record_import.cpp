@@ -5,7 +5,7 @@
 
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>
@@ -84,12 +84,12 @@ QVariantMap RecordImport::inspect(const QUrl& url)
 QVariantMap RecordImport::importFiles(const QString& pointUuid, const QVariantList& files, bool copy,
                                       const QVariantMap& values)
 {
-    if (m_session.editor()->exchangeBusy())
+    if (m_editor->exchangeBusy())
         return failure(QStringLiteral("Сначала завершите или отмените получение данных."));
     kvrd::data::project* project = m_session.project();
     if (!project)
         return failure(QStringLiteral("Проект не открыт."));
-    if (m_session.recorder() && m_session.recorder()->recording())
+    if (m_recorder && m_recorder->recording())
         return failure(QStringLiteral("Перед импортом остановите запись."));
     auto* point = RecordMetadata::pointForReference(project, {{QStringLiteral("pointUUID"), pointUuid}});
     if (!point)
@@ -193,8 +193,8 @@ QVariantMap RecordImport::importFiles(const QString& pointUuid, const QVariantLi
     }
 
     if (imported > 0) {
-        if (m_session.recorder())
-            m_session.recorder()->refresh();
+        if (m_recorder)
+            m_recorder->refresh();
         m_session.announceRecordChange(RecordMetadata::bare(point->uuid));
     }
     QString error;

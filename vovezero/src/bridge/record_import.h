@@ -10,12 +10,18 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-class ProjectSession;
+class ProjectEditor;
+class ProjectHost;
+class RecorderController;
 
 class RecordImport
 {
 public:
-    explicit RecordImport(ProjectSession& session) : m_session(session) {}
+    // The recorder may be null.
+    RecordImport(ProjectHost& session, ProjectEditor* editor, RecorderController* recorder)
+        : m_session(session), m_editor(editor), m_recorder(recorder)
+    {
+    }
 
     // Describes the file and its sidecar; nothing in the project changes.
     static QVariantMap inspect(const QUrl& file);
@@ -24,5 +30,7 @@ public:
     QVariantMap importFolder(const QString& pointUuid, const QUrl& folder, bool copy, bool recursive);
 
 private:
-    ProjectSession& m_session;
+    ProjectHost& m_session;
+    ProjectEditor* m_editor;
+    RecorderController* m_recorder;
 };

@@ -9,7 +9,7 @@
 #include "vovezero/common/background_tasks.h"
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/pointModels/points_item.h>
@@ -40,10 +40,13 @@ bool recorderBusy(const RecorderController* recorder)
 
 } // namespace
 
-ProjectEditor::ProjectEditor(ProjectSession* session)
-    : QObject(session), m_session(session), m_catalog(new ObjectCatalogModel(this, QString()))
+ProjectEditor::ProjectEditor(ProjectHost* session, KvrdBridge* bridge, DiagnosticRunner* runner,
+                             RecorderController* recorder, BackgroundTasks* tasks,
+                             ProjectMaintenance* maintenance, QObject* parent)
+    : QObject(parent), m_session(session), m_bridge(bridge), m_runner(runner), m_recorder(recorder),
+      m_tasks(tasks), m_maintenance(maintenance), m_catalog(new ObjectCatalogModel(this, QString()))
 {
-    if (BackgroundTasks* tasks = session->backgroundTasks())
+    if (tasks)
         connect(tasks, &BackgroundTasks::tasksChanged, this, &ProjectEditor::exchangeProgressChanged);
 }
 
@@ -62,16 +65,16 @@ QString ProjectEditor::editable() const
         return noProjectText;
     if (m_session->opening())
         return openingText;
-    if (m_session->diagnosticRunner() && m_session->diagnosticRunner()->running())
+    if (m_runner && m_runner->running())
         return diagnosticText;
-    if (recorderBusy(m_session->recorder()))
+    if (recorderBusy(m_recorder))
         return recorderText;
     return QString();
 }
 
 void ProjectEditor::beginChange()
 {
-    if (KvrdBridge* bridge = m_session->qmlBridge())
+    if (KvrdBridge* bridge = m_bridge)
         bridge->setProject(nullptr);
 }
 
@@ -82,9 +85,9 @@ void ProjectEditor::endChange()
     kvrd::data::project* project = m_session->project();
     if (project && project->mainModel)
         project->mainModel->refreshModel();
-    if (KvrdBridge* bridge = m_session->qmlBridge())
+    if (KvrdBridge* bridge = m_bridge)
         bridge->setProject(project);
-    if (RecorderController* recorder = m_session->recorder())
+    if (RecorderController* recorder = m_recorder)
         recorder->refresh();
     m_session->markProjectChanged();
 }
@@ -127,8 +130,7 @@ QVariantMap ProjectEditor::snapshot() const
         {QStringLiteral("nodes"), nodes},
         {QStringLiteral("points"), points},
         {QStringLiteral("devices"), devices},
-        {QStringLiteral("deviceModels"),
-         deviceModelNames(supportedDeviceModels(m_session->recorder()), deviceItems)},
+        {QStringLiteral("deviceModels"), deviceModelNames(supportedDeviceModels(m_recorder), deviceItems)},
         {QStringLiteral("project"), properties},
     };
 }

@@ -6,7 +6,7 @@
 #include "editor/project_editor_recorder.h"
 
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
@@ -300,7 +300,7 @@ QVariantMap ProjectEditor::applyDevice(const QString& key, const QVariantMap& va
     record.insert(QLatin1String("alias"), alias);
     if (!record.value(QLatin1String("isMobile")).toBool()) {
         const QString error = deviceConfigurationError(
-            m_session->recorder(), record.value(QLatin1String("deviceName")).toVariant().toString(),
+            m_recorder, record.value(QLatin1String("deviceName")).toVariant().toString(),
             record.value(QLatin1String("deviceId")).toVariant().toString());
         if (!error.isEmpty())
             return response(false, error);

@@ -8,7 +8,7 @@
 #include "editor/project_editor_nodes.h"
 
 #include "vovezero/common/background_tasks.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/customTypes.h>
 #include <kvrd/data/mainModel/main_model.h>
@@ -257,7 +257,7 @@ double ProjectEditor::exchangeProgress() const
     if (total == 0)
         return 0.0;
     double fraction = 0.0;
-    if (const BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty()) {
+    if (const BackgroundTasks* tasks = m_tasks; tasks && !m_exchange.jobId.isEmpty()) {
         const QVariantList jobs = tasks->tasks();
         for (const QVariant& job : jobs) {
             const QVariantMap entry = job.toMap();
@@ -290,7 +290,7 @@ bool ProjectEditor::startExchange(const QUrl& deviceRoot, bool import, bool dele
             emit deviceScanFinished(response(false, refusal));
         return false;
     }
-    BackgroundTasks* tasks = m_session->backgroundTasks();
+    BackgroundTasks* tasks = m_tasks;
     const QVariantList points = pointEntries(m_session->project()->pointsModel);
     m_exchange = ExchangeState{};
     m_exchange.projectPath = m_session->filePath();
@@ -362,7 +362,7 @@ void ProjectEditor::cancelDeviceExchange()
     ++m_cancelCount;
     m_exchange.cancelRequested = true;
     m_exchange.status = cancellingText;
-    if (BackgroundTasks* tasks = m_session->backgroundTasks(); tasks && !m_exchange.jobId.isEmpty())
+    if (BackgroundTasks* tasks = m_tasks; tasks && !m_exchange.jobId.isEmpty())
         tasks->cancel(m_exchange.jobId);
     emit exchangeProgressChanged();
 }
@@ -371,7 +371,7 @@ void ProjectEditor::importNextDeviceRecord()
 {
     if (!m_exchange.busy)
         return;
-    BackgroundTasks* tasks = m_session->backgroundTasks();
+    BackgroundTasks* tasks = m_tasks;
     if (!tasks || m_exchange.cancelRequested || m_exchange.processed >= m_exchange.queue.size() ||
         m_session->filePath() != m_exchange.projectPath) {
         finishDeviceExchange();
@@ -437,7 +437,7 @@ void ProjectEditor::finishDeviceRecord(const QVariantMap& entry, const QVariantM
                     const qint64 sourceModified = reply.value(QStringLiteral("sourceModified")).toLongLong();
                     const qint64 infoModified = reply.value(QStringLiteral("infoModified")).toLongLong();
                     QPointer<ProjectEditor> self(this);
-                    m_exchange.jobId = m_session->backgroundTasks()->submit(
+                    m_exchange.jobId = m_tasks->submit(
                         QStringLiteral("Завершение импорта"),
                         [source, target, sourceModified, infoModified](
                             const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress&) {
@@ -485,11 +485,11 @@ void ProjectEditor::finishDeviceExchange()
                                   .arg(m_exchange.queue.size());
     emit exchangeProgressChanged();
     if (m_session->filePath() == m_exchange.projectPath && m_exchange.imported != 0) {
-        emit m_session->projectChanged();
+        m_session->notifyProjectChanged();
         QStringList touched(m_exchange.touchedPoints.begin(), m_exchange.touchedPoints.end());
         touched.sort();
         for (const QString& uuid : std::as_const(touched))
-            emit m_session->recordCollectionChanged(uuid);
+            m_session->notifyRecordCollectionChanged(uuid);
     }
     const bool success =
         m_exchange.failed == 0 || m_exchange.imported > 0 ? true : m_exchange.cancelRequested;
@@ -617,7 +617,7 @@ QVariantMap ProjectEditor::importDeviceRecords(const QUrl& deviceRoot, bool dele
     if (changing) {
         endChange();
         for (const QString& uuid : std::as_const(touched))
-            emit m_session->recordCollectionChanged(uuid);
+            m_session->notifyRecordCollectionChanged(uuid);
     }
     if (imported > 0)
         return response(true, QString(),

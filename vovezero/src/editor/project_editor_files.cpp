@@ -8,8 +8,8 @@
 #include "editor/project_editor_nodes.h"
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/session/project_host.h"
 #include "vovezero/session/project_maintenance.h"
-#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/customTypes.h>
 #include <kvrd/data/mainModel/main_model.h>
@@ -226,7 +226,7 @@ QString copyAtomically(const QString& source, const QString& target)
 
 QVariantMap ProjectEditor::createProject(const QUrl& folder, const QString& name, bool w460)
 {
-    if (m_session->diagnosticRunner() && m_session->diagnosticRunner()->running())
+    if (m_runner && m_runner->running())
         return failure(QStringLiteral("Сначала завершите диагностику."));
     if (m_session->opening())
         return failure(QStringLiteral("Дождитесь завершения открытия проекта."));
@@ -330,7 +330,7 @@ QVariantMap ProjectEditor::importBranch(const QString& parentKey, const QUrl& fi
     if (parent && parent->nodeType != types::group)
         return failure(QStringLiteral("Ветку можно импортировать только в корень или группу."));
 
-    ProjectMaintenance* maintenance = m_session->maintenance();
+    ProjectMaintenance* maintenance = m_maintenance;
     if (!maintenance->protect(QStringLiteral("Перед импортом ветки"), false))
         return failure(maintenance->message());
 

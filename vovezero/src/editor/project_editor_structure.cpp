@@ -10,8 +10,8 @@
 
 #include "editor/project_editor_nodes.h"
 
+#include "vovezero/session/project_host.h"
 #include "vovezero/session/project_maintenance.h"
-#include "vovezero/session/project_session.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
@@ -117,7 +117,7 @@ QVariantMap ProjectEditor::remove(const QString& kind, const QString& key)
     if (const QString refusal = editable(); !refusal.isEmpty())
         return failure(refusal);
     // The copy comes before the request is read: removal cannot be undone here.
-    ProjectMaintenance* maintenance = m_session->maintenance();
+    ProjectMaintenance* maintenance = m_maintenance;
     if (!maintenance->protect(QStringLiteral("Перед удалением элемента"), false))
         return failure(maintenance->message());
 

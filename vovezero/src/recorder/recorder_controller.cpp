@@ -2,7 +2,7 @@
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/editor/project_editor.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvr_hw/hw.h>
 #include <kvrd/data/project.h>
@@ -16,7 +16,8 @@
 
 #include <chrono>
 
-RecorderController::RecorderController(ProjectSession* session) : QObject(session), m_session(session)
+RecorderController::RecorderController(ProjectHost* session, DiagnosticRunner* runner, QObject* parent)
+    : QObject(parent), m_session(session), m_runner(runner)
 {
     m_loader = std::make_unique<kvr::hw::hw>(QCoreApplication::applicationDirPath() + QStringLiteral("/hw"),
                                              nullptr);
@@ -146,12 +147,12 @@ kvrd::data::signalModels::devices_item* RecorderController::deviceByUuid(const Q
 
 bool RecorderController::runnerRunning() const
 {
-    return m_session->diagnosticRunner() && m_session->diagnosticRunner()->running();
+    return m_runner && m_runner->running();
 }
 
 bool RecorderController::exchangeBusy() const
 {
-    return m_session->editor() && m_session->editor()->exchangeBusy();
+    return m_editor && m_editor->exchangeBusy();
 }
 
 qint64 RecorderController::monotonicMs() const

@@ -3,7 +3,7 @@
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvr_hw/adc.h>
 #include <kvrd/data/customTypes.h>

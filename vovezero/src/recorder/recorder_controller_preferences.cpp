@@ -3,7 +3,7 @@
 // into the stored object and written at once on every accepted change.
 
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <QVariantList>
 

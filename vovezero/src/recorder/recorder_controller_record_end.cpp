@@ -3,7 +3,7 @@
 // recorder and the diagnostic engine.
 
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>
@@ -75,7 +75,7 @@ void RecorderController::finishRecord(kvrd::data::pointModels::points_item* poin
     saveMeasurementPreferences();
 
     emit recordFinished(pointUuid, m_recordPath);
-    emit m_session->recordCollectionChanged(pointUuid);
+    m_session->notifyRecordCollectionChanged(pointUuid);
     markProjectChanged();
     emit stateChanged();
     if (!m_connectionError.isEmpty())

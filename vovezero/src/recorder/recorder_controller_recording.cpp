@@ -3,7 +3,7 @@
 // its sidecar and the records model are the point recorder's work.
 
 #include "vovezero/recorder/recorder_controller.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>

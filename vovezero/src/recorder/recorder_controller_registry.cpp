@@ -4,7 +4,7 @@
 #include "vovezero/recorder/recorder_controller.h"
 
 #include "vovezero/editor/project_editor.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>
@@ -216,7 +216,7 @@ QString RecorderController::addStreamDevice(const QString& identifier)
 
     // The editor's apply() and defaults() are reached through the meta-object,
     // so that the stand-in editor without them refuses instead of failing to link.
-    QObject* editor = m_testEditor ? m_testEditor.data() : static_cast<QObject*>(m_session->editor());
+    QObject* editor = m_testEditor ? m_testEditor.data() : static_cast<QObject*>(m_editor);
     QVariantMap values;
     QVariantMap reply;
     const QString kind = QStringLiteral("device");

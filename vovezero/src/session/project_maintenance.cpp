@@ -6,7 +6,7 @@
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/recorder/recorder_controller.h"
 #include "vovezero/session/model_cache_job.h"
-#include "vovezero/session/project_session.h"
+#include "vovezero/session/project_host.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/pointModels/points_model.h>
@@ -157,7 +157,10 @@ QFileInfoList recoveryFiles(const QString& folder, const QStringList& patterns)
 
 } // namespace
 
-ProjectMaintenance::ProjectMaintenance(ProjectSession* session) : QObject(session), m_session(session)
+ProjectMaintenance::ProjectMaintenance(ProjectHost* session, KvrdBridge* bridge, DiagnosticRunner* runner,
+                                       RecorderController* recorder, BackgroundTasks* tasks, QObject* parent)
+    : QObject(parent), m_session(session), m_bridge(bridge), m_runner(runner), m_recorder(recorder),
+      m_tasks(tasks)
 {
     m_cacheLimitMb = std::clamp(QSettings().value(cacheLimitKey, defaultCacheLimitMb).toInt(),
                                 minimumCacheLimitMb, maximumCacheLimitMb);
@@ -166,16 +169,13 @@ ProjectMaintenance::ProjectMaintenance(ProjectSession* session) : QObject(sessio
     m_draftTimer.setSingleShot(false);
     connect(&m_draftTimer, &QTimer::timeout, this, &ProjectMaintenance::saveDraft);
     m_draftTimer.start();
-    connect(session, &ProjectSession::projectAboutToChange, this,
-            &ProjectMaintenance::onProjectAboutToChange);
-    connect(session, &ProjectSession::projectChanged, this, &ProjectMaintenance::updateHistory);
 }
 
 void ProjectMaintenance::onProjectAboutToChange()
 {
     ++m_generation;
     if (!m_draftTaskId.isEmpty())
-        m_session->backgroundTasks()->cancel(m_draftTaskId);
+        m_tasks->cancel(m_draftTaskId);
 }
 
 QString ProjectMaintenance::recoveryDirectory() const
@@ -261,7 +261,7 @@ bool ProjectMaintenance::protect(const QString& reason, bool preferDisk)
 
 bool ProjectMaintenance::createSnapshot()
 {
-    if (!m_session->loaded() || m_session->opening() || m_session->editor()->exchangeBusy()) {
+    if (!m_session->loaded() || m_session->opening() || m_editor->exchangeBusy()) {
         m_message = QStringLiteral("Откройте проект и дождитесь завершения получения данных.");
         emit changed();
         return false;
@@ -320,9 +320,8 @@ void ProjectMaintenance::updateHistory()
 
 void ProjectMaintenance::saveDraft()
 {
-    if (!m_session->dirty() || m_session->opening() || !m_draftTaskId.isEmpty() ||
-        m_session->editor()->exchangeBusy() || m_session->diagnosticRunner()->running() ||
-        m_session->recorder()->recording())
+    if (!m_session->dirty() || m_session->opening() || !m_draftTaskId.isEmpty() || m_editor->exchangeBusy() ||
+        m_runner->running() || m_recorder->recording())
         return;
     const Documents docs = documents(false);
     const QString folder = recoveryDirectory();
@@ -363,8 +362,8 @@ void ProjectMaintenance::saveDraft()
         self->updateHistory();
     };
     m_draftPath = path;
-    m_draftTaskId = m_session->backgroundTasks()->submit(
-        QStringLiteral("Автосохранение черновика"), std::move(work), std::move(completion), draftPriority);
+    m_draftTaskId = m_tasks->submit(QStringLiteral("Автосохранение черновика"), std::move(work),
+                                    std::move(completion), draftPriority);
     if (m_draftTaskId.isEmpty())
         m_draftPath.clear();
 }
@@ -373,7 +372,7 @@ void ProjectMaintenance::projectSaved()
 {
     ++m_generation;
     if (!m_draftTaskId.isEmpty())
-        m_session->backgroundTasks()->cancel(m_draftTaskId);
+        m_tasks->cancel(m_draftTaskId);
     const QString folder = recoveryDirectory();
     if (!folder.isEmpty()) {
         // Only this project's drafts: a project whose path differs in letter
@@ -389,10 +388,10 @@ void ProjectMaintenance::projectSaved()
 
 bool ProjectMaintenance::restoreSnapshot(const QString& id)
 {
-    const RecorderController* recorder = m_session->recorder();
-    if (!m_session->loaded() || m_session->opening() || m_session->editor()->exchangeBusy() ||
-        m_session->diagnosticRunner()->running() || recorder->hasDevice() || recorder->connecting() ||
-        recorder->recording() || recorder->diagnosticRunning() || m_session->classifierBuildRunning() ||
+    const RecorderController* recorder = m_recorder;
+    if (!m_session->loaded() || m_session->opening() || m_editor->exchangeBusy() || m_runner->running() ||
+        recorder->hasDevice() || recorder->connecting() || recorder->recording() ||
+        recorder->diagnosticRunning() || m_session->classifierBuildRunning() ||
         m_session->classifierTestRunning()) {
         m_message = refusedRestoreText;
         emit changed();
@@ -549,8 +548,8 @@ void ProjectMaintenance::clearUnusedCache()
 
 void ProjectMaintenance::clearMemoryCache()
 {
-    m_session->qmlBridge()->clearMemoryCaches();
-    emit m_session->memoryCachesCleared();
+    m_bridge->clearMemoryCaches();
+    m_session->notifyMemoryCachesCleared();
     m_message = QStringLiteral("Кэш результатов и предварительных графиков в памяти очищен.");
     emit changed();
 }
@@ -582,7 +581,7 @@ void ProjectMaintenance::cacheOperation(bool clearUnused, bool automatic)
         clearUnused ? QStringLiteral("Очистка кэша моделей") : QStringLiteral("Проверка кэша моделей");
     const bool reportRemovals = clearUnused || automatic;
     QPointer<ProjectMaintenance> self(this);
-    const QString id = m_session->backgroundTasks()->submit(
+    const QString id = m_tasks->submit(
         title,
         [options](const BackgroundTasks::CancelFlag& cancel, const BackgroundTasks::Progress& progress) {
             return ModelCacheJob::run(options, cancel, progress);

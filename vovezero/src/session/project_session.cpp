@@ -95,7 +95,7 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
 {
     m_bridge = new KvrdBridge(this);
     m_runner = new DiagnosticRunner(this);
-    m_recorder = new RecorderController(this);
+    m_recorder = new RecorderController(this, m_runner, this);
     // The project interaction lock sees every event of the process.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -109,8 +109,13 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
 
     m_tasks = new BackgroundTasks(this);
     m_bridge->setTaskQueue(m_tasks);
-    m_maintenance = new ProjectMaintenance(this);
-    m_editor = new ProjectEditor(this);
+    m_maintenance = new ProjectMaintenance(this, m_bridge, m_runner, m_recorder, m_tasks, this);
+    connect(this, &ProjectSession::projectAboutToChange, m_maintenance,
+            &ProjectMaintenance::onProjectAboutToChange);
+    connect(this, &ProjectSession::projectChanged, m_maintenance, &ProjectMaintenance::updateHistory);
+    m_editor = new ProjectEditor(this, m_bridge, m_runner, m_recorder, m_tasks, m_maintenance, this);
+    m_recorder->setEditor(m_editor);
+    m_maintenance->setEditor(m_editor);
     m_capture = new ClassifierCapture(this);
 
     connect(m_recorder, &RecorderController::liveChanged, this,
@@ -552,37 +557,37 @@ void ProjectSession::onProjectAboutToChange()
 
 QVariantMap ProjectSession::recordMetadata(const QVariantMap& reference)
 {
-    return PointRecords(*this).metadata(reference);
+    return PointRecords(*this, m_editor, m_recorder).metadata(reference);
 }
 
 QVariantMap ProjectSession::updateRecordMetadata(const QVariantMap& reference, const QVariantMap& values)
 {
-    return PointRecords(*this).update(reference, values);
+    return PointRecords(*this, m_editor, m_recorder).update(reference, values);
 }
 
 QVariantMap ProjectSession::refreshRecordMetadata(const QVariantMap& reference)
 {
-    return PointRecords(*this).reread(reference);
+    return PointRecords(*this, m_editor, m_recorder).reread(reference);
 }
 
 QVariantMap ProjectSession::refreshPointRecords(const QString& pointUuid)
 {
-    return PointRecords(*this).rescan(pointUuid);
+    return PointRecords(*this, m_editor, m_recorder).rescan(pointUuid);
 }
 
 QVariantMap ProjectSession::deleteRecord(const QVariantMap& reference)
 {
-    return PointRecords(*this).remove(reference);
+    return PointRecords(*this, m_editor, m_recorder).remove(reference);
 }
 
 QVariantMap ProjectSession::deletePointRecords(const QString& pointUuid)
 {
-    return PointRecords(*this).removeAll(pointUuid);
+    return PointRecords(*this, m_editor, m_recorder).removeAll(pointUuid);
 }
 
 bool ProjectSession::showRecordDirectory(const QVariantMap& reference)
 {
-    return PointRecords(*this).showDirectory(reference);
+    return PointRecords(*this, m_editor, m_recorder).showDirectory(reference);
 }
 
 QVariantMap ProjectSession::inspectRecordFile(const QUrl& file)
@@ -593,13 +598,14 @@ QVariantMap ProjectSession::inspectRecordFile(const QUrl& file)
 QVariantMap ProjectSession::importRecordFiles(const QString& pointUuid, const QVariantList& files,
                                               bool copyIntoProject, const QVariantMap& values)
 {
-    return RecordImport(*this).importFiles(pointUuid, files, copyIntoProject, values);
+    return RecordImport(*this, m_editor, m_recorder).importFiles(pointUuid, files, copyIntoProject, values);
 }
 
 QVariantMap ProjectSession::importRecordFolder(const QString& pointUuid, const QUrl& folder,
                                                bool copyIntoProject, bool recursive)
 {
-    return RecordImport(*this).importFolder(pointUuid, folder, copyIntoProject, recursive);
+    return RecordImport(*this, m_editor, m_recorder)
+        .importFolder(pointUuid, folder, copyIntoProject, recursive);
 }
 
 void ProjectSession::announceRecordChange(const QString& pointUuid)
@@ -610,6 +616,16 @@ void ProjectSession::announceRecordChange(const QString& pointUuid)
     }
     emit recordCollectionChanged(pointUuid);
     emit projectChanged();
+}
+
+void ProjectSession::notifyRecordCollectionChanged(const QString& pointUuid)
+{
+    emit recordCollectionChanged(pointUuid);
+}
+
+void ProjectSession::notifyMemoryCachesCleared()
+{
+    emit memoryCachesCleared();
 }
 
 // Session stores and project sidecars.
@@ -1443,5 +1459,10 @@ void ProjectSession::markDirty()
         m_dirty = true;
         emit dirtyChanged();
     }
+}
+
+void ProjectSession::notifyProjectChanged()
+{
+    emit projectChanged();
 }
 // --- end device exchange ---

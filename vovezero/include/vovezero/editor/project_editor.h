@@ -33,6 +33,7 @@
 // task pool, and its results come back to the GUI thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,13 @@
 
 #include <functional>
 
+class BackgroundTasks;
+class DiagnosticRunner;
+class KvrdBridge;
 class ObjectCatalogModel;
-class ProjectSession;
+class ProjectHost;
+class ProjectMaintenance;
+class RecorderController;
 
 class ProjectEditor : public QObject
 {
@@ -56,7 +62,11 @@ class ProjectEditor : public QObject
     Q_PROPERTY(double exchangeProgress READ exchangeProgress NOTIFY exchangeProgressChanged)
 
 public:
-    explicit ProjectEditor(ProjectSession* session);
+    // The session that owns the editor, as its host, and the controllers it
+    // made before it; `parent` owns the editor.
+    ProjectEditor(ProjectHost* session, KvrdBridge* bridge, DiagnosticRunner* runner,
+                  RecorderController* recorder, BackgroundTasks* tasks, ProjectMaintenance* maintenance,
+                  QObject* parent);
     ~ProjectEditor() override;
 
     QObject* catalogModel() const;
@@ -161,7 +171,13 @@ private:
     VolumeRoots m_volumeRoots;
     // --- end device exchange ---
 
-    ProjectSession* m_session;
+    ProjectHost* m_session;
+    // The session deletes these three before the editor.
+    QPointer<KvrdBridge> m_bridge;
+    QPointer<DiagnosticRunner> m_runner;
+    QPointer<RecorderController> m_recorder;
+    BackgroundTasks* m_tasks;
+    ProjectMaintenance* m_maintenance;
     ObjectCatalogModel* m_catalog;
     ExchangeState m_exchange;
     int m_cancelCount = 0;

@@ -52,7 +52,9 @@
 #include <optional>
 #include <vector>
 
-class ProjectSession;
+class DiagnosticRunner;
+class ProjectEditor;
+class ProjectHost;
 class QJSValue;
 class QStandardItem;
 class QTimer;
@@ -203,7 +205,11 @@ public:
     static inline const QString supportedModelsResource =
         QStringLiteral(":/qt/qml/Kvrd/Vovezero/config/hardware-drivers.txt");
 
-    explicit RecorderController(ProjectSession* session);
+    // The session that owns the controller, as its host, and the diagnostic
+    // runner, which outlives it; `parent` owns the controller.
+    RecorderController(ProjectHost* session, DiagnosticRunner* runner, QObject* parent);
+    // The project editor, which the session creates after the controller.
+    void setEditor(ProjectEditor* editor) { m_editor = editor; }
     ~RecorderController() override;
 
     // Borrowed; the same pointer again only refreshes, null detaches.
@@ -451,7 +457,9 @@ private:
     void saveMeasurementPreferences();
 
     // Links and owned objects.
-    ProjectSession* m_session;
+    ProjectHost* m_session;
+    DiagnosticRunner* m_runner;
+    ProjectEditor* m_editor = nullptr;
     kvrd::data::project* m_project = nullptr;
     kvrd::hardware::hardware_device* m_device = nullptr;
     std::unique_ptr<kvr::hw::hw> m_loader;

@@ -31,6 +31,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -39,7 +40,12 @@
 
 #include <memory>
 
-class ProjectSession;
+class BackgroundTasks;
+class DiagnosticRunner;
+class KvrdBridge;
+class ProjectEditor;
+class ProjectHost;
+class RecorderController;
 
 namespace kvrd::data {
 class project;
@@ -55,7 +61,14 @@ class ProjectMaintenance : public QObject
 public:
     using Documents = QMap<QString, QByteArray>;
 
-    explicit ProjectMaintenance(ProjectSession* session);
+    // The session that owns the maintenance, as its host, and the controllers
+    // it made before it; `parent` owns the maintenance. The session connects
+    // its projectAboutToChange() to onProjectAboutToChange() and its
+    // projectChanged() to updateHistory().
+    ProjectMaintenance(ProjectHost* session, KvrdBridge* bridge, DiagnosticRunner* runner,
+                       RecorderController* recorder, BackgroundTasks* tasks, QObject* parent);
+    // The project editor, which the session creates after the maintenance.
+    void setEditor(ProjectEditor* editor) { m_editor = editor; }
 
     QList<QVariant> history() const { return m_history; }
     bool draftAvailable() const { return m_draftAvailable; }
@@ -86,15 +99,22 @@ public:
     // forbids it; the draft timer calls it.
     void saveDraft();
     void updateHistory();
+    // A draft job of the project that goes is cancelled.
+    void onProjectAboutToChange();
 
 signals:
     void changed();
 
 private:
     Documents documents(bool fromDisk) const;
-    void onProjectAboutToChange();
 
-    ProjectSession* m_session;
+    ProjectHost* m_session;
+    // The session deletes these three before the maintenance.
+    QPointer<KvrdBridge> m_bridge;
+    QPointer<DiagnosticRunner> m_runner;
+    QPointer<RecorderController> m_recorder;
+    BackgroundTasks* m_tasks;
+    ProjectEditor* m_editor = nullptr;
     QTimer m_draftTimer;
     QList<QVariant> m_history;
     QString m_message;

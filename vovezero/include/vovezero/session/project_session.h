@@ -7,7 +7,10 @@
 //
 // Children, created in this order with the session as parent: the result
 // bridge, the diagnostic runner, the recorder controller, the task pool, the
-// project maintenance, the project editor, the classifier capture.
+// project maintenance, the project editor, the classifier capture. The
+// recorder, the maintenance and the editor see the session only as their
+// ProjectHost and are handed the children made before them; the editor goes
+// to the recorder and the maintenance right after it is made.
 //
 // The open project belongs to the session alone. The bridge, the runner and
 // the recorder borrow it through setProject(); before it is replaced or
@@ -36,6 +39,7 @@
 
 #include "vovezero/classifier/result_archive.h"
 #include "vovezero/recorder/live_trend_database.h"
+#include "vovezero/session/project_host.h"
 #include "vovezero/session/project_open_check.h"
 #include "vovezero/startup/vovezero_settings.h"
 
@@ -71,7 +75,7 @@ namespace kvrd::data {
 class project;
 }
 
-class ProjectSession : public QObject
+class ProjectSession : public QObject, public ProjectHost
 {
     Q_OBJECT
     Q_PROPERTY(bool loaded READ loaded NOTIFY projectChanged)
@@ -111,21 +115,21 @@ public:
     ClassifierCapture* classifierCapture() const { return m_capture; }
 
     // The open project, borrowed; null when none.
-    kvrd::data::project* project() const { return m_project.get(); }
+    kvrd::data::project* project() const override { return m_project.get(); }
 
-    bool loaded() const { return m_project != nullptr; }
-    QString filePath() const { return m_filePath; }
-    bool dirty() const { return m_dirty; }
-    QString errorMessage() const { return m_errorMessage; }
-    bool opening() const { return m_opening; }
+    bool loaded() const override { return m_project != nullptr; }
+    QString filePath() const override { return m_filePath; }
+    bool dirty() const override { return m_dirty; }
+    QString errorMessage() const override { return m_errorMessage; }
+    bool opening() const override { return m_opening; }
     bool openingCancellable() const { return m_opening && m_openingCancellable; }
     QString openingMessage() const { return m_openingMessage; }
 
     // A diagnostic run, a classifier build or a foreground classifier test.
     bool projectInteractionLocked() const;
 
-    bool classifierBuildRunning() const { return m_classifier.buildRunning; }
-    bool classifierTestRunning() const { return !m_classifier.testRequestId.isEmpty(); }
+    bool classifierBuildRunning() const override { return m_classifier.buildRunning; }
+    bool classifierTestRunning() const override { return !m_classifier.testRequestId.isEmpty(); }
     bool classifierTestInteractiveRunning() const
     {
         return classifierTestRunning() && !m_classifier.testBackground;
@@ -136,10 +140,10 @@ public:
     bool fail(const QString& text);
     void clearError();
     // The unsaved-changes convention for every controller that edits the project.
-    void markProjectChanged();
+    void markProjectChanged() override;
 
     // Opening.
-    Q_INVOKABLE bool requestOpenPath(const QString& path);
+    Q_INVOKABLE bool requestOpenPath(const QString& path) override;
     Q_INVOKABLE bool requestOpenProject(const QUrl& url);
     Q_INVOKABLE void cancelOpening();
     Q_INVOKABLE bool openProject(const QUrl& url);
@@ -154,17 +158,18 @@ public:
     // announced. The load stage and the editor's creation of a project share it;
     // a created project (`created`) stays dirty and out of the recent list
     // until its first save.
-    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path, bool created = false);
+    bool installProject(std::unique_ptr<kvrd::data::project> next, const QString& path,
+                        bool created = false) override;
     void finishOpening(bool ok);
 
     // Closing and saving.
-    Q_INVOKABLE void closeProject();
-    Q_INVOKABLE bool saveProject();
+    Q_INVOKABLE void closeProject() override;
+    Q_INVOKABLE bool saveProject() override;
     Q_INVOKABLE bool openProjectInNewWindow(const QUrl& url);
 
     // The recent list: the open project becomes the last opened project and
     // the head of `recentProjects`; at start the last project is reopened.
-    void rememberCurrentProject();
+    void rememberCurrentProject() override;
     bool restoreLastProject();
 
     // Classifier jobs.
@@ -266,7 +271,9 @@ public:
                                                bool copyIntoProject, bool recursive = false);
     // After recordings of a point changed: the unsaved-changes flag, then
     // recordCollectionChanged (UUID without braces) and projectChanged.
-    void announceRecordChange(const QString& pointUuid);
+    void announceRecordChange(const QString& pointUuid) override;
+    void notifyRecordCollectionChanged(const QString& pointUuid) override;
+    void notifyMemoryCachesCleared() override;
 
 signals:
     void recordCollectionChanged(const QString& pointUuid);
@@ -320,11 +327,11 @@ public:
                                         const QVariantMap& limits);
     Q_INVOKABLE bool setMnemonicMetricVisible(const QString& pointKey, const QString& metric, bool visible);
     void loadVovezeroSettings();
-    bool writeVovezeroSettings(const QVariantMap& document, QString* error);
+    bool writeVovezeroSettings(const QVariantMap& document, QString* error) override;
     bool writeTrafficLightRules(const QVariantMap& rules, bool fallbackEnabled, QString* error);
     QString vovezeroSettingsPath() const;
     // The whole document as last read or written; changed only through writeVovezeroSettings.
-    const QVariantMap& vovezeroSettings() const { return m_vovezero.document(); }
+    const QVariantMap& vovezeroSettings() const override { return m_vovezero.document(); }
 
     // The marker states of the open project (".markers.json"), flushed 750 ms
     // after the last change, on quit, before another open, on close, after a
@@ -551,7 +558,8 @@ private:
 public:
     // Sets the unsaved-changes flag, emitting dirtyChanged() only when it was
     // clear; no projectChanged() (the device import emits it once at its end).
-    void markDirty();
+    void markDirty() override;
+    void notifyProjectChanged() override;
     // --- end device exchange ---
     // --- classifier CSV test and result archive ---
 public:
