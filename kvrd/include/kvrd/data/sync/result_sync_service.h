@@ -145,6 +145,8 @@ private:
     QJsonArray _remoteInventory;
     QJsonObject _filter;
     QSet<QString> _seenCursors;
+    // Rows taken by the current pass, each page counting at least one.
+    qsizetype _passRows = 0;
     QNetworkAccessManager _network;
     QPointer<QNetworkReply> _reply;
     result_transfer_client* _transfer = nullptr;
