@@ -26,7 +26,17 @@ namespace {
 // without reading it. `error` says why a read was refused.
 bool read_plain_file(const QString& path, qint64 cap, QByteArray& bytes, QString& error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    // Checked before the open as well, so that a FIFO's writer is never
+    // released by an open that then reads nothing.
+    struct stat named
+    {
+    };
+    if (::stat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = qt_error_string(errno);
         return false;

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -559,35 +560,44 @@ private slots:
         const QString base = m_temp->folder(QStringLiteral("special_%1").arg(m_runs));
         const QString src = base + "/source.png";
         const QByteArray name = QFile::encodeName(src);
-        std::thread writer;
+        QVERIFY(write_bytes(base + "/next.png", png_bytes()));
         if (kind == "fifo") {
             QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-            // A writer that feeds an image to whoever opens the FIFO for reading.
-            writer = std::thread([name] {
-                const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
-                if (fd < 0)
-                    return;
-                const QByteArray bytes = png_bytes();
-                [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
-                ::close(fd);
-            });
         } else {
             QFile file(src);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(probe::max_image_bytes + 1));
         }
-        QVERIFY(write_bytes(base + "/next.png", png_bytes()));
         const QJsonObject image{{"type", "image"}, {"id", "special"}, {"src", src}};
         const QJsonObject next{{"type", "image"}, {"src", base + "/next.png"}};
         log_capture log;
         run_result result;
-        const QDomDocument document = document_of(content({image, next}), &result, base);
-        if (writer.joinable()) {
-            // Lets the writer's open return when the run never opened the FIFO.
-            const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            writer.join();
-            if (reader >= 0)
-                ::close(reader);
+        QDomDocument document;
+        {
+            // A writer that feeds an image to whoever opens the FIFO for
+            // reading; a reader that went away must not end the test program.
+            const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+            std::thread writer;
+            if (kind == "fifo") {
+                writer = std::thread([name] {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+                    if (fd < 0)
+                        return;
+                    const QByteArray bytes = png_bytes();
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(fd, bytes.constData(), size_t(bytes.size()));
+                    ::close(fd);
+                });
+            }
+            document = document_of(content({image, next}), &result, base);
+            if (writer.joinable()) {
+                // Lets the writer's open return when the run never opened the FIFO.
+                const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                writer.join();
+                if (reader >= 0)
+                    ::close(reader);
+            }
+            std::signal(SIGPIPE, pipeSignal);
         }
         QCOMPARE(log.matching(QtDebugMsg, "Failed to open: " + QRegularExpression::escape('"' + src + '"') +
                                               " - " + QRegularExpression::escape('"' + reason + '"') + "$")
