@@ -154,6 +154,7 @@ set(KVRD_SOURCES
     data/sync/result_sync_inventory.h
     data/sync/result_sync_paths.cpp
     data/sync/result_sync_paths.h
+    data/sync/result_sync_seams.h
     data/sync/result_sync_service.cpp
     data/sync/result_sync_service_counts.cpp
     data/sync/result_sync_service_listings.cpp

@@ -201,9 +201,14 @@ bool project::loadProject()
     expendTreeOnStart = boolOr(props, QLatin1String("expendTreeOnStart"), true);
     vacuumOnStart = boolOr(props, QLatin1String("vacuumOnStart"), false);
 
-    // An unopened database does not stop the load.
-    localStorage->init(configDir.isEmpty() ? projectDir : projectDir + QStringLiteral("state/"), projectName,
-                       vacuumOnStart);
+    // Without its database the project cannot keep recordings or results.
+    const QString databaseDir = configDir.isEmpty() ? projectDir : projectDir + QStringLiteral("state/");
+    if (!localStorage->init(databaseDir, projectName, vacuumOnStart)) {
+        kvrd::log::warning(logTag,
+                           tr("The project database %1 cannot be opened; the project was not loaded.")
+                               .arg(databaseDir + projectName + QStringLiteral("_local_storage.sqlite")));
+        return false;
+    }
 
     syncURL = stringOr(props, QLatin1String("syncURL"), pointModels::points_item::defaultSyncServerUrl());
     useSync = boolOr(props, QLatin1String("useSync"), false);

@@ -41,6 +41,9 @@ using kvrd::data::signalModels::tacho_options;
 namespace {
 
 const QString tag = QStringLiteral("daemon_recorder");
+// Appended to a recording's files while retention removes its row: no scan
+// takes such a name for a recording, and a refused delete renames them back.
+const QString asideSuffix = QStringLiteral(".removing");
 
 } // namespace
 
@@ -387,29 +390,53 @@ void daemon_recorder::_checkRRD()
         }
         const records_item* record = model->items().at(row);
         // A link's files are the user's: only its row goes.
-        if (record->recordType == kvrd::customTypes::localFile) {
-            const QString folder = record->recordPath;
-            for (const QString& name :
-                 {record->recordFileName, record->recordFileName + QStringLiteral(".info")}) {
-                const QString target = folder + QLatin1Char('/') + name;
-                const QFileInfo file(target);
-                if (!file.exists() && !file.isSymLink())
-                    continue;
-                if (!point->isOwnRecordingFile(folder, name)) {
-                    kvrd::log::warning(tag,
-                                       QStringLiteral("Retention kept a file outside the point's recording "
-                                                      "folder: ") +
-                                           target);
-                    continue;
-                }
-                if (!QFile::remove(target)) {
-                    kvrd::log::warning(tag, tr("Unable to remove an old local record."));
-                    return;
-                }
+        QList<QString> aside;
+        if (record->recordType == kvrd::customTypes::localFile &&
+            !_setFilesAside(record->recordPath, record->recordFileName, aside))
+            return;
+        if (!model->deleteItem(row)) {
+            _restoreFiles(aside);
+            return;
+        }
+        for (const QString& target : std::as_const(aside)) {
+            if (!QFile::remove(target + asideSuffix)) {
+                kvrd::log::warning(tag, tr("Unable to remove an old local record."));
+                return;
             }
         }
-        if (!model->deleteItem(row))
-            return;
+    }
+}
+
+bool daemon_recorder::_setFilesAside(const QString& folder, const QString& fileName, QList<QString>& aside)
+{
+    for (const QString& name : {fileName, fileName + QStringLiteral(".info")}) {
+        const QString target = folder + QLatin1Char('/') + name;
+        const QFileInfo file(target);
+        if (!file.exists() && !file.isSymLink())
+            continue;
+        if (!point->isOwnRecordingFile(folder, name)) {
+            kvrd::log::warning(tag, QStringLiteral("Retention kept a file outside the point's recording "
+                                                   "folder: ") +
+                                        target);
+            continue;
+        }
+        // QFile::rename never replaces an existing file: a name already
+        // taken fails here and nothing is lost.
+        if (!QFile::rename(target, target + asideSuffix)) {
+            _restoreFiles(aside);
+            kvrd::log::warning(tag, tr("Unable to remove an old local record."));
+            return false;
+        }
+        aside.append(target);
+    }
+    return true;
+}
+
+void daemon_recorder::_restoreFiles(const QList<QString>& aside)
+{
+    for (const QString& target : aside) {
+        if (!QFile::rename(target + asideSuffix, target))
+            kvrd::log::warning(tag, QStringLiteral("Retention could not restore ") + target);
     }
 }
 

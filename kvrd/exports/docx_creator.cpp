@@ -10,7 +10,70 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kvrd::exports {
+
+namespace {
+
+// Reads `path` when it is a regular file of at most `cap` bytes. It is opened
+// without blocking (a FIFO would wait for a writer) and checked on the open
+// handle, so a device, a FIFO or a file that grows past the cap is refused
+// without reading it. `error` says why a read was refused.
+bool read_plain_file(const QString& path, qint64 cap, QByteArray& bytes, QString& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Checked before the open as well, so that a FIFO's writer is never
+    // released by an open that then reads nothing.
+    struct stat named
+    {
+    };
+    if (::stat(name.constData(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return false;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0)
+        error = qt_error_string(errno);
+    else if (!S_ISREG(status.st_mode))
+        error = QStringLiteral("not a regular file");
+    else if (status.st_size > cap)
+        error = QStringLiteral("larger than %1 bytes").arg(cap);
+    if (!error.isEmpty()) {
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    bytes = file.read(cap + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    if (bytes.size() > cap) {
+        error = QStringLiteral("larger than %1 bytes").arg(cap);
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 docx_creator::docx_creator(const QString& output_path, const QString& image_base_folder, QObject* parent)
     : QObject(parent), m_output_path(output_path), m_image_base_folder(image_base_folder),
@@ -238,13 +301,13 @@ QByteArray docx_creator::load_image(const QString& path) const
     }
     for (const QString& candidate : candidates) {
         docx_log("Trying path:") << candidate;
-        QFile file(candidate);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
+        QByteArray bytes;
+        QString error;
+        if (read_plain_file(candidate, max_image_bytes, bytes, error)) {
             docx_log("SUCCESS! Loaded") << bytes.size() << "bytes from:" << candidate;
             return bytes;
         }
-        docx_log("Failed to open:") << candidate << "-" << file.errorString();
+        docx_log("Failed to open:") << candidate << "-" << error;
     }
     docx_log("ERROR: Could not load image from any path");
     return {};

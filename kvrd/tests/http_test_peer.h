@@ -112,6 +112,14 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
     }
     int connections() const { return int(sockets.size()); }
+    // Connections the client has not closed yet.
+    int openConnections() const
+    {
+        int open = 0;
+        for (const auto& socket : sockets)
+            open += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+        return open;
+    }
 
 private:
     struct connection

@@ -1,8 +1,12 @@
 // Preloaded into a child of the project tests: a rename onto a path that
 // ends with $KVRD_FAIL_RENAME_SUFFIX fails with EIO, so an atomic save of
-// that file cannot commit.
+// that file cannot commit. A rename onto a path that ends with
+// $KVRD_HOLD_RENAME_SUFFIX writes "held" as a line to standard output and
+// never returns, so the parent can kill the child between its written
+// temporary file and the commit.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,14 +15,26 @@
 
 namespace {
 
-bool refused(const char* target)
+bool endsWith(const char* target, const char* variable)
 {
-    const char* suffix = std::getenv("KVRD_FAIL_RENAME_SUFFIX");
+    const char* suffix = std::getenv(variable);
     if (!suffix || !*suffix || !target)
         return false;
     const std::size_t length = std::strlen(target);
     const std::size_t tail = std::strlen(suffix);
     return length >= tail && std::strcmp(target + length - tail, suffix) == 0;
+}
+
+bool refused(const char* target)
+{
+    if (endsWith(target, "KVRD_HOLD_RENAME_SUFFIX")) {
+        static const char line[] = "held\n";
+        if (::write(STDOUT_FILENO, line, sizeof line - 1) < 0)
+            std::abort();
+        for (;;)
+            ::pause();
+    }
+    return endsWith(target, "KVRD_FAIL_RENAME_SUFFIX");
 }
 
 template <typename F>

@@ -141,6 +141,8 @@ private slots:
     void dragsItemAddresses();
     void attachesMasterValueModels();
     void rereadsAndRestores();
+    void updateItemKeepsTheOtherTable_data();
+    void updateItemKeepsTheOtherTable();
     void appendsRecalculated();
     void destructorLogs();
 };
@@ -679,8 +681,8 @@ void tst_analizer_points_model::rereadsAndRestores()
 
     // New debug output into the right table of each.
     const QJsonObject debug{{"specs", QJsonArray{specState("S1")}}};
-    model.updateItem(analyser, debug);
-    model.updateItem(tagged, debug);
+    model.updateItem(analyser, analizer_item::analizerTag(), debug);
+    model.updateItem(tagged, QStringLiteral("diag"), debug);
     QCOMPARE(f.rows.at(3).load(f.project.storage()).value("debugJSON").toObject(), debug);
     QCOMPARE(f.rows.at(0).load(f.project.storage()).value("debugJSON").toObject(), debug);
     QCOMPARE(f.rows.at(1).load(f.project.storage()).value("debugJSON").toObject(), QJsonObject());
@@ -698,6 +700,45 @@ void tst_analizer_points_model::rereadsAndRestores()
     QCOMPARE(model.data(model.index(3, tempColumn), Qt::BackgroundRole).value<QBrush>().color(),
              QColor(Qt::yellow));
     QVERIFY(!item->hasReport);
+}
+
+void tst_analizer_points_model::updateItemKeepsTheOtherTable_data()
+{
+    QTest::addColumn<int>("row");            // the model row whose id is given
+    QTest::addColumn<QString>("tag");        // null: the form without a tag
+    QTest::addColumn<QList<int>>("written"); // fixture rows that get the output
+    QTest::newRow("id of both tables") << 0 << QString() << QList<int>{};
+    QTest::newRow("id of the point table only") << 1 << QString() << QList<int>{1};
+    QTest::newRow("point table by tag") << 0 << QStringLiteral("diag") << QList<int>{0};
+    QTest::newRow("analyser table by tag") << 3 << analizer_item::analizerTag() << QList<int>{3};
+}
+
+void tst_analizer_points_model::updateItemKeepsTheOtherTable()
+{
+    QFETCH(int, row);
+    QFETCH(QString, tag);
+    QFETCH(QList<int>, written);
+    fixture f;
+    analizer_points_model model(f.project.storage());
+    f.fill(model);
+    // Both tables number from 1: the first point result and the analyser's share an id.
+    QCOMPARE(model.getItem(model.index(0, 0))->resultID, 1);
+    QCOMPARE(model.getItem(model.index(3, 0))->resultID, 1);
+    QCOMPARE(model.getItem(model.index(1, 0))->resultID, 2);
+    const int id = model.getItem(model.index(row, 0))->resultID;
+    const QJsonObject debug{{"specs", QJsonArray{specState("S1")}}};
+    storage_test::log_capture log;
+    if (tag.isNull())
+        model.updateItem(id, debug);
+    else
+        model.updateItem(id, tag, debug);
+    for (int i = 0; i < f.rows.size(); ++i) {
+        const QJsonObject stored = f.rows.at(i).load(f.project.storage()).value("debugJSON").toObject();
+        QCOMPARE(stored, written.contains(i) ? debug : QJsonObject());
+        QCOMPARE(model.items->at(i)->debugJSON.toObject(), written.contains(i) ? debug : QJsonObject());
+    }
+    QCOMPARE(log.matching(QtWarningMsg, "\\[analizer_points_model\\] updateItem: ").size(),
+             written.isEmpty() ? 1 : 0);
 }
 
 void tst_analizer_points_model::appendsRecalculated()

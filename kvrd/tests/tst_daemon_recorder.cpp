@@ -370,6 +370,7 @@ enum class kept
     dotDotName,
     symlinkInFolder,
     refusesDeletes,
+    asideTaken,
 };
 
 void tst_daemon_recorder::retention_data()
@@ -385,7 +386,8 @@ void tst_daemon_recorder::retention_data()
     QTest::newRow("link's file kept") << int(kept::linkOldest) << 3 << "BCN";
     QTest::newRow("../victim kept") << int(kept::dotDotName) << 3 << "BCN";
     QTest::newRow("symbolic link's target kept") << int(kept::symlinkInFolder) << 3 << "BCN";
-    QTest::newRow("refused deletes stop") << int(kept::refusesDeletes) << 1 << "ABCN";
+    QTest::newRow("refused delete keeps the files") << int(kept::refusesDeletes) << 1 << "ABCN";
+    QTest::newRow("file that cannot be set aside") << int(kept::asideTaken) << 1 << "ABCN";
 }
 
 void tst_daemon_recorder::retention()
@@ -439,6 +441,11 @@ void tst_daemon_recorder::retention()
     QStringList oldFiles;
     for (const records_item* r : before)
         oldFiles << r->recordPath + '/' + r->recordFileName;
+    // A name retention would set the oldest's sidecar aside to, already taken.
+    if (how == kept::asideTaken)
+        QVERIFY(QDir().mkpath(oldFiles.first() + ".info.removing/x"));
+    const QStringList folderBefore = QDir(pointFolder()).entryList(QDir::Files | QDir::System);
+    storage_test::log_capture log;
 
     point->isRRDEnabled = true;
     point->RRDSize = limit;
@@ -454,13 +461,23 @@ void tst_daemon_recorder::retention()
         got += labels.value(r->uuid, 'N');
     QCOMPARE(got, remaining);
     // The files of a row that went are gone only where they were the point's own.
+    const bool stopped = how == kept::refusesDeletes || how == kept::asideTaken;
     for (qsizetype i = 0; i < oldFiles.size(); ++i) {
         const QChar label(char16_t(u'A' + i));
-        // A refused delete comes after the oldest's files went: retention stops there.
-        const bool ownGone = (!remaining.contains(label) &&
-                              !(label == 'A' && how != kept::plain && how != kept::protectedOldest)) ||
-                             (how == kept::refusesDeletes && label == 'A');
+        const bool ownGone = !remaining.contains(label) &&
+                             !(label == 'A' && how != kept::plain && how != kept::protectedOldest);
         QCOMPARE(QFileInfo::exists(oldFiles.at(i)), !ownGone);
+        if (stopped)
+            QVERIFY(QFileInfo::exists(oldFiles.at(i) + ".info"));
+    }
+    if (stopped) {
+        // Every file is back under its own name; only the new recording came.
+        const QStringList folderAfter = QDir(pointFolder()).entryList(QDir::Files | QDir::System);
+        QCOMPARE(folderAfter.size(), folderBefore.size() + 2);
+        for (const QString& name : folderBefore)
+            QVERIFY2(folderAfter.contains(name), qPrintable(name));
+        QCOMPARE(log.matching(QtWarningMsg, "Unable to remove an old local record\\.$").size(),
+                 how == kept::asideTaken ? 1 : 0);
     }
     if (how == kept::linkOldest)
         QVERIFY(QFile::exists(outside + "/ext.wav.info"));

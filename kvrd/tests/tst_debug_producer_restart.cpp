@@ -80,11 +80,11 @@ private slots:
         kvrd::data::sync::sync_time_scale::factor = 1.0;
         producer_rig rig;
         QVERIFY(rig.online());
-        const qint64 asked = rig.service.peer.elapsed();
+        // A drain window far past the wait below: the grant comes in time only
+        // when prepare_restart goes out at once, with nothing to drain.
+        kvrd::data::sync::sync_time_scale::factor = 100.0;
         rig.client.prepareRestart();
         QTRY_COMPARE(rig.spy.grants.size(), 1);
-        // Sent at once: nothing to drain.
-        QVERIFY(rig.service.peer.received("prepare_restart").first().atMs - asked < 1500);
         const QJsonObject prepare = rig.service.peer.received("prepare_restart").first().json;
         QCOMPARE(prepare.value("version"), QJsonValue(1));
         QCOMPARE(prepare.value("serverEpoch").toString(), rig.service.epoch);

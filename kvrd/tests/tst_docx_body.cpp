@@ -5,6 +5,13 @@
 
 #include <QRandomGenerator>
 
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace docx_test;
 
 namespace {
@@ -533,6 +540,76 @@ private slots:
         QCOMPARE(relations.first().attribute("Target"), "media/" + media);
         QCOMPARE(relations.first().attribute("Type"),
                  QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"));
+    }
+
+    // Only a regular file up to the cap is read; anything else is passed
+    // over at once, like a file that does not open.
+    void image_sources_that_are_not_plain_files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("fifo") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("one byte over the cap")
+            << "sparse" << QStringLiteral("larger than %1 bytes").arg(probe::max_image_bytes);
+    }
+    void image_sources_that_are_not_plain_files()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString base = m_temp->folder(QStringLiteral("special_%1").arg(m_runs));
+        const QString src = base + "/source.png";
+        const QByteArray name = QFile::encodeName(src);
+        QVERIFY(write_bytes(base + "/next.png", png_bytes()));
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QFile file(src);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(probe::max_image_bytes + 1));
+        }
+        const QJsonObject image{{"type", "image"}, {"id", "special"}, {"src", src}};
+        const QJsonObject next{{"type", "image"}, {"src", base + "/next.png"}};
+        log_capture log;
+        run_result result;
+        QDomDocument document;
+        {
+            // A writer that feeds an image to whoever opens the FIFO for
+            // reading; a reader that went away must not end the test program.
+            const auto pipeSignal = std::signal(SIGPIPE, SIG_IGN);
+            std::thread writer;
+            if (kind == "fifo") {
+                writer = std::thread([name] {
+                    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+                    if (fd < 0)
+                        return;
+                    const QByteArray bytes = png_bytes();
+                    [[maybe_unused]] const ssize_t written =
+                        ::write(fd, bytes.constData(), size_t(bytes.size()));
+                    ::close(fd);
+                });
+            }
+            document = document_of(content({image, next}), &result, base);
+            if (writer.joinable()) {
+                // Lets the writer's open return when the run never opened the FIFO.
+                const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                writer.join();
+                if (reader >= 0)
+                    ::close(reader);
+            }
+            std::signal(SIGPIPE, pipeSignal);
+        }
+        QCOMPARE(log.matching(QtDebugMsg, "Failed to open: " + QRegularExpression::escape('"' + src + '"') +
+                                              " - " + QRegularExpression::escape('"' + reason + '"') + "$")
+                     .size(),
+                 1);
+        QCOMPARE(log.matching(QtDebugMsg, "SUCCESS! Loaded").size(), 1); // the next image only
+        // Skipped: the next image takes number 1 and "rId2".
+        QCOMPARE(QDir(result.creator->m_working_folder + "/word/media").entryList(QDir::Files),
+                 QStringList{"image1.png"});
+        QCOMPARE(elements(document.documentElement(), "a:blip").first().attribute("r:embed"),
+                 QStringLiteral("rId2"));
+        QCOMPARE(result.creator->image_counter, 1);
     }
 
     void json_files_data()

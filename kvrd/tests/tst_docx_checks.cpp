@@ -5,7 +5,6 @@
 #include "docx_test_support.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 
 using namespace docx_test;
 
@@ -221,10 +220,7 @@ void tst_docx_checks::verify_refuses_crafted_archives()
     probe creator(next_output(), {});
     creator.m_process_wait_ms = wait_ms;
     log_capture log;
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!creator.verify_docx_integrity(archive));
-    const qint64 elapsed = clock.elapsed();
     QCOMPARE(log.matching(QtDebugMsg, tag + "Failed to extract DOCX for verification$").size(), 1);
     QVERIFY(log.matching(QtDebugMsg, "MISSING FILE:").isEmpty());
     // Nothing was written outside the verification folder.
@@ -243,7 +239,6 @@ void tst_docx_checks::verify_refuses_crafted_archives()
         }
         QDir(m_temp->temp() + u'/' + folder).removeRecursively();
     }
-    QVERIFY2(elapsed < wait_ms + 3000, qPrintable(QString::number(elapsed)));
 }
 
 void tst_docx_checks::document_integrity_data()

@@ -75,6 +75,8 @@ private:
     // Holds one sent recording through the landed identity repair.
     recording holdThroughRepair(QString& repaired);
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Waits until a request to `path` has come; its index in the log, or -1.
+    int waitForPath(const QByteArray& path, int timeoutMs = 5000);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<log_capture> log;
@@ -147,6 +149,17 @@ bool tst_identity_delivery_recovery::waitForRequests(int count, int timeoutMs)
     return peer->log.size() >= count;
 }
 
+int tst_identity_delivery_recovery::waitForPath(const QByteArray& path, int timeoutMs)
+{
+    const auto index = [&] {
+        for (qsizetype i = 0; i < peer->log.size(); ++i)
+            if (peer->log[i].path == path)
+                return int(i);
+        return -1;
+    };
+    return QTest::qWaitFor([&] { return index() >= 0; }, timeoutMs) ? index() : -1;
+}
+
 void tst_identity_delivery_recovery::heldByTheRepairAndConfirmed()
 {
     QString repaired;
@@ -170,9 +183,14 @@ void tst_identity_delivery_recovery::heldByTheRepairAndConfirmed()
                                                    r.record + ": COMMITTED"))
                  .size(),
              1);
-    // A confirmed entry is never asked about again.
-    QTest::qWait(1500);
-    QCOMPARE(peer->log.size(), 1);
+    // A confirmed entry is never asked about again: a scan by hand passes
+    // over it to a held entry behind it.
+    recording sentinel(projectDir(), pointText());
+    QVERIFY(project->localStorage->insertMigration(sentinel.point, sentinel.record,
+                                                   sentinel.held(peer->url("/sentinel").toString())));
+    recovery.scan();
+    QCOMPARE(waitForPath("/sentinel/getRecordDeliveryStatus"), 1);
+    QCOMPARE(peer->log.first().path, QByteArray("/records/getRecordDeliveryStatus"));
 }
 
 void tst_identity_delivery_recovery::fencedRecordingIsReleased()
@@ -274,10 +292,17 @@ void tst_identity_delivery_recovery::scanFilters()
     };
 
     identity_delivery_recovery recovery(project.get(), nullptr);
-    QVERIFY(waitForRequests(asked ? 2 : 1));
-    QTest::qWait(100); // well before the next scan
-    QCOMPARE(peer->log.size(), asked ? 2 : 1);
-    QCOMPARE(peer->log.last().path, QByteArray("/second/getRecordDeliveryStatus"));
+    // The entry behind is asked after the first one's request ended: what
+    // came before its request is the whole first part of the scan.
+    const int behind = waitForPath("/second/getRecordDeliveryStatus", 10000);
+    const bool https = entry.value("delivery_url").toString().startsWith("https:");
+    // The plain peer cannot read a TLS request: it only sees the connection
+    // (its own, as another scheme), which the request's abort then ends.
+    QCOMPARE(behind, asked && !https ? 1 : 0);
+    if (asked && !https)
+        QCOMPARE(peer->log.first().path, QByteArray("/records/getRecordDeliveryStatus"));
+    if (https)
+        QCOMPARE(peer->connections(), 2);
 }
 
 void tst_identity_delivery_recovery::pointsInUuidOrder()
@@ -439,24 +464,31 @@ void tst_identity_delivery_recovery::oneRequestAtATime()
 {
     recording first(projectDir(), pointText());
     recording second(projectDir(), pointText());
+    recording third(projectDir(), pointText());
     QVERIFY(project->localStorage->insertMigration(first.point, first.record,
                                                    first.held(peer->url("/a").toString())));
     QVERIFY(project->localStorage->insertMigration(second.point, second.record,
                                                    second.held(peer->url("/b").toString())));
-    sync_time_scale::factor = 1.0; // no abort and no second scan during the test
-    peer->handler = [](const http_request&) {
-        http_response out = http_response::json(statusAnswer("COMMITTED"));
-        out.stallAfter = 0;
+    QVERIFY(project->localStorage->insertMigration(third.point, third.record,
+                                                   third.held(peer->url("/c").toString())));
+    // The first is never answered (the request's own abort ends it), the
+    // second is confirmed, the third fails.
+    peer->handler = [](const http_request& request) {
+        http_response out =
+            http_response::json(statusAnswer("COMMITTED"), request.path.startsWith("/c") ? 500 : 200);
+        if (request.path.startsWith("/a"))
+            out.stallAfter = 0;
         return out;
     };
     identity_delivery_recovery recovery(project.get(), nullptr);
-    QVERIFY(waitForRequests(1));
+    QCOMPARE(waitForPath("/a/getRecordDeliveryStatus"), 0);
+    // While the first is asked, neither a scan nor next() sends another.
     recovery.scan();
     recovery.scan();
     recovery.next();
-    QTest::qWait(300);
-    QCOMPARE(peer->log.size(), 1);
-    QCOMPARE(peer->log.first().path, QByteArray("/a/getRecordDeliveryStatus"));
+    const int last = waitForPath("/c/getRecordDeliveryStatus", 10000);
+    QCOMPARE(last, 2);
+    QCOMPARE(peer->log[1].path, QByteArray("/b/getRecordDeliveryStatus"));
 }
 
 void tst_identity_delivery_recovery::unansweredRequestIsAbortedAndAskedAgain()
@@ -497,7 +529,9 @@ void tst_identity_delivery_recovery::destroyedWhileAsking()
     auto recovery = std::make_unique<identity_delivery_recovery>(project.get(), nullptr);
     QVERIFY(waitForRequests(1));
     recovery.reset();
-    QTest::qWait(100);
+    // The abort reaches the peer as the connection's end; nothing else comes.
+    QVERIFY(QTest::qWaitFor([&] { return peer->openConnections() == 0; }, 5000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(peer->log.size(), 1);
     QVERIFY(!stored(r.point, r.record).value("identity_delivery_confirmed").toBool());
 }
@@ -524,12 +558,15 @@ void tst_identity_delivery_recovery::projectWithoutHeldRecordings()
     peer->handler = [](const http_request&) {
         return answerWith(statusAnswer("COMMITTED"));
     };
+    sync_time_scale::factor = 1.0; // the scan right after construction, then by hand
     identity_delivery_recovery recovery(project.get(), nullptr);
-    QTest::qWait(1500); // three scans
+    const QString unreadable = identityLine("Cannot inspect held recordings for point " + pointText(1) + ".");
+    QVERIFY(QTest::qWaitFor([&] { return !log->matching(QtWarningMsg, unreadable).isEmpty(); }, 5000));
+    // A scan that had asked about something would leave the next one idle.
+    recovery.scan();
+    recovery.scan();
+    QCOMPARE(log->matching(QtWarningMsg, unreadable).size(), 3);
     QCOMPARE(peer->log.size(), 0);
-    QVERIFY(log->matching(QtWarningMsg,
-                          identityLine("Cannot inspect held recordings for point " + pointText(1) + "."))
-                .size() >= 2);
     QCOMPARE(log->matching(QtWarningMsg, QRegularExpression::escape(pointText(0))), QStringList());
 }
 

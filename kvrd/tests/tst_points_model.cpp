@@ -79,6 +79,7 @@ private slots:
     void tableTexts();
     void deviceReactions();
     void pointsFileAndFolders();
+    void replacePointRelaysRecordings();
     void routeCsv();
     void renameKeepsRowUntilNextChange();
     void itemModelTester();
@@ -399,6 +400,39 @@ void tst_points_model::pointsFileAndFolders()
     std::unique_ptr<points_item> oldOwned(old);
     QCOMPARE(f.model.getPointByUuid(uuidOf(2)), replacement);
     QCOMPARE(labels(f.model).last(), QStringLiteral("z"));
+}
+
+void tst_points_model::replacePointRelaysRecordings()
+{
+    fixture f;
+    points_item* old = f.add("a", uuidOf(1));
+    auto* replacement = new points_item(f.p.path(), old->getOptions(), &f.p.devices, f.p.storage());
+    f.model.replacePoint(old, replacement);
+    std::unique_ptr<points_item> oldOwned(old);
+    auto* other = new points_item(f.p.path(), pointJson("b", uuidOf(2)), &f.p.devices, f.p.storage());
+    f.model.replacePoint(nullptr, other);
+    QSignalSpy records(&f.model, &points_model::recordsChanged);
+    QSignalSpy diagnostic(&f.model, &points_model::useForDiagnChanged);
+    QSignalSpy reset(&f.model, &points_model::modelReset);
+
+    // The replacements are relayed as added points are.
+    emit replacement->recordsModel->recordsChanged();
+    emit replacement->recordsModel->useForDiagnChanged();
+    emit other->recordsModel->recordsChanged();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(diagnostic.size(), 1);
+    QCOMPARE(reset.size(), 2);
+    emit replacement->dataChanged();
+    QCOMPARE(reset.size(), 3);
+    // Once each, and the replaced point no longer.
+    emit old->recordsModel->recordsChanged();
+    emit old->recordsModel->useForDiagnChanged();
+    emit old->dataChanged();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(diagnostic.size(), 1);
+    QCOMPARE(reset.size(), 3);
+    // No recording folder is made for a replacement.
+    QVERIFY(!QDir(f.p.path() + "records/" + uuidOf(2).toString()).exists());
 }
 
 void tst_points_model::routeCsv()

@@ -63,6 +63,7 @@ private slots:
     void load_data();
     void load();
     void loadWithoutProjectFile();
+    void unopenedDatabaseFailsTheLoad();
     void publishedConfiguration();
     void saveProjectAtomic();
     void checkedSaveFailure_data();
@@ -400,6 +401,22 @@ void tst_project::loadWithoutProjectFile()
     QCOMPARE(p.projectUUID, constructed);
     QCOMPARE(p.devicesModel->rowCount(), 0);
     QVERIFY(!QFileInfo::exists(folder + "pump_local_storage.sqlite"));
+}
+
+void tst_project::unopenedDatabaseFailsTheLoad()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    const content c;
+    QVERIFY(c.write(folder, "pump", QJsonDocument(props()).toJson()));
+    // A folder where the database file belongs cannot be opened as one.
+    const QString database = folder + "pump_local_storage.sqlite";
+    QVERIFY(QDir().mkpath(database + "/inside"));
+    project p(folder, "pump");
+    log_capture log;
+    QVERIFY(!p.loadProject());
+    QCOMPARE(log.matching(QtWarningMsg, "\\[project\\] .*" + QRegularExpression::escape(database)).size(), 1);
+    QVERIFY(QFileInfo(database).isDir());
 }
 
 void tst_project::publishedConfiguration()

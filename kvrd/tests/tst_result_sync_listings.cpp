@@ -3,11 +3,11 @@
 // request limits, and stop and counts-only refreshes.
 #include "tst_result_sync_support.h"
 
+#include "../data/sync/result_sync_seams.h"
 #include "../data/sync/sync_time_scale.h"
 
-#include <QElapsedTimer>
-
 using namespace result_sync_test;
+using kvrd::data::sync::result_sync_seams;
 using kvrd::data::sync::sync_time_scale;
 
 namespace {
@@ -43,7 +43,11 @@ class tst_result_sync_listings : public QObject
 private slots:
     void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
     void init() { result_store_test::failOnConnectionWarnings(); }
-    void cleanup() { sync_time_scale::factor.store(1); }
+    void cleanup()
+    {
+        sync_time_scale::factor.store(1);
+        result_sync_seams::passRowLimit.store(result_sync_seams::defaultPassRowLimit);
+    }
 
     void listingQuery_data()
     {
@@ -191,6 +195,57 @@ private slots:
         }
     }
 
+    // A server that always names a next page ends the pass at our bound.
+    void endlessListingFails_data()
+    {
+        QTest::addColumn<bool>("countsPass");
+        QTest::addColumn<int>("rowsPerPage");
+        QTest::addColumn<QString>("failure");
+        const QString listing = "The result listing exceeds 5 rows.";
+        const QString counts = "The result counts listing exceeds 5 rows.";
+        QTest::newRow("listing, a row a page") << false << 1 << listing;
+        QTest::newRow("listing, empty pages") << false << 0 << listing;
+        QTest::newRow("counts, a row a page") << true << 1 << counts;
+        QTest::newRow("counts, empty pages") << true << 0 << counts;
+    }
+    void endlessListingFails()
+    {
+        QFETCH(bool, countsPass);
+        QFETCH(int, rowsPerPage);
+        QFETCH(QString, failure);
+        result_sync_seams::passRowLimit.store(5);
+        sync_fixture f;
+        f.addLocal();
+        int served = 0;
+        f.peer.handler = [&](const http_request& request) {
+            ++served;
+            // The listing pass is the only one that sends a timezone.
+            const bool listing = QUrlQuery(QString::fromUtf8(request.query)).hasQueryItem("timezone");
+            QJsonArray rows;
+            for (int i = 0; i < rowsPerPage; ++i)
+                rows.append(serverRecord(served));
+            if (listing && countsPass)
+                return page(rows);
+            return page(rows, QUuid::createUuid().toString());
+        };
+        result_sync_service service(f.project.get(), nullptr);
+        service_spies spies(&service);
+        service.refresh({});
+        QVERIFY(spies.idle());
+        QCOMPARE(spies.lastFailure(), failure);
+        QCOMPARE(spies.failed.size(), 1);
+        // Five pages taken, the sixth refused; plus the one listing page.
+        QCOMPARE(served, countsPass ? 1 + 6 : 6);
+        QJsonArray remote;
+        for (const auto& call : spies.listings)
+            remote = call.at(1).toJsonArray();
+        QCOMPARE(remote.size(), countsPass ? rowsPerPage : 5 * rowsPerPage);
+        // The local listing is the one read before the server was asked.
+        QCOMPARE(spies.listings.last().at(0).toJsonArray().size(), 1);
+        const QJsonObject counts = f.project->property("kvrdResultCounts").toJsonObject();
+        QVERIFY(!counts["both_loading"].toBool() && !counts["both_known"].toBool());
+    }
+
     void replyFailures_data()
     {
         QTest::addColumn<int>("pass"); // 0 listing, 1 counts
@@ -301,15 +356,12 @@ private slots:
         };
         result_sync_service service(f.project.get(), nullptr);
         service_spies spies(&service);
-        QElapsedTimer clock;
-        clock.start();
         service.refresh({});
+        // The dripped body would take 80 s: only the deadline ends it within this wait.
         QVERIFY(spies.idle(20000));
         QVERIFY2(spies.lastFailure().startsWith("Results server request failed: "),
                  qPrintable(spies.lastFailure()));
         QCOMPARE(f.peer.log.size(), 1);
-        // The dripped body would take 80 s: only the deadline ends it this soon.
-        QVERIFY(clock.elapsed() < 20000);
     }
 
     void stopWhilePagePending()

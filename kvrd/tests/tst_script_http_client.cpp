@@ -96,7 +96,8 @@ void tst_script_http_client::silentServerIsGivenUp()
     clock.start();
     client.sendPostRequest(QString("http://127.0.0.1:%1/x").arg(silent.serverPort()), QJsonObject{{"a", 1}});
     QTRY_VERIFY_WITH_TIMEOUT(accepted, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(accepted->state() == QAbstractSocket::UnconnectedState, 9000);
+    // Closed by the client's own transfer timeout; the wait only bounds a hang.
+    QTRY_VERIFY_WITH_TIMEOUT(accepted->state() == QAbstractSocket::UnconnectedState, 60000);
     QVERIFY2(clock.elapsed() >= http_client::transferTimeoutMs - 500,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(received.startsWith("POST /x HTTP/1.1"));

@@ -722,6 +722,9 @@ void tst_sync_controller::cancelFromInsideSignals()
     QCOMPARE(rec->seen.filter("workFinished").size(), rec->seen.size());
     QCOMPARE(rec->maxRunning, 1);
     QVERIFY(controller->isIdle());
+    // Cancelled as they start, the requests never reach the server.
+    if (event == "requestStarted")
+        QCOMPARE(requestLines(*peer), QStringList());
 }
 
 void tst_sync_controller::nullArgumentsQueueNothing()

@@ -6,7 +6,6 @@
 
 #include <kvrd/data/sync/r_file.h>
 
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -479,36 +478,30 @@ void tst_sync_file::killKeepsOldFile()
     const QString scripts = p.folder() + "scripts/";
     const QString target = scripts + "main.js";
     QVERIFY(writeBytes(target, oldScript()));
-    QProcess* child = startChild(this, "kill", p.folder());
-    QVERIFY(child->waitForStarted(10000));
-    while (!child->canReadLine())
-        QVERIFY2(child->waitForReadyRead(30000), child->readAllStandardError().constData());
-    QCOMPARE(child->readLine().trimmed(), QByteArray("saving"));
-
-    // Killed as soon as the save has begun writing: a new file beside the
-    // script, or the script itself changing.
-    bool killed = false;
-    QDeadlineTimer deadline(30000);
-    while (!killed && !deadline.hasExpired() && !child->waitForFinished(0)) {
-        const QFileInfoList files = QDir(scripts).entryInfoList(QDir::Files | QDir::Hidden);
-        for (const QFileInfo& info : files) {
-            if (info.fileName() != "main.js" ? info.size() > 0 : info.size() != oldScript().size()) {
-                ::kill(pid_t(child->processId()), SIGKILL);
-                killed = true;
-                break;
-            }
-        }
+    // The child stops at the rename that would commit the written
+    // temporary file over the script, and is killed there.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childVariable, "kill");
+    environment.insert(childRootVariable, p.folder());
+    environment.insert("LD_PRELOAD", KVRD_RENAME_SHIM);
+    environment.insert("KVRD_HOLD_RENAME_SUFFIX", "/scripts/main.js");
+    // The shim is loaded ahead of the sanitizer runtime.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("held\n") && child.state() == QProcess::Running) {
+        if (!child.waitForReadyRead(30000))
+            break;
+        output += child.readAllStandardOutput();
     }
-    QVERIFY(child->waitForFinished(30000));
-    QVERIFY(killed);
-    QCOMPARE(child->exitStatus(), QProcess::CrashExit);
-    const QByteArray bytes = readBytes(target);
-    // Killed mid-write the old script is whole; only a kill after the
-    // rename could find the new one, and then whole as well.
-    if (bytes.size() == killBytes)
-        QCOMPARE(bytes, QByteArray(killBytes, 'k'));
-    else
-        QCOMPARE(bytes, oldScript());
+    QVERIFY2(output == "saving\nheld\n", output.constData());
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(readBytes(target), oldScript());
 }
 
 int main(int argc, char** argv)

@@ -210,6 +210,7 @@ void tst_sync_project::configurationRoot()
     QVERIFY(p->content.write(configFolder, "pump", QJsonDocument(project_test::props()).toJson()));
     fillFolder(configFolder + "scripts/", {{"published.js", "var p;"}});
     fillFolder(configFolder + "daemonConfigs/", {{"cfg.json", "{}"}});
+    QVERIFY(QDir(work.path()).mkdir("state"));
     kvrd::data::project published(configFolder, "pump", work.path());
     QVERIFY(published.loadProject());
     r_project container(&published, nullptr);

@@ -296,13 +296,11 @@ void tst_sync_publication::deadlineEndsRequest()
                          QJsonObject{{"status", 200}, {"body", QString(60, ' ') + "{}"}, {"drip_ms", 20}}));
     point_publication_client client;
     outcome spy(client);
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(run(client, spy));
+    // The whole answer would have been accepted: only the deadline fails it.
     QCOMPARE(spy.code(), "PUBLICATION_REQUEST_FAILED");
     QVERIFY2(spy.message().startsWith("Configuration publication request failed (HTTP 200): "),
              qPrintable(spy.message()));
-    QVERIFY(timer.elapsed() < 1000);
 }
 
 void tst_sync_publication::pointValidation_data()

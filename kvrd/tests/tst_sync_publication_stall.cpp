@@ -10,9 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using kvrd::data::sync::point_publication_client;
 using kvrd::data::sync::sync_time_scale;
@@ -97,14 +100,20 @@ void tst_sync_publication_stall::silentRequestFails()
     point_publication_client client;
     QSignalSpy failed(&client, &point_publication_client::failed);
     QSignalSpy finished(&client, &point_publication_client::finished);
+    // Whether the request's total deadline was still to come when it ended.
+    int deadlinePending = -1;
+    auto* manager = client.findChild<QNetworkAccessManager*>();
+    QVERIFY(manager);
+    connect(manager, &QNetworkAccessManager::finished, this, [&](QNetworkReply* reply) {
+        for (const QTimer* timer : reply->findChildren<QTimer*>())
+            if (timer->interval() == sync_time_scale::interval(point_publication_client::totalTimeoutMs))
+                deadlinePending = timer->isActive() ? 1 : 0;
+    });
     QElapsedTimer sincePublish;
     sincePublish.start();
     client.publish(peer->url("/sync"), project);
     QVERIFY(peer->waitForHeld(tag));
-    QElapsedTimer held;
-    held.start();
     QVERIFY(peer->pump([&] { return !failed.isEmpty() || !finished.isEmpty(); }, 20000));
-    const qint64 elapsed = held.elapsed();
     const qint64 total = sincePublish.elapsed();
     QVERIFY(peer->release(tag));
 
@@ -113,10 +122,10 @@ void tst_sync_publication_stall::silentRequestFails()
     QCOMPARE(failed[0][0].toString(), "PUBLICATION_REQUEST_FAILED");
     QVERIFY2(failed[0][1].toString().startsWith("Configuration publication request failed (HTTP 0)"),
              qPrintable(failed[0][1].toString()));
-    // The stall limit ended it, not the total deadline.
-    // Qt's coarse timers may fire up to 5 % early.
-    QVERIFY2(total >= stallMs * 9 / 10 && elapsed < totalMs,
-             qPrintable(QStringLiteral("%1 ms, %2 ms held").arg(total).arg(elapsed)));
+    // The stall limit ended it, not the total deadline, whose timer was
+    // still running. Qt's coarse timers may fire up to 5 % early.
+    QCOMPARE(deadlinePending, 1);
+    QVERIFY2(total >= stallMs * 9 / 10, qPrintable(QStringLiteral("%1 ms").arg(total)));
     QVERIFY(!client.isBusy());
 }
 

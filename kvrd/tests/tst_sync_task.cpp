@@ -66,6 +66,8 @@ private slots:
     void cancel_data();
     void cancel();
     void cancelBeforeStart();
+    void cancelInsideStartSendsNothing_data();
+    void cancelInsideStartSendsNothing();
     void abortWithoutCancelFlag();
     void stalledServerTimesOut_data();
     void stalledServerTimesOut();
@@ -291,7 +293,18 @@ void tst_sync_task::envelope()
                           "getDevices", "postPointInfo"})
         QVERIFY(peer->script(e, reply));
     f->project()->localStorage->_ensureMigrationQueue();
+    storage_test::log_capture log;
     const auto rec = run(type, {{"point_uuid", f->point(0)}, {"record_uuid", "{r}"}});
+    // A failure logs one warning with its time, kind, status and network error.
+    const QString failedLine =
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[SYNC\\]\\[sync_task\\] Request failed "
+                       "\\[task: %1\\] \\[HTTP: %2\\] \\[network error: %3\\]$");
+    const int error = rec->named("requestFinished").value(0).value("networkError").toInt(-1);
+    QCOMPARE(
+        log.matching(QtWarningMsg, failedLine.arg(int(type)).arg(reply.value("status").toInt()).arg(error))
+            .size(),
+        outcome.isEmpty() ? 0 : 1);
+    QCOMPARE(log.matching(QtWarningMsg, "Request failed \\[").size(), outcome.isEmpty() ? 0 : 1);
     if (outcome.isEmpty()) {
         QCOMPARE(rec->outcomes(), QStringList{"taskFinished"});
         // The envelope check leaves the whole body to the handlers.
@@ -492,6 +505,42 @@ void tst_sync_task::cancelBeforeStart()
     QCOMPARE(rec.seen, QStringList());
 }
 
+void tst_sync_task::cancelInsideStartSendsNothing_data()
+{
+    QTest::addColumn<sync_task::taskType>("type");
+    QTest::addColumn<bool>("sessionManaged");
+    QTest::newRow("drop") << sync_task::DROP_FILE << false;
+    QTest::newRow("session-managed drop") << sync_task::DROP_RECORD << true;
+    QTest::newRow("upload") << sync_task::UPLOAD_RECORD << false;
+    QTest::newRow("download") << sync_task::DOWNLOAD_RECORD << false;
+}
+
+void tst_sync_task::cancelInsideStartSendsNothing()
+{
+    QFETCH(sync_task::taskType, type);
+    QFETCH(bool, sessionManaged);
+    QVERIFY(peer->script("getPoints", answer(200, confirmed)));
+    f->project()->localStorage->_ensureMigrationQueue();
+    auto* task = new sync_task(type, f->container.get(), nullptr);
+    task->options = {{"point_uuid", f->point(0)},
+                     {"record_uuid", QUuid::createUuid().toString()},
+                     {"file_name", "x.wav"},
+                     {"location", "scripts"},
+                     {"sessionManaged", sessionManaged}};
+    recorder rec(task);
+    QObject::connect(task, &sync_task::monitoring, task, [task](const QJsonObject& event) {
+        if (event.value("event").toString() == "requestStarted")
+            task->cancel();
+    });
+    task->start();
+    QVERIFY(!task->reply);
+    QVERIFY(rec.waitDeleted(*peer));
+    QCOMPARE(rec.seen, QStringList{"monitoring requestStarted"});
+    // A request sent after it is the first the peer sees.
+    QCOMPARE(run(sync_task::GET_POINTS, {})->outcomes(), QStringList{"taskFinished"});
+    QCOMPARE(peer->endpoints(), QStringList{"getPoints"});
+}
+
 void tst_sync_task::abortWithoutCancelFlag()
 {
     // An abort that cancel() did not ask for fails a session-managed request
@@ -533,10 +582,9 @@ void tst_sync_task::stalledServerTimesOut()
     sync_time_scale::factor = 0.002; // 120 ms without data
     const QString tag = QStringLiteral("stall ") + QTest::currentDataTag();
     QVERIFY(peer->script("getPoints", QJsonObject{{"hold", tag}}));
-    QElapsedTimer timer;
-    timer.start();
+    // The held answer never comes: only the timeout can end the request.
     const auto rec = run(sync_task::GET_POINTS, {{"sessionManaged", sessionManaged}});
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(rec->task.isNull());
     QVERIFY(peer->release(tag));
     // A timeout is a retryable failure, never a cancellation.
     QCOMPARE(rec->outcomes(), QStringList({"requestFailed SYNC_REQUEST_FAILED", "serverFailed"}));

@@ -363,9 +363,34 @@ void analizer_points_model::appendRecalcedResult(int resultID, const QString& ta
 
 void analizer_points_model::updateItem(int resultID, const QJsonValue& debugJSON)
 {
+    // Point and analyser results are numbered apart: an id shown by both
+    // tables does not say which row is meant.
+    bool analyser = false;
+    bool point = false;
+    for (const analizer_item* item : std::as_const(*items)) {
+        if (item->resultID == resultID)
+            (item->tag == analizer_item::analizerTag() ? analyser : point) = true;
+    }
+    if (analyser && point) {
+        kvrd::log::warning(u"analizer_points_model",
+                           QStringLiteral("updateItem: result %1 is both a point and an analyser result; "
+                                          "nothing was written")
+                               .arg(resultID));
+        return;
+    }
+    _updateItems(resultID, analyser, debugJSON);
+}
+
+void analizer_points_model::updateItem(int resultID, const QString& tag, const QJsonValue& debugJSON)
+{
+    _updateItems(resultID, tag == analizer_item::analizerTag(), debugJSON);
+}
+
+void analizer_points_model::_updateItems(int resultID, bool analyser, const QJsonValue& debugJSON)
+{
     beginResetModel();
     for (analizer_item* item : std::as_const(*items)) {
-        if (item->resultID == resultID)
+        if (item->resultID == resultID && (item->tag == analizer_item::analizerTag()) == analyser)
             item->updateDebugJSON(debugJSON);
     }
     endResetModel();

@@ -313,7 +313,11 @@ void points_model::takeIn(points_item* point)
     const QString folder = point->uuid.toString();
     if (!QDir(records + folder).exists())
         QDir(records).mkdir(folder);
+    connectPoint(point);
+}
 
+void points_model::connectPoint(points_item* point)
+{
     // A point added again is connected once.
     disconnect(point->recordsModel, nullptr, this, nullptr);
     disconnect(point, nullptr, this, nullptr);
@@ -340,10 +344,13 @@ void points_model::replacePoint(points_item* oldPoint, points_item* newPoint)
     _indexModel();
     endResetModel();
     emit modelChanged();
-    if (oldPoint && oldPoint != newPoint)
+    // The replacement is relayed as an added point is; the old one no longer.
+    if (oldPoint && oldPoint != newPoint) {
         disconnect(oldPoint, nullptr, this, nullptr);
-    disconnect(newPoint, &points_item::dataChanged, this, &points_model::resetViews);
-    connect(newPoint, &points_item::dataChanged, this, &points_model::resetViews);
+        if (oldPoint->recordsModel != newPoint->recordsModel)
+            disconnect(oldPoint->recordsModel, nullptr, this, nullptr);
+    }
+    connectPoint(newPoint);
 }
 
 void points_model::deletePoint(const QModelIndex& index)

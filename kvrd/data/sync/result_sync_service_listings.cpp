@@ -2,6 +2,7 @@
 // service.
 #include <kvrd/data/sync/result_sync_service.h>
 
+#include "result_sync_seams.h"
 #include "sync_time_scale.h"
 #include "url_redactor.h"
 
@@ -14,7 +15,11 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace kvrd::data::sync {
+
+std::atomic<int> result_sync_seams::passRowLimit{result_sync_seams::defaultPassRowLimit};
 
 namespace {
 
@@ -23,6 +28,12 @@ constexpr qint64 request_deadline_ms = 120000;
 constexpr qint64 read_buffer = 65536;
 constexpr qint64 body_cap = 4194304;
 const char* const page_limit = "100";
+
+// Whether a pass that has taken `taken` rows may take a page of `rows` more.
+bool withinPassLimit(qsizetype taken, qsizetype rows)
+{
+    return taken + std::max<qsizetype>(rows, 1) <= result_sync_seams::passRowLimit.load();
+}
 
 QString cursorOf(const QJsonObject& page)
 {
@@ -117,12 +128,19 @@ void result_sync_service::_listPage(const QString& after)
             _fail(tr("Invalid result listing."));
             return;
         }
-        for (const QJsonValue& row : results.toArray())
+        const QJsonArray rows = results.toArray();
+        if (!withinPassLimit(_passRows, rows.size())) {
+            _fail(tr("The result listing exceeds %1 rows.").arg(result_sync_seams::passRowLimit.load()));
+            return;
+        }
+        _passRows += std::max<qsizetype>(rows.size(), 1);
+        for (const QJsonValue& row : rows)
             _remoteResults.append(row);
         emit listingsReady(_localResults, _remoteResults);
         const QString cursor = cursorOf(page);
         if (cursor.isEmpty()) {
             _seenCursors.clear();
+            _passRows = 0;
             _countPage(QString());
             return;
         }
@@ -147,7 +165,14 @@ void result_sync_service::_countPage(const QString& after)
             _fail(tr("Invalid result counts listing."));
             return;
         }
-        for (const QJsonValue& value : results.toArray()) {
+        const QJsonArray rows = results.toArray();
+        if (!withinPassLimit(_passRows, rows.size())) {
+            _fail(
+                tr("The result counts listing exceeds %1 rows.").arg(result_sync_seams::passRowLimit.load()));
+            return;
+        }
+        _passRows += std::max<qsizetype>(rows.size(), 1);
+        for (const QJsonValue& value : rows) {
             const QJsonObject record = value.toObject();
             const QString category = record.value(QLatin1String("category")).toString();
             if (QUuid::fromString(record.value(QLatin1String("point_uuid")).toString()).isNull() ||
@@ -184,6 +209,7 @@ void result_sync_service::refresh(const QJsonObject& filter)
     _localResults = QJsonArray();
     _remoteResults = QJsonArray();
     _seenCursors.clear();
+    _passRows = 0;
     _loading = true;
     _beginCounts(true);
     const QString path = _databasePath;
@@ -224,6 +250,7 @@ void result_sync_service::refreshCounts()
     if (isRunning())
         return;
     _seenCursors.clear();
+    _passRows = 0;
     _loading = true;
     _beginCounts(true);
     const QString path = _databasePath;

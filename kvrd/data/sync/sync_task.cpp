@@ -341,6 +341,8 @@ void sync_task::failTask(const QString& log)
 
 void sync_task::start()
 {
+    if (cancelRequested)
+        return;
     if (!project || project->projectUUID.isNull()) {
         refuseLater(QStringLiteral("INVALID_PROJECT_UUID"), invalidUuidMessage, false);
         return;
@@ -359,6 +361,9 @@ void sync_task::start()
                      {"point_uuid", optionText(options, QStringLiteral("point_uuid"))},
                      {"location", optionText(options, QStringLiteral("location"))},
                      {"file_name", optionText(options, QStringLiteral("file_name"))}});
+    // Cancelled by a receiver of the event: nothing is sent.
+    if (cancelRequested)
+        return;
     if (type == DOWNLOAD_RECORD) {
         _downloadRecord();
         return;
@@ -412,10 +417,14 @@ void sync_task::cancel()
         options.value(QLatin1String("verifiedDownload")).toBool())
         options.insert(QStringLiteral("_sessionCancelRequested"), true);
     support::debug(QStringLiteral("%1 [SYNC][sync_task] cancel called").arg(support::now()));
-    if (reply)
+    if (reply) {
         reply->abort();
-    else
-        deleteLater();
+        return;
+    }
+    if (cancelRequested)
+        return;
+    cancelRequested = true;
+    deleteLater();
 }
 
 void sync_task::_wrapReply()
@@ -501,11 +510,12 @@ void sync_task::handleReply()
         if (downloadFile)
             downloadFile->cancelWriting();
         emit requestFailed(code, message);
-        support::warning(u"sync_task",
-                         QStringLiteral("Request failed [task: %1] [HTTP: %2] [network error: %3]")
-                             .arg(int(type))
-                             .arg(status)
-                             .arg(int(error)));
+        qWarning().noquote()
+            << QStringLiteral("%1 [SYNC][sync_task] Request failed [task: %2] [HTTP: %3] [network error: %4]")
+                   .arg(support::now())
+                   .arg(int(type))
+                   .arg(status)
+                   .arg(int(error));
         emit serverFailed();
         finish();
         return;

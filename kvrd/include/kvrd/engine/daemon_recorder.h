@@ -94,6 +94,11 @@ private:
     void _failRecord(const QString& message);
     void _failFinalization(const QString& message);
     void _checkRRD();
+    // Renames the point's own files of a recording aside (the WAV, then its
+    // sidecar), listing each original path in `aside`; on a failure renames
+    // back what it moved, warns and answers false.
+    bool _setFilesAside(const QString& folder, const QString& fileName, QList<QString>& aside);
+    void _restoreFiles(const QList<QString>& aside);
     // Daemon mode's free-space guard; outside daemon mode every check passes.
     bool _hasSpace(double seconds, const QString& folder) const;
     void _watchdog();

@@ -28,8 +28,9 @@ namespace kvrd::exports {
 //
 // The description names the files that get embedded: "src" is opened as given
 // (absolute paths included) and, when relative, also against the current
-// directory, the image base folder and its "images/" sub-folder; whatever file
-// opens first is copied into the package.
+// directory, the image base folder and its "images/" sub-folder; the first
+// candidate that is a regular file of at most max_image_bytes is copied into
+// the package (a FIFO, a device or a larger file is logged and passed over).
 //
 // A run builds the parts in a private working folder of this object (created
 // unique, mode 0700, under the system temporary folder on the first run and
@@ -67,6 +68,9 @@ public:
         int height = 300;
         QByteArray bytes;
     };
+
+    // The largest image file that is read.
+    static constexpr qint64 max_image_bytes = 64 * 1024 * 1024;
 
     docx_creator(const QString& output_path, const QString& image_base_folder, QObject* parent = nullptr);
 

@@ -82,7 +82,13 @@ public:
     // object and recording under tag (an empty item when there is none).
     void appendRecalcedResult(int resultID, const QString& tag,
                               kvrd::data::masterValue::master_value_model* model);
+    // New debug output for the items of resultID. Point and analyser results
+    // are numbered apart: without a tag only an id that names items of one
+    // table is written (else nothing, and a warning); with a tag the table is
+    // the analyser's for analizer_item::analizerTag() and the point results'
+    // for any other.
     void updateItem(int resultID, const QJsonValue& debugJSON);
+    void updateItem(int resultID, const QString& tag, const QJsonValue& debugJSON);
     void reloadItem(int resultID);
     bool hasDoubleResults(const QJsonArray& results) const;
     void reset();
@@ -100,6 +106,7 @@ public:
     void setMasterValueModel(kvrd::data::masterValue::master_value_model* model, const QModelIndex& index);
     void setMasterValueModelForAll(kvrd::data::masterValue::master_value_model* model);
     void setMasterValueModelForFiltered(kvrd::data::masterValue::master_value_model* model);
+    void _updateItems(int resultID, bool analyser, const QJsonValue& debugJSON);
     void _calcMasterValues(analizer_item* item);
     void _mergeMasterKeys(kvrd::data::masterValue::master_value_model* model);
     void _calcBrush(QBrush* brush, kvrd::data::masterValue::master_value_item* masterValue, double x) const;

@@ -93,6 +93,8 @@ private:
     void resetViews();
     // Creates the point's recording folder and relays its signals.
     void takeIn(points_item* point);
+    // Relays the point's records signals and its data changes (once).
+    void connectPoint(points_item* point);
     QString deviceText(const points_item* point) const;
     QVariant tachoText(const points_item* point) const;
     bool isRow(const QModelIndex& index) const;

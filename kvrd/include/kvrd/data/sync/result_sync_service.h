@@ -45,6 +45,8 @@ class result_transfer_client;
 // Listings. `refresh` reads the local listing for a filter, pages through
 // the server's matching results, then through every server result of the
 // project, matches both inventories and marks the rows with "sync_state".
+// A pass that would take more than a million rows (each page counting at
+// least one) fails the refresh, so a server that pages without end cannot.
 // The counts of local-only, remote-only and shared results per point and
 // category are published as dynamic properties of the project object
 // ("kvrdResultCounts" and its revision, "kvrdResultInventoryRefresh",
@@ -145,6 +147,8 @@ private:
     QJsonArray _remoteInventory;
     QJsonObject _filter;
     QSet<QString> _seenCursors;
+    // Rows taken by the current pass, each page counting at least one.
+    qsizetype _passRows = 0;
     QNetworkAccessManager _network;
     QPointer<QNetworkReply> _reply;
     result_transfer_client* _transfer = nullptr;

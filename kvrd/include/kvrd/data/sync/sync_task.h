@@ -117,6 +117,8 @@ private:
     // answered with another status than 200 (read for its envelope only).
     QString writeError;
     QByteArray refusedHead;
+    // cancel() came before any reply: start() sends and reports nothing.
+    bool cancelRequested = false;
 };
 
 } // namespace kvrd::data::sync
