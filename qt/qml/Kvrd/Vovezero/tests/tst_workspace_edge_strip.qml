@@ -27,11 +27,13 @@ TestCase {
             property bool interactive: true
             property var edges: []
             property var shown: []
+            // Titles are the keys themselves.
+            property bool plainTitles: false
             function panelsAtEdge(edge) {
                 return edges.filter(entry => entry[1] === edge).map(entry => entry[0])
             }
             function titleFor(key) {
-                return "Панель <b>" + key + "</b>"
+                return plainTitles ? key : "Панель <b>" + key + "</b>"
             }
             function showPanel(key, show) {
                 shown = shown.concat([[key, show]])
@@ -254,9 +256,9 @@ TestCase {
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(row.mode)
         const ws = createTemporaryObject(workspaceComponent, testCase, {
-            edges: [["Маркеры", 1], ["Маршрут", 2], ["Тренды", 4], ["Сообщения", 8]]
+            edges: [["Маркеры", 1], ["Маршрут", 2], ["Тренды", 4], ["Сообщения", 8]],
+            plainTitles: true
         })
-        ws.titleFor = key => key
         const win = createTemporaryObject(lookComponent, null, { workspace: ws })
         verify(win)
         win.show()
