@@ -28,7 +28,7 @@ QtObject {
     property var splitRatios: Object.create(null)
     property var savedLayoutTree: null
     property var panelOwners: Object.create(null)
-    property var windowOrder: [""].concat(panelNames)
+    property var windowOrder: defaultWindowOrder()
     property string embeddedDragPanel: ""
     property string pendingDropPanel: ""
     property real pendingDropX: 0
@@ -109,6 +109,19 @@ QtObject {
         const out = copyMap(map)
         delete out[key]
         return out
+    }
+
+    // Runs `f` on a later turn of the event loop.
+    function later(f) {
+        Qt.callLater(f) // qmllint disable type
+    }
+
+    // The main workspace, then the windows in panel order.
+    function defaultWindowOrder() {
+        const order = [""]
+        for (const name of panelNames)
+            order.push(name)
+        return order
     }
 
     function knownPanel(name) {
@@ -424,7 +437,7 @@ QtObject {
             // Hide once the dock-back's transition runs; a refused dock-back
             // leaves the panel shown in its window.
             if (transitioning)
-                Qt.callLater(() => hideWorkspacePanel(name))
+                later(() => hideWorkspacePanel(name))
             return
         }
         captureLayout()
@@ -480,7 +493,7 @@ QtObject {
     }
 
     function finishTransition(workspaceId, panelName, activate) {
-        Qt.callLater(() => {
+        later(() => {
             if (shutdownSaved)
                 return
             for (const w of allWindows()) {
@@ -643,7 +656,7 @@ QtObject {
         if (!knownPanel(name) || owner(name) === "" || shutdownSaved)
             return
         if (transitioning) {
-            Qt.callLater(() => restoreDockPanel(name))
+            later(() => restoreDockPanel(name))
             return
         }
         applyDockPlacement(name, { workspaceId: "", returnToSaved: true })
@@ -1012,7 +1025,7 @@ QtObject {
         stateRestored()
         if (result.rejected !== "")
             layoutStateRejected(result.rejected)
-        Qt.callLater(() => {
+        later(() => {
             if (shutdownSaved)
                 return
             for (const w of allWindows()) {
@@ -1063,7 +1076,7 @@ QtObject {
         }
     }
 
-    Component.onCompleted: Qt.callLater(restoreState)
+    Component.onCompleted: later(() => restoreState())
     Component.onDestruction: {
         if (!shutdownSaved && stateLoaded) {
             try {

@@ -43,25 +43,29 @@ Item {
             transformOrigin: Item.TopLeft
             rotation: strip.vertical ? 90 : 0
 
+            // The linter of Qt 6.4 does not see the strip's id from inside
+            // the delegate (hence the mark).
+            // qmllint disable unqualified
             Repeater {
                 model: strip.panelKeys
 
                 AppTabButton {
-                    required property var modelData
-                    readonly property string panelKey: String(modelData)
-                    readonly property string returnText: "Вернуть панель «" + text + "» в рабочую область"
+                    id: tab
+                    required property string modelData
+                    readonly property string panelKey: tab.modelData
+                    readonly property string returnText: "Вернуть панель «" + tab.text + "» в рабочую область"
 
-                    objectName: "edgeStripTab_" + panelKey
+                    objectName: "edgeStripTab_" + tab.panelKey
                     checkable: false
                     autoExclusive: false
                     densityMode: "compact"
                     font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
                     height: strip.thickness
-                    text: strip.workspace ? String(strip.workspace.titleFor(panelKey)) : ""
+                    text: strip.workspace ? String(strip.workspace.titleFor(tab.panelKey)) : ""
                     enabled: strip.tabsEnabled
-                    toolTipText: returnText
-                    Accessible.name: returnText
-                    onClicked: strip.workspace.showPanel(panelKey, true)
+                    toolTipText: tab.returnText
+                    Accessible.name: tab.returnText
+                    onClicked: strip.workspace.showPanel(tab.panelKey, true)
                 }
             }
         }
