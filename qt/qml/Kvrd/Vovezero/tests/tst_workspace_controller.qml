@@ -620,7 +620,10 @@ TestCase {
         const c = makeController()
         c.controller.collapsePanels(["trends"], 2)
         c.controller.prepareForShutdown()
-        compare(storedDocument(c).edges.trends, 2)
+        // In the store at once, not half a second later.
+        const text = testTools.setting("PanelLayout/stateJson")
+        compare(text, c.controller.layoutSettings.stateJson)
+        compare(JSON.parse(text).edges.trends, 2)
         const writes = spyOn(c.controller.layoutSettings, "stateJsonChanged")
         c.controller.prepareForShutdown()
         compare(writes.count, 0)
