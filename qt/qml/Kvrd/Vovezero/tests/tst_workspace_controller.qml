@@ -369,9 +369,13 @@ TestCase {
         settle(c)
         // A saved tree that fails the check makes the dock-back refuse.
         c.controller.savedLayoutTree = pane("route")
+        // Each attempt records the layout again; a re-call on every turn
+        // would show as a stream of changes.
+        const captures = spyOn(c.controller, "splitRatiosChanged")
         c.controller.hideWorkspacePanel("markers")
         verify(!c.controller.transitioning)
         wait(50)
+        verify(captures.count <= 1, captures.count + " attempts")
         compare(Object.keys(c.controller.pendingPanelVisibility).length, 0)
         verify(!c.controller.pendingPanelTimer.running)
         compare(c.controller.owner("markers"), "route")
@@ -527,6 +531,17 @@ TestCase {
                   compare(c.controller.splitRatios[fullKey], 0.4)
                   compare(c.view.workspaceDockTree.ratio, 0.4)
               } },
+            { tag: "__proto__ keys",
+              text: "{\"version\":9,\"ratioKeys\":\"full-tree\",\"tree\":" + JSON.stringify(full)
+                    + ",\"hidden\":{\"__proto__\":{\"route\":true},\"records\":true},"
+                    + "\"edges\":{\"__proto__\":2,\"records\":2},\"ratios\":{\"__proto__\":0.3}}",
+              check: c => {
+                  compare(hiddenNames(c), ["records"])
+                  compare(c.controller.panelsAtEdge(2), ["records"])
+                  compare(Object.getPrototypeOf(c.controller.hiddenPanels), null)
+                  compare(Object.keys(c.controller.hiddenPanels).sort(), ["records"])
+                  compare(c.controller.hiddenPanels.route, undefined)
+              } },
             { tag: "version as text",
               doc: { version: "9", tree: without("route"), hidden: {} },
               check: c => {
@@ -537,7 +552,8 @@ TestCase {
     }
 
     function test_stored_documents(row) {
-        const c = makeController(row.doc)
+        const c = makeController(row.text !== undefined ? row.text : row.doc)
+        compare(c.rejected.count, row.tag === "version as text" ? 1 : 0)
         row.check(c)
         verify(c.controller.validLayout(c.controller.savedLayoutTree))
     }
@@ -655,7 +671,9 @@ TestCase {
         for (let step = 0; step < 60; ++step) {
             const name = pick(allPanels)
             const action = pick(["open", "hide", "close", "toggle", "collapse", "maximise", "default", "suspend"])
-            const hiddenBefore = c.controller.hiddenPanels
+            const before = [c.controller.hiddenPanels, c.controller.collapsedEdges, c.controller.splitRatios,
+                            c.controller.panelOwners]
+            const beforeText = before.map(map => JSON.stringify(map))
             if (action === "open")
                 c.controller.openWorkspacePanel(name)
             else if (action === "hide")
@@ -682,8 +700,14 @@ TestCase {
                         + (shownNames.indexOf(panel) >= 0 ? 1 : 0) + (c.controller.owner(panel) !== "" ? 1 : 0)
                 compare(places, 1, "step " + step + ": " + panel + " once shown, hidden or detached")
             }
-            if (JSON.stringify(hiddenBefore) !== JSON.stringify(c.controller.hiddenPanels))
-                verify(hiddenBefore !== c.controller.hiddenPanels, "step " + step + ": the map was replaced")
+            const after = [c.controller.hiddenPanels, c.controller.collapsedEdges, c.controller.splitRatios,
+                           c.controller.panelOwners]
+            for (let i = 0; i < after.length; ++i) {
+                if (JSON.stringify(before[i]) !== beforeText[i])
+                    fail("step " + step + ": a map was changed in place")
+                if (JSON.stringify(after[i]) !== beforeText[i])
+                    verify(after[i] !== before[i], "step " + step + ": the map was replaced")
+            }
         }
         verify(treeAssignments > 0)
         compare(repeated, 0, "the shown tree is reassigned only when it changes")
