@@ -190,6 +190,50 @@ TestCase {
         verify(!c.controller.validNode(cut(1, 0.5, pane("route"), pane("records")), 16, []))
     }
 
+    // The fakes offer every member the controller relies on, so that the
+    // explorer and its windows can be held to the same lists.
+    function test_fakes_offer_the_contract() {
+        const c = makeController()
+        const viewMembers = ["workspaceReady", "workspaceDockLayoutObject", "workspaceDockTree",
+            "defaultWorkspaceDockTree", "maximizedPanel", "mainWorkspaceWindow", "suppressDockWindowRestore",
+            "dockDropPreviewVisible", "dockDropX", "dockDropY", "dockDropWidth", "dockDropHeight", "dockDropCaption",
+            "width", "height", "openWorkspacePanel", "closeWorkspacePanel", "tabActionsForPanel", "mapToGlobal"]
+        for (const name of allPanels) {
+            viewMembers.push(c.controller.windowProperties[name])
+            viewMembers.push(c.controller.detachedProperties[name])
+        }
+        for (const member of viewMembers)
+            verify(c.view[member] !== undefined, "view." + member)
+        const windowMembers = ["workspaceTree", "layoutObject", "windowGeometry", "geometryRestored", "minimumWidth",
+            "minimumHeight", "x", "y", "width", "height", "visible", "visibility", "active", "contentItem",
+            "dockDragActive", "dropPreview", "openPanelAtCurrentPosition", "hide", "showNormal", "raise",
+            "requestActivate"]
+        const w = c.view.routeWindowObject
+        for (const member of windowMembers)
+            verify(w[member] !== undefined, "window." + member)
+        verify(typeof w.windowGeometry.capture === "function" && typeof w.windowGeometry.restore === "function")
+        compare(c.controller.tabActionsForPanel("route"), null)
+        compare(c.controller.layoutFor(""), c.layout)
+        compare(c.controller.layoutFor("route"), w.layoutObject)
+        compare(c.controller.dockWindow("records"), c.view.recordsWindowObject)
+    }
+
+    function test_suspended_restore_remembers_windows() {
+        testTools.setSetting("PanelLayout/stateJson", JSON.stringify({
+            version: 9, ratioKeys: "full-tree",
+            tree: createTemporaryObject(viewComponent, testCase).defaultWorkspaceDockTree,
+            workspaces: { route: { tree: pane("records"), geometry: null } }
+        }))
+        const view = createTemporaryObject(viewComponent, testCase)
+        const controller = createTemporaryObject(controllerComponent, testCase, { view: view, suspended: true })
+        tryVerify(() => controller.stateLoaded)
+        tryVerify(() => controller.suspendedWindows.length === 1)
+        verify(!view.routeWindowObject.visible)
+        controller.suspended = false
+        verify(view.routeWindowObject.visible)
+        compare(view.routeWindowObject.visibility, Window.Windowed)
+    }
+
     // Fresh profile and panel commands --------------------------------------------
 
     function test_fresh_profile() {
