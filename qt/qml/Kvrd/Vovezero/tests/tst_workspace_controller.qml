@@ -290,11 +290,15 @@ TestCase {
         verify(c.controller.transitioning)
         c.controller.openWorkspacePanel("messages")
         compare(c.controller.pendingPanelVisibility["messages"], true)
+        c.controller.openWorkspacePanel("mnemonic")
         c.controller.toggleWorkspacePanel("messages")
         compare(c.controller.pendingPanelVisibility["messages"], false)
+        // The newer request keeps the panel's place in the queue.
+        compare(Object.keys(c.controller.pendingPanelVisibility), ["messages", "mnemonic"])
         settle(c)
         compare(c.controller.hiddenPanels["messages"], true)
         compare(c.controller.hiddenPanels["route"], true)
+        compare(c.controller.hiddenPanels["mnemonic"], false)
         verify(c.layout.collectPanels(c.view.workspaceDockTree).indexOf("messages") < 0)
     }
 

@@ -465,9 +465,8 @@ QtObject {
     }
 
     function queuePanelVisibility(name, show) {
-        const queue = withoutEntry(pendingPanelVisibility, name)
-        queue[name] = !!show
-        pendingPanelVisibility = queue
+        // A later request for a panel replaces its earlier one in place.
+        pendingPanelVisibility = withEntry(pendingPanelVisibility, name, !!show)
         queueTimer.restart()
     }
 
