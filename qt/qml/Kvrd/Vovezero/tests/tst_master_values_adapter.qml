@@ -24,6 +24,12 @@ TestCase {
         id: realSession
     }
 
+    SignalSpy {
+        id: openedSpy
+        target: realSession
+        signalName: "openingFinished"
+    }
+
     function init() {
         failOnWarning(/.?/)
         adapter.localRules = {}
@@ -761,6 +767,29 @@ TestCase {
         compare(sessionAdapter.kvrdFallbackEnabled, true)
         compare(sessionAdapter.resultState(result, "T2").state, "Аварийный уровень")
         compare(sessionAdapter.evaluationEnabled("T2"), true)
+
+        // The library evaluation switched off in the stored settings: tags
+        // without a rule are no longer judged, the saved rule still is.
+        var path = realSession.filePath
+        var sidecar = path.replace(/\.kvrd$/, ".vovezero.json")
+        var file = TestFiles.read(sidecar)
+        verify(file.exists, sidecar)
+        var document = JSON.parse(file.text)
+        document.trafficLightKvrdFallbackEnabled = false
+        realSession.closeProject()
+        verify(!realSession.loaded)
+        verify(TestFiles.write(sidecar, JSON.stringify(document)))
+        openedSpy.clear()
+        verify(realSession.requestOpenPath(path))
+        openedSpy.wait(30000)
+        compare(openedSpy.signalArguments[0][0], true)
+        compare(realSession.trafficLightKvrdFallbackEnabled, false)
+        compare(sessionAdapter.kvrdFallbackEnabled, false)
+        var off = sessionAdapter.resultState(result, "T2")
+        compare(off.state, "Светофор не настроен")
+        compare(off.disabled, true)
+        compare(sessionAdapter.evaluationEnabled("T2"), false)
+        compare(sessionAdapter.resultState(result).priority, 1)
 
         // A tag cleared through the session is switched off.
         verify(realSession.clearTrafficLightRule("T1").success)
