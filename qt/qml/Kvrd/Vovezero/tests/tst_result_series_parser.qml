@@ -472,17 +472,22 @@ TestCase {
     }
 
     function test_bounds() {
-        // Deep nesting of series and collections ends without exhausting the stack.
-        var deep = [1, 2]
-        for (var i = 0; i < 5000; ++i)
-            deep = { series: [deep] }
-        compare(parser.normalizeSeries(deep), [])
-        compare(parser.normalizePlotCollection(deep), [])
+        // Series nested as deep as a stored text can hold them are read; a
+        // text nested deeper than the JSON parser takes counts as absent.
         var text = "[1,2]"
-        for (var j = 0; j < 200; ++j)
-            text = '{"plots":' + text + "}"
-        compare(parser.normalizePlotCollection(text, 0).length, 0)
-        compare(parser.findSpectrumTools(deep, 5), null)
+        for (var i = 0; i < 400; ++i)
+            text = '{"series":[' + text + "]}"
+        compare(pairs(parser.normalizePlotCollection(text, 0)), [[0, 1], [1, 2]])
+        compare(pairs(parser.normalizeSeries(JSON.parse(text))), [[0, 1], [1, 2]])
+        var collections = "[1,2]"
+        for (var j = 0; j < 400; ++j)
+            collections = '{"plots":' + collections + "}"
+        compare(pairs(parser.normalizePlotCollection(collections, 0)), [[0, 1], [1, 2]])
+        for (var k = 0; k < 2000; ++k)
+            text = '{"series":[' + text + "]}"
+        compare(parser.normalizePlotCollection(text, 0), [])
+        compare(parser.findSpectrumTools(text, 5), null)
+        verify(isNaN(parser.findSpectrumThreshold(text, 5)))
         // A record that only claims a huge length is read as far as it has members.
         compare(pairs(parser.normalizeSeries({ x: { length: 4e9, 0: 1 }, y: { length: 4e9, 0: 2 }, finiteOnly: true })),
                 [[1, 2]])

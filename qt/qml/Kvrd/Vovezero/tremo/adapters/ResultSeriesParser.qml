@@ -20,9 +20,6 @@ QtObject {
     required property var adapter
 
     readonly property int listSearchLimit: 64
-    // Nesting of series inside series (or plot collections inside collections)
-    // beyond this gives no points, so that a hostile text cannot exhaust the stack.
-    readonly property int nestingLimit: 32
     // A non-list value that claims more elements than this is read only as far
     // as it has members, so that {"length": 4e9} cannot hang the GUI thread.
     readonly property int largeListLength: 1048576
@@ -38,20 +35,20 @@ QtObject {
 
     function normalizeSeries(candidate, defaultStep, maximumPoints) {
         var limit = toNumber(maximumPoints)
-        return seriesPoints(candidate, defaultStep, limit > 0 ? limit : Infinity, 0)
+        return seriesPoints(candidate, defaultStep, limit > 0 ? limit : Infinity)
     }
 
-    function seriesPoints(candidate, defaultStep, limit, nesting) {
-        if (candidate === undefined || candidate === null || nesting > nestingLimit)
+    function seriesPoints(candidate, defaultStep, limit) {
+        if (candidate === undefined || candidate === null)
             return []
         var series = candidate.series
         if (Array.isArray(series) && series.length > 0)
-            return seriesPoints(series[0], defaultStep, limit, nesting + 1)
+            return seriesPoints(series[0], defaultStep, limit)
         if (Array.isArray(candidate.points))
-            return seriesPoints(candidate.points, defaultStep, limit, nesting + 1)
+            return seriesPoints(candidate.points, defaultStep, limit)
         if (Array.isArray(candidate.data) && !candidate.y) {
             var resolution = candidate.resolution
-            return seriesPoints(candidate.data, resolution ? resolution : defaultStep, limit, nesting + 1)
+            return seriesPoints(candidate.data, resolution ? resolution : defaultStep, limit)
         }
         var y = candidate.y
         var finiteOnly = !!candidate.finiteOnly
@@ -130,12 +127,8 @@ QtObject {
     }
 
     function normalizePlotCollection(candidate, defaultStep) {
-        return plotCollectionPoints(candidate, defaultStep, 0)
-    }
-
-    function plotCollectionPoints(candidate, defaultStep, nesting) {
         var value = parseObject(candidate)
-        if (value === undefined || value === null || nesting > nestingLimit)
+        if (value === undefined || value === null)
             return []
         var points = normalizeSeries(value, defaultStep)
         if (points.length > 1)
@@ -154,7 +147,7 @@ QtObject {
                 var member = value[keys[k]]
                 if (member === undefined || member === null)
                     continue
-                points = plotCollectionPoints(member, defaultStep, nesting + 1)
+                points = normalizePlotCollection(member, defaultStep)
                 if (points.length > 1)
                     return points
             }
