@@ -151,6 +151,64 @@ QJsonObject pointResultRow(const QSqlQuery& query, bool compact)
     return row;
 }
 
+QJsonObject pointReadFailure(const QString& message)
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("errorCode"), QStringLiteral("storage_read_failed")},
+                       {QStringLiteral("errorMessage"), message}};
+}
+
+// One point's last results over an open connection: {ok, data: {results,
+// count}}. A raised flag ends the row loop early; the caller answers
+// "cancelled" then.
+QJsonObject queryPointResults(const QSqlDatabase& db, const QJsonObject& options, bool compact,
+                              const std::atomic<bool>* cancelled)
+{
+    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(compact ? maxReadCount : 100),
+                                 1, maxReadCount);
+    QJsonArray rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(compact ? compactPointSql : fullPointSql))
+        return pointReadFailure(query.lastError().text());
+    query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("tag")).toString());
+    query.addBindValue(count);
+    if (!query.exec())
+        return pointReadFailure(query.lastError().text());
+    while (query.next()) {
+        if (cancelled && cancelled->load())
+            return QJsonObject();
+        rows.append(pointResultRow(query, compact));
+    }
+    if (query.lastError().isValid())
+        return pointReadFailure(query.lastError().text());
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("results"), rows},
+                                                            {QStringLiteral("count"), rows.size()}}}};
+}
+
+// The full point read on a pool thread, through a read-only connection of its own.
+QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObject& options,
+                                   const std::shared_ptr<std::atomic<bool>>& cancelled)
+{
+    if (cancelled->load())
+        return QJsonObject();
+    const QString name = QStringLiteral("vovezero-point-results-") + QUuid::createUuid().toString();
+    QJsonObject reply;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+        db.setDatabaseName(databasePath);
+        reply = db.open() ? queryPointResults(db, options, false, cancelled.get())
+                          : pointReadFailure(db.lastError().text());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reply;
+}
+
 // Runs one bound delete; false with the error text when it fails.
 bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag, int* rows, QString* error)
 {
@@ -320,6 +378,7 @@ void KvrdBridge::cancelAllReads()
     cancelRecordsRequest();
     cancelPlotDetailsRequest();
     cancelPointStatesRequest();
+    cancelPointResultsRequest();
 }
 
 void KvrdBridge::cancelRecordsRequest()
@@ -346,6 +405,11 @@ void KvrdBridge::cancelMetricSampleRequest()
 void KvrdBridge::cancelPointStatesRequest()
 {
     cancelSlot(PointStates);
+}
+
+void KvrdBridge::cancelPointResultsRequest()
+{
+    cancelSlot(PointResults);
 }
 
 QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
@@ -387,26 +451,29 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
     });
     if (m_taskQueue) {
         const QString title = kind == PointStates ? QStringLiteral("Состояния точек маршрута")
-                                                  : QStringLiteral("Чтение записей и результатов");
+                              : kind == PointResults ? QStringLiteral("Результаты точки")
+                                                     : QStringLiteral("Чтение записей и результатов");
         m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
     }
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
-    watcher->setFuture(QtConcurrent::task([request] {
-                           const qint64 queueMs = request.total.elapsed();
-                           QElapsedTimer read;
-                           read.start();
-                           QJsonObject reply =
-                               vovezero::readResults(request.databasePath, request.pairs, request.options,
-                                                     request.kind == PointStates, request.flag);
-                           if (request.timing)
-                               qInfo().noquote()
-                                   << "[records-read]" << request.id << "queue_ms=" << queueMs
-                                   << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
-                           return reply;
-                       })
-                           .onThreadPool(*pool)
-                           .withPriority(0)
-                           .spawn());
+    watcher->setFuture(
+        QtConcurrent::task([request] {
+            const qint64 queueMs = request.total.elapsed();
+            QElapsedTimer read;
+            read.start();
+            QJsonObject reply =
+                request.kind == PointResults
+                    ? readPointResultsOnPool(request.databasePath, request.options, request.flag)
+                    : vovezero::readResults(request.databasePath, request.pairs, request.options,
+                                            request.kind == PointStates, request.flag);
+            if (request.timing)
+                qInfo().noquote() << "[records-read]" << request.id << "queue_ms=" << queueMs
+                                  << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
+            return reply;
+        })
+            .onThreadPool(*pool)
+            .withPriority(0)
+            .spawn());
     return request.id;
 }
 
@@ -455,6 +522,9 @@ void KvrdBridge::emitReply(ReadKind kind, const QString& requestId, const QJsonO
     case PlotDetails:
         emit plotDetailsReady(requestId, reply);
         break;
+    case PointResults:
+        emit pointResultsReady(requestId, reply);
+        break;
     }
 }
 
@@ -463,6 +533,11 @@ QString KvrdBridge::requestPointStates(const QJsonObject& options)
     QJsonObject copy = options;
     copy.insert(QStringLiteral("loadRecords"), true);
     return requestRead({}, copy, PointStates, QString());
+}
+
+QString KvrdBridge::requestPointResults(const QJsonObject& options)
+{
+    return requestRead({}, options, PointResults, QString());
 }
 
 QString KvrdBridge::requestRecordDetails(const QJsonObject& reference)
@@ -603,30 +678,13 @@ QJsonObject KvrdBridge::readPointResults(const QJsonObject& options, bool compac
         return errorResponse(QStringLiteral("storage_read_failed"), error);
     QElapsedTimer timer;
     timer.start();
-
-    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(compact ? maxReadCount : 100),
-                                 1, maxReadCount);
-    QJsonArray rows;
-    QSqlQuery query(QSqlDatabase::database(m_stateConnection, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(compact ? compactPointSql : fullPointSql))
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-    query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
-    query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());
-    query.addBindValue(options.value(QStringLiteral("tag")).toString());
-    query.addBindValue(count);
-    if (!query.exec())
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-    while (query.next())
-        rows.append(pointResultRow(query, compact));
-    if (query.lastError().isValid())
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-
-    if (timingEnabled())
-        qInfo().noquote() << "[storage]" << (compact ? "states" : "records") << "count=" << rows.size()
+    const QJsonObject reply =
+        queryPointResults(QSqlDatabase::database(m_stateConnection, false), options, compact, nullptr);
+    if (timingEnabled() && reply.value(QStringLiteral("ok")).toBool())
+        qInfo().noquote() << "[storage]" << (compact ? "states" : "records")
+                          << "count=" << reply.value(QStringLiteral("data"))[QStringLiteral("count")].toInt()
                           << "ms=" << timer.elapsed();
-    return successResponse(
-        QJsonObject{{QStringLiteral("results"), rows}, {QStringLiteral("count"), rows.size()}});
+    return reply;
 }
 
 QJsonObject KvrdBridge::selectPointStateResults(const QJsonObject& options)

@@ -9,7 +9,7 @@
 // reader are handed on unchanged (its failures carry no "errorCode").
 //
 // Asynchronous reads. requestRecords, requestPointStates, requestMetricSample,
-// requestRecordDetails and requestPlotDetails return a request id (a UUID
+// requestRecordDetails, requestPlotDetails and requestPointResults return a request id (a UUID
 // without braces) at once, or an empty id when refused (no project, a foreign
 // or non-node target, a blank sample tag, a negative plot index); a refused
 // request never emits. Each kind keeps the cancel flag of its newest request:
@@ -78,6 +78,7 @@ public:
         MetricSample = 2,
         RecordDetails = 3,
         PlotDetails = 4,
+        PointResults = 5,
     };
     Q_ENUM(ReadKind)
 
@@ -119,6 +120,10 @@ public:
     // Also cancels the record-details read.
     Q_INVOKABLE void cancelRecordsRequest();
     Q_INVOKABLE void cancelPointStatesRequest();
+    // The rows of selectLastPointResults (the same options) read on the pool,
+    // answered as {ok, data: {results, count}} on pointResultsReady.
+    Q_INVOKABLE QString requestPointResults(const QJsonObject& options);
+    Q_INVOKABLE void cancelPointResultsRequest();
     Q_INVOKABLE QJsonArray selectLastObjectResults(const QJsonObject& options);
     Q_INVOKABLE QJsonArray selectLastPointResults(const QJsonObject& options);
     Q_INVOKABLE QJsonObject selectPointStateResults(const QJsonObject& options);
@@ -134,6 +139,7 @@ signals:
     void recordDetailsReady(QString requestId, QJsonObject response);
     void plotDetailsReady(QString requestId, QJsonObject response);
     void pointStatesReady(QString requestId, QJsonObject response);
+    void pointResultsReady(QString requestId, QJsonObject response);
     void item_changed();
     void projectChanged();
     void nodeActivationRequested(QObject* targetNode);
@@ -176,7 +182,7 @@ private:
     QPointer<BackgroundTasks> m_taskQueue;
     vovezero::SummaryReadCache m_summaryCache;
     // The cancel flag of each kind's newest request, indexed by ReadKind.
-    std::array<CancelFlag, 5> m_slots;
+    std::array<CancelFlag, 6> m_slots;
     QString m_stateConnection;
     kvrd::data::project* m_project = nullptr;
     kvrd::storage::local_storage* m_storage = nullptr;
