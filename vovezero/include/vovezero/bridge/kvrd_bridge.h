@@ -9,7 +9,7 @@
 // reader are handed on unchanged (its failures carry no "errorCode").
 //
 // Asynchronous reads. requestRecords, requestPointStates, requestMetricSample,
-// requestRecordDetails, requestPlotDetails and requestPointResults return a request id (a UUID
+// requestRecordDetails and requestPlotDetails return a request id (a UUID
 // without braces) at once, or an empty id when refused (no project, a foreign
 // or non-node target, a blank sample tag, a negative plot index); a refused
 // request never emits. Each kind keeps the cancel flag of its newest request:
@@ -20,6 +20,7 @@
 // current database revision is answered on the next event-loop turn without
 // the pool; when its flag is set first it is not answered at all, and when
 // the database changed meanwhile it is read again under the same id.
+// requestPointResults, the point's full result rows, is such a read too.
 //
 // Synchronous reads (selectPointStateResults, selectLastPointResults,
 // selectLastResults) use the bridge's own read-only state connection, opened
@@ -120,8 +121,9 @@ public:
     // Also cancels the record-details read.
     Q_INVOKABLE void cancelRecordsRequest();
     Q_INVOKABLE void cancelPointStatesRequest();
-    // The rows of selectLastPointResults (the same options) read on the pool,
-    // answered as {ok, data: {results, count}} on pointResultsReady.
+    // The rows of selectLastPointResults (the same options), read on the pool
+    // through a connection of the read's own and answered as {ok, data:
+    // {results, count}} on pointResultsReady.
     Q_INVOKABLE QString requestPointResults(const QJsonObject& options);
     Q_INVOKABLE void cancelPointResultsRequest();
     Q_INVOKABLE QJsonArray selectLastObjectResults(const QJsonObject& options);
