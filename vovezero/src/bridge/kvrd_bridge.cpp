@@ -209,6 +209,17 @@ QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObjec
     return reply;
 }
 
+// The pool step of one read: the full point read through a connection of
+// its own, every other kind through the result reader.
+template <typename Request>
+QJsonObject poolRead(const Request& request)
+{
+    if (request.kind == KvrdBridge::PointResults)
+        return readPointResultsOnPool(request.databasePath, request.options, request.flag);
+    return vovezero::readResults(request.databasePath, request.pairs, request.options,
+                                 request.kind == KvrdBridge::PointStates, request.flag);
+}
+
 // Runs one bound delete; false with the error text when it fails.
 bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag, int* rows, QString* error)
 {
@@ -456,24 +467,20 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
         m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
     }
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
-    watcher->setFuture(
-        QtConcurrent::task([request] {
-            const qint64 queueMs = request.total.elapsed();
-            QElapsedTimer read;
-            read.start();
-            QJsonObject reply =
-                request.kind == PointResults
-                    ? readPointResultsOnPool(request.databasePath, request.options, request.flag)
-                    : vovezero::readResults(request.databasePath, request.pairs, request.options,
-                                            request.kind == PointStates, request.flag);
-            if (request.timing)
-                qInfo().noquote() << "[records-read]" << request.id << "queue_ms=" << queueMs
-                                  << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
-            return reply;
-        })
-            .onThreadPool(*pool)
-            .withPriority(0)
-            .spawn());
+    watcher->setFuture(QtConcurrent::task([request] {
+                           const qint64 queueMs = request.total.elapsed();
+                           QElapsedTimer read;
+                           read.start();
+                           QJsonObject reply = poolRead(request);
+                           if (request.timing)
+                               qInfo().noquote()
+                                   << "[records-read]" << request.id << "queue_ms=" << queueMs
+                                   << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
+                           return reply;
+                       })
+                           .onThreadPool(*pool)
+                           .withPriority(0)
+                           .spawn());
     return request.id;
 }
 
