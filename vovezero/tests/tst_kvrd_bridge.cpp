@@ -15,6 +15,7 @@ namespace {
 
 const QString readTitle = QStringLiteral("Чтение записей и результатов");
 const QString statesTitle = QStringLiteral("Состояния точек маршрута");
+const QString pointResultsTitle = QStringLiteral("Результаты точки");
 
 // Every read reply of a bridge, in arrival order.
 struct Replies
@@ -35,6 +36,7 @@ struct Replies
         on(&KvrdBridge::metricSampleReady, KvrdBridge::MetricSample);
         on(&KvrdBridge::recordDetailsReady, KvrdBridge::RecordDetails);
         on(&KvrdBridge::plotDetailsReady, KvrdBridge::PlotDetails);
+        on(&KvrdBridge::pointResultsReady, KvrdBridge::PointResults);
     }
 
     int count(const QString& id) const
@@ -90,6 +92,14 @@ struct Rig
                            {"tag", "T1"}};
     }
 
+    QJsonObject pointOptions() const
+    {
+        return QJsonObject{{"pointUUID", braced(project.points[0])},
+                           {"objectUUID", braced(project.pump)},
+                           {"tag", "T1"},
+                           {"count", 10}};
+    }
+
     QString start(int kind)
     {
         switch (kind) {
@@ -106,6 +116,8 @@ struct Rig
             return bridge.requestRecordDetails(reference());
         case KvrdBridge::PlotDetails:
             return bridge.requestPlotDetails(reference(), 0);
+        case KvrdBridge::PointResults:
+            return bridge.requestPointResults(pointOptions());
         }
         return {};
     }
@@ -174,6 +186,7 @@ private slots:
     void cachedRecordsSkipThePool();
     void staleCacheIsReadAgainUnderTheSameId();
     void supersededCachedReplyIsNeverAnswered();
+    void pointResultsAnswerTheSynchronousRows();
     void timingLines();
     void destroyedWithReadsOnThePool();
 };
@@ -204,6 +217,17 @@ void tst_kvrd_bridge::pendingRead_data()
     QTest::newRow("records, task list") << int(B::Records) << "taskList" << true;
     QTest::newRow("point states, task list") << int(B::PointStates) << "taskList" << true;
     QTest::newRow("plot, setProject") << int(B::PlotDetails) << "setProject" << true;
+    QTest::newRow("point results, newer point results") << int(B::PointResults) << "newer" << true;
+    QTest::newRow("point results, cancelPointResultsRequest")
+        << int(B::PointResults) << "cancelPointResults" << true;
+    QTest::newRow("point states, cancelPointResultsRequest")
+        << int(B::PointStates) << "cancelPointResults" << false;
+    QTest::newRow("records, cancelPointResultsRequest") << int(B::Records) << "cancelPointResults" << false;
+    QTest::newRow("point results, cancelPointStatesRequest")
+        << int(B::PointResults) << "cancelStates" << false;
+    QTest::newRow("point results, cancelRecordsRequest") << int(B::PointResults) << "cancelRecords" << false;
+    QTest::newRow("point results, task list") << int(B::PointResults) << "taskList" << true;
+    QTest::newRow("point results, setProject") << int(B::PointResults) << "setProject" << true;
 }
 
 void tst_kvrd_bridge::pendingRead()
@@ -229,8 +253,13 @@ void tst_kvrd_bridge::pendingRead()
         rig.bridge.cancelMetricSampleRequest();
     } else if (action == "cancelStates") {
         rig.bridge.cancelPointStatesRequest();
+    } else if (action == "cancelPointResults") {
+        rig.bridge.cancelPointResultsRequest();
     } else if (action == "taskList") {
-        const QStringList ids = jobIds(rig.tasks, kind == KvrdBridge::PointStates ? statesTitle : readTitle);
+        const QString title = kind == KvrdBridge::PointStates    ? statesTitle
+                              : kind == KvrdBridge::PointResults ? pointResultsTitle
+                                                                 : readTitle;
+        const QStringList ids = jobIds(rig.tasks, title);
         QCOMPARE(ids.size(), 1);
         rig.tasks.cancel(ids.first());
     } else if (action == "setProject") {
@@ -304,6 +333,7 @@ void tst_kvrd_bridge::cancelCallsWithNothingPending()
         rig.bridge.cancelPlotDetailsRequest();
         rig.bridge.cancelMetricSampleRequest();
         rig.bridge.cancelPointStatesRequest();
+        rig.bridge.cancelPointResultsRequest();
     };
     cancelAll();
     cancelAll();
@@ -349,7 +379,7 @@ void tst_kvrd_bridge::refusedRequestsNeverAnswer()
     b.setProject(nullptr);
     QCOMPARE(b.node(), nullptr);
     QCOMPARE(b.storage(), nullptr);
-    for (int kind = 0; kind < 5; ++kind)
+    for (int kind = 0; kind <= KvrdBridge::PointResults; ++kind)
         QCOMPARE(rig.start(kind), QString());
     QTest::qWait(20);
     QCOMPARE(rig.replies.all.size(), 3);
@@ -364,6 +394,7 @@ void tst_kvrd_bridge::readsAreListedUnderTheirTitle_data()
     QTest::newRow("metric sample") << int(KvrdBridge::MetricSample) << readTitle;
     QTest::newRow("record details") << int(KvrdBridge::RecordDetails) << readTitle;
     QTest::newRow("plot details") << int(KvrdBridge::PlotDetails) << readTitle;
+    QTest::newRow("point results") << int(KvrdBridge::PointResults) << pointResultsTitle;
 }
 
 void tst_kvrd_bridge::readsAreListedUnderTheirTitle()
@@ -456,6 +487,44 @@ void tst_kvrd_bridge::supersededCachedReplyIsNeverAnswered()
     QCOMPARE(rig.replies.count(newer), 0);
     QCOMPARE(rig.replies.count(cancelled), 0);
     QCOMPARE(rig.replies.all.size(), 2);
+}
+
+void tst_kvrd_bridge::pointResultsAnswerTheSynchronousRows()
+{
+    Rig rig;
+    rig.project.addResult(0, "T2", at(4));
+    const QJsonArray rows = rig.bridge.selectLastPointResults(rig.pointOptions());
+    QCOMPARE(rows.size(), 2);
+    const QString id = rig.start(KvrdBridge::PointResults);
+    QVERIFY(requestIdForm.match(id).hasMatch());
+    QTRY_COMPARE(rig.replies.count(id), 1);
+    const QJsonObject reply = rig.replies.of(id);
+    QCOMPARE(reply.value("ok").toBool(), true);
+    const QJsonObject data = reply.value("data").toObject();
+    QCOMPARE(data.value("count").toInt(), 2);
+    // The same rows in the same order (newest record first).
+    QCOMPARE(data.value("results").toArray(), rows);
+    QVERIFY(rows[0].toObject().value("recordDate").toString() >
+            rows[1].toObject().value("recordDate").toString());
+
+    // The count limit and a point without results.
+    QJsonObject one = rig.pointOptions();
+    one.insert("count", 1);
+    const QString limited = rig.bridge.requestPointResults(one);
+    QJsonObject other = rig.pointOptions();
+    other.insert("tag", "none");
+    QTRY_COMPARE(rig.replies.count(limited), 1);
+    QCOMPARE(rig.replies.of(limited).value("data").toObject().value("results").toArray(),
+             QJsonArray{rows[0]});
+    const QString empty = rig.bridge.requestPointResults(other);
+    QTRY_COMPARE(rig.replies.count(empty), 1);
+    QCOMPARE(rig.replies.of(empty).value("data").toObject().value("count").toInt(), 0);
+
+    // Without a project no read starts and nothing answers.
+    rig.bridge.setProject(nullptr);
+    QCOMPARE(rig.bridge.requestPointResults(rig.pointOptions()), QString());
+    QTest::qWait(20);
+    QCOMPARE(rig.replies.all.size(), 3);
 }
 
 void tst_kvrd_bridge::timingLines()

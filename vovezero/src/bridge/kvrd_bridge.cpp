@@ -151,6 +151,75 @@ QJsonObject pointResultRow(const QSqlQuery& query, bool compact)
     return row;
 }
 
+QJsonObject pointReadFailure(const QString& message)
+{
+    return QJsonObject{{QStringLiteral("ok"), false},
+                       {QStringLiteral("errorCode"), QStringLiteral("storage_read_failed")},
+                       {QStringLiteral("errorMessage"), message}};
+}
+
+// One point's last results over an open connection: {ok, data: {results,
+// count}}. A raised flag ends the row loop early; the caller answers
+// "cancelled" then.
+QJsonObject queryPointResults(const QSqlDatabase& db, const QJsonObject& options, bool compact,
+                              const std::atomic<bool>* cancelled)
+{
+    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(compact ? maxReadCount : 100),
+                                 1, maxReadCount);
+    QJsonArray rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(compact ? compactPointSql : fullPointSql))
+        return pointReadFailure(query.lastError().text());
+    query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());
+    query.addBindValue(options.value(QStringLiteral("tag")).toString());
+    query.addBindValue(count);
+    if (!query.exec())
+        return pointReadFailure(query.lastError().text());
+    while (query.next()) {
+        if (cancelled && cancelled->load())
+            return QJsonObject();
+        rows.append(pointResultRow(query, compact));
+    }
+    if (query.lastError().isValid())
+        return pointReadFailure(query.lastError().text());
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("results"), rows},
+                                                            {QStringLiteral("count"), rows.size()}}}};
+}
+
+// The full point read on a pool thread, through a read-only connection of its own.
+QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObject& options,
+                                   const std::shared_ptr<std::atomic<bool>>& cancelled)
+{
+    if (cancelled->load())
+        return QJsonObject();
+    const QString name = QStringLiteral("vovezero-point-results-") + QUuid::createUuid().toString();
+    QJsonObject reply;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+        db.setDatabaseName(databasePath);
+        reply = db.open() ? queryPointResults(db, options, false, cancelled.get())
+                          : pointReadFailure(db.lastError().text());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reply;
+}
+
+// The pool step of one read: the full point read through a connection of
+// its own, every other kind through the result reader.
+template <typename Request>
+QJsonObject poolRead(const Request& request)
+{
+    if (request.kind == KvrdBridge::PointResults)
+        return readPointResultsOnPool(request.databasePath, request.options, request.flag);
+    return vovezero::readResults(request.databasePath, request.pairs, request.options,
+                                 request.kind == KvrdBridge::PointStates, request.flag);
+}
+
 // Runs one bound delete; false with the error text when it fails.
 bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag, int* rows, QString* error)
 {
@@ -320,6 +389,7 @@ void KvrdBridge::cancelAllReads()
     cancelRecordsRequest();
     cancelPlotDetailsRequest();
     cancelPointStatesRequest();
+    cancelPointResultsRequest();
 }
 
 void KvrdBridge::cancelRecordsRequest()
@@ -346,6 +416,11 @@ void KvrdBridge::cancelMetricSampleRequest()
 void KvrdBridge::cancelPointStatesRequest()
 {
     cancelSlot(PointStates);
+}
+
+void KvrdBridge::cancelPointResultsRequest()
+{
+    cancelSlot(PointResults);
 }
 
 QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
@@ -387,7 +462,8 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
     });
     if (m_taskQueue) {
         const QString title = kind == PointStates ? QStringLiteral("Состояния точек маршрута")
-                                                  : QStringLiteral("Чтение записей и результатов");
+                              : kind == PointResults ? QStringLiteral("Результаты точки")
+                                                     : QStringLiteral("Чтение записей и результатов");
         m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
     }
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
@@ -395,9 +471,7 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
                            const qint64 queueMs = request.total.elapsed();
                            QElapsedTimer read;
                            read.start();
-                           QJsonObject reply =
-                               vovezero::readResults(request.databasePath, request.pairs, request.options,
-                                                     request.kind == PointStates, request.flag);
+                           QJsonObject reply = poolRead(request);
                            if (request.timing)
                                qInfo().noquote()
                                    << "[records-read]" << request.id << "queue_ms=" << queueMs
@@ -455,6 +529,9 @@ void KvrdBridge::emitReply(ReadKind kind, const QString& requestId, const QJsonO
     case PlotDetails:
         emit plotDetailsReady(requestId, reply);
         break;
+    case PointResults:
+        emit pointResultsReady(requestId, reply);
+        break;
     }
 }
 
@@ -463,6 +540,11 @@ QString KvrdBridge::requestPointStates(const QJsonObject& options)
     QJsonObject copy = options;
     copy.insert(QStringLiteral("loadRecords"), true);
     return requestRead({}, copy, PointStates, QString());
+}
+
+QString KvrdBridge::requestPointResults(const QJsonObject& options)
+{
+    return requestRead({}, options, PointResults, QString());
 }
 
 QString KvrdBridge::requestRecordDetails(const QJsonObject& reference)
@@ -603,30 +685,13 @@ QJsonObject KvrdBridge::readPointResults(const QJsonObject& options, bool compac
         return errorResponse(QStringLiteral("storage_read_failed"), error);
     QElapsedTimer timer;
     timer.start();
-
-    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(compact ? maxReadCount : 100),
-                                 1, maxReadCount);
-    QJsonArray rows;
-    QSqlQuery query(QSqlDatabase::database(m_stateConnection, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(compact ? compactPointSql : fullPointSql))
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-    query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
-    query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());
-    query.addBindValue(options.value(QStringLiteral("tag")).toString());
-    query.addBindValue(count);
-    if (!query.exec())
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-    while (query.next())
-        rows.append(pointResultRow(query, compact));
-    if (query.lastError().isValid())
-        return errorResponse(QStringLiteral("storage_read_failed"), query.lastError().text());
-
-    if (timingEnabled())
-        qInfo().noquote() << "[storage]" << (compact ? "states" : "records") << "count=" << rows.size()
+    const QJsonObject reply =
+        queryPointResults(QSqlDatabase::database(m_stateConnection, false), options, compact, nullptr);
+    if (timingEnabled() && reply.value(QStringLiteral("ok")).toBool())
+        qInfo().noquote() << "[storage]" << (compact ? "states" : "records")
+                          << "count=" << reply.value(QStringLiteral("data"))[QStringLiteral("count")].toInt()
                           << "ms=" << timer.elapsed();
-    return successResponse(
-        QJsonObject{{QStringLiteral("results"), rows}, {QStringLiteral("count"), rows.size()}});
+    return reply;
 }
 
 QJsonObject KvrdBridge::selectPointStateResults(const QJsonObject& options)

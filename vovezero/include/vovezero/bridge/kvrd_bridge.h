@@ -20,6 +20,7 @@
 // current database revision is answered on the next event-loop turn without
 // the pool; when its flag is set first it is not answered at all, and when
 // the database changed meanwhile it is read again under the same id.
+// requestPointResults, the point's full result rows, is such a read too.
 //
 // Synchronous reads (selectPointStateResults, selectLastPointResults,
 // selectLastResults) use the bridge's own read-only state connection, opened
@@ -78,6 +79,7 @@ public:
         MetricSample = 2,
         RecordDetails = 3,
         PlotDetails = 4,
+        PointResults = 5,
     };
     Q_ENUM(ReadKind)
 
@@ -119,6 +121,11 @@ public:
     // Also cancels the record-details read.
     Q_INVOKABLE void cancelRecordsRequest();
     Q_INVOKABLE void cancelPointStatesRequest();
+    // The rows of selectLastPointResults (the same options), read on the pool
+    // through a connection of the read's own and answered as {ok, data:
+    // {results, count}} on pointResultsReady.
+    Q_INVOKABLE QString requestPointResults(const QJsonObject& options);
+    Q_INVOKABLE void cancelPointResultsRequest();
     Q_INVOKABLE QJsonArray selectLastObjectResults(const QJsonObject& options);
     Q_INVOKABLE QJsonArray selectLastPointResults(const QJsonObject& options);
     Q_INVOKABLE QJsonObject selectPointStateResults(const QJsonObject& options);
@@ -134,6 +141,7 @@ signals:
     void recordDetailsReady(QString requestId, QJsonObject response);
     void plotDetailsReady(QString requestId, QJsonObject response);
     void pointStatesReady(QString requestId, QJsonObject response);
+    void pointResultsReady(QString requestId, QJsonObject response);
     void item_changed();
     void projectChanged();
     void nodeActivationRequested(QObject* targetNode);
@@ -176,7 +184,7 @@ private:
     QPointer<BackgroundTasks> m_taskQueue;
     vovezero::SummaryReadCache m_summaryCache;
     // The cancel flag of each kind's newest request, indexed by ReadKind.
-    std::array<CancelFlag, 5> m_slots;
+    std::array<CancelFlag, 6> m_slots;
     QString m_stateConnection;
     kvrd::data::project* m_project = nullptr;
     kvrd::storage::local_storage* m_storage = nullptr;

@@ -27,6 +27,7 @@ QtObject {
     signal recordDetailsReady(string requestId, var response)
     signal plotDetailsReady(string requestId, var response)
     signal pointStatesReady(string requestId, var response)
+    signal pointResultsReady(string requestId, var response)
     signal item_changed()
     signal projectChanged()
     signal nodeActivationRequested(QtObject targetNode)
@@ -49,6 +50,7 @@ QtObject {
         switch (kind) {
         case "requestRecords": recordsReady(requestId, reply); break
         case "requestPointStates": pointStatesReady(requestId, reply); break
+        case "requestPointResults": pointResultsReady(requestId, reply); break
         case "requestMetricSample": metricSampleReady(requestId, reply); break
         case "requestRecordDetails": recordDetailsReady(requestId, reply); break
         case "requestPlotDetails": plotDetailsReady(requestId, reply); break
@@ -62,6 +64,7 @@ QtObject {
         defaults: ({
             requestRecords: (node, tag) => bridge.emptyReads(tag),
             requestPointStates: options => bridge.emptyReads(options && options.tag),
+            requestPointResults: () => ({ ok: true, data: { results: [], count: 0 } }),
             requestMetricSample: (node, tag) => bridge.emptyReads(tag),
             requestRecordDetails: () => bridge.emptyReads(""),
             requestPlotDetails: (reference, index) => ({ ok: true, data: { plot: {}, plotIndex: index } }),
@@ -130,6 +133,11 @@ QtObject {
         answers.log("cancelRecordsRequest", [])
         answers.replaceDue("requestRecords", cancelledReply())
         answers.replaceDue("requestRecordDetails", cancelledReply())
+    }
+    function requestPointResults(options) { return answers.request("requestPointResults", [options]) }
+    function cancelPointResultsRequest() {
+        answers.log("cancelPointResultsRequest", [])
+        answers.replaceDue("requestPointResults", cancelledReply())
     }
     function cancelPointStatesRequest() {
         answers.log("cancelPointStatesRequest", [])

@@ -1,0 +1,283 @@
+import QtQml
+
+// Turns any node tree into the route panel's flat rows: depth first, parents
+// before children, each row keyed by its path so that a node under two
+// parents gets two rows. Nodes are read by probing property names; every read,
+// child enumeration and state resolver call is guarded. Cycles, the depth
+// limit and nodes whose children cannot be listed show only as
+// `hierarchyComplete` false. Keeps no state between builds.
+QtObject {
+    id: routeAdapter
+
+    readonly property int maximumDepth: 256
+
+    function build(currentNode, rootNodes, stateResolver) {
+        let roots = rootNodes
+        let resolver = stateResolver
+        if (typeof rootNodes === "function" && stateResolver === undefined) {
+            resolver = rootNodes
+            roots = []
+        }
+        if (!isSet(currentNode))
+            return { rows: [], rootNode: null, hierarchyComplete: false, canEnumerateChildren: false, mode: "empty" }
+
+        const branch = parentBranch(currentNode)
+        const rootNode = branch.length > 0 ? branch[0] : currentNode
+        const rootList = toArray(roots)
+        if (rootList.length > 0) {
+            const rows = []
+            const activePath = []
+            let complete = true
+            for (let i = 0; i < rootList.length; ++i) {
+                if (!appendSubtree(rows, rootList[i], "", 0, activePath, resolver, i))
+                    complete = false
+            }
+            return { rows: rows, rootNode: rootNode, rootNodes: rootList, hierarchyComplete: complete,
+                     canEnumerateChildren: true, mode: rootList.length > 1 ? "forest" : "tree" }
+        }
+        if (childInfo(rootNode).supported) {
+            const rows = []
+            const complete = appendSubtree(rows, rootNode, "", 0, [], resolver, 0)
+            return { rows: rows, rootNode: rootNode, hierarchyComplete: complete, canEnumerateChildren: true,
+                     mode: "tree" }
+        }
+        return { rows: branchRows(branch, resolver), rootNode: rootNode, hierarchyComplete: false,
+                 canEnumerateChildren: false, mode: "branch" }
+    }
+
+    function parentBranch(node) {
+        const taken = []
+        const seen = Object.create(null)
+        let current = node
+        while (isSet(current) && taken.length < maximumDepth) {
+            const key = nodeKey(current, taken.length)
+            if (seen[key] === true)
+                break
+            seen[key] = true
+            taken.push(current)
+            current = parentNode(current)
+        }
+        return taken.reverse()
+    }
+
+    function branchRows(branch, stateResolver) {
+        const rows = []
+        let previous = ""
+        for (let i = 0; i < branch.length; ++i) {
+            const key = pathKey(branch[i], previous, i, i)
+            rows.push(makeRow(branch[i], key, previous, i, true, i < branch.length - 1,
+                              resolveState(branch[i], stateResolver)))
+            previous = key
+        }
+        return rows
+    }
+
+    function appendSubtree(rows, node, parentKey, depth, activePath, stateResolver, siblingIndex) {
+        if (!isSet(node) || depth >= maximumDepth)
+            return false
+        if (activePath.indexOf(node) >= 0)
+            return false
+        activePath.push(node)
+        const key = pathKey(node, parentKey, siblingIndex, rows.length)
+        const info = childInfo(node)
+        rows.push(makeRow(node, key, parentKey, depth, true, info.children.length > 0,
+                          resolveState(node, stateResolver)))
+        if (!info.supported) {
+            activePath.pop()
+            return false
+        }
+        let complete = true
+        for (let j = 0; j < info.children.length; ++j) {
+            if (!appendSubtree(rows, info.children[j], key, depth + 1, activePath, stateResolver, j))
+                complete = false
+        }
+        activePath.pop()
+        return complete
+    }
+
+    function makeRow(node, key, parentKey, depth, expanded, hasChildren, state) {
+        const record = isSet(state) ? state : defaultState()
+        return {
+            key: key,
+            nodeId: explicitNodeId(node),
+            parentKey: parentKey,
+            name: nodeName(node),
+            nodeType: nodeType(node),
+            depth: depth,
+            expanded: expanded,
+            hasChildren: hasChildren,
+            state: safeProperty(record, "state"),
+            stateColor: safeProperty(record, "color"),
+            statePriority: safeProperty(record, "priority"),
+            hasExceedance: safeProperty(record, "hasExceedance"),
+            exceedanceKnown: Boolean(safeProperty(record, "known")),
+            sourceNode: node
+        }
+    }
+
+    function childInfo(node) {
+        if (!isSet(node))
+            return { supported: false, children: [] }
+        for (const name of ["children", "childNodes", "nodes", "items"]) {
+            const value = safeProperty(node, name)
+            if (isSet(value) && typeof value !== "function")
+                return { supported: true, children: toArray(value) }
+        }
+        for (const name of ["getChildren", "children"]) {
+            const getter = safeProperty(node, name)
+            if (typeof getter !== "function")
+                continue
+            try {
+                return { supported: true, children: toArray(getter.call(node)) }
+            } catch (error) {
+                // The next way is tried.
+            }
+        }
+        const child = safeProperty(node, "child")
+        const rowCount = safeProperty(node, "rowCount")
+        if (typeof child === "function" && isSet(rowCount)) {
+            try {
+                const count = Number(typeof rowCount === "function" ? rowCount.call(node) : rowCount)
+                if (!isNaN(count) && count >= 0) {
+                    const children = []
+                    for (let i = 0; i < count; ++i) {
+                        const answer = child.call(node, i)
+                        if (isSet(answer))
+                            children.push(answer)
+                    }
+                    return { supported: true, children: children }
+                }
+            } catch (error) {
+                // Falls through to "not supported".
+            }
+        }
+        return { supported: false, children: [] }
+    }
+
+    function defaultState() {
+        return { state: "", color: "", priority: NaN, hasExceedance: false }
+    }
+
+    function resolveState(node, resolver) {
+        if (typeof resolver !== "function")
+            return defaultState()
+        try {
+            const state = resolver(node)
+            return isSet(state) ? state : defaultState()
+        } catch (error) {
+            return defaultState()
+        }
+    }
+
+    function parentNode(node) {
+        const parent = safeProperty(node, "parent")
+        if (typeof parent === "function") {
+            try {
+                const answer = parent.call(node)
+                return isSet(answer) ? answer : null
+            } catch (error) {
+                return null
+            }
+        }
+        return isSet(parent) ? parent : null
+    }
+
+    function nodeName(node) {
+        const name = firstDefined(node, ["name", "label", "title", "displayName"])
+        return text(name, explicitNodeId(node))
+    }
+
+    function nodeType(node) {
+        return text(firstDefined(node, ["type", "nodeType", "kind", "category"]), "")
+    }
+
+    function explicitNodeId(node) {
+        if (!isSet(node))
+            return ""
+        const id = firstDefined(node, ["uuid", "id", "nodeId", "key"])
+        if (!isSet(id))
+            return ""
+        try {
+            if (typeof id.toString === "function")
+                return String(id.toString())
+        } catch (error) {
+            // Falls back to the plain text form.
+        }
+        return String(id)
+    }
+
+    function nodeKey(node, fallbackIndex) {
+        const id = explicitNodeId(node)
+        if (id !== "")
+            return id
+        return "route-node-" + fallbackIndex + "-" + nodeName(node)
+    }
+
+    function validIndex(siblingIndex, fallbackIndex) {
+        return typeof siblingIndex === "number" && isFinite(siblingIndex) && siblingIndex >= 0 ? siblingIndex
+                                                                                                  : fallbackIndex
+    }
+
+    function pathKey(node, parentKey, siblingIndex, fallbackIndex) {
+        const prefix = text(parentKey, "") === "" ? "route/" : parentKey + "/"
+        return prefix + validIndex(siblingIndex, fallbackIndex) + ":" + nodeKey(node, fallbackIndex)
+    }
+
+    function occurrenceKey(node, parentKey, siblingIndex, fallbackIndex) {
+        const prefix = text(parentKey, "") === "" ? "route-root" : String(parentKey)
+        return prefix + "/" + validIndex(siblingIndex, fallbackIndex) + ":" + nodeKey(node, fallbackIndex)
+    }
+
+    function isSet(value) {
+        return value !== undefined && value !== null
+    }
+
+    function safeProperty(object, name) {
+        if (!isSet(object))
+            return undefined
+        try {
+            return object[name]
+        } catch (error) {
+            return undefined
+        }
+    }
+
+    function firstDefined(object, names) {
+        for (let i = 0; i < names.length; ++i) {
+            const value = safeProperty(object, names[i])
+            if (isSet(value))
+                return value
+        }
+        return undefined
+    }
+
+    function toArray(value) {
+        if (!isSet(value))
+            return []
+        if (Array.isArray(value))
+            return value.slice()
+        if (typeof value === "string")
+            return []
+        const length = safeProperty(value, "length")
+        if (length === undefined)
+            return []
+        const copy = []
+        const count = Number(length)
+        for (let i = 0; i < count; ++i)
+            copy.push(value[i])
+        return copy
+    }
+
+    function text(value, fallback) {
+        const fallbackText = isSet(fallback) ? String(fallback) : ""
+        if (!isSet(value))
+            return fallbackText
+        let valueText = ""
+        try {
+            valueText = String(value)
+        } catch (error) {
+            return fallbackText
+        }
+        return valueText === "" ? fallbackText : valueText
+    }
+}
