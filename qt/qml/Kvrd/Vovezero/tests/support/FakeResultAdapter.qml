@@ -4,7 +4,8 @@ import QtQml
 // a record from a raw result of the test's own shape, deterministically, and
 // logs every call in `calls` as {name, args}. A raw result {refuse: true}
 // gives null and {fail: true} throws, as a malformed row would. The record
-// takes the raw result's fields; its spectrum points only when asked for
+// takes the raw result's fields, with a key from its recording UUID and
+// result id when it has none; its spectrum points only when asked for
 // spectrum series, its signal points only when asked for signal series.
 QtObject {
     property var calls: []
@@ -20,6 +21,9 @@ QtObject {
             if (name !== "spectrumPoints" && name !== "signalPoints")
                 record[name] = rawResult[name]
         }
+        if (record.key === undefined)
+            record.key = String(rawResult.recordUUID !== undefined ? rawResult.recordUUID : "") + ":"
+                + String(rawResult.resultID !== undefined ? rawResult.resultID : "")
         if (record.pointName === undefined)
             record.pointName = fallbackPointName === undefined ? "" : String(fallbackPointName)
         record.spectrumPoints = withSpectrum === true && rawResult.spectrumPoints !== undefined
