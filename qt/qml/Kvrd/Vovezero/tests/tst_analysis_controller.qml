@@ -432,6 +432,35 @@ TestCase {
         compare(result, data.returns ? "answer:" + data.name : undefined)
     }
 
+    // The markers of the record being left are saved before the switch (once
+    // the store is ready) and those of the new record restored after it.
+    function test_record_switch_marker_hooks_data() {
+        return [
+            { tag: "store not ready", ready: false, record: { key: "a" },
+              calls: ["recordKey", "restoreCurrentMarkers"] },
+            { tag: "store ready", ready: true, record: { key: "a" },
+              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers"] },
+            { tag: "no record", ready: true, record: null,
+              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers"] }
+        ]
+    }
+
+    function test_record_switch_marker_hooks(data) {
+        const calls = []
+        const statuses = []
+        controller.markerControllerObject = {
+            recordKey: record => { calls.push("recordKey"); return record ? "k:" + record.key : "" },
+            saveCurrentMarkers: () => calls.push("saveCurrentMarkers"),
+            restoreCurrentMarkers: () => { calls.push("restoreCurrentMarkers"); statuses.push(controller.statusMessage) }
+        }
+        controller.markerStoreReady = data.ready
+        controller.setRecord(data.record)
+        compare(calls, data.calls)
+        compare(controller.currentRecordKey, data.record ? "k:a" : "")
+        // Restoring runs after the record's state is in place.
+        compare(statuses, [data.record ? "Вкладка графика не выбрана" : "Запись не выбрана"])
+    }
+
     // Until the marker side exists, its calls answer nothing and the storage
     // key comes from the record's own fields.
     function test_without_marker_side() {
