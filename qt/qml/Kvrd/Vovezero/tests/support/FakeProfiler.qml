@@ -3,13 +3,16 @@ import QtQml
 // Stand-in of "kvrdProfiler" for the UI tests: no report is written, begin()
 // answers -1, and every call is logged in `calls` as {name, args}, appended in
 // place without a change signal (the screens call it often, from bindings too).
+// A test that checks timed stages sets `enabled` (off by default, as in a run
+// without profiling); begin() then answers the count of calls so far, so each
+// end() can be matched to its begin().
 QtObject {
     objectName: "kvrdProfiler"
 
     // The members that only tests use, left out of the drift test.
-    readonly property var fakeOnly: ["calls", "callsOf", "log", "reset"]
+    readonly property var fakeOnly: ["calls", "callsOf", "log", "reset", "stages"]
 
-    readonly property bool enabled: false
+    property bool enabled: false
     property var calls: []
 
     function callsOf(name: string): var {
@@ -21,10 +24,14 @@ QtObject {
     function reset() {
         calls = []
     }
+    // The calls other than begin() as "name:first argument", in call order.
+    function stages(): var {
+        return calls.filter(call => call.name !== "begin").map(call => call.name + ":" + call.args[0])
+    }
 
     function begin(): real {
         log("begin", [])
-        return -1
+        return enabled ? calls.length - 1 : -1
     }
     function end(stage: string, started: real) {
         log("end", [stage, started])

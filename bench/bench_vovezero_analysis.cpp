@@ -1,0 +1,247 @@
+// The analysis controller in a QML engine: filterSpectrumPoints over 500 000
+// points of a record's frequency band, and requestSignalRange answered from a
+// full cache of 8 signal previews of 2048 points, each next to its floor, a
+// bare JavaScript loop over the same points in the same engine. The memory
+// that comparison sessions keep after 1000 record switches with 8 comparison
+// spectra of 8192 points each is reported only: sessions are not capped.
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr int spectrumCount = 500000;
+
+double g_filterFloorNs = 0;
+double g_rangeFloorNs = 0;
+
+constexpr char benchQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property AnalysisController controller: AnalysisController {}
+    property var spectrum: []
+    property int window: 0
+
+    function makeSpectrum(count) {
+        const points = []
+        for (let i = 0; i < count; ++i)
+            points.push({ x: i * 0.01, y: Math.abs(Math.sin(i)) })
+        spectrum = points
+        controller.setRecord({ key: "bench", spectrumMinimumFrequency: 10, spectrumMaximumFrequency: 4000 })
+        return points.length
+    }
+
+    function filterSpectrum() {
+        return controller.filterSpectrumPoints(spectrum).length
+    }
+
+    function filterFloor() {
+        const points = spectrum
+        const kept = []
+        for (let i = 0; i < points.length; ++i) {
+            const x = Number(points[i].x)
+            if (isFinite(x) && x >= 10 && x <= 4000)
+                kept.push(points[i])
+        }
+        return kept.length
+    }
+
+    function signal(count, start) {
+        const points = []
+        for (let i = 0; i < count; ++i)
+            points.push({ x: (start + i) / 1000, y: Math.sin(i) })
+        return points
+    }
+
+    // Eight previews of 2048 points: the whole signal, then seven ranges of
+    // 2048 raw samples each.
+    function fillCache() {
+        controller.setRecord({ key: "signal" })
+        controller.applySignalPreview(signal(2048, 0), { startSample: 0, sampleCount: 1000000,
+                                                        totalSamples: 1000000, sampleRate: 1000, mode: "minmax" })
+        for (let i = 1; i < 8; ++i)
+            controller.applySignalPreview(signal(2048, i * 100000), {
+                startSample: i * 100000, sampleCount: 2048, totalSamples: 1000000, sampleRate: 1000, mode: "raw" })
+        return controller.signalRangeCache.length
+    }
+
+    // Alternates between two cached ranges, so each call shows another one.
+    function requestCachedRange() {
+        window = window === 1 ? 2 : 1
+        const start = window * 100
+        controller.requestSignalRange(start + 0.1, start + 1.9, 2048)
+        return controller.signalPoints.length
+    }
+
+    function rangeFloor() {
+        const entries = controller.signalRangeCache
+        let sum = 0
+        for (let e = 0; e < entries.length; ++e) {
+            const points = entries[e].points
+            for (let i = 0; i < points.length; ++i)
+                sum += points[i].x
+        }
+        return sum
+    }
+
+    // Record switches, each leaving 8 comparison spectra of 8192 points in
+    // its session. The 8 point lists are shared by all records (fresh lists
+    // would add 8 x 8192 points per record, about 2.5 GB in all), so the
+    // growth is what the sessions themselves keep: spectrum objects, lists
+    // and keys.
+    function switchRecords(count) {
+        const lists = []
+        for (let c = 0; c < 8; ++c) {
+            const points = []
+            for (let i = 0; i < 8192; ++i)
+                points.push({ x: i, y: c })
+            lists.push(points)
+        }
+        for (let r = 0; r < count; ++r) {
+            controller.setRecord({ key: "record" + r, spectrumPoints: [] })
+            const records = []
+            for (let c = 0; c < 8; ++c)
+                records.push({ key: "record" + r + "-c" + c, spectrumPoints: lists[c] })
+            controller.appendEmbeddedComparisonRecords(records)
+        }
+        controller.setRecord(null)
+        return Object.keys(controller.comparisonSessions).length
+    }
+}
+)";
+
+struct Bench
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+
+    Bench()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(benchQml, QUrl(QStringLiteral("file:///kvr-bench/Analysis.qml")));
+        root.reset(component.create());
+        if (!root)
+            qFatal("bench component: %s", qPrintable(component.errorString()));
+    }
+
+    QVariant call(const char* method)
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
+        return result;
+    }
+
+    QVariant call(const char* method, const QVariant& a)
+    {
+        QVariant result;
+        QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
+        return result;
+    }
+};
+
+template <typename F>
+double timed(benchmark::State& state, F&& body)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(body());
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    return double(ns.count()) / double(state.iterations());
+}
+
+// Resident memory of the process in bytes.
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void BM_filter_floor(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeSpectrum", spectrumCount);
+    g_filterFloorNs = timed(state, [&] { return b.call("filterFloor"); });
+    state.counters["ns_per_point"] = g_filterFloorNs / spectrumCount;
+}
+BENCHMARK(BM_filter_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_filter_spectrum_points(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeSpectrum", spectrumCount);
+    const double ns = timed(state, [&] { return b.call("filterSpectrum"); });
+    state.counters["ns_per_point"] = ns / spectrumCount;
+    if (g_filterFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_filterFloorNs;
+}
+BENCHMARK(BM_filter_spectrum_points)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_cached_range_floor(benchmark::State& state)
+{
+    Bench b;
+    b.call("fillCache");
+    g_rangeFloorNs = timed(state, [&] { return b.call("rangeFloor"); });
+}
+BENCHMARK(BM_cached_range_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_request_signal_range_cached(benchmark::State& state)
+{
+    Bench b;
+    b.call("fillCache");
+    const double ns = timed(state, [&] { return b.call("requestCachedRange"); });
+    if (g_rangeFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_rangeFloorNs;
+}
+BENCHMARK(BM_request_signal_range_cached)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Report only: the growth of resident memory over 1000 switches.
+void BM_session_memory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Bench b;
+        b.engine.collectGarbage();
+        const double before = residentBytes();
+        benchmark::DoNotOptimize(b.call("switchRecords", 1000));
+        b.engine.collectGarbage();
+        state.counters["rss_growth_mb"] = (residentBytes() - before) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_session_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
+    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

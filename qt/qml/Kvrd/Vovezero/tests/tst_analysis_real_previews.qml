@@ -1,0 +1,132 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "support"
+
+// The analysis controller over the results fixture: real signal and spectrum
+// previews of the session's bridge, handed on as a host does, and a second
+// record added for comparison from its comparison details. The result
+// adapter is the test stand-in.
+TestCase {
+    name: "AnalysisRealPreviews"
+
+    RealProjectSession {
+        id: realSession
+    }
+
+    AnalysisController {
+        id: controller
+        resultAdapter: adapter
+    }
+
+    FakeResultAdapter {
+        id: adapter
+    }
+
+    SignalSpy {
+        id: recordsSpy
+        target: realSession.bridge
+        signalName: "recordsReady"
+    }
+    SignalSpy {
+        id: signalSpy
+        target: realSession.bridge
+        signalName: "signalPreviewReady"
+    }
+    SignalSpy {
+        id: spectrumSpy
+        target: realSession.bridge
+        signalName: "spectrumPreviewReady"
+    }
+    SignalSpy {
+        id: requestedSpy
+        target: controller
+        signalName: "comparisonSpectrumRequested"
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    // The reply of one request, waiting for it.
+    function replyOf(spy, id) {
+        tryVerify(() => {
+            for (let i = 0; i < spy.count; ++i) {
+                if (spy.signalArguments[i][0] === id)
+                    return true
+            }
+            return false
+        }, 30000)
+        for (let i = 0; i < spy.count; ++i) {
+            if (spy.signalArguments[i][0] === id)
+                return spy.signalArguments[i][1]
+        }
+        return null
+    }
+
+    // The host's conversions of the preview answers into points.
+    function signalPoints(data) {
+        return data.points.map(point => ({ x: point.time, y: point.value }))
+    }
+    function spectrumPoints(data) {
+        return data.frequencies.map((frequency, i) => ({ x: frequency, y: data.amplitudes[i] }))
+    }
+
+    function spectrumOf(row) {
+        const id = realSession.bridge.requestSpectrumPreview(row, { channel: 0, maxPoints: controller.spectrumPointBudget })
+        const reply = replyOf(spectrumSpy, id)
+        verify(reply.ok, JSON.stringify(reply))
+        return reply.data
+    }
+
+    function test_real_previews_and_a_comparison() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        verify(realSession.selectNode(made.points.P0))
+        const requestId = realSession.bridge.requestRecords(realSession.bridge.node, "T1", 10)
+        const records = replyOf(recordsSpy, requestId)
+        verify(records.ok)
+        const rows = records.data.results
+        compare(rows.length, 2)
+
+        const first = adapter.normalize(rows[0], "P0", true, false)
+        controller.setRecord(first)
+        compare(controller.currentRecordKey, "key\u001f" + first.key)
+        controller.beginPreviewLoading()
+        const signalId = realSession.bridge.requestSignalPreview(rows[0], { channel: 0,
+                                                                           maxPoints: controller.signalPointBudget })
+        const signalReply = replyOf(signalSpy, signalId)
+        verify(signalReply.ok, JSON.stringify(signalReply))
+        controller.applySignalPreview(signalPoints(signalReply.data), signalReply.data)
+        verify(controller.hasSignal)
+        compare(controller.signalMetadata.sampleRate, 1000)
+        compare(controller.signalMetadata.totalSamples, 2000)
+        compare(controller.signalRangeCache.length, 1)
+        compare(controller.statusMessage, "Загрузка спектра…")
+
+        const spectrum = spectrumOf(rows[0])
+        controller.applySpectrumPreview(spectrumPoints(spectrum), spectrum)
+        verify(controller.hasSpectrum)
+        compare(controller.spectrumPoints.length, spectrum.frequencies.length)
+        compare(controller.spectrumMetadata.fullMaximumFrequency, 500)
+        compare(controller.statusMessage, "Спектр и временной сигнал загружены")
+        // The preview of the whole band covers every zoomed band.
+        compare(controller.requestSpectrumRange(100, 101, 0), false)
+        // The whole signal is cached: a window inside it at its density needs no request.
+        verify(controller.restoreCachedSignalRange(0, 2, 0))
+
+        const details = realSession.bridge.loadComparisonDetails(rows[1])
+        verify(details.ok, JSON.stringify(details))
+        const raw = details.data.results !== undefined ? details.data.results[0] : details.data
+        verify(controller.addComparisonResult(raw, "P0"))
+        compare(requestedSpy.count, 1)
+        const comparisonSpectrum = spectrumOf(requestedSpy.signalArguments[0][0])
+        verify(controller.comparisonControllerObject.applyComparisonSpectrumPreview(
+                   spectrumPoints(comparisonSpectrum), comparisonSpectrum))
+        compare(controller.comparisonSpectra.length, 1)
+        compare(controller.comparisonSpectra[0].color, String(Theme.comparisonColors[0]))
+        verify(controller.comparisonSpectra[0].key !== controller.currentRecordKey)
+        compare(controller.visibleSpectrumSeries().length, 2)
+    }
+}
