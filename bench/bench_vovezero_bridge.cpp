@@ -4,7 +4,9 @@
 //   WAV probes on the GUI thread), with the probe table warm and cold, against
 //   records_model::getSortedRecords alone;
 // - a records request answered from the summary cache, against a pool read of
-//   the same request (250 of 2000 stored rows).
+//   the same request (250 of 2000 stored rows);
+// - requestPointResults of 5000 stored rows: the GUI thread's time to return
+//   the request id, against selectLastPointResults of the same rows.
 #include "bench_floor.h"
 #include "vovezero/bridge/kvrd_bridge.h"
 
@@ -44,6 +46,7 @@ using kvrd::data::mainModel::main_model_item;
 
 constexpr int recordings = 5000;
 constexpr int storedRows = 2000;
+constexpr int pointResultRows = 5000;
 
 // The body answers the nanoseconds of its timed part; the loop reports them
 // as the iteration time, in ms per call and, for a measured floor, as a ratio.
@@ -103,8 +106,9 @@ void insertRows(const QString& databasePath, const QString& sql, int n,
     QSqlDatabase::removeDatabase(name);
 }
 
-// A project of one object with two points: "Big" with 5000 recordings (WAV
-// headers on disk), "Rows" with 2000 stored results of the tag "T1".
+// A project of one object with three points: "Big" with 5000 recordings (WAV
+// headers on disk), "Rows" with 2000 stored results of the tag "T1", "Results"
+// with 5000 of the tag "T2".
 struct Bench
 {
     QTemporaryDir dir;
@@ -112,6 +116,7 @@ struct Bench
     std::unique_ptr<KvrdBridge> bridge;
     QString big = QUuid::createUuid().toString();
     QString rows = QUuid::createUuid().toString();
+    QString results = QUuid::createUuid().toString();
     QString object = QUuid::createUuid().toString();
     QJsonObject lastReply;
     QString lastId;
@@ -131,7 +136,7 @@ struct Bench
                                         {"signalsModel", QJsonArray{QJsonObject{{"portNumber", 0}}}}}}));
         QJsonArray points;
         QJsonArray nodes;
-        for (const QString& uuid : {big, rows}) {
+        for (const QString& uuid : {big, rows, results}) {
             points.append(QJsonObject{{"label", uuid},
                                       {"uuid", uuid},
                                       {"isDeviceSelected", true},
@@ -180,6 +185,17 @@ struct Bench
                 query.addBindValue(QStringLiteral("{\"rms\":%1,\"peak\":%2}").arg(i).arg(i * 2));
                 query.addBindValue(start.addSecs(i));
             });
+        insertRows(
+            database,
+            QStringLiteral("INSERT INTO pointResults (objectUUID, pointUUID, recordUUID, tag, resultJSON, "
+                           "debugJSON, recordDate) VALUES (?, ?, ?, 'T2', ?, '{\"plots\":[]}', ?)"),
+            pointResultRows, [&](QSqlQuery& query, int i) {
+                query.addBindValue(object);
+                query.addBindValue(results);
+                query.addBindValue(QUuid::createUuid().toString());
+                query.addBindValue(QStringLiteral("{\"rms\":%1,\"peak\":%2}").arg(i).arg(i * 2));
+                query.addBindValue(start.addSecs(i));
+            });
 
         bridge = std::make_unique<KvrdBridge>();
         bridge->setProject(project.get());
@@ -188,6 +204,12 @@ struct Bench
                              lastId = id;
                              lastReply = reply;
                          });
+    }
+
+    QJsonObject pointResultOptions() const
+    {
+        return QJsonObject{
+            {"pointUUID", results}, {"objectUUID", object}, {"tag", "T2"}, {"count", pointResultRows}};
     }
 
     main_model_item* node(int row) const
@@ -272,6 +294,38 @@ void BM_records_cached_delivery(benchmark::State& state)
     measure(state, "delivery", false, [&] { return timed([&] { b.recordsRoundTrip(1, 250); }); });
 }
 BENCHMARK(BM_records_cached_delivery)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_select_last_point_results_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    measure(state, "pointResults", true, [&] {
+        return timed([&] {
+            const QJsonArray rows = b.bridge->selectLastPointResults(b.pointResultOptions());
+            if (rows.size() != pointResultRows)
+                qFatal("selectLastPointResults answered %lld rows", qlonglong(rows.size()));
+        });
+    });
+}
+BENCHMARK(BM_select_last_point_results_floor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of the asynchronous read: the call returns its id; the
+// answer is waited for untimed.
+void BM_request_point_results(benchmark::State& state)
+{
+    Bench& b = bench();
+    QString answered;
+    const auto connection = QObject::connect(b.bridge.get(), &KvrdBridge::pointResultsReady, b.bridge.get(),
+                                             [&](const QString& id, const QJsonObject&) { answered = id; });
+    measure(state, "pointResults", false, [&] {
+        QString id;
+        const double ns = timed([&] { id = b.bridge->requestPointResults(b.pointResultOptions()); });
+        while (answered != id)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return ns;
+    });
+    QObject::disconnect(connection);
+}
+BENCHMARK(BM_request_point_results)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
