@@ -88,6 +88,10 @@ TestCase {
         marker.selected = false
         compare(marker.width, 10)
         tryCompare(dot, "width", 8)
+        // Reduced motion (a constant off) makes the duration 0, so the dot jumps.
+        const animation = findChild(marker, "dotAnimation")
+        verify(animation)
+        compare(animation.duration, Theme.hoverAnimationDuration)
         compare(Theme.hoverAnimationDuration, Theme.reducedMotion ? 0 : 100)
     }
 

@@ -30,6 +30,7 @@ Item {
 
         Behavior on width {
             NumberAnimation {
+                objectName: "dotAnimation"
                 duration: Theme.hoverAnimationDuration
             }
         }
