@@ -1,0 +1,322 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+// The style folder's Theme and controls; the linter of Qt 6.4 calls this
+// import unused, but this folder needs it at run time.
+import "../style"
+
+// One row of the route tree: indentation, expand toggle, icon, state dot, the
+// name over its type and record count, and for a point with a device its
+// live-connection dot and device tag. A pure view: the tree binds every value
+// and handles `nodeRequested` and `expansionRequested`. While
+// `pointDragEnabled`, a node is dragged out as a native drag run by the
+// session; the row keeps only the short-lived drag and click-suppression
+// flags, which each press resets, so a reused row carries nothing over.
+ItemDelegate {
+    id: delegate
+
+    property int treeDepth: 0
+    property bool nodeExpanded: false
+    property bool nodeHasChildren: false
+    property string nodeName: ""
+    property string nodeType: ""
+    property int recordCount: -1
+    property string deviceText: ""
+    property bool deviceSelected: false
+    property string deviceState: "disconnected"
+    property string deviceStatus: ""
+    property string nodeState: ""
+    property color nodeStateColor: Theme.neutralStatusColor
+    property bool nodeHasExceedance: false
+    property bool selectedNode: false
+    property string nodeKey: ""
+    property url nodeIconSource: ""
+    property var sourceNode: null
+    property bool pointClickSuppressed: false
+    property bool pointDragEnabled: false
+    // The session that runs the native drag: the program's `projectSession`.
+    property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+
+    readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
+    // The window's overlay layer, where the drag item lives; null outside a window.
+    readonly property Item overlayLayer: T.Overlay.overlay
+    // Where the drag area begins: past the toggle of a node with children, so
+    // that a click anywhere on the toggle expands instead of selecting. The
+    // toggle grows with density and scale beyond the nominal 29 px.
+    readonly property real dragAreaStart: leftPadding + (nodeHasChildren ? Math.max(29, toggle.width) : 0)
+
+    signal expansionRequested()
+    signal nodeRequested()
+
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitHeight: Math.max(applicationStyle.rowHeight, implicitContentHeight + topPadding + bottomPadding)
+    hoverEnabled: true
+    topPadding: Theme.scaled(5)
+    bottomPadding: Theme.scaled(5)
+    rightPadding: Theme.scaled(8)
+    leftPadding: Theme.scaled(8 + 18 * treeDepth)
+    font.family: Theme.fontFamily
+
+    Accessible.name: nodeName + (deviceText !== "" ? " [ " + deviceText + " ]" : "")
+    Accessible.description: deviceSelected ? deviceStatus : ""
+
+    onClicked: {
+        if (!pointClickSuppressed)
+            nodeRequested()
+    }
+
+    function connectionColor(state) {
+        if (state === "receiving")
+            return Theme.dataNormalColor
+        if (state === "failed" || state === "stale")
+            return Theme.dataAlarmColor
+        if (state === "connecting" || state === "waiting")
+            return Theme.dataWarningColor
+        return Theme.neutralStatusColor
+    }
+
+    // Runs one turn after the move that crossed the threshold, outside the
+    // mouse handler; the session's native drag returns when it has ended.
+    function startNativeDrag() {
+        if (!pointDragArea.pressed)
+            return
+        if (session)
+            session.startRoutePointDrag(delegate, nodeKey)
+        pointClickSuppressed = true
+        pointClickSuppressionTimer.restart()
+        pointDragProxy.x = 0
+        pointDragProxy.y = 0
+    }
+
+    background: Rectangle {
+        objectName: "rowBackground"
+        color: delegate.selectedNode || delegate.down ? Theme.selectedColor
+             : delegate.hovered ? Theme.selectedHoverColor : "transparent"
+
+        Rectangle {
+            objectName: "selectionBar"
+            visible: delegate.selectedNode
+            width: Theme.scaled(3)
+            height: parent.height
+            color: Theme.accentColor
+        }
+
+        Rectangle {
+            objectName: "separator"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Math.max(1, Theme.scaled(1))
+            color: Theme.subtleBorderColor
+        }
+    }
+
+    // The parts keep their ids for the room measure and the tree's tests,
+    // which makes this assignment immediate.
+    // qmllint disable deferred-property-id
+    contentItem: RowLayout {
+        id: row
+        objectName: "row"
+        spacing: Theme.scaled(5)
+
+        AppTreeToggleButton {
+            id: toggle
+            objectName: "toggle"
+            Layout.preferredWidth: implicitWidth
+            Layout.preferredHeight: implicitHeight
+            Layout.minimumHeight: implicitHeight
+            Layout.maximumHeight: implicitHeight
+            Layout.alignment: Qt.AlignVCenter
+            hasChildren: delegate.nodeHasChildren
+            expanded: delegate.nodeExpanded
+            toolTipText: Accessible.name
+            onClicked: delegate.expansionRequested()
+        }
+
+        Image {
+            id: icon
+            objectName: "icon"
+            Layout.preferredWidth: 24
+            Layout.preferredHeight: 24
+            Layout.alignment: Qt.AlignVCenter
+            source: delegate.nodeIconSource
+            sourceSize.width: 24
+            sourceSize.height: 24
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+        }
+
+        StateIndicatorDelegate {
+            id: pointStatus
+            objectName: "pointStatus"
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            Layout.alignment: Qt.AlignVCenter
+            indicatorColor: delegate.nodeStateColor
+            stateText: delegate.nodeState
+            hasExceedance: delegate.nodeHasExceedance
+        }
+
+        ColumnLayout {
+            objectName: "textColumn"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 0
+
+            Text {
+                id: nameLabel
+                objectName: "nameLabel"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: delegate.nodeName !== "" ? delegate.nodeName : "Без имени"
+                textFormat: Text.PlainText
+                renderType: Text.NativeRendering
+                color: Theme.textColor
+                font.family: Theme.fontFamily
+                font.pixelSize: delegate.applicationStyle.fontSizeSubtitle
+                font.weight: delegate.selectedNode ? Font.DemiBold : Font.Normal
+                wrapMode: delegate.deviceText !== "" ? Text.Wrap : Text.NoWrap
+                elide: delegate.deviceText !== "" ? Text.ElideNone : Text.ElideRight
+            }
+
+            Text {
+                objectName: "detailLabel"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                visible: delegate.nodeType !== ""
+                text: delegate.nodeType + (delegate.recordCount >= 0 ? " · записей: " + delegate.recordCount : "")
+                textFormat: Text.PlainText
+                renderType: Text.NativeRendering
+                color: Theme.secondaryTextColor
+                font.family: Theme.fontFamily
+                font.pixelSize: delegate.applicationStyle.fontSizeTiny
+                elide: Text.ElideRight
+            }
+        }
+
+        Rectangle {
+            id: connectionDot
+            objectName: "connectionDot"
+            Layout.preferredWidth: Theme.scaled(9)
+            Layout.preferredHeight: Theme.scaled(9)
+            Layout.alignment: Qt.AlignVCenter
+            visible: delegate.deviceSelected
+            radius: width / 2
+            color: delegate.connectionColor(delegate.deviceState)
+
+            HoverHandler {
+                id: connectionHover
+            }
+
+            AppToolTip {
+                objectName: "connectionToolTip"
+                target: connectionDot
+                active: connectionHover.hovered
+                text: delegate.deviceText + "\n" + delegate.deviceStatus
+            }
+        }
+
+        Text {
+            id: deviceTag
+            objectName: "deviceTag"
+            // The width left beside the unwrapped name (rounded up to whole
+            // pixels, so a name that fits never wraps); the tag shows only
+            // when the whole name fits with a margin.
+            readonly property real room: row.width - toggle.width - icon.width - pointStatus.width
+                                         - (connectionDot.visible ? connectionDot.width : 0)
+                                         - row.spacing * (connectionDot.visible ? 5 : 4)
+                                         - Math.ceil(nameLabel.implicitWidth)
+            Layout.maximumWidth: Math.max(0, room)
+            Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+            visible: delegate.deviceText !== "" && room >= Theme.scaled(18)
+            text: "[ " + delegate.deviceText + " ]"
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+            horizontalAlignment: Text.AlignRight
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            color: delegate.deviceSelected ? Theme.secondaryTextColor : Theme.errorColor
+            font.family: Theme.fontFamily
+            font.pixelSize: delegate.applicationStyle.fontSizeSubtitle
+        }
+    }
+
+    // qmllint enable deferred-property-id
+
+    MouseArea {
+        id: pointDragArea
+        objectName: "pointDragArea"
+
+        property bool nativeDragStarted: false
+
+        z: 20
+        x: delegate.dragAreaStart
+        width: Math.max(0, delegate.width - x)
+        height: delegate.height
+        enabled: delegate.pointDragEnabled
+        acceptedButtons: Qt.LeftButton
+        hoverEnabled: true
+        preventStealing: true
+        cursorShape: drag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+        drag.target: pointDragProxy
+        drag.axis: Drag.XAndYAxis
+        drag.smoothed: false
+        drag.threshold: Qt.styleHints.startDragDistance // qmllint disable type
+
+        onPressed: mouse => {
+            nativeDragStarted = false
+            pointClickSuppressionTimer.stop()
+            delegate.pointClickSuppressed = false
+            const p = mapToItem(pointDragProxy.parent, mouse.x, mouse.y)
+            pointDragProxy.x = p.x - pointDragProxy.width / 2
+            pointDragProxy.y = p.y - pointDragProxy.height / 2
+        }
+        onPositionChanged: {
+            if (!drag.active || nativeDragStarted)
+                return
+            nativeDragStarted = true
+            delegate.pointClickSuppressed = true
+            Qt.callLater(delegate.startNativeDrag) // qmllint disable type
+        }
+        onReleased: {
+            if (delegate.pointClickSuppressed)
+                pointClickSuppressionTimer.restart()
+        }
+        onCanceled: {
+            if (delegate.pointClickSuppressed)
+                pointClickSuppressionTimer.restart()
+        }
+        onClicked: {
+            if (!delegate.pointClickSuppressed)
+                delegate.nodeRequested()
+        }
+    }
+
+    // What a drop target reads of the dragged node when the drop carries no
+    // route-node payload. The row starts no in-application drag with it.
+    Item {
+        id: pointDragProxy
+        objectName: "pointDragProxy"
+
+        readonly property string draggedNodeKey: delegate.nodeKey
+        readonly property string draggedNodeName: delegate.nodeName
+        readonly property string draggedNodeType: delegate.nodeType
+        readonly property var draggedNode: delegate.sourceNode
+        readonly property string draggedProjectFile: delegate.session ? String(delegate.session.filePath) : ""
+
+        parent: delegate.overlayLayer ? delegate.overlayLayer : delegate // qmllint disable type
+        z: 1000000
+        width: 24
+        height: 24
+        visible: false
+    }
+
+    Timer {
+        id: pointClickSuppressionTimer
+        objectName: "pointClickSuppressionTimer"
+        interval: 500
+        repeat: false
+        onTriggered: delegate.pointClickSuppressed = false
+    }
+}
