@@ -4,7 +4,12 @@
 // - normalizeSeries of 65536 values in the list, pair, record and parallel
 //   forms, against copying the same arrays;
 // - calculatedHarmonics of 20 rows of 10 harmonics with two sidebands each,
-//   against walking the same rows and copying their frequencies.
+//   against walking the same rows and copying their frequencies;
+// - the bridge adapter's signalPreviewPoints and spectrumPreviewPoints at 8192
+//   points in each of their three forms, against copying the same values into
+//   points; RouteAdapter.build over 5000 nodes with a trivial resolver, against
+//   a walk of the same tree; expirePreviewRequests with 1000 outstanding
+//   requests, against a walk of their deadlines.
 #include "bench_floor.h"
 
 #include <QGuiApplication>
@@ -69,6 +74,10 @@ QtObject {
         function setWarning(message) {}
     }
     property ResultSeriesParser parser: ResultSeriesParser { adapter: root.owner }
+    property KvrdAdapter kvrdAdapter: KvrdAdapter { bridge: null; previewTimeoutMs: 3600000 }
+    property RouteAdapter routeAdapter: RouteAdapter {}
+    property var previews: ({})
+    property var routeRoot: null
 
     property string resultText: ""
     property var row: null
@@ -110,6 +119,36 @@ QtObject {
             rows.push({ name: "Row " + r, harms: harms })
         }
         harmonicTools = { harms: { rows: rows } }
+
+        var m = 8192, points = [], samples = [], freqs = [], amps = []
+        for (var j = 0; j < m; ++j) {
+            var a = Math.cos(j * 0.02)
+            points.push({ x: j * 0.001, y: a, frequency: j * 0.5, amplitude: a })
+            samples.push(a)
+            freqs.push(j * 0.5)
+            amps.push(a)
+        }
+        previews = {
+            signal0: { points: points }, signal1: { samples: samples, sampleRate: 1000 },
+            signal2: { samples: samples, duration: 8.191 },
+            spectrum0: { points: points }, spectrum1: { frequencies: freqs, amplitudes: amps },
+            spectrum2: { amplitudes: amps, frequencyStep: 0.5 }
+        }
+
+        routeRoot = { uuid: "root", name: "Root", children: [] }
+        var count = 1
+        for (var g = 0; count < 5000; ++g) {
+            var group = { uuid: "g" + g, name: "Group " + g, parent: routeRoot, children: [] }
+            routeRoot.children.push(group)
+            ++count
+            for (var q = 0; q < 99 && count < 5000; ++q, ++count)
+                group.children.push({ uuid: "g" + g + "p" + q, name: "Point " + q, parent: group, children: [] })
+        }
+
+        for (var r2 = 0; r2 < 500; ++r2) {
+            kvrdAdapter.registerPreviewRequest("signal", "s" + r2, null)
+            kvrdAdapter.registerPreviewRequest("spectrum", "f" + r2, null)
+        }
         return resultText.length
     }
 
@@ -122,6 +161,59 @@ QtObject {
         if (form === "parallel")
             return source.x.slice().length + source.y.slice().length
         return source.slice().length
+    }
+
+    function previewPoints(kind) {
+        var preview = previews[kind]
+        return kind.indexOf("signal") === 0 ? kvrdAdapter.signalPreviewPoints(preview).length
+                                            : kvrdAdapter.spectrumPreviewPoints(preview).length
+    }
+    function previewFloor(kind) {
+        var preview = previews[kind]
+        var out = []
+        if (preview.points) {
+            for (var p of preview.points)
+                out.push({ x: p.x, y: p.y })
+        } else if (preview.frequencies) {
+            for (var i = 0; i < preview.frequencies.length; ++i)
+                out.push({ x: preview.frequencies[i], y: preview.amplitudes[i] })
+        } else {
+            var values = preview.samples || preview.amplitudes
+            for (var k = 0; k < values.length; ++k)
+                out.push({ x: k * 0.5, y: values[k] })
+        }
+        return out.length
+    }
+
+    function routeBuild() {
+        return routeAdapter.build(routeRoot, [routeRoot], function (node) { return "normal" }).rows.length
+    }
+    function routeFloor() {
+        var rows = []
+        var stack = [{ node: routeRoot, depth: 0, key: "" }]
+        while (stack.length > 0) {
+            var e = stack.pop()
+            var key = e.key + "/" + e.node.uuid
+            rows.push({ key: key, name: e.node.name, depth: e.depth, state: "normal" })
+            for (var c = e.node.children.length - 1; c >= 0; --c)
+                stack.push({ node: e.node.children[c], depth: e.depth + 1, key: key })
+        }
+        return rows.length
+    }
+
+    function expire() {
+        kvrdAdapter.expirePreviewRequests()
+        return Object.keys(kvrdAdapter.signalPreviewDeadlines).length
+    }
+    function expireFloor() {
+        var now = Date.now(), due = 0
+        for (var key of Object.keys(kvrdAdapter.signalPreviewDeadlines))
+            if (Number(kvrdAdapter.signalPreviewDeadlines[key]) <= now)
+                ++due
+        for (var key2 of Object.keys(kvrdAdapter.spectrumPreviewDeadlines))
+            if (Number(kvrdAdapter.spectrumPreviewDeadlines[key2]) <= now)
+                ++due
+        return due
     }
 
     function harmonics() { return parser.calculatedHarmonics(harmonicTools).length }
@@ -245,6 +337,81 @@ void BM_calculated_harmonics(benchmark::State& state)
     setRatio(state, "harmonics", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_calculated_harmonics)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+const char* const previewForms[] = {"signal0", "signal1", "signal2", "spectrum0", "spectrum1", "spectrum2"};
+
+// Arg: signal points, samples with a rate, samples with a duration; spectrum
+// points, frequency and amplitude lists, amplitudes with a step.
+void BM_preview_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const QString form = QString::fromLatin1(previewForms[state.range(0)]);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("previewFloor", form));
+    g_floorNs[previewForms[state.range(0)]] = nsPerIteration(t0, state);
+    state.SetLabel(previewForms[state.range(0)]);
+}
+BENCHMARK(BM_preview_floor)->DenseRange(0, 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_preview_points(benchmark::State& state)
+{
+    Bench& b = bench();
+    const QString form = QString::fromLatin1(previewForms[state.range(0)]);
+    if (b.call("previewPoints", form).toInt() != 8192)
+        state.SkipWithError("not every value became a point");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("previewPoints", form));
+    setRatio(state, previewForms[state.range(0)], nsPerIteration(t0, state));
+    state.SetLabel(previewForms[state.range(0)]);
+}
+BENCHMARK(BM_preview_points)->DenseRange(0, 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_route_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("routeFloor"));
+    g_floorNs["route"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_route_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_route_build(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("routeBuild").toInt() != 5000)
+        state.SkipWithError("the route has not 5000 rows");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("routeBuild"));
+    setRatio(state, "route", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_route_build)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_expire_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("expireFloor"));
+    g_floorNs["expire"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_expire_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// 1000 outstanding requests, none due: the walk the 500 ms check makes.
+void BM_expire_preview_requests(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("expire").toInt() != 500)
+        state.SkipWithError("the outstanding requests were not kept");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("expire"));
+    setRatio(state, "expire", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_expire_preview_requests)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
