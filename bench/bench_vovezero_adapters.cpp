@@ -11,12 +11,7 @@
 //   a walk of the same tree; expirePreviewRequests with 1000 outstanding
 //   requests, against a walk of their deadlines.
 #include "bench_floor.h"
-
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQmlExtensionPlugin>
-#include <QStandardPaths>
+#include "bench_qml_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -230,32 +225,13 @@ QtObject {
 }
 )";
 
-struct Bench
+struct Bench : QmlBenchHost
 {
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-
-    Bench()
+    Bench() : QmlBenchHost(benchQml, "Adapters.qml")
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(benchQml, QUrl(QStringLiteral("file:///kvr-bench/Adapters.qml")));
-        root.reset(component.create());
-        if (!root)
-            qFatal("bench component: %s", qPrintable(component.errorString()));
         const int bytes = call("setUp").toInt();
         if (bytes < 1800 || bytes > 2600)
             qFatal("bench component: a result text of %d bytes, about 2 KB expected", bytes);
-    }
-
-    QVariant call(const char* method, const QVariant& a = QVariant())
-    {
-        QVariant result;
-        if (a.isValid())
-            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
-        else
-            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
-        return result;
     }
 };
 
@@ -417,17 +393,5 @@ BENCHMARK(BM_expire_preview_requests)->UseRealTime()->Unit(benchmark::kMicroseco
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bench.reset();
-    return 0;
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }

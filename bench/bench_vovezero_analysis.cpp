@@ -4,12 +4,9 @@
 // bare JavaScript loop over the same points in the same engine. The memory
 // that comparison sessions keep after 1000 record switches with 8 comparison
 // spectra of 8192 points each is reported only: sessions are not capped.
+#include "bench_qml_host.h"
+
 #include <QFile>
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQmlExtensionPlugin>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -125,34 +122,9 @@ QtObject {
 }
 )";
 
-struct Bench
+struct Bench : QmlBenchHost
 {
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-
-    Bench()
-    {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(benchQml, QUrl(QStringLiteral("file:///kvr-bench/Analysis.qml")));
-        root.reset(component.create());
-        if (!root)
-            qFatal("bench component: %s", qPrintable(component.errorString()));
-    }
-
-    QVariant call(const char* method)
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
-        return result;
-    }
-
-    QVariant call(const char* method, const QVariant& a)
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
-        return result;
-    }
+    Bench() : QmlBenchHost(benchQml, "Analysis.qml") {}
 };
 
 template <typename F>
@@ -232,16 +204,5 @@ BENCHMARK(BM_session_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQmlBenchmarks(argc, argv);
 }

@@ -6,14 +6,10 @@
 // re-parents the 11 host-owned panel items into their new slots against
 // re-parenting them between bare Items.
 #include "bench_floor.h"
+#include "bench_qml_host.h"
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -122,36 +118,21 @@ Item {
 }
 )";
 
-struct Bench
+struct Bench : QmlBenchHost
 {
-    QQmlEngine engine;
     QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
     int slotCount = 0;
 
-    Bench()
+    Bench() : QmlBenchHost(benchQml, "Docking.qml")
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(benchQml, QUrl(QStringLiteral("file:///kvr-bench/Docking.qml")));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        if (!root)
-            qFatal("bench component: %s", qPrintable(component.errorString()));
-        root->setParentItem(window.contentItem());
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        if (!item)
+            qFatal("bench component: not an item");
+        item->setParentItem(window.contentItem());
         window.resize(1600, 1000);
         slotCount = call("setUp").toInt();
         if (slotCount != 11)
             qFatal("bench component: %d slots registered, 11 expected", slotCount);
-    }
-
-    QVariant call(const char* method, const QVariant& a = QVariant())
-    {
-        QVariant result;
-        if (a.isValid())
-            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, a));
-        else
-            QMetaObject::invokeMethod(root.get(), method, Q_RETURN_ARG(QVariant, result));
-        return result;
     }
 };
 
@@ -251,17 +232,5 @@ BENCHMARK(BM_reparent_panels)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_bench.reset();
-    return 0;
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }
