@@ -1,6 +1,7 @@
 // MeasurementFormat.decimal over 10^4 values, called from a small QML object,
 // next to the same loop calling Number.prototype.toString (the floor); and
 // 1000 themed labels created next to 1000 plain Text items.
+#include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -161,17 +162,6 @@ BENCHMARK(BM_app_labels)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     // The Theme's settings go to Qt's test locations, never the user's.
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQmlBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // many plain objects (of as many members) as the viewer builds rows. Each
 // viewer case also reports `interactive_ms`: the call plus the list's layout
 // and one turn of the event loop, until the list answers input again.
+#include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -230,17 +231,6 @@ BENCHMARK(BM_toggle_row)->Arg(longArray)->Arg(manyObjects)->UseRealTime()->Unit(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     // The Theme's settings go to Qt's test locations, never the user's.
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQmlBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // pushes notices out and most reports replace and move one), with and without
 // the problems filter, next to the floor: the same objects inserted, replaced
 // and moved in a plain ListModel of the same engine, found through a key array.
+#include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -141,16 +142,6 @@ BENCHMARK(BM_notify)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("KAVREL"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-bench"));
-    QStandardPaths::setTestModeEnabled(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The Theme's settings go to Qt's test locations, never the user's.
+    return runQmlBenchmarks(argc, argv);
 }
