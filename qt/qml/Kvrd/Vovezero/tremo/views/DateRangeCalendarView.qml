@@ -280,6 +280,9 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeCaption
                 color: Theme.mutedTextColor
+                // Two lines hold a full range beside the buttons.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
                 renderType: Text.NativeRendering
