@@ -118,9 +118,9 @@ QtObject {
         loadTimer.stop()
         loading = false
         const t = text(tag)
-        selectedResultTags = selectedResultTags.filter(item => item !== t)
-        availableTags = availableTags.filter(item => String(item) !== t)
-        if (resultTag === t) {
+        selectedResultTags = selectedResultTags.filter(item => text(item) !== t)
+        availableTags = availableTags.filter(item => text(item) !== t)
+        if (text(resultTag) === t) {
             resultTag = selectedResultTags.length > 0 ? selectedResultTags[selectedResultTags.length - 1] : ""
             preferredResultTag = resultTag
         }

@@ -275,6 +275,7 @@ Rectangle {
             Text {
                 objectName: "rangeLabel"
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 text: calendar.rangeText()
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
