@@ -132,7 +132,7 @@ TestCase {
         properties.recordsController = controller
         const toolbar = createTemporaryObject(toolbarComponent, testCase, properties)
         verify(toolbar)
-        wait(0)
+        tryCompare(part(toolbar, "tagSyncTimer"), "running", false)
         return toolbar
     }
 
@@ -427,9 +427,11 @@ TestCase {
         wait(0)
         mouseClick(compact)
         tryCompare(compact.popup, "opened", true)
+        verify(compact.indicatorPointsUp)
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Return)
         tryCompare(compact.popup, "visible", false)
+        verify(!compact.indicatorPointsUp)
         verify(combo.currentIndex >= 0)
         compare(combo.currentIndex, compact.currentIndex)
         compare(combo.currentText, compact.currentText)

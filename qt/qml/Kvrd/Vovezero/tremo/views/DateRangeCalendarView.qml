@@ -198,6 +198,10 @@ Rectangle {
             }
         }
 
+        // The delegates refer to the calendar and the rows by id (bound
+        // component behaviour is Qt 6.5+); the linter of 6.4 knows no type
+        // for the locale property.
+        // qmllint disable unqualified type
         DayOfWeekRow {
             id: dayOfWeekRow
             objectName: "dayOfWeekRow"
@@ -268,6 +272,8 @@ Rectangle {
                 }
             }
         }
+
+        // qmllint enable unqualified type
 
         RowLayout {
             Layout.fillWidth: true

@@ -25,7 +25,8 @@ import "../utils"
 Item {
     id: toolbar
 
-    property QtObject recordsController: null
+    // A records controller, or null; any object with its members.
+    property var recordsController: null
     property string pendingDeleteTag: ""
     property string selectedDateFrom: ""
     property string selectedDateTo: ""
@@ -316,6 +317,7 @@ Item {
 
     Timer {
         id: tagSyncTimer
+        objectName: "tagSyncTimer"
         interval: 0
         repeat: false
         onTriggered: toolbar.syncSelectedTag()
@@ -466,7 +468,7 @@ Item {
         id: periodRow
         objectName: "periodRow"
 
-        parent: toolbar.compactLayout ? filtersPopup.contentItem : toolbar
+        parent: toolbar.compactLayout ? filtersPopup.contentItem : toolbar // qmllint disable type
         anchors.left: parent ? parent.left : undefined
         anchors.right: parent ? parent.right : undefined
         anchors.top: parent ? parent.top : undefined
@@ -694,6 +696,9 @@ Item {
         }
     }
 
+    // The text's id makes the content assignment immediate; the dialog's
+    // content is needed from the start anyway.
+    // qmllint disable deferred-property-id
     AppDialog {
         id: deleteTagDialog
         objectName: "deleteTagDialog"
@@ -746,4 +751,5 @@ Item {
             }
         }
     }
+    // qmllint enable deferred-property-id
 }
