@@ -765,11 +765,26 @@ TestCase {
         compare(remove.x, 0)
         verify(remove.width > 2 * column, "the delete button spans the three columns")
         fuzzyCompare(remove.y + remove.height, filters.availableHeight, 1)
-        // Delete asks for confirmation and closes the popup.
+        // Each action closes the popup; delete asks for confirmation.
+        const controller = toolbar.recordsController
         tryCompare(part(toolbar, "periodTagCombo"), "currentIndex", 0)
+        mouseClick(select)
+        tryCompare(filters, "visible", false)
+        compare(controller.callsOf("load").length, 1)
+        tryCompare(controller, "loading", false)
+        filters.open()
+        tryCompare(filters, "opened", true)
+        mouseClick(reset)
+        tryCompare(filters, "visible", false)
+        compare(controller.callsOf("clear").length, 1)
+        controller.resultTag = "B"
+        tryCompare(part(toolbar, "periodTagCombo"), "currentIndex", 1)
+        filters.open()
+        tryCompare(filters, "opened", true)
         mouseClick(remove)
         tryCompare(filters, "visible", false)
         tryCompare(popup(toolbar, "deleteTagDialog"), "opened", true)
+        compare(toolbar.pendingDeleteTag, "B")
     }
 
     // Filters popup: hung 6 below the toolbar, right edges aligned, kept 12
