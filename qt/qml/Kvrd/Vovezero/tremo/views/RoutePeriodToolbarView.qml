@@ -38,7 +38,7 @@ Item {
         const last = parseInputDate(selectedDateTo)
         return first === null || last === null || first.getTime() <= last.getTime()
     }
-    readonly property bool canSelect: recordsController !== null && !recordsController.loading
+    readonly property bool canSelect: !!recordsController && !recordsController.loading
                                       && tagCombo.currentIndex >= 0 && dateFromValid && dateToValid
                                       && dateOrderValid
 
@@ -62,7 +62,7 @@ Item {
         return tags && tags.length > 0 ? "Выбраны теги: " + Array.from(tags).join(", ")
                                        : "Выберите тег и нажмите «Выбрать»"
     }
-    readonly property bool tagsSelected: recordsController !== null && !!recordsController.selectedResultTags
+    readonly property bool tagsSelected: !!recordsController && !!recordsController.selectedResultTags
                                          && recordsController.selectedResultTags.length > 0
 
     implicitWidth: minimumInlineWidth
@@ -394,7 +394,7 @@ Item {
             model: tagCombo.model
             currentIndex: tagCombo.currentIndex
             displayText: currentIndex >= 0 ? currentText : "Тег"
-            enabled: toolbar.recordsController !== null
+            enabled: !!toolbar.recordsController
             densityMode: toolbar.controlDensity
             font.pixelSize: toolbar.controlFontSize
             leftPadding: Theme.scaled(9)
@@ -488,7 +488,7 @@ Item {
             model: toolbar.recordsController && toolbar.recordsController.availableTags
                    ? toolbar.recordsController.availableTags : []
             displayText: currentIndex >= 0 ? currentText : "Тег"
-            enabled: toolbar.recordsController !== null
+            enabled: !!toolbar.recordsController
             densityMode: toolbar.controlDensity
             font.pixelSize: toolbar.controlFontSize
             leftPadding: Theme.scaled(9)
@@ -623,7 +623,7 @@ Item {
             Layout.maximumWidth: Layout.preferredWidth
             text: "Сброс"
             accentColor: Theme.secondaryAccentColor
-            enabled: toolbar.recordsController !== null
+            enabled: !!toolbar.recordsController
             densityMode: toolbar.controlDensity
             font.pixelSize: toolbar.controlFontSize
             font.weight: Font.Bold
@@ -648,7 +648,7 @@ Item {
             text: "Удалить"
             accentButton: true
             accentColor: Theme.errorActionColor
-            enabled: tagCombo.currentIndex >= 0 && toolbar.recordsController !== null
+            enabled: tagCombo.currentIndex >= 0 && !!toolbar.recordsController
                      && !toolbar.recordsController.loading
             densityMode: toolbar.controlDensity
             font.pixelSize: toolbar.controlFontSize
