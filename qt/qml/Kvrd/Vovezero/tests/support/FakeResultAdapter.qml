@@ -5,13 +5,17 @@ import QtQml
 // logs every call in `calls` as {name, args}. A raw result {refuse: true}
 // gives null and {fail: true} throws, as a malformed row would. The record
 // takes the raw result's fields, with a key from its recording UUID and
-// result id when it has none; its spectrum points only when asked for
-// spectrum series, its signal points only when asked for signal series.
+// result id when it has none; its spectrum points unless series are refused
+// (`includeSeries` false), its signal points unless the signal is refused
+// too, as the real adapter reads the two switches. Its members keep the real
+// adapter's names (tst_result_adapter holds them against it); `calls` is the
+// fake's own log.
 QtObject {
     property var calls: []
 
-    function normalize(rawResult, fallbackPointName, withSpectrum, withSignal) {
-        calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, withSpectrum, withSignal] }])
+    function normalize(rawResult, fallbackPointName, includeSeries, includeSignalSeries) {
+        calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, includeSeries,
+                                                          includeSignalSeries] }])
         if (rawResult === null || typeof rawResult !== "object" || rawResult.refuse === true)
             return null
         if (rawResult.fail === true)
@@ -26,9 +30,10 @@ QtObject {
                 + String(rawResult.resultID !== undefined ? rawResult.resultID : "")
         if (record.pointName === undefined)
             record.pointName = fallbackPointName === undefined ? "" : String(fallbackPointName)
-        record.spectrumPoints = withSpectrum === true && rawResult.spectrumPoints !== undefined
-            ? rawResult.spectrumPoints : []
-        record.signalPoints = withSignal === true && rawResult.signalPoints !== undefined ? rawResult.signalPoints : []
+        const withSpectrum = includeSeries !== false
+        const withSignal = withSpectrum && includeSignalSeries !== false
+        record.spectrumPoints = withSpectrum && rawResult.spectrumPoints !== undefined ? rawResult.spectrumPoints : []
+        record.signalPoints = withSignal && rawResult.signalPoints !== undefined ? rawResult.signalPoints : []
         record.rawResult = rawResult
         return record
     }
