@@ -536,6 +536,14 @@ TestCase {
         compare(single[0].lines[0].source.x, [1, 1])
         const one = adapter.preparePlot(single[0])
         compare(one.series[1].points, [{ x: 1, y: 7 }, { x: 1, y: 7 }])
+        // A stored count far beyond the stored values builds no default x list
+        // of its own length: the constant spans its first and last row, a line
+        // of another length is refused.
+        const huge = adapter.classifierPlotDescriptors({ sample_count: 1e12, source_rows: [4], values: [1, 2],
+                                                         plots: [{ series: [{ constant: 3 },
+                                                                            { result_field: "values" }] }] })
+        compare(huge[0].lines.length, 1)
+        compare(huge[0].lines[0].source.x, [5, 1e12])
         // Lines without two points are dropped, and a plot without lines is none.
         compare(adapter.preparePlot({ classifier: true, title: "t", lines: [{ source: { x: [], y: [] } }] }), null)
         compare(adapter.plotDescriptors({ classifierResult: saved }).length, 1)
