@@ -46,6 +46,7 @@ Rectangle {
     readonly property alias helpButton: help
     readonly property alias iconItem: icon
     readonly property alias dragArea: headerDrag
+    readonly property alias headerToolTip: tip
     readonly property alias bodyItem: body
     readonly property alias horizontalBar: horizontalScroll
     readonly property alias verticalBar: verticalScroll
@@ -289,6 +290,8 @@ Rectangle {
                     }
 
                     AppToolTip {
+                        id: tip
+                        objectName: "headerToolTip"
                         target: headerDrag
                         active: headerDrag.containsMouse && headerDrag.pressedButtons === Qt.NoButton
                         text: titleText.text + " – перетащить; к краю – свернуть; ПКМ – действия"
