@@ -884,6 +884,9 @@ Item {
             font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
         }
 
+        // The linter of Qt 6.4 does not see the workspace's id from inside the
+        // delegate (hence the marks).
+        // qmllint disable unqualified
         Instantiator {
             id: frames
             model: root.contentPanels
@@ -896,6 +899,7 @@ Item {
                 content: modelData
             }
         }
+        // qmllint enable unqualified
 
         Shortcut {
             objectName: "resetShortcut"

@@ -21,7 +21,11 @@ Rectangle {
 
     readonly property int panelIndex: workspace ? workspace.panelIndex(panelKey) : -1
     readonly property bool contentOwnsScrolling: !!entry(workspace ? workspace.panelOwnsScrolling : null)
-    readonly property bool sharedFrame: parent !== null && parent.sharedPanelFrame === true
+    readonly property bool sharedFrame: {
+        // The slots of a tab group declare it; other parents do not.
+        const host = frame.parent
+        return host !== null && host["sharedPanelFrame"] === true
+    }
     readonly property alias windowHost: windowContent
     readonly property alias floatingWindow: detachedWindow
     readonly property bool floating: !!workspace && workspace.isFloating(panelKey)
