@@ -657,4 +657,28 @@ TestCase {
         tryCompare(w1, "visible", true)
         compare([w1.x, w1.y, w1.width, w1.height], [area.x + 300, area.y + 200, 420, 300])
     }
+
+    // Stored geometry records are taken without checks; odd ones move no
+    // window and break nothing.
+    function test_odd_stored_geometries() {
+        const doc = validDoc(2)
+        doc.hidden = {}
+        doc.floating = { panel2: true }
+        doc.geometries = {
+            panel0: { x: "left", y: null, width: {}, height: [], screen: { name: { toString: 1 } } },
+            panel1: 7,
+            panel2: { x: 100, y: 100, width: 300, height: 200, screen: "Primary" }
+        }
+        store("Odd", doc)
+        const ws = makeHost({ settingsKey: "Odd" })
+        const w2 = frame(ws, "panel2").floatingWindow
+        tryCompare(w2, "visible", true)
+        wait(50)
+        verify(isFinite(w2.x) && isFinite(w2.y) && w2.width >= 280 && w2.height >= 220)
+        const w0 = frame(ws, "panel0").floatingWindow
+        verify(isFinite(w0.x) && isFinite(w0.width))
+        ws.detachPanel("panel0", NaN, NaN)
+        tryCompare(w0, "visible", true)
+        verify(w0.width >= 280 && w0.height >= 220)
+    }
 }

@@ -413,4 +413,17 @@ TestCase {
         if (row.escape)
             compare(JSON.stringify(ws.savedTree), before)
     }
+
+    // A placement whose target is not in the tree would drop the panel from
+    // it: the drop is refused and the layout stays.
+    function test_drop_losing_a_panel_refused() {
+        const ws = makeHost()
+        const before = JSON.stringify(ws.savedTree)
+        ws.applyDrop("panel0", 0, { targetPanel: "panel7", orientation: 1, before: true, asTab: false }, false, 0, 0)
+        settle(ws)
+        compare(JSON.stringify(ws.savedTree), before)
+        compare(shownPanels(ws), ["panel0", "panel1", "panel2"])
+        verify(!ws.validTree(ws.layoutObject.insertAtTarget(ws.layoutObject.removePanel(ws.savedTree, "panel0"), "panel0",
+                                                             "panel7", 1, true, 0.5, false)))
+    }
 }

@@ -106,6 +106,8 @@ TestCase {
         const ws = makeHost()
         const f = frame(ws, "panel0")
         verify(f.sharedFrame)
+        compare(findChild(ws, "dockTab_panel0").text, "Параметры")
+        compare(findChild(ws, "dockTab_panel1").text, "График")
         verify(!f.headerItem.visible)
         compare([f.border.width, f.radius], [0, 0])
         const host = f.headerToolsItem
