@@ -295,10 +295,15 @@ TestCase {
         const g = testCase.mapToGlobal(1000, 300)
         moveTo(f.dragArea, g)
         compare(ws.dropPreview, null)
+        const asked = projectSession.callsOf("availableWindowGeometry").length
         releaseAt(f.dragArea, g)
         settle(ws)
         compare(ws.floatingPanels, { panel1: true })
         tryCompare(win, "visible", true)
+        // Once shown, the window's geometry object has fitted it into the
+        // screen; the place and size set by the drop are kept.
+        tryVerify(() => projectSession.callsOf("availableWindowGeometry").length > asked)
+        wait(0)
         compare(win.width, row.width > 0 ? row.width : docked[0])
         verify(docked[0] >= 360 || row.width === 360)
         compare(win.height, Math.max(280, docked[1]))
