@@ -141,8 +141,9 @@ TestCase {
             // the screen's usable area.
             tryCompare(win, "visible", true)
             const area = projectSession.availableWindowGeometry(win, false, "")
-            verify(Math.abs(win.x + win.width / 2 - (area.x + area.width / 2)) <= 1, win.x + " " + JSON.stringify(area))
-            verify(Math.abs(win.y + win.height / 2 - (area.y + area.height / 2)) <= 1)
+            tryVerify(() => Math.abs(win.x + win.width / 2 - (area.x + area.width / 2)) <= 1
+                      && Math.abs(win.y + win.height / 2 - (area.y + area.height / 2)) <= 1, 5000,
+                      "centred: " + win.x + ", " + win.y + " in " + JSON.stringify(area))
         }
         if (row.detach)
             verify(!win.visible)
