@@ -80,7 +80,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\))/)
+        failOnWarning(/^(?!This plugin does not support (raise\(\)|propagateSizeHints\(\)|setting window opacity)$)/)
         projectSession.reset() // qmllint disable unqualified
     }
 

@@ -47,6 +47,10 @@ Item {
     })
     property string maximizedPanel: ""
     property var mainWorkspaceWindow: null
+    // The explorer's header, which workspace windows forward their header's
+    // commands to, and the markers pane's least width.
+    property var appShellHeader: null
+    property real markerPanelMinimumWidth: 0
     property bool suppressDockWindowRestore: false
     property bool dockDropPreviewVisible: false
     property real dockDropX: 0

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
-import "../shell"
-import "../docking"
+import "../shell" // qmllint disable unused-imports
+import "../docking" // qmllint disable unused-imports
 
 // A secondary workspace: a fixed-host panel window in workspace mode with a
 // dock layout of its own, so that it holds a whole dock tree. It carries a
