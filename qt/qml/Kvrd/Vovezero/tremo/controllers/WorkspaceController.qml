@@ -887,7 +887,8 @@ QtObject {
         let swappedInPlace = false
         if (target === source && swap) {
             const own = layoutFor(source)
-            swappedInPlace = !!own && own.swapVisiblePanels(name, targetPanel) === true
+            swappedInPlace = !!own && typeof own.swapVisiblePanels === "function"
+                    && own.swapVisiblePanels(name, targetPanel) === true
         }
         for (const id of Object.keys(trees)) {
             if (swappedInPlace && id === source)
