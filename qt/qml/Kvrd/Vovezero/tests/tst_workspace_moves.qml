@@ -412,6 +412,14 @@ TestCase {
         c.controller.toggleDetached("markers")
         settle(c)
         compare(c.controller.owner("markers"), "")
+        // The title bar's drag contract: without a drag, updates and drops
+        // do nothing.
+        const before = snapshot(c)
+        c.controller.updateEmbeddedDrag(300, 200)
+        c.controller.finishEmbeddedDrag(300, 200)
+        verify(!c.controller.dropPreviewTimer.running)
+        wait(20)
+        compare(snapshot(c), before)
         // Without a position the panel is detached at once; with one a drag starts.
         c.controller.detachPanel("trends")
         settle(c)
