@@ -32,8 +32,7 @@ DockablePanelWindow {
     readonly property int workspaceNumber: dockController && Array.isArray(dockController.panelNames)
                                            ? dockController.panelNames.indexOf(dockPanelName) + 2 : 2
     readonly property string projectTitle: session() ? String(session().title || "") : ""
-    readonly property var applicationLogModel: typeof applicationLog === "undefined" ? null : applicationLog // qmllint disable unqualified
-    readonly property int unreadMessages: applicationLogModel ? applicationLogModel.unreadCount : 0
+    readonly property int unreadMessages: logModel() ? logModel().unreadCount : 0
 
     readonly property alias workspaceHeader: header
     readonly property alias dropOverlay: overlay
@@ -52,6 +51,11 @@ DockablePanelWindow {
     title: panelOnlyWindow ? "Таблица показателей"
                            : "Рабочая область " + workspaceNumber + " – "
                              + (projectTitle !== "" ? projectTitle : "KVRd Vovezero")
+
+    // The application log of the root context; null without one.
+    function logModel() {
+        return typeof applicationLog === "undefined" ? null : applicationLog // qmllint disable unqualified
+    }
 
     // Runs one command of the main window's header, as a click there would;
     // the main window comes forward first unless `activateMain` is false.
