@@ -384,6 +384,33 @@ TestCase {
         compare(snapshot(h), before)
     }
 
+    // Both bounds of a window count as inside it; hidden and minimised
+    // windows are passed over.
+    function test_workspace_at() {
+        const h = makeHost()
+        const c = h.controller
+        c.noteWorkspaceActive("records")
+        const b = h.second
+        const corner = b.contentItem.mapToGlobal(0, 0)
+        compare(c.workspaceAt(corner.x, corner.y).id, "records")
+        compare(c.workspaceAt(corner.x, corner.y).layout, b.layoutObject)
+        compare(c.workspaceAt(corner.x + b.width, corner.y + b.height).id, "records")
+        compare(c.workspaceAt(corner.x + b.width + 1, corner.y), null)
+        compare(c.workspaceAt(corner.x - 1, corner.y), null)
+        b.showMinimized()
+        tryCompare(b, "visibility", Window.Minimized)
+        compare(c.workspaceAt(corner.x + 10, corner.y + 10), null)
+        b.showNormal()
+        tryCompare(b, "visibility", Window.Windowed)
+        compare(c.workspaceAt(corner.x + 10, corner.y + 10).id, "records")
+        b.hide()
+        compare(c.workspaceAt(corner.x + 10, corner.y + 10), null)
+        // The main window is found by its content item as well.
+        const main = h.contentItem.mapToGlobal(10, 10)
+        compare(c.workspaceAt(main.x, main.y).id, "")
+        compare(c.workspaceAt(main.x, main.y).layout, h.view.workspaceDockLayoutObject)
+    }
+
     // Under Xvfb, activating a window puts it first in the window order.
     function test_look_activation_order() {
         if (!testTools.lookCheck)

@@ -437,6 +437,33 @@ TestCase {
         verifyConsistent(c)
     }
 
+    // The drop runs one turn after the release, and only while no shut-down
+    // or transition has come in between. Over no window at all it detaches
+    // the panel at the drop point.
+    function test_deferred_drop_data() {
+        return [
+            { tag: "outside every window", between: c => {}, owner: "route" },
+            { tag: "shut-down in between", between: c => c.controller.prepareForShutdown(), owner: "" },
+            { tag: "transition in between", between: c => c.controller.hideWorkspacePanel("markers"), owner: "" }
+        ]
+    }
+
+    function test_deferred_drop(row) {
+        const c = makeController()
+        c.controller.detachPanel("trends", 5000, 3000)
+        compare(c.controller.embeddedDragPanel, "trends")
+        c.controller.finishEmbeddedDrag(5000, 3000)
+        compare(c.controller.embeddedDragPanel, "")
+        compare(c.controller.owner("trends"), "", "not yet")
+        row.between(c)
+        wait(20)
+        if (!c.controller.shutdownSaved)
+            settle(c)
+        compare(c.controller.owner("trends"), row.owner)
+        if (row.owner !== "")
+            compare([win(c, "route").x, win(c, "route").y], [5000 - 160, 2980])
+    }
+
     // A random sequence of moves keeps every panel in exactly one place.
     function test_random_moves() {
         const c = makeController()
