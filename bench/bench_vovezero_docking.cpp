@@ -4,10 +4,15 @@
 // 11-panel tree (its two timers fired directly) against creating and
 // destroying as many bare Items as the built tree holds; and the step that
 // re-parents the 11 host-owned panel items into their new slots against
-// re-parenting them between bare Items.
+// re-parenting them between bare Items. And the cross-window drop preview:
+// paintDockDrop per pointer position over the main window and eleven
+// workspace windows (the hit test in window order, then the placement in the
+// window's layout), against a walk of the same windows and of the hit
+// window's slots that only maps the point and reads their geometry.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -112,6 +117,127 @@ Item {
             const slot = dock.slotItems[name]
             if (slot && slot.visible && slot.width > 0 && slot.height > 0)
                 area += slot.width * slot.height + p.x
+        }
+        return area
+    }
+}
+)";
+
+
+// The main window (a test view over a real DockLayout) and one workspace
+// window per panel, each holding the panel it is named after. The test
+// double of the explorer root comes from the QML tests' support folder.
+constexpr char dropQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+import "@SUPPORT@"
+Window {
+    id: mainWindow
+    readonly property var workspaceDockController: workspace
+    readonly property var windows: [route, records, spectrum, trends, signal, oscilloscope, pointTable,
+                                    liveSpectrum, markers, messages, mnemonic]
+    property var points: []
+    x: 0; y: 0; width: 1600; height: 1000
+    visible: true
+
+    function restoreExpandedPanel() { return false }
+
+    FakeWorkspaceView {
+        id: view
+        anchors.fill: parent
+        mainWorkspaceWindow: mainWindow
+        dockingController: workspace
+        routeWindowObject: route
+        recordsWindowObject: records
+        spectrumWindowObject: spectrum
+        trendWindowObject: trends
+        signalWindowObject: signal
+        oscilloscopeWindowObject: oscilloscope
+        pointTableWindowObject: pointTable
+        liveSpectrumWindowObject: liveSpectrum
+        markersPanelWindowObject: markers
+        messagesWindowObject: messages
+        mnemonicWindowObject: mnemonic
+    }
+    WorkspaceController { id: workspace; view: view }
+    WorkspaceWindow { id: route; dockController: workspace; dockPanelName: "route"; geometryRestored: true }
+    WorkspaceWindow { id: records; dockController: workspace; dockPanelName: "records"; geometryRestored: true }
+    WorkspaceWindow { id: spectrum; dockController: workspace; dockPanelName: "spectrum"; geometryRestored: true }
+    WorkspaceWindow { id: trends; dockController: workspace; dockPanelName: "trends"; geometryRestored: true }
+    WorkspaceWindow { id: signal; dockController: workspace; dockPanelName: "signal"; geometryRestored: true }
+    WorkspaceWindow { id: oscilloscope; dockController: workspace; dockPanelName: "oscilloscope"; geometryRestored: true }
+    WorkspaceWindow { id: pointTable; dockController: workspace; dockPanelName: "pointTable"; geometryRestored: true }
+    WorkspaceWindow { id: liveSpectrum; dockController: workspace; dockPanelName: "liveSpectrum"; geometryRestored: true }
+    WorkspaceWindow { id: markers; dockController: workspace; dockPanelName: "markers"; geometryRestored: true }
+    WorkspaceWindow { id: messages; dockController: workspace; dockPanelName: "messages"; geometryRestored: true }
+    WorkspaceWindow { id: mnemonic; dockController: workspace; dockPanelName: "mnemonic"; geometryRestored: true }
+
+    function settled() {
+        return workspace.stateLoaded && !workspace.transitioning && !view.workspaceDockLayoutObject.rebuilding
+               && Object.keys(workspace.pendingPanelVisibility).length === 0
+               && windows.every(w => !w.visible || !w.layoutObject.rebuilding)
+    }
+
+    // Moves the next panel into a window of its own.
+    property int nextDetach: 0
+    function detachNext() {
+        const names = ["route", "records", "spectrum", "trends", "signal", "oscilloscope", "pointTable",
+                       "liveSpectrum", "markers", "messages", "mnemonic"]
+        if (nextDetach >= names.length)
+            return false
+        workspace.createWorkspace(names[nextDetach++])
+        return true
+    }
+
+    // Places the shown windows on a grid of 4 × 3 cells over the main window
+    // and takes one pointer position inside each cell.
+    function arrange() {
+        let cell = 1
+        points = []
+        for (const w of windows) {
+            if (!w.visible)
+                continue
+            w.x = (cell % 4) * 400 + 20
+            w.y = Math.floor(cell / 4) * 333 + 20
+            w.width = 360
+            w.height = 300
+            ++cell
+        }
+        for (let i = 0; i < 12; ++i)
+            points.push({ x: (i % 4) * 400 + 130 + (i * 7) % 40, y: Math.floor(i / 4) * 333 + 150 })
+        return windows.filter(w => w.visible).length + 1
+    }
+
+    function paint(i) {
+        const p = points[i % points.length]
+        workspace.paintDockDrop("mnemonic", p.x, p.y)
+        return view.dockDropPreviewVisible
+    }
+
+    function paintFloor(i) {
+        const p = points[i % points.length]
+        let layout = null
+        for (const id of workspace.windowOrder) {
+            const w = id === "" ? mainWindow : workspace.workspaceWindow(id)
+            if (!w || !w.visible || !w.contentItem)
+                continue
+            const q = w.contentItem.mapFromGlobal(p.x, p.y)
+            if (q.x >= 0 && q.x <= w.width && q.y >= 0 && q.y <= w.height) {
+                layout = id === "" ? view.workspaceDockLayoutObject : w.layoutObject
+                break
+            }
+        }
+        let area = 0
+        if (layout) {
+            for (const name in layout.slotItems) {
+                const slot = layout.slotItems[name]
+                if (!slot || !slot.visible)
+                    continue
+                const q = slot.mapFromGlobal(p.x, p.y)
+                if (q.x >= 0 && q.x <= slot.width && q.y >= 0 && q.y <= slot.height)
+                    area += slot.width * slot.height
+            }
         }
         return area
     }
@@ -228,9 +354,84 @@ void BM_reparent_panels(benchmark::State& state)
 }
 BENCHMARK(BM_reparent_panels)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+
+QByteArray dropSource()
+{
+    QByteArray qml(dropQml);
+    qml.replace("@SUPPORT@", QUrl::fromLocalFile(QStringLiteral(KVR_QML_TEST_SUPPORT_DIR)).toString().toUtf8());
+    return qml;
+}
+
+bool settleUntil(QmlBenchHost& host, const char* method)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (host.call(method).toBool())
+            return true;
+    }
+    return false;
+}
+
+struct DropBench : QmlBenchHost
+{
+    int windows = 0;
+
+    DropBench() : QmlBenchHost(dropSource().constData(), "DockDrop.qml")
+    {
+        if (!settleUntil(*this, "settled"))
+            qFatal("bench component: the workspace did not load");
+        while (call("detachNext").toBool()) {
+            if (!settleUntil(*this, "settled"))
+                qFatal("bench component: a detach did not settle");
+        }
+        windows = call("arrange").toInt();
+        settleUntil(*this, "settled");
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+std::unique_ptr<DropBench> g_drop;
+
+DropBench& drop()
+{
+    if (!g_drop)
+        g_drop = std::make_unique<DropBench>();
+    return *g_drop;
+}
+
+void BM_drop_paint_floor(benchmark::State& state)
+{
+    DropBench& b = drop();
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("paintFloor", ++i));
+    g_floorNs["drop"] = nsPerIteration(t0, state);
+    state.counters["windows"] = b.windows;
+}
+BENCHMARK(BM_drop_paint_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_paint_dock_drop(benchmark::State& state)
+{
+    DropBench& b = drop();
+    int i = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("paint", ++i));
+    setRatio(state, "drop", nsPerIteration(t0, state));
+    state.counters["windows"] = b.windows;
+}
+BENCHMARK(BM_paint_dock_drop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+    return runQmlBenchmarks(argc, argv, [] {
+        g_drop.reset();
+        g_bench.reset();
+    });
 }
