@@ -123,7 +123,6 @@ Item {
 }
 )";
 
-
 // The main window (a test view over a real DockLayout) and one workspace
 // window per panel, each holding the panel it is named after. The test
 // double of the explorer root comes from the QML tests' support folder.
@@ -354,11 +353,11 @@ void BM_reparent_panels(benchmark::State& state)
 }
 BENCHMARK(BM_reparent_panels)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-
 QByteArray dropSource()
 {
     QByteArray qml(dropQml);
-    qml.replace("@SUPPORT@", QUrl::fromLocalFile(QStringLiteral(KVR_QML_TEST_SUPPORT_DIR)).toString().toUtf8());
+    qml.replace("@SUPPORT@",
+                QUrl::fromLocalFile(QStringLiteral(KVR_QML_TEST_SUPPORT_DIR)).toString().toUtf8());
     return qml;
 }
 
