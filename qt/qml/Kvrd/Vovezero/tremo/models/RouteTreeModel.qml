@@ -81,17 +81,19 @@ ListModel {
         }
     }
 
-    readonly property var elementFields: ["key", "nodeId", "parentKey", "name", "nodeType", "depth", "expanded",
-                                          "hasChildren", "state", "stateColor", "statePriority", "hasExceedance",
-                                          "exceedanceKnown", "sourceNode"]
-
-    function sameElement(left, right) {
-        for (let i = 0; i < elementFields.length; ++i) {
-            const name = elementFields[i]
-            if (name === "statePriority" ? !sameNumber(left[name], right[name]) : left[name] !== right[name])
-                return false
-        }
-        return true
+    // Whether the element already holds the row's fields, compared without
+    // building the row's copy.
+    function holdsRow(element, row) {
+        const node = row.sourceNode === undefined ? null : row.sourceNode
+        return element.key === keyText(row.key) && element.sourceNode === node
+               && element.nodeId === keyText(row.nodeId) && element.parentKey === keyText(row.parentKey)
+               && element.name === textOrEmpty(row.name) && element.nodeType === textOrEmpty(row.nodeType)
+               && element.depth === (Number(row.depth) || 0) && element.expanded === Boolean(row.expanded)
+               && element.hasChildren === Boolean(row.hasChildren) && element.state === textOrEmpty(row.state)
+               && element.stateColor === textOrEmpty(row.stateColor)
+               && sameNumber(element.statePriority, Number(row.statePriority === null ? NaN : row.statePriority))
+               && element.hasExceedance === Boolean(row.hasExceedance)
+               && element.exceedanceKnown === Boolean(row.exceedanceKnown)
     }
 
     // The element as handed to the list.
@@ -241,10 +243,10 @@ ListModel {
             noted[elements[i].key] = true
 
         for (let i = 0; i < wanted.length; ++i) {
-            const element = elementOf(wanted[i])
-            const key = element.key
+            const row = wanted[i]
+            const key = keyText(row.key)
             if (i < elements.length && elements[i].key === key) {
-                overwrite(elements, i, element)
+                overwrite(elements, i, row)
                 continue
             }
             if (has(noted, key)) {
@@ -258,12 +260,13 @@ ListModel {
                 if (found > i) {
                     remove(i, found - i)
                     elements.splice(i, found - i)
-                    overwrite(elements, i, element)
+                    overwrite(elements, i, row)
                     continue
                 }
             }
             // A new key, or a noted one that is not ahead (rows reordered):
             // inserted here, so that no row is lost.
+            const element = elementOf(row)
             insert(i, listElement(element))
             elements.splice(i, 0, element)
         }
@@ -274,9 +277,10 @@ ListModel {
         visibleElements = elements
     }
 
-    function overwrite(elements, index, element) {
-        if (sameElement(elements[index], element))
+    function overwrite(elements, index, row) {
+        if (holdsRow(elements[index], row))
             return
+        const element = elementOf(row)
         set(index, listElement(element))
         elements[index] = element
     }
@@ -405,30 +409,37 @@ ListModel {
         }
     }
 
-    readonly property var stateFields: ["state", "stateColor", "statePriority", "hasExceedance", "exceedanceKnown"]
-
     function syncVisibleStates() {
         const elements = currentElements()
         for (let i = 0; i < elements.length; ++i) {
             const element = elements[i]
-            const row = rowByKey(element.key)
-            if (row === null)
+            const row = rowsByKey[element.key]
+            if (row === undefined || !has(rowsByKey, element.key))
                 continue
-            const fresh = {
-                state: textOrEmpty(row.state),
-                stateColor: textOrEmpty(row.stateColor),
-                statePriority: Number(row.statePriority === null ? NaN : row.statePriority),
-                hasExceedance: Boolean(row.hasExceedance),
-                exceedanceKnown: Boolean(row.exceedanceKnown)
+            const state = textOrEmpty(row.state)
+            if (element.state !== state) {
+                setProperty(i, "state", state)
+                element.state = state
             }
-            for (let f = 0; f < stateFields.length; ++f) {
-                const name = stateFields[f]
-                const same = name === "statePriority" ? sameNumber(element[name], fresh[name])
-                                                      : element[name] === fresh[name]
-                if (same)
-                    continue
-                setProperty(i, name, fresh[name])
-                element[name] = fresh[name]
+            const color = textOrEmpty(row.stateColor)
+            if (element.stateColor !== color) {
+                setProperty(i, "stateColor", color)
+                element.stateColor = color
+            }
+            const priority = Number(row.statePriority === null ? NaN : row.statePriority)
+            if (!sameNumber(element.statePriority, priority)) {
+                setProperty(i, "statePriority", priority)
+                element.statePriority = priority
+            }
+            const exceeds = Boolean(row.hasExceedance)
+            if (element.hasExceedance !== exceeds) {
+                setProperty(i, "hasExceedance", exceeds)
+                element.hasExceedance = exceeds
+            }
+            const known = Boolean(row.exceedanceKnown)
+            if (element.exceedanceKnown !== known) {
+                setProperty(i, "exceedanceKnown", known)
+                element.exceedanceKnown = known
             }
         }
     }
