@@ -224,19 +224,34 @@ void run(benchmark::State& state, const char* method)
 }
 
 // One group of 99 points collapsed and expanded again: two rebuilds.
-void BM_collapse_expand(benchmark::State& state) { run(state, "collapseExpand"); }
+void BM_collapse_expand(benchmark::State& state)
+{
+    run(state, "collapseExpand");
+}
 BENCHMARK(BM_collapse_expand)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_replace_visible_unchanged(benchmark::State& state) { run(state, "replaceUnchanged"); }
+void BM_replace_visible_unchanged(benchmark::State& state)
+{
+    run(state, "replaceUnchanged");
+}
 BENCHMARK(BM_replace_visible_unchanged)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_filter_on_off(benchmark::State& state) { run(state, "filterOnOff"); }
+void BM_filter_on_off(benchmark::State& state)
+{
+    run(state, "filterOnOff");
+}
 BENCHMARK(BM_filter_on_off)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_aggregate_parents(benchmark::State& state) { run(state, "aggregate"); }
+void BM_aggregate_parents(benchmark::State& state)
+{
+    run(state, "aggregate");
+}
 BENCHMARK(BM_aggregate_parents)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_sync_visible_states(benchmark::State& state) { run(state, "syncStates"); }
+void BM_sync_visible_states(benchmark::State& state)
+{
+    run(state, "syncStates");
+}
 BENCHMARK(BM_sync_visible_states)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_scan_floor(benchmark::State& state)

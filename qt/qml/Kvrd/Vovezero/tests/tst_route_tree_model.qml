@@ -433,6 +433,22 @@ TestCase {
         model.aggregateParentExceedances()
     }
 
+    // A chain deeper than the builder's limit of 256 levels: cut there,
+    // incomplete, and every row reachable.
+    function test_builder_depth_limit() {
+        let spec = { name: "n299" }
+        for (let i = 298; i >= 0; --i)
+            spec = { name: "n" + i, children: [spec] }
+        const built = load(makeTree(spec))
+        verify(!built.hierarchyComplete)
+        compare(model.allRows.length, 256)
+        compare(model.allRows[255].depth, 255)
+        model.toggleExpanded(0)
+        compare(model.count, 1)
+        compare(model.revealNode(null, "{n255}", true), model.allRows[255].key)
+        compare(model.count, 256)
+    }
+
     function test_builder_cycle_and_depth() {
         const root = makeTree({ name: "R", children: [{ name: "A" }] })
         // A child that is its own ancestor is cut by the builder.

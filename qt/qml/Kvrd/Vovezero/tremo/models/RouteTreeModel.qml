@@ -82,8 +82,24 @@ ListModel {
     }
 
     // Whether the element already holds the row's fields, compared without
-    // building the row's copy.
+    // building the row's copy: first as they stand (the builder's rows carry
+    // the element's types), then through the element's conversions.
     function holdsRow(element, row) {
+        if (element.key === row.key && element.sourceNode === row.sourceNode && element.nodeId === row.nodeId
+                && element.parentKey === row.parentKey && element.name === row.name
+                && element.nodeType === row.nodeType && element.depth === row.depth
+                && element.expanded === row.expanded && element.hasChildren === row.hasChildren
+                && element.state === row.state && element.stateColor === row.stateColor
+                && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown) {
+            const a = element.statePriority
+            const b = row.statePriority
+            if (a === b || (a !== a && b !== b))
+                return true
+        }
+        return holdsConvertedRow(element, row)
+    }
+
+    function holdsConvertedRow(element, row) {
         const node = row.sourceNode === undefined ? null : row.sourceNode
         return element.key === keyText(row.key) && element.sourceNode === node
                && element.nodeId === keyText(row.nodeId) && element.parentKey === keyText(row.parentKey)
@@ -209,9 +225,10 @@ ListModel {
         const shown = []
         for (let i = 0; i < allRows.length; ++i) {
             const row = allRows[i]
-            const key = keyText(row.key)
-            const parentKey = keyText(row.parentKey)
-            const isRequired = has(required, key) && required[key] === true
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const parentKey = typeof row.parentKey === "string" ? row.parentKey : keyText(row.parentKey)
+            // Inherited members are never true: the own check runs only for the few that are.
+            const isRequired = required[key] === true && has(required, key)
             const visible = (parentKey === "" || open[parentKey] === true) && (!exceedancesOnly || isRequired)
             open[key] = visible && (row.expanded === true || (exceedancesOnly && isRequired))
             if (visible)
@@ -244,7 +261,7 @@ ListModel {
 
         for (let i = 0; i < wanted.length; ++i) {
             const row = wanted[i]
-            const key = keyText(row.key)
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
             if (i < elements.length && elements[i].key === key) {
                 overwrite(elements, i, row)
                 continue
@@ -379,11 +396,13 @@ ListModel {
     }
 
     function aggregateParentExceedances() {
+        const byParent = childrenByKey
+        const ownOnly = Object.getPrototypeOf(byParent) !== null
         for (let i = allRows.length - 1; i >= 0; --i) {
             const row = allRows[i]
-            const key = keyText(row.key)
-            const children = has(childrenByKey, key) ? childrenByKey[key] : []
-            if (children.length === 0)
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const children = byParent[key]
+            if (children === undefined || children.length === 0 || (ownOnly && !has(byParent, key)))
                 continue
             let counted = false
             let bestPriority = NaN
@@ -411,36 +430,49 @@ ListModel {
 
     function syncVisibleStates() {
         const elements = currentElements()
+        const byKey = rowsByKey
+        const ownOnly = Object.getPrototypeOf(byKey) !== null
         for (let i = 0; i < elements.length; ++i) {
             const element = elements[i]
-            const row = rowsByKey[element.key]
-            if (row === undefined || !has(rowsByKey, element.key))
+            const row = byKey[element.key]
+            if (row === undefined || (ownOnly && !has(byKey, element.key)))
                 continue
-            const state = textOrEmpty(row.state)
-            if (element.state !== state) {
-                setProperty(i, "state", state)
-                element.state = state
-            }
-            const color = textOrEmpty(row.stateColor)
-            if (element.stateColor !== color) {
-                setProperty(i, "stateColor", color)
-                element.stateColor = color
-            }
-            const priority = Number(row.statePriority === null ? NaN : row.statePriority)
-            if (!sameNumber(element.statePriority, priority)) {
-                setProperty(i, "statePriority", priority)
-                element.statePriority = priority
-            }
-            const exceeds = Boolean(row.hasExceedance)
-            if (element.hasExceedance !== exceeds) {
-                setProperty(i, "hasExceedance", exceeds)
-                element.hasExceedance = exceeds
-            }
-            const known = Boolean(row.exceedanceKnown)
-            if (element.exceedanceKnown !== known) {
-                setProperty(i, "exceedanceKnown", known)
-                element.exceedanceKnown = known
-            }
+            // Most rows are unchanged: their raw fields already match.
+            const p = element.statePriority
+            const q = row.statePriority
+            if (element.state === row.state && element.stateColor === row.stateColor
+                    && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown
+                    && (p === q || (p !== p && q !== q)))
+                continue
+            syncElementStates(i, element, row)
+        }
+    }
+
+    function syncElementStates(index, element, row) {
+        const state = textOrEmpty(row.state)
+        if (element.state !== state) {
+            setProperty(index, "state", state)
+            element.state = state
+        }
+        const color = textOrEmpty(row.stateColor)
+        if (element.stateColor !== color) {
+            setProperty(index, "stateColor", color)
+            element.stateColor = color
+        }
+        const priority = Number(row.statePriority === null ? NaN : row.statePriority)
+        if (!sameNumber(element.statePriority, priority)) {
+            setProperty(index, "statePriority", priority)
+            element.statePriority = priority
+        }
+        const exceeds = Boolean(row.hasExceedance)
+        if (element.hasExceedance !== exceeds) {
+            setProperty(index, "hasExceedance", exceeds)
+            element.hasExceedance = exceeds
+        }
+        const known = Boolean(row.exceedanceKnown)
+        if (element.exceedanceKnown !== known) {
+            setProperty(index, "exceedanceKnown", known)
+            element.exceedanceKnown = known
         }
     }
 }
