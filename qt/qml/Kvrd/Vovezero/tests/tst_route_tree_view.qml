@@ -565,6 +565,12 @@ TestCase {
         compare(view.routeNodeDeviceAppearance({ uuid: "constructor" }), {})
         view.selectedNode = root.children[4999]
         tryCompare(view, "selectedNodeKey", set.model.allRows[5000].key)
+        // Scrolled just enough to show the last row.
+        list.forceLayout()
+        const last = list.itemAtIndex(5000)
+        verify(last)
+        verify(last.y >= list.contentY && last.y + last.height <= list.contentY + list.height + 1,
+               last.y + " in " + list.contentY + " + " + list.height)
         waitForRendering(view)
         wait(50)
         compare(probe.connections, 0)
