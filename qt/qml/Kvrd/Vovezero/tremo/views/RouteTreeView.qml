@@ -245,11 +245,17 @@ Rectangle {
 
     // ---- visible rows
 
-    function elementKey(index) {
+    // The list element at an index: the model's mirror of its elements when it
+    // keeps one (the route tree model does), else the element itself.
+    function elementAt(index) {
         const mirror = routeModel.visibleElements
         if (mirror && mirror.length === routeModel.count)
-            return String(mirror[index].key)
-        return partText(routeModel.get(index).key)
+            return mirror[index]
+        return routeModel.get(index)
+    }
+
+    function elementKey(index) {
+        return partText(elementAt(index).key)
     }
 
     function visibleIndexByKey(key) {
@@ -267,14 +273,14 @@ Rectangle {
         if (!routeModel || !node)
             return -1
         for (let i = 0; i < routeModel.count; ++i) {
-            if (routeModel.get(i).sourceNode === node)
+            if (elementAt(i).sourceNode === node)
                 return i
         }
         const id = partText(fallbackNodeId)
         if (id === "")
             return -1
         for (let i = 0; i < routeModel.count; ++i) {
-            if (partText(routeModel.get(i).nodeId) === id)
+            if (partText(elementAt(i).nodeId) === id)
                 return i
         }
         return -1
@@ -286,7 +292,7 @@ Rectangle {
         const key = nodeKey(selectedNode)
         let index = visibleIndexByKey(selectedNodeKey)
         if (index >= 0) {
-            const element = routeModel.get(index)
+            const element = elementAt(index)
             if (element.sourceNode !== selectedNode && partText(element.nodeId) !== key)
                 index = -1
         }
