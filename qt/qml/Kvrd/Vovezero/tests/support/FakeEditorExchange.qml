@@ -6,7 +6,8 @@ import QtQml
 // exchange calls. startDeviceScan and startDeviceImport answer
 // `replies.exchangeAccepted` (true) and, on a later turn, deviceScanFinished
 // or deviceImportFinished with the reply of their kind (held like any other
-// kind of `answers`, FakeAnswers).
+// kind of `answers`, FakeAnswers). nodeAppearances answers
+// `replies.nodeAppearances`, an empty map by default.
 QtObject {
     id: editor
 
@@ -35,6 +36,7 @@ QtObject {
         deliver: editor.deliver
         errorStyle: "success"
         defaults: ({
+            nodeAppearances: ({}),
             exchangeAccepted: true,
             startDeviceScan: { success: true, error: "", files: [], duplicates: 0 },
             startDeviceImport: { success: true, error: "", count: 0, failed: 0, duplicates: 0, deleted: 0,
@@ -56,6 +58,12 @@ QtObject {
         exchangeStatus = ""
         exchangeProgress = 0
         answers.reset()
+    }
+
+    // The appearances of the open project's nodes, by the lower-case UUID
+    // without braces; a test scripts `answers.replies.nodeAppearances`.
+    function nodeAppearances() {
+        return answers.now("nodeAppearances", [])
     }
 
     function startDeviceScan(deviceRoot) {

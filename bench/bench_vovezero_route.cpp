@@ -1,0 +1,310 @@
+// The route panel's model and exceedance scan hosted in a QQmlEngine, next to
+// their floors, on a tree of 5000 rows (50 groups of 99 points under a root):
+// - RouteTreeModel.rebuild after collapsing and expanding one group, and
+//   replaceVisibleRows of the unchanged list, against a bare pass over the
+//   rows comparing their keys with the list's, without model writes;
+// - showAllExceedances and showAllNodes (the filter on and off);
+// - aggregateParentExceedances and syncVisibleStates after one point's state
+//   changed, against the same bare pass;
+// - the exceedance scan of 5000 points with 100 results each over a fake
+//   bridge adapter that answers every read on the next turn, with its timer at
+//   1 ms: the total time and the largest gap of the event loop, seen by a 1 ms
+//   probe timer, against a plain loop over the same results that reads and
+//   levels their values.
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr char benchQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+
+    property Component nodeComponent: Component {
+        QtObject {
+            property string name: ""
+            property string uuid: ""
+            property var parent: null
+            property var children: []
+            property bool isPoint: false
+        }
+    }
+    // A bridge adapter whose reads answer on the next turn.
+    property QtObject adapter: QtObject {
+        id: fakeAdapter
+        readonly property bool supportsAsyncPointStates: true
+        property var routeRoots: []
+        property var pendingId: ""
+        property int serial: 0
+        property var pendingNode: null
+        signal pointStatesReady(string requestId, var response)
+        function nodeIsPoint(node) { return node && node.isPoint === true }
+        function nodeUuid(node) { return node ? String(node.uuid) : "" }
+        function currentNode() { return null }
+        function masterValues() { return [] }
+        function activateNode() { return false }
+        function cancelPointStatesRequest() { pendingId = "" }
+        function requestPointStates(node) {
+            pendingId = "r" + (++serial)
+            pendingNode = node
+            answerTimer.start()
+            return pendingId
+        }
+        property Timer answerTimer: Timer {
+            interval: 0
+            onTriggered: {
+                if (fakeAdapter.pendingId !== "")
+                    fakeAdapter.pointStatesReady(fakeAdapter.pendingId,
+                                                 { ok: true, data: { results: root.results } })
+            }
+        }
+    }
+    property MasterValuesAdapter masterValues: MasterValuesAdapter {
+        kvrdFallbackEnabled: false
+        localRules: ({ T: { metrics: [{ metricKey: "rms", address: ["rms"], ab: 1, bc: 2, cd: 3 }] } })
+    }
+    property RouteAdapter builder: RouteAdapter {}
+    property SelectionController selection: SelectionController {}
+    property RouteTreeModel model: RouteTreeModel {}
+    property RouteController controller: RouteController {
+        kvrdAdapter: root.adapter
+        routeAdapter: root.builder
+        masterValuesAdapter: root.masterValues
+        selectionController: root.selection
+        model: root.model
+    }
+    property var rootNode: null
+    property var results: []
+    property int flip: 0
+
+    function setUp() {
+        rootNode = nodeComponent.createObject(root, { name: "Root", uuid: "root" })
+        const groups = []
+        let made = 0
+        for (let g = 0; g < 50; ++g) {
+            const group = nodeComponent.createObject(root, { name: "Group " + g, uuid: "g" + g, parent: rootNode })
+            const points = []
+            for (let p = 0; p < 99 && made < 4949; ++p, ++made)
+                points.push(nodeComponent.createObject(root, { name: "Point " + p, uuid: "g" + g + "p" + p,
+                                                                parent: group, isPoint: true }))
+            group.children = points
+            groups.push(group)
+        }
+        rootNode.children = groups
+        adapter.routeRoots = [rootNode]
+        for (let r = 0; r < 100; ++r)
+            results.push({ tag: "T", resultJSON: { rms: 0.5 + (r % 10) * 0.1 } })
+        controller.exceedanceScanTimer.interval = 1
+        controller.refresh(rootNode)
+        // Some exceedances for the filter.
+        for (let e = 0; e < 50; e += 7)
+            model.updateNodeState("g" + e + "p3", "Предупреждение", "#f59e0b", 2, true, true, true)
+        model.aggregateParentExceedances()
+        model.syncVisibleStates()
+        return model.count
+    }
+
+    // The list's keys against the rows', without writing.
+    function keyFloor() {
+        const elements = model.visibleElements
+        const rows = model.allRows
+        let same = 0
+        for (let i = 0; i < rows.length && i < elements.length; ++i) {
+            if (elements[i].key === String(rows[i].key))
+                ++same
+        }
+        return same
+    }
+
+    function collapseExpand() {
+        const index = 1 + 25 * 100
+        model.toggleExpanded(index)
+        model.toggleExpanded(index)
+        return model.count
+    }
+    function replaceUnchanged() {
+        model.replaceVisibleRows(model.allRows)
+        return model.count
+    }
+    function filterOnOff() {
+        model.showAllExceedances()
+        const shown = model.count
+        model.showAllNodes()
+        return shown
+    }
+    function aggregate() {
+        flip = 1 - flip
+        model.updateNodeState("g30p10", flip ? "Норма" : "", "", flip ? 0 : NaN, false, true, flip === 1)
+        model.aggregateParentExceedances()
+        return model.allRows[0].statePriority
+    }
+    function syncStates() {
+        flip = 1 - flip
+        model.updateNodeState("g40p20", flip ? "Норма" : "", "", flip ? 0 : NaN, false, true, flip === 1)
+        model.syncVisibleStates()
+        return model.count
+    }
+
+    function startScan() {
+        return controller.recalculateAllPointExceedances({}, "T")
+    }
+    function scanRunning() { return controller.exceedanceScanRunning }
+    function scanSummary() { return controller.exceedancePointCount }
+
+    // What the scan evaluates, in one plain loop: every point's results read
+    // and levelled, the worst kept.
+    function scanFloor() {
+        let total = 0
+        for (let p = 0; p < 4949; ++p) {
+            let worst = -1
+            for (let r = 0; r < results.length; ++r) {
+                const value = Number(results[r].resultJSON.rms)
+                const level = value < 1 ? 0 : value < 2 ? 1 : value < 3 ? 2 : 3
+                if (level > worst)
+                    worst = level
+            }
+            total += worst
+        }
+        return total
+    }
+}
+)";
+
+struct Bench : QmlBenchHost
+{
+    Bench() : QmlBenchHost(benchQml, "Route.qml")
+    {
+        const int rows = call("setUp").toInt();
+        if (rows != 5000)
+            qFatal("bench component: %d route rows, 5000 expected", rows);
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+void BM_key_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("keyFloor"));
+    g_floorNs["rows"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_key_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void run(benchmark::State& state, const char* method)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call(method));
+    setRatio(state, "rows", nsPerIteration(t0, state));
+}
+
+// One group of 99 points collapsed and expanded again: two rebuilds.
+void BM_collapse_expand(benchmark::State& state)
+{
+    run(state, "collapseExpand");
+}
+BENCHMARK(BM_collapse_expand)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_replace_visible_unchanged(benchmark::State& state)
+{
+    run(state, "replaceUnchanged");
+}
+BENCHMARK(BM_replace_visible_unchanged)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_filter_on_off(benchmark::State& state)
+{
+    run(state, "filterOnOff");
+}
+BENCHMARK(BM_filter_on_off)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_aggregate_parents(benchmark::State& state)
+{
+    run(state, "aggregate");
+}
+BENCHMARK(BM_aggregate_parents)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_sync_visible_states(benchmark::State& state)
+{
+    run(state, "syncStates");
+}
+BENCHMARK(BM_sync_visible_states)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_scan_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("scanFloor"));
+    g_floorNs["scan"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_scan_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The whole scan through the event loop; max_gap_ms is the longest the 1 ms
+// probe waited between two shots, which is how long the interface stalled.
+void BM_exceedance_scan(benchmark::State& state)
+{
+    Bench& b = bench();
+    double totalNs = 0;
+    qint64 maxGapNs = 0;
+    int points = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer gap;
+        QTimer probe;
+        probe.setInterval(1);
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+            maxGapNs = std::max(maxGapNs, gap.nsecsElapsed());
+            gap.restart();
+            if (!b.call("scanRunning").toBool())
+                loop.quit();
+        });
+        QElapsedTimer total;
+        total.start();
+        b.call("startScan");
+        gap.start();
+        probe.start();
+        loop.exec();
+        totalNs += double(total.nsecsElapsed());
+        points = b.call("scanSummary").toInt();
+    }
+    if (points != 4949)
+        state.SkipWithError("the scan did not count every point");
+    const double ns = totalNs / double(state.iterations());
+    setRatio(state, "scan", ns);
+    state.counters["total_ms"] = ns / 1e6;
+    state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
+}
+BENCHMARK(BM_exceedance_scan)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+}

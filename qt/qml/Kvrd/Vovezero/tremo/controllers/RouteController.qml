@@ -1,0 +1,491 @@
+import QtQml
+
+// Drives the route tree: builds or confirms the model's rows for the bridge's
+// current node, activates nodes and keeps the selection's route and node
+// current, and scans every point's stored results for the selected result tag
+// against the traffic-light rules, letting the model aggregate the worst state
+// up to objects and groups.
+//
+// The scan runs in 16 ms timer steps: one point per step, non-points skipped
+// within it, at most 64 results or about 6 ms of evaluation per step, a point
+// stopping at its first known alarm. Reads go to the bridge asynchronously
+// where it can (one in flight, replies matched by request id, stale ones
+// dropped); state writes defer the model's rebuild and the parents are synced
+// at most every 100 ms and at the end. `now` is the clock of the slices and
+// of the sync, injectable for tests. GUI thread only; nothing throws.
+QtObject {
+    id: controller
+
+    property var kvrdAdapter: null
+    property var routeAdapter: null
+    property var masterValuesAdapter: null
+    property var selectionController: null
+    property var model: null
+    property string selectedResultTag: ""
+    property bool performanceTimingEnabled: typeof kvrdPerformanceTiming !== "undefined" // qmllint disable unqualified
+                                            && kvrdPerformanceTiming === true // qmllint disable unqualified
+
+    property var currentRoot: null
+    property string statusMessage: ""
+    property bool allPointExceedancesReady: false
+    property string allPointExceedancesTag: ""
+    property int pointExceedanceScanLimit: 5000
+    property var pendingExceedanceResultAdapter: null
+    property var exceedanceScanRows: []
+    property int exceedanceScanCursor: 0
+    property int exceedancePointCount: 0
+    property int exceedanceCount: 0
+    property bool exceedanceScanRunning: false
+    property bool suspended: false
+    property bool showExceedancesWhenReady: false
+    property string activeStateRequestId: ""
+    property var pendingStateNode: null
+    property var pendingPointCalculation: null
+    property real lastStateSync: 0
+    readonly property bool hierarchyComplete: model ? Boolean(model.hierarchyComplete) : false
+    readonly property bool canEnumerateChildren: model ? Boolean(model.canEnumerateChildren) : false
+    property string lastActivationSource: "external"
+
+    // The scan's budgets and its clock (milliseconds since the epoch).
+    readonly property int scanResultsPerStep: 64
+    readonly property real scanSliceMs: 6
+    readonly property real stateSyncIntervalMs: 100
+    // A function answering the time in milliseconds; null: Date.now().
+    property var clock: null
+
+    signal refreshed(int rowCount, bool hierarchyComplete)
+    signal nodeActivated(var node)
+
+    readonly property Connections kvrdConnections: Connections {
+        target: controller.kvrdAdapter
+        ignoreUnknownSignals: true
+
+        function onPointStatesReady(requestId, response) {
+            controller.handlePointStates(requestId, response)
+        }
+    }
+
+    readonly property Timer exceedanceScanTimer: Timer {
+        interval: 16
+        repeat: true
+        running: controller.exceedanceScanRunning && !controller.suspended
+        onTriggered: controller.processNextExceedancePoint()
+    }
+
+    // The step that follows an asynchronous reply, on the next turn.
+    readonly property Timer replyStepTimer: Timer {
+        interval: 0
+        onTriggered: controller.processNextExceedancePoint()
+    }
+
+    function now() {
+        return typeof clock === "function" ? Number(clock()) : Date.now() // qmllint disable type
+    }
+
+    function isSet(value) {
+        return value !== undefined && value !== null
+    }
+
+    function logTiming(parts) {
+        if (performanceTimingEnabled)
+            console.info.apply(console, parts)
+    }
+
+    function trimmedTag(tag) {
+        return isSet(tag) ? String(tag).trim() : ""
+    }
+
+    function supportsAsync() {
+        return isSet(kvrdAdapter) && kvrdAdapter.supportsAsyncPointStates === true
+    }
+
+    function nodeIsPoint(node) {
+        return isSet(kvrdAdapter) && kvrdAdapter.nodeIsPoint(node) === true
+    }
+
+    function noDataState() {
+        if (isSet(masterValuesAdapter))
+            return masterValuesAdapter.stateForPriority(NaN)
+        return { state: "", color: "", priority: NaN, hasExceedance: false, known: false }
+    }
+
+    // ---- rows and activation
+
+    function refresh(currentNode) {
+        if (!isSet(model) || !isSet(routeAdapter)) {
+            statusMessage = "Модель маршрута не подключена"
+            return false
+        }
+        let node = isSet(currentNode) ? currentNode : null
+        if (node === null && isSet(kvrdAdapter))
+            node = kvrdAdapter.currentNode() || null
+        if (node === null) {
+            cancelStateRequest()
+            exceedanceScanRunning = false
+            currentRoot = null
+            model.reset()
+            statusMessage = "Узел маршрута не выбран"
+            refreshed(0, false)
+            return false
+        }
+        if (rowsHold(node)) {
+            select(null, node, false)
+            return true
+        }
+        const started = Date.now()
+        const roots = isSet(kvrdAdapter) && isSet(kvrdAdapter.routeRoots) ? kvrdAdapter.routeRoots : []
+        const built = routeAdapter.build(node, roots, resolveNodeState) || {}
+        const rows = built.rows || []
+        logTiming(["[route] build rows=", rows.length, "ms=", Date.now() - started])
+        if (sameRows(rows)) {
+            currentRoot = isSet(built.rootNode) ? built.rootNode : null
+            select(currentRoot, node, true)
+            refreshed(model.count, Boolean(built.hierarchyComplete))
+            return true
+        }
+        stopScan()
+        currentRoot = isSet(built.rootNode) ? built.rootNode : null
+        allPointExceedancesTag = ""
+        model.replace(rows, built.hierarchyComplete, built.canEnumerateChildren, built.mode)
+        logTiming(["[route] populated ms=", Date.now() - started])
+        if (built.hierarchyComplete)
+            statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
+                                                    : "Иерархия маршрута загружена"
+        else
+            statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
+        select(currentRoot, node, true)
+        refreshed(model.count, Boolean(built.hierarchyComplete))
+        return true
+    }
+
+    // The node already has a row: the refresh only selects it.
+    function rowsHold(node) {
+        const rows = model.allRows || []
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].sourceNode === node)
+                return true
+        }
+        return false
+    }
+
+    function sameRows(rows) {
+        const current = model.allRows || []
+        if (rows.length === 0 || rows.length !== current.length)
+            return false
+        for (let i = 0; i < rows.length; ++i) {
+            if (String(rows[i].key) !== String(current[i].key) || rows[i].sourceNode !== current[i].sourceNode)
+                return false
+        }
+        return true
+    }
+
+    function select(route, node, withRoute) {
+        if (!isSet(selectionController))
+            return
+        if (withRoute)
+            selectionController.selectRoute(route)
+        selectionController.selectNode(node)
+    }
+
+    // The scan forgets its request, stops and drops its snapshot; the next
+    // start begins at the first row.
+    function stopScan() {
+        cancelStateRequest()
+        exceedanceScanRunning = false
+        exceedanceScanRows = []
+        exceedanceScanCursor = 0
+        allPointExceedancesReady = false
+    }
+
+    function resolveNodeState(node) {
+        if (!isSet(kvrdAdapter) || !isSet(masterValuesAdapter))
+            return { state: "", color: "", priority: NaN, hasExceedance: false }
+        if (masterValuesAdapter.kvrdFallbackEnabled === false
+                || masterValuesAdapter.evaluationEnabled(selectedResultTag) === false)
+            return masterValuesAdapter.stateForPriority(NaN)
+        return masterValuesAdapter.stateSummary(masterValuesAdapter.normalize(kvrdAdapter.masterValues(node)))
+    }
+
+    function activate(visibleIndex, source) {
+        if (!isSet(model))
+            return false
+        const index = Number(visibleIndex)
+        if (!(index >= 0 && index < model.count) || Math.floor(index) !== index)
+            return false
+        return activateNode(model.get(index).sourceNode, true, source)
+    }
+
+    function activateNode(node, synchronizeHost, source) {
+        if (!isSet(node))
+            return false
+        lastActivationSource = isSet(source) && String(source) !== "" ? String(source) : "external"
+        if (isSet(kvrdAdapter) && synchronizeHost !== false)
+            kvrdAdapter.activateNode(node)
+        if (isSet(selectionController))
+            selectionController.selectNode(node)
+        nodeActivated(node)
+        return true
+    }
+
+    function toggleExpanded(visibleIndex) {
+        return isSet(model) ? model.toggleExpanded(visibleIndex) : false
+    }
+
+    function showAllExceedances() {
+        if (!isSet(model))
+            return
+        if (!allPointExceedancesReady && isSet(pendingExceedanceResultAdapter) && allPointExceedancesTag !== "") {
+            showExceedancesWhenReady = true
+            refreshAllPointExceedances(pendingExceedanceResultAdapter, allPointExceedancesTag)
+            return
+        }
+        model.showAllExceedances()
+        statusMessage = model.count > 0 ? "Показаны точки и узлы с превышениями"
+                                        : "Превышения в доступной части маршрута не найдены"
+    }
+
+    function showAllNodes() {
+        if (!isSet(model))
+            return
+        model.showAllNodes()
+        statusMessage = model.hierarchyComplete ? "Показана вся иерархия маршрута" : "Показана доступная ветка маршрута"
+    }
+
+    // ---- the scan's start
+
+    function refreshAllPointExceedances(resultAdapter, resultTag) {
+        if (!isSet(model) || !isSet(kvrdAdapter) || !isSet(resultAdapter))
+            return false
+        const tag = trimmedTag(resultTag)
+        if (tag === "") {
+            statusMessage = "Тег для расчёта превышений не выбран"
+            return false
+        }
+        if (isSet(masterValuesAdapter) && masterValuesAdapter.evaluationEnabled(tag) === false) {
+            stopScan()
+            exceedancePointCount = 0
+            exceedanceCount = 0
+            showExceedancesWhenReady = false
+            allPointExceedancesTag = tag
+            allPointExceedancesReady = true
+            model.resetNodeStates()
+            statusMessage = "Светофор не настроен для выбранного тега"
+            return true
+        }
+        if (allPointExceedancesTag === tag && (allPointExceedancesReady || exceedanceScanRunning))
+            return true
+        pendingExceedanceResultAdapter = resultAdapter
+        exceedanceScanRows = (model.allRows || []).slice()
+        cancelStateRequest()
+        exceedanceScanCursor = 0
+        exceedancePointCount = 0
+        exceedanceCount = 0
+        allPointExceedancesTag = tag
+        allPointExceedancesReady = false
+        exceedanceScanRunning = true
+        statusMessage = "Проверка превышений…"
+        return true
+    }
+
+    function prepareAllPointExceedances(resultAdapter, resultTag) {
+        pendingExceedanceResultAdapter = isSet(resultAdapter) ? resultAdapter : null
+        const tag = trimmedTag(resultTag)
+        if (tag === "") {
+            stopScan()
+            allPointExceedancesTag = ""
+            if (isSet(model))
+                model.resetNodeStates()
+            return false
+        }
+        if (tag !== allPointExceedancesTag) {
+            stopScan()
+            allPointExceedancesTag = tag
+            if (isSet(model))
+                model.resetNodeStates()
+        }
+        if (!allPointExceedancesReady && !exceedanceScanRunning)
+            return refreshAllPointExceedances(resultAdapter, tag)
+        return true
+    }
+
+    function recalculateAllPointExceedances(resultAdapter, resultTag) {
+        stopScan()
+        allPointExceedancesTag = ""
+        if (isSet(model))
+            model.resetNodeStates()
+        return refreshAllPointExceedances(resultAdapter, resultTag)
+    }
+
+    function cancelStateRequest() {
+        pendingPointCalculation = null
+        activeStateRequestId = ""
+        pendingStateNode = null
+        replyStepTimer.stop()
+        if (supportsAsync())
+            kvrdAdapter.cancelPointStatesRequest()
+    }
+
+    // ---- the scan's steps
+
+    function processNextExceedancePoint() {
+        if (suspended || !exceedanceScanRunning || activeStateRequestId !== "")
+            return
+        if (isSet(pendingPointCalculation)) {
+            processPointCalculation()
+            return
+        }
+        while (exceedanceScanCursor < exceedanceScanRows.length) {
+            const row = exceedanceScanRows[exceedanceScanCursor]
+            exceedanceScanCursor = exceedanceScanCursor + 1
+            const node = isSet(row) ? row.sourceNode : null
+            if (!isSet(node) || !nodeIsPoint(node))
+                continue
+            readPoint(node)
+            return
+        }
+        finishScan()
+    }
+
+    function readPoint(node) {
+        if (supportsAsync()) {
+            pendingStateNode = node
+            const id = kvrdAdapter.requestPointStates(node, allPointExceedancesTag, pointExceedanceScanLimit)
+            activeStateRequestId = isSet(id) ? String(id) : ""
+            if (activeStateRequestId === "") {
+                pendingStateNode = null
+                exceedanceScanRunning = false
+                statusMessage = "Не удалось начать проверку превышений"
+            }
+            return
+        }
+        const results = kvrdAdapter.selectPointStateResults(node, allPointExceedancesTag, pointExceedanceScanLimit)
+        if (!isSet(results)) {
+            exceedanceScanRunning = false
+            allPointExceedancesReady = false
+            statusMessage = "Не удалось проверить превышения: " + (kvrdAdapter.errorMessage || "")
+            return
+        }
+        acceptPointResults(node, results)
+    }
+
+    function finishScan() {
+        exceedanceScanRunning = false
+        exceedanceScanRows = []
+        model.aggregateParentExceedances()
+        model.syncVisibleStates()
+        allPointExceedancesReady = true
+        statusMessage = exceedancePointCount > 0
+                ? "Проверено точек: " + exceedancePointCount + " · с превышениями: " + exceedanceCount
+                : "Для выбранного тега записи точек не найдены"
+        if (showExceedancesWhenReady) {
+            showExceedancesWhenReady = false
+            model.showAllExceedances()
+        }
+    }
+
+    function handlePointStates(requestId, response) {
+        if (activeStateRequestId === "" || String(requestId) !== activeStateRequestId)
+            return
+        const node = pendingStateNode
+        activeStateRequestId = ""
+        pendingStateNode = null
+        if (!isSet(response) || response.ok !== true) {
+            exceedanceScanRunning = false
+            const reason = isSet(response) ? (isSet(response.errorMessage) ? String(response.errorMessage) : "")
+                                           : "нет ответа"
+            statusMessage = "Не удалось проверить превышения: " + reason
+            return
+        }
+        const data = isSet(response.data) ? response.data : {}
+        acceptPointResults(node, isSet(data.results) ? data.results : [])
+        replyStepTimer.restart()
+    }
+
+    function acceptPointResults(node, results) {
+        if (!isSet(node) || !isSet(model) || !isSet(kvrdAdapter) || !isSet(masterValuesAdapter))
+            return
+        pendingPointCalculation = { node: node, results: isSet(results) ? results : [], index: 0,
+                                    state: masterValuesAdapter.stateForPriority(NaN) }
+    }
+
+    function isAlarm(state) {
+        return state.known === true && Number(state.priority) >= 3
+    }
+
+    function processPointCalculation() {
+        const c = pendingPointCalculation
+        if (!isSet(c))
+            return
+        const started = now()
+        const total = c.results.length
+        let evaluated = 0
+        while (c.index < total && evaluated < scanResultsPerStep && (evaluated === 0 || now() - started < scanSliceMs)) {
+            const state = masterValuesAdapter.resultState(c.results[c.index], allPointExceedancesTag)
+            c.index = c.index + 1
+            ++evaluated
+            if (isSet(state) && state.known === true
+                    && (c.state.known !== true || Number(state.priority) > Number(c.state.priority)))
+                c.state = state
+            if (isAlarm(c.state))
+                c.index = total
+        }
+        if (c.index < total)
+            return
+        pendingPointCalculation = null
+        const state = c.state
+        model.updateNodeState(kvrdAdapter.nodeUuid(c.node), state.state, state.color, state.priority,
+                              state.hasExceedance, true, state.known === true, c.node)
+        const time = now()
+        if (time - lastStateSync >= stateSyncIntervalMs) {
+            model.aggregateParentExceedances()
+            model.syncVisibleStates()
+            lastStateSync = time
+        }
+        if (total > 0) {
+            exceedancePointCount = exceedancePointCount + 1
+            if (state.hasExceedance === true)
+                exceedanceCount = exceedanceCount + 1
+            statusMessage = "Проверено точек: " + exceedancePointCount
+        }
+    }
+
+    // Evaluates a ready list of results for every point at once.
+    function applyResultStates(results, resultAdapter) {
+        if (!isSet(model) || !isSet(masterValuesAdapter) || !isSet(resultAdapter) || !isSet(results))
+            return
+        const tag = allPointExceedancesTag !== "" ? allPointExceedancesTag : selectedResultTag
+        const groups = Object.create(null)
+        const list = Array.isArray(results) ? results : []
+        for (let i = 0; i < list.length; ++i) {
+            const result = list[i]
+            if (!isSet(result) || !isSet(result.pointUUID))
+                continue
+            const id = String(result.pointUUID)
+            if (!(id in groups))
+                groups[id] = { count: 0, known: 0, state: null }
+            const group = groups[id]
+            ++group.count
+            const state = masterValuesAdapter.resultState(result, tag)
+            if (!isSet(state) || state.known !== true)
+                continue
+            ++group.known
+            if (group.state === null || isNaN(Number(group.state.priority))
+                    || Number(state.priority) > Number(group.state.priority))
+                group.state = state
+        }
+        const rows = model.allRows || []
+        for (let i = 0; i < rows.length; ++i) {
+            const nodeId = String(rows[i].nodeId)
+            if (!(nodeId in groups))
+                continue
+            const group = groups[nodeId]
+            if (group.state !== null)
+                model.updateNodeState(nodeId, group.state.state, group.state.color, group.state.priority,
+                                      group.state.hasExceedance, true, group.known > 0)
+            else
+                model.updateNodeState(nodeId, "", String(model.neutralColor), NaN, false, true, group.known > 0)
+        }
+        model.aggregateParentExceedances()
+        model.syncVisibleStates()
+    }
+}

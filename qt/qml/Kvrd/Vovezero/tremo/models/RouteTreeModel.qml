@@ -1,0 +1,478 @@
+import QtQuick
+// The style folder's Theme; the linter of Qt 6.4 calls this import unused, but
+// this folder needs it at run time.
+import "../style"
+
+// The route tree of the workspace: every row of the hierarchy in tree order
+// (`allRows`, each parent before its children) with lookup indexes, and as
+// list elements the rows shown now (open branches, optionally only the paths
+// to exceedances). The row objects of `allRows` hold the truth of expansion
+// and states; the list elements are copies of the fourteen row fields.
+//
+// The list follows by a minimal diff: unchanged rows keep their elements (and
+// the view its delegates and scroll position), a collapse is one removal of a
+// block, and only changed state roles are written. The elements are written
+// only through these functions; `visibleElements` mirrors what was written so
+// that the diff never reads elements back.
+//
+// The indexes are prototype-free maps read by own keys only, because node
+// identifiers come from project files ("__proto__", "constructor").
+ListModel {
+    id: model
+
+    property var allRows: []
+    property var rowsByKey: Object.create(null)
+    property var rowsByNodeId: Object.create(null)
+    property var childrenByKey: Object.create(null)
+    property bool hierarchyComplete: false
+    property bool canEnumerateChildren: false
+    property bool exceedancesOnly: false
+    property string mode: "empty"
+    // Timing lines "[route-model] <stage> <ms>" are written while this is true.
+    property bool performanceTimingEnabled: typeof kvrdPerformanceTiming !== "undefined" // qmllint disable unqualified
+                                            && kvrdPerformanceTiming === true // qmllint disable unqualified
+
+    // The element copies as last written, in list order.
+    property var visibleElements: []
+    // The list's roles are made by the first element that carries them, and a
+    // null member makes none: hand-made rows without a node leave it out until
+    // an element with a node has made the role.
+    property bool sourceNodeRoleMade: false
+
+    readonly property string neutralColor: String(Theme.neutralStatusColor)
+
+    // The prototype of plain objects; its hasOwnProperty reads own keys only.
+    readonly property var plainPrototype: Object.getPrototypeOf({})
+
+    function has(map, key) {
+        return plainPrototype.hasOwnProperty.call(map, key)
+    }
+
+    function keyText(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function textOrEmpty(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function sameNumber(left, right) {
+        return left === right || (isNaN(left) && isNaN(right))
+    }
+
+    // The plain copy of a row that becomes a list element.
+    function elementOf(row) {
+        const node = row.sourceNode
+        return {
+            key: keyText(row.key),
+            nodeId: keyText(row.nodeId),
+            parentKey: keyText(row.parentKey),
+            name: textOrEmpty(row.name),
+            nodeType: textOrEmpty(row.nodeType),
+            depth: Number(row.depth) || 0,
+            expanded: Boolean(row.expanded),
+            hasChildren: Boolean(row.hasChildren),
+            state: textOrEmpty(row.state),
+            stateColor: textOrEmpty(row.stateColor),
+            statePriority: Number(row.statePriority === null ? NaN : row.statePriority),
+            hasExceedance: Boolean(row.hasExceedance),
+            exceedanceKnown: Boolean(row.exceedanceKnown),
+            sourceNode: node === undefined ? null : node
+        }
+    }
+
+    // Whether the element already holds the row's fields, compared without
+    // building the row's copy: first as they stand (the builder's rows carry
+    // the element's types), then through the element's conversions.
+    function holdsRow(element, row) {
+        if (element.key === row.key && element.sourceNode === row.sourceNode && element.nodeId === row.nodeId
+                && element.parentKey === row.parentKey && element.name === row.name
+                && element.nodeType === row.nodeType && element.depth === row.depth
+                && element.expanded === row.expanded && element.hasChildren === row.hasChildren
+                && element.state === row.state && element.stateColor === row.stateColor
+                && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown) {
+            const a = element.statePriority
+            const b = row.statePriority
+            if (a === b || (a !== a && b !== b))
+                return true
+        }
+        return holdsConvertedRow(element, row)
+    }
+
+    function holdsConvertedRow(element, row) {
+        const node = row.sourceNode === undefined ? null : row.sourceNode
+        return element.key === keyText(row.key) && element.sourceNode === node
+               && element.nodeId === keyText(row.nodeId) && element.parentKey === keyText(row.parentKey)
+               && element.name === textOrEmpty(row.name) && element.nodeType === textOrEmpty(row.nodeType)
+               && element.depth === (Number(row.depth) || 0) && element.expanded === Boolean(row.expanded)
+               && element.hasChildren === Boolean(row.hasChildren) && element.state === textOrEmpty(row.state)
+               && element.stateColor === textOrEmpty(row.stateColor)
+               && sameNumber(element.statePriority, Number(row.statePriority === null ? NaN : row.statePriority))
+               && element.hasExceedance === Boolean(row.hasExceedance)
+               && element.exceedanceKnown === Boolean(row.exceedanceKnown)
+    }
+
+    // The element as handed to the list.
+    function listElement(element) {
+        if (element.sourceNode !== null) {
+            sourceNodeRoleMade = true
+            return element
+        }
+        if (sourceNodeRoleMade)
+            return element
+        const copy = Object.assign({}, element)
+        delete copy.sourceNode
+        return copy
+    }
+
+    function logTiming(stage, started) {
+        if (performanceTimingEnabled)
+            console.info("[route-model]", stage, Date.now() - started)
+    }
+
+    // Mirror of the elements; rebuilt from the list should anything have
+    // changed the list behind the model's back.
+    function currentElements() {
+        if (visibleElements.length !== count) {
+            const elements = []
+            for (let i = 0; i < count; ++i)
+                elements.push(elementOf(get(i)))
+            visibleElements = elements
+        }
+        return visibleElements
+    }
+
+    function replace(rows, complete, canEnumerate, sourceMode) {
+        const started = Date.now()
+        const remembered = Object.create(null)
+        for (let i = 0; i < allRows.length; ++i)
+            remembered[keyText(allRows[i].key)] = Boolean(allRows[i].expanded)
+
+        const source = rows ? rows : []
+        const taken = []
+        const byKey = Object.create(null)
+        const byNodeId = Object.create(null)
+        const children = Object.create(null)
+        for (let i = 0; i < source.length; ++i) {
+            const row = source[i]
+            if (row === null || row === undefined || typeof row !== "object")
+                continue
+            const key = keyText(row.key)
+            if (has(remembered, key))
+                row.expanded = remembered[key]
+            taken.push(row)
+            byKey[key] = row
+            const nodeId = keyText(row.nodeId)
+            if (!has(byNodeId, nodeId))
+                byNodeId[nodeId] = []
+            byNodeId[nodeId].push(row)
+            const parentKey = keyText(row.parentKey)
+            if (!has(children, parentKey))
+                children[parentKey] = []
+            children[parentKey].push(row)
+        }
+        rowsByKey = byKey
+        logTiming("keys", started)
+        rowsByNodeId = byNodeId
+        childrenByKey = children
+        logTiming("indexes", started)
+        allRows = taken
+        logTiming("allRows", started)
+        hierarchyComplete = Boolean(complete)
+        canEnumerateChildren = Boolean(canEnumerate)
+        mode = sourceMode ? String(sourceMode) : "empty"
+        rebuild()
+        logTiming("rebuild", started)
+    }
+
+    function reset() {
+        rowsByKey = Object.create(null)
+        rowsByNodeId = Object.create(null)
+        childrenByKey = Object.create(null)
+        allRows = []
+        hierarchyComplete = false
+        canEnumerateChildren = false
+        exceedancesOnly = false
+        mode = "empty"
+        clear()
+        visibleElements = []
+    }
+
+    function rowByKey(key) {
+        const text = keyText(key)
+        if (text === "" || !has(rowsByKey, text))
+            return null
+        return rowsByKey[text]
+    }
+
+    // Every row with an exceedance and all of its ancestors, as key → true.
+    function requiredSet() {
+        const required = Object.create(null)
+        for (let i = 0; i < allRows.length; ++i) {
+            if (allRows[i].hasExceedance !== true)
+                continue
+            let row = allRows[i]
+            while (row !== null && !has(required, keyText(row.key))) {
+                required[keyText(row.key)] = true
+                row = rowByKey(row.parentKey)
+            }
+        }
+        return required
+    }
+
+    function shownRows(required) {
+        const open = Object.create(null)
+        const shown = []
+        for (let i = 0; i < allRows.length; ++i) {
+            const row = allRows[i]
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const parentKey = typeof row.parentKey === "string" ? row.parentKey : keyText(row.parentKey)
+            // Inherited members are never true: the own check runs only for the few that are.
+            const isRequired = required[key] === true && has(required, key)
+            const visible = (parentKey === "" || open[parentKey] === true) && (!exceedancesOnly || isRequired)
+            open[key] = visible && (row.expanded === true || (exceedancesOnly && isRequired))
+            if (visible)
+                shown.push(row)
+        }
+        return shown
+    }
+
+    function rebuild(precomputedRequired) {
+        let required = precomputedRequired
+        if (required === undefined || required === null)
+            required = exceedancesOnly ? requiredSet() : Object.create(null)
+        replaceVisibleRows(shownRows(required))
+    }
+
+    function replaceVisibleRows(rows) {
+        const wanted = rows ? rows : []
+        let elements = currentElements().slice()
+        if (elements.length === 0) {
+            for (let i = 0; i < wanted.length; ++i)
+                elements.push(elementOf(wanted[i]))
+            if (elements.length > 0)
+                append(elements.map(listElement))
+            visibleElements = elements
+            return
+        }
+        const noted = Object.create(null)
+        for (let i = 0; i < elements.length; ++i)
+            noted[elements[i].key] = true
+
+        for (let i = 0; i < wanted.length; ++i) {
+            const row = wanted[i]
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            if (i < elements.length && elements[i].key === key) {
+                overwrite(elements, i, row)
+                continue
+            }
+            if (has(noted, key)) {
+                let found = -1
+                for (let j = i + 1; j < elements.length; ++j) {
+                    if (elements[j].key === key) {
+                        found = j
+                        break
+                    }
+                }
+                if (found > i) {
+                    remove(i, found - i)
+                    elements.splice(i, found - i)
+                    overwrite(elements, i, row)
+                    continue
+                }
+            }
+            // A new key, or a noted one that is not ahead (rows reordered):
+            // inserted here, so that no row is lost.
+            const element = elementOf(row)
+            insert(i, listElement(element))
+            elements.splice(i, 0, element)
+        }
+        if (elements.length > wanted.length) {
+            remove(wanted.length, elements.length - wanted.length)
+            elements.splice(wanted.length, elements.length - wanted.length)
+        }
+        visibleElements = elements
+    }
+
+    function overwrite(elements, index, row) {
+        if (holdsRow(elements[index], row))
+            return
+        const element = elementOf(row)
+        set(index, listElement(element))
+        elements[index] = element
+    }
+
+    function toggleExpanded(visibleIndex) {
+        const index = Number(visibleIndex)
+        if (!(index >= 0 && index < count) || Math.floor(index) !== index)
+            return false
+        const row = rowByKey(currentElements()[index].key)
+        if (row === null)
+            return false
+        row.expanded = !row.expanded
+        rebuild()
+        return true
+    }
+
+    function showAllExceedances() {
+        exceedancesOnly = true
+        rebuild(requiredSet())
+    }
+
+    function showAllNodes() {
+        exceedancesOnly = false
+        rebuild()
+    }
+
+    function revealNode(sourceNode, nodeId, expandTarget) {
+        let target = null
+        if (sourceNode !== undefined && sourceNode !== null) {
+            for (let i = 0; i < allRows.length && target === null; ++i) {
+                if (allRows[i].sourceNode === sourceNode)
+                    target = allRows[i]
+            }
+        }
+        const idText = keyText(nodeId)
+        if (target === null && idText !== "" && has(rowsByNodeId, idText) && rowsByNodeId[idText].length > 0)
+            target = rowsByNodeId[idText][0]
+        if (target === null)
+            return ""
+        const seen = Object.create(null)
+        let ancestor = rowByKey(target.parentKey)
+        while (ancestor !== null && !has(seen, keyText(ancestor.key))) {
+            seen[keyText(ancestor.key)] = true
+            ancestor.expanded = true
+            ancestor = rowByKey(ancestor.parentKey)
+        }
+        if (expandTarget === true && target.hasChildren === true)
+            target.expanded = true
+        rebuild()
+        return keyText(target.key)
+    }
+
+    function updateNodeState(nodeId, state, color, priority, hasExceedance, deferRebuild, exceedanceKnown,
+                             sourceNode) {
+        const idText = keyText(nodeId)
+        if (!has(rowsByNodeId, idText))
+            return false
+        const filterByNode = sourceNode !== undefined && sourceNode !== null
+        const stateText = textOrEmpty(state)
+        const colorText = textOrEmpty(color)
+        const priorityValue = Number(priority === null ? NaN : priority)
+        const exceeds = Boolean(hasExceedance)
+        const known = exceedanceKnown === undefined ? true : Boolean(exceedanceKnown)
+        const rows = rowsByNodeId[idText]
+        let changed = false
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i]
+            if (filterByNode && row.sourceNode !== sourceNode)
+                continue
+            if (row.state === stateText && row.stateColor === colorText
+                    && sameNumber(Number(row.statePriority), priorityValue) && row.hasExceedance === exceeds
+                    && row.exceedanceKnown === known)
+                continue
+            row.state = stateText
+            row.stateColor = colorText
+            row.statePriority = priorityValue
+            row.hasExceedance = exceeds
+            row.exceedanceKnown = known
+            changed = true
+        }
+        if (changed && deferRebuild !== true)
+            rebuild()
+        return changed
+    }
+
+    function resetNodeStates() {
+        for (let i = 0; i < allRows.length; ++i) {
+            const row = allRows[i]
+            row.state = ""
+            row.stateColor = neutralColor
+            row.statePriority = NaN
+            row.hasExceedance = false
+            row.exceedanceKnown = false
+        }
+        syncVisibleStates()
+    }
+
+    function aggregateParentExceedances() {
+        const byParent = childrenByKey
+        const ownOnly = Object.getPrototypeOf(byParent) !== null
+        for (let i = allRows.length - 1; i >= 0; --i) {
+            const row = allRows[i]
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const children = byParent[key]
+            if (children === undefined || children.length === 0 || (ownOnly && !has(byParent, key)))
+                continue
+            let counted = false
+            let bestPriority = NaN
+            let bestColor = neutralColor
+            let bestState = ""
+            for (let j = 0; j < children.length; ++j) {
+                const child = children[j]
+                if (child === row || child.exceedanceKnown !== true)
+                    continue
+                counted = true
+                const priority = Number(child.statePriority === null ? NaN : child.statePriority)
+                if (isNaN(bestPriority) || priority > bestPriority) {
+                    bestPriority = priority
+                    bestColor = textOrEmpty(child.stateColor) !== "" ? String(child.stateColor) : neutralColor
+                    bestState = textOrEmpty(child.state)
+                }
+            }
+            row.exceedanceKnown = counted
+            row.hasExceedance = counted && isFinite(bestPriority) && bestPriority > 0
+            row.state = counted ? bestState : ""
+            row.stateColor = counted ? bestColor : ""
+            row.statePriority = counted ? bestPriority : NaN
+        }
+    }
+
+    function syncVisibleStates() {
+        const elements = currentElements()
+        const byKey = rowsByKey
+        const ownOnly = Object.getPrototypeOf(byKey) !== null
+        for (let i = 0; i < elements.length; ++i) {
+            const element = elements[i]
+            const row = byKey[element.key]
+            if (row === undefined || (ownOnly && !has(byKey, element.key)))
+                continue
+            // Most rows are unchanged: their raw fields already match.
+            const p = element.statePriority
+            const q = row.statePriority
+            if (element.state === row.state && element.stateColor === row.stateColor
+                    && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown
+                    && (p === q || (p !== p && q !== q)))
+                continue
+            syncElementStates(i, element, row)
+        }
+    }
+
+    function syncElementStates(index, element, row) {
+        const state = textOrEmpty(row.state)
+        if (element.state !== state) {
+            setProperty(index, "state", state)
+            element.state = state
+        }
+        const color = textOrEmpty(row.stateColor)
+        if (element.stateColor !== color) {
+            setProperty(index, "stateColor", color)
+            element.stateColor = color
+        }
+        const priority = Number(row.statePriority === null ? NaN : row.statePriority)
+        if (!sameNumber(element.statePriority, priority)) {
+            setProperty(index, "statePriority", priority)
+            element.statePriority = priority
+        }
+        const exceeds = Boolean(row.hasExceedance)
+        if (element.hasExceedance !== exceeds) {
+            setProperty(index, "hasExceedance", exceeds)
+            element.hasExceedance = exceeds
+        }
+        const known = Boolean(row.exceedanceKnown)
+        if (element.exceedanceKnown !== known) {
+            setProperty(index, "exceedanceKnown", known)
+            element.exceedanceKnown = known
+        }
+    }
+}
