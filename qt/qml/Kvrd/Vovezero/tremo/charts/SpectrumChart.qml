@@ -515,16 +515,18 @@ Rectangle {
         maximumY = hi + padding
     }
 
+    // Notes the update while the chart cannot be seen; otherwise computes the
+    // bounds, timed as "chart.bounds" when profiling is on.
     function updateBounds() {
-        ProfilerStage.measure(profiler(), "chart.bounds", computeBounds) // qmllint disable type
-    }
-
-    function computeBounds() {
         if (!visible || layoutTransitionActive || cascadeVisible) {
             boundsUpdatePending = true
             return
         }
         boundsUpdatePending = false
+        ProfilerStage.measure(profiler(), "chart.bounds", computeBounds) // qmllint disable type
+    }
+
+    function computeBounds() {
         const preserve = preserveViewportOnPointsChanged && viewportModified
         const saved = [minimumX, maximumX, minimumY, maximumY]
         if (seriesLength(chartPoints) === 0) {
@@ -859,20 +861,22 @@ Rectangle {
 
     // ---- reactions ----
 
+    // New data. The bounds follow the shown series, whose binding may be
+    // evaluated after this handler: they are recomputed when it changes.
     onPointsChanged: {
-        if (!(retainPlotWhileLoading && pointCount >= 2))
+        if (!(retainPlotWhileLoading && seriesLength(points) >= 2))
             renderReady = false
         callCursor("resetCursor")
         bandPlacementActive = false
         bandPlacementStartFrequency = NaN
-        updateBounds()
+        if (seriesLength(points) === 0 && seriesLength(chartPoints) === 0)
+            updateBounds()
         callCursor("resumePendingStep")
     }
     onChartPointsChanged: {
-        if (logarithmicXAxis && !isFinite(firstPositiveFrequency())) {
+        if (logarithmicXAxis && !isFinite(firstPositiveFrequency()))
             frequencyScale = "linear"
-            updateBounds()
-        }
+        updateBounds()
     }
     onComparisonSpectraChanged: {
         updateBounds()

@@ -1,0 +1,4 @@
+import QtTest
+TestCase {
+    name: "tst_spectrum_chart_real_previews"
+}
