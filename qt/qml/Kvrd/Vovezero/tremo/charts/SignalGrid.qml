@@ -9,6 +9,8 @@ import "../style"
 Item {
     id: grid
 
+    objectName: "spectrumAxisGrid"
+
     // The chart (SpectrumChart): its window, plot rectangle, axis mode,
     // colours, titles and mapX.
     required property var spectrum
