@@ -439,8 +439,9 @@ TestCase {
             const best = nearestColour(x, y, 1, chart.lineColor)
             verify(best <= 40, "line at " + value + ": off by " + best + ", " + testTools.grabbedPixel(x, y))
         }
-        // The exceedance circle at the peak (the canvas route of spectra only).
-        const peakX = Math.round(chart.frequencyToPixel(1000))
+        // The exceedance circle at the peak (the canvas route of spectra only),
+        // clipped at the plot's right edge: its left half.
+        const peakX = Math.round(chart.frequencyToPixel(1000)) - 2
         const peakY = Math.round(chart.mapY(10, chart.plotTop, chart.plotHeight))
         const circle = distance(testTools.grabbedPixel(peakX, peakY), chart.spectrumExceedanceColor)
         if (row.kind === "spectrum")
