@@ -355,18 +355,22 @@ Rectangle {
         return Boolean(sourceIsDecibel) === (effectiveAmplitudeScale === "decibel")
     }
 
-    function convertedAmplitude(value, sourceIsDecibel, reference) {
-        const v = numberOf(value)
-        if (!isFinite(v))
-            return NaN
+    // The conversion of one value from the given form into the shown one.
+    function amplitudeConverter(sourceIsDecibel, reference) {
         if (sameForm(sourceIsDecibel))
-            return v
+            return value => value
         let r = numberOf(reference)
         if (!(isFinite(r) && r > 0))
             r = NaN
+        const floor = decibelFloor
         if (effectiveAmplitudeScale === "decibel")
-            return v > 0 ? Math.max(decibelFloor, 20 * Math.log10(v / r)) : decibelFloor
-        return r * Math.pow(10, v / 20)
+            return value => value > 0 ? Math.max(floor, 20 * Math.log10(value / r)) : floor
+        return value => r * Math.pow(10, value / 20)
+    }
+
+    function convertedAmplitude(value, sourceIsDecibel, reference) {
+        const v = numberOf(value)
+        return isFinite(v) ? amplitudeConverter(sourceIsDecibel, reference)(v) : NaN
     }
 
     // The conversion cache of the shown scale and floor, replaced by an empty
@@ -425,13 +429,16 @@ Rectangle {
         if (entry !== undefined && entry.length === source.length
                 && entry.sourceIsDecibel === Boolean(sourceIsDecibel) && entry.reference === reference)
             return entry.points
+        const convert = amplitudeConverter(sourceIsDecibel, reference)
         const converted = []
         for (let i = 0; i < source.length; ++i) {
             const point = source[i]
             if (point === undefined || point === null)
                 continue
-            const y = convertedAmplitude(point.y, sourceIsDecibel, reference)
-            if (!isFinite(numberOf(point.x)) || !isFinite(y))
+            const value = typeof point.y === "number" ? point.y : numberOf(point.y)
+            const x = typeof point.x === "number" ? point.x : numberOf(point.x)
+            const y = isFinite(value) ? convert(value) : NaN
+            if (!isFinite(x) || !isFinite(y))
                 continue
             const copy = Object.assign({}, point)
             copy.y = y
@@ -704,7 +711,8 @@ Rectangle {
         if (controller && controller.spectrumPointCache)
             return controller.spectrumPointCache.metadata(sourcePoints).allXSorted
         let last = -Infinity
-        for (let i = 0; i < seriesLength(sourcePoints); ++i) {
+        const length = seriesLength(sourcePoints)
+        for (let i = 0; i < length; ++i) {
             const x = xOf(sourcePoints, i)
             if (!isFinite(x))
                 continue
@@ -739,7 +747,9 @@ Rectangle {
             const to = Math.min(end, Math.max(from + 1, start + Math.floor(count * (b + 1) / buckets)))
             let lowest = -1, highest = -1, lowY = Infinity, highY = -Infinity
             for (let i = from; i < to; ++i) {
-                const y = yOf(sourcePoints, i)
+                const point = sourcePoints[i]
+                const y = point === undefined || point === null ? NaN
+                        : typeof point.y === "number" ? point.y : numberOf(point.y)
                 if (!isFinite(y))
                     continue
                 if (y < lowY) {
@@ -791,21 +801,34 @@ Rectangle {
     // Indices of the smallest and largest x and y among the finite points of
     // a range, ascending; absent extremes are left out.
     function bucketExtremes(series, from, to) {
-        const found = [-1, -1, -1, -1]
-        const best = [Infinity, -Infinity, Infinity, -Infinity]
+        let lowX = -1, highX = -1, lowY = -1, highY = -1
+        let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity
         for (let i = from; i < to; ++i) {
-            const x = xOf(series, i), y = yOf(series, i)
+            const point = series[i]
+            if (point === undefined || point === null)
+                continue
+            const x = typeof point.x === "number" ? point.x : numberOf(point.x)
+            const y = typeof point.y === "number" ? point.y : numberOf(point.y)
             if (!isFinite(x) || !isFinite(y))
                 continue
-            const values = [x, x, y, y]
-            for (let k = 0; k < 4; ++k) {
-                if (k % 2 === 0 ? values[k] < best[k] : values[k] > best[k]) {
-                    best[k] = values[k]
-                    found[k] = i
-                }
+            if (x < minX) {
+                minX = x
+                lowX = i
+            }
+            if (x > maxX) {
+                maxX = x
+                highX = i
+            }
+            if (y < minY) {
+                minY = y
+                lowY = i
+            }
+            if (y > maxY) {
+                maxY = y
+                highY = i
             }
         }
-        return found.filter(index => index >= 0).sort((a, b) => a - b)
+        return [lowX, highX, lowY, highY].filter(index => index >= 0).sort((a, b) => a - b)
     }
 
     // ---- paint scheduling ----
