@@ -713,7 +713,9 @@ Rectangle {
         let last = -Infinity
         const length = seriesLength(sourcePoints)
         for (let i = 0; i < length; ++i) {
-            const x = xOf(sourcePoints, i)
+            const point = sourcePoints[i]
+            const x = point === undefined || point === null ? NaN
+                    : typeof point.x === "number" ? point.x : numberOf(point.x)
             if (!isFinite(x))
                 continue
             if (x < last)
