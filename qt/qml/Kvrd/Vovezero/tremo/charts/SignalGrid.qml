@@ -121,6 +121,8 @@ Item {
                - (value - minimumY) / Math.max(1e-9, maximumY - minimumY) * spectrum.plotHeight
     }
 
+    // The delegates read the grid by its id.
+    // qmllint disable unqualified
     Repeater {
         model: grid.minorX.length
 
@@ -206,6 +208,8 @@ Item {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     Text {
         objectName: "spectrumXAxisTitle"

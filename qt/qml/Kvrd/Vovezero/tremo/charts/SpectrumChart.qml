@@ -213,7 +213,7 @@ Rectangle {
         if (!comparisonSpectraEnabled || !controller || !controller.comparisonSpectra)
             return []
         const current = textOf(controller.currentRecordKey)
-        return Array.prototype.filter.call(controller.comparisonSpectra,
+        return Array.prototype.filter.call(controller.comparisonSpectra, // qmllint disable type
                                            entry => entry && textOf(entry.key) !== current)
     }
     // Shown as stored until the comparison part converts them.
@@ -451,7 +451,7 @@ Rectangle {
 
     function visibleComparisonSpectra() {
         const list = comparisonSpectra || []
-        return Array.prototype.filter.call(list, entry => entry && entry.visible !== false)
+        return Array.prototype.filter.call(list, entry => entry && entry.visible !== false) // qmllint disable type
     }
 
     function firstPositiveFrequency() {

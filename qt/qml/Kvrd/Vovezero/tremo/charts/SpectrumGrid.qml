@@ -52,7 +52,7 @@ QtObject {
     }
 
     function formatAxis(value, step) {
-        return MeasurementFormat.tick(value, step)
+        return MeasurementFormat.tick(value, step) // qmllint disable type
     }
 
     // formatAxis with the integer digits grouped in threes by U+00A0.

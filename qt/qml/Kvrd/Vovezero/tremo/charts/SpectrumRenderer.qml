@@ -1,5 +1,5 @@
 import QtQuick
-import Kvrd.Charts 1.0
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../style"
 
 // The chart's drawing surface: the grid (a SignalGrid in a clipped loader),
@@ -15,7 +15,7 @@ Item {
     property string densityMode: Theme.densityMode
     readonly property var applicationStyle: Theme.forDensity(densityMode)
     readonly property bool nativeSignal: spectrum.previewKind === "signal"
-    readonly property real axisLeftMargin: gridLoader.item ? gridLoader.item.axisLeftMargin : 0
+    readonly property real axisLeftMargin: gridLoader.item ? gridLoader.item.axisLeftMargin : 0 // qmllint disable type property
     readonly property bool displaysBlocked: spectrum.cascadeVisible || spectrum.multiAxisVisible
     readonly property alias spectrumCanvas: canvas
     readonly property alias signalLine: line
@@ -124,7 +124,7 @@ Item {
         target: Theme
 
         function onDarkChanged() {
-            Qt.callLater(renderer.requestSpectrumPaint)
+            Qt.callLater(renderer.requestSpectrumPaint) // qmllint disable type
         }
         function onDensityModeChanged() {
             renderer.requestAxesPaint()
@@ -149,7 +149,7 @@ Item {
             height: renderer.height
             active: !renderer.displaysBlocked
             sourceComponent: SignalGrid {
-                spectrum: renderer.spectrum
+                spectrum: renderer.spectrum // qmllint disable unqualified
             }
         }
     }
@@ -162,6 +162,9 @@ Item {
         height: renderer.spectrum.plotHeight
         clip: true
 
+        // The chart items are registered by the program at run time: the
+        // linter knows none of their members.
+        // qmllint disable type property unqualified import
         SignalPolyline {
             id: line
 
@@ -177,6 +180,7 @@ Item {
             lineWidth: renderer.applicationStyle.chartPrimaryLineWidth
             onFramePrepared: renderer.spectrum.markRenderReady()
         }
+        // qmllint enable type property unqualified import
     }
 
     Canvas {
