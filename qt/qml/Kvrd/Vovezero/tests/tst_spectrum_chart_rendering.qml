@@ -370,6 +370,27 @@ TestCase {
         compare(chart.renderer.axisLeftMargin, chart.renderer.grid.axisLeftMargin)
     }
 
+    function test_preview_timing_line_data() {
+        return [
+            { tag: "no analysis state", controller: false, metadata: null, expected: "" },
+            { tag: "no metadata", metadata: null, expected: "" },
+            { tag: "performance off", metadata: { performance: false }, expected: "" },
+            { tag: "performance as text", metadata: { performance: "true" }, expected: "" },
+            { tag: "performance on", metadata: { performance: true },
+              expected: "[preview] spectrum canvas_commands_ms=3 points=120" },
+        ]
+    }
+
+    function test_preview_timing_line(row) {
+        const chart = createTemporaryObject(chartComponent, testCase)
+        if (row.controller !== false) {
+            const controller = createTemporaryObject(controllerComponent, testCase)
+            controller.spectrumMetadata = row.metadata
+            chart.analysisController = controller
+        }
+        compare(chart.renderer.logPaint(3, 120), row.expected)
+    }
+
     // ---- look ----
 
     function test_look_chart_data() {

@@ -108,16 +108,19 @@ Item {
         context.stroke()
     }
 
-    // The "[preview]" timing line, only for previews that ask for it.
+    // The "[preview]" timing line, only for previews whose metadata ask for
+    // it; answers the line written, or "".
     function logPaint(milliseconds, count) {
         const controller = spectrum.analysisController
         if (!controller)
-            return
+            return ""
         const metadata = nativeSignal ? controller.signalMetadata : controller.spectrumMetadata
         if (!metadata || metadata.performance !== true)
-            return
-        console.info(["[preview]", spectrum.previewKind, "canvas_commands_ms=" + milliseconds,
-                      "points=" + count].join(" "))
+            return ""
+        const line = ["[preview]", spectrum.previewKind, "canvas_commands_ms=" + milliseconds,
+                      "points=" + count].join(" ")
+        console.info(line)
+        return line
     }
 
     Connections {
