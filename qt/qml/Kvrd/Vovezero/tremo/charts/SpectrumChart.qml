@@ -37,7 +37,7 @@ Rectangle {
     readonly property bool logarithmicXAxis: previewKind === "spectrum" && frequencyScale === "logarithmic"
     readonly property var chartPoints: previewKind === "spectrum" && !phaseSpectrum
         ? convertedPoints(points, sourceAmplitudeIsDecibel, amplitudeReference) : points
-    readonly property var spectrumSummaryCache: PointCache.createSummaryCache(256) // qmllint disable type
+    property var spectrumSummaryCache: PointCache.createSummaryCache(256) // qmllint disable type
     readonly property var amplitudeConversionCache: {
         void effectiveAmplitudeScale
         void decibelFloor
