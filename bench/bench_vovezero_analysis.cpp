@@ -4,7 +4,16 @@
 // bare JavaScript loop over the same points in the same engine. The memory
 // that comparison sessions keep after 1000 record switches with 8 comparison
 // spectra of 8192 points each is reported only: sessions are not capped.
+//
+// The spectrum chart in the same engine: visiblePointIndices over 1 000 000
+// sorted and unsorted points with a budget of 1200, against a bare loop
+// reading x and y of the same points (the vertices per pixel column of a
+// 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
+// into decibels, on a cold cache and on a hit, against a bare loop copying
+// the points.
 #include "bench_qml_host.h"
+
+#include "vovezero/charts/chart_types.h"
 
 #include <QFile>
 
@@ -127,6 +136,83 @@ struct Bench : QmlBenchHost
     Bench() : QmlBenchHost(benchQml, "Analysis.qml") {}
 };
 
+constexpr int decimatedCount = 1000000;
+constexpr int decimationBudget = 1200;
+constexpr int convertedCount = 500000;
+
+double g_decimationFloorNs = 0;
+double g_copyFloorNs = 0;
+
+constexpr char chartQml[] = R"(
+import QtQuick
+import Kvrd.Vovezero
+Item {
+    property SpectrumChart chart: SpectrumChart {
+        width: 698
+        height: 400
+        amplitudeScale: "decibel"
+    }
+    property var sortedPoints: []
+    property var unsortedPoints: []
+    property var spectrum: []
+
+    function makePoints(count) {
+        const sorted = [], unsorted = []
+        for (let i = 0; i < count; ++i) {
+            sorted.push({ x: i * 0.01, y: Math.sin(i * 0.001) + 0.1 * Math.sin(i) })
+            unsorted.push({ x: Math.cos(i * 0.0001) * i, y: Math.sin(i * 0.0001) * i })
+        }
+        sortedPoints = sorted
+        unsortedPoints = unsorted
+        return count
+    }
+
+    function makeSpectrum(count) {
+        const points = []
+        for (let i = 0; i < count; ++i)
+            points.push({ x: i * 0.01, y: 1e-3 + Math.abs(Math.sin(i)) })
+        spectrum = points
+        return count
+    }
+
+    function decimateSorted(budget) {
+        return chart.visiblePointIndices(sortedPoints, 0, 1e9, budget).length
+    }
+    function decimateUnsorted(budget) {
+        return chart.visiblePointIndices(unsortedPoints, 0, 1e9, budget).length
+    }
+    function readFloor() {
+        const points = sortedPoints
+        let sum = 0
+        for (let i = 0; i < points.length; ++i)
+            sum += Number(points[i].x) + Number(points[i].y)
+        return sum
+    }
+
+    function convertCold() {
+        const cache = chart.amplitudeConversionCache
+        cache.entries.clear()
+        cache.pointCount = 0
+        return chart.convertedPoints(spectrum, false, 1).length
+    }
+    function convertCached() {
+        return chart.convertedPoints(spectrum, false, 1).length
+    }
+    function copyFloor() {
+        const points = spectrum
+        const copied = []
+        for (let i = 0; i < points.length; ++i)
+            copied.push({ x: points[i].x, y: points[i].y })
+        return copied.length
+    }
+}
+)";
+
+struct ChartBench : QmlBenchHost
+{
+    ChartBench() : QmlBenchHost(chartQml, "Chart.qml") {}
+};
+
 template <typename F>
 double timed(benchmark::State& state, F&& body)
 {
@@ -200,9 +286,78 @@ void BM_session_memory(benchmark::State& state)
 }
 BENCHMARK(BM_session_memory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_read_points_floor(benchmark::State& state)
+{
+    ChartBench b;
+    b.call("makePoints", decimatedCount);
+    g_decimationFloorNs = timed(state, [&] { return b.call("readFloor"); });
+    state.counters["ns_per_point"] = g_decimationFloorNs / decimatedCount;
+}
+BENCHMARK(BM_read_points_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void decimation(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    b.call("makePoints", decimatedCount);
+    int vertices = 0;
+    const double ns = timed(state, [&] {
+        vertices = b.call(method, decimationBudget).toInt();
+        return vertices;
+    });
+    state.counters["vertices_per_column_600px"] = double(vertices) / 600.0;
+    if (g_decimationFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_decimationFloorNs;
+}
+
+void BM_visible_point_indices_sorted(benchmark::State& state)
+{
+    decimation(state, "decimateSorted");
+}
+BENCHMARK(BM_visible_point_indices_sorted)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_visible_point_indices_unsorted(benchmark::State& state)
+{
+    decimation(state, "decimateUnsorted");
+}
+BENCHMARK(BM_visible_point_indices_unsorted)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_copy_points_floor(benchmark::State& state)
+{
+    ChartBench b;
+    b.call("makeSpectrum", convertedCount);
+    g_copyFloorNs = timed(state, [&] { return b.call("copyFloor"); });
+    state.counters["ns_per_point"] = g_copyFloorNs / convertedCount;
+}
+BENCHMARK(BM_copy_points_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void conversion(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    b.call("makeSpectrum", convertedCount);
+    // The cache holds the converted list from here on; a cold call empties it first.
+    b.call("convertCached");
+    const double ns = timed(state, [&] { return b.call(method); });
+    state.counters["ns_per_point"] = ns / convertedCount;
+    if (g_copyFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_copyFloorNs;
+}
+
+void BM_converted_points_first_call(benchmark::State& state)
+{
+    conversion(state, "convertCold");
+}
+BENCHMARK(BM_converted_points_first_call)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_converted_points_cache_hit(benchmark::State& state)
+{
+    conversion(state, "convertCached");
+}
+BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv);
 }

@@ -1,0 +1,1109 @@
+import QtQuick
+import "../style"
+import "../utils/ProfilerStage.js" as ProfilerStage
+import "../utils/SpectrumPointCache.js" as PointCache
+
+// The chart of spectra and time signals: the primary series of the analysis
+// state's record, shown in linear units or decibels on a linear or decimal
+// logarithmic frequency axis, with its data bounds, the loading, error and
+// empty states, the grid and the drawing routes of SpectrumRenderer.
+//
+// Series are lists of {x, y} objects identified by the list itself: every
+// cache here is keyed by list identity and a list is never changed in place,
+// so a caller that changes data hands over a new list. Every function takes
+// missing points, strings and NaN without throwing.
+//
+// Paint requests are coalesced by single-shot 16 ms timers started only when
+// not running; nothing is painted while the chart is hidden or the host runs
+// a layout transition, and the next paint afterwards catches up.
+Rectangle {
+    id: chart
+
+    // ---- data and scales ----
+    property var points: []
+    property string previewKind: "spectrum"
+    property var analysisController: null
+    property string amplitudeScale: "source"
+    property string frequencyScale: "linear"
+    property real decibelFloor: -200
+
+    readonly property var selectedRecord: analysisController ? analysisController.selectedRecord : null
+    readonly property bool phaseSpectrum: isPhaseSpectrum(selectedRecord)
+    readonly property bool sourceAmplitudeIsDecibel: sourceUsesDecibels(selectedRecord, points)
+    readonly property string effectiveAmplitudeScale: phaseSpectrum ? "linear"
+        : amplitudeScale === "source" ? (sourceAmplitudeIsDecibel ? "decibel" : "linear")
+        : amplitudeScale
+    readonly property real amplitudeReference: referenceForRecord(selectedRecord)
+    readonly property bool logarithmicXAxis: previewKind === "spectrum" && frequencyScale === "logarithmic"
+    readonly property var chartPoints: previewKind === "spectrum" && !phaseSpectrum
+        ? convertedPoints(points, sourceAmplitudeIsDecibel, amplitudeReference) : points
+    property var spectrumSummaryCache: PointCache.createSummaryCache(256) // qmllint disable type
+    readonly property var amplitudeConversionCache: {
+        void effectiveAmplitudeScale
+        void decibelFloor
+        return currentConversionCache()
+    }
+
+    readonly property real spectrumExceedanceThreshold: analysisController
+        ? convertedAmplitude(analysisController.spectrumExceedanceThreshold, sourceAmplitudeIsDecibel,
+                             amplitudeReference) : NaN
+    readonly property real pointRmsValue: analysisController
+        ? convertedAmplitude(analysisController.pointRmsValue, sourceAmplitudeIsDecibel, amplitudeReference) : NaN
+    readonly property bool pointHasExceedance: analysisController ? Boolean(analysisController.pointHasExceedance)
+                                                                  : false
+    readonly property real pointStatePriority: analysisController ? Number(analysisController.pointStatePriority)
+                                                                  : NaN
+    readonly property string markerCreationMode: analysisController && analysisController.markerCreationMode
+                                                 ? String(analysisController.markerCreationMode) : "harmonic"
+
+    // Mirrors of the analysis state's spectrum tools; their changes repaint
+    // the tools layer.
+    readonly property var spectrumBasePoints: analysisController
+        ? convertedPoints(analysisController.spectrumBasePoints, sourceAmplitudeIsDecibel, amplitudeReference) : []
+    readonly property var spectrumExceedancePoints: analysisController
+        ? convertedPoints(analysisController.spectrumExceedancePoints, sourceAmplitudeIsDecibel, amplitudeReference)
+        : []
+    readonly property bool spectrumBaseVisible: analysisController ? analysisController.spectrumBaseVisible === true
+                                                                   : false
+    readonly property bool spectrumExceedancesVisible: analysisController
+        ? analysisController.spectrumExceedancesVisible === true : false
+    readonly property color spectrumBaseColor: analysisController ? analysisController.spectrumBaseColor
+                                                                  : applicationStyle.chartExceedanceColor
+
+    // ---- bounds ----
+    property real minimumX: 0
+    property real maximumX: 1
+    property real minimumY: 0
+    property real maximumY: 1
+    property real fullMinimumX: 0
+    property real fullMaximumX: 1
+    property real fullMinimumY: 0
+    property real fullMaximumY: 1
+    property bool pointsSorted: true
+    property bool boundsUpdatePending: false
+    property bool preserveViewportOnPointsChanged: true
+    property real verticalPaddingRatio: 0.06
+    readonly property real configuredMinimumX: analysisController
+        ? Number(analysisController.spectrumMinimumFrequency) : NaN
+    readonly property real configuredMaximumX: analysisController
+        ? Number(analysisController.spectrumMaximumFrequency) : NaN
+    property real configuredDataMinimumX: NaN
+    property real configuredDataMaximumX: NaN
+    property real configuredDataMinimumY: NaN
+    property real configuredDataMaximumY: NaN
+
+    // ---- data states ----
+    property bool previewStateEnabled: true
+    readonly property bool previewLoading: analysisController
+        ? Boolean(previewKind === "signal" ? analysisController.signalLoading : analysisController.spectrumLoading)
+        : false
+    readonly property string previewError: {
+        if (!analysisController)
+            return ""
+        const error = previewKind === "signal" ? analysisController.signalError : analysisController.spectrumError
+        return error === undefined || error === null ? "" : String(error)
+    }
+    readonly property bool previewRecordSelected: selectedRecord !== null && selectedRecord !== undefined
+    property bool retainPlotWhileLoading: false
+    property bool renderReady: false
+    readonly property int pointCount: points ? points.length : 0
+    readonly property bool previewPreparing: (previewLoading && (!retainPlotWhileLoading || !renderReady))
+                                             || (pointCount > 1 && !renderReady)
+    readonly property string previewPanelState: {
+        if (!previewStateEnabled)
+            return "hidden"
+        if (previewPreparing)
+            return "loading"
+        if (pointCount > 1)
+            return "hidden"
+        if (previewError.length > 0)
+            return "error"
+        return "empty"
+    }
+    property string loadingMessage: previewKind === "signal" ? "Загрузка временного сигнала…" : "Загрузка графика…"
+    property string emptyDataMessage: {
+        if (!analysisController || !previewRecordSelected)
+            return "Запись не выбрана"
+        if (previewKind === "signal")
+            return "В записи нет временного сигнала"
+        return selectedRecord.diagnosticResultAvailable === false ? "Результат диагностики не загружен"
+                                                                   : "В результате диагностики нет данных спектра"
+    }
+
+    // ---- titles and colours ----
+    property string title: "Спектр"
+    property string xAxisTitle: "Частота, Гц"
+    property string yAxisTitle: cursorYUnit.length > 0 ? "Амплитуда, " + cursorYUnit : "Амплитуда"
+    readonly property string displayYAxisTitle: previewKind !== "spectrum" ? yAxisTitle
+        : effectiveAmplitudeScale === "decibel" ? "Уровень, дБ"
+        : sourceAmplitudeIsDecibel ? "Амплитуда" : yAxisTitle
+    property bool liveFrequencyAxis: false
+    readonly property real frequencyTickDivisor: liveFrequencyAxis && maximumX - minimumX >= 10000 ? 1000 : 1
+    property color lineColor: analysisController ? analysisController.primarySpectrumColor
+                                                 : applicationStyle.chartPrimaryColor
+    property color gridColor: applicationStyle.chartGridMajorColor
+    property color minorGridColor: applicationStyle.chartGridMinorColor
+    property color headingColor: applicationStyle.textColor
+    property color textColor: applicationStyle.chartTextColor
+    property string densityMode: Theme.densityMode
+    readonly property var applicationStyle: Theme.forDensity(densityMode)
+
+    // ---- plot rectangle and resolution ----
+    readonly property real plotLeft: Math.max(Theme.scaled(56), renderer ? renderer.axisLeftMargin : 0)
+    readonly property real plotRight: {
+        let room = 0
+        const legend = spectrumLegend
+        if (previewKind !== "signal" && spectrumLegendEnabled && legend && legend.visible !== false
+                && Number(legend.seriesCount) > 0)
+            room = Number(legend.width) + Theme.scaled(12)
+        return Math.max(Theme.scaled(42), room)
+    }
+    readonly property real headerBottom: {
+        if (!titleBarVisible)
+            return 0
+        if (lockButtonVisible)
+            return titleBar ? titleBar.y + titleBar.height + Theme.scaled(3)
+                            : applicationStyle.titleBarHeight + Theme.scaled(3)
+        if (title.length > 0 || helpButtonVisible)
+            return Math.max(30, (helpButton ? helpButton.height : 0) + 8)
+        return 10
+    }
+    property bool displayScaleControlsVisible: previewKind === "spectrum" && previewStateEnabled
+    readonly property real chartContentTop: headerBottom
+        + (displayScaleControlsVisible ? (scaleToolbar ? scaleToolbar.height : 0) + Theme.scaled(4) : 0)
+    readonly property real axisLabelTopInset: Math.ceil(applicationStyle.fontSizeCaption / 2) + Theme.scaled(2)
+    readonly property real plotTop: chartContentTop + axisLabelTopInset
+    readonly property real plotBottom: xAxisTitle.length > 0 ? Theme.scaled(38) : Theme.scaled(28)
+    readonly property real plotWidth: Math.max(1, width - plotLeft - plotRight)
+    readonly property real plotHeight: Math.max(1, height - plotTop - plotBottom)
+    property real dataResolutionX: {
+        const metadata = analysisController ? analysisController.spectrumMetadata : null
+        const resolution = metadata ? Number(metadata.frequencyResolution) : NaN
+        if (isFinite(resolution) && resolution > 0)
+            return resolution
+        const list = points
+        if (!list || list.length < 2)
+            return NaN
+        const first = list[0], last = list[list.length - 1]
+        const spacing = first && last ? Math.abs(Number(last.x) - Number(first.x)) / Math.max(1, list.length - 1)
+                                      : NaN
+        return isFinite(spacing) && spacing > 0 ? spacing : NaN
+    }
+
+    // ---- budgets and painting ----
+    property real maximumPointsPerPixel: 2
+    property int fixedRenderedPointBudget: 0
+    readonly property int maximumRenderedPoints: clamp(
+        Math.ceil(plotWidth * maximumPointsPerPixel * (1 + 2 * Math.max(0, cachedOverscanRatio))), 512, 8192)
+    property bool layoutTransitionActive: false
+    readonly property var primarySpectrumPeakPoint: showExceedanceIndicators && pointHasExceedance
+                                                    ? summaryOf(chartPoints).maximumPoint : null
+
+    // ---- members of the navigation, cached path, comparison, cursor, marker
+    // and chrome parts that the rules above read ----
+    property bool viewportModified: false
+    property bool navigationPreviewActive: false
+    property bool cachedNavigationEnabled: true
+    property real cachedOverscanRatio: 0.75
+    property bool geometryReady: false
+    property bool geometryResizeActive: false
+    property bool comparisonSpectraEnabled: true
+    readonly property var sourceComparisonSpectra: {
+        const controller = analysisController
+        if (!comparisonSpectraEnabled || !controller || !controller.comparisonSpectra)
+            return []
+        const current = textOf(controller.currentRecordKey)
+        return Array.prototype.filter.call(controller.comparisonSpectra, // qmllint disable type
+                                           entry => entry && textOf(entry.key) !== current)
+    }
+    // Shown as stored until the comparison part converts them.
+    readonly property var comparisonSpectra: sourceComparisonSpectra
+    readonly property bool primarySpectrumVisible: analysisController
+        ? analysisController.primarySpectrumVisible !== false : true
+    readonly property color spectrumExceedanceColor: analysisController
+        ? analysisController.spectrumExceedanceColor : applicationStyle.chartExceedanceColor
+    property bool showExceedanceIndicators: true
+    property bool spectrumLegendEnabled: true
+    property string comparisonMode: "overlay"
+    readonly property bool cascadeVisible: false
+    readonly property bool multiAxisVisible: false
+    property bool cursorEnabled: true
+    readonly property string cursorYUnit: ""
+    property bool cursorVisible: false
+    property bool cursorPinnedForMenu: false
+    property real pendingCursorX: 0
+    property real pendingCursorY: 0
+    property bool bandPlacementActive: false
+    property real bandPlacementStartFrequency: NaN
+    property bool titleBarVisible: true
+    property bool lockButtonVisible: false
+    property bool helpButtonVisible: true
+    // Items of the later layers, null until they exist: the cursor
+    // controller, the legend, the title bar, the help button, the scale
+    // toolbar, the comparison overlay and the tools overlay.
+    property var spectrumCursorController: null
+    property var spectrumLegend: null
+    property var titleBar: null
+    property var helpButton: null
+    property var scaleToolbar: null
+    property var comparisonOverlay: null
+    property var toolsOverlay: null
+
+    readonly property alias spectrumViewport: viewport
+    readonly property alias spectrumGrid: grid
+    readonly property alias renderer: spectrumRenderer
+    readonly property var emptySeries: Object.freeze([])
+
+    implicitWidth: 0
+    implicitHeight: 0
+    clip: true
+    color: applicationStyle.chartBackgroundColor
+    radius: applicationStyle.panelRadius
+    border.width: 0
+    border.color: applicationStyle.chartAxisColor
+
+    // ---- helpers ----
+
+    // A number, or a numeric text as its number; everything else is NaN.
+    function numberOf(value) {
+        if (typeof value === "number")
+            return value
+        if (typeof value === "string" && value.trim().length > 0)
+            return Number(value)
+        return NaN
+    }
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    function clamp(value, lowest, highest) {
+        return Math.max(lowest, Math.min(highest, value))
+    }
+
+    function seriesLength(series) {
+        return series && typeof series.length === "number" ? series.length : 0
+    }
+
+    function summaryOf(series) {
+        return spectrumSummaryCache.get(seriesLength(series) > 0 ? series : emptySeries)
+    }
+
+    function profiler() {
+        return typeof kvrdProfiler !== "undefined" ? kvrdProfiler : null // qmllint disable unqualified
+    }
+
+    function callCursor(name) {
+        const cursor = spectrumCursorController
+        if (cursor && typeof cursor[name] === "function")
+            cursor[name]()
+    }
+
+    // ---- amplitude scales ----
+
+    // "rad" or "рад" (or "db", "дб") standing alone, not inside a word.
+    function containsWord(text, word) {
+        return new RegExp("(^|[^a-zа-я])" + word + "($|[^a-zа-я])").test(text)
+    }
+
+    function isPhaseSpectrum(record) {
+        const r = record && typeof record === "object" ? record : ({})
+        if (r.amplitudeScale === "phase")
+            return true
+        const text = [textOf(r.measurementType), textOf(r.plotTitle), textOf(r.plotYAxis)].join(" ").toLowerCase()
+        const anywhere = ["phase", "фаз", "degree", "deg", "град"]
+        for (let i = 0; i < anywhere.length; ++i) {
+            if (text.indexOf(anywhere[i]) >= 0)
+                return true
+        }
+        return containsWord(text, "rad") || containsWord(text, "рад")
+    }
+
+    function sourceUsesDecibels(record, sourcePoints) {
+        const hasRecord = record !== undefined && record !== null
+        if (!hasRecord && seriesLength(sourcePoints) === 0)
+            return false
+        const r = hasRecord && typeof record === "object" ? record : ({})
+        const units = [r.plotYAxis, r.amplitudeUnit, r.unit].map(textOf).filter(text => text.length > 0)
+        const unit = units.length > 0 ? units[0].toLowerCase() : ""
+        const scale = textOf(r.amplitudeScale).toLowerCase()
+        if (scale === "decibel" || scale === "db" || scale === "1")
+            return true
+        if (["linear", "unit", "units", "rms", "phase", "0", "2"].indexOf(scale) >= 0)
+            return false
+        if (isPhaseSpectrum(r))
+            return false
+        if (containsWord(unit, "db") || containsWord(unit, "дб"))
+            return true
+        return summaryOf(sourcePoints).negativeY
+    }
+
+    function referenceForRecord(record) {
+        if (!record || typeof record !== "object")
+            return 1
+        const raw = record.rawResult && typeof record.rawResult === "object" ? record.rawResult.reference : undefined
+        const candidates = [record.amplitudeReference, record.reference, record.measurementReference, raw]
+        for (let i = 0; i < candidates.length; ++i) {
+            const value = numberOf(candidates[i])
+            if (isFinite(value) && value > 0)
+                return value
+        }
+        return 1
+    }
+
+    function sameForm(sourceIsDecibel) {
+        return Boolean(sourceIsDecibel) === (effectiveAmplitudeScale === "decibel")
+    }
+
+    // The conversion of one value from the given form into the shown one.
+    function amplitudeConverter(sourceIsDecibel, reference) {
+        if (sameForm(sourceIsDecibel))
+            return value => value
+        let r = numberOf(reference)
+        if (!(isFinite(r) && r > 0))
+            r = NaN
+        const floor = decibelFloor
+        if (effectiveAmplitudeScale === "decibel")
+            return value => value > 0 ? Math.max(floor, 20 * Math.log10(value / r)) : floor
+        return value => r * Math.pow(10, value / 20)
+    }
+
+    function convertedAmplitude(value, sourceIsDecibel, reference) {
+        const v = numberOf(value)
+        return isFinite(v) ? amplitudeConverter(sourceIsDecibel, reference)(v) : NaN
+    }
+
+    // The conversion cache of the shown scale and floor, replaced by an empty
+    // one when either changed.
+    function currentConversionCache() {
+        const cache = conversionState.cache
+        if (cache && cache.scale === effectiveAmplitudeScale && cache.floor === decibelFloor)
+            return cache
+        conversionState.cache = {
+            scale: effectiveAmplitudeScale,
+            floor: decibelFloor,
+            entries: new Map(),
+            seriesEntries: new Map(),
+            pointCount: 0
+        }
+        return conversionState.cache
+    }
+
+    // Map#delete of Qt 6.4 reads past a full entry array (a size that is a
+    // power of two from 8 on): a placeholder key makes the array grow first.
+    function deleteEntry(map, key) {
+        const size = map.size
+        if (size >= 8 && (size & (size - 1)) === 0) {
+            map.set(conversionState, null)
+            map.delete(key)
+            map.delete(conversionState)
+        } else {
+            map.delete(key)
+        }
+    }
+
+    function cacheConverted(cache, source, sourceIsDecibel, reference, converted) {
+        const stale = cache.entries.get(source)
+        if (stale !== undefined) {
+            cache.pointCount -= stale.points.length
+            deleteEntry(cache.entries, source)
+        }
+        while (cache.entries.size > 0 && (cache.entries.size >= conversionState.entryLimit
+                                          || cache.pointCount + converted.length > conversionState.pointLimit)) {
+            const oldest = cache.entries.keys().next().value
+            cache.pointCount -= cache.entries.get(oldest).points.length
+            deleteEntry(cache.entries, oldest)
+        }
+        cache.entries.set(source, { length: source.length, sourceIsDecibel: Boolean(sourceIsDecibel),
+                                    reference: reference, points: converted })
+        cache.pointCount += converted.length
+    }
+
+    function convertedPoints(source, sourceIsDecibel, reference) {
+        if (seriesLength(source) === 0)
+            return emptySeries
+        if (sameForm(sourceIsDecibel))
+            return source
+        const cache = currentConversionCache()
+        const entry = cache.entries.get(source)
+        if (entry !== undefined && entry.length === source.length
+                && entry.sourceIsDecibel === Boolean(sourceIsDecibel) && entry.reference === reference)
+            return entry.points
+        const convert = amplitudeConverter(sourceIsDecibel, reference)
+        const converted = []
+        for (let i = 0; i < source.length; ++i) {
+            const point = source[i]
+            if (point === undefined || point === null)
+                continue
+            const value = typeof point.y === "number" ? point.y : numberOf(point.y)
+            const x = typeof point.x === "number" ? point.x : numberOf(point.x)
+            const y = isFinite(value) ? convert(value) : NaN
+            if (!isFinite(x) || !isFinite(y))
+                continue
+            const copy = Object.assign({}, point)
+            copy.y = y
+            converted.push(copy)
+        }
+        if (converted.length <= conversionState.pointLimit)
+            cacheConverted(cache, source, sourceIsDecibel, reference, converted)
+        return converted
+    }
+
+    function visibleComparisonSpectra() {
+        const list = comparisonSpectra || []
+        return Array.prototype.filter.call(list, entry => entry && entry.visible !== false) // qmllint disable type
+    }
+
+    function firstPositiveFrequency() {
+        let first = summaryOf(chartPoints).positiveX
+        const others = visibleComparisonSpectra()
+        for (let i = 0; i < others.length; ++i)
+            first = Math.min(first, summaryOf(others[i].points).positiveX)
+        return first
+    }
+
+    function scheduleScaleChange() {
+        viewportModified = false
+        updateBounds()
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+
+    function setAmplitudeScale(value) {
+        const scale = value === "decibel" ? "decibel" : "linear"
+        if (phaseSpectrum)
+            return
+        amplitudeScale = scale
+        scheduleScaleChange()
+    }
+
+    function setFrequencyScale(value) {
+        let scale = value === "logarithmic" ? "logarithmic" : "linear"
+        if (scale === "logarithmic" && !isFinite(firstPositiveFrequency()))
+            scale = "linear"
+        frequencyScale = scale
+        scheduleScaleChange()
+    }
+
+    // ---- configured ranges and bounds ----
+
+    function hasConfiguredDataRange() {
+        return isFinite(configuredDataMinimumX) && isFinite(configuredDataMaximumX)
+               && configuredDataMaximumX > configuredDataMinimumX
+    }
+
+    function effectiveConfiguredMinimumX() {
+        return hasConfiguredDataRange() ? configuredDataMinimumX : configuredMinimumX
+    }
+
+    function effectiveConfiguredMaximumX() {
+        return hasConfiguredDataRange() ? configuredDataMaximumX : configuredMaximumX
+    }
+
+    function hasConfiguredFrequencyRange() {
+        const lo = effectiveConfiguredMinimumX()
+        const hi = effectiveConfiguredMaximumX()
+        return isFinite(lo) && isFinite(hi) && hi > lo
+    }
+
+    function applyPaddedYBounds(dataMinimum, dataMaximum) {
+        const lo = numberOf(dataMinimum)
+        const hi = numberOf(dataMaximum)
+        if (!isFinite(lo) || !isFinite(hi)) {
+            minimumY = 0
+            maximumY = 1
+            return
+        }
+        let span = hi - lo
+        if (!(span > 0))
+            span = Math.max(1, Math.abs(hi) * 0.1)
+        const padding = Math.max(1e-9, span * Math.max(0, verticalPaddingRatio))
+        minimumY = lo - padding
+        maximumY = hi + padding
+    }
+
+    // Notes the update while the chart cannot be seen; otherwise computes the
+    // bounds, timed as "chart.bounds" when profiling is on.
+    function updateBounds() {
+        if (!visible || layoutTransitionActive || cascadeVisible) {
+            boundsUpdatePending = true
+            return
+        }
+        boundsUpdatePending = false
+        ProfilerStage.measure(profiler(), "chart.bounds", computeBounds) // qmllint disable type
+    }
+
+    function computeBounds() {
+        const preserve = preserveViewportOnPointsChanged && viewportModified
+        const saved = [minimumX, maximumX, minimumY, maximumY]
+        if (seriesLength(chartPoints) === 0) {
+            const configured = hasConfiguredFrequencyRange()
+            minimumX = configured ? effectiveConfiguredMinimumX() : 0
+            maximumX = configured ? effectiveConfiguredMaximumX() : 1
+            minimumY = 0
+            maximumY = 1
+            commitFullBounds()
+            return
+        }
+        setDataWindow()
+        if (!preserve) {
+            commitFullBounds()
+            return
+        }
+        fullMinimumX = minimumX
+        fullMaximumX = maximumX
+        minimumX = saved[0]
+        maximumX = saved[1]
+        minimumY = saved[2]
+        maximumY = saved[3]
+        navigationPreviewActive = false
+        cursorVisible = false
+        schedulePaint()
+    }
+
+    // The window of the data: primary and visible comparison extremes, the
+    // configured frequency range, the logarithmic start and the Y padding.
+    function setDataWindow() {
+        const primary = summaryOf(chartPoints)
+        let lowX = primary.minimumX, highX = primary.maximumX
+        let lowY = primary.minimumY, highY = primary.maximumY
+        pointsSorted = primary.sorted
+        const others = visibleComparisonSpectra()
+        for (let i = 0; i < others.length; ++i) {
+            if (seriesLength(others[i].points) === 0)
+                continue
+            const summary = summaryOf(others[i].points)
+            lowX = Math.min(lowX, summary.minimumX)
+            highX = Math.max(highX, summary.maximumX)
+            lowY = Math.min(lowY, summary.minimumY)
+            highY = Math.max(highY, summary.maximumY)
+        }
+        if (!isFinite(lowX) || !isFinite(highX) || !isFinite(lowY) || !isFinite(highY)) {
+            minimumX = 0
+            maximumX = 1
+            minimumY = 0
+            maximumY = 1
+            return
+        }
+        const configured = hasConfiguredFrequencyRange()
+        let lo = configured ? Math.min(effectiveConfiguredMinimumX(), lowX) : lowX
+        let hi = configured ? Math.max(effectiveConfiguredMaximumX(), highX) : (highX > lowX ? highX : lowX + 1)
+        if (logarithmicXAxis) {
+            const first = firstPositiveFrequency()
+            lo = isFinite(first) ? first : 1
+            if (!(hi > lo))
+                hi = 10 * lo
+        }
+        minimumX = lo
+        maximumX = hi
+        const linear = effectiveAmplitudeScale === "linear"
+        applyPaddedYBounds(isFinite(configuredDataMinimumY) && linear ? configuredDataMinimumY : lowY,
+                           isFinite(configuredDataMaximumY) && linear ? configuredDataMaximumY : highY)
+    }
+
+    function commitFullBounds() {
+        navigationPreviewActive = false
+        fullMinimumX = minimumX
+        fullMaximumX = maximumX
+        fullMinimumY = minimumY
+        fullMaximumY = maximumY
+        viewportModified = false
+        cursorVisible = false
+        schedulePaint()
+    }
+
+    // ---- coordinate maps (SpectrumViewport) ----
+
+    function mapX(value, left, width) {
+        return viewport.mapX(value, left, width)
+    }
+    function mapY(value, top, height) {
+        return viewport.mapY(value, top, height)
+    }
+    function frequencyToPixel(value) {
+        return viewport.frequencyToPixel(value)
+    }
+    function pixelToFrequency(value) {
+        return viewport.pixelToFrequency(value)
+    }
+    function pixelToY(value) {
+        return viewport.pixelToY(value)
+    }
+    function selectionMode(startX, startY, endX, endY) {
+        return viewport.selectionMode(startX, startY, endX, endY)
+    }
+    function boundedWindow(minimum, maximum, fullMinimum, fullMaximum) {
+        return viewport.boundedWindow(minimum, maximum, fullMinimum, fullMaximum)
+    }
+    function minimumAllowedXSpan() {
+        return viewport.minimumAllowedXSpan()
+    }
+    function minimumAllowedYSpan() {
+        return viewport.minimumAllowedYSpan()
+    }
+    function constrainedZoomWindow(minimum, maximum, fullMinimum, fullMaximum, minimumSpan) {
+        return viewport.constrainedWindow(minimum, maximum, fullMinimum, fullMaximum, minimumSpan)
+    }
+    function anchoredZoomWindow(anchor, anchorRatio, minimum, maximum, fullMinimum, fullMaximum, minimumSpan,
+                                scaleFactor) {
+        return viewport.anchoredWindow(anchor, anchorRatio, minimum, maximum, fullMinimum, fullMaximum,
+                                       minimumSpan, scaleFactor)
+    }
+
+    // ---- label formats (SpectrumGrid) ----
+
+    function formatAxis(value, step) {
+        return grid.formatAxis(value, step)
+    }
+    function formatFrequency(value, step) {
+        return grid.formatFrequency(value, step)
+    }
+    function paintGrid(context, left, top, plotWidth, plotHeight, canvasHeight) {
+        grid.paint(context, left, top, plotWidth, plotHeight, canvasHeight)
+    }
+
+    // ---- budgets and decimation ----
+
+    function renderPointBudget() {
+        if (fixedRenderedPointBudget > 1)
+            return clamp(fixedRenderedPointBudget, 2, 4096)
+        return clamp(Math.ceil(plotWidth * maximumPointsPerPixel), 512, previewKind === "signal" ? 4096 : 8192)
+    }
+
+    function xOf(series, index) {
+        const point = series[index]
+        return point === undefined || point === null ? NaN : numberOf(point.x)
+    }
+
+    function yOf(series, index) {
+        const point = series[index]
+        return point === undefined || point === null ? NaN : numberOf(point.y)
+    }
+
+    // The first index whose x is not below (strict false) or is above (strict
+    // true) the value; the length when there is none.
+    function searchIndex(series, value, strict) {
+        const target = numberOf(value)
+        let lo = 0, hi = seriesLength(series)
+        while (lo < hi) {
+            const middle = (lo + hi) >>> 1
+            const x = xOf(series, middle)
+            if (strict ? x <= target : x < target)
+                lo = middle + 1
+            else
+                hi = middle
+        }
+        return lo
+    }
+
+    function lowerPointIndex(value) {
+        return searchIndex(chartPoints, value, false)
+    }
+
+    function upperPointIndex(value) {
+        return searchIndex(chartPoints, value, true)
+    }
+
+    function pointSeriesSortedByX(sourcePoints) {
+        if (sourcePoints === chartPoints)
+            return pointsSorted
+        const controller = analysisController
+        if (controller && controller.spectrumPointCache)
+            return controller.spectrumPointCache.metadata(sourcePoints).allXSorted
+        let last = -Infinity
+        const length = seriesLength(sourcePoints)
+        for (let i = 0; i < length; ++i) {
+            const point = sourcePoints[i]
+            const x = point === undefined || point === null ? NaN
+                    : typeof point.x === "number" ? point.x : numberOf(point.x)
+            if (!isFinite(x))
+                continue
+            if (x < last)
+                return false
+            last = x
+        }
+        return true
+    }
+
+    // The range's indices with one point beyond each edge; over the budget,
+    // the smallest and largest finite y of each of budget / 2 buckets.
+    function visiblePointIndices(sourcePoints, fromX, toX, pointBudget) {
+        const length = seriesLength(sourcePoints)
+        if (length === 0)
+            return []
+        if (!pointSeriesSortedByX(sourcePoints))
+            return trajectoryPointIndices(sourcePoints, pointBudget)
+        const start = Math.max(0, searchIndex(sourcePoints, fromX, false) - 1)
+        const end = Math.min(length, searchIndex(sourcePoints, toX, true) + 1)
+        const count = Math.max(0, end - start)
+        const budget = Math.max(2, Math.floor(numberOf(pointBudget)) || 0)
+        const indices = []
+        if (count <= budget) {
+            for (let i = start; i < end; ++i)
+                indices.push(i)
+            return indices
+        }
+        const buckets = Math.max(1, Math.floor(budget / 2))
+        for (let b = 0; b < buckets; ++b) {
+            const from = start + Math.floor(count * b / buckets)
+            const to = Math.min(end, Math.max(from + 1, start + Math.floor(count * (b + 1) / buckets)))
+            let lowest = -1, highest = -1, lowY = Infinity, highY = -Infinity
+            for (let i = from; i < to; ++i) {
+                const point = sourcePoints[i]
+                const y = point === undefined || point === null ? NaN
+                        : typeof point.y === "number" ? point.y : numberOf(point.y)
+                if (!isFinite(y))
+                    continue
+                if (y < lowY) {
+                    lowY = y
+                    lowest = i
+                }
+                if (y > highY) {
+                    highY = y
+                    highest = i
+                }
+            }
+            if (lowest < 0)
+                continue
+            if (lowest === highest) {
+                indices.push(lowest)
+            } else {
+                indices.push(Math.min(lowest, highest))
+                indices.push(Math.max(lowest, highest))
+            }
+        }
+        return indices
+    }
+
+    // For series whose x is not monotonic: the first and last point and the
+    // x and y extremes of (budget − 2) / 4 buckets, in index order.
+    function trajectoryPointIndices(sourcePoints, pointBudget) {
+        const n = seriesLength(sourcePoints)
+        const budget = Math.max(6, Math.floor(numberOf(pointBudget)) || 0)
+        const indices = []
+        if (n <= budget) {
+            for (let i = 0; i < n; ++i)
+                indices.push(i)
+            return indices
+        }
+        indices.push(0)
+        const buckets = Math.max(1, Math.floor((budget - 2) / 4))
+        for (let b = 0; b < buckets; ++b) {
+            const extremes = bucketExtremes(sourcePoints, Math.floor(n * b / buckets), Math.floor(n * (b + 1) / buckets))
+            for (let e = 0; e < extremes.length; ++e) {
+                if (extremes[e] > indices[indices.length - 1])
+                    indices.push(extremes[e])
+            }
+        }
+        if (indices[indices.length - 1] !== n - 1)
+            indices.push(n - 1)
+        return indices
+    }
+
+    // Indices of the smallest and largest x and y among the finite points of
+    // a range, ascending; absent extremes are left out.
+    function bucketExtremes(series, from, to) {
+        let lowX = -1, highX = -1, lowY = -1, highY = -1
+        let minX = Infinity, maxX = -Infinity, minY = Infinity, maxY = -Infinity
+        for (let i = from; i < to; ++i) {
+            const point = series[i]
+            if (point === undefined || point === null)
+                continue
+            const x = typeof point.x === "number" ? point.x : numberOf(point.x)
+            const y = typeof point.y === "number" ? point.y : numberOf(point.y)
+            if (!isFinite(x) || !isFinite(y))
+                continue
+            if (x < minX) {
+                minX = x
+                lowX = i
+            }
+            if (x > maxX) {
+                maxX = x
+                highX = i
+            }
+            if (y < minY) {
+                minY = y
+                lowY = i
+            }
+            if (y > maxY) {
+                maxY = y
+                highY = i
+            }
+        }
+        return [lowX, highX, lowY, highY].filter(index => index >= 0).sort((a, b) => a - b)
+    }
+
+    // ---- paint scheduling ----
+
+    function paintAllowed() {
+        return visible && !layoutTransitionActive
+    }
+
+    function startOnce(timer) {
+        if (!timer.running)
+            timer.start()
+    }
+
+    function schedulePaint() {
+        if (paintAllowed())
+            startOnce(chartPaintTimer)
+    }
+
+    function scheduleMarkerPaint() {
+        if (paintAllowed())
+            startOnce(markerPaintTimer)
+    }
+
+    function scheduleComparisonPaint() {
+        if (paintAllowed() && comparisonOverlay && comparisonOverlay.visible)
+            startOnce(comparisonPaintTimer)
+    }
+
+    function scheduleOverlayPaint() {
+        scheduleMarkerPaint()
+        scheduleComparisonPaint()
+    }
+
+    // Until the cached route exists, a resize repaints through the canvas.
+    function scheduleGeometryResize() {
+        schedulePaint()
+    }
+
+    function requestChartPaint() {
+        if (!visible || layoutTransitionActive || cascadeVisible)
+            return
+        spectrumRenderer.requestSpectrumPaint()
+    }
+
+    function markRenderReady() {
+        if (!previewLoading && pointCount > 1)
+            renderReady = true
+    }
+
+    function overlayPaintAllowed(overlay) {
+        return paintAllowed() && overlay && overlay.visible && typeof overlay.requestPaint === "function"
+    }
+
+    // ---- reactions ----
+
+    // New data. The bounds follow the shown series, whose binding may be
+    // evaluated after this handler: they are recomputed when it changes.
+    onPointsChanged: {
+        if (!(retainPlotWhileLoading && seriesLength(points) >= 2))
+            renderReady = false
+        callCursor("resetCursor")
+        bandPlacementActive = false
+        bandPlacementStartFrequency = NaN
+        if (seriesLength(points) === 0 && seriesLength(chartPoints) === 0)
+            updateBounds()
+        callCursor("resumePendingStep")
+    }
+    onChartPointsChanged: {
+        if (logarithmicXAxis && !isFinite(firstPositiveFrequency()))
+            frequencyScale = "linear"
+        updateBounds()
+    }
+    onComparisonSpectraChanged: {
+        updateBounds()
+        scheduleOverlayPaint()
+    }
+    onConfiguredMinimumXChanged: updateBounds()
+    onConfiguredMaximumXChanged: updateBounds()
+    onVisibleChanged: {
+        if (!visible) {
+            cursorUpdateTimer.stop()
+            return
+        }
+        if (layoutTransitionActive)
+            return
+        if (boundsUpdatePending)
+            updateBounds()
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+    onLayoutTransitionActiveChanged: {
+        if (layoutTransitionActive) {
+            const paused = [chartPaintTimer, axesPaintTimer, geometryAxesPaintTimer, geometryResizeSettleTimer,
+                            cachedPathRefreshTimer, comparisonPaintTimer, markerPaintTimer, cursorUpdateTimer]
+            paused.forEach(timer => timer.stop())
+            return
+        }
+        geometryResizeActive = false
+        if (boundsUpdatePending)
+            updateBounds()
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+    onLineColorChanged: schedulePaint()
+    onXAxisTitleChanged: schedulePaint()
+    onYAxisTitleChanged: schedulePaint()
+    onPlotWidthChanged: scheduleGeometryResize()
+    onPlotHeightChanged: scheduleGeometryResize()
+    onPlotLeftChanged: scheduleGeometryResize()
+    onPlotTopChanged: scheduleGeometryResize()
+    onSpectrumBasePointsChanged: scheduleMarkerPaint()
+    onSpectrumExceedancePointsChanged: scheduleMarkerPaint()
+    onSpectrumBaseVisibleChanged: scheduleMarkerPaint()
+    onSpectrumExceedancesVisibleChanged: scheduleMarkerPaint()
+    onPrimarySpectrumVisibleChanged: {
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+    onPointHasExceedanceChanged: {
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+    onSpectrumExceedanceColorChanged: {
+        schedulePaint()
+        scheduleOverlayPaint()
+    }
+    onMinimumXChanged: scheduleComparisonPaint()
+    onMaximumXChanged: scheduleComparisonPaint()
+    onMinimumYChanged: scheduleComparisonPaint()
+    onMaximumYChanged: scheduleComparisonPaint()
+    onPreviewLoadingChanged: {
+        if (previewLoading && !retainPlotWhileLoading)
+            renderReady = false
+        else if (pointCount > 1)
+            schedulePaint()
+    }
+    onCursorEnabledChanged: {
+        if (!cursorEnabled)
+            cursorVisible = false
+    }
+
+    Component.onCompleted: {
+        geometryReady = true
+        updateBounds()
+    }
+
+    Connections {
+        target: Theme
+
+        function onDarkChanged() {
+            chart.schedulePaint()
+            chart.scheduleOverlayPaint()
+        }
+    }
+
+    // The conversion cache (see convertedPoints) and its limits. A plain
+    // object: bindings that convert replace the cache without depending on it.
+    readonly property var conversionState: ({ cache: null, entryLimit: 128, pointLimit: 2000000 })
+
+    SpectrumViewport {
+        id: viewport
+
+        minimumX: chart.minimumX
+        maximumX: chart.maximumX
+        minimumY: chart.minimumY
+        maximumY: chart.maximumY
+        fullMinimumX: chart.fullMinimumX
+        fullMaximumX: chart.fullMaximumX
+        fullMinimumY: chart.fullMinimumY
+        fullMaximumY: chart.fullMaximumY
+        dataResolutionX: chart.dataResolutionX
+        plotLeft: chart.plotLeft
+        plotTop: chart.plotTop
+        plotWidth: chart.plotWidth
+        plotHeight: chart.plotHeight
+        logarithmicX: chart.logarithmicXAxis
+    }
+
+    SpectrumGrid {
+        id: grid
+
+        densityMode: chart.densityMode
+        minimumX: chart.minimumX
+        maximumX: chart.maximumX
+        minimumY: chart.minimumY
+        maximumY: chart.maximumY
+        gridColor: chart.gridColor
+        textColor: chart.textColor
+        xAxisTitle: chart.xAxisTitle
+        yAxisTitle: chart.displayYAxisTitle
+        logarithmicX: chart.logarithmicXAxis
+    }
+
+    Timer {
+        id: chartPaintTimer
+        objectName: "chartPaintTimer"
+        interval: 16
+        onTriggered: chart.requestChartPaint()
+    }
+    Timer {
+        id: axesPaintTimer
+        objectName: "axesPaintTimer"
+        interval: 16
+        onTriggered: spectrumRenderer.requestAxesPaint()
+    }
+    Timer {
+        id: geometryAxesPaintTimer
+        objectName: "geometryAxesPaintTimer"
+        interval: 33
+        onTriggered: {
+            if (chart.geometryResizeActive)
+                spectrumRenderer.requestAxesPaint()
+        }
+    }
+    Timer {
+        id: cachedPathRefreshTimer
+        objectName: "cachedPathRefreshTimer"
+        interval: 16
+        onTriggered: spectrumRenderer.requestAxesPaint()
+    }
+    Timer {
+        id: comparisonPaintTimer
+        objectName: "comparisonPaintTimer"
+        interval: 16
+        onTriggered: {
+            if (chart.overlayPaintAllowed(chart.comparisonOverlay))
+                chart.comparisonOverlay.requestPaint()
+        }
+    }
+    Timer {
+        id: markerPaintTimer
+        objectName: "markerPaintTimer"
+        interval: 16
+        onTriggered: {
+            if (chart.overlayPaintAllowed(chart.toolsOverlay))
+                chart.toolsOverlay.requestPaint()
+        }
+    }
+    Timer {
+        id: cursorUpdateTimer
+        objectName: "cursorUpdateTimer"
+        interval: 16
+        onTriggered: {
+            const cursor = chart.spectrumCursorController
+            if (chart.paintAllowed() && chart.cursorEnabled && !chart.cursorPinnedForMenu && cursor
+                    && typeof cursor.updateCursor === "function")
+                cursor.updateCursor(chart.pendingCursorX, chart.pendingCursorY)
+        }
+    }
+    Timer {
+        id: wheelZoomCommitTimer
+        objectName: "wheelZoomCommitTimer"
+        interval: 140
+    }
+    Timer {
+        id: geometryResizeSettleTimer
+        objectName: "geometryResizeSettleTimer"
+        interval: 90
+        onTriggered: chart.geometryResizeActive = false
+    }
+
+    SpectrumRenderer {
+        id: spectrumRenderer
+
+        anchors.fill: parent
+        spectrum: chart
+        densityMode: chart.densityMode
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible
+    }
+
+    PanelBorder {
+        border.width: chart.border.width
+        border.color: chart.border.color
+        radius: chart.radius
+    }
+}
