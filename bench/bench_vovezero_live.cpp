@@ -2,28 +2,17 @@
 // block capture into the scope rings (8 channels at 51.2 kHz, 0.1 s blocks,
 // trigger on, as the data thread does it under the controller mutex), the
 // frame copy of every ring at the sample budget, the per-channel work of a
-// live tick, the span statistics over 10^6 samples, the fourteen mnemonic
-// metrics of 8 one-second rings and the publication of a 1024-line spectrum.
+// live tick, the span statistics over 10^6 samples, the GUI thread's part of
+// the fourteen mnemonic metrics of 8 one-second rings and the publication of a
+// 1024-line spectrum.
 
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
 
 #include "bench_floor.h"
 
-#include <kvr_math/moving_avg.h>
-#include <kvr_math/moving_crest.h>
-#include <kvr_math/moving_freq.h>
-#include <kvr_math/moving_kurt.h>
-#include <kvr_math/moving_max.h>
-#include <kvr_math/moving_median.h>
-#include <kvr_math/moving_min.h>
-#include <kvr_math/moving_msd.h>
-#include <kvr_math/moving_offset.h>
-#include <kvr_math/moving_peak.h>
-#include <kvr_math/moving_peak_to_peak.h>
-#include <kvr_math/moving_period.h>
-#include <kvr_math/moving_rms.h>
-#include <kvr_math/moving_var.h>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +21,7 @@
 #include <vector>
 
 using Ring = RecorderController::ScopeBuffer;
-namespace moving = kvr::math::moving;
+using Job = RecorderController::MnemonicJob;
 
 namespace {
 
@@ -208,17 +197,6 @@ void BM_Span(benchmark::State& state)
 }
 BENCHMARK(BM_Span)->Unit(benchmark::kMillisecond);
 
-template <typename Statistic>
-double measure(std::vector<double>& samples, double dc)
-{
-    Statistic statistic(rate);
-    if constexpr (std::is_base_of_v<moving::freq, Statistic>)
-        statistic.set_dc(dc);
-    statistic.set_time(double(samples.size()) / rate);
-    statistic.set_data(samples.begin(), samples.end());
-    return statistic.back();
-}
-
 void BM_MetricsFloor(benchmark::State& state)
 {
     const std::vector<double> ring = signal(51200, 50);
@@ -234,28 +212,55 @@ void BM_MetricsFloor(benchmark::State& state)
 }
 BENCHMARK(BM_MetricsFloor)->Unit(benchmark::kMillisecond);
 
-// The fourteen statistics over a copy of each of 8 one-second rings, as the
-// tick does: the offset once, then every other metric on the same copy.
+// The GUI thread's part of a tick's fourteen metrics over 8 full one-second
+// rings, as the controller does it: each ring copied under the mutex, the job
+// started on a pool of the controller's size, and, once it is in, its values
+// taken. The time is the GUI thread's alone; pool_ms is the job's run from
+// its start to its last result.
 void BM_Metrics(benchmark::State& state)
 {
-    const std::vector<double> ring = signal(51200, 50);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    std::vector<Ring> rings(channels);
+    const std::vector<double> block = signal(51200 + 12345, 50);
+    for (Ring& ring : rings)
+        ring.append(block.data(), block.size(), rate, 51200);
+    const QStringList all = RecorderController::mnemonicMetricNames().keys();
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    std::mutex mutex;
+    double guiNs = 0, poolNs = 0;
+    const auto ns = [](auto from, auto to) {
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
+    };
+    QVariantMap published;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<Job::Port> ports;
         for (int c = 0; c < channels; ++c) {
-            std::vector<double> copy = ring;
-            const double dc = measure<moving::offset>(copy, 0);
-            double v = dc + measure<moving::avg>(copy, dc) + measure<moving::median>(copy, dc) +
-                       measure<moving::rms>(copy, dc) + measure<moving::msd>(copy, dc) +
-                       measure<moving::var>(copy, dc) + measure<moving::crest>(copy, dc) +
-                       measure<moving::kurt>(copy, dc) + measure<moving::min>(copy, dc) +
-                       measure<moving::max>(copy, dc) + measure<moving::freq>(copy, dc) +
-                       measure<moving::period>(copy, dc) + measure<moving::peak>(copy, dc) +
-                       measure<moving::peak_to_peak>(copy, dc);
-            benchmark::DoNotOptimize(v);
+            Job::Port port{c, QStringLiteral("g"), all, 0.0, {}};
+            {
+                std::lock_guard lock(mutex);
+                port.rate = rings[std::size_t(c)].rate;
+                rings[std::size_t(c)].snapshotInto(port.samples);
+            }
+            ports.push_back(std::move(port));
         }
-    setRatio(state, "metrics", nsPerIteration(t0, state));
+        const std::shared_ptr<Job> job = Job::start(&pool, std::move(ports), {});
+        const auto t1 = std::chrono::steady_clock::now();
+        job->wait();
+        const auto t2 = std::chrono::steady_clock::now();
+        published = job->wait();
+        benchmark::DoNotOptimize(published);
+        const auto t3 = std::chrono::steady_clock::now();
+        const double gui = ns(t0, t1) + ns(t2, t3);
+        state.SetIterationTime(gui / 1e9);
+        guiNs += gui;
+        poolNs += ns(t1, t2);
+    }
+    state.counters["pool_ms"] = poolNs / double(state.iterations()) / 1e6;
+    state.counters["ports"] = double(published.size());
+    setRatio(state, "metrics", guiNs / double(state.iterations()));
 }
-BENCHMARK(BM_Metrics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Metrics)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

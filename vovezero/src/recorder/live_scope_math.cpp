@@ -2,8 +2,24 @@
 
 #include "recorder/live_scope_math.h"
 
+#include <kvr_math/moving_avg.h>
+#include <kvr_math/moving_crest.h>
+#include <kvr_math/moving_freq.h>
+#include <kvr_math/moving_kurt.h>
+#include <kvr_math/moving_max.h>
+#include <kvr_math/moving_median.h>
+#include <kvr_math/moving_min.h>
+#include <kvr_math/moving_msd.h>
+#include <kvr_math/moving_offset.h>
+#include <kvr_math/moving_peak.h>
+#include <kvr_math/moving_peak_to_peak.h>
+#include <kvr_math/moving_period.h>
+#include <kvr_math/moving_rms.h>
+#include <kvr_math/moving_var.h>
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vovezero::live {
 
@@ -240,6 +256,80 @@ bool cleanSpectrum(const std::vector<double>& lines)
 {
     return !lines.empty() &&
            std::all_of(lines.begin(), lines.end(), [](double v) { return std::isfinite(v); });
+}
+
+namespace {
+
+namespace moving = kvr::math::moving;
+
+// The statistic of one class over the whole copy: a stand-alone channel at
+// `rate` whose window spans every sample; frequency and period count the
+// upward crossings of `dc`.
+template <typename Statistic>
+double measureWindow(double rate, std::vector<double>& samples, double dc)
+{
+    Statistic statistic(rate);
+    if constexpr (std::is_base_of_v<moving::freq, Statistic>)
+        statistic.set_dc(dc);
+    statistic.set_time(static_cast<double>(samples.size()) / rate);
+    statistic.set_data(samples.begin(), samples.end());
+    return statistic.empty() ? std::nan("") : statistic.back();
+}
+
+struct MnemonicMetric
+{
+    const char* key;
+    const char* name; // UTF-8
+    double (*measure)(double, std::vector<double>&, double);
+};
+
+const MnemonicMetric mnemonicMetrics[] = {
+    {"mean", "Среднее", &measureWindow<moving::avg>},
+    {"median", "Медиана", &measureWindow<moving::median>},
+    {"rms", "СКЗ", &measureWindow<moving::rms>},
+    {"stddev", "СКО", &measureWindow<moving::msd>},
+    {"variance", "Дисперсия", &measureWindow<moving::var>},
+    {"crest", "Пик-фактор", &measureWindow<moving::crest>},
+    {"kurtosis", "Эксцесс", &measureWindow<moving::kurt>},
+    {"minimum", "Минимум", &measureWindow<moving::min>},
+    {"maximum", "Максимум", &measureWindow<moving::max>},
+    {"frequency", "Частота", &measureWindow<moving::freq>},
+    {"period", "Период", &measureWindow<moving::period>},
+    {"offset", "Смещение", &measureWindow<moving::offset>},
+    {"peak", "Пик", &measureWindow<moving::peak>},
+    {"range", "Размах", &measureWindow<moving::peak_to_peak>},
+};
+
+} // namespace
+
+QVariantMap mnemonicMetricNames()
+{
+    QVariantMap names;
+    for (const MnemonicMetric& metric : mnemonicMetrics)
+        names.insert(QLatin1String(metric.key), QString::fromUtf8(metric.name));
+    return names;
+}
+
+QVariantMap mnemonicPortValues(const QVariant& unit, const QStringList& metrics, double rate,
+                               std::vector<double>& samples)
+{
+    if (samples.empty() ||
+        !std::all_of(samples.begin(), samples.end(), [](double x) { return std::isfinite(x); }))
+        return {};
+    QVariantMap values{{QStringLiteral("unit"), unit}};
+    const bool needsDc = metrics.contains(QStringLiteral("offset")) ||
+                         metrics.contains(QStringLiteral("frequency")) ||
+                         metrics.contains(QStringLiteral("period"));
+    const double dc = needsDc ? measureWindow<moving::offset>(rate, samples, 0.0) : 0.0;
+    for (const MnemonicMetric& metric : mnemonicMetrics) {
+        const QString key = QLatin1String(metric.key);
+        if (!metrics.contains(key))
+            continue;
+        const double v = key == QLatin1String("offset") ? dc : metric.measure(rate, samples, dc);
+        if (std::isfinite(v))
+            values.insert(key, v);
+    }
+    return values;
 }
 
 } // namespace vovezero::live

@@ -3,10 +3,13 @@
 // The oscilloscope's pure steps, free of the controller and its locks: the
 // window length of a port, the trigger search, the cutting of one frame, the
 // reduced waveform and RMS of a live channel, the statistics of a span, and
-// the published form of a live spectrum.
+// the published form of a live spectrum, and the mnemonic metrics of a
+// one-second ring.
 // The controller copies the rings under its mutex and calls these on the
 // copies afterwards.
 
+#include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -63,5 +66,16 @@ QVariantMap spectrumMap(const std::vector<double>& lines, double resolution);
 
 // True when the lines are not empty and all finite.
 bool cleanSpectrum(const std::vector<double>& lines);
+
+// The fourteen mnemonic metric keys with their display names.
+QVariantMap mnemonicMetricNames();
+
+// The published values of one port: "unit" and each chosen metric with a
+// finite value, each a stand-alone statistic at `rate` whose window spans
+// every sample (the offset first when a metric needs it, then the others in
+// their fixed order on the same samples); an empty map when `samples` is
+// empty or holds a non-finite sample.
+QVariantMap mnemonicPortValues(const QVariant& unit, const QStringList& metrics, double rate,
+                               std::vector<double>& samples);
 
 } // namespace vovezero::live

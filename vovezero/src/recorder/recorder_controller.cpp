@@ -12,8 +12,11 @@
 #include <kvrd/engine/daemon_recorder.h>
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 RecorderController::RecorderController(ProjectHost* session, DiagnosticRunner* runner, QObject* parent)
@@ -30,11 +33,18 @@ RecorderController::RecorderController(ProjectHost* session, DiagnosticRunner* r
     m_liveTimer = makeTimer(liveIntervalMs, &RecorderController::updateLiveData);
     m_clockTimer = makeTimer(clockIntervalMs, &RecorderController::updateClock);
     m_connectionTimer = makeTimer(connectionIntervalMs, &RecorderController::updateConnection);
+    // The mnemonic metrics' own threads, so that the shared queue's long jobs
+    // never hold a live tick back; one core is left to the GUI and data threads.
+    m_metricsPool = std::make_unique<QThreadPool>();
+    m_metricsPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
 }
 
 RecorderController::~RecorderController()
 {
     shutdown();
+    if (m_mnemonicJob)
+        m_mnemonicJob->cancel();
+    m_metricsPool->waitForDone();
 }
 
 void RecorderController::setProject(kvrd::data::project* project)

@@ -309,7 +309,7 @@ void RecorderController::updateHardwareState(int state)
                 m_connectStartMs = monotonicMs();
             m_liveTimer->stop();
             m_liveChannels.clear();
-            m_mnemonicValues.clear();
+            dropMnemonicValues();
             m_lastDataMs.store(0);
             updateChannels();
             emit liveChanged();
@@ -491,7 +491,7 @@ void RecorderController::clearHardware()
     m_liveChannels.clear();
     m_lastDataMs.store(0);
     dropLiveBuffers();
-    m_mnemonicValues.clear();
+    dropMnemonicValues();
     m_oscilloscopeError.clear();
     m_oscilloscopeState.clear();
 

@@ -1,39 +1,24 @@
 // Live channel values and mnemonic metrics of the recorder controller: the
 // 300 ms live tick, the one-second rings of the chosen ports (fed in the data
 // thread as the first step of the block capture) and the fourteen metrics
-// computed on copies of them.
+// computed on copies of them on the controller's pool.
 
+#include "common/pool_task.h"
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
 
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>
-#include <kvr_math/moving_avg.h>
-#include <kvr_math/moving_crest.h>
-#include <kvr_math/moving_freq.h>
-#include <kvr_math/moving_kurt.h>
-#include <kvr_math/moving_max.h>
-#include <kvr_math/moving_median.h>
-#include <kvr_math/moving_min.h>
-#include <kvr_math/moving_msd.h>
-#include <kvr_math/moving_offset.h>
-#include <kvr_math/moving_peak.h>
-#include <kvr_math/moving_peak_to_peak.h>
-#include <kvr_math/moving_period.h>
-#include <kvr_math/moving_rms.h>
-#include <kvr_math/moving_var.h>
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_model.h>
 #include <kvrd/data/signalModels/devices_signals_model.h>
 #include <kvrd/hardware/hardware_device.h>
 
 #include <QColor>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
-#include <type_traits>
-
-namespace moving = kvr::math::moving;
 
 namespace {
 
@@ -41,52 +26,6 @@ namespace {
 constexpr double mnemonicBudget = 8388608.0;
 // A ring older than this is stale (ms).
 constexpr qint64 staleRingMs = 2999;
-
-// The statistic of one class over the whole copy: a stand-alone channel at
-// `rate` whose window spans every sample; frequency and period count the
-// upward crossings of `dc`.
-template <typename Statistic>
-double measureWindow(double rate, std::vector<double>& samples, double dc)
-{
-    Statistic statistic(rate);
-    if constexpr (std::is_base_of_v<moving::freq, Statistic>)
-        statistic.set_dc(dc);
-    statistic.set_time(static_cast<double>(samples.size()) / rate);
-    statistic.set_data(samples.begin(), samples.end());
-    return statistic.empty() ? std::nan("") : statistic.back();
-}
-
-struct ScopeMetric
-{
-    const char* key;
-    const char* name; // UTF-8
-    double (*measure)(double, std::vector<double>&, double);
-};
-
-const ScopeMetric scopeMetrics[] = {
-    {"mean", "Среднее", &measureWindow<moving::avg>},
-    {"median", "Медиана", &measureWindow<moving::median>},
-    {"rms", "СКЗ", &measureWindow<moving::rms>},
-    {"stddev", "СКО", &measureWindow<moving::msd>},
-    {"variance", "Дисперсия", &measureWindow<moving::var>},
-    {"crest", "Пик-фактор", &measureWindow<moving::crest>},
-    {"kurtosis", "Эксцесс", &measureWindow<moving::kurt>},
-    {"minimum", "Минимум", &measureWindow<moving::min>},
-    {"maximum", "Максимум", &measureWindow<moving::max>},
-    {"frequency", "Частота", &measureWindow<moving::freq>},
-    {"period", "Период", &measureWindow<moving::period>},
-    {"offset", "Смещение", &measureWindow<moving::offset>},
-    {"peak", "Пик", &measureWindow<moving::peak>},
-    {"range", "Размах", &measureWindow<moving::peak_to_peak>},
-};
-
-bool finiteSamples(const std::vector<double>& samples)
-{
-    for (const double x : samples)
-        if (!std::isfinite(x))
-            return false;
-    return true;
-}
 
 QColor channelColor(QColor color)
 {
@@ -99,16 +38,76 @@ QColor channelColor(QColor color)
 
 } // namespace
 
+std::shared_ptr<RecorderController::MnemonicJob>
+RecorderController::MnemonicJob::start(QThreadPool* pool, std::vector<Port> ports, Finished finished)
+{
+    auto job = std::make_shared<MnemonicJob>();
+    job->results.resize(ports.size());
+    job->remaining = ports.size();
+    job->ports = std::move(ports);
+    job->finished = std::move(finished);
+    for (std::size_t i = 0; i < job->ports.size(); ++i) {
+        auto task = [job, i] {
+            if (!job->cancelled.load(std::memory_order_relaxed)) {
+                Port& port = job->ports[i];
+                job->results[i] =
+                    vovezero::live::mnemonicPortValues(port.unit, port.metrics, port.rate, port.samples);
+            }
+            bool last = false;
+            {
+                std::lock_guard lock(job->mutex);
+                last = --job->remaining == 0;
+            }
+            if (last) {
+                job->allDone.notify_all();
+                if (job->finished)
+                    job->finished(job);
+            }
+            return true;
+        };
+        PoolTask<bool, decltype(task)>::start(pool, std::move(task));
+    }
+    return job;
+}
+
+QVariantMap RecorderController::MnemonicJob::wait()
+{
+    {
+        std::unique_lock lock(mutex);
+        allDone.wait(lock, [this] { return remaining == 0; });
+    }
+    QVariantMap values;
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (!results[i].isEmpty())
+            values.insert(QString::number(ports[i].port), results[i]);
+    return values;
+}
+
 QVariantMap RecorderController::mnemonicMetricNames()
 {
-    QVariantMap names;
-    for (const ScopeMetric& metric : scopeMetrics)
-        names.insert(QLatin1String(metric.key), QString::fromUtf8(metric.name));
-    return names;
+    return vovezero::live::mnemonicMetricNames();
+}
+
+QVariantMap RecorderController::mnemonicValues() const
+{
+    if (m_mnemonicJob) {
+        m_mnemonicValues = m_mnemonicJob->wait();
+        m_mnemonicJob.reset();
+    }
+    return m_mnemonicValues;
 }
 
 void RecorderController::updateLiveData()
 {
+    // The previous tick's metrics are not in yet: that tick is superseded, its
+    // job dropped and its liveChanged emitted now, with the values before it.
+    if (m_liveSignalJob) {
+        if (m_mnemonicJob)
+            m_mnemonicJob->cancel();
+        m_mnemonicJob.reset();
+        m_liveSignalJob.reset();
+        emit liveChanged();
+    }
     const kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
     const kvrd::data::signalModels::devices_item* item = deviceByUuid(m_selectedDeviceUuid);
     if (!m_connected || !driver || !item)
@@ -123,7 +122,7 @@ void RecorderController::updateLiveData()
     updateChannels();
     updateLiveSpectrum();
     updateOscilloscopeFrames();
-    updateMnemonicValues();
+    const bool metricsPending = updateMnemonicValues();
 
     QVariantList channels;
     const bool live = receiving();
@@ -143,7 +142,10 @@ void RecorderController::updateLiveData()
         channels.append(liveChannelMap(index, *channel, *input, info, live));
     }
     m_liveChannels = channels;
-    emit liveChanged();
+    if (metricsPending)
+        m_liveSignalJob = m_mnemonicJob;
+    else
+        emit liveChanged();
 }
 
 QVariantMap RecorderController::liveChannelMap(int index,
@@ -241,11 +243,11 @@ void RecorderController::feedMnemonicBuffers(const kvr::hw::adc* adc)
     }
 }
 
-void RecorderController::updateMnemonicValues()
+bool RecorderController::updateMnemonicValues()
 {
     if (!receiving()) {
         m_mnemonicValues.clear();
-        return;
+        return false;
     }
     QHash<int, QStringList> choice;
     {
@@ -254,45 +256,64 @@ void RecorderController::updateMnemonicValues()
     }
     if (choice.isEmpty()) {
         m_mnemonicValues.clear();
-        return;
+        return false;
     }
     const qint64 now = monotonicMs();
-    QVariantMap values;
+    std::vector<MnemonicJob::Port> ports;
     for (const QVariant& entry : std::as_const(m_availableChannels)) {
         const QVariantMap info = entry.toMap();
         const int port = info.value(QStringLiteral("port")).toInt();
         const QStringList metrics = choice.value(port);
         if (!info.value(QStringLiteral("available")).toBool() || metrics.isEmpty())
             continue;
-        std::vector<double> copy;
-        double rate = 0.0;
+        MnemonicJob::Port copy{port, info.value(QStringLiteral("unit")), metrics, 0.0, {}};
         {
             std::lock_guard lock(m_mutex);
             const auto it = m_mnemonicBuffers.find(port);
             if (it != m_mnemonicBuffers.end() && now - it->second.lastUpdateMs <= staleRingMs &&
                 it->second.buffer.filled == it->second.buffer.samples.size()) {
-                rate = it->second.buffer.rate;
-                copy = it->second.buffer.snapshot();
+                copy.rate = it->second.buffer.rate;
+                it->second.buffer.snapshotInto(copy.samples);
             }
         }
-        if (copy.empty() || !finiteSamples(copy))
-            continue;
-        QVariantMap port_values{{QStringLiteral("unit"), info.value(QStringLiteral("unit"))}};
-        const bool needsDc = metrics.contains(QStringLiteral("offset")) ||
-                             metrics.contains(QStringLiteral("frequency")) ||
-                             metrics.contains(QStringLiteral("period"));
-        const double dc = needsDc ? measureWindow<moving::offset>(rate, copy, 0.0) : 0.0;
-        for (const ScopeMetric& metric : scopeMetrics) {
-            const QString key = QLatin1String(metric.key);
-            if (!metrics.contains(key))
-                continue;
-            const double v = key == QLatin1String("offset") ? dc : metric.measure(rate, copy, dc);
-            if (std::isfinite(v))
-                port_values.insert(key, v);
-        }
-        values.insert(QString::number(port), port_values);
+        if (!copy.samples.empty())
+            ports.push_back(std::move(copy));
     }
-    m_mnemonicValues = values;
+    if (ports.empty()) {
+        m_mnemonicValues.clear();
+        return false;
+    }
+    // The job's end comes back to this thread; the destructor waits for the
+    // pool, so the controller outlives every task.
+    m_mnemonicJob = MnemonicJob::start(
+        m_metricsPool.get(), std::move(ports), [this](const std::weak_ptr<MnemonicJob>& job) {
+            QMetaObject::invokeMethod(
+                this, [this, job] { finishMnemonicJob(job.lock()); }, Qt::QueuedConnection);
+        });
+    return true;
+}
+
+void RecorderController::finishMnemonicJob(const std::shared_ptr<MnemonicJob>& job)
+{
+    if (!job)
+        return;
+    if (job == m_mnemonicJob) {
+        m_mnemonicValues = job->wait();
+        m_mnemonicJob.reset();
+    }
+    if (job == m_liveSignalJob) {
+        m_liveSignalJob.reset();
+        emit liveChanged();
+    }
+}
+
+void RecorderController::dropMnemonicValues()
+{
+    if (m_mnemonicJob)
+        m_mnemonicJob->cancel();
+    m_mnemonicJob.reset();
+    m_liveSignalJob.reset();
+    m_mnemonicValues.clear();
 }
 
 void RecorderController::setMnemonicMetrics(const QVariantMap& metricsByPort)
@@ -313,6 +334,6 @@ void RecorderController::setMnemonicMetrics(const QVariantMap& metricsByPort)
         for (auto it = m_mnemonicBuffers.begin(); it != m_mnemonicBuffers.end();)
             it = choice.contains(it->first) ? std::next(it) : m_mnemonicBuffers.erase(it);
     }
-    m_mnemonicValues.clear();
+    dropMnemonicValues();
     emit liveChanged();
 }

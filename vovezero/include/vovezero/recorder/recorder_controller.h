@@ -28,7 +28,10 @@
 // discontinuity callback (an atomic flag). Lock order: the device input lock,
 // then m_mutex; the GUI thread never waits for a device input lock while it
 // holds m_mutex. Releasing the device raises the generation first, so every
-// callback and posted step made before does nothing afterwards.
+// callback and posted step made before does nothing afterwards. The mnemonic
+// metrics of a live tick are computed on the controller's own pool from
+// copies of the rings (MnemonicJob below); the tick emits liveChanged when
+// they are in, and a read of mnemonicValues before then waits for them.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -44,6 +47,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -57,6 +61,7 @@ class ProjectEditor;
 class ProjectHost;
 class QJSValue;
 class QStandardItem;
+class QThreadPool;
 class QTimer;
 
 namespace kvr {
@@ -161,6 +166,40 @@ public:
         qint64 lastUpdateMs = 0; // monotonic time of the latest append
     };
 
+    // The mnemonic metrics of one live tick, computed off the GUI thread: one
+    // pool task per port over the copy of its full one-second ring. The GUI
+    // thread fills `ports` and calls start(), then only cancel() and wait();
+    // each task writes its own entry of `results`.
+    struct MnemonicJob
+    {
+        struct Port
+        {
+            int port = -1;
+            QVariant unit;
+            QStringList metrics;
+            double rate = 0.0;
+            std::vector<double> samples; // the ring, oldest first
+        };
+        using Finished = std::function<void(const std::weak_ptr<MnemonicJob>& job)>;
+
+        // Starts one task per port on `pool`; the task that ends last calls
+        // `finished` on its own thread, once every result is in.
+        static std::shared_ptr<MnemonicJob> start(QThreadPool* pool, std::vector<Port> ports,
+                                                  Finished finished);
+        // Tasks that have not begun skip their port; the job still finishes.
+        void cancel() { cancelled.store(true, std::memory_order_relaxed); }
+        // Waits for every task; the values by port number as a tick publishes them.
+        QVariantMap wait();
+
+        std::vector<Port> ports;
+        std::vector<QVariantMap> results; // by index of `ports`; empty when left out
+        Finished finished;
+        std::atomic<bool> cancelled{false};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::size_t remaining = 0; // tasks still running, under `mutex`
+    };
+
     // The window of one port as the live tick cut it (GUI thread only).
     struct ScopeFrame
     {
@@ -236,7 +275,8 @@ public:
     int currentIndex() const { return m_currentIndex; }
     QVariantMap currentPoint() const;
     QVariantList liveChannels() const { return m_liveChannels; }
-    QVariantMap mnemonicValues() const { return m_mnemonicValues; }
+    // The latest tick's values; while their job runs, the call waits for it.
+    QVariantMap mnemonicValues() const;
     QVariantMap liveSpectra() const { return m_liveSpectra; }
     // The live metric keys with their display names; fixed at build time.
     static QVariantMap mnemonicMetricNames();
@@ -403,7 +443,12 @@ private:
     QVariantMap liveChannelMap(int index, const kvrd::data::signalModels::devices_signals_item& channel,
                                const kvr::hw::analog_input& input, const QVariantMap& info, bool live) const;
     void feedMnemonicBuffers(const kvr::hw::adc* adc);
-    void updateMnemonicValues();
+    // Publishes the tick's values at once (answers false) or starts their job
+    // (answers true).
+    bool updateMnemonicValues();
+    void finishMnemonicJob(const std::shared_ptr<MnemonicJob>& job);
+    // Drops the values and the job of the latest tick; the caller emits liveChanged.
+    void dropMnemonicValues();
     void captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 previousDataMs);
     void updateOscilloscopeFrames();
     void clearLiveSpectrum();
@@ -516,7 +561,12 @@ private:
 
     // Live data.
     QVariantList m_liveChannels;
-    QVariantMap m_mnemonicValues;
+    mutable QVariantMap m_mnemonicValues;
+    // The latest tick's job until its values are taken (by its end or a read).
+    mutable std::shared_ptr<MnemonicJob> m_mnemonicJob;
+    // The job whose end emits its tick's liveChanged.
+    std::shared_ptr<MnemonicJob> m_liveSignalJob;
+    std::unique_ptr<QThreadPool> m_metricsPool;
     QHash<int, QStringList> m_mnemonicMetrics;
     struct ScopeOptions
     {
