@@ -7,8 +7,79 @@ import QtQml
 // takes the raw result's fields, with a key from its recording UUID and
 // result id when it has none; its spectrum points only when asked for
 // spectrum series, its signal points only when asked for signal series.
+//
+// For the records list: normalizeSummary() builds the light record of the
+// same rows (null for {refuse: true}, a throw for {fail: true}) and counts its
+// calls in `summaryCalls` only, so that lists of thousands of rows stay cheap;
+// recordTime(), resultKey() and toArray() follow the real adapter's rules.
 QtObject {
     property var calls: []
+    property int summaryCalls: 0
+
+    readonly property var recordTimeFields: ["recordDate", "calcDate", "time", "dateTime", "createdAt", "timestamp",
+                                             "date", "recordTime"]
+
+    function toArray(value) {
+        if (Array.isArray(value))
+            return value.slice()
+        if (value === null || value === undefined || typeof value !== "object" || typeof value.length !== "number")
+            return []
+        const copy = []
+        for (let i = 0; i < value.length; ++i)
+            copy.push(value[i])
+        return copy
+    }
+
+    function textOf(value) {
+        return value === null || value === undefined ? "" : String(value)
+    }
+
+    function recordTime(rawResult) {
+        if (rawResult === null || typeof rawResult !== "object")
+            return "-"
+        for (const name of recordTimeFields) {
+            const value = rawResult[name]
+            if (value !== null && value !== undefined)
+                return String(value)
+        }
+        return "-"
+    }
+
+    function resultKey(rawResult, pointName) {
+        if (rawResult === null || typeof rawResult !== "object")
+            return ""
+        return [rawResult.recordUUID, rawResult.resultID, pointName, rawResult.objectUUID, rawResult.pointUUID,
+                rawResult.tag, recordTime(rawResult), rawResult.recordFileName].map(textOf).join("\u001f")
+    }
+
+    function normalizeSummary(rawResult, fallbackPointName) {
+        summaryCalls += 1
+        if (rawResult === null || typeof rawResult !== "object" || rawResult.refuse === true)
+            return null
+        if (rawResult.fail === true)
+            throw new Error("unreadable result")
+        const pointName = rawResult.pointName !== undefined ? textOf(rawResult.pointName) : textOf(fallbackPointName)
+        return {
+            key: rawResult.key !== undefined ? textOf(rawResult.key) : resultKey(rawResult, pointName),
+            recordUuid: textOf(rawResult.recordUUID),
+            tag: textOf(rawResult.tag),
+            pointName: pointName,
+            measurementType: textOf(rawResult.measurementType),
+            recordTime: recordTime(rawResult),
+            recordFileName: textOf(rawResult.recordFileName),
+            recordDuration: 0,
+            channelCount: 0,
+            channelNames: "",
+            recordComment: "",
+            recordAvailable: rawResult.recordAvailable !== false,
+            diagnosticResultAvailable: rawResult.rawRecord !== true,
+            hasExceedance: rawResult.hasExceedance === true,
+            stateColor: "",
+            statePriority: NaN,
+            stateKnown: false,
+            rawResult: rawResult
+        }
+    }
 
     function normalize(rawResult, fallbackPointName, withSpectrum, withSignal) {
         calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, withSpectrum, withSignal] }])
