@@ -581,7 +581,10 @@ TestCase {
         const rows = [Rows.result("k", 1, "__proto__", "2024-05-01T10:00:00", { key: "__proto__" }),
                       { tag: "__proto__", recordDate: "2024-05-02T10:00:00", recordFileName: "a.wav" },
                       { tag: "__proto__", recordDate: "2024-05-03T10:00:00", recordFileName: "b.wav" },
-                      { tag: "__proto__", recordDate: "2024-05-03T10:00:00", recordFileName: "b.wav" }]
+                      { tag: "__proto__", recordDate: "2024-05-03T10:00:00", recordFileName: "b.wav" },
+                      // Rows the result adapter refuses or throws on are left out of the list.
+                      { tag: "__proto__", recordDate: "2024-05-04T10:00:00", recordFileName: "c.wav", refuse: true },
+                      { tag: "__proto__", recordDate: "2024-05-05T10:00:00", recordFileName: "d.wav", fail: true }]
         kvrd.answers.replies.requestRecords = (node, tag) => Rows.reply(tag === "__proto__" ? rows : [], ["__proto__"])
         verify(controller.load(point, "", "", "  __proto__ ", 5000, false))
         waitLoaded()
@@ -590,6 +593,9 @@ TestCase {
         compare(controller.availableTags, ["__proto__"])
         // Rows without UUIDs are told apart by their result key; a repeated one merges.
         compare(records.count, 3)
+        compare(records.totalSourceCount, 5)
+        compare(controller.loading, false)
+        compare(controller.statusMessage, "Загружено записей: 3 из 5 · выбранных тегов: 1")
         const protoRow = records.indexByKey("__proto__")
         verify(protoRow >= 0)
         const record = controller.recordAt(protoRow)
