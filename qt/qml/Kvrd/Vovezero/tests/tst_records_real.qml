@@ -7,7 +7,8 @@ import Kvrd.Vovezero.Testing
 // results fixture with 300 further result rows over its two tags and 20
 // recordings without results at P0. Counts, the merge of recordings with
 // their results, the order and a deferred details read are checked against
-// the rows written to the database.
+// the rows written to the database; recordings that get a result under one
+// tag leave the list although the other tag's read still returns them.
 TestCase {
     name: "RecordsReal"
 
@@ -146,5 +147,30 @@ TestCase {
         compare(dragged[0].rawResult.recordUUID, uuid(2))
         const second = dragged[0].rawResult
         compare((typeof second.resultJSON === "string" ? JSON.parse(second.resultJSON) : second.resultJSON).rms, 1)
+
+        // Five of the plain recordings get a result under T2 only: the read of
+        // T1 still returns them as recordings, and the merge drops those.
+        const later = []
+        for (let i = expectedResults; i < expectedResults + 5; ++i) {
+            const raw = controller.rawResultAt(i)
+            later.push({ objectUUID: raw.objectUUID, pointUUID: raw.pointUUID, recordUUID: raw.recordUUID,
+                         tag: "T2", resultJSON: "{}", recordDate: raw.recordDate })
+        }
+        compare(realSession.insertPointResults(later), 5)
+        verify(controller.reload())
+        tryCompare(loadedSpy, "count", 2, 60000)
+        compare(records.count, expectedResults + 20)
+        const laterUuids = later.map(row => row.recordUUID)
+        let plain = 0
+        for (let i = 0; i < records.count; ++i) {
+            const raw = controller.rawResultAt(i)
+            if (records.get(i).diagnosticResultAvailable !== true) {
+                ++plain
+                verify(laterUuids.indexOf(raw.recordUUID) < 0, "plain row " + i + " beside its T2 result")
+            }
+        }
+        compare(plain, 15)
+        for (const uuid of laterUuids)
+            compare(controller.rawResults.filter(raw => raw.recordUUID === uuid).map(raw => raw.tag), ["T2"])
     }
 }
