@@ -403,11 +403,9 @@ QtObject {
         }
         if (!isSet(built) || typeof built !== "object")
             return null
-        const summary = {}
-        for (const name of Object.keys(built)) {
-            if (name !== "rawResult")
-                summary[name] = built[name]
-        }
+        // The adapter builds a new summary for each call; it is completed in place.
+        const summary = built
+        delete summary.rawResult
         const timestamp = dateTimeUtils.timestamp(summary.recordTime)
         summary.sourceResultIndex = index
         summary.recordTimeValid = isFinite(timestamp)
@@ -715,7 +713,8 @@ QtObject {
             selectionCursor = index
             selectedIndices = [index]
             clearSelectedRecord()
-            kvrdAdapter.setCurrentResult(null)
+            if (isSet(kvrdAdapter))
+                kvrdAdapter.setCurrentResult(null)
             pendingDetailSelection = { index: index, revision: datasetRevision, reference: raw, key: key,
                                        pointName: normalizedText(summary.pointName, "") }
             detailsLoading = true
