@@ -403,9 +403,11 @@ QtObject {
         }
         if (!isSet(built) || typeof built !== "object")
             return null
-        // The adapter builds a new summary for each call; it is completed in place.
-        const summary = built
-        delete summary.rawResult
+        const summary = {}
+        for (const name of Object.keys(built)) {
+            if (name !== "rawResult")
+                summary[name] = built[name]
+        }
         const timestamp = dateTimeUtils.timestamp(summary.recordTime)
         summary.sourceResultIndex = index
         summary.recordTimeValid = isFinite(timestamp)
