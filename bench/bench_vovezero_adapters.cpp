@@ -9,7 +9,13 @@
 //   points in each of their three forms, against copying the same values into
 //   points; RouteAdapter.build over 5000 nodes with a trivial resolver, against
 //   a walk of the same tree; expirePreviewRequests with 1000 outstanding
-//   requests, against a walk of their deadlines.
+//   requests, against a walk of their deadlines;
+// - ResultAdapter.normalizeSummary of 5000 rows with about 2 KB result texts
+//   (a records list), against one bare JSON.parse per row; normalize with
+//   series of a row with two 8192-bin script spectrum plots and three saved
+//   spectra, against building their points and comparing them with the saved
+//   spectra once; plotDescriptors and preparePlot of 20 stored plots of 5
+//   lines of 512 points, against building the points of every line.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -71,6 +77,10 @@ QtObject {
     property ResultSeriesParser parser: ResultSeriesParser { adapter: root.owner }
     property KvrdAdapter kvrdAdapter: KvrdAdapter { bridge: null; previewTimeoutMs: 3600000 }
     property RouteAdapter routeAdapter: RouteAdapter {}
+    property ResultAdapter resultAdapter: ResultAdapter { masterValuesAdapter: root.masterValues }
+    property var summaryRows: []
+    property var spectrumRow: null
+    property var plotRow: null
     property var previews: ({})
     property var routeRoot: null
 
@@ -139,6 +149,42 @@ QtObject {
             for (var q = 0; q < 99 && count < 5000; ++q, ++count)
                 group.children.push({ uuid: "g" + g + "p" + q, name: "Point " + q, parent: group, children: [] })
         }
+
+        var summaries = []
+        for (var sr = 0; sr < 5000; ++sr)
+            summaries.push({ tag: "T1", objectUUID: "o", pointUUID: "p", recordUUID: "r" + sr, resultID: sr,
+                             recordDate: "2026-01-01T00:00:00", resultJSON: resultText,
+                             pointOptions: { label: "P0", masterValueModel: definitions },
+                             recordOptions: { recordFileName: "r" + sr + ".wav", playerTime: 10,
+                                              playerChannelsCount: 2, channelsInfo: [{ name: "ch0" }, {}] } })
+        summaryRows = summaries
+
+        var bins = [], bins2 = []
+        for (var b = 0; b < 8192; ++b) {
+            bins.push(Math.abs(Math.sin(b * 0.003)))
+            bins2.push(Math.abs(Math.cos(b * 0.003)))
+        }
+        var specs = [{ spec: { data: bins2.slice(0, 4096) }, res: 0.5, unit: "linear" },
+                     { spec: { data: bins2 }, res: 0.25, unit: "rms" },
+                     { spec: { data: bins }, res: 0.5, vovezeroSpectrum: { unit: "dB", reference: 1e-6 } }]
+        spectrumRow = { tag: "T1", recordUUID: "r", resultID: 1, resultJSON: { rms: 1.5, peak: 4 },
+                        debugJSON: { specs: specs, plots: [
+                            { title: "Спектр вибрации", x_title: "Hz", series: [{ name: "ch0", x: 0.5, y: bins }] },
+                            { title: "Monitoring spectrum", x_title: "Hz", series: [{ name: "ch1", x: 0.5, y: bins2 }] }
+                        ] } }
+
+        var stored = []
+        for (var pl = 0; pl < 20; ++pl) {
+            var lines = []
+            for (var ln = 0; ln < 5; ++ln) {
+                var ys = []
+                for (var yi = 0; yi < 512; ++yi)
+                    ys.push(Math.sin((yi + ln) * 0.01 * (pl + 1)))
+                lines.push({ name: "line " + ln, x: 0.5, y: ys })
+            }
+            stored.push({ title: "Plot " + pl, x_title: "Hz", axes: [{ title: "g" }], series: lines })
+        }
+        plotRow = { resultJSON: {}, debugJSON: { plots: stored } }
 
         for (var r2 = 0; r2 < 500; ++r2) {
             kvrdAdapter.registerPreviewRequest("signal", "s" + r2, null)
@@ -209,6 +255,67 @@ QtObject {
             if (Number(kvrdAdapter.spectrumPreviewDeadlines[key2]) <= now)
                 ++due
         return due
+    }
+
+    function summaries() {
+        var exceeded = 0
+        for (var i = 0; i < summaryRows.length; ++i) {
+            if (resultAdapter.normalizeSummary(summaryRows[i], "P0").hasExceedance)
+                ++exceeded
+        }
+        return summaryRows.length
+    }
+    function summariesFloor() {
+        var total = 0
+        for (var i = 0; i < summaryRows.length; ++i)
+            total += JSON.parse(summaryRows[i].resultJSON).results.rms
+        return summaryRows.length
+    }
+
+    function normalizeSpectrum() {
+        var record = resultAdapter.normalize(spectrumRow, "P0", true, false)
+        return record.plotTitle === "Monitoring spectrum" ? record.spectrumPoints.length : -1
+    }
+    function normalizeSpectrumFloor() {
+        var specs = spectrumRow.debugJSON.specs
+        var count = 0
+        for (var plot of spectrumRow.debugJSON.plots) {
+            var y = plot.series[0].y
+            var points = []
+            for (var i = 0; i < y.length; ++i)
+                points.push({ x: i * 0.5, y: y[i] })
+            for (var spec of specs) {
+                var data = spec.spec.data
+                if (data.length !== points.length)
+                    continue
+                for (var k = 0; k < points.length && points[k].y === data[k]; ++k) {}
+            }
+            count = points.length
+        }
+        return count
+    }
+
+    function preparePlots() {
+        var descriptors = resultAdapter.plotDescriptors(plotRow)
+        var points = 0
+        for (var i = 0; i < descriptors.length; ++i) {
+            var plot = resultAdapter.preparePlot(descriptors[i])
+            for (var line of plot.series)
+                points += line.points.length
+        }
+        return points
+    }
+    function preparePlotsFloor() {
+        var points = 0
+        for (var plot of plotRow.debugJSON.plots) {
+            for (var line of plot.series) {
+                var out = []
+                for (var i = 0; i < line.y.length; ++i)
+                    out.push({ x: i * 0.5, y: line.y[i] })
+                points += out.length
+            }
+        }
+        return points
     }
 
     function harmonics() { return parser.calculatedHarmonics(harmonicTools).length }
@@ -388,6 +495,74 @@ void BM_expire_preview_requests(benchmark::State& state)
     setRatio(state, "expire", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_expire_preview_requests)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_summaries_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("summariesFloor"));
+    g_floorNs["summaries"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_summaries_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 5000 rows, more than the 64 rows the parse cache keeps: every text is parsed.
+void BM_normalize_summaries(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("summaries").toInt() != 5000)
+        state.SkipWithError("not every row was summarised");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("summaries"));
+    setRatio(state, "summaries", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_normalize_summaries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_script_spectrum_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("normalizeSpectrumFloor"));
+    g_floorNs["script spectrum"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_script_spectrum_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_normalize_script_spectrum(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("normalizeSpectrum").toInt() != 8192)
+        state.SkipWithError("the monitoring plot is not the record's spectrum");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("normalizeSpectrum"));
+    setRatio(state, "script spectrum", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_normalize_script_spectrum)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_plots_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("preparePlotsFloor"));
+    g_floorNs["plots"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_plots_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// New descriptors on every call, so each plot is prepared again.
+void BM_plot_descriptors_and_prepare(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("preparePlots").toInt() != 20 * 5 * 512)
+        state.SkipWithError("not every line was prepared");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("preparePlots"));
+    setRatio(state, "plots", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_plot_descriptors_and_prepare)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

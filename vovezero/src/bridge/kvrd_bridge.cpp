@@ -2,6 +2,7 @@
 
 #include "bridge/record_file_locator.h"
 #include "bridge/record_file_probe_table.h"
+#include "common/pool_task.h"
 #include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_worker.h"
 
@@ -28,7 +29,6 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <algorithm>
 
@@ -467,20 +467,17 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
         m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
     }
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
-    watcher->setFuture(QtConcurrent::task([request] {
-                           const qint64 queueMs = request.total.elapsed();
-                           QElapsedTimer read;
-                           read.start();
-                           QJsonObject reply = poolRead(request);
-                           if (request.timing)
-                               qInfo().noquote()
-                                   << "[records-read]" << request.id << "queue_ms=" << queueMs
-                                   << "read_ms=" << read.elapsed() << "cancelled=" << request.flag->load();
-                           return reply;
-                       })
-                           .onThreadPool(*pool)
-                           .withPriority(0)
-                           .spawn());
+    auto read = [request] {
+        const qint64 queueMs = request.total.elapsed();
+        QElapsedTimer timer;
+        timer.start();
+        QJsonObject reply = poolRead(request);
+        if (request.timing)
+            qInfo().noquote() << "[records-read]" << request.id << "queue_ms=" << queueMs
+                              << "read_ms=" << timer.elapsed() << "cancelled=" << request.flag->load();
+        return reply;
+    };
+    watcher->setFuture(PoolTask<QJsonObject, decltype(read)>::start(pool, std::move(read)));
     return request.id;
 }
 

@@ -2,12 +2,12 @@ import QtQuick
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
-import "support"
 
-// The analysis controller over the results fixture: real signal and spectrum
-// previews of the session's bridge, handed on as a host does, and a second
-// record added for comparison from its comparison details. The result
-// adapter is the test stand-in.
+// The analysis controller over the results fixture with the real result
+// adapter: real signal and spectrum previews of the session's bridge, handed
+// on as a host does; the second record added for comparison from its
+// comparison details, whose stored script spectrum serves at once; and a raw
+// recording, which has no spectrum of its own, added through a preview.
 TestCase {
     name: "AnalysisRealPreviews"
 
@@ -20,8 +20,13 @@ TestCase {
         resultAdapter: adapter
     }
 
-    FakeResultAdapter {
+    ResultAdapter {
         id: adapter
+        masterValuesAdapter: masterValues
+    }
+
+    MasterValuesAdapter {
+        id: masterValues
     }
 
     SignalSpy {
@@ -120,13 +125,32 @@ TestCase {
         verify(details.ok, JSON.stringify(details))
         const raw = details.data.results !== undefined ? details.data.results[0] : details.data
         verify(controller.addComparisonResult(raw, "P0"))
+        // The full details carry the script's stored spectrum: no preview is asked for.
+        compare(requestedSpy.count, 0)
+        compare(adapter.errorMessage, "")
+        compare(controller.comparisonSpectra.length, 1)
+        const compared = controller.comparisonSpectra[0]
+        compare(compared.color, String(Theme.comparisonColors[0]))
+        compare(compared.key, adapter.normalize(raw, "P0", true, false).markerStorageKey)
+        verify(compared.key !== controller.currentRecordKey)
+        compare(compared.points.map(point => point.x), [0, 10, 20, 30, 40])
+        compare(compared.points.map(point => point.y), [0.1, 0.4, 1.5, 0.4, 0.1])
+        compare(controller.visibleSpectrumSeries().length, 2)
+
+        // A recording without a result has no spectrum of its own: the host
+        // answers the controller's request with a preview.
+        const snapshots = replyOf(recordsSpy, realSession.bridge.requestRecords(realSession.bridge.node, "none", 10))
+        verify(snapshots.ok)
+        const recording = snapshots.data.results[0]
+        verify(recording.rawRecord)
+        verify(controller.addComparisonResult(recording, "P0"))
         compare(requestedSpy.count, 1)
         const comparisonSpectrum = spectrumOf(requestedSpy.signalArguments[0][0])
         verify(controller.comparisonControllerObject.applyComparisonSpectrumPreview(
                    spectrumPoints(comparisonSpectrum), comparisonSpectrum))
-        compare(controller.comparisonSpectra.length, 1)
-        compare(controller.comparisonSpectra[0].color, String(Theme.comparisonColors[0]))
-        verify(controller.comparisonSpectra[0].key !== controller.currentRecordKey)
-        compare(controller.visibleSpectrumSeries().length, 2)
+        compare(controller.comparisonSpectra.length, 2)
+        compare(controller.comparisonSpectra[1].points.length, comparisonSpectrum.frequencies.length)
+        verify(controller.comparisonSpectra[1].color !== compared.color)
+        compare(controller.visibleSpectrumSeries().length, 3)
     }
 }

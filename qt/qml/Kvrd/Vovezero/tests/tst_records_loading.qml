@@ -532,9 +532,11 @@ TestCase {
         }
         const sizes = []
         let before = 0
+        const summaries = () => results.calls.filter(call => call.name === "normalizeSummary").length
         const countBatch = () => {
-            sizes.push(results.summaryCalls - before)
-            before = results.summaryCalls
+            const now = summaries()
+            sizes.push(now - before)
+            before = now
         }
         controller.summaryBuildTimer.triggered.connect(countBatch)
         answerByTag({ A: Rows.series("r", "A", 5000, new Date(2024, 4, 1, 12, 0, 0)) })

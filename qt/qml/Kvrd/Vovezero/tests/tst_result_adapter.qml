@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Kvrd.Vovezero
+import "support"
 
 // Result rows as record summaries and full records: the parse cache, the field
 // readers with their fallbacks, record keys, states and thresholds with a real
@@ -24,6 +25,14 @@ TestCase {
 
     MasterValuesAdapter {
         id: masterValues
+    }
+
+    FakeResultAdapter {
+        id: fake
+    }
+
+    QtObject {
+        id: plain
     }
 
     SignalSpy {
@@ -527,6 +536,14 @@ TestCase {
         compare(single[0].lines[0].source.x, [1, 1])
         const one = adapter.preparePlot(single[0])
         compare(one.series[1].points, [{ x: 1, y: 7 }, { x: 1, y: 7 }])
+        // A stored count far beyond the stored values builds no default x list
+        // of its own length: the constant spans its first and last row, a line
+        // of another length is refused.
+        const huge = adapter.classifierPlotDescriptors({ sample_count: 1e12, source_rows: [4], values: [1, 2],
+                                                         plots: [{ series: [{ constant: 3 },
+                                                                            { result_field: "values" }] }] })
+        compare(huge[0].lines.length, 1)
+        compare(huge[0].lines[0].source.x, [5, 1e12])
         // Lines without two points are dropped, and a plot without lines is none.
         compare(adapter.preparePlot({ classifier: true, title: "t", lines: [{ source: { x: [], y: [] } }] }), null)
         compare(adapter.plotDescriptors({ classifierResult: saved }).length, 1)
@@ -585,5 +602,27 @@ TestCase {
         const expected = parser[data.tag].apply(parser, data.args)
         compare(adapter[data.tag].apply(adapter, data.args), expected)
         verify(JSON.stringify(expected) !== "[]", "the case shows something")
+    }
+
+    // The analysis tests' stand-in offers only members of the real adapter,
+    // of the same kind; `calls` (with its change signal) is its own log.
+    function test_fake_keeps_to_the_adapter() {
+        const base = Object.keys(plain)
+        const own = ["calls", "callsChanged"]
+        const members = Object.keys(fake).filter(name => base.indexOf(name) < 0 && own.indexOf(name) < 0)
+        verify(members.indexOf("normalize") >= 0, JSON.stringify(members))
+        for (const name of members) {
+            verify(name in adapter, name)
+            compare(typeof adapter[name], typeof fake[name], name)
+        }
+        // The same reading of the series switches.
+        const raw = { spectrumPoints: [{ x: 0, y: 1 }, { x: 1, y: 2 }], signalPoints: [{ x: 0, y: 3 }, { x: 1, y: 4 }] }
+        const row = { resultJSON: { spectrum: [1, 2], signal: [3, 4] } }
+        for (const args of [[undefined, undefined], [true, false], [false, true], [true, true]]) {
+            const faked = fake.normalize(raw, "P", args[0], args[1])
+            const real = adapter.normalize(row, "P", args[0], args[1])
+            compare([faked.spectrumPoints.length, faked.signalPoints.length],
+                    [real.spectrumPoints.length, real.signalPoints.length], JSON.stringify(args))
+        }
     }
 }

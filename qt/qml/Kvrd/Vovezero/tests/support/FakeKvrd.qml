@@ -10,17 +10,23 @@ import QtQml
 // turn with the bridge's envelope ({ok, data} or {ok: false, errorCode,
 // errorMessage}); a cancel* call turns the replies of its kind that are still
 // due or held into the bridge's "cancelled" reply. Synchronous reads answer
-// the test's reply or an empty one of the bridge's shape.
+// the test's reply or an empty one of the bridge's shape; deleteDiagnosticTag
+// answers `deleteTagReply`.
 QtObject {
     id: bridge
 
     objectName: "kvrd"
 
     // The members that only tests use, left out of the drift test.
-    readonly property var fakeOnly: ["answers", "reset", "emptyReads", "cancelledReply", "deliver"]
+    readonly property var fakeOnly: ["answers", "reset", "emptyReads", "cancelledReply", "deliver",
+                                     "deleteTagReply", "deletedReply"]
 
     property QtObject node: null
     property QtObject storage: null
+    // The answer of deleteDiagnosticTag: a reply, or a function of the tag
+    // that answers one. A test sets a refusal, a reply without errorMessage or
+    // null; the default is the bridge's success envelope.
+    property var deleteTagReply: deletedReply
 
     signal metricSampleReady(string requestId, var response)
     signal recordsReady(string requestId, var response)
@@ -40,6 +46,10 @@ QtObject {
     function emptyReads(tag) {
         return { ok: true, data: { results: [], tags: [], tag: tag === undefined ? "" : String(tag),
                                    masterValueSample: {} } }
+    }
+
+    function deletedReply(tag) {
+        return { ok: true, data: { tag: String(tag).trim(), pointResults: 0, objectResults: 0 } }
     }
 
     function cancelledReply() {
@@ -80,7 +90,6 @@ QtObject {
             selectLastObjectResults: [],
             selectLastPointResults: [],
             selectPointStateResults: () => bridge.emptyReads(""),
-            deleteDiagnosticTag: tag => ({ ok: true, data: { tag: String(tag).trim() } }),
             cancelPreview: false
         })
     }
@@ -88,6 +97,7 @@ QtObject {
     function reset() {
         node = null
         storage = null
+        deleteTagReply = deletedReply
         answers.reset()
     }
 
@@ -146,7 +156,10 @@ QtObject {
     function selectLastObjectResults(options) { return answers.now("selectLastObjectResults", [options]) }
     function selectLastPointResults(options) { return answers.now("selectLastPointResults", [options]) }
     function selectPointStateResults(options) { return answers.now("selectPointStateResults", [options]) }
-    function deleteDiagnosticTag(tag) { return answers.now("deleteDiagnosticTag", [tag]) }
+    function deleteDiagnosticTag(tag) {
+        answers.log("deleteDiagnosticTag", [tag])
+        return answers.copy(typeof deleteTagReply === "function" ? deleteTagReply(tag) : deleteTagReply)
+    }
     function requestSignalPreview(result, options) {
         return answers.request("requestSignalPreview", [result, options])
     }

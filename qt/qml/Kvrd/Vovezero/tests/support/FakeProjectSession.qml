@@ -93,6 +93,30 @@ QtObject {
         }
     }
 
+    // Fits a window that is neither maximised nor full-screen into the area
+    // availableWindowGeometry answers for it: the minimum size lowered to the
+    // area, then the window moved and shrunk to lie inside it.
+    function ensurePanelWindowVisible(window) {
+        log("ensurePanelWindowVisible", [window])
+        if (!isWindow(window) || window.visibility === Window.Maximized || window.visibility === Window.FullScreen)
+            return
+        const area = availableWindowGeometry(window, false, "")
+        calls = calls.slice(0, calls.length - 1)
+        if (!(area.width > 0) || !(area.height > 0))
+            return
+        // Only changed values are written, so that bindings of the window stay.
+        const put = (name, value) => {
+            if (window[name] !== value)
+                window[name] = value
+        }
+        put("minimumWidth", Math.min(window.minimumWidth, area.width))
+        put("minimumHeight", Math.min(window.minimumHeight, area.height))
+        put("width", Math.min(window.width, area.width))
+        put("height", Math.min(window.height, area.height))
+        put("x", Math.max(area.x, Math.min(window.x, area.x + area.width - window.width)))
+        put("y", Math.max(area.y, Math.min(window.y, area.y + area.height - window.height)))
+    }
+
     // The shared job service of the session (support/FakeBackgroundTasks.qml).
     readonly property QtObject backgroundTasks: FakeBackgroundTasks {}
 
@@ -172,6 +196,7 @@ QtObject {
     // session's signals; tests set the values and emit the signal themselves.
     property string title: ""
     property string filePath: ""
+    property var recentProjects: []
     property string errorMessage: ""
     signal projectAboutToChange()
     signal projectChanged()

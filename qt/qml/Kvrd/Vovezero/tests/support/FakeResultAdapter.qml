@@ -5,19 +5,22 @@ import QtQml
 // logs every call in `calls` as {name, args}. A raw result {refuse: true}
 // gives null and {fail: true} throws, as a malformed row would. The record
 // takes the raw result's fields, with a key from its recording UUID and
-// result id when it has none; its spectrum points only when asked for
-// spectrum series, its signal points only when asked for signal series.
+// result id when it has none; its spectrum points unless series are refused
+// (`includeSeries` false), its signal points unless the signal is refused
+// too, as the real adapter reads the two switches. Its members keep the real
+// adapter's names (tst_result_adapter holds them against it); `calls` is the
+// fake's own log.
 //
 // For the records list: normalizeSummary() builds the light record of the
-// same rows (null for {refuse: true}, a throw for {fail: true}) and counts its
-// calls in `summaryCalls` only, so that lists of thousands of rows stay cheap;
-// recordTime(), resultKey() and toArray() follow the real adapter's rules.
+// same rows (null for {refuse: true}, a throw for {fail: true}) and logs its
+// calls by appending to `calls` in place, without a change signal, so that
+// lists of thousands of rows stay cheap; recordTime(), resultKey() and
+// toArray() follow the real adapter's rules.
 QtObject {
     property var calls: []
-    property int summaryCalls: 0
 
-    readonly property var recordTimeFields: ["recordDate", "calcDate", "time", "dateTime", "createdAt", "timestamp",
-                                             "date", "recordTime"]
+    readonly property var recordTimeKeys: ["recordDate", "calcDate", "time", "dateTime", "createdAt", "timestamp",
+                                           "date", "recordTime"]
 
     function toArray(value) {
         if (Array.isArray(value))
@@ -30,14 +33,10 @@ QtObject {
         return copy
     }
 
-    function textOf(value) {
-        return value === null || value === undefined ? "" : String(value)
-    }
-
     function recordTime(rawResult) {
         if (rawResult === null || typeof rawResult !== "object")
             return "-"
-        for (const name of recordTimeFields) {
+        for (const name of recordTimeKeys) {
             const value = rawResult[name]
             if (value !== null && value !== undefined)
                 return String(value)
@@ -48,16 +47,18 @@ QtObject {
     function resultKey(rawResult, pointName) {
         if (rawResult === null || typeof rawResult !== "object")
             return ""
+        const textOf = value => value === null || value === undefined ? "" : String(value)
         return [rawResult.recordUUID, rawResult.resultID, pointName, rawResult.objectUUID, rawResult.pointUUID,
                 rawResult.tag, recordTime(rawResult), rawResult.recordFileName].map(textOf).join("\u001f")
     }
 
     function normalizeSummary(rawResult, fallbackPointName) {
-        summaryCalls += 1
+        calls.push({ name: "normalizeSummary", args: [rawResult, fallbackPointName] })
         if (rawResult === null || typeof rawResult !== "object" || rawResult.refuse === true)
             return null
         if (rawResult.fail === true)
             throw new Error("unreadable result")
+        const textOf = value => value === null || value === undefined ? "" : String(value)
         const pointName = rawResult.pointName !== undefined ? textOf(rawResult.pointName) : textOf(fallbackPointName)
         return {
             key: rawResult.key !== undefined ? textOf(rawResult.key) : resultKey(rawResult, pointName),
@@ -81,8 +82,9 @@ QtObject {
         }
     }
 
-    function normalize(rawResult, fallbackPointName, withSpectrum, withSignal) {
-        calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, withSpectrum, withSignal] }])
+    function normalize(rawResult, fallbackPointName, includeSeries, includeSignalSeries) {
+        calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, includeSeries,
+                                                          includeSignalSeries] }])
         if (rawResult === null || typeof rawResult !== "object" || rawResult.refuse === true)
             return null
         if (rawResult.fail === true)
@@ -97,9 +99,10 @@ QtObject {
                 + String(rawResult.resultID !== undefined ? rawResult.resultID : "")
         if (record.pointName === undefined)
             record.pointName = fallbackPointName === undefined ? "" : String(fallbackPointName)
-        record.spectrumPoints = withSpectrum === true && rawResult.spectrumPoints !== undefined
-            ? rawResult.spectrumPoints : []
-        record.signalPoints = withSignal === true && rawResult.signalPoints !== undefined ? rawResult.signalPoints : []
+        const withSpectrum = includeSeries !== false
+        const withSignal = withSpectrum && includeSignalSeries !== false
+        record.spectrumPoints = withSpectrum && rawResult.spectrumPoints !== undefined ? rawResult.spectrumPoints : []
+        record.signalPoints = withSignal && rawResult.signalPoints !== undefined ? rawResult.signalPoints : []
         record.rawResult = rawResult
         return record
     }

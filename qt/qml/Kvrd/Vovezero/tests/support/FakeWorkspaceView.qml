@@ -47,6 +47,10 @@ Item {
     })
     property string maximizedPanel: ""
     property var mainWorkspaceWindow: null
+    // The explorer's header, which workspace windows forward their header's
+    // commands to, and the markers pane's least width.
+    property var appShellHeader: null
+    property real markerPanelMinimumWidth: 0
     property bool suppressDockWindowRestore: false
     property bool dockDropPreviewVisible: false
     property real dockDropX: 0
@@ -103,10 +107,32 @@ Item {
     width: 1000
     height: 600
 
+    // Tab drags of the main layout, handed to `dockingController` as the
+    // explorer hands them.
+    property bool tabDragging: false
+
     DockLayout {
         id: dock
         anchors.fill: parent
         minimumSplitRatio: 0.02
         layoutTree: view.workspaceDockTree
+        tabDraggingEnabled: view.tabDragging
+
+        onPanelDragStarted: (panel, globalX, globalY, offsetX, offsetY) => {
+            if (view.dockingController)
+                view.dockingController.detachPanel(panel, globalX, globalY, offsetX, offsetY)
+        }
+        onPanelDragUpdated: (globalX, globalY) => {
+            if (view.dockingController)
+                view.dockingController.updateEmbeddedDrag(globalX, globalY)
+        }
+        onPanelDragFinished: (panel, globalX, globalY) => {
+            if (view.dockingController)
+                view.dockingController.finishEmbeddedDrag(globalX, globalY)
+        }
+        onPanelDragCanceled: {
+            if (view.dockingController)
+                view.dockingController.cancelEmbeddedDrag()
+        }
     }
 }

@@ -645,9 +645,20 @@ QtObject {
         var check = saved ? saved : {}
         var count = check.sample_count ? number(check.sample_count) : 0
         var rows = classifierSequence(check.source_rows) ? check.source_rows : []
-        var defaultX = []
-        for (var i = 0; i < count; ++i)
-            defaultX.push(i < rows.length ? number(rows[i]) + 1 : i + 1)
+        // The default x of sample i: its CSV row counted from 1. Built only as
+        // long as a line's values are, so a stored count far beyond the stored
+        // values costs nothing.
+        var defaultX = {
+            at: function (i) {
+                return i < rows.length ? number(rows[i]) + 1 : i + 1
+            },
+            list: function (length) {
+                var values = []
+                for (var i = 0; i < length; ++i)
+                    values.push(this.at(i))
+                return values
+            }
+        }
         var plots = toArray(check.plots)
         var descriptors = []
         for (var k = 0; k < plots.length; ++k) {
@@ -685,7 +696,9 @@ QtObject {
         if (!series)
             return null
         var y = classifierField(check, series.result_field)
-        var x = defaultX
+        // As many default x values as whole samples up to the stored count.
+        var samples = count > 0 ? Math.ceil(count) : 0
+        var x = null
         if (series.x_field) {
             var field = classifierField(check, series.x_field)
             if (!classifierSequence(field))
@@ -698,13 +711,20 @@ QtObject {
             var constant = number(series.constant)
             if (!isFinite(constant))
                 return null
-            var first = defaultX[0]
-            var last = count <= 1 ? first : defaultX[defaultX.length - 1]
+            var first = samples >= 1 ? defaultX.at(0) : undefined
+            var last = count <= 1 ? first : samples >= 1 ? defaultX.at(samples - 1) : undefined
             return { x: [first, last], y: [constant, constant], finiteOnly: true }
         }
         if (series.parameter_index !== undefined && y)
             y = ownMember(y, series.parameter_index)
-        if (!classifierSequence(y) || y.length !== x.length)
+        if (!classifierSequence(y))
+            return null
+        if (x === null) {
+            if (y.length !== samples)
+                return null
+            x = defaultX.list(samples)
+        }
+        if (y.length !== x.length)
             return null
         return { x: x, y: y, finiteOnly: true }
     }

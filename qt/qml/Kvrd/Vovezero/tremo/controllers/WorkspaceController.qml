@@ -614,7 +614,35 @@ QtObject {
 
     // Moves between workspaces ------------------------------------------------
 
-    function createWorkspace(name) {
+    // Both coordinates of a pointer position are given.
+    function hasPoint(globalX, globalY) {
+        return globalX !== undefined && globalX !== null && globalY !== undefined && globalY !== null
+                && isFinite(Number(globalX)) && isFinite(Number(globalY))
+    }
+
+    function emptyTree(tree) {
+        return tree === null || tree === undefined
+    }
+
+    // Starts an embedded drag of the panel at a pointer position, or detaches
+    // it at once without one. The press offsets are not used.
+    function detachPanel(name, globalX, globalY, pressOffsetX, pressOffsetY) {
+        if (!knownPanel(name) || transitioning || shutdownSaved)
+            return
+        if (hasPoint(globalX, globalY)) {
+            captureLayout()
+            embeddedDragPanel = name
+            updateEmbeddedDrag(globalX, globalY)
+            return
+        }
+        createWorkspace(name)
+    }
+
+    // Moves the panel into a detached window of its own: the window it is
+    // already alone in, else the first empty window in panel order. With a
+    // pointer position (a drop outside every window) the window is placed
+    // with the pointer 20 px below its top edge.
+    function createWorkspace(name, globalX, globalY) {
         if (!knownPanel(name) || transitioning || shutdownSaved)
             return
         const current = owner(name)
@@ -627,7 +655,7 @@ QtObject {
         if (chosen === "")
             chosen = panelNames.find(id => {
                 const w = workspaceWindow(id)
-                return !!w && (w.workspaceTree === null || w.workspaceTree === undefined)
+                return !!w && emptyTree(w.workspaceTree)
             }) || ""
         if (chosen === "")
             return
@@ -641,6 +669,10 @@ QtObject {
             w.x = Math.round(centre.x - width / 2)
             w.y = Math.round(centre.y - height / 2)
             w.geometryRestored = true
+        }
+        if (hasPoint(globalX, globalY)) {
+            w.x = Math.round(Number(globalX) - Math.min(w.width / 2, 160))
+            w.y = Math.round(Number(globalY) - 20)
         }
         if (chosen === current) {
             w.openPanelAtCurrentPosition()
@@ -661,57 +693,164 @@ QtObject {
         applyDockPlacement(name, { workspaceId: "", returnToSaved: true })
     }
 
-    // Moves a panel to another workspace or back to its saved place; swaps are
-    // not offered by these commands.
+    function toggleDetached(name) {
+        if (transitioning)
+            return
+        if (owner(name) !== "")
+            restoreDockPanel(name)
+        else
+            createWorkspace(name)
+    }
+
+    // Returns every panel of a detached window to its saved place in the main
+    // workspace and hides the window. Windows closed at shutdown keep their
+    // panels in the saved layout.
+    function closeWorkspace(workspaceId) {
+        const id = typeof workspaceId === "string" ? workspaceId : ""
+        if (!knownPanel(id) || shutdownSaved || !view || view.suppressDockWindowRestore)
+            return
+        if (transitioning) {
+            later(() => closeWorkspace(id))
+            return
+        }
+        const w = workspaceWindow(id)
+        if (!w)
+            return
+        if (emptyTree(w.workspaceTree)) {
+            w.hide()
+            return
+        }
+        captureLayout()
+        cancelEmbeddedDrag()
+        transitioning = true
+        const owners = copyMap(panelOwners)
+        let first = ""
+        for (const name of panelNames) {
+            if (owners[name] !== id)
+                continue
+            delete owners[name]
+            if (first === "")
+                first = name
+        }
+        setOwners(owners)
+        if (w.layoutObject)
+            w.layoutObject.maximizedPanel = ""
+        w.workspaceTree = null
+        w.hide()
+        view.maximizedPanel = ""
+        rebuildLayout()
+        finishTransition("", first, true)
+    }
+
+    function handleDockWindowClosed(workspaceId) {
+        closeWorkspace(workspaceId)
+    }
+
+    function swapNode(node, first, second, depth) {
+        if (node === null || typeof node !== "object" || depth > maximumTreeDepth + 1)
+            return
+        const other = value => {
+            const text = String(value)
+            return text === first ? second : (text === second ? first : value)
+        }
+        if (node.type === "split") {
+            swapNode(node.first, first, second, depth + 1)
+            swapNode(node.second, first, second, depth + 1)
+        } else if (node.type === "tabs") {
+            if (Array.isArray(node.panels))
+                node.panels = node.panels.map(other)
+            if (node.activePanel !== undefined)
+                node.activePanel = other(node.activePanel)
+        } else if (node.panel === first || node.panel === second) {
+            node.panel = other(node.panel)
+        }
+    }
+
+    // Exchanges two panel names throughout a tree, in place.
+    function swapNames(tree, first, second) {
+        if (tree === null || tree === undefined)
+            return null
+        swapNode(tree, String(first), String(second), 0)
+        return tree
+    }
+
+    // One move of a panel: within a workspace, across workspaces, a swap, or
+    // back to its saved place. Every tree is computed on copies and the whole
+    // multi-window layout is verified before anything is published: the main
+    // tree holds all panels, every window tree is valid and holds only its own
+    // panels, and every owned panel stands in exactly one window tree. A move
+    // that fails changes nothing.
     function applyDockPlacement(name, placement) {
-        if (!knownPanel(name) || transitioning || shutdownSaved || !placement || placement.swap)
+        if (!knownPanel(name) || transitioning || shutdownSaved || !plainObject(placement))
             return
         const source = owner(name)
         const target = placement.workspaceId ? String(placement.workspaceId) : ""
         const targetPanel = placement.targetPanel ? String(placement.targetPanel) : ""
+        const swap = Boolean(placement.swap)
+        const asTab = Boolean(placement.asTab)
         if (target !== "" && !knownPanel(target))
             return
         if (placement.returnToSaved && target === source)
             return
-        if (placement.asTab && (!knownPanel(targetPanel) || owner(targetPanel) !== target || targetPanel === name))
+        const foreignTarget = !knownPanel(targetPanel) || owner(targetPanel) !== target || targetPanel === name
+        if ((swap || asTab) && foreignTarget)
+            return
+        const sourceWindow = source !== "" ? workspaceWindow(source) : null
+        const targetWindow = target !== "" ? workspaceWindow(target) : null
+        if ((source !== "" && !sourceWindow) || (target !== "" && !targetWindow))
             return
         const layout = mainLayout()
+        const orientation = placement.orientation === Qt.Horizontal ? Qt.Horizontal : Qt.Vertical
+        const before = Boolean(placement.before)
+
         captureLayout()
         let primary = primaryTreeWithRatios()
         const trees = Object.create(null)
         const owners = copyMap(panelOwners)
-        const orientation = placement.orientation === Qt.Horizontal ? Qt.Horizontal : Qt.Vertical
         if (target === source) {
-            let tree = source !== "" ? clone(workspaceWindow(source).workspaceTree) : primary
-            tree = layout.removePanel(tree, name)
-            tree = layout.insertAtTarget(tree, name, targetPanel, orientation, !!placement.before, 0.5,
-                                         Boolean(placement.asTab))
-            if (source !== "")
+            let tree = sourceWindow ? clone(sourceWindow.workspaceTree) : primary
+            if (swap) {
+                tree = swapNames(tree, name, targetPanel)
+            } else {
+                tree = layout.removePanel(tree, name)
+                tree = layout.insertAtTarget(tree, name, targetPanel, orientation, before, 0.5, asTab)
+            }
+            if (sourceWindow)
                 trees[source] = tree
             else
                 primary = tree
+        } else if (swap) {
+            // The two panels also exchange their saved places in the main tree.
+            swapNames(primary, name, targetPanel)
+            if (sourceWindow)
+                trees[source] = swapNames(clone(sourceWindow.workspaceTree), name, targetPanel)
+            if (targetWindow)
+                trees[target] = swapNames(clone(targetWindow.workspaceTree), name, targetPanel)
+            owners[name] = target
+            owners[targetPanel] = source
         } else {
-            if (source !== "")
-                trees[source] = layout.removePanel(clone(workspaceWindow(source).workspaceTree), name)
-            if (target !== "")
-                trees[target] = layout.insertAtTarget(clone(workspaceWindow(target).workspaceTree), name,
-                                                      targetPanel, orientation, !!placement.before, 0.5,
-                                                      Boolean(placement.asTab))
+            if (sourceWindow)
+                trees[source] = layout.removePanel(clone(sourceWindow.workspaceTree), name)
+            if (targetWindow)
+                trees[target] = layout.insertAtTarget(clone(targetWindow.workspaceTree), name, targetPanel,
+                                                      orientation, before, 0.5, asTab)
             else if (!placement.returnToSaved)
                 primary = layout.insertAtTarget(layout.removePanel(primary, name), name, targetPanel, orientation,
-                                                !!placement.before, 0.5, Boolean(placement.asTab))
-            if (target !== "")
-                owners[name] = target
-            else
-                delete owners[name]
+                                                before, 0.5, asTab)
+            owners[name] = target
         }
+        for (const panel of panelNames) {
+            if (owners[panel] === "")
+                delete owners[panel]
+        }
+
         if (!validLayout(primary))
             return
         const seen = []
         for (const id of panelNames) {
             const w = workspaceWindow(id)
             const tree = id in trees ? trees[id] : (w ? w.workspaceTree : null)
-            if (tree === null || tree === undefined)
+            if (emptyTree(tree))
                 continue
             if (!validLayout(tree, false))
                 return
@@ -725,37 +864,147 @@ QtObject {
             if (Boolean(owners[panel]) !== (seen.indexOf(panel) >= 0))
                 return
         }
+
         transitioning = true
         clearDockDrop()
-        for (const id of [source, target]) {
-            const l = id !== "" ? layoutFor(id) : null
-            if (l)
-                l.maximizedPanel = ""
+        for (const w of [sourceWindow, targetWindow]) {
+            if (w && w.layoutObject)
+                w.layoutObject.maximizedPanel = ""
         }
-        if (source === "" || target === "")
+        const touchesMain = source === "" || target === ""
+        if (touchesMain)
             view.maximizedPanel = ""
-        hiddenPanels = withEntry(hiddenPanels, name, false)
+        const hidden = withEntry(hiddenPanels, name, false)
+        if (swap)
+            hidden[targetPanel] = false
+        hiddenPanels = hidden
         if (placement.activateReturnedPanel)
             activatePanel(primary, name)
         savedLayoutTree = primary
-        if (source === "" || target === "")
+        if (touchesMain)
             splitRatios = Object.create(null)
         setOwners(owners)
+        let swappedInPlace = false
+        if (target === source && swap) {
+            const own = layoutFor(source)
+            swappedInPlace = !!own && typeof own.swapVisiblePanels === "function"
+                    && own.swapVisiblePanels(name, targetPanel) === true
+        }
         for (const id of Object.keys(trees)) {
+            if (swappedInPlace && id === source)
+                continue
             const w = workspaceWindow(id)
             if (w)
                 w.workspaceTree = trees[id]
         }
-        if (source === "" || target === "")
+        if (touchesMain && !swappedInPlace)
             rebuildLayout()
         finishTransition(target, name, true)
     }
 
     // Drags -------------------------------------------------------------------
 
+    function updateEmbeddedDrag(globalX, globalY) {
+        if (embeddedDragPanel !== "")
+            updateDockDrop(embeddedDragPanel, globalX, globalY)
+    }
+
+    // Drops the dragged panel at the release position: into the placement
+    // under the pointer, or into a new window when no workspace window is
+    // there. The move runs one turn later.
+    function finishEmbeddedDrag(globalX, globalY) {
+        if (embeddedDragPanel === "")
+            return
+        const name = embeddedDragPanel
+        const placement = dropPlacement(name, globalX, globalY)
+        const hit = workspaceAt(globalX, globalY)
+        cancelEmbeddedDrag()
+        later(() => {
+            if (shutdownSaved || transitioning)
+                return
+            if (placement)
+                applyDockPlacement(name, placement)
+            else if (!hit)
+                createWorkspace(name, globalX, globalY)
+        })
+    }
+
     function cancelEmbeddedDrag() {
         embeddedDragPanel = ""
         clearDockDrop()
+    }
+
+    // The workspace window under a global point that was active most
+    // recently, as {id, layout}; null when none is there.
+    function workspaceAt(globalX, globalY) {
+        if (!view)
+            return null
+        for (const id of windowOrder) {
+            const w = id === "" ? view.mainWorkspaceWindow : workspaceWindow(id)
+            if (!w || !w.visible || w.visibility === Window.Minimized || !w.contentItem)
+                continue
+            const p = w.contentItem.mapFromGlobal(Number(globalX), Number(globalY))
+            if (p.x >= 0 && p.x <= w.width && p.y >= 0 && p.y <= w.height)
+                return { id: id, layout: layoutFor(id) }
+        }
+        return null
+    }
+
+    // Where the panel would land at a global point, with the workspace's id
+    // added; null for a name that is not a panel, over no window, over a
+    // maximised layout and over the panel itself.
+    function dropPlacement(name, globalX, globalY) {
+        if (!knownPanel(name) || shutdownSaved || transitioning)
+            return null
+        const hit = workspaceAt(globalX, globalY)
+        if (!hit || !hit.layout || hit.layout.maximizedPanel !== "")
+            return null
+        const placement = hit.layout.dockPlacement(name, globalX, globalY)
+        if (!placement || placement.targetPanel === name)
+            return null
+        placement.workspaceId = hit.id
+        return placement
+    }
+
+    // Keeps the newest pointer position; one paint per timer interval.
+    function updateDockDrop(name, globalX, globalY) {
+        pendingDropPanel = String(name)
+        pendingDropX = Number(globalX)
+        pendingDropY = Number(globalY)
+        if (!previewTimer.running)
+            previewTimer.start()
+    }
+
+    function dropCaption(placement) {
+        if (placement.asTab)
+            return "Добавить как вкладку"
+        if (placement.swap)
+            return "Поменять панели местами"
+        return "Закрепить здесь"
+    }
+
+    // Shows the preview of the placement at a point in its one workspace and
+    // removes it everywhere else.
+    function paintDockDrop(name, globalX, globalY) {
+        if (!view)
+            return
+        const placement = dropPlacement(name, globalX, globalY)
+        const inMain = !!placement && placement.workspaceId === ""
+        view.dockDropPreviewVisible = inMain
+        for (const id of panelNames) {
+            const w = workspaceWindow(id)
+            const preview = placement && placement.workspaceId === id ? placement : null
+            if (w && (preview !== null || w.dropPreview !== null))
+                w.dropPreview = preview
+        }
+        if (!inMain)
+            return
+        const p = mainLayout().mapToItem(view, placement.x, placement.y)
+        view.dockDropX = p.x
+        view.dockDropY = p.y
+        view.dockDropWidth = placement.width
+        view.dockDropHeight = placement.height
+        view.dockDropCaption = dropCaption(placement)
     }
 
     function clearDockDrop() {
@@ -765,9 +1014,22 @@ QtObject {
             return
         view.dockDropPreviewVisible = false
         for (const w of allWindows()) {
-            if (w)
+            if (w && w.dropPreview !== null)
                 w.dropPreview = null
         }
+    }
+
+    // The drop of a window that the window system dragged: only into a
+    // placement; outside every workspace nothing happens.
+    function finishDockDrop(name, globalX, globalY) {
+        const placement = dropPlacement(name, globalX, globalY)
+        clearDockDrop()
+        if (placement)
+            applyDockPlacement(name, placement)
+    }
+
+    function cancelDockDrag() {
+        cancelEmbeddedDrag()
     }
 
     // Persistence ---------------------------------------------------------------
@@ -1101,6 +1363,8 @@ QtObject {
     readonly property Timer dropPreviewTimer: Timer {
         id: previewTimer
         interval: 16
+        onTriggered: controller.paintDockDrop(controller.pendingDropPanel, controller.pendingDropX,
+                                              controller.pendingDropY)
     }
 
     readonly property Timer saveTimer: Timer {
