@@ -34,6 +34,14 @@ TestCase {
         id: nodeComponent
         FakeTreeNode {}
     }
+    Component {
+        id: fakeControllerComponent
+        FakeRecordsController {}
+    }
+    Component {
+        id: plainComponent
+        QtObject {}
+    }
 
     SignalSpy {
         id: loadedSpy
@@ -364,6 +372,20 @@ TestCase {
         compare(controller.dragRecords(4), [])
         compare(controller.errorMessage, "Спектр для сравнения больше недоступен.")
         compare(controller.dragRecords(7), [])
+    }
+
+    // The toolbar tests' stand-in keeps to this controller's members and kinds.
+    function test_fake_records_controller_keeps_to_the_controller() {
+        const fake = createTemporaryObject(fakeControllerComponent, this)
+        const base = Object.keys(createTemporaryObject(plainComponent, this))
+        const members = Object.keys(fake).filter(name => base.indexOf(name) < 0 && fake.fakeOnly.indexOf(name) < 0
+                                                 && name !== "fakeOnly" && !name.endsWith("Changed")
+                                                 && fake.fakeOnly.indexOf(name.replace(/Changed$/, "")) < 0)
+        verify(members.indexOf("load") >= 0, JSON.stringify(members))
+        for (const name of members) {
+            verify(name in controller, name)
+            compare(typeof controller[name], typeof fake[name], name)
+        }
     }
 
     function test_raw_result_for_summary() {
