@@ -568,15 +568,17 @@ TestCase {
         answerByTag({
             A: [Rows.recording("p1", "2024-05-09T10:00:00"), Rows.result("old", 1, "A", "2024-05-01T10:00:00"),
                 Rows.result("bad", 2, "A", "вчера"), Rows.result("new", 3, "A", "2024-05-05T10:00:00"),
-                Rows.recording("p2", "2024-05-10T10:00:00"), Rows.result("none", 4, "A", undefined)]
+                Rows.recording("p2", "2024-05-10T10:00:00"), Rows.result("none", 4, "A", undefined),
+                // Below 10^11 ms: compared as the instant, never read as seconds.
+                Rows.result("1972", 5, "A", "1972-01-01T10:00:00")]
         })
         verify(controller.load(point, "", "", "A", 5000, false))
         waitLoaded()
-        compare(modelRecords(), ["new/A", "old/A", "bad/A", "none/A", "p2/", "p1/"])
+        compare(modelRecords(), ["new/A", "old/A", "1972/A", "bad/A", "none/A", "p2/", "p1/"])
         compare(records.get(0).recordTimeValid, true)
         compare(records.get(0).recordTimestamp, Date.UTC(2024, 4, 5, 8))
-        compare(records.get(2).recordTimeValid, false)
-        compare(records.get(2).recordTimestamp, 0)
+        compare(records.get(3).recordTimeValid, false)
+        compare(records.get(3).recordTimestamp, 0)
     }
 
     function test_hostile_rows_and_tags() {
