@@ -14,7 +14,9 @@
 #include <kvrd/data/project.h>
 #include <kvrd/data/recordModels/records_item.h>
 #include <kvrd/data/recordModels/records_model.h>
+#include <kvrd/storage/local_storage.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -231,6 +233,27 @@ QVariantMap TestProjectSession::openResultsFixture()
             {QStringLiteral("points"), pointMap},
             {QStringLiteral("records"), recordMap},
             {QStringLiteral("tags"), tags}};
+}
+
+int TestProjectSession::insertPointResults(const QVariantList& rows)
+{
+    if (!project() || !project()->localStorage)
+        return 0;
+    int written = 0;
+    for (const QVariant& value : rows) {
+        const QVariantMap row = value.toMap();
+        const QDateTime date =
+            QDateTime::fromString(row.value(QStringLiteral("recordDate")).toString(), Qt::ISODate);
+        const QString result = row.value(QStringLiteral("resultJSON"), QStringLiteral("{}")).toString();
+        const QString empty = QStringLiteral("{}");
+        project()->localStorage->insertPointResult(row.value(QStringLiteral("objectUUID")).toString(),
+                                                   row.value(QStringLiteral("pointUUID")).toString(),
+                                                   row.value(QStringLiteral("recordUUID")).toString(),
+                                                   row.value(QStringLiteral("tag")).toString(), result, empty,
+                                                   empty, empty, empty, date, date);
+        ++written;
+    }
+    return written;
 }
 
 bool TestProjectSession::openFixtureProject()

@@ -44,6 +44,11 @@ public:
     // UUIDs in braces, as the tree and the stored results hold them. Waits
     // for the batches in a nested event loop.
     Q_INVOKABLE QVariantMap openResultsFixture();
+    // Adds result rows to the open project's database, each a map
+    // {objectUUID, pointUUID, recordUUID, tag, resultJSON (text, "{}" when
+    // absent), recordDate (ISO text, also the calculation date)}; answers the
+    // number written, 0 without a project.
+    Q_INVOKABLE int insertPointResults(const QVariantList& rows);
     // The results fixture; answers success.
     Q_INVOKABLE bool openFixtureProject();
     // Holds the diagnostic runner in its running state, which locks the

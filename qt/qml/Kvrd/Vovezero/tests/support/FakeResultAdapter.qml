@@ -10,8 +10,77 @@ import QtQml
 // too, as the real adapter reads the two switches. Its members keep the real
 // adapter's names (tst_result_adapter holds them against it); `calls` is the
 // fake's own log.
+//
+// For the records list: normalizeSummary() builds the light record of the
+// same rows (null for {refuse: true}, a throw for {fail: true}) and logs its
+// calls by appending to `calls` in place, without a change signal, so that
+// lists of thousands of rows stay cheap; recordTime(), resultKey() and
+// toArray() follow the real adapter's rules.
 QtObject {
     property var calls: []
+
+    readonly property var recordTimeKeys: ["recordDate", "calcDate", "time", "dateTime", "createdAt", "timestamp",
+                                           "date", "recordTime"]
+
+    function toArray(value) {
+        if (Array.isArray(value))
+            return value.slice()
+        if (value === null || value === undefined || typeof value !== "object" || typeof value.length !== "number")
+            return []
+        const copy = []
+        for (let i = 0; i < value.length; ++i)
+            copy.push(value[i])
+        return copy
+    }
+
+    function recordTime(rawResult) {
+        if (rawResult === null || typeof rawResult !== "object")
+            return "-"
+        for (const name of recordTimeKeys) {
+            const value = rawResult[name]
+            if (value !== null && value !== undefined)
+                return String(value)
+        }
+        return "-"
+    }
+
+    function resultKey(rawResult, pointName) {
+        if (rawResult === null || typeof rawResult !== "object")
+            return ""
+        const textOf = value => value === null || value === undefined ? "" : String(value)
+        return [rawResult.recordUUID, rawResult.resultID, pointName, rawResult.objectUUID, rawResult.pointUUID,
+                rawResult.tag, recordTime(rawResult), rawResult.recordFileName].map(textOf).join("\u001f")
+    }
+
+    function normalizeSummary(rawResult, fallbackPointName) {
+        calls.push({ name: "normalizeSummary", args: [rawResult, fallbackPointName] })
+        if (rawResult === null || typeof rawResult !== "object" || rawResult.refuse === true)
+            return null
+        if (rawResult.fail === true)
+            throw new Error("unreadable result")
+        const textOf = value => value === null || value === undefined ? "" : String(value)
+        const pointName = rawResult.pointName !== undefined ? textOf(rawResult.pointName) : textOf(fallbackPointName)
+        return {
+            key: rawResult.key !== undefined ? textOf(rawResult.key) : resultKey(rawResult, pointName),
+            recordUuid: textOf(rawResult.recordUUID),
+            tag: textOf(rawResult.tag),
+            pointName: pointName,
+            measurementType: textOf(rawResult.measurementType),
+            recordTime: recordTime(rawResult),
+            recordFileName: textOf(rawResult.recordFileName),
+            recordDuration: 0,
+            channelCount: 0,
+            channelNames: "",
+            recordComment: "",
+            recordAvailable: rawResult.recordAvailable !== false,
+            diagnosticResultAvailable: rawResult.rawRecord !== true,
+            hasExceedance: rawResult.hasExceedance === true,
+            stateColor: "",
+            statePriority: NaN,
+            stateKnown: false,
+            rawResult: rawResult
+        }
+    }
 
     function normalize(rawResult, fallbackPointName, includeSeries, includeSignalSeries) {
         calls = calls.concat([{ name: "normalize", args: [rawResult, fallbackPointName, includeSeries,

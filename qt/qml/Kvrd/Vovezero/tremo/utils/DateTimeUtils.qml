@@ -12,6 +12,19 @@ QtObject {
 
     readonly property int millisecondsPerDay: 86400000
 
+    // Compiled once: a literal inside a function is built again on each call.
+    readonly property var patterns: ({
+        epoch: /^[+-]?\d{10,13}$/,
+        // day.month.year, local time; blanks, "T" and commas before the time
+        dayMonthYear: /^(\d{2})\.(\d{2})\.(\d{4})(?:[ T,]+(\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?)?$/,
+        // year-month-day; a zone only together with a time, else local time
+        yearMonthDay:
+            /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?(?:\s*(Z|[+-]\d{2}:?\d{2}))?)?$/,
+        isoDay: /^(\d{4})-(\d{2})-(\d{2})$/,
+        dottedDay: /^(\d{2})\.(\d{2})\.(\d{4})$/,
+        zone: /^([+-])(\d{2}):?(\d{2})$/
+    })
+
     function parse(value) {
         if (value === null || value === undefined)
             return null
@@ -22,17 +35,14 @@ QtObject {
         const text = String(value).trim()
         if (text.length === 0 || text === "-")
             return null
-        if (/^[+-]?\d{10,13}$/.test(text))
+        const forms = patterns
+        if (forms.epoch.test(text))
             return dateFromTimestamp(Number(text))
-        // day.month.year, local time; blanks, "T" and commas before the time
-        let match = /^(\d{2})\.(\d{2})\.(\d{4})(?:[ T,]+(\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?)?$/
-            .exec(text)
+        let match = forms.dayMonthYear.exec(text)
         if (match)
             return localDate(Number(match[3]), Number(match[2]), Number(match[1]), optionalNumber(match[4]),
                              optionalNumber(match[5]), optionalNumber(match[6]), milliseconds(match[7]))
-        // year-month-day; a zone only together with a time, else local time
-        match = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,3}))?)?(?:\s*(Z|[+-]\d{2}:?\d{2}))?)?$/
-            .exec(text)
+        match = forms.yearMonthDay.exec(text)
         if (!match)
             return null
         const year = Number(match[1])
@@ -59,13 +69,13 @@ QtObject {
         if (text.length === 0)
             return null
         let year, month, day
-        let match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text)
+        let match = patterns.isoDay.exec(text)
         if (match) {
             year = Number(match[1])
             month = Number(match[2])
             day = Number(match[3])
         } else {
-            match = /^(\d{2})\.(\d{2})\.(\d{4})$/.exec(text)
+            match = patterns.dottedDay.exec(text)
             if (!match)
                 return null
             year = Number(match[3])
@@ -135,15 +145,21 @@ QtObject {
                 && inRange(minute, 0, 59) && inRange(second, 0, 59) && inRange(millisecond, 0, 999)
     }
 
+    // The local components read back exactly when the calendar day exists
+    // (checked on the UTC form, whose getters are cheap) and the instant is
+    // those components as UTC shifted by the instant's own zone offset; one
+    // local read instead of seven.
     function localDate(year, month, day, hour, minute, second, millisecond) {
         if (!componentsValid(year, month, day, hour, minute, second, millisecond))
             return null
-        const date = new Date(year, month - 1, day, hour, minute, second, millisecond)
-        if (isNaN(date.getTime()))
+        const utc = Date.UTC(year, month - 1, day, hour, minute, second, millisecond)
+        const calendar = new Date(utc)
+        if (isNaN(utc) || calendar.getUTCFullYear() !== year || calendar.getUTCMonth() !== month - 1
+                || calendar.getUTCDate() !== day)
             return null
-        if (date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day
-                || date.getHours() !== hour || date.getMinutes() !== minute || date.getSeconds() !== second
-                || date.getMilliseconds() !== millisecond)
+        const date = new Date(year, month - 1, day, hour, minute, second, millisecond)
+        const time = date.getTime()
+        if (isNaN(time) || time !== utc + date.getTimezoneOffset() * 60000)
             return null
         return date
     }
@@ -161,7 +177,7 @@ QtObject {
             return null
         let offsetMinutes = 0
         if (zone !== "Z") {
-            const match = typeof zone === "string" ? /^([+-])(\d{2}):?(\d{2})$/.exec(zone) : null
+            const match = typeof zone === "string" ? patterns.zone.exec(zone) : null
             if (!match)
                 return null
             const zoneHours = Number(match[2])

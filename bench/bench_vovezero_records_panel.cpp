@@ -1,0 +1,240 @@
+// The records controller in a QML engine with the real result adapter and a
+// scripted workspace adapter that answers reads on the next event-loop turn:
+// - a same-tag reload of 5000 rows in append mode (merge, then the summary
+//   batches on the 1 ms timer, sort and model fill), timed until `loaded`,
+//   with the largest gap seen by a 1 ms probe timer on the same event loop,
+//   against normalizeSummary alone over the same rows;
+// - dragRecords over a range of 500 rows whose details are deferred (each
+//   read synchronously through loadComparisonDetails), against 500 bare
+//   loadComparisonDetails calls.
+#include "bench_qml_host.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr int loadRows = 5000;
+constexpr int dragRows = 500;
+
+double g_summaryFloorNs = 0;
+double g_detailsFloorNs = 0;
+
+constexpr char benchQml[] = R"(
+import QtQml
+import QtQml.Models
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property var rows: []
+    property int loadedCount: 0
+    property real lastProbe: 0
+    property real maxGap: 0
+    property int answered: 0
+
+    property QtObject node: QtObject { property string name: "P0" }
+
+    // The workspace adapter's members that the controller reads; records
+    // replies come on the next turn, details are answered synchronously.
+    property QtObject adapter: QtObject {
+        id: adapter
+        readonly property bool supportsAsyncRecords: true
+        property int issued: 0
+        property string dueId: ""
+        signal recordsReady(string requestId, var response)
+        signal recordDetailsReady(string requestId, var response)
+        function requestRecords(node, tag, count) {
+            dueId = "records-" + (++issued)
+            Qt.callLater(adapter.answerRecords)
+            return dueId
+        }
+        function answerRecords() {
+            recordsReady(dueId, { ok: true, data: { results: root.rows, tags: ["T1"] } })
+        }
+        function cancelRecordsRequest() {}
+        function requestRecordDetails(raw) { return "details-" + (++issued) }
+        function cancelRecordDetailsRequest() {}
+        function loadRecordDetails(raw) { return loadComparisonDetails(raw) }
+        function loadComparisonDetails(raw) {
+            const full = Object.assign({}, raw)
+            full.detailsDeferred = false
+            full.resultJSON = "{\"rms\": 1.5, \"peak\": 4.5}"
+            return { ok: true, data: { results: [full] } }
+        }
+        function setCurrentResult(raw) {}
+        function nodeIsPoint(node) { return true }
+        function nodeName(node) { return "P0" }
+        function sameNode(left, right) { return left === right }
+        function currentNode() { return root.node }
+    }
+    property ResultAdapter results: ResultAdapter {}
+    property RecordsModel model: RecordsModel {}
+    property RecordsController controller: RecordsController {
+        kvrdAdapter: root.adapter
+        resultAdapter: root.results
+        model: root.model
+        onLoaded: root.loadedCount += 1
+    }
+    property Timer probe: Timer {
+        interval: 1
+        repeat: true
+        onTriggered: {
+            const now = Date.now()
+            if (root.lastProbe > 0)
+                root.maxGap = Math.max(root.maxGap, now - root.lastProbe)
+            root.lastProbe = now
+        }
+    }
+
+    function makeRows(count, deferred) {
+        const list = []
+        const newest = Date.UTC(2024, 4, 1, 12)
+        for (let i = 0; i < count; ++i) {
+            const time = new Date(newest - i * 60000).toISOString().slice(0, 19)
+            list.push({ objectUUID: "{o1}", pointUUID: "{p1}", recordUUID: "{r-" + i + "}", resultID: i + 1,
+                        tag: "T1", recordDate: time, calcDate: time, resultLength: 4000, debugLength: 2000,
+                        resultJSON: "{}", recordOptions: { recordFileName: "rec-" + i + ".wav", duration: 2 },
+                        detailsDeferred: deferred })
+        }
+        rows = list
+        return list.length
+    }
+
+    function startLoad(append) {
+        return controller.load(node, "", "", "T1", 5000, append)
+    }
+
+    function startProbe() {
+        lastProbe = 0
+        maxGap = 0
+        probe.start()
+    }
+
+    function stopProbe() {
+        probe.stop()
+        return maxGap
+    }
+
+    function summaryFloor() {
+        let built = 0
+        for (let i = 0; i < rows.length; ++i) {
+            if (results.normalizeSummary(rows[i], "P0") !== null)
+                ++built
+        }
+        return built
+    }
+
+    function selectAll() {
+        const all = []
+        for (let i = 0; i < model.count; ++i)
+            all.push(i)
+        controller.selectedIndices = all
+        return all.length
+    }
+
+    function drag() {
+        return controller.dragRecords(0).length
+    }
+
+    function detailsFloor() {
+        let read = 0
+        for (let i = 0; i < rows.length; ++i) {
+            if (adapter.loadComparisonDetails(rows[i]).ok)
+                ++read
+        }
+        return read
+    }
+}
+)";
+
+struct Bench : QmlBenchHost
+{
+    Bench() : QmlBenchHost(benchQml, "RecordsPanel.qml") {}
+
+    // Starts a load and runs the event loop until the controller reports it.
+    void loadAndWait(bool append)
+    {
+        const int before = root->property("loadedCount").toInt();
+        call("startLoad", append);
+        while (root->property("loadedCount").toInt() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+};
+
+template <typename F>
+double timed(benchmark::State& state, F&& body)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(body());
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    return double(ns.count()) / double(state.iterations());
+}
+
+void BM_normalize_summary_floor(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeRows", loadRows, false);
+    g_summaryFloorNs = timed(state, [&] { return b.call("summaryFloor"); });
+    state.counters["us_per_row"] = g_summaryFloorNs / loadRows / 1000.0;
+}
+BENCHMARK(BM_normalize_summary_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A reload of the same 5000 rows: every row merges into its place.
+void BM_records_reload_append(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeRows", loadRows, false);
+    b.loadAndWait(false);
+    double maxGapMs = 0;
+    const double ns = timed(state, [&] {
+        b.call("startProbe");
+        b.loadAndWait(true);
+        maxGapMs = std::max(maxGapMs, b.call("stopProbe").toDouble());
+        return b.root->property("loadedCount").toInt();
+    });
+    state.counters["us_per_row"] = ns / loadRows / 1000.0;
+    state.counters["max_event_loop_gap_ms"] = maxGapMs;
+    if (g_summaryFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_summaryFloorNs;
+}
+BENCHMARK(BM_records_reload_append)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_comparison_details_floor(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeRows", dragRows, true);
+    g_detailsFloorNs = timed(state, [&] { return b.call("detailsFloor"); });
+}
+BENCHMARK(BM_comparison_details_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_drag_records_deferred(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeRows", dragRows, true);
+    b.loadAndWait(false);
+    if (b.call("selectAll").toInt() != dragRows)
+        state.SkipWithError("rows missing");
+    const double ns = timed(state, [&] { return b.call("drag"); });
+    if (b.call("drag").toInt() != dragRows)
+        state.SkipWithError("drag incomplete");
+    if (g_detailsFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_detailsFloorNs;
+}
+BENCHMARK(BM_drag_records_deferred)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv);
+}
