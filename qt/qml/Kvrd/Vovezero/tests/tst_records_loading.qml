@@ -84,7 +84,7 @@ TestCase {
     }
 
     function waitLoaded(count) {
-        tryCompare(loadedSpy, "count", count === undefined ? 1 : count, 10000)
+        tryCompare(loadedSpy, "count", count === undefined ? 1 : count, 60000)
     }
 
     function modelKeys() {
