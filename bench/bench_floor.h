@@ -17,6 +17,16 @@ inline double nsPerIteration(std::chrono::steady_clock::time_point t0, const ben
            double(state.iterations());
 }
 
+// Runs the body once an iteration and answers the nanoseconds an iteration took.
+template <typename F>
+double timed(benchmark::State& state, F&& body)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(body());
+    return nsPerIteration(t0, state);
+}
+
 inline void setRatio(benchmark::State& state, const std::string& name, double ns)
 {
     const double floor = g_floorNs[name];

@@ -11,6 +11,7 @@
 // 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
 // into decibels, on a cold cache and on a hit, against a bare loop copying
 // the points.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 
 #include "vovezero/charts/chart_types.h"
@@ -212,17 +213,6 @@ struct ChartBench : QmlBenchHost
 {
     ChartBench() : QmlBenchHost(chartQml, "Chart.qml") {}
 };
-
-template <typename F>
-double timed(benchmark::State& state, F&& body)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(body());
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-    return double(ns.count()) / double(state.iterations());
-}
 
 // Resident memory of the process in bytes.
 double residentBytes()

@@ -2,6 +2,7 @@
 // pushes notices out and most reports replace and move one), with and without
 // the problems filter, next to the floor: the same objects inserted, replaced
 // and moved in a plain ListModel of the same engine, found through a key array.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int reportCount = 10000;
 
-double g_floorNs = 0;
+double g_listFloorNs = 0;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -107,22 +108,11 @@ struct Bench
     }
 };
 
-template <typename F>
-double timed(benchmark::State& state, F&& body)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(body());
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-    return double(ns.count()) / double(state.iterations());
-}
-
 void BM_list_model_floor(benchmark::State& state)
 {
     Bench b;
-    g_floorNs = timed(state, [&] { return b.call("floorAll", reportCount); });
-    state.counters["ns_per_report"] = g_floorNs / reportCount;
+    g_listFloorNs = timed(state, [&] { return b.call("floorAll", reportCount); });
+    state.counters["ns_per_report"] = g_listFloorNs / reportCount;
 }
 BENCHMARK(BM_list_model_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -133,8 +123,8 @@ void BM_notify(benchmark::State& state)
     const bool problemsOnly = state.range(0) != 0;
     const double ns = timed(state, [&] { return b.call("notifyAll", reportCount, problemsOnly); });
     state.counters["ns_per_report"] = ns / reportCount;
-    if (g_floorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_floorNs;
+    if (g_listFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_listFloorNs;
 }
 BENCHMARK(BM_notify)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 // - dragRecords over a range of 500 rows whose details are deferred (each
 //   read synchronously through loadComparisonDetails), against 500 bare
 //   loadComparisonDetails calls.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 
 #include <QCoreApplication>
@@ -168,17 +169,6 @@ struct Bench : QmlBenchHost
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
-
-template <typename F>
-double timed(benchmark::State& state, F&& body)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(body());
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
-    return double(ns.count()) / double(state.iterations());
-}
 
 void BM_normalize_summary_floor(benchmark::State& state)
 {
