@@ -13,7 +13,7 @@ QtObject {
     objectName: "diagnosticRunner"
 
     // The members that only tests use, left out of the drift test.
-    readonly property var fakeOnly: ["answers", "reset", "deliver"]
+    readonly property var fakeOnly: ["answers", "reset", "deliver", "startBatchResult", "startBatchArguments"]
 
     property bool running: false
     property string status: ""
@@ -28,6 +28,11 @@ QtObject {
     property int savedCount: 0
     property int skippedCount: 0
     property int saveFailedCount: 0
+    // A bool here answers startBatch in place of `replies.startBatchAccepted`.
+    property var startBatchResult: undefined
+    // Every startBatch call's arguments exactly as given (the log trims the
+    // tag and fills in the optional fifth one).
+    property var startBatchArguments: []
 
     signal stateChanged()
     // scriptsChanged and resultsChanged are the change signals of `scripts`
@@ -74,6 +79,8 @@ QtObject {
         savedCount = 0
         skippedCount = 0
         saveFailedCount = 0
+        startBatchResult = undefined
+        startBatchArguments = []
         answers.reset()
     }
 
@@ -86,8 +93,10 @@ QtObject {
     }
 
     function startBatch(tag, pointScripts, pointUuids, onlyNew, quietIfEmpty) {
+        startBatchArguments = startBatchArguments.concat([Array.prototype.slice.call(arguments)])
         const args = [String(tag).trim(), pointScripts, pointUuids, !!onlyNew, !!quietIfEmpty]
-        const accepted = answers.replyOf("startBatchAccepted", args)
+        const accepted = typeof startBatchResult === "boolean" ? startBatchResult
+                                                               : answers.replyOf("startBatchAccepted", args)
         if (accepted)
             answers.request("startBatch", args)
         else

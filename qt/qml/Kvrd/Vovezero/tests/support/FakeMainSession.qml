@@ -26,6 +26,8 @@ QtObject {
     property var recentProjects: []
     property bool saveMarkersEnabled: true
     property string markerStorageError: ""
+    // The object tree in pre-order: {name, uuid, depth, nodeType, scriptName}.
+    property var hierarchy: []
 
     property bool opening: false
     property bool openingCancellable: false

@@ -1,0 +1,661 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "support"
+
+// DiagnosticRunnerWindow over a fake runner and a fake session: the target
+// tree's tri-state boxes and branches, script display and assignment, the
+// start's checks in their order, the arguments and the project save, progress,
+// completion, the lifecycle across showing, hiding and project changes, and
+// markup from data shown literally. The look check grabs the window with a
+// partly ticked tree, the progress fill and the completion panel in light and
+// dark.
+TestCase {
+    id: testCase
+    name: "DiagnosticRunnerWindow"
+    when: windowShown
+
+    Component {
+        id: windowComponent
+        DiagnosticRunnerWindow {}
+    }
+
+    Component {
+        id: runnerComponent
+        FakeDiagnosticRunner {}
+    }
+
+    Component {
+        id: sessionComponent
+        FakeMainSession {}
+    }
+
+    Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    SignalSpy {
+        id: completedSpy
+        signalName: "batchCompleted"
+    }
+
+    // Rows by index:
+    //  0 Группа "Цех"                    1 Объект "Насос" (П1 a, П2 a, П3 b)
+    //  5 Объект "Пустой" (no points)      6 Группа "" (no points)
+    //  7 Точка "Одиночная" outside any object
+    //  8 Группа "Линия"                   9 Объект "Вентилятор" (В1 without script)
+    // 11 "Прибор" (another node type)    12 Точка "Д1" with a vanished script
+    function hierarchy() {
+        return [
+            { name: "Цех", uuid: "g1", depth: 0, nodeType: "Группа", scriptName: "" },
+            { name: "Насос", uuid: "o1", depth: 1, nodeType: "Объект", scriptName: "" },
+            { name: "П1", uuid: "p1", depth: 2, nodeType: "Точка", scriptName: "a.js" },
+            { name: "П2", uuid: "p2", depth: 2, nodeType: "Точка", scriptName: "a.js" },
+            { name: "П3", uuid: "p3", depth: 2, nodeType: "Точка", scriptName: "b.js" },
+            { name: "Пустой", uuid: "o2", depth: 1, nodeType: "Объект", scriptName: "" },
+            { name: "", uuid: "g2", depth: 1, nodeType: "Группа", scriptName: "" },
+            { name: "Одиночная", uuid: "p4", depth: 0, nodeType: "Точка", scriptName: "a.js" },
+            { name: "Линия", uuid: "g3", depth: 0, nodeType: "Группа", scriptName: "" },
+            { name: "Вентилятор", uuid: "o3", depth: 1, nodeType: "Объект", scriptName: "" },
+            { name: "В1", uuid: "p5", depth: 2, nodeType: "Точка", scriptName: "" },
+            { name: "Прибор", uuid: "d1", depth: 1, nodeType: "Устройство", scriptName: "" },
+            { name: "Д1", uuid: "p6", depth: 2, nodeType: "Точка", scriptName: "gone.js" }
+        ]
+    }
+
+    function scriptList() {
+        return [
+            { text: "Скрипт A", fileName: "a.js", path: "/p/scripts/a.js" },
+            { text: "Скрипт B", fileName: "b.js", path: "/p/scripts/b.js" }
+        ]
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        completedSpy.clear()
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
+    }
+
+    // A shown window over a fake runner and session; `options` may set
+    // noRunner or noSession, and a hierarchy.
+    function openWindow(options) {
+        const o = options || {}
+        const runner = o.noRunner ? null : createTemporaryObject(runnerComponent, testCase)
+        const session = o.noSession ? null : createTemporaryObject(sessionComponent, testCase)
+        if (runner)
+            runner.scripts = o.scripts !== undefined ? o.scripts : scriptList()
+        if (session) {
+            session.hierarchy = o.hierarchy !== undefined ? o.hierarchy : hierarchy()
+            session.loaded = true
+        }
+        const w = createTemporaryObject(windowComponent, testCase, { runner: runner, session: session })
+        verify(w !== null)
+        completedSpy.target = w
+        reopen(w)
+        return { window: w, runner: runner, session: session }
+    }
+
+    // Shows the window and waits for its rebuild: the change of `visible`
+    // is reported a little after show() returns.
+    function reopen(w) {
+        const revision = w.scriptAssignmentsRevision
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.scriptAssignmentsRevision > revision, 5000, "rebuilt on showing")
+        waitForRendering(w.contentItem)
+    }
+
+    function part(w, name) {
+        return findChild(w.contentItem, name)
+    }
+
+    function rowItem(w, index) {
+        const list = part(w, "targetList")
+        list.forceLayout()
+        list.positionViewAtIndex(index, ListView.Contain)
+        const item = list.itemAtIndex(index)
+        verify(item !== null, "row " + index)
+        return item
+    }
+
+    function rowPart(w, index, name) {
+        return findChild(rowItem(w, index), name)
+    }
+
+    function clickBox(w, index) {
+        const box = rowPart(w, index, "targetCheckBox")
+        verify(box.visible && box.enabled, "box of row " + index)
+        mouseClick(box)
+    }
+
+    function state(w, index) {
+        const row = w.targetModel.get(index)
+        return { checked: row.checked, partial: row.partiallyChecked, hasPoints: row.hasPoints }
+    }
+
+    function compareState(w, index, checked, partial, hasPoints) {
+        compare(state(w, index), { checked: checked, partial: partial, hasPoints: hasPoints }, "row " + index)
+    }
+
+    function startBatchCalls(runner) {
+        return runner.startBatchArguments
+    }
+
+    // ---- tree ----
+
+    function test_tree_opening_ticks_every_point() {
+        const f = openWindow()
+        const w = f.window
+        compare(w.targetModel.count, 13)
+        for (const i of [2, 3, 4, 7, 10, 12])
+            compareState(w, i, true, false, true)
+        // Groups and objects with points show checked.
+        for (const i of [0, 1, 8, 9])
+            compareState(w, i, true, false, true)
+        // Without points: disabled, unchecked and not counted in "Цех".
+        for (const i of [5, 6]) {
+            compareState(w, i, false, false, false)
+            verify(!rowPart(w, i, "targetCheckBox").enabled, "row " + i)
+        }
+        compare(w.targetModel.get(6).name, "Без имени")
+        compare(rowPart(w, 6, "targetName").text, "Без имени")
+        // The other node type has no box, a spacer, and its type as the label.
+        compare(w.targetModel.get(11).checkable, false)
+        verify(!rowPart(w, 11, "targetCheckBox").visible)
+        verify(!rowPart(w, 11, "scriptSelector").visible)
+        compare(rowPart(w, 11, "targetType").text, "Устройство")
+        compare(rowPart(w, 0, "targetType").text, "Группа")
+        verify(rowPart(w, 1, "scriptSelector").visible)
+        compare(rowItem(w, 0).color, w.applicationStyle.selectionSurfaceColor)
+        compare(rowItem(w, 5).color, w.applicationStyle.panelAlternativeColor)
+        compare(rowPart(w, 2, "targetCheckBox").Accessible.description, "Включить эту точку в диагностику")
+        compare(rowPart(w, 1, "targetCheckBox").Accessible.description, "Выбрать или снять выбор всех вложенных точек")
+        compare(rowPart(w, 2, "targetCheckBox").Accessible.name, "П1")
+        compare(w.selectedPointUuids(), ["p1", "p2", "p3", "p4", "p5", "p6"])
+    }
+
+    function test_tree_partial_and_branches() {
+        const f = openWindow()
+        const w = f.window
+        // One of three points unticked: the object and its group are partial.
+        clickBox(w, 3)
+        compareState(w, 3, false, false, true)
+        compareState(w, 1, false, true, true)
+        compareState(w, 0, false, true, true)
+        compare(rowItem(w, 1).color, w.applicationStyle.selectionSurfaceColor)
+        verify(rowPart(w, 1, "targetCheckBox").partiallyChecked)
+        verify(!rowPart(w, 1, "targetCheckBox").checked)
+        // The point outside every object does not touch any branch.
+        clickBox(w, 7)
+        compareState(w, 8, true, false, true)
+        compareState(w, 0, false, true, true)
+        // A click on the partial object ticks all its points.
+        clickBox(w, 1)
+        for (const i of [1, 2, 3, 4, 0])
+            compareState(w, i, true, false, true)
+        verify(rowPart(w, 1, "targetCheckBox").checked)
+        // Unticking the group unticks every nested point, and only those.
+        clickBox(w, 0)
+        for (const i of [0, 1, 2, 3, 4])
+            compareState(w, i, false, false, true)
+        compareState(w, 5, false, false, false)
+        // The point under another node type belongs to the enclosing group.
+        w.toggleTarget(12, false)
+        compareState(w, 9, true, false, true)
+        compareState(w, 8, false, true, true)
+        compare(w.selectedPointUuids(), ["p5"])
+        // Ignored: out of range, not checkable, no points, and while running.
+        w.toggleTarget(-1, true)
+        w.toggleTarget(13, true)
+        w.toggleTarget(11, true)
+        w.toggleTarget(5, true)
+        compareState(w, 5, false, false, false)
+        f.runner.running = true
+        w.toggleTarget(0, true)
+        compareState(w, 0, false, false, true)
+        verify(!rowPart(w, 2, "targetCheckBox").enabled)
+        f.runner.running = false
+        w.toggleTarget(0, true)
+        compareState(w, 0, true, false, true)
+        // rebuildTargets with a list ticks only those points.
+        w.rebuildTargets(["p2", "p5"])
+        compare(w.selectedPointUuids(), ["p2", "p5"])
+        compareState(w, 1, false, true, true)
+    }
+
+    // ---- scripts ----
+
+    function test_script_display() {
+        const f = openWindow()
+        const w = f.window
+        const shown = index => rowPart(w, index, "scriptSelector").displayText
+        compare(shown(1), "Разные скрипты")
+        compare(w.scriptChoice(1), { name: "", mixed: true })
+        compare(shown(2), "Скрипт A")
+        compare(shown(4), "Скрипт B")
+        compare(rowPart(w, 4, "scriptSelector").currentIndex, 1)
+        compare(shown(12), "gone.js (файл не найден)")
+        compare(shown(10), "Выберите скрипт")
+        compare(shown(9), "Для всех точек")
+        compare(w.scriptChoice(9), { name: "", mixed: false })
+        compare(w.scriptChoice(99), { name: "", mixed: false })
+        compare(rowPart(w, 1, "scriptSelector").Accessible.description,
+                "Заменить скрипт у всех вложенных точек, включая неотмеченные. Затем его можно изменить у отдельной точки.")
+        compare(rowPart(w, 2, "scriptSelector").Accessible.description, "Скрипт только для этой точки")
+        verify(rowPart(w, 2, "scriptSelector").enabled)
+        verify(!part(w, "scriptsWarning").visible)
+        // Without scripts every selector is disabled and the warning shows.
+        f.runner.scripts = []
+        verify(!rowPart(w, 2, "scriptSelector").enabled)
+        verify(!rowPart(w, 1, "scriptSelector").enabled)
+        verify(part(w, "scriptsWarning").visible)
+        compare(part(w, "scriptsWarning").text, "В папке scripts открытого проекта нет сохранённых JS-скриптов.")
+        compare(shown(2), "a.js (файл не найден)")
+    }
+
+    function test_script_assignment() {
+        const f = openWindow()
+        const w = f.window
+        clickBox(w, 3)
+        // The object's choice reaches every nested point, the unticked one too.
+        const selector = rowPart(w, 1, "scriptSelector")
+        selector.activated(1)
+        for (const i of [2, 3, 4])
+            compare(w.targetModel.get(i).scriptName, "b.js", "row " + i)
+        compare(w.localMessage, "Скрипт «b.js» назначен точкам: 3.")
+        compare(w.localLevel, "info")
+        compare(part(w, "messageLine").text, "Скрипт «b.js» назначен точкам: 3.")
+        compare(selector.displayText, "Скрипт B")
+        compare(selector.currentIndex, 1)
+        // One point afterwards: the object shows mixed again.
+        rowPart(w, 2, "scriptSelector").activated(0)
+        compare(w.targetModel.get(2).scriptName, "a.js")
+        compare(w.localMessage, "Скрипт «a.js» назначен точкам: 1.")
+        compare(selector.displayText, "Разные скрипты")
+        compare(rowPart(w, 2, "scriptSelector").currentIndex, 0)
+        // Refused: an unknown name, a group row, out of range, while running.
+        const revision = w.scriptAssignmentsRevision
+        w.assignScript(2, "gone.js")
+        w.assignScript(0, "a.js")
+        w.assignScript(50, "a.js")
+        f.runner.running = true
+        w.assignScript(3, "a.js")
+        f.runner.running = false
+        compare(w.targetModel.get(3).scriptName, "b.js")
+        compare(w.scriptAssignmentsRevision, revision)
+        compare(w.localMessage, "Скрипт «a.js» назначен точкам: 1.")
+        // A rebuild drops the assignments for the hierarchy's names.
+        w.rebuildTargets(null)
+        compare(w.targetModel.get(3).scriptName, "a.js")
+        compare(w.scriptAssignmentsRevision, revision + 1)
+    }
+
+    // ---- validation and start ----
+
+    function test_validation_data() {
+        return [
+            { tag: "no runner", kind: "noRunner", message: "Открытый проект не подключён к окну диагностики." },
+            { tag: "blank tag", kind: "blankTag", message: "Введите тег диагностики." },
+            { tag: "nothing ticked", kind: "nothing", message: "Выберите группу, объект или хотя бы одну точку." },
+            // В1 has no script and comes before Д1 with its vanished one.
+            { tag: "point without a valid script", kind: "script",
+              message: "Выберите существующий скрипт для точки «В1»." },
+            { tag: "vanished script", kind: "vanished", message: "Выберите существующий скрипт для точки «Д1»." },
+            { tag: "recording", kind: "recording", message: "Сначала остановите запись в рекордере." },
+            { tag: "runner refuses", kind: "refused", message: "Нет записей для диагностики." }
+        ]
+    }
+
+    function test_validation(row) {
+        const f = openWindow({ noRunner: row.kind === "noRunner" })
+        const w = f.window
+        const field = part(w, "tagField")
+        if (row.kind !== "blankTag")
+            field.text = "T1"
+        else
+            field.text = "   "
+        if (row.kind === "nothing") {
+            for (const i of [0, 7, 8])
+                w.toggleTarget(i, false)
+        }
+        if (row.kind === "vanished")
+            w.toggleTarget(10, false)
+        if (row.kind === "recording")
+            f.session.recorder.recording = true
+        if (row.kind === "refused") {
+            w.toggleTarget(8, false)
+            f.runner.startBatchResult = false
+            f.runner.errorMessage = row.message
+        }
+        const button = part(w, "startButton")
+        compare(button.enabled, row.kind !== "noRunner" && row.kind !== "recording")
+        const started = w.startBatch()
+        compare(started, false)
+        const line = part(w, "messageLine")
+        compare(line.text, row.message)
+        compare(line.color, w.applicationStyle.errorColor)
+        if (f.runner)
+            compare(f.runner.startBatchArguments.length, row.kind === "refused" ? 1 : 0)
+        if (row.kind === "refused")
+            compare(w.localMessage, "")
+        else
+            compare(w.localLevel, "error")
+        compare(f.session.callsOf("saveProject").length, 0)
+        compare(field.invalidInput, row.kind === "blankTag")
+        if (row.kind === "blankTag") {
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            compare(field.invalidInput, false)
+        }
+    }
+
+    function test_start_data() {
+        return [
+            { tag: "saved, only new", onlyNew: true, saveResult: true, level: "info",
+              message: "Диагностика выполняется…" },
+            { tag: "save fails, all records", onlyNew: false, saveResult: false, level: "warning",
+              message: "Диагностика запущена, но привязку скрипта не удалось сохранить: Диск заполнен" }
+        ]
+    }
+
+    function test_start(row) {
+        const f = openWindow()
+        const w = f.window
+        f.session.saveResult = row.saveResult
+        f.session.saveError = "Диск заполнен"
+        const field = part(w, "tagField")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        field.insert(field.length, "Т1 ")
+        field.invalidInput = true
+        clickBox(w, 8) // "Линия" off: В1 and Д1
+        clickBox(w, 3) // П2 off
+        rowPart(w, 4, "scriptSelector").activated(0) // П3: a.js
+        if (!row.onlyNew)
+            mouseClick(part(w, "onlyNewCheckBox"))
+        mouseClick(part(w, "startButton"))
+        const calls = f.runner.startBatchArguments
+        compare(calls.length, 1)
+        compare(calls[0].length, 4)
+        compare(calls[0][0], " Т1 ")
+        compare(calls[0][1], { p1: "a.js", p3: "a.js", p4: "a.js" })
+        compare(calls[0][2], ["p1", "p3", "p4"])
+        compare(calls[0][3], row.onlyNew)
+        compare(f.session.callsOf("saveProject").length, 1)
+        compare(field.invalidInput, false)
+        compare(w.localLevel, row.level)
+        compare(part(w, "messageLine").text, row.message)
+        compare(part(w, "messageLine").color, w.applicationStyle.secondaryTextColor)
+        compare(w.completionVisible, false)
+    }
+
+    // ---- progress and completion ----
+
+    function test_progress() {
+        const f = openWindow()
+        const w = f.window
+        const runner = f.runner
+        verify(!part(w, "progressRow").visible)
+        runner.completedCount = 3
+        runner.totalCount = 7
+        runner.savedCount = 2
+        runner.skippedCount = 1
+        runner.progress = 0.456
+        runner.running = true
+        verify(part(w, "progressRow").visible)
+        compare(part(w, "progressText").text, "Обработано 3 из 7 · сохранено: 2 · пропущено: 1")
+        compare(part(w, "progressPercent").text, "46%")
+        const track = part(w, "progressTrack")
+        tryVerify(() => track.width > 0)
+        compare(part(w, "progressFill").targetWidth, track.width * 0.456)
+        verify(part(w, "progressShimmer").running)
+        // While running: inputs disabled, the stop button shown.
+        verify(!part(w, "tagField").enabled)
+        verify(!part(w, "onlyNewCheckBox").enabled)
+        verify(!part(w, "startButton").enabled)
+        verify(part(w, "stopButton").visible)
+        // Above 1 the fill takes the whole track.
+        runner.progress = 1.7
+        compare(part(w, "progressFill").targetWidth, track.width)
+        compare(part(w, "progressPercent").text, "100%")
+        tryVerify(() => Math.abs(part(w, "progressFill").width - track.width) < 0.5)
+        // The close is refused while the batch runs.
+        w.close()
+        verify(w.visible)
+        compare(part(w, "messageLine").text, "Сначала остановите выполняющуюся диагностику.")
+        compare(w.localLevel, "error")
+        // "Остановить" only asks the runner; no completion follows.
+        mouseClick(part(w, "stopButton"))
+        compare(runner.answers.callsOf("stop").length, 1)
+        runner.running = false
+        verify(!part(w, "progressShimmer").running)
+        verify(!part(w, "completionPanel").visible)
+        compare(completedSpy.count, 0)
+        compare(part(w, "messageLine").text, "Сначала остановите выполняющуюся диагностику.")
+        // Without a runner the percent reads zero.
+        w.runner = null
+        compare(part(w, "progressPercent").text, "0%")
+    }
+
+    function test_completion_data() {
+        return [
+            { tag: "success", saved: 2, skipped: 0, failed: 0, level: "success", warned: false,
+              message: "Диагностика завершена. Сохранено: 2, пропущено: 0, ошибок сохранения: 0." },
+            { tag: "skipped", saved: 2, skipped: 2, failed: 0, level: "warning", warned: true,
+              message: "Диагностика завершена. Сохранено: 2, пропущено: 2, ошибок сохранения: 0." },
+            { tag: "save failures", saved: 1, skipped: 0, failed: 1, level: "error", warned: false,
+              message: "Диагностика завершена. Сохранено: 1, пропущено: 0, ошибок сохранения: 1.\nДиск заполнен" }
+        ]
+    }
+
+    function test_completion(row) {
+        const f = openWindow()
+        const w = f.window
+        const runner = f.runner
+        part(w, "tagField").text = "t1"
+        w.toggleTarget(8, false)
+        runner.answers.replies = { startBatch: { savedCount: row.saved, skippedCount: row.skipped } }
+        runner.savedCount = row.saved
+        runner.skippedCount = row.skipped
+        runner.saveFailedCount = row.failed
+        verify(w.startBatch())
+        // The fake saves with success and so announces a project change.
+        compare(w.selectedPointUuids().length, 6)
+        if (row.failed > 0)
+            runner.errorMessage = "Диск заполнен"
+        completedSpy.wait(5000)
+        compare(completedSpy.count, 1)
+        compare(completedSpy.signalArguments[0][0], "t1")
+        const panel = part(w, "completionPanel")
+        verify(panel.visible)
+        verify(!part(w, "messageLine").visible)
+        compare(w.localLevel, row.level)
+        compare(w.localMessage, row.message)
+        compare(panel.color, row.warned ? w.applicationStyle.warningSurfaceColor
+                                        : w.applicationStyle.selectionSurfaceColor)
+        compare(panel.border.color, row.warned ? w.applicationStyle.warningColor : w.applicationStyle.successColor)
+        compare(part(w, "completionCircle").color, panel.border.color)
+        compare(part(w, "completionSummary").text,
+                "Сохранено результатов: " + row.saved + " · пропущено: " + row.skipped)
+        const button = part(w, "startButton")
+        compare(button.text, "Закрыть")
+        mouseClick(button)
+        tryCompare(w, "visible", false)
+        compare(w.completionVisible, false)
+        compare(completedSpy.count, 1)
+        reopen(w)
+        compare(button.text, "Запустить диагностику")
+        verify(!panel.visible)
+        compare(part(w, "messageLine").text, row.failed > 0 ? "Диск заполнен" : row.message)
+        compare(part(w, "messageLine").color, row.level === "error" ? w.applicationStyle.errorColor
+                                            : row.level === "success" ? w.applicationStyle.successColor
+                                            : w.applicationStyle.secondaryTextColor)
+    }
+
+    // ---- lifecycle ----
+
+    function test_lifecycle() {
+        const f = openWindow()
+        const w = f.window
+        compare(f.runner.answers.callsOf("refreshScripts").length, 1)
+        part(w, "tagField").text = "Основные"
+        mouseClick(part(w, "onlyNewCheckBox"))
+        w.toggleTarget(2, false)
+        // Shown: a project change refreshes and rebuilds with every point ticked.
+        const changed = hierarchy()
+        changed.push({ name: "Новая", uuid: "p7", depth: 0, nodeType: "Точка", scriptName: "" })
+        f.session.hierarchy = changed
+        f.session.projectChanged()
+        compare(w.targetModel.count, 14)
+        compare(w.selectedPointUuids(), ["p1", "p2", "p3", "p4", "p5", "p6", "p7"])
+        compare(f.runner.answers.callsOf("refreshScripts").length, 2)
+        // Hidden: the list is cleared.
+        w.close()
+        tryCompare(w, "visible", false)
+        f.session.projectChanged()
+        compare(w.targetModel.count, 0)
+        compare(f.runner.answers.callsOf("refreshScripts").length, 2)
+        // Reopening rebuilds; the tag and the box are kept.
+        reopen(w)
+        compare(w.targetModel.count, 14)
+        compare(f.runner.answers.callsOf("refreshScripts").length, 3)
+        compare(part(w, "tagField").text, "Основные")
+        compare(part(w, "onlyNewCheckBox").checked, false)
+        // An empty project.
+        f.session.hierarchy = []
+        f.session.projectChanged()
+        verify(part(w, "emptyTargets").visible)
+        compare(part(w, "emptyTargets").text, "В открытом проекте не найдены объекты и точки.")
+    }
+
+    function test_not_connected() {
+        const f = openWindow({ noRunner: true, noSession: true })
+        const w = f.window
+        compare(w.targetModel.count, 0)
+        compare(part(w, "emptyTargets").text, "Открытый проект не подключён к окну диагностики.")
+        verify(part(w, "scriptsWarning").visible)
+        compare(part(w, "scriptsWarning").text, "Открытый проект не подключён к окну диагностики.")
+        verify(!part(w, "startButton").enabled)
+        compare(w.title, "Диагностика")
+        compare(part(w, "runnerHelpButton").helpTitle, "Запуск диагностики")
+        const paragraphs = part(w, "runnerHelpButton").helpText.split("\n\n")
+        compare(paragraphs.length, 5)
+        verify(paragraphs[2].startsWith("Назначение скрипта объекту заменяет скрипт"), paragraphs[2])
+        compare(w.startBatch(), false)
+        compare(w.localMessage, "Открытый проект не подключён к окну диагностики.")
+        w.close()
+        tryCompare(w, "visible", false)
+    }
+
+    // ---- markup ----
+
+    function test_markup_shows_literally() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
+        const f = openWindow({
+            hierarchy: [
+                { name: markup, uuid: "o1", depth: 0, nodeType: "Объект", scriptName: "" },
+                { name: markup, uuid: "p1", depth: 1, nodeType: markup, scriptName: "" },
+                { name: "П", uuid: "p2", depth: 1, nodeType: "Точка", scriptName: markup }
+            ],
+            scripts: [{ text: markup, fileName: markup, path: "/p/scripts/x.js" }]
+        })
+        const w = f.window
+        for (const index of [0, 1]) {
+            const name = rowPart(w, index, "targetName")
+            compare(name.textFormat, Text.PlainText)
+            compare(name.text, markup)
+        }
+        compare(rowPart(w, 1, "targetType").text, markup)
+        compare(rowPart(w, 1, "targetType").textFormat, Text.PlainText)
+        compare(rowPart(w, 2, "scriptSelector").displayText, markup)
+        part(w, "tagField").text = "t"
+        w.toggleTarget(2, false)
+        w.assignScript(0, markup)
+        compare(part(w, "messageLine").textFormat, Text.PlainText)
+        compare(part(w, "messageLine").text, "Скрипт «" + markup + "» назначен точкам: 1.")
+        waitForRendering(w.contentItem)
+        wait(50)
+        compare(probe.connections, 0)
+    }
+
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function expectAt(w, item, x, y, colour, label) {
+        const p = item.mapToItem(w.contentItem, Math.floor(x), Math.floor(y))
+        const actual = testTools.grabbedPixel(Math.floor(p.x), Math.floor(p.y))
+        verify(distance(actual, colour) <= 3, label + ": " + actual + " drawn, " + Qt.color(colour) + " expected")
+    }
+
+    function test_look_runner_data() {
+        return [
+            { tag: "light idle", mode: "light", state: "idle" },
+            { tag: "light running", mode: "light", state: "running" },
+            { tag: "light success", mode: "light", state: "success" },
+            { tag: "light warning", mode: "light", state: "warning" },
+            { tag: "dark idle", mode: "dark", state: "idle" },
+            { tag: "dark running", mode: "dark", state: "running" },
+            { tag: "dark success", mode: "dark", state: "success" },
+            { tag: "dark warning", mode: "dark", state: "warning" }
+        ]
+    }
+
+    function test_look_runner(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const f = openWindow()
+        const w = f.window
+        const style = w.applicationStyle
+        part(w, "tagField").text = "Основные параметры"
+        clickBox(w, 3)
+        if (row.state === "running") {
+            f.runner.completedCount = 3
+            f.runner.totalCount = 8
+            f.runner.savedCount = 3
+            f.runner.progress = 0.5
+            f.runner.running = true
+            tryVerify(() => Math.abs(part(w, "progressFill").width - part(w, "progressTrack").width * 0.5) < 0.5)
+        } else if (row.state !== "idle") {
+            f.runner.savedCount = 4
+            f.runner.skippedCount = row.state === "warning" ? 2 : 0
+            f.runner.batchFinished("t1", 4, f.runner.skippedCount)
+        }
+        wait(200)
+        waitForRendering(w.contentItem, 5000)
+        verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
+        verify(testTools.grabWindow(w, "diagnostic-runner-" + row.mode + "-" + row.state + ".png"))
+
+        expectAt(w, w.contentItem, 3, 3, style.backgroundColor, "window background")
+        expectAt(w, rowItem(w, 1), rowItem(w, 1).width - 4, rowItem(w, 1).height / 2,
+                 style.selectionSurfaceColor, "partial row")
+        expectAt(w, rowItem(w, 5), rowItem(w, 5).width - 4, rowItem(w, 5).height / 2,
+                 style.panelAlternativeColor, "row without points")
+        if (row.state === "running") {
+            const track = part(w, "progressTrack")
+            expectAt(w, track, track.width * 0.75, track.height / 2, style.progressTrackColor, "progress track")
+        } else if (row.state !== "idle") {
+            const panel = part(w, "completionPanel")
+            const warned = row.state === "warning"
+            expectAt(w, panel, panel.width - 6, panel.height / 2,
+                     warned ? style.warningSurfaceColor : style.selectionSurfaceColor, "completion fill")
+            expectAt(w, panel, panel.width / 2, 0.5, warned ? style.warningColor : style.successColor,
+                     "completion border")
+            const circle = part(w, "completionCircle")
+            expectAt(w, circle, 5, circle.height / 2, warned ? style.warningColor : style.successColor,
+                     "completion circle")
+        }
+    }
+}

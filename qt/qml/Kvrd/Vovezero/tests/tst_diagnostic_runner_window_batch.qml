@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "data/diagnostic_schemes.js" as Schemes
+
+// DiagnosticRunnerWindow over the program's own session and runner: a
+// fixture project with two points of "Pump" and their recordings, two
+// generated scripts saved into the project, one per point, a batch started
+// from the window up to its completion panel, and the script names of the
+// points in the project's files on disk.
+TestCase {
+    id: testCase
+    name: "DiagnosticRunnerWindowBatch"
+    when: windowShown
+
+    RealProjectSession {
+        id: projectSession
+    }
+
+    Component {
+        id: windowComponent
+        DiagnosticRunnerWindow {}
+    }
+
+    SignalSpy {
+        id: finishedSpy
+        signalName: "batchFinished"
+    }
+
+    SignalSpy {
+        id: completedSpy
+        signalName: "batchCompleted"
+    }
+
+    function part(w, name) {
+        return findChild(w.contentItem, name)
+    }
+
+    function script(output) {
+        return DiagnosticScriptGenerator.generate("Схема " + output, [
+            Schemes.input("in", 0, 1e-06, { title: "Вход" }),
+            Schemes.level("r", "rms", "in", { time: 1, average: 1 }),
+            Schemes.output("o", output, "r", { title: "Вывод" })
+        ], {}, "")
+    }
+
+    function rowOf(w, name) {
+        for (let i = 0; i < w.targetModel.count; ++i) {
+            if (w.targetModel.get(i).name === name)
+                return i
+        }
+        return -1
+    }
+
+    function test_batch_over_real_session() {
+        failOnWarning(/.?/)
+        verify(projectSession.openFixtureProject(), "open: " + projectSession.errorMessage)
+        for (const output of ["A", "B"]) {
+            const saved = projectSession.saveDiagnosticScript("runner-" + output + ".js", script(output), true)
+            verify(saved.success, "save: " + JSON.stringify(saved))
+        }
+        const runner = projectSession.diagnosticRunner
+        const w = createTemporaryObject(windowComponent, testCase,
+                                        { runner: runner, session: projectSession })
+        verify(w)
+        finishedSpy.target = runner
+        completedSpy.target = w
+        const revision = w.scriptAssignmentsRevision
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.scriptAssignmentsRevision > revision, 5000, "rebuilt on showing")
+        compare(w.scriptIndex("runner-A.js") >= 0 && w.scriptIndex("runner-B.js") >= 0, true)
+
+        const p0 = rowOf(w, "P0"), p1 = rowOf(w, "P1"), pump = rowOf(w, "Pump")
+        verify(p0 > pump && p1 > pump, "rows " + pump + " " + p0 + " " + p1)
+        compare(w.targetModel.get(pump).checked, true)
+        // Only the points of "Pump": the example group of the project is left out.
+        w.toggleTarget(0, false)
+        compare(w.targetModel.get(0).name, "Пример станка")
+        w.assignScript(p0, "runner-A.js")
+        w.assignScript(p1, "runner-B.js")
+        const uuids = [w.targetModel.get(p0).uuid, w.targetModel.get(p1).uuid]
+        compare(w.selectedPointUuids(), uuids)
+
+        // The assignments live in the window until the start saves them.
+        const folder = projectSession.filePath.substring(0, projectSession.filePath.lastIndexOf("/"))
+        const modelPath = folder + "/Plant_model.json"
+        verify(TestFiles.read(modelPath).exists, "the model file in " + TestFiles.files(folder, "*"))
+        verify(TestFiles.read(modelPath).text.indexOf("runner-A.js") < 0)
+
+        part(w, "tagField").text = "Проверка окна"
+        mouseClick(part(w, "onlyNewCheckBox")) // all records, not only new ones
+        mouseClick(part(w, "startButton"))
+        compare(part(w, "messageLine").text, "Диагностика выполняется…")
+        verify(TestFiles.read(modelPath).text.indexOf("runner-B.js") >= 0, "saved at the start")
+        finishedSpy.wait(60000)
+        compare(finishedSpy.signalArguments[0][0], "Проверка окна")
+        const saved = finishedSpy.signalArguments[0][1]
+        verify(saved >= 2, "saved " + saved + ", skipped " + runner.skippedCount + ", failed " + runner.saveFailedCount + ": " + runner.errorMessage + " / " + runner.status)
+        compare(completedSpy.count, 1)
+        tryCompare(part(w, "completionPanel"), "visible", true)
+        compare(part(w, "completionSummary").text, "Сохранено результатов: " + saved + " · пропущено: 0")
+        compare(w.localLevel, "success")
+
+        // The project on disk carries each point's script name.
+        const model = TestFiles.read(modelPath)
+        verify(model.text.indexOf("runner-A.js") >= 0, "runner-A.js in the project file")
+        verify(model.text.indexOf("runner-B.js") >= 0, "runner-B.js in the project file")
+        w.close()
+    }
+}
