@@ -62,6 +62,22 @@ TestCase {
         }
     }
 
+    Component {
+        id: iconComponent
+        Rectangle {
+            property alias image: image
+            width: 24
+            height: 24
+            color: "#808080"
+            Image {
+                id: image
+                anchors.fill: parent
+                sourceSize.width: 24
+                sourceSize.height: 24
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
     }
@@ -610,6 +626,33 @@ TestCase {
         tabs.currentIndex = 3
         compare(editor.calls.slice(from).map(call => call.name), ["mobileRoute", "deviceTargets"],
                 "no scan while a job runs")
+    }
+
+    // ---- icons of the pages
+
+    function test_page_icons_data() {
+        const rows = []
+        for (const name of ["window-route", "route-point-drag", "window-records"]) {
+            for (const suffix of [".svg", "-dark.svg"])
+                rows.push({ tag: name + suffix, file: name + suffix })
+        }
+        return rows
+    }
+
+    // Each icon beside the window's folder loads and draws something.
+    function test_page_icons(data) {
+        const cell = createTemporaryObject(iconComponent, testCase)
+        cell.image.source = Qt.resolvedUrl("qrc:/qt/qml/Kvrd/Vovezero/tremo/editor/../assets/" + data.file)
+        tryCompare(cell.image, "status", Image.Ready)
+        const grab = grabImage(cell)
+        let inked = 0
+        for (let x = 0; x < 24; ++x) {
+            for (let y = 0; y < 24; ++y) {
+                if (!Qt.colorEqual(grab.pixel(x, y), "#808080"))
+                    ++inked
+            }
+        }
+        verify(inked > 20, data.file + " drew " + inked + " pixels")
     }
 
     // ---- markup

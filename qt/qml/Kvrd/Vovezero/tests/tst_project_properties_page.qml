@@ -239,7 +239,7 @@ TestCase {
                && holder.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(holder, "project-properties-" + data.mode + "-"
-                                    + (data.single ? "one" : "two") + "-columns.png"))
+                                    + (data.single ? "one-column" : "two-columns") + ".png"))
         const card = findChild(holder.page, "projectPropertiesCard")
         const inside = card.mapToItem(holder.contentItem, card.width - 8, card.height - 8)
         verify(distance(testTools.grabbedPixel(inside.x, inside.y), Theme.panelColor) <= 8, "card")
