@@ -79,7 +79,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
 
     function cleanup() {
@@ -269,6 +269,19 @@ TestCase {
         }
         flushCallLater()
         compare(w.visible, data.shown)
+    }
+
+    // A window destroyed right after the call leaves no error behind on the
+    // next turn.
+    function test_keep_editor_open_after_destruction() {
+        session.loaded = true
+        session.filePath = "/data/a/a.kvrd"
+        const w = createTemporaryObject(windowComponent, null)
+        w.keepEditorOpen()
+        w.destroy()
+        wait(0)
+        flushCallLater()
+        wait(20)
     }
 
     // Shown from the main window or directly, the editor has no transient
