@@ -574,8 +574,7 @@ ResponsiveWindow {
                     color: dismissMessageButton.pressed ? Theme.controlPressedColor
                                                         : dismissMessageButton.hovered ? Theme.controlHoverColor
                                                                                        : "transparent"
-                    border.width: dismissMessageButton.activeFocus && dismissMessageButton.focusReason !== Qt.MouseFocusReason
-                                  ? Theme.focusBorderWidth : 0
+                    border.width: dismissMessageButton.visualFocus ? Theme.focusBorderWidth : 0
                     border.color: Theme.focusColor
                 }
             }
