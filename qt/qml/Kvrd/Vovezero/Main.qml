@@ -136,7 +136,7 @@ ApplicationWindow {
     function openProjectEditor() {
         if (!projectLoaded)
             return
-        present(projectEditorWindow, false)
+        present(projectEditorWindow, true)
     }
 
     function openRecorder() {

@@ -8,13 +8,18 @@ import QtQml
 // or deviceImportFinished with the reply of their kind (held like any other
 // kind of `answers`, FakeAnswers). nodeAppearances answers
 // `replies.nodeAppearances`, an empty map by default.
+//
+// The editing members answer `answers.replies[name]` at once and log the call
+// (`calls`, `callsOf(name)`): snapshot() an empty map (no project), defaults()
+// an empty map, each editing call {success: true, error: ""}, deviceTargets()
+// and mobileRoute() an empty list; a reply may be a function of the arguments.
 QtObject {
     id: editor
 
     objectName: "projectEditor"
 
     // The members that only tests use, left out of the drift test.
-    readonly property var fakeOnly: ["answers", "reset", "deliver"]
+    readonly property var fakeOnly: ["answers", "reset", "deliver", "replies", "calls", "callsOf"]
 
     property QtObject catalogModel: null
     property bool exchangeBusy: false
@@ -32,11 +37,40 @@ QtObject {
     onExchangeTotalChanged: exchangeProgressChanged()
     onExchangeProcessedChanged: exchangeProgressChanged()
 
+    // The scripted replies and the log of `answers`, under the editor's name.
+    property alias replies: editorAnswers.replies
+    readonly property alias calls: editorAnswers.calls
+
+    function callsOf(name) {
+        return answers.callsOf(name)
+    }
+
     readonly property FakeAnswers answers: FakeAnswers {
+        id: editorAnswers
         deliver: editor.deliver
         errorStyle: "success"
         defaults: ({
             nodeAppearances: ({}),
+            snapshot: ({}),
+            defaults: ({}),
+            deviceTargets: [],
+            mobileRoute: [],
+            apply: { success: true, error: "" },
+            remove: { success: true, error: "" },
+            clone: { success: true, error: "" },
+            pasteNode: { success: true, error: "" },
+            attachPoint: { success: true, error: "" },
+            attachPoints: { success: true, error: "" },
+            assignDevice: { success: true, error: "" },
+            moveNode: { success: true, error: "" },
+            exportBranch: { success: true, error: "" },
+            importBranch: { success: true, error: "" },
+            attachSchemeFile: { success: true, error: "" },
+            detachSchemeFile: { success: true, error: "" },
+            exportMobileRoute: { success: true, error: "" },
+            scanDeviceRecords: { success: true, error: "", files: [], duplicates: 0 },
+            importDeviceRecords: { success: true, error: "", count: 0, failed: 0, duplicates: 0, deleted: 0,
+                                   cancelled: false, warnings: [] },
             exchangeAccepted: true,
             startDeviceScan: { success: true, error: "", files: [], duplicates: 0 },
             startDeviceImport: { success: true, error: "", count: 0, failed: 0, duplicates: 0, deleted: 0,
@@ -85,4 +119,36 @@ QtObject {
         if (exchangeBusy)
             exchangeStatus = "Отмена получения данных…"
     }
+
+    // ---- editing
+
+    function snapshot() { return answers.now("snapshot", []) }
+    function defaults(kind) { return answers.now("defaults", [kind]) }
+    function deviceTargets() { return answers.now("deviceTargets", []) }
+    function mobileRoute(deviceUuid) { return answers.now("mobileRoute", [deviceUuid]) }
+    function exportMobileRoute(deviceUuid, pointUuids, destination, routeName, destinationIsDevice) {
+        return answers.now("exportMobileRoute", [deviceUuid, pointUuids, destination, routeName, !!destinationIsDevice])
+    }
+    function scanDeviceRecords(deviceRoot) { return answers.now("scanDeviceRecords", [deviceRoot]) }
+    function importDeviceRecords(deviceRoot, deleteImported) {
+        return answers.now("importDeviceRecords", [deviceRoot, !!deleteImported])
+    }
+    function apply(kind, key, values, parentKey) {
+        return answers.now("apply", [kind, key, values, parentKey === undefined ? "" : parentKey])
+    }
+    function remove(kind, key) { return answers.now("remove", [kind, key]) }
+    function clone(kind, key) { return answers.now("clone", [kind, key]) }
+    function pasteNode(sourceKey, parentKey) { return answers.now("pasteNode", [sourceKey, parentKey]) }
+    function attachPoint(parentKey, pointUuid) { return answers.now("attachPoint", [parentKey, pointUuid]) }
+    function attachPoints(parentKey, pointUuids) { return answers.now("attachPoints", [parentKey, pointUuids]) }
+    function assignDevice(pointUuids, deviceUuid) { return answers.now("assignDevice", [pointUuids, deviceUuid]) }
+    function moveNode(key, parentKey, row) {
+        return answers.now("moveNode", [key, parentKey, row === undefined ? -1 : row])
+    }
+    function exportBranch(key, file) { return answers.now("exportBranch", [key, file]) }
+    function importBranch(parentKey, file) { return answers.now("importBranch", [parentKey, file]) }
+    function attachSchemeFile(nodeKey, source, replaceExisting) {
+        return answers.now("attachSchemeFile", [nodeKey, source, !!replaceExisting])
+    }
+    function detachSchemeFile(nodeKey) { return answers.now("detachSchemeFile", [nodeKey]) }
 }

@@ -134,6 +134,7 @@ QtObject {
 
     function resetServices() {
         loaded = false
+        dirty = false
         opening = false
         maintenance.reset()
         backgroundTasks.reset()
@@ -219,6 +220,18 @@ QtObject {
 
     signal modelPreparationQueued(string fileName, string requestId)
 
+    // The unsaved-changes flag, which a test sets; saveProject() answers
+    // `answers.replies.saveProject` (true by default) and, like the session,
+    // clears the flag on success. A failing test sets `errorMessage` itself.
+    property bool dirty: false
+
+    function saveProject() {
+        const ok = answers.now("saveProject", []) === true
+        if (ok)
+            dirty = false
+        return ok
+    }
+
     // The route drag and the 3D model preparation answer through `answers`
     // (FakeAnswers). startRoutePointDrag answers `replies.startRoutePointDrag`
     // (false: not dropped as a copy). prepareModel answers true and, on a
@@ -231,6 +244,7 @@ QtObject {
         errorStyle: "success"
         defaults: ({
             startRoutePointDrag: false,
+            saveProject: true,
             prepareModel: fileName => ({ success: true, source: "file:///prepared/" + fileName + ".qml" })
         })
     }

@@ -1,23 +1,583 @@
 import QtQuick
-// The style folder is the linter's own module, so it calls this import unused.
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+// The style and shell folders; the linter of Qt 6.4 calls these imports
+// unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
+import "../shell" // qmllint disable unused-imports
 
-// Stand-in of the project editor window: a tool window of the main window,
-// which shows, raises, activates and hides it and reads its `visible`. A
+// The project editor: a top-level window of its own in which the open
+// project's tree, points, devices, the exchange with a mobile recorder and the
+// project's properties are edited on five tabs. It holds no project data of
+// its own: it keeps the last snapshot of the editor service, the selections
+// and the drafts that the forms edit, and after every change it reads the
+// whole snapshot again. The main window owns the one instance and shows it; a
 // close request hides it.
 ResponsiveWindow {
-    id: window
+    id: root
 
-    title: "Редактор проекта"
-    width: 1100
-    height: 720
-    minimumWidth: Theme.scaled(640)
-    minimumHeight: Theme.scaled(440)
-    visible: false
+    // The session and its editor service; null without a session.
+    readonly property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+    readonly property var editor: session ? session.editor : null
+    readonly property bool projectDirty: !!session && session.dirty === true
+
+    // ---- editor state
+
+    property var stateData: ({})
+    property var nodes: []
+    property var points: []
+    property var devices: []
+    property var deviceModels: []
+    property var projectData: ({})
+    property int selectedNodeIndex: -1
+    property int selectedPointIndex: -1
+    property int selectedDeviceIndex: -1
+    property var nodeDraft: ({})
+    property var pointDraft: ({})
+    property var deviceDraft: ({})
+    property string nodeDraftKind: "node"
+    property string nodeParentKey: ""
+    property string pointParentKey: ""
+    property string messageText: ""
+    property bool messageError: false
+    property var checkedPointUuids: []
+    property var highlightedPointKeys: []
+    property bool quickPointCreationActive: false
+    property string quickPointParentUuid: ""
+    property string quickPointDeviceUuid: ""
+    property string quickPointError: ""
+    readonly property var quickPointDevices: withoutDeviceEntry(devices)
+    property url pendingSchemeSource: ""
+    property string copiedNodeKey: ""
+    property int copiedNodeType: -1
+    property var mobileDevices: []
+    property var exchangeTargets: []
+    property int exchangeDeviceIndex: -1
+    property var exchangeRoutePoints: []
+    property var exchangeSelectedPointUuids: []
+    property string exchangeRouteDeviceUuid: ""
+    property url exchangeExportRoot: ""
+    property url exchangeImportRoot: ""
+    property var exchangeImportData: ({})
+    readonly property bool exchangeImportBusy: !!editor && editor.exchangeBusy === true
+    readonly property real scrollContentRightInset: Theme.scrollBarSize + 8
+
+    // ---- type tables
+
+    readonly property string projectTreeIconBase: "qrc:/qt/qml/Kvrd/Vovezero/tremo/assets/project-tree/"
+    readonly property var groupTypes: ["По умолчанию", "Предприятие", "Станок с ЧПУ", "Механизм", "Модуль"]
+    readonly property var objectTypes: [
+        "Без типа", "Подшипник скольжения", "Подшипник качения", "Шарико-винтовая передача", "Зубчатая передача",
+        "Ременная передача", "Цепная передача", "Насос", "Планетарная передача", "Турбина", "Электродвигатель"
+    ]
+    // The icons lie under projectTreeIconBase as SVG files, each with a dark
+    // form; the Theme's table picks the one of the current theme.
+    readonly property var groupTypeIcons: iconsOf(Theme.projectTreeIcons, [
+        "group", "group-factory", "group-cnc-machine", "group-mechanism", "group-unit"
+    ])
+    readonly property var objectTypeIcons: iconsOf(Theme.projectTreeIcons, [
+        "object", "object-sliding-bearing", "object-rolling-bearing", "object-ballscrew", "object-gear-transmission",
+        "object-belt-drive", "object-chain-belt-drive", "object-pump", "object-planetary-gear", "object-turbine",
+        "object-electrical-engine"
+    ])
+
+    readonly property string helpText: paragraphs([
+        "Структура",
+        "Выберите элемент дерева или создайте группу, объект либо размещение точки. Параметры самой точки "
+        + "редактируются на вкладке «Точки измерения». При быстром добавлении следующей точки выбранное устройство "
+        + "сохраняется.",
+        "Мнемосхема",
+        "Назначьте группе или объекту рисунок либо 3D-модель. Файл копируется в папку media проекта. Метки дочерних "
+        + "узлов размещаются перетаскиванием из маршрута на схему.",
+        "Точки и устройства",
+        "Во вкладке «Точки измерения» доступны устройство, каналы и параметры точки. Диагностические скрипты "
+        + "назначаются в окне «Диагностика».",
+        "Обмен с устройством",
+        "Для передачи маршрута отметьте устройство как мобильное во вкладке «Устройства». Маршрут содержит его точки "
+        + "из активных веток маршрута. Новые записи WAV при получении данных копируются в проект и привязываются к "
+        + "точкам по UUID.",
+        "«Сохранить проект» сохраняет изменения на диск."
+    ])
+
+    function withoutDeviceEntry(list) {
+        const entries = list ? Array.from(list) : []
+        entries.unshift({ uuid: "", alias: "Без устройства" })
+        return entries
+    }
+
+    function iconsOf(table, names) {
+        return names.map(name => table[name])
+    }
+
+    function paragraphs(pieces) {
+        return pieces.join("\n\n")
+    }
+
+    // ---- shared functions
+
+    // A deep copy through JSON text; anything falsy gives an empty map.
+    function cloneValue(value) {
+        if (!value)
+            return {}
+        const text = JSON.stringify(value)
+        return text === undefined ? {} : JSON.parse(text)
+    }
+
+    // True when every visible, enabled control of the list holds a good
+    // number; else the first bad one is reported and focused.
+    function validateNumericFields(fields) {
+        const list = fields || []
+        for (let i = 0; i < list.length; ++i) {
+            const field = list[i]
+            if (!field || !field.visible || !field.enabled)
+                continue
+            const good = typeof field.commitInput === "function" ? field.commitInput() === true
+                                                                 : field.numericAcceptableInput === true
+            if (!good) {
+                showMessage("Введите число в допустимом диапазоне. Поле выделено красным.", true)
+                field.forceActiveFocus()
+                return false
+            }
+        }
+        return true
+    }
+
+    function normalizedUuid(value) {
+        return (value === undefined || value === null ? "" : String(value)).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    // An empty text hides the notice; a success hides itself after a while.
+    function showMessage(text, isError) {
+        messageAutoHideTimer.stop()
+        messageError = !!isError
+        messageText = text === undefined || text === null ? "" : String(text)
+        if (messageText !== "" && !messageError)
+            messageAutoHideTimer.start()
+    }
+
+    // Brings the window forward on the next turn, unless the project was
+    // closed or replaced meanwhile.
+    function keepEditorOpen() {
+        const path = session ? String(session.filePath ?? "") : ""
+        Qt.callLater(function () {
+            const current = root.session
+            if (!current || current.loaded !== true || String(current.filePath ?? "") !== path)
+                return
+            root.show()
+            root.raise()
+            root.requestActivate()
+        })
+    }
+
+    function showResult(result, successText) {
+        keepEditorOpen()
+        if (!result || !result.success) {
+            const error = result && result.error ? String(result.error) : ""
+            showMessage(error !== "" ? error : "Операция не выполнена", true)
+            return false
+        }
+        showMessage(successText ? String(successText) : "Изменения применены", false)
+        reload()
+        return true
+    }
+
+    function reload() {
+        highlightedPointKeys = []
+        const snapshot = editor ? editor.snapshot() : null
+        stateData = snapshot ? snapshot : {}
+        const listOf = key => Array.isArray(stateData[key]) ? stateData[key]
+                                                            : (stateData[key] ? Array.from(stateData[key]) : [])
+        nodes = listOf("nodes")
+        points = listOf("points")
+        devices = listOf("devices")
+        deviceModels = listOf("deviceModels")
+        projectData = cloneValue(stateData.project)
+        mobileDevices = devices.filter(device => !!device && device.isMobile === true)
+        if (exchangeDeviceIndex >= mobileDevices.length)
+            exchangeDeviceIndex = mobileDevices.length - 1
+        if (exchangeDeviceIndex < 0 && mobileDevices.length > 0)
+            exchangeDeviceIndex = 0
+        refreshExchangeRoute()
+        // An index that falls to -1 because its list became empty clears its
+        // draft too, so that a removed record is not offered as a new item.
+        const follow = (indexName, draftName, list) => {
+            const before = root[indexName]
+            if (before >= list.length)
+                root[indexName] = list.length - 1
+            if (root[indexName] >= 0)
+                root[draftName] = cloneValue(list[root[indexName]])
+            else if (before >= 0)
+                root[draftName] = {}
+        }
+        follow("selectedNodeIndex", "nodeDraft", nodes)
+        follow("selectedPointIndex", "pointDraft", points)
+        follow("selectedDeviceIndex", "deviceDraft", devices)
+    }
+
+    function saveProject() {
+        const ok = !!session && session.saveProject() === true
+        if (ok)
+            showMessage("Проект сохранён", false)
+        else
+            showMessage(session ? String(session.errorMessage ?? "") : "", true)
+        keepEditorOpen()
+    }
+
+    // ---- device exchange
+
+    function exchangeDeviceUuid() {
+        if (exchangeDeviceIndex < 0 || exchangeDeviceIndex >= mobileDevices.length)
+            return ""
+        const uuid = mobileDevices[exchangeDeviceIndex].uuid
+        return uuid === undefined || uuid === null ? "" : String(uuid)
+    }
+
+    function refreshExchangeRoute() {
+        const uuid = exchangeDeviceUuid()
+        const chosen = exchangeSelectedPointUuids.slice()
+        const route = uuid !== "" && editor ? editor.mobileRoute(uuid) : []
+        exchangeRoutePoints = route ? Array.from(route) : []
+        const uuids = exchangeRoutePoints.map(row => String(row.uuid))
+        exchangeSelectedPointUuids = uuid !== exchangeRouteDeviceUuid ? uuids
+                                                                      : uuids.filter(id => chosen.indexOf(id) >= 0)
+        exchangeRouteDeviceUuid = uuid
+    }
+
+    function refreshExchangeTargets() {
+        const found = editor ? editor.deviceTargets() : []
+        exchangeTargets = found ? Array.from(found) : []
+        if (exchangeTargets.length === 0)
+            return
+        const first = exchangeTargets[0].url
+        if (String(exchangeExportRoot) === "")
+            exchangeExportRoot = first
+        if (String(exchangeImportRoot) === "") {
+            exchangeImportRoot = first
+            scanExchangeRecords()
+        }
+    }
+
+    function scanExchangeRecords() {
+        if (String(exchangeImportRoot) === "") {
+            exchangeImportData = {}
+            return
+        }
+        if (!exchangeImportBusy && editor)
+            editor.startDeviceScan(exchangeImportRoot)
+    }
+
+    // ---- window
+
+    title: "Редактор проекта – " + (session ? String(session.title ?? "") : "") + (projectDirty ? " *" : "")
+    width: 1280
+    height: 820
+    minimumWidth: Theme.scaled(980)
+    minimumHeight: Theme.scaled(640)
     color: Theme.backgroundColor
+    flags: Qt.Window
+    modality: Qt.NonModal
+    transientParent: null
+    visible: false
+
+    // A window declared inside an item takes that item's window as its
+    // transient parent when shown, whatever was written; this one stays
+    // independent of the main window.
+    onTransientParentChanged: function () {
+        if (root.transientParent !== null)
+            root.transientParent = null
+    }
+
+    onVisibleChanged: {
+        if (visible === shownState.shown)
+            return
+        shownState.shown = visible
+        if (visible) {
+            reload()
+            refreshExchangeTargets()
+        }
+    }
 
     onClosing: function (close) {
         close.accepted = false
-        window.hide()
+        root.hide()
+    }
+
+    QtObject {
+        id: shownState
+        // The visibility last acted on: one showing can be reported twice.
+        property bool shown: false
+    }
+
+    Connections {
+        target: root.session
+        enabled: root.visible
+        ignoreUnknownSignals: true
+
+        function onProjectChanged() {
+            root.reload()
+        }
+    }
+
+    Timer {
+        id: addedPointHighlightTimer
+        objectName: "addedPointHighlightTimer"
+        interval: 8000
+        repeat: false
+        onTriggered: root.highlightedPointKeys = []
+    }
+
+    Timer {
+        id: messageAutoHideTimer
+        objectName: "messageAutoHideTimer"
+        interval: 4500
+        repeat: false
+        onTriggered: root.showMessage("", false)
+    }
+
+    MaintenanceWindow {
+        id: maintenanceWindow
+        objectName: "editorMaintenanceWindow"
+    }
+
+    Pane {
+        objectName: "editorPane"
+        anchors.fill: parent
+        padding: 0
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+        background: Rectangle {
+            color: Theme.backgroundColor
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            Rectangle {
+                objectName: "editorHeader"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.max(Theme.scaled(58), editorHeaderActions.implicitHeight + 2 * Theme.scaled(10))
+                color: Theme.shellColor
+
+                RowLayout {
+                    id: editorHeaderActions
+                    objectName: "editorHeaderActions"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 10
+
+                    AppLabel {
+                        objectName: "editorHeading"
+                        text: "Редактор проекта"
+                        color: Theme.inverseTextColor
+                        font.pixelSize: Theme.scaled(20)
+                        font.weight: Font.DemiBold
+                    }
+
+                    AppLabel {
+                        objectName: "editorProjectTitle"
+                        Layout.fillWidth: true
+                        text: (root.session ? String(root.session.title ?? "") : "")
+                              + (root.projectDirty ? "  •  есть несохранённые изменения" : "")
+                        textFormat: Text.PlainText
+                        color: root.projectDirty ? "#FFD37A" : Theme.inverseTextColor
+                        elide: Text.ElideRight
+                    }
+
+                    AppHelpButton {
+                        objectName: "editorHelpButton"
+                        helpTitle: "Редактор проекта"
+                        helpText: root.helpText
+                    }
+
+                    AppButton {
+                        objectName: "editorMaintenanceButton"
+                        text: "Копии и кэш…"
+                        onClicked: maintenanceWindow.show()
+                    }
+
+                    AppButton {
+                        objectName: "editorSaveButton"
+                        text: "Сохранить проект"
+                        accentButton: true
+                        enabled: root.projectDirty && !root.exchangeImportBusy
+                        onClicked: root.saveProject()
+                    }
+                }
+            }
+
+            Item {
+                Layout.preferredHeight: 8
+            }
+
+            AppTabBar {
+                id: tabs
+                objectName: "editorTabs"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                implicitWidth: 0
+
+                onCurrentIndexChanged: {
+                    if (currentIndex !== 3)
+                        return
+                    root.refreshExchangeRoute()
+                    root.refreshExchangeTargets()
+                    root.scanExchangeRecords()
+                }
+
+                AppTabButton {
+                    text: "Структура"
+                }
+                AppTabButton {
+                    text: "Точки измерения"
+                }
+                AppTabButton {
+                    text: "Устройства"
+                }
+                AppTabButton {
+                    text: "Обмен с устройством"
+                }
+                AppTabButton {
+                    text: "Свойства проекта"
+                }
+            }
+
+            StackLayout {
+                objectName: "editorPages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: tabs.currentIndex
+
+                Item {
+                    EditorStructurePage {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                    }
+                }
+
+                Item {
+                    EditorPointsPage {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                    }
+                }
+
+                Item {
+                    EditorDevicesPage {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                    }
+                }
+
+                Item {
+                    EditorExchangePage {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                    }
+                }
+
+                ProjectPropertiesPage {
+                    projectData: root.projectData
+                    onApplyRequested: function (values) {
+                        root.showResult(root.editor ? root.editor.apply("project", "", values, "") : null,
+                                        "Свойства проекта изменены")
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: messageNotice
+        objectName: "messageNotice"
+        parent: root.contentItem
+        z: 1000
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        visible: root.messageText !== ""
+        width: Math.min(parent.width - 40, Math.max(240, Math.min(480, messageMetrics.advanceWidth + 96)))
+        height: messageNoticeRow.implicitHeight + 24
+        color: Theme.panelColor
+        border.color: Theme.subtleBorderColor
+        border.width: 1
+        radius: Theme.forDensity(Theme.densityMode).panelRadius
+
+        TextMetrics {
+            id: messageMetrics
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+            text: root.messageText
+        }
+
+        RowLayout {
+            id: messageNoticeRow
+            objectName: "messageNoticeRow"
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 10
+
+            Rectangle {
+                objectName: "messageBadge"
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: Theme.scaled(24)
+                implicitHeight: Theme.scaled(24)
+                radius: 12
+                color: root.messageError ? Theme.errorSurfaceColor
+                                         : Qt.rgba(Theme.successColor.r, Theme.successColor.g, Theme.successColor.b, 0.1)
+
+                AppStatusIcon {
+                    objectName: "messageStatusIcon"
+                    anchors.centerIn: parent
+                    width: Theme.scaled(16)
+                    height: Theme.scaled(16)
+                    status: root.messageError ? "error" : "success"
+                }
+            }
+
+            Text {
+                objectName: "messageLabel"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                text: root.messageText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.textColor
+                font: messageMetrics.font
+            }
+
+            ToolButton {
+                id: dismissMessageButton
+                objectName: "dismissMessageButton"
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: Theme.scaled(24)
+                implicitHeight: Theme.scaled(24)
+                padding: 0
+                text: "×"
+                Accessible.name: "Закрыть уведомление"
+                font.pixelSize: Theme.scaled(18)
+                onClicked: root.showMessage("", false)
+                contentItem: Text {
+                    text: dismissMessageButton.text
+                    textFormat: Text.PlainText
+                    font: dismissMessageButton.font
+                    color: Theme.textColor
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 4
+                    color: dismissMessageButton.pressed ? Theme.controlPressedColor
+                                                        : dismissMessageButton.hovered ? Theme.controlHoverColor
+                                                                                       : "transparent"
+                    border.width: dismissMessageButton.visualFocus ? Theme.focusBorderWidth : 0
+                    border.color: Theme.focusColor
+                }
+            }
+        }
     }
 }

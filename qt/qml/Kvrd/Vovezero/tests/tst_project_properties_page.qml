@@ -1,0 +1,249 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import "support/token.js" as Token
+
+// The project properties page in the editor window over the session and
+// editor fakes: what it shows of the project record, the values it hands to
+// apply("project", …), the results of the service, the reset by a reload, and
+// the page alone for its one- and two-column layouts.
+TestCase {
+    id: testCase
+    name: "ProjectPropertiesPage"
+    when: windowShown
+    visible: true
+    width: 200
+    height: 100
+
+    readonly property var session: projectSession // qmllint disable unqualified
+    readonly property var editor: session.editor
+
+    Component {
+        id: windowComponent
+        ProjectEditorWindow {}
+    }
+
+    Component {
+        id: pageWindowComponent
+        Window {
+            property alias page: page
+            width: 900
+            height: 900
+            visible: true
+            color: Theme.backgroundColor
+            ProjectPropertiesPage {
+                id: page
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function init() {
+        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+    }
+
+    function cleanup() {
+        session.resetServices()
+        session.resetNotices()
+        session.reset()
+        Theme.setThemeMode("system")
+    }
+
+    function project(extra) {
+        return Object.assign({ title: "Plant", filePath: "/data/plant/plant.kvrd", expandTreeOnStart: false,
+                               vacuumOnStart: true, useSync: true, syncUrl: "https://sync.local" }, extra || {})
+    }
+
+    function useProject(record) {
+        editor.replies.snapshot = record === null ? {} : { nodes: [], points: [], devices: [], deviceModels: [],
+                                                           project: record }
+    }
+
+    // The editor window on its properties tab.
+    function openPage(record) {
+        useProject(record)
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        const tabs = findChild(w.contentItem, "editorTabs")
+        tabs.currentIndex = 4
+        waitForRendering(w.contentItem)
+        return w
+    }
+
+    function part(w, name) {
+        const found = findChild(w.contentItem, name)
+        verify(found, name + " found")
+        return found
+    }
+
+    function fields(w) {
+        return {
+            title: part(w, "projectPropertiesTitle"),
+            file: part(w, "projectPropertiesFile"),
+            expand: part(w, "projectPropertiesExpandTree"),
+            vacuum: part(w, "projectPropertiesVacuum"),
+            sync: part(w, "projectPropertiesSync"),
+            url: part(w, "projectPropertiesSyncUrl"),
+            apply: part(w, "projectPropertiesApply")
+        }
+    }
+
+    function test_shows_record_data() {
+        return [
+            { tag: "full record", record: project(), title: "Plant", file: "/data/plant/plant.kvrd", expand: false,
+              vacuum: true, sync: true, url: "https://sync.local" },
+            { tag: "no project", record: null, title: "", file: "", expand: true, vacuum: false, sync: false, url: "" },
+            { tag: "without expandTreeOnStart", record: { title: "Plant", useSync: false }, title: "Plant", file: "",
+              expand: true, vacuum: false, sync: false, url: "" }
+        ]
+    }
+
+    function test_shows_record(data) {
+        const w = openPage(data.record)
+        const f = fields(w)
+        compare(f.title.text, data.title)
+        compare(f.file.text, data.file)
+        verify(f.file.readOnly)
+        compare(f.expand.checked, data.expand)
+        compare(f.vacuum.checked, data.vacuum)
+        compare(f.sync.checked, data.sync)
+        compare(f.url.text, data.url)
+        compare(f.url.enabled, data.sync)
+        compare(part(w, "projectPropertiesSyncUrlLabel").enabled, data.sync)
+        compare(Token.name(part(w, "projectPropertiesSyncUrlLabel").color),
+                Token.name(data.sync ? Theme.textColor : Theme.disabledTextColor))
+        verify(f.apply.enabled)
+        compare(f.apply.text, "Применить")
+        compare(part(w, "projectPropertiesHeading").text, "Основные параметры")
+    }
+
+    // Refusals keep the typed values; the service's text is the notice.
+    function test_refused_apply_data() {
+        return [
+            { tag: "no project", record: null, typed: "", error: "Нет открытого проекта." },
+            { tag: "blank title", record: project(), typed: "   ", error: "Введите название проекта." }
+        ]
+    }
+
+    function test_refused_apply(data) {
+        const w = openPage(data.record)
+        const f = fields(w)
+        f.title.text = data.typed
+        editor.replies.apply = { success: false, error: data.error }
+        const snapshots = editor.callsOf("snapshot").length
+        mouseClick(f.apply)
+        const calls = editor.callsOf("apply")
+        compare(calls.length, 1)
+        compare(calls[0].args[0], "project")
+        compare(calls[0].args[1], "")
+        compare(calls[0].args[2].title, data.typed)
+        compare(calls[0].args[3], "")
+        compare(w.messageText, data.error)
+        compare(w.messageError, true)
+        compare(editor.callsOf("snapshot").length, snapshots, "a refusal does not reload")
+        compare(f.title.text, data.typed)
+    }
+
+    // The values go as typed and in order; the disabled address goes too; the
+    // stored, trimmed values come back with the reload.
+    function test_applied_values() {
+        const w = openPage(project({ useSync: false, syncUrl: "" }))
+        const f = fields(w)
+        f.title.text = "  Новая станция  "
+        verify(!f.url.enabled)
+        f.url.text = " https://other.local "
+        mouseClick(f.expand)
+        editor.replies.apply = (kind, key, values) => {
+            useProject(project({ title: values.title.trim(), expandTreeOnStart: values.expandTreeOnStart,
+                                 useSync: false, syncUrl: values.syncUrl.trim() }))
+            return { success: true, error: "" }
+        }
+        mouseClick(f.apply)
+        const values = editor.callsOf("apply")[0].args[2]
+        compare(Object.keys(values), ["title", "expandTreeOnStart", "vacuumOnStart", "useSync", "syncUrl"])
+        compare(values, { title: "  Новая станция  ", expandTreeOnStart: true, vacuumOnStart: true, useSync: false,
+                          syncUrl: " https://other.local " })
+        compare(w.messageText, "Свойства проекта изменены")
+        compare(w.messageError, false)
+        compare(f.title.text, "Новая станция")
+        compare(f.url.text, "https://other.local")
+        compare(f.expand.checked, true)
+    }
+
+    // A success on another tab reloads and drops the unapplied title.
+    function test_reload_resets_fields() {
+        const w = openPage(project())
+        const f = fields(w)
+        f.title.text = "edited"
+        mouseClick(f.sync)
+        compare(f.sync.checked, false)
+        verify(w.showResult({ success: true, error: "" }, "Точка сохранена"))
+        compare(f.title.text, "Plant")
+        compare(f.sync.checked, true)
+    }
+
+    // Below the threshold the labels stand above their controls across the
+    // card; wider, they stand beside them again.
+    function test_single_column() {
+        const holder = createTemporaryObject(pageWindowComponent, testCase)
+        const page = holder.page
+        page.projectData = project()
+        waitForRendering(holder.contentItem)
+        const card = findChild(page, "projectPropertiesCard")
+        const label = findChild(page, "projectPropertiesTitleLabel")
+        const field = findChild(page, "projectPropertiesTitle")
+        verify(!page.singleColumn)
+        compare(card.width, Theme.scaled(720))
+        compare(card.x, (page.availableWidth - card.width) / 2)
+        verify(label.width <= Theme.scaled(300))
+        verify(label.x < field.x)
+        holder.width = Theme.scaled(480) + 2 * Theme.scaled(28) + 2 * Theme.scaled(20) - 1
+        tryCompare(page, "singleColumn", true)
+        waitForRendering(holder.contentItem)
+        compare(label.x, field.x)
+        verify(label.y + label.height <= field.y)
+        compare(label.width, card.availableWidth)
+        holder.width = 900
+        tryCompare(page, "singleColumn", false)
+        waitForRendering(holder.contentItem)
+        verify(label.x < field.x)
+    }
+
+    // ---- look
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_columns_data() {
+        return [
+            { tag: "light, two columns", mode: "light", width: 900, single: false },
+            { tag: "light, one column", mode: "light", width: 460, single: true },
+            { tag: "dark, two columns", mode: "dark", width: 900, single: false },
+            { tag: "dark, one column", mode: "dark", width: 460, single: true }
+        ]
+    }
+
+    function test_look_columns(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const holder = createTemporaryObject(pageWindowComponent, testCase, { width: data.width })
+        holder.page.projectData = project()
+        waitForRendering(holder.contentItem, 5000)
+        compare(holder.page.singleColumn, data.single)
+        verify(holder.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
+               && holder.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(holder, "project-properties-" + data.mode + "-"
+                                    + (data.single ? "one-column" : "two-columns") + ".png"))
+        const card = findChild(holder.page, "projectPropertiesCard")
+        const inside = card.mapToItem(holder.contentItem, card.width - 8, card.height - 8)
+        verify(distance(testTools.grabbedPixel(inside.x, inside.y), Theme.panelColor) <= 8, "card")
+        const outside = card.mapToItem(holder.contentItem, card.width / 2, card.height + 10)
+        verify(distance(testTools.grabbedPixel(outside.x, outside.y), Theme.backgroundColor) <= 8, "page")
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+// Page "Структура" of the project editor window; empty so far.
+Item {
+    objectName: "structurePage"
+}
