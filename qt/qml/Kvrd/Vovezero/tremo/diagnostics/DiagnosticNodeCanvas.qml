@@ -709,7 +709,7 @@ Rectangle {
 
     function restoreView(state) {
         setZoom(storedNumber(state, "zoom", 1))
-        Qt.callLater(function () {
+        Qt.callLater(function () { // qmllint disable type
             canvas.workspaceWidth = Math.max(1600, canvas.storedNumber(state, "workspaceWidth", 0))
             canvas.workspaceHeight = Math.max(1000, canvas.storedNumber(state, "workspaceHeight", 0))
             canvas.ensureBlocksVisible()
@@ -992,9 +992,12 @@ Rectangle {
                             id: cardRepeater
                             model: canvas.blockModel
 
-                            onItemAdded: Qt.callLater(canvas.requestConnectionPaint)
-                            onItemRemoved: Qt.callLater(canvas.requestConnectionPaint)
+                            onItemAdded: Qt.callLater(canvas.requestConnectionPaint) // qmllint disable type
+                            onItemRemoved: Qt.callLater(canvas.requestConnectionPaint) // qmllint disable type
 
+                            // The delegate reads the canvas by id; the linter of Qt 6.4
+                            // counts that as unqualified.
+                            // qmllint disable unqualified
                             delegate: Rectangle {
                                 id: card
 
@@ -1351,6 +1354,7 @@ Rectangle {
                                     font.pixelSize: canvas.applicationStyle.fontSizeCaption
                                 }
                             }
+                            // qmllint enable unqualified
                         }
 
                         Rectangle {
