@@ -910,12 +910,15 @@ Rectangle {
                 contentWidth: canvas.sceneWidth * canvas.zoom
                 contentHeight: canvas.sceneHeight * canvas.zoom
 
+                // A scroll can come from the viewport's own bounds fix-up while the
+                // content size is being bound, so the growth waits for the end of
+                // the turn instead of re-entering that binding.
                 onContentXChanged: {
-                    canvas.ensureNavigationSpace()
+                    Qt.callLater(canvas.ensureNavigationSpace) // qmllint disable type
                     canvas.requestConnectionPaint()
                 }
                 onContentYChanged: {
-                    canvas.ensureNavigationSpace()
+                    Qt.callLater(canvas.ensureNavigationSpace) // qmllint disable type
                     canvas.requestConnectionPaint()
                 }
                 onWidthChanged: canvas.ensureNavigationSpace()
@@ -1397,6 +1400,7 @@ Rectangle {
                         return
                     viewport.contentX = Math.max(0, startContentX + pressX - mouse.x)
                     viewport.contentY = Math.max(0, startContentY + pressY - mouse.y)
+                    canvas.ensureNavigationSpace()
                 }
                 onWheel: function (wheel) {
                     wheel.accepted = canvas.wheelZoom(wheel.angleDelta.y, wheel.pixelDelta.y, wheel.x, wheel.y)
