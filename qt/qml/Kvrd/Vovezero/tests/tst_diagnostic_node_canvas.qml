@@ -565,4 +565,113 @@ TestCase {
         compare(inputs, 5)
         compare(strokes.length, inputs)
     }
+
+    // ---- look
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 900
+            height: 640
+            visible: true
+            color: Theme.backgroundColor
+            title: "Diagnostic node canvas"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function scenePixel(window, x, y) {
+        const p = host.canvas.scene.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function expectPixel(window, x, y, colour, what) {
+        const sample = scenePixel(window, x, y)
+        verify(distance(sample, colour) <= 8, what + ": " + sample + " instead of " + Token.name(colour))
+    }
+
+    // A 2 px curve is antialiased across pixel rows: the closest of the
+    // pixels around the point must match.
+    function expectCurvePixel(window, x, y, colour, what) {
+        let best = 255, seen = ""
+        for (let dx = -1; dx <= 1; ++dx) {
+            for (let dy = -1; dy <= 1; ++dy) {
+                const sample = scenePixel(window, x + dx, y + dy)
+                if (distance(sample, colour) < best) {
+                    best = distance(sample, colour)
+                    seen = String(sample)
+                }
+            }
+        }
+        verify(best <= 8, what + ": " + seen + " instead of " + Token.name(colour))
+    }
+
+    // The point of the connection curve from start to end at t = 0.5.
+    function curveMiddle(start, end) {
+        const bend = Math.max(42, Math.abs(end.x - start.x) * 0.45)
+        return { x: 0.125 * start.x + 0.375 * (start.x + bend) + 0.375 * (end.x - bend) + 0.125 * end.x,
+                 y: 0.5 * start.y + 0.5 * end.y }
+    }
+
+    function test_look_scheme_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // Six blocks with r selected: its connections highlighted, f and g its
+    // neighbours; g's second input is left open. Then the same scheme without
+    // a selection for the plain outline and connection colours.
+    function test_look_scheme(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        host = createTemporaryObject(hostComponent, window.content)
+        const blocks = sixBlocks()
+        blocks[4] = Schemes.binary("g", "greaterThan", "r", "", { title: "Больше" })
+        blocks[5].comment = "Итог диагностики"
+        host.load(blocks, sixPositions())
+        const c = host.canvas
+        c.selectedUids = ["r"]
+        waitForRendering(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "diagnostic-canvas-" + data.mode + ".png"))
+        // f (300, 20): a neighbour; r (580, 20): selected; g (300, 240).
+        expectPixel(window, 300 + 200, 20 + 50, c.nodeSurfaceColor, "card fill")
+        expectPixel(window, 300 + 1, 20 + 40, c.connectionHighlightColor, "neighbour border")
+        expectPixel(window, 580 + 200, 20 + 50, c.selectedNodeSurfaceColor, "selected card fill")
+        expectPixel(window, 580 + 1.5, 20 + 40, c.connectionHighlightColor, "selected border")
+        expectPixel(window, 300, 240 + 65, c.connectionColor("greaterThan"), "filled input")
+        expectPixel(window, 300, 240 + 93, c.nodeSurfaceColor, "hollow input")
+        expectPixel(window, 300 + 252, 240 + 65, c.connectionColor("greaterThan"), "output fill")
+        expectPixel(window, 566, 85, c.connectionHighlightColor, "highlighted line f → r")
+        const middle = curveMiddle({ x: 832, y: 85 }, { x: 300, y: 305 })
+        expectPixel(window, middle.x, middle.y, c.connectionHighlightColor, "highlighted curve r → g")
+
+        c.selectedUids = []
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "diagnostic-canvas-plain-" + data.mode + ".png"))
+        expectPixel(window, 300 + 200, 20 + 50, c.nodeSurfaceColor, "plain card fill")
+        expectPixel(window, 300 + 1, 20 + 40, c.nodeOutlineColor, "plain border")
+        expectPixel(window, 286, 85, c.connectionColor("analogInput"), "connection in → f")
+        expectCurvePixel(window, middle.x, middle.y, c.connectionColor("rms"), "curve r → g")
+        expectPixel(window, 20 + 252, 20 + 65, c.connectionColor("analogInput"), "output of in")
+        // Gone before its window, as a builder's canvas goes before the builder.
+        host.destroy()
+        host = null
+        wait(0)
+    }
 }
