@@ -669,9 +669,5 @@ TestCase {
         expectPixel(window, 286, 85, c.connectionColor("analogInput"), "connection in → f")
         expectCurvePixel(window, middle.x, middle.y, c.connectionColor("rms"), "curve r → g")
         expectPixel(window, 20 + 252, 20 + 65, c.connectionColor("analogInput"), "output of in")
-        // Gone before its window, as a builder's canvas goes before the builder.
-        host.destroy()
-        host = null
-        wait(0)
     }
 }

@@ -128,6 +128,11 @@ TestCase {
         waitForRendering(host)
         dragToInput(0, "q", 1, "value")
         compare(host.signalsNamed("inputConnected"), [[1, "value", "m::q"]])
+        // Drawn from the second output row; an unknown key uses the first.
+        compare(callsOf(paint(), "moveTo")[0].args, [272, 20 + 93])
+        host.blocks.setProperty(1, "inputs", { value: "m::unknown" })
+        canvas().revision += 1
+        compare(callsOf(paint(), "moveTo")[0].args, [272, 20 + 65])
     }
 
     function test_cycle_refused_data() {

@@ -227,7 +227,8 @@ Rectangle {
         return text(comment).trim() !== ""
     }
 
-    function outputIndexForKey(ports, key) {
+    // The index of the output whose key equals the key; 0 when none matches.
+    function outputIndexIn(ports, key) {
         const wanted = text(key)
         const count = listCount(ports)
         for (let i = 0; i < count; ++i) {
@@ -584,7 +585,7 @@ Rectangle {
                     if (passes === 2 && highlighted !== (pass === 1))
                         continue
                     const start = { x: source.x + source.width,
-                                    y: source.y + outputPortY(outputIndexForKey(source.outputPortList, parts.port)) }
+                                    y: source.y + outputPortY(source.outputIndexForKey(parts.port)) }
                     const end = { x: target.x, y: target.y + inputPortY(j) }
                     context.globalAlpha = focusActive && !highlighted ? 0.18 : 1
                     context.lineWidth = highlighted ? 4 : 2
@@ -1028,6 +1029,10 @@ Rectangle {
                                 property bool moveArmed: false
                                 property real pressSceneX: 0
                                 property real pressSceneY: 0
+
+                                function outputIndexForKey(key) {
+                                    return canvas.outputIndexIn(card.outputPortList, key)
+                                }
 
                                 // Ties the position to the block list again after a move.
                                 function bindPosition() {
