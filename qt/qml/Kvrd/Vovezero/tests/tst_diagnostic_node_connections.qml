@@ -389,6 +389,20 @@ TestCase {
         compare(callsOf(paint(), "stroke").length, 0)
     }
 
+    // Only connections whose curve can reach the visible part are stroked;
+    // one that crosses it with both ends outside still is.
+    function test_paint_skips_connections_out_of_view() {
+        host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.input("c", 1),
+                   Schemes.level("d", "rms", "c")], [[20, 20], [2400, 20], [20, 1500], [400, 1500]])
+        canvas().viewport.contentX = 1000
+        const strokes = callsOf(paint(), "stroke")
+        compare(strokes.length, 1)
+        compare(callsOf(paint(), "moveTo")[0].args, [272, 85])
+        canvas().viewport.contentX = 0
+        canvas().viewport.contentY = 1200
+        compare(callsOf(paint(), "moveTo").map(call => call.args), [[272, 1565]])
+    }
+
     function test_paint_dark_colours_data() {
         return [
             { tag: "unlisted type", source: Schemes.level("a", "rms", ""), colour: "#a39aff" },

@@ -227,16 +227,20 @@ Rectangle {
         return text(comment).trim() !== ""
     }
 
-    // The index of the output whose key equals the key; 0 when none matches.
-    function outputIndexIn(ports, key) {
-        const wanted = text(key)
-        const count = listCount(ports)
+    function portKeys(ports, count) {
+        const keys = []
         for (let i = 0; i < count; ++i) {
             const port = listItem(ports, i)
-            if (port && text(port.key) === wanted)
-                return i
+            keys.push(text(port ? port.key : ""))
         }
-        return 0
+        return keys
+    }
+
+    function sourcesOf(connected, keys) {
+        const map = connected !== undefined && connected !== null ? connected : {}
+        return keys.map(function (key) {
+            return Object.prototype.hasOwnProperty.call(map, key) ? canvas.text(map[key]) : ""
+        })
     }
 
     // ---- workspace
@@ -564,6 +568,13 @@ Rectangle {
             if (card)
                 cards[card.uid] = card
         }
+        // The visible part of the scene, widened by the line width and the
+        // arrowhead: a curve lies inside the box of its four points, so one
+        // whose box misses this rectangle cannot show and is skipped.
+        const visibleLeft = connectionLayer.x - 12
+        const visibleTop = connectionLayer.y - 12
+        const visibleRight = connectionLayer.x + connectionLayer.width / zoom + 12
+        const visibleBottom = connectionLayer.y + connectionLayer.height / zoom + 12
         const focusActive = connectionFocusActive
         const passes = focusActive ? 2 : 1
         for (let pass = 0; pass < passes; ++pass) {
@@ -571,25 +582,26 @@ Rectangle {
                 const target = cardRepeater.itemAt(t)
                 if (!target)
                     continue
-                const connected = target.inputsMap
-                const count = listCount(target.inputPortList)
-                for (let j = 0; j < count; ++j) {
-                    const port = listItem(target.inputPortList, j)
-                    const key = text(port ? port.key : "")
-                    const parts = sourceParts(connected && Object.prototype.hasOwnProperty.call(connected, key)
-                                              ? connected[key] : "")
+                const references = target.inputSources
+                const targetSelected = focusActive && isSelected(target.uid)
+                for (let j = 0; j < references.length; ++j) {
+                    const parts = sourceParts(references[j])
                     const source = cards[parts.uid]
                     if (source === undefined)
                         continue
-                    const highlighted = focusActive && (isSelected(parts.uid) || isSelected(target.uid))
+                    const highlighted = focusActive && (targetSelected || isSelected(parts.uid))
                     if (passes === 2 && highlighted !== (pass === 1))
                         continue
                     const start = { x: source.x + source.width,
                                     y: source.y + outputPortY(source.outputIndexForKey(parts.port)) }
                     const end = { x: target.x, y: target.y + inputPortY(j) }
+                    const bend = Math.max(42, Math.abs(end.x - start.x) * 0.45)
+                    if (Math.max(start.x + bend, end.x) < visibleLeft || Math.min(start.x, end.x - bend) > visibleRight
+                            || Math.max(start.y, end.y) < visibleTop || Math.min(start.y, end.y) > visibleBottom)
+                        continue
                     context.globalAlpha = focusActive && !highlighted ? 0.18 : 1
                     context.lineWidth = highlighted ? 4 : 2
-                    context.strokeStyle = highlighted ? connectionHighlightColor : connectionColor(source.blockType)
+                    context.strokeStyle = highlighted ? connectionHighlightColor : source.lineColor
                     strokeCurve(context, start, end)
                     if (highlighted) {
                         context.fillStyle = connectionHighlightColor
@@ -1015,6 +1027,13 @@ Rectangle {
                                 readonly property var outputPortList: card.model.outputPorts
                                 readonly property int inputCount: canvas.listCount(card.inputPortList)
                                 readonly property int outputCount: canvas.listCount(card.outputPortList)
+                                // Plain copies for the painting: the keys of the ports and the
+                                // source reference of each input row.
+                                readonly property var inputKeys: canvas.portKeys(card.inputPortList, card.inputCount)
+                                readonly property var outputKeys: canvas.portKeys(card.outputPortList,
+                                                                                  card.outputCount)
+                                readonly property var inputSources: canvas.sourcesOf(card.inputsMap, card.inputKeys)
+                                readonly property color lineColor: canvas.connectionColor(card.blockType)
                                 readonly property real baseHeight: canvas.cardBaseHeight(card.inputCount,
                                                                                          card.outputCount)
                                 readonly property bool hasComment: canvas.hasCommentText(card.model.comment)
@@ -1031,7 +1050,8 @@ Rectangle {
                                 property real pressSceneY: 0
 
                                 function outputIndexForKey(key) {
-                                    return canvas.outputIndexIn(card.outputPortList, key)
+                                    const at = card.outputKeys.indexOf(canvas.text(key))
+                                    return at < 0 ? 0 : at
                                 }
 
                                 // Ties the position to the block list again after a move.
