@@ -206,6 +206,17 @@ TestCase {
         compare(host.blocks.count, 5)
     }
 
+    function test_toolbar_help() {
+        const help = findChild(canvas(), "diagnosticCanvasHelp")
+        compare(help.helpTitle, "Управление схемой диагностики")
+        const paragraphs = help.helpText.split("\n\n")
+        compare(paragraphs.length, 4)
+        compare(paragraphs[1], "Shift – добавить блок к выделению. Ctrl+A – выделить все блоки. Delete – удалить "
+                + "выделенные. Esc – снять выделение или отменить соединение.")
+        compare(paragraphs[3], "Колесо мыши и кнопки −/+ изменяют масштаб. «По центру» возвращает схему в центр.")
+        compare(findChild(canvas(), "diagnosticCanvasToolbar").height, 42)
+    }
+
     // ---- selection
 
     function test_click_and_shift_click() {
