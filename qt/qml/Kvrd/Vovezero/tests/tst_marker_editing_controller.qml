@@ -553,14 +553,23 @@ TestCase {
     }
 
     // Keys come from project data: "__proto__" stays an own entry of the
-    // prototype-free map and reaches no other key or object.
-    function test_proto_record_key_stays_own() {
+    // working map, prototype-free or not, and reaches no other key or object.
+    function test_proto_record_key_stays_own_data() {
+        return [
+            { tag: "prototype-free map", plain: false },
+            { tag: "ordinary map", plain: true }
+        ]
+    }
+
+    function test_proto_record_key_stays_own(data) {
+        persistence.plainWorkingMap = data.plain
         const records = [{ markerStorageKey: "__proto__", spectrumPoints: points(0, 100) },
                          { markerStorageKey: "constructor", spectrumPoints: points(0, 100) }]
         compare(editor.applyMarkerToRecords(records, "harmonic", "50", NaN, 1).applied, 2)
         const states = persistence.states
         compare(Object.keys(states).sort(), ["__proto__", "constructor"])
-        compare(Object.getPrototypeOf(states), null)
+        verify(Object.getPrototypeOf(states) === (data.plain ? Object.prototype : null))
+        compare(states.harmonics, undefined)
         compare(states["__proto__"].harmonics[0].frequency, 50)
         compare(({}).harmonics, undefined)
         compare(editor.clearMarkersForRecord(records[0]).cleared, 1)

@@ -11,9 +11,12 @@ QtObject {
     id: persistence
 
     // The members that only tests use.
-    readonly property var fakeOnly: ["answers", "reset", "states", "saved", "entry"]
+    readonly property var fakeOnly: ["answers", "reset", "states", "saved", "entry", "plainWorkingMap"]
 
     property var states: Object.create(null)
+    // markerWorkingStates copies into an ordinary object (with a prototype)
+    // when true, as a shallow copy made with an object literal would be.
+    property bool plainWorkingMap: false
 
     // Emitted by saveCurrentMarkers, so that a test can see its order among
     // the analysis controller's signals.
@@ -24,6 +27,7 @@ QtObject {
     function reset() {
         answers.reset()
         states = Object.create(null)
+        plainWorkingMap = false
     }
 
     // The stored state of a key, or null.
@@ -82,9 +86,9 @@ QtObject {
 
     function markerWorkingStates() {
         answers.log("markerWorkingStates", [])
-        const copy = Object.create(null)
+        const copy = plainWorkingMap ? {} : Object.create(null)
         for (const key of Object.keys(states))
-            copy[key] = states[key]
+            Object.defineProperty(copy, key, { value: states[key], writable: true, enumerable: true, configurable: true })
         return copy
     }
 
