@@ -450,9 +450,13 @@ QtObject {
         return hasOwn(states, key) && isObject(states[key]) ? states[key] : null
     }
 
-    // Puts a new entry under a key as an own data property, whatever the key.
+    // Puts a new entry under a key as an own data property, whatever the key:
+    // on an ordinary object, assigning "__proto__" would set the prototype.
     function putState(states, key, state) {
-        Object.defineProperty(states, key, { value: state, writable: true, enumerable: true, configurable: true })
+        if (key === "__proto__")
+            Object.defineProperty(states, key, { value: state, writable: true, enumerable: true, configurable: true })
+        else
+            states[key] = state
     }
 
     // A new entry from an old one: its tools copied, the given lists.
