@@ -329,6 +329,28 @@ TestCase {
         compare(events, [])
     }
 
+    // Rows of an older state with missing fields and text numbers.
+    function test_rows_with_missing_fields() {
+        showSpectrum()
+        harmonics.append({ frequency: "abc" })
+        harmonics.append({ frequency: "200", harmonicCount: "2" })
+        bands.append({ leftFrequency: 1 })
+        harmonics.renumber()
+        bands.renumber()
+        compare(harmonics.ordersAt(0), [1])
+        compare(harmonics.ordersAt(1), [1, 2])
+        verify(editor.hasHarmonicAtMaximum())
+        compare(editor.addHarmonic(), -1)
+        // Rows without a colour use none of the cycle.
+        compare(editor.nextMarkerColor(), String(controller.markerColorCycle[0]))
+        verify(editor.addNextHarmonic(0))
+        compare(harmonics.ordersAt(0), [1, 2])
+        compare(editor.addHarmonicModulation(1, 2), 0)
+        compare(harmonics.modulationArray(1)[0].harmonicOrder, 2)
+        verify(editor.updateBand(0, 10, 40))
+        compare([bands.get(0).leftFrequency, bands.get(0).rightFrequency], [10, 40])
+    }
+
     // ---- colours, selection, removal and clearing ----
 
     function test_colour_cycle_exhaustion() {
