@@ -380,12 +380,16 @@ TestCase {
         // Every palette colour but three is used, in other letter cases and
         // as marker and modulation colours.
         const free = [palette[3], palette[10], palette[20]]
-        const used = palette.filter(c => free.indexOf(c) < 0)
+        const used = palette.filter(c => free.indexOf(c) < 0 && c !== palette[30])
         for (let i = 0; i < used.length; i += 2) {
             harmonics.add(i, used[i].toLowerCase(), true)
             if (i + 1 < used.length)
                 harmonics.set(harmonics.count - 1, { modulations: [{ harmonicOrder: 1, colorValue: used[i + 1] }] })
         }
+        // A fourth free colour is taken by a text of the same colour in
+        // another form.
+        const sameColour = "#FF" + palette[30].substr(1)
+        harmonics.set(0, { modulations: harmonics.modulationArray(0).concat([{ harmonicOrder: 1, colorValue: sameColour }]) })
         harmonics.randomSource = seededSource(7)
         const seen = {}
         for (let k = 0; k < 60; ++k) {

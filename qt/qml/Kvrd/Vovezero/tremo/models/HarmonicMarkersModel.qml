@@ -412,15 +412,19 @@ ListModel {
 
     // ---- colours ----
 
-    // The comparison form of a colour text: "#rrggbb" for hexadecimal texts
-    // in any letter case, else the colour's own text form.
+    // The comparison form of a colour text, so that two texts of one colour
+    // compare equal: "#rrggbb" in lower case for "#RRGGBB" texts, the
+    // colour's own text form for other colour texts ("#AARRGGBB", names),
+    // and the lower-cased text for a text that names no colour.
     function colorKey(value) {
         var text = textOf(value).trim().toLowerCase()
         if (/^#[0-9a-f]{6}$/.test(text))
             return text
-        if (/^#[0-9a-f]{3}$/.test(text))
-            return "#" + text[1] + text[1] + text[2] + text[2] + text[3] + text[3]
-        return text
+        try {
+            return String(Qt.color(text))
+        } catch (error) {
+            return text
+        }
     }
 
     function randomNumber() {
