@@ -11,6 +11,12 @@
 // 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
 // into decibels, on a cold cache and on a hit, against a bare loop copying
 // the points.
+//
+// The markers in the same engine: nearestSpectrumPeak over 9 visible spectra
+// of 100 000 points with a warm point cache, against a bare loop looking for
+// the nearest local maximum in the same points; applyMarkerToRecords of one
+// harmonic marker over 5000 records, against a bare loop building the same
+// new entries in a copy of the same map.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -214,6 +220,153 @@ struct ChartBench : QmlBenchHost
     ChartBench() : QmlBenchHost(chartQml, "Chart.qml") {}
 };
 
+constexpr int peakSeriesCount = 9;
+constexpr int peakPointCount = 100000;
+constexpr int bulkRecordCount = 5000;
+
+double g_peakFloorNs = 0;
+double g_bulkFloorNs = 0;
+
+constexpr char markersQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property BandMarkersModel bands: BandMarkersModel {}
+    property HarmonicMarkersModel harmonics: HarmonicMarkersModel {}
+    property AnalysisController controller: AnalysisController {
+        bandModel: root.bands
+        harmonicModel: root.harmonics
+    }
+    property MarkerCalculationService service: MarkerCalculationService {
+        analysis: root.controller
+    }
+    // The persistence members that bulk application uses, over a plain map.
+    property QtObject persistence: QtObject {
+        property var states: Object.create(null)
+        function recordKey(record) { return "key\u001f" + record.key }
+        function copyMarkerArray(source) { return source.map(entry => Object.assign({}, entry)) }
+        function markerWorkingStates() {
+            const copy = Object.create(null)
+            for (const key of Object.keys(states))
+                copy[key] = states[key]
+            return copy
+        }
+        function publishMarkerStates(newStates, currentRecordUpdated) { states = newStates }
+        function saveCurrentMarkers() {}
+    }
+    property MarkerEditingController editor: MarkerEditingController {
+        analysis: root.controller
+        calculation: root.service
+        persistence: root.persistence
+    }
+    property var spectra: []
+    property var records: []
+    property var initialStates: Object.create(null)
+    property int turn: 0
+
+    function makeSpectra(seriesCount, pointCount) {
+        const lists = []
+        for (let s = 0; s < seriesCount; ++s) {
+            const points = []
+            for (let i = 0; i < pointCount; ++i)
+                points.push({ x: i * 0.01, y: 1e-3 + Math.abs(Math.sin(i * 0.37 + s)) * (1 + Math.sin(i * 0.0001)) })
+            lists.push(points)
+        }
+        spectra = lists
+        controller.setRecord({ key: "bench", spectrumPoints: lists[0] })
+        const comparisons = []
+        for (let s = 1; s < seriesCount; ++s)
+            comparisons.push({ key: "comparison" + s, label: "C" + s, points: lists[s], color: "#00aa00" })
+        controller.comparisonSpectra = comparisons
+        // Warms the point cache: metadata and peaks of every list.
+        service.nearestSpectrumPeak(10, 0, false)
+        return controller.visibleSpectrumSeries().length
+    }
+
+    function target() {
+        turn = (turn + 1) % 997
+        return 5 + turn
+    }
+
+    function nearestPeak() {
+        return service.nearestSpectrumPeak(target(), 0, false)
+    }
+
+    function peakFloor() {
+        const t = target()
+        const window = 3 * 0.01
+        let best = NaN
+        let bestDistance = Infinity
+        for (const points of spectra) {
+            for (let i = 1; i < points.length - 1; ++i) {
+                const a = Math.abs(points[i].y)
+                if (a < Math.abs(points[i - 1].y) || a < Math.abs(points[i + 1].y))
+                    continue
+                const distance = Math.abs(points[i].x - t)
+                if (distance <= window && distance < bestDistance) {
+                    bestDistance = distance
+                    best = points[i].x
+                }
+            }
+        }
+        return best
+    }
+
+    function makeRecords(count) {
+        const points = []
+        for (let i = 0; i < 64; ++i)
+            points.push({ x: i * 8, y: 1 })
+        const list = []
+        const states = Object.create(null)
+        for (let r = 0; r < count; ++r) {
+            list.push({ key: "record" + r, spectrumPoints: points, spectrumMinimumFrequency: 0,
+                        spectrumMaximumFrequency: 500 })
+            states["key\u001frecord" + r] = { tools: { base: true }, bands: [],
+                                             harmonics: [{ frequency: 10, harmonicCount: 1 },
+                                                         { frequency: 20, harmonicCount: 1 }] }
+        }
+        records = list
+        initialStates = states
+        return list.length
+    }
+
+    function applyToRecords() {
+        persistence.states = initialStates
+        return editor.applyMarkerToRecords(records, "harmonic", 50, NaN, 3).applied
+    }
+
+    function bulkFloor() {
+        const states = Object.create(null)
+        for (const key of Object.keys(initialStates))
+            states[key] = initialStates[key]
+        let applied = 0
+        for (const record of records) {
+            const key = "key\u001f" + record.key
+            const old = states[key]
+            const harmonics = old.harmonics.map(entry => Object.assign({}, entry))
+            let duplicate = false
+            for (const entry of harmonics)
+                duplicate = duplicate || Math.abs(entry.frequency - 50) <= 5e-5
+            if (duplicate || 50 < record.spectrumMinimumFrequency || 50 > record.spectrumMaximumFrequency)
+                continue
+            harmonics.push({ markerUuid: Qt.md5(key + applied), itemId: harmonics.length + 1,
+                             markerName: "H" + (harmonics.length + 1), markerNameCustomized: false, frequency: 50,
+                             harmonicCount: 3, lineWidth: 1, colorValue: "#6F42C1", snapToMaximum: false,
+                             labelVisible: true, markerVisible: true, modulations: [] })
+            states[key] = { tools: Object.assign({}, old.tools), bands: old.bands.slice(), harmonics: harmonics }
+            ++applied
+        }
+        return applied
+    }
+}
+)";
+
+struct MarkerBench : QmlBenchHost
+{
+    MarkerBench() : QmlBenchHost(markersQml, "Markers.qml") {}
+};
+
 // Resident memory of the process in bytes.
 double residentBytes()
 {
@@ -343,6 +496,47 @@ void BM_converted_points_cache_hit(benchmark::State& state)
     conversion(state, "convertCached");
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_nearest_peak_floor(benchmark::State& state)
+{
+    MarkerBench b;
+    b.call("makeSpectra", peakSeriesCount, peakPointCount);
+    g_peakFloorNs = timed(state, [&] { return b.call("peakFloor"); });
+}
+BENCHMARK(BM_nearest_peak_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_nearest_spectrum_peak(benchmark::State& state)
+{
+    MarkerBench b;
+    if (b.call("makeSpectra", peakSeriesCount, peakPointCount).toInt() != peakSeriesCount)
+        state.SkipWithError("not every spectrum is visible");
+    const double ns = timed(state, [&] { return b.call("nearestPeak"); });
+    if (g_peakFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_peakFloorNs;
+}
+BENCHMARK(BM_nearest_spectrum_peak)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_apply_marker_floor(benchmark::State& state)
+{
+    MarkerBench b;
+    b.call("makeRecords", bulkRecordCount);
+    g_bulkFloorNs = timed(state, [&] { return b.call("bulkFloor"); });
+    state.counters["us_per_record"] = g_bulkFloorNs / 1000.0 / bulkRecordCount;
+}
+BENCHMARK(BM_apply_marker_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_apply_marker_to_records(benchmark::State& state)
+{
+    MarkerBench b;
+    b.call("makeRecords", bulkRecordCount);
+    if (b.call("applyToRecords").toInt() != bulkRecordCount)
+        state.SkipWithError("not every record took the marker");
+    const double ns = timed(state, [&] { return b.call("applyToRecords"); });
+    state.counters["us_per_record"] = ns / 1000.0 / bulkRecordCount;
+    if (g_bulkFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_bulkFloorNs;
+}
+BENCHMARK(BM_apply_marker_to_records)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
