@@ -161,6 +161,9 @@ Rectangle {
                 visible: parameterList.contentHeight > parameterList.height + 0.5
             }
 
+            // The rows read the section by id; the linter of Qt 6.4 counts that
+            // as unqualified.
+            // qmllint disable unqualified
             delegate: RowLayout {
                 id: parameterRow
 
@@ -174,14 +177,18 @@ Rectangle {
                 spacing: 6
 
                 AppTextField {
+                    id: nameField
+
                     objectName: "parameterName"
                     text: parameterRow.parameterName
                     placeholderText: "Название"
                     Layout.fillWidth: true
-                    onTextEdited: section.renameParameter(parameterRow.index, text)
+                    onTextEdited: section.renameParameter(parameterRow.index, nameField.text)
                 }
 
                 AppTextField {
+                    id: weightField
+
                     objectName: "parameterWeight"
                     text: parameterRow.weightText
                     numericInput: true
@@ -189,25 +196,29 @@ Rectangle {
                     numericMaximum: 1
                     enabled: section.page.useWeights
                     Layout.preferredWidth: section.weightWidth
-                    onTextEdited: section.parameterRows.setProperty(parameterRow.index, "weightText", text)
+                    onTextEdited: section.parameterRows.setProperty(parameterRow.index, "weightText", weightField.text)
                 }
 
                 AppComboBox {
+                    id: typeBox
+
                     objectName: "parameterLimitType"
                     model: ["Абсолютный", "Процентный"]
                     currentIndex: parameterRow.limitType === "absolute" ? 0 : 1
-                    Layout.preferredWidth: Math.max(section.typeWidth, implicitWidth)
-                    onActivated: index => section.parameterRows.setProperty(parameterRow.index, "limitType",
-                                                                            index === 0 ? "absolute" : "percent")
+                    Layout.preferredWidth: Math.max(section.typeWidth, typeBox.implicitWidth)
+                    onActivated: choice => section.parameterRows.setProperty(parameterRow.index, "limitType",
+                                                                            choice === 0 ? "absolute" : "percent")
                 }
 
                 AppTextField {
+                    id: limitField
+
                     objectName: "parameterLimit"
                     text: parameterRow.limitText
                     numericInput: true
                     numericMinimum: 0
                     Layout.preferredWidth: section.limitWidth
-                    onTextEdited: section.parameterRows.setProperty(parameterRow.index, "limitText", text)
+                    onTextEdited: section.parameterRows.setProperty(parameterRow.index, "limitText", limitField.text)
                 }
 
                 AppButton {
@@ -218,6 +229,7 @@ Rectangle {
                     onClicked: section.page.removeParameter(parameterRow.index)
                 }
             }
+            // qmllint enable unqualified
         }
 
         RowLayout {

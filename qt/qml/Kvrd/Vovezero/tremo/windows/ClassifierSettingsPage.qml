@@ -136,7 +136,7 @@ Item {
         "Живые данные: подключите прибор через рекордер, сопоставьте физические порты с параметрами и выберите мгновенное значение, СКЗ, минимум или максимум. Один вектор содержит все выбранные параметры. Единицы и способ расчёта при обучении и диагностике должны совпадать. Ноль в ограничении означает отсутствие ограничения; файл не перезаписывается.",
         "Тестирование: пустой список диапазонов означает весь CSV. Выбранные строки сохраняют исходные номера и время. До 100000 выбранных строк, до 128 параметров, файл до 64 МиБ. Создание модели и проверка выполняются в фоне с прогрессом и отменой. Результат, настройки и описания графиков сохраняются вместе. Кнопка «Открыть в главном окне» показывает сохранённые графики без повторного расчёта; так же открываются проверки из архива.",
         "Применение к записям: назначьте точке скрипт расчёта параметров сигнала, сопоставьте его числовые результаты с параметрами модели и включите применение. Обычная диагностика читает WAV-запись точки, рассчитывает параметры и классифицирует полученный вектор. Результат относится к этой записи и сохраняется под тегом диагностики. Проверка CSV – отдельный расчёт, она не заменяет диагностику WAV. Автоматический мониторинг CSV временно отключён."
-    ].join("\n\n")
+    ].join("\n\n") // qmllint disable type
 
     readonly property alias sectionTabs: tabBar
     readonly property alias generalSection: generalSettings
@@ -144,6 +144,16 @@ Item {
     readonly property alias distanceChartCanvas: testDistanceChart
 
     // ---- shared functions
+
+    // The full number (or `precision` significant digits) in plain notation.
+    function decimalText(value, precision) {
+        return MeasurementFormat.decimal(value, precision) // qmllint disable type
+    }
+
+    // Runs `f` on the next event-loop turn, once however often it is asked.
+    function later(f) {
+        Qt.callLater(f) // qmllint disable type
+    }
 
     function parseNumber(value) {
         const text = (value === undefined || value === null ? "" : String(value)).trim().replace(",", ".")
@@ -158,7 +168,7 @@ Item {
     }
 
     function modelNumber(value) {
-        return typeof value === "number" && isFinite(value) ? MeasurementFormat.decimal(value, 6) : "\u2013"
+        return typeof value === "number" && isFinite(value) ? decimalText(value, 6) : "\u2013"
     }
 
     function parseRanges(text) {
@@ -181,7 +191,7 @@ Item {
     // models are refilled; on shutdown the guard stays on.
     function startModelReset() {
         resettingModels = true
-        Qt.callLater(page.finishModelReset)
+        later(page.finishModelReset)
     }
 
     function finishModelReset() {
@@ -289,14 +299,14 @@ Item {
             const typeText = type === undefined || type === null ? missingType : String(type)
             parametersModel.append({
                 parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
-                weightText: MeasurementFormat.decimal(weight === undefined || weight === null ? 1 : weight),
+                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
                 limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
-                limitText: MeasurementFormat.decimal(limit === undefined || limit === null ? 0 : limit)
+                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
             })
         }
         const coefficient = s.class_limit_coef
         generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
-                ? MeasurementFormat.decimal(coefficient) : "1"
+                ? decimalText(coefficient) : "1"
         messageIsError = false
         message = "Настройки объекта «" + (reply.nodeName === undefined || reply.nodeName === null
                                             ? "" : String(reply.nodeName)) + "» загружены."
@@ -791,7 +801,7 @@ Item {
         trainingSourceMode = 0
         cancelPendingTest()
         cancelOwnedModelBuild()
-        Qt.callLater(page.loadSettings)
+        later(page.loadSettings)
     }
 
     function syncSectionTabs() {
@@ -804,26 +814,26 @@ Item {
     onSessionChanged: nodeOrSessionChanged()
     onResultsViewActiveChanged: {
         if (resultsViewActive)
-            Qt.callLater(page.loadSettings)
+            later(page.loadSettings)
     }
     onExternalResultChanged: {
         if (chartsOnly)
             testResult = externalResult
     }
-    onCurrentSectionChanged: Qt.callLater(page.syncSectionTabs)
+    onCurrentSectionChanged: later(page.syncSectionTabs)
     onTrainingRangesChanged: trainingChart.requestPaint()
     onTrainingRangeStartChanged: trainingChart.requestPaint()
     onTrainingRangeEndChanged: trainingChart.requestPaint()
     onActiveChartValuesChanged: trainingChart.requestPaint()
     onChartRowsChanged: trainingChart.requestPaint()
     onChartParameterIndexChanged: trainingChart.requestPaint()
-    onChartSeriesChanged: Qt.callLater(trainingChart.requestPaint)
+    onChartSeriesChanged: later(trainingChart.requestPaint)
     onTestResultChanged: testDistanceChart.requestPaint()
     onSelectedTestAnomalyDetailChanged: testDistanceChart.requestPaint()
 
     Component.onCompleted: {
         syncSectionTabs()
-        Qt.callLater(page.loadSettings)
+        later(page.loadSettings)
     }
     Component.onDestruction: {
         shuttingDown = true
