@@ -113,6 +113,7 @@ TestCase {
         compare(context.texts().slice(-2), ["1", "3"])
         compare(context.opsOf("clearRect")[0].args, [0, 0, 300, 200])
         compare(context.ops[0].op, "clearRect", "clears first")
+        compare(context.resets, 1, "with the state reset")
     }
 
     function test_line_one_sample() {

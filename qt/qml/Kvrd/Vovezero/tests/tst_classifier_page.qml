@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -51,6 +52,11 @@ TestCase {
     function init() {
         failOnWarning(/.?/)
         session = createTemporaryObject(sessionComponent, testCase)
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
+        page = null
     }
 
     function node(name) {
@@ -853,5 +859,138 @@ TestCase {
         compare(nameField.text, markup)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
+    }
+
+    // ---- look
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 1200
+            height: 760
+            visible: true
+            color: Theme.backgroundColor
+            title: "Classifier page"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, item, x, y) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    // The closest of the pixels in a short vertical run around (x, y) to `color`.
+    function nearest(window, item, x, y, color) {
+        let best = 255
+        for (let dy = -3; dy <= 3; ++dy)
+            best = Math.min(best, distance(pixelAt(window, item, x, y + dy), color))
+        return best
+    }
+
+    function blend(over, alpha, under) {
+        const a = Qt.color(over), b = Qt.color(under)
+        return Qt.rgba(a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha),
+                       a.b * alpha + b.b * (1 - alpha), 1)
+    }
+
+    function test_look_page_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The general section with a loaded table, then the training chart (a
+    // flat line, the slider span with the rows before it shaded) and the
+    // distance chart with its class limit line.
+    function test_look_page(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        session.answers.replies.classifierSettings = reply({
+            quantity_params: 3, name_params_arr: ["Виброскорость", "Ток фазы A", "Температура"],
+            weights: [1, 0.5, 0.25], deviation_limits: [2.5, 10, 4], deviation_limit_types: ["absolute", "percent",
+                                                                                             "absolute"],
+            class_limit_coef: 1.5 })
+        page = createTemporaryObject(pageComponent, window.content, { session: session, selectedNode: node(),
+                                                                      width: 1200, height: 760 })
+        tryCompare(page.generalSection.parameterList, "count", 3)
+        waitForRendering(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "classifier-general-" + data.mode + ".png"))
+        const section = page.generalSection
+        verify(distance(pixelAt(window, section, 6, section.height / 2), Theme.panelColor) <= 8, "section panel")
+        verify(distance(pixelAt(window, page, 4, page.height / 2), Theme.backgroundColor) <= 8, "page background")
+
+        const values = []
+        const rows = []
+        for (let i = 0; i < 100; ++i) {
+            values.push(5)
+            rows.push(i)
+        }
+        page.csvRowCount = 100
+        page.trainingRangeStart = 50
+        page.trainingRangeEnd = 99
+        page.chartRows = rows
+        page.chartSeries = [{ name: "Виброскорость", values: values }]
+        page.currentSection = 1
+        const training = page.trainingChartCanvas
+        tryVerify(() => training.visible && training.width > 100)
+        wait(50)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "classifier-training-chart-" + data.mode + ".png"))
+        const plotWidth = training.width - 20
+        const plotHeight = training.height - 16
+        const lineY = 8 + plotHeight / 2
+        const lineX = 12 + (plotWidth - 4) * 75 / 99
+        const accent = nearest(window, training, lineX, lineY, Theme.accentColor)
+        verify(accent <= 48, "accent line " + accent)
+        const box = String(page.applicationStyle.controlColor)
+        const shaded = pixelAt(window, training, 10 + plotWidth * 0.25, 8 + plotHeight * 3 / 8)
+        const expected = blend(Qt.rgba(90 / 255, 105 / 255, 125 / 255, 1), 0.24, box)
+        verify(distance(shaded, expected) <= 10, "shading " + shaded + " against " + expected)
+        const open = pixelAt(window, training, 10 + plotWidth * 0.75, 8 + plotHeight * 3 / 8)
+        verify(distance(open, box) <= 8, "no shading inside the span " + open)
+
+        page.testResult = { distances: [1, 1, 1, 1, 1, 1], general_signals: [0, 0, 0, 0, 0, 0], class_limit: 2 }
+        page.currentSection = 2
+        const chart = page.distanceChartCanvas
+        tryVerify(() => chart.visible && chart.width > 100)
+        wait(50)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "classifier-distance-chart-" + data.mode + ".png"))
+        const yMax = 2 * 1.08
+        const chartHeight = chart.height - 34
+        const limitY = 10 + chartHeight * (yMax - 2) / yMax
+        const limit = nearest(window, chart, 44 + (chart.width - 54) / 2, limitY, page.applicationStyle.errorColor)
+        verify(limit <= 48, "class limit line " + limit)
+        const distanceLine = nearest(window, chart, 44 + (chart.width - 54) / 3, 10 + chartHeight * (yMax - 1) / yMax,
+                                     Theme.accentColor)
+        verify(distanceLine <= 48, "distance line " + distanceLine)
+        // The top grid label is in the label colour on every paint, not in
+        // the default black: the strongest ink next to it is that colour.
+        const chartBox = String(page.applicationStyle.controlColor)
+        let ink = chartBox
+        for (let x = 8; x < 40; ++x) {
+            for (let y = 4; y < 17; ++y) {
+                const sample = pixelAt(window, chart, x, y)
+                if (distance(sample, chartBox) > distance(ink, chartBox))
+                    ink = sample
+            }
+        }
+        verify(distance(ink, page.applicationStyle.secondaryTextColor) <= 40, "label ink " + ink)
     }
 }

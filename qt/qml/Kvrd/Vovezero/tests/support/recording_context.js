@@ -21,6 +21,17 @@ function create() {
             set: value => { state[key] = value }
         })
     }
+    // Back to the default state; counted in `resets`, not recorded as an op.
+    recorder.resets = 0
+    recorder.reset = () => {
+        state.fillStyle = ""
+        state.strokeStyle = ""
+        state.lineWidth = 1
+        state.font = ""
+        state.textAlign = "start"
+        state.textBaseline = "alphabetic"
+        ++recorder.resets
+    }
     recorder.clearRect = (x, y, w, h) => record("clearRect", [x, y, w, h])
     recorder.fillRect = (x, y, w, h) => record("fillRect", [x, y, w, h])
     recorder.strokeRect = (x, y, w, h) => record("strokeRect", [x, y, w, h])

@@ -14,6 +14,16 @@ function numberText(value) {
     return typeof value === "number" && isFinite(value) ? MeasurementFormat.decimal(value, 6) : "\u2013"
 }
 
+// Resets the context's state before a paint clears the canvas. A Qt Quick
+// Context2D keeps its state between paints while each paint starts a new
+// command buffer with the default state, so a style set to the value the last
+// paint ended with would otherwise be skipped and drawn in the default black.
+function clear(context, width, height) {
+    if (typeof context.reset === "function")
+        context.reset()
+    context.clearRect(0, 0, width, height)
+}
+
 function finite(value) {
     return typeof value === "number" && isFinite(value)
 }
@@ -55,7 +65,7 @@ function horizontalLine(context, y, left, right) {
 // A line chart of `series` ({values, color, width}) with an optional threshold
 // line, exceedance dots on the first series and a selected-sample line.
 function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample) {
-    context.clearRect(0, 0, width, height)
+    clear(context, width, height)
     const list = Array.isArray(series) ? series : []
     let count = 0
     let minimum = Infinity
@@ -106,6 +116,7 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     for (let k = 0; k <= 4; ++k) {
         const value = maximum - range * k / 4
         horizontalLine(context, y(value), left, left + plotWidth)
+        context.fillStyle = colors.secondary
         context.fillText(numberText(value), 52, y(value))
     }
 
@@ -159,7 +170,7 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
 
 // A bar chart of per-sample flags: a bar at every non-zero flag.
 function paintSignals(context, width, height, signals, colors, selectedSample) {
-    context.clearRect(0, 0, width, height)
+    clear(context, width, height)
     if (!Array.isArray(signals) || signals.length === 0) {
         paintNoData(context, colors)
         return
@@ -179,8 +190,10 @@ function paintSignals(context, width, height, signals, colors, selectedSample) {
     context.textBaseline = "middle"
     context.lineWidth = 1
     horizontalLine(context, top + plotHeight, left, left + plotWidth)
+    context.fillStyle = colors.secondary
     context.fillText("0", 26, top + plotHeight)
     horizontalLine(context, top, left, left + plotWidth)
+    context.fillStyle = colors.secondary
     context.fillText("1", 26, top)
 
     context.strokeStyle = colors.error

@@ -614,7 +614,7 @@ Item {
     // The training chart: the chosen column over the CSV's rows, the slider's
     // span with the rows outside it shaded, and the typed ranges.
     function paintTrainingChart(context, width, height) {
-        context.clearRect(0, 0, width, height)
+        ClassifierChartPainter.clear(context, width, height)
         const values = activeChartValues
         const rows = Array.isArray(chartRows) ? chartRows : []
         if (values.length === 0 || rows.length === 0) {
@@ -698,7 +698,7 @@ Item {
     // The distance chart: each sample's distance to the model, the class
     // limit, the class exceedances and the selected anomaly point.
     function paintDistanceChart(context, width, height) {
-        context.clearRect(0, 0, width, height)
+        ClassifierChartPainter.clear(context, width, height)
         const result = testResult || {}
         const distances = Array.isArray(result.distances) ? result.distances : []
         const flags = Array.isArray(result.general_signals) ? result.general_signals : []
@@ -736,6 +736,7 @@ Item {
             context.moveTo(44, lineY)
             context.lineTo(44 + plotWidth, lineY)
             context.stroke()
+            context.fillStyle = String(applicationStyle.secondaryTextColor)
             context.fillText(ClassifierChartPainter.numberText(yMax * (4 - k) / 4), 38, lineY)
         }
 
