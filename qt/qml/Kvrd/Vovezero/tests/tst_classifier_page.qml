@@ -838,6 +838,42 @@ TestCase {
         compare(signals.paths.filter(path => path.strokeStyle === colors.error).length, 1)
     }
 
+    SignalSpy {
+        id: paintSpy
+        signalName: "paint"
+    }
+
+    function test_repaint_triggers_data() {
+        return [
+            { tag: "ranges text", section: 1, chart: "training", change: p => p.trainingRangesText = "2-3" },
+            { tag: "range start", section: 1, chart: "training", change: p => p.trainingRangeStart = 4 },
+            { tag: "range end", section: 1, chart: "training", change: p => p.trainingRangeEnd = 9 },
+            { tag: "rows", section: 1, chart: "training", change: p => p.chartRows = [0, 1] },
+            { tag: "column", section: 1, chart: "training", change: p => p.chartParameterIndex = 1 },
+            { tag: "new data", section: 1, chart: "training", change: p => p.chartSeries = [{ values: [1, 2] }] },
+            { tag: "theme", section: 1, chart: "training", change: () => Theme.setThemeMode(Theme.dark ? "light"
+                                                                                                     : "dark") },
+            { tag: "result", section: 2, chart: "distance", change: p => p.testResult = { distances: [1] } },
+            { tag: "anomaly", section: 2, chart: "distance", change: p => p.selectedTestAnomalyDetail = 0 },
+            { tag: "distance theme", section: 2, chart: "distance",
+              change: () => Theme.setThemeMode(Theme.dark ? "light" : "dark") }
+        ]
+    }
+
+    function test_repaint_triggers(data) {
+        loadedPage({})
+        page.currentSection = data.section
+        const canvas = data.chart === "training" ? page.trainingChartCanvas : page.distanceChartCanvas
+        tryVerify(() => canvas.visible && canvas.available)
+        paintSpy.target = canvas
+        waitForRendering(canvas)
+        wait(20)
+        paintSpy.clear()
+        data.change(page)
+        tryVerify(() => paintSpy.count > 0, 5000, "repainted")
+        paintSpy.target = null
+    }
+
     // ---- markup in names
 
     function test_markup_plain() {
