@@ -874,6 +874,40 @@ TestCase {
         paintSpy.target = null
     }
 
+    SignalSpy {
+        id: jobSpy
+    }
+
+    // The shared fake: its build and test end on a later turn with the kind's
+    // reply, or wait while the kind is held.
+    function test_fake_session_jobs() {
+        jobSpy.target = session
+        jobSpy.signalName = "classifierBuildFinished"
+        session.answers.replies.build = { success: true, model: { sample_count: 3 } }
+        compare(session.startClassifierModelBuild(null), { success: true })
+        compare(session.classifierBuildRunning, true)
+        compare(jobSpy.count, 0, "not at once")
+        tryCompare(jobSpy, "count", 1)
+        compare(jobSpy.signalArguments[0][0].model.sample_count, 3)
+        compare(session.classifierBuildRunning, false)
+        jobSpy.clear()
+        jobSpy.signalName = "classifierTestFinished"
+        session.answers.held.test = true
+        const started = session.testClassifierModel(null, "/t.csv", [1, 2], "T", ";", false, [{ start: 0, end: 4 }])
+        compare(started.success, true)
+        compare(session.classifierTestInteractiveRunning, true)
+        wait(20)
+        compare(jobSpy.count, 0, "held")
+        verify(session.answers.fail(started.requestId, "", "Файл изменён."))
+        tryCompare(jobSpy, "count", 1)
+        compare(jobSpy.signalArguments[0][0], started.requestId)
+        compare(jobSpy.signalArguments[0][1], { success: false, error: "Файл изменён." })
+        compare(session.classifierTestRunning, false)
+        compare(session.answers.lastRequest("test").args.slice(1), ["/t.csv", [1, 2], "T", ";", false,
+                                                                    [{ start: 0, end: 4 }]])
+        jobSpy.target = null
+    }
+
     // ---- markup in names
 
     function test_markup_plain() {
