@@ -317,6 +317,7 @@ void FakeDriftTest::fakesKeepToTheRealClasses_data()
     row("FakeProfiler.qml", &PerformanceDiagnostics::staticMetaObject);
     row("FakeMainSession.qml", &ProjectSession::staticMetaObject);
     row("FakeBusySession.qml", &ProjectSession::staticMetaObject);
+    row("FakeClassifierSession.qml", &ProjectSession::staticMetaObject);
     row("FakeTreeNode.qml", &kvrd::data::mainModel::main_model_item::staticMetaObject);
 }
 

@@ -1,0 +1,260 @@
+import QtQuick
+import QtTest
+import "support/recording_context.js" as RecordingContext
+import "qrc:/qt/qml/Kvrd/Vovezero/tremo/windows/ClassifierChartPainter.js" as ClassifierChartPainter
+
+// The per-parameter chart painters of the classifier page against a recording
+// Context2D (scales, grids, labels, gaps, dots, bars, the selected sample),
+// and one paint on a real offscreen Canvas.
+TestCase {
+    id: testCase
+    name: "ClassifierCharts"
+    when: windowShown
+    visible: true
+
+    readonly property var colors: ({ secondary: "#111111", grid: "#222222", error: "#ff0000", warning: "#ffaa00" })
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    function line(values, extra) {
+        const context = RecordingContext.create()
+        const o = extra || {}
+        ClassifierChartPainter.paintLine(context, o.width || 468, o.height || 234, [{ values: values, color: "#0000ff",
+                                                                                    width: o.seriesWidth }],
+                                         o.threshold, o.signals, !!o.includeZero, colors,
+                                         o.selected === undefined ? NaN : o.selected)
+        return context
+    }
+
+    // The value of each grid line from its label position: the plot maps the
+    // top line (k = 0) to the maximum and the bottom one to the minimum.
+    function gridLabels(context) {
+        return context.opsOf("fillText").filter(entry => entry.textBaseline === "middle").map(entry => entry.args[0])
+    }
+
+    function test_line_scale_data() {
+        return [
+            { tag: "flat 5", values: [5, 5, 5], labels: ["6", "5.5", "5", "4.5", "4"] },
+            { tag: "flat 20", values: [20, 20], labels: ["22", "21", "20", "19", "18"] },
+            { tag: "flat 0", values: [0, 0, 0, 0], labels: ["1", "0.5", "0", "-0.5", "-1"] },
+            { tag: "zero and threshold", values: [0, 0, 0], threshold: 2, includeZero: true,
+              labels: ["2.12", "1.56", "1", "0.44", "-0.12"] },
+            { tag: "zero included", values: [10, 20], includeZero: true,
+              labels: ["21.2", "15.6", "10", "4.4", "-1.2"] },
+            { tag: "threshold below", values: [10, 20], threshold: -10,
+              labels: ["21.8", "13.4", "5", "-3.4", "-11.8"] },
+            { tag: "non-finite threshold ignored", values: [10, 20], threshold: NaN,
+              labels: ["20.6", "17.8", "15", "12.2", "9.4"] }
+        ]
+    }
+
+    function test_line_scale(data) {
+        const context = line(data.values, data)
+        compare(gridLabels(context), data.labels)
+        // Grid lines span the plot area from x = 58 to width - 10, the labels
+        // right-aligned at x = 52, from y = 10 down to height - 24.
+        const labels = context.opsOf("fillText").filter(entry => entry.textBaseline === "middle")
+        compare(labels[0].args[1], 52)
+        compare(labels[0].args[2], 10)
+        compare(labels[4].args[2], 210)
+        compare(labels[0].textAlign, "right")
+        compare(labels[0].font, "12px sans-serif")
+        const grid = context.paths.filter(path => path.strokeStyle === colors.grid)
+        compare(grid.length, 5)
+        compare(JSON.stringify(grid[0].subpaths), JSON.stringify([[[58, 10], [458, 10]]]))
+        compare(grid[0].lineWidth, 1)
+        const threshold = context.paths.filter(path => path.strokeStyle === colors.error && path.kind === "stroke")
+        compare(threshold.length, isFinite(data.threshold) ? 1 : 0)
+        if (threshold.length > 0) {
+            compare(threshold[0].lineWidth, 2)
+            const y = threshold[0].subpaths[0][0][1]
+            compare(threshold[0].subpaths[0][1][1], y)
+            verify(Math.abs(y - labelY(data.labels, data.threshold)) < 1e-6, "threshold at " + y)
+        }
+    }
+
+    // The y of a value on the default 200 px plot, from the first and last labels.
+    function labelY(labels, value) {
+        const top = Number(labels[0])
+        const bottom = Number(labels[4])
+        return 10 + 200 * (top - value) / (top - bottom)
+    }
+
+    function test_line_gaps_and_dots() {
+        const context = line([1, 2, NaN, 4, null, 6], { signals: [1, 0, 1, 1, 1, 0, 1] })
+        const series = context.paths.filter(path => path.kind === "stroke" && path.strokeStyle === "#0000ff")
+        compare(series.length, 1, "one path per series")
+        compare(series[0].lineWidth, 1.5, "default width")
+        const subpaths = series[0].subpaths
+        compare(subpaths.length, 3, "gaps end lines")
+        compare(subpaths.map(points => points.length), [2, 1, 1])
+        compare(subpaths[0][0][0], 58)
+        compare(subpaths[2][0][0], 458)
+        // Dots at flagged samples with a value only: 0 and 3 (2 and 4 are gaps,
+        // 6 is past the series).
+        const dots = context.opsOf("arc")
+        compare(dots.map(entry => entry.args[0]), [58, 58 + 400 * 3 / 5])
+        compare(dots[0].args[2], 3)
+        compare(dots[0].fillStyle, colors.error)
+        compare(context.opsOf("fill").length, 2)
+    }
+
+    function test_line_series_width_and_order() {
+        const context = RecordingContext.create()
+        ClassifierChartPainter.paintLine(context, 300, 200, [{ values: [1, 2], color: "#0000ff", width: 3 },
+                                                             { values: [2, 1, 0], color: "#00ff00", width: 0 }],
+                                         undefined, undefined, false, colors, NaN)
+        const strokes = context.paths.filter(path => path.strokeStyle === "#0000ff" || path.strokeStyle === "#00ff00")
+        compare(strokes.map(path => path.strokeStyle), ["#0000ff", "#00ff00"])
+        compare(strokes.map(path => path.lineWidth), [3, 1.5])
+        // The count is the longest series: the right label reads 3.
+        compare(context.texts().slice(-2), ["1", "3"])
+        compare(context.opsOf("clearRect")[0].args, [0, 0, 300, 200])
+        compare(context.ops[0].op, "clearRect", "clears first")
+        compare(context.resets, 1, "with the state reset")
+    }
+
+    function test_line_one_sample() {
+        const context = line([7])
+        const series = context.paths.filter(path => path.strokeStyle === "#0000ff")
+        compare(series[0].subpaths[0][0][0], 58, "at the left edge")
+        const xLabels = context.opsOf("fillText").filter(entry => entry.textBaseline === "top")
+        compare(xLabels.map(entry => entry.args[0]), ["1", "1"])
+        compare(xLabels.map(entry => entry.textAlign), ["left", "right"])
+        compare(xLabels[0].args.slice(1), [58, 215])
+        compare(xLabels[1].args.slice(1), [458, 215])
+    }
+
+    function test_line_selected_sample_data() {
+        return [
+            { tag: "inside", selected: 2, drawn: true },
+            { tag: "first", selected: 0, drawn: true },
+            { tag: "past the end", selected: 5, drawn: false },
+            { tag: "negative", selected: -1, drawn: false },
+            { tag: "NaN", selected: NaN, drawn: false }
+        ]
+    }
+
+    function test_line_selected_sample(data) {
+        const context = line([1, 2, 3, 4, 5], { selected: data.selected })
+        const marks = context.paths.filter(path => path.strokeStyle === colors.warning)
+        compare(marks.length, data.drawn ? 1 : 0)
+        if (data.drawn) {
+            const x = 58 + 400 * data.selected / 4
+            compare(JSON.stringify(marks[0].subpaths), JSON.stringify([[[x, 10], [x, 210]]]))
+            compare(marks[0].lineWidth, 1)
+        }
+    }
+
+    function test_no_data_data() {
+        return [
+            { tag: "no series", series: [] },
+            { tag: "empty values", series: [{ values: [], color: "#0000ff" }] },
+            { tag: "only gaps", series: [{ values: [NaN, null, "x"], color: "#0000ff" }], threshold: 3 }
+        ]
+    }
+
+    function test_no_data(data) {
+        const context = RecordingContext.create()
+        ClassifierChartPainter.paintLine(context, 300, 200, data.series, data.threshold, [1], true, colors, 0)
+        compare(context.ops.map(entry => entry.op), ["clearRect", "fillText"])
+        const text = context.opsOf("fillText")[0]
+        compare(text.args, ["Нет данных для графика", 12, 24])
+        compare(text.fillStyle, colors.secondary)
+        compare(text.font, "12px sans-serif")
+    }
+
+    function test_signals_bars() {
+        const flags = []
+        for (let i = 0; i < 500; ++i)
+            flags.push(i % 100 === 0 ? 1 : 0)
+        const context = RecordingContext.create()
+        ClassifierChartPainter.paintSignals(context, 542, 130, flags, colors, 200)
+        const bars = context.paths.filter(path => path.strokeStyle === colors.error)
+        compare(bars.length, 5)
+        compare(bars[0].lineWidth, 1, "max(1, 500 / 500)")
+        compare(JSON.stringify(bars[1].subpaths), JSON.stringify([[[32 + 100 * 500 / 499, 108], [32 + 100 * 500 / 499, 8]]]))
+        const grid = context.paths.filter(path => path.strokeStyle === colors.grid)
+        compare(grid.map(path => path.subpaths[0][0][1]), [108, 8])
+        const labels = context.opsOf("fillText")
+        compare(labels.map(entry => entry.args[0]), ["0", "1", "1", "500"])
+        compare(labels[0].args.slice(1), [26, 108])
+        compare(labels[1].args.slice(1), [26, 8])
+        compare(labels[3].args.slice(1), [532, 113])
+        const marks = context.paths.filter(path => path.strokeStyle === colors.warning)
+        compare(marks.length, 1)
+        compare(marks[0].subpaths[0][0][0], 32 + 200 * 500 / 499)
+    }
+
+    function test_signals_width_and_one_sample() {
+        const context = RecordingContext.create()
+        ClassifierChartPainter.paintSignals(context, 242, 100, [0, 1, "1", null], colors, NaN)
+        const bars = context.paths.filter(path => path.strokeStyle === colors.error)
+        compare(bars.length, 2)
+        compare(bars[0].lineWidth, 50)
+        compare(context.paths.filter(path => path.strokeStyle === colors.warning).length, 0)
+        const single = RecordingContext.create()
+        ClassifierChartPainter.paintSignals(single, 242, 100, [1], colors, 0)
+        compare(single.paths.filter(path => path.strokeStyle === colors.error)[0].subpaths[0][0][0], 32)
+        compare(single.texts().slice(-2), ["1", "1"])
+    }
+
+    function test_signals_no_data_data() {
+        return [{ tag: "absent", signals: undefined }, { tag: "empty", signals: [] }]
+    }
+
+    function test_signals_no_data(data) {
+        const context = RecordingContext.create()
+        ClassifierChartPainter.paintSignals(context, 200, 100, data.signals, colors, 0)
+        compare(context.ops.map(entry => entry.op), ["clearRect", "fillText"])
+        compare(context.texts(), ["Нет данных для графика"])
+    }
+
+    function test_number_text_data() {
+        return [
+            { tag: "six digits", value: 1234.56789, text: "1234.57" },
+            { tag: "small", value: 0.000001234567, text: "0.00000123457" },
+            { tag: "NaN", value: NaN, text: "\u2013" },
+            { tag: "text", value: "5", text: "\u2013" },
+            { tag: "infinite", value: Infinity, text: "\u2013" }
+        ]
+    }
+
+    function test_number_text(data) {
+        compare(ClassifierChartPainter.numberText(data.value), data.text)
+    }
+
+    Component {
+        id: canvasComponent
+
+        Canvas {
+            width: 300
+            height: 160
+            property int paints: 0
+            onPaint: {
+                ClassifierChartPainter.paintLine(getContext("2d"), width, height,
+                                                 [{ values: [0, 1, 0, 1], color: "#0000ff", width: 3 }], 0.5,
+                                                 [0, 1, 0, 0], false,
+                                                 { secondary: "#808080", grid: "#c0c0c0", error: "#ff0000",
+                                                   warning: "#ffaa00" }, NaN)
+                ++paints
+            }
+        }
+    }
+
+    // The painter draws on a real Context2D: the threshold row holds red.
+    function test_real_canvas() {
+        const canvas = createTemporaryObject(canvasComponent, testCase)
+        tryVerify(() => canvas.paints > 0)
+        const plotHeight = 160 - 34
+        const y = Math.round(10 + plotHeight * 0.5)
+        let image = null
+        tryVerify(() => {
+            image = grabImage(canvas)
+            return image.red(120, y) > 200 && image.green(120, y) < 60 && image.blue(120, y) < 60
+        }, 5000, "the threshold line")
+        verify(image.red(5, 5) < 200 || image.green(5, 5) > 100, "no red outside the plot")
+    }
+}

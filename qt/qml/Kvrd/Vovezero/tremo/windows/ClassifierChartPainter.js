@@ -1,0 +1,213 @@
+.pragma library
+.import "../utils/MeasurementFormat.js" as MeasurementFormat
+
+// The per-parameter charts of the classifier page: a line chart with an
+// optional threshold and exceedance dots, and a bar chart of 0/1 flags. Each
+// paint clears the canvas and draws everything again; the caller hands the
+// Context2D, so a test can pass a recording one. `colors` holds the keys
+// secondary, grid, error and warning.
+
+const noDataText = "Нет данных для графика"
+const labelFont = "12px sans-serif"
+
+function numberText(value) {
+    return typeof value === "number" && isFinite(value) ? MeasurementFormat.decimal(value, 6) : "\u2013"
+}
+
+// Resets the context's state before a paint clears the canvas. A Qt Quick
+// Context2D keeps its state between paints while each paint starts a new
+// command buffer with the default state, so a style set to the value the last
+// paint ended with would otherwise be skipped and drawn in the default black.
+function clear(context, width, height) {
+    if (typeof context.reset === "function")
+        context.reset()
+    context.clearRect(0, 0, width, height)
+}
+
+function finite(value) {
+    return typeof value === "number" && isFinite(value)
+}
+
+function paintNoData(context, colors) {
+    context.fillStyle = colors.secondary
+    context.font = labelFont
+    context.fillText(noDataText, 12, 24)
+}
+
+function flagAt(signals, index) {
+    const flag = Array.isArray(signals) && index < signals.length ? Number(signals[index]) : 0
+    return flag !== 0 && !isNaN(flag)
+}
+
+function paintXLabels(context, colors, left, right, baseline, count) {
+    context.fillStyle = colors.secondary
+    context.textBaseline = "top"
+    context.textAlign = "left"
+    context.fillText("1", left, baseline)
+    context.textAlign = "right"
+    context.fillText(String(count), right, baseline)
+}
+
+function verticalLine(context, x, top, bottom) {
+    context.beginPath()
+    context.moveTo(x, top)
+    context.lineTo(x, bottom)
+    context.stroke()
+}
+
+function horizontalLine(context, y, left, right) {
+    context.beginPath()
+    context.moveTo(left, y)
+    context.lineTo(right, y)
+    context.stroke()
+}
+
+// A line chart of `series` ({values, color, width}) with an optional threshold
+// line, exceedance dots on the first series and a selected-sample line.
+function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample) {
+    clear(context, width, height)
+    const list = Array.isArray(series) ? series : []
+    let count = 0
+    let minimum = Infinity
+    let maximum = -Infinity
+    for (let s = 0; s < list.length; ++s) {
+        const values = list[s] && Array.isArray(list[s].values) ? list[s].values : []
+        count = Math.max(count, values.length)
+        for (let i = 0; i < values.length; ++i) {
+            if (finite(values[i])) {
+                minimum = Math.min(minimum, values[i])
+                maximum = Math.max(maximum, values[i])
+            }
+        }
+    }
+    const hasValue = minimum <= maximum
+    if (count === 0 || !hasValue) {
+        paintNoData(context, colors)
+        return
+    }
+    const hasThreshold = finite(threshold)
+    if (hasThreshold) {
+        minimum = Math.min(minimum, threshold)
+        maximum = Math.max(maximum, threshold)
+    }
+    if (includeZero) {
+        minimum = Math.min(minimum, 0)
+        maximum = Math.max(maximum, 0)
+    }
+    const pad = maximum <= minimum ? Math.max(1, Math.abs(maximum) * 0.1) : (maximum - minimum) * 0.06
+    minimum -= pad
+    maximum += pad
+
+    const left = 58
+    const top = 10
+    const plotWidth = Math.max(1, width - 68)
+    const plotHeight = Math.max(1, height - 34)
+    const range = maximum - minimum
+    const denominator = Math.max(1, count - 1)
+    const x = i => left + plotWidth * i / denominator
+    const y = v => top + plotHeight * (maximum - v) / range
+
+    context.font = labelFont
+    context.lineWidth = 1
+    context.strokeStyle = colors.grid
+    context.fillStyle = colors.secondary
+    context.textAlign = "right"
+    context.textBaseline = "middle"
+    for (let k = 0; k <= 4; ++k) {
+        const value = maximum - range * k / 4
+        horizontalLine(context, y(value), left, left + plotWidth)
+        context.fillStyle = colors.secondary
+        context.fillText(numberText(value), 52, y(value))
+    }
+
+    for (let s = 0; s < list.length; ++s) {
+        const values = list[s] && Array.isArray(list[s].values) ? list[s].values : []
+        const lineWidth = Number(list[s] && list[s].width)
+        context.strokeStyle = list[s] ? list[s].color : colors.secondary
+        context.lineWidth = lineWidth > 0 ? lineWidth : 1.5
+        context.beginPath()
+        let drawing = false
+        for (let i = 0; i < values.length; ++i) {
+            if (!finite(values[i])) {
+                drawing = false
+                continue
+            }
+            if (drawing)
+                context.lineTo(x(i), y(values[i]))
+            else
+                context.moveTo(x(i), y(values[i]))
+            drawing = true
+        }
+        context.stroke()
+    }
+
+    if (hasThreshold) {
+        context.strokeStyle = colors.error
+        context.lineWidth = 2
+        horizontalLine(context, y(threshold), left, left + plotWidth)
+    }
+
+    if (Array.isArray(signals)) {
+        const first = list.length > 0 && list[0] && Array.isArray(list[0].values) ? list[0].values : []
+        context.fillStyle = colors.error
+        for (let i = 0; i < signals.length; ++i) {
+            if (!flagAt(signals, i) || i >= first.length || !finite(first[i]))
+                continue
+            context.beginPath()
+            context.arc(x(i), y(first[i]), 3, 0, Math.PI * 2)
+            context.fill()
+        }
+    }
+
+    if (finite(selectedSample) && selectedSample >= 0 && selectedSample < count) {
+        context.strokeStyle = colors.warning
+        context.lineWidth = 1
+        verticalLine(context, x(selectedSample), top, top + plotHeight)
+    }
+
+    paintXLabels(context, colors, left, left + plotWidth, top + plotHeight + 5, count)
+}
+
+// A bar chart of per-sample flags: a bar at every non-zero flag.
+function paintSignals(context, width, height, signals, colors, selectedSample) {
+    clear(context, width, height)
+    if (!Array.isArray(signals) || signals.length === 0) {
+        paintNoData(context, colors)
+        return
+    }
+    const n = signals.length
+    const left = 32
+    const top = 8
+    const plotWidth = Math.max(1, width - 42)
+    const plotHeight = Math.max(1, height - 30)
+    const denominator = Math.max(1, n - 1)
+    const x = i => left + i * plotWidth / denominator
+
+    context.font = labelFont
+    context.strokeStyle = colors.grid
+    context.fillStyle = colors.secondary
+    context.textAlign = "right"
+    context.textBaseline = "middle"
+    context.lineWidth = 1
+    horizontalLine(context, top + plotHeight, left, left + plotWidth)
+    context.fillStyle = colors.secondary
+    context.fillText("0", 26, top + plotHeight)
+    horizontalLine(context, top, left, left + plotWidth)
+    context.fillStyle = colors.secondary
+    context.fillText("1", 26, top)
+
+    context.strokeStyle = colors.error
+    context.lineWidth = Math.max(1, plotWidth / n)
+    for (let i = 0; i < n; ++i) {
+        if (flagAt(signals, i))
+            verticalLine(context, x(i), top + plotHeight, top)
+    }
+
+    if (finite(selectedSample) && selectedSample >= 0 && selectedSample < n) {
+        context.strokeStyle = colors.warning
+        context.lineWidth = 1
+        verticalLine(context, x(selectedSample), top, top + plotHeight)
+    }
+
+    paintXLabels(context, colors, left, left + plotWidth, top + plotHeight + 5, n)
+}

@@ -1,0 +1,1034 @@
+import QtQuick
+import QtQuick.Layouts
+// The style folder is the linter's own module, so it calls this import unused.
+import "../style" // qmllint disable unused-imports
+import "../utils/MeasurementFormat.js" as MeasurementFormat
+import "ClassifierChartPainter.js" as ClassifierChartPainter
+import "ClassifierDataUtils.js" as ClassifierDataUtils
+
+// The classifier tab of the object settings window: the node's parameter
+// table, training source, model, CSV tests with their archive and the
+// application to the point's recordings. All storing and computing goes
+// through the session's classifier members; the page keeps display state only.
+// The sections read and write this page's members, so the page state is one
+// object. Sections 1 to 3 keep their state here as plain members until their
+// panels arrive.
+Item {
+    id: page
+
+    // ---- inputs
+    property var selectedNode: null
+    property var session: null
+    property bool resultsOnly: false
+    property bool calculationListOnly: false
+    property bool chartsOnly: false
+    property var externalResult: ({})
+    property bool resultsViewActive: true
+
+    signal openResultRequested(var result)
+
+    // ---- shared state
+    property int currentSection: resultsOnly ? 2 : 0
+    property string message: ""
+    property bool messageIsError: false
+    property bool loading: false
+    property bool resettingModels: false
+    property bool shuttingDown: false
+    property string selectedPointName: ""
+    property string selectedPointScript: ""
+    property string applicationScriptName: ""
+    property bool legacySharedSettings: false
+    property bool selectedPointScriptExists: false
+    property bool selectedPointRequired: false
+    property bool useWeights: true
+    property bool useGeneralThreshold: true
+    property bool legacyThresholdTypes: false
+    property var classifierModel: ({})
+    property var testResult: ({})
+    property var trainingColumnNames: []
+    readonly property string selectedNodeName: {
+        if (!selectedNode)
+            return ""
+        const name = selectedNode.name
+        return name === undefined || name === null ? "" : String(name).trim()
+    }
+    readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
+
+    readonly property int maximumParameterCount: 128
+
+    // ---- layout metrics
+    readonly property real layoutScale: Math.max(1, Math.min(1.25, Math.min(width / 1200, height / 760)))
+    readonly property int responsiveColumnWidth: Math.round(Math.max(240, Math.min(420, width * 0.22)))
+    readonly property int adaptiveMappingHeight: Math.round(Math.min(320, Math.max(170, height * 0.24)))
+    readonly property int adaptiveTrainingChartHeight: Math.round(Math.min(360, Math.max(190, height * 0.28)))
+    readonly property int adaptiveResultChartHeight: Math.round(Math.min(320, Math.max(210, height * 0.25)))
+    readonly property int sectionSpacing: Math.round(10 * layoutScale)
+
+    // ---- list models
+    property ListModel parametersModel: ListModel {}
+    property ListModel columnMappingModel: ListModel {}
+    property ListModel liveMappings: ListModel {}
+    property ListModel testMappingModel: ListModel {}
+    property ListModel resultParametersModel: ListModel {}
+    property ListModel testAnomalyModel: ListModel {}
+    property ListModel monitorMappings: ListModel {}
+
+    // ---- training source and chart (its panel arrives later)
+    property int trainingSourceMode: 0
+    property string csvFilePath: ""
+    property var csvSavedColumns: []
+    property int csvRowCount: 0
+    property var csvColumns: []
+    property var chartSeries: []
+    property var chartRows: []
+    property int chartParameterIndex: 0
+    property real trainingRangeStart: 0
+    property real trainingRangeEnd: 0
+    property string trainingRangesText: ""
+    readonly property var trainingRanges: ClassifierDataUtils.parseRanges(trainingRangesText)
+    readonly property var activeChartValues: {
+        const series = Array.isArray(chartSeries) ? chartSeries : []
+        const entry = chartParameterIndex >= 0 && chartParameterIndex < series.length
+                ? series[chartParameterIndex] : null
+        return entry && Array.isArray(entry.values) ? entry.values : []
+    }
+
+    // ---- model build (its panel arrives later)
+    property bool modelBuilding: false
+    property int modelProgress: 0
+    property bool ownsModelBuild: false
+    property var modelBuildSession: null
+
+    // ---- CSV test (its panel arrives later)
+    property string testFilePath: ""
+    property var testSavedColumnIndexes: []
+    property string testRangesText: ""
+    property bool testRunning: false
+    property bool testStopping: false
+    property string testRequestId: ""
+    property var testRequestSession: null
+    property int testProgress: 0
+    property int testRemainingSeconds: -1
+    property string testMessage: ""
+    property bool testMessageIsError: false
+
+    // ---- test results and archive (their panels arrive later)
+    property int testParameterIndex: 0
+    property int selectedTestAnomalyDetail: -1
+    property var historyEntries: []
+    property string historyTagFilter: ""
+    property real historyFromTime: NaN
+    property real historyToTime: NaN
+    property string historyMessage: ""
+
+    // ---- application to recordings (its panel arrives later)
+    property string resultsDirectoryText: ""
+    property int monitorModeIndex: 0
+    property bool classifierEnabledChecked: false
+    property bool monitorEnabledChecked: false
+    property string monitorTagText: "Классификатор"
+    property string monitorMessage: ""
+
+    readonly property string helpText: [
+        "Модель и настройки классификатора сохраняются отдельно для выбранной точки. Существующие пользовательские ключи и скрипты сохраняются.",
+        "Настройки: веса от 0 до 1. При отключении весов все параметры равнозначны. Отключение общего порога исключает только общий сигнал из решения; пороги параметров продолжают действовать. Новые пороги абсолютные, в единицах параметра. Процентные пороги старых проектов сохраняются: их нельзя автоматически переводить в абсолютные.",
+        "Обучение: CSV UTF-8, первая колонка – время. Диапазоны включают обе границы, номера начинаются с 1. Несколько участков: 1-100; 250-350. Они применяются ко всем параметрам, пересечения учитываются один раз. Просмотр охватывает весь файл; график прореживается. Модель сохраняет обучающие данные.",
+        "Живые данные: подключите прибор через рекордер, сопоставьте физические порты с параметрами и выберите мгновенное значение, СКЗ, минимум или максимум. Один вектор содержит все выбранные параметры. Единицы и способ расчёта при обучении и диагностике должны совпадать. Ноль в ограничении означает отсутствие ограничения; файл не перезаписывается.",
+        "Тестирование: пустой список диапазонов означает весь CSV. Выбранные строки сохраняют исходные номера и время. До 100000 выбранных строк, до 128 параметров, файл до 64 МиБ. Создание модели и проверка выполняются в фоне с прогрессом и отменой. Результат, настройки и описания графиков сохраняются вместе. Кнопка «Открыть в главном окне» показывает сохранённые графики без повторного расчёта; так же открываются проверки из архива.",
+        "Применение к записям: назначьте точке скрипт расчёта параметров сигнала, сопоставьте его числовые результаты с параметрами модели и включите применение. Обычная диагностика читает WAV-запись точки, рассчитывает параметры и классифицирует полученный вектор. Результат относится к этой записи и сохраняется под тегом диагностики. Проверка CSV – отдельный расчёт, она не заменяет диагностику WAV. Автоматический мониторинг CSV временно отключён."
+    ].join("\n\n") // qmllint disable type
+
+    readonly property alias sectionTabs: tabBar
+    readonly property alias generalSection: generalSettings
+    readonly property alias trainingChartCanvas: trainingChart
+    readonly property alias distanceChartCanvas: testDistanceChart
+
+    // ---- shared functions
+
+    // The full number (or `precision` significant digits) in plain notation.
+    function decimalText(value, precision) {
+        return MeasurementFormat.decimal(value, precision) // qmllint disable type
+    }
+
+    // Runs `f` on the next event-loop turn, once however often it is asked.
+    function later(f) {
+        Qt.callLater(f) // qmllint disable type
+    }
+
+    function parseNumber(value) {
+        const text = (value === undefined || value === null ? "" : String(value)).trim().replace(",", ".")
+        if (text.length === 0)
+            return NaN
+        const number = Number(text)
+        return isFinite(number) ? number : NaN
+    }
+
+    function valueAt(values, index, fallback) {
+        return Array.isArray(values) && index < values.length ? values[index] : fallback
+    }
+
+    function modelNumber(value) {
+        return typeof value === "number" && isFinite(value) ? decimalText(value, 6) : "\u2013"
+    }
+
+    function parseRanges(text) {
+        return ClassifierDataUtils.parseRanges(text)
+    }
+
+    function formatRanges(ranges) {
+        return ClassifierDataUtils.formatRanges(ranges)
+    }
+
+    function correlationSummary() {
+        return ClassifierDataUtils.correlationSummary(testResult)
+    }
+
+    function has(name) {
+        return !!session && typeof session[name] === "function"
+    }
+
+    // Detaches every list view of the page for one event-loop turn while
+    // models are refilled; on shutdown the guard stays on.
+    function startModelReset() {
+        resettingModels = true
+        later(page.finishModelReset)
+    }
+
+    function finishModelReset() {
+        if (!shuttingDown)
+            resettingModels = false
+    }
+
+    // ---- loading, clearing and saving
+
+    // The reply's error text; the fallback without a reply or without a text,
+    // so that a failure never shows as an empty, non-error message.
+    function errorText(reply, fallback) {
+        const text = reply && reply.error !== undefined && reply.error !== null ? String(reply.error) : ""
+        return text.length > 0 ? text : fallback
+    }
+
+    function loadSettings() {
+        if (chartsOnly) {
+            testResult = externalResult
+            return
+        }
+        historyFromTime = NaN
+        historyToTime = NaN
+        historyTagFilter = ""
+        if (resultsOnly) {
+            testResult = ({})
+            if (resultsViewActive)
+                refreshHistory()
+            else
+                historyEntries = []
+            return
+        }
+        if (!session || !selectedNode || !has("classifierSettings")) {
+            clearSettings(selectedNode ? "Чтение настроек классификатора недоступно."
+                                       : "Выберите объект или его точку.")
+            return
+        }
+        loading = true
+        const reply = session.classifierSettings(selectedNode)
+        loading = false
+        if (!reply || reply.success !== true) {
+            clearSettings(errorText(reply, "Не удалось прочитать настройки."))
+            return
+        }
+        startModelReset()
+        const s = reply.settings && typeof reply.settings === "object" ? reply.settings : ({})
+        const names = Array.isArray(s.name_params_arr) ? s.name_params_arr : null
+
+        legacyThresholdTypes = s.quantity_params !== undefined && s.deviation_limit_types === undefined
+        useWeights = s.classifier_use_weights !== false
+        useGeneralThreshold = s.classifier_use_general_threshold !== false
+
+        // Application and monitoring.
+        resultsDirectoryText = s.classifier_results_directory ? String(s.classifier_results_directory) : ""
+        monitorModeIndex = s.classifier_monitor_mode === "append" ? 1 : 0
+        classifierEnabledChecked = s.classifier_enabled === true
+        monitorEnabledChecked = s.classifier_monitor === true
+        monitorTagText = s.classifier_monitor_tag ? String(s.classifier_monitor_tag) : "Классификатор"
+        monitorMappings.clear()
+        const paths = Array.isArray(s.classifier_result_paths) ? s.classifier_result_paths : null
+        for (let i = 0; names && i < names.length; ++i) {
+            const name = String(names[i])
+            const path = paths ? paths[i] : undefined
+            monitorMappings.append({ parameterName: name,
+                                     sourcePath: path === undefined || path === null || String(path) === ""
+                                                 ? name : String(path) })
+        }
+        monitorMessage = ""
+
+        // Live mapping.
+        liveMappings.clear()
+        const liveCount = names ? names.length : 1
+        for (let i = 0; i < liveCount; ++i)
+            liveMappings.append({ portText: String(i), metric: "value" })
+
+        // Point information.
+        selectedPointName = reply.pointName ? String(reply.pointName) : ""
+        selectedPointScript = reply.pointScript ? String(reply.pointScript) : ""
+        applicationScriptName = s.classifier_script ? String(s.classifier_script) : selectedPointScript
+        legacySharedSettings = reply.legacySettings === true
+        const runner = session.diagnosticRunner
+        if (runner && typeof runner.refreshScripts === "function")
+            runner.refreshScripts()
+        selectedPointScriptExists = reply.pointScriptExists === true
+        selectedPointRequired = reply.pointRequired === true
+
+        classifierModel = s.classifier_model && typeof s.classifier_model === "object" ? s.classifier_model : ({})
+        testResult = ({})
+        trainingColumnNames = Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : []
+
+        // The parameter table.
+        const lengthOf = list => Array.isArray(list) ? list.length : 0
+        let count = Number(s.quantity_params)
+        if (!isFinite(count) || count < 1)
+            count = Math.max(1, lengthOf(s.name_params_arr), lengthOf(s.weights), lengthOf(s.deviation_limits),
+                             lengthOf(s.deviation_limit_types))
+        count = Math.min(maximumParameterCount, Math.floor(count))
+        const missingType = s.quantity_params ? "percent" : "absolute"
+        parametersModel.clear()
+        for (let i = 0; i < count; ++i) {
+            const name = valueAt(s.name_params_arr, i, undefined)
+            const weight = valueAt(s.weights, i, undefined)
+            const limit = valueAt(s.deviation_limits, i, undefined)
+            const type = valueAt(s.deviation_limit_types, i, undefined)
+            const typeText = type === undefined || type === null ? missingType : String(type)
+            parametersModel.append({
+                parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
+                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
+                limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
+                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
+            })
+        }
+        const coefficient = s.class_limit_coef
+        generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
+                ? decimalText(coefficient) : "1"
+        messageIsError = false
+        message = "Настройки объекта «" + (reply.nodeName === undefined || reply.nodeName === null
+                                            ? "" : String(reply.nodeName)) + "» загружены."
+
+        // Training source.
+        const learnFile = s.name_file_learnData ? String(s.name_file_learnData) : ""
+        if (learnFile.length > 0)
+            inspectCsv(learnFile, Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : [],
+                       s.classifier_training_range_start, s.classifier_training_range_end)
+        else
+            clearCsvState("")
+
+        // Test source.
+        const testFile = s.classifier_monitor_file ? String(s.classifier_monitor_file)
+                                                   : s.name_file_testData ? String(s.name_file_testData) : ""
+        if (testFile.length > 0) {
+            inspectTestCsv(testFile, Array.isArray(s.classifier_monitor_columns) ? s.classifier_monitor_columns
+                                     : Array.isArray(s.classifier_test_column_indexes)
+                                       ? s.classifier_test_column_indexes : [])
+        } else {
+            clearTestState("")
+            testResult = ({})
+        }
+
+        if (s.classifier_training_ranges !== undefined)
+            trainingRangesText = formatRanges(s.classifier_training_ranges)
+        testRangesText = formatRanges(s.classifier_test_ranges)
+
+        rebuildResultParameters()
+        refreshHistory()
+    }
+
+    function clearSettings(messageText) {
+        startModelReset()
+        trainingSourceMode = 0
+        historyEntries = []
+        historyMessage = ""
+        historyTagFilter = ""
+        parametersModel.clear()
+        clearCsvState("")
+        clearTestState("")
+        classifierModel = ({})
+        selectedPointName = ""
+        selectedPointScript = ""
+        applicationScriptName = ""
+        legacySharedSettings = false
+        selectedPointScriptExists = false
+        selectedPointRequired = true
+        generalSettings.coefficientText = "1"
+        const text = messageText === undefined || messageText === null ? "" : String(messageText)
+        messageIsError = text.length > 0
+        message = text
+    }
+
+    function settingsMap() {
+        const names = []
+        const weights = []
+        const limits = []
+        const types = []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            const row = parametersModel.get(i)
+            names.push(String(row.parameterName).trim())
+            weights.push(parseNumber(row.weightText))
+            limits.push(parseNumber(row.limitText))
+            types.push(row.limitType ? String(row.limitType) : "percent")
+        }
+        return {
+            quantity_params: parametersModel.count,
+            name_params_arr: names,
+            weights: weights,
+            deviation_limits: limits,
+            deviation_limit_types: types,
+            class_limit_coef: parseNumber(generalSettings.coefficientText),
+            classifier_use_weights: useWeights,
+            classifier_use_general_threshold: useGeneralThreshold
+        }
+    }
+
+    function saveSettings() {
+        if (!session || !selectedNode || !has("saveClassifierSettings")) {
+            messageIsError = true
+            message = "Сохранение настроек классификатора недоступно."
+            return
+        }
+        const reply = session.saveClassifierSettings(selectedNode, settingsMap())
+        const ok = !!reply && reply.success === true
+        messageIsError = !ok
+        message = ok ? "Настройки классификатора сохранены." : errorText(reply, "Ошибка сохранения.")
+        if (ok)
+            loadSettings()
+    }
+
+    // ---- parameter rows
+
+    function addParameter() {
+        const count = parametersModel.count
+        if (count >= maximumParameterCount)
+            return
+        parametersModel.append({ parameterName: "Параметр " + (count + 1), weightText: "1",
+                                 limitType: "absolute", limitText: "0" })
+        if (csvFilePath.length > 0)
+            appendColumnMapping(count)
+    }
+
+    function removeParameter(index) {
+        if (parametersModel.count <= 1 || index < 0 || index >= parametersModel.count)
+            return
+        parametersModel.remove(index)
+        if (index < columnMappingModel.count)
+            columnMappingModel.remove(index)
+    }
+
+    // ---- training source (the panel's reading comes with it)
+
+    function inspectCsv(fileUrl, savedColumns, savedRangeStart, savedRangeEnd) {
+        csvFilePath = String(fileUrl)
+        csvSavedColumns = Array.isArray(savedColumns) ? savedColumns : []
+        const start = Number(savedRangeStart)
+        const end = Number(savedRangeEnd)
+        trainingRangeStart = isFinite(start) ? start : 0
+        trainingRangeEnd = isFinite(end) ? end : 0
+    }
+
+    function clearCsvState(filePath) {
+        csvFilePath = filePath ? String(filePath) : ""
+        csvSavedColumns = []
+        csvRowCount = 0
+        csvColumns = []
+        chartSeries = []
+        chartRows = []
+        chartParameterIndex = 0
+        trainingRangeStart = 0
+        trainingRangeEnd = 0
+        columnMappingModel.clear()
+    }
+
+    function columnIndexByName(name) {
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i] && String(columns[i].name) === String(name))
+                return i
+        }
+        return -1
+    }
+
+    function appendColumnMapping(parameterIndex) {
+        const name = parameterIndex < parametersModel.count
+                ? String(parametersModel.get(parameterIndex).parameterName) : ""
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        let column = columnIndexByName(name)
+        if (column < 0 && parameterIndex < columns.length)
+            column = parameterIndex
+        columnMappingModel.append({ parameterName: name,
+                                    columnName: column >= 0 && columns[column] ? String(columns[column].name) : "" })
+    }
+
+    // ---- model build
+
+    function cancelOwnedModelBuild() {
+        if (ownsModelBuild && modelBuildSession && typeof modelBuildSession.cancelClassifierModelBuild === "function")
+            modelBuildSession.cancelClassifierModelBuild()
+        ownsModelBuild = false
+        modelBuilding = false
+        modelBuildSession = null
+    }
+
+    // ---- CSV test (the panel's reading and running come with it)
+
+    function inspectTestCsv(file, savedIndexes) {
+        testFilePath = String(file)
+        testSavedColumnIndexes = Array.isArray(savedIndexes) ? savedIndexes : []
+    }
+
+    function clearTestState(filePath) {
+        testFilePath = filePath ? String(filePath) : ""
+        testSavedColumnIndexes = []
+        testMappingModel.clear()
+    }
+
+    function cancelPendingTest() {
+        if (testRunning) {
+            testMessageIsError = false
+            testMessage = "Проверка отменена."
+        }
+        if (testRequestId.length > 0 && testRequestSession
+                && typeof testRequestSession.cancelClassifierTest === "function")
+            testRequestSession.cancelClassifierTest(testRequestId)
+        testRequestId = ""
+        testRequestSession = null
+        testRunning = false
+        testStopping = false
+        testProgress = 0
+    }
+
+    function stopModelTest() {
+        if (!testRunning || testStopping)
+            return
+        testStopping = true
+        if (testRequestSession && typeof testRequestSession.cancelClassifierTest === "function")
+            testRequestSession.cancelClassifierTest(testRequestId)
+    }
+
+    function remainingTimeText() {
+        return ""
+    }
+
+    function clearTestPreview() {
+        if (testRunning)
+            return
+        testResult = ({})
+        testMessage = ""
+        testMessageIsError = false
+        testProgress = 0
+        testRemainingSeconds = -1
+    }
+
+    // ---- test results and archive
+
+    function rebuildResultParameters() {
+        startModelReset()
+        resultParametersModel.clear()
+        const parameters = testResult && Array.isArray(testResult.parameters) ? testResult.parameters : []
+        if (parameters.length > 0) {
+            for (let i = 0; i < parameters.length; ++i) {
+                const entry = parameters[i] || {}
+                resultParametersModel.append({
+                    parameterName: entry.parameterName === undefined ? "" : String(entry.parameterName),
+                    limitType: entry.limitType === undefined ? "" : String(entry.limitType),
+                    limitText: entry.limitText === undefined ? "" : String(entry.limitText)
+                })
+            }
+        } else {
+            for (let i = 0; i < parametersModel.count; ++i) {
+                const row = parametersModel.get(i)
+                resultParametersModel.append({ parameterName: row.parameterName, limitType: row.limitType,
+                                               limitText: row.limitText })
+            }
+        }
+        testParameterIndex = 0
+    }
+
+    function refreshHistory() {
+        if (!session || !selectedNode) {
+            historyEntries = []
+            historyMessage = ""
+            return
+        }
+        if (!has("classifierTestHistory"))
+            return
+        const reply = session.classifierTestHistory(selectedNode)
+        if (reply && reply.success === true) {
+            historyEntries = Array.isArray(reply.entries) ? reply.entries : []
+            historyMessage = reply.warning ? String(reply.warning) : ""
+        } else {
+            historyEntries = []
+            historyMessage = reply && reply.error ? String(reply.error) : "История недоступна."
+        }
+    }
+
+    function selectedTestAnomaly() {
+        const details = testResult && Array.isArray(testResult.anomaly_details) ? testResult.anomaly_details : []
+        return selectedTestAnomalyDetail >= 0 && selectedTestAnomalyDetail < details.length
+                && details[selectedTestAnomalyDetail] ? details[selectedTestAnomalyDetail] : ({})
+    }
+
+    function selectedSampleIndex() {
+        const anomaly = selectedTestAnomaly()
+        return anomaly.sample_index === undefined || anomaly.sample_index === null ? NaN
+                                                                                   : Number(anomaly.sample_index)
+    }
+
+    function testParameterSeries(field) {
+        const lists = testResult ? testResult[field] : undefined
+        const entry = Array.isArray(lists) && testParameterIndex >= 0 && testParameterIndex < lists.length
+                ? lists[testParameterIndex] : null
+        return Array.isArray(entry) ? entry : []
+    }
+
+    // ---- charts
+
+    function chartColors() {
+        return {
+            secondary: String(applicationStyle.secondaryTextColor),
+            grid: String(applicationStyle.subtleBorderColor),
+            error: String(applicationStyle.errorColor),
+            warning: String(applicationStyle.warningColor)
+        }
+    }
+
+    function paintTestLineChart(context, width, height, series, threshold, signals, includeZero) {
+        ClassifierChartPainter.paintLine(context, width, height, series, threshold, signals, includeZero,
+                                         chartColors(), selectedSampleIndex())
+    }
+
+    function paintTestSignalChart(context, width, height, signals) {
+        ClassifierChartPainter.paintSignals(context, width, height, signals, chartColors(), selectedSampleIndex())
+    }
+
+    function paintNoData(context, color) {
+        context.fillStyle = color
+        context.font = "12px sans-serif"
+        context.fillText("Нет данных для графика", 12, 24)
+    }
+
+    // The training chart: the chosen column over the CSV's rows, the slider's
+    // span with the rows outside it shaded, and the typed ranges.
+    function paintTrainingChart(context, width, height) {
+        ClassifierChartPainter.clear(context, width, height)
+        const values = activeChartValues
+        const rows = Array.isArray(chartRows) ? chartRows : []
+        if (values.length === 0 || rows.length === 0) {
+            paintNoData(context, String(applicationStyle.secondaryTextColor))
+            return
+        }
+        const finite = value => typeof value === "number" && isFinite(value)
+        let minimum = Infinity
+        let maximum = -Infinity
+        for (let i = 0; i < values.length; ++i) {
+            if (finite(values[i])) {
+                minimum = Math.min(minimum, values[i])
+                maximum = Math.max(maximum, values[i])
+            }
+        }
+        if (minimum > maximum) {
+            context.fillStyle = String(applicationStyle.errorColor)
+            context.font = "12px sans-serif"
+            context.fillText("В колонке нет числовых данных", 12, 24)
+            return
+        }
+        if (maximum === minimum) {
+            maximum += 0.5
+            minimum -= 0.5
+        } else {
+            const pad = (maximum - minimum) * 0.06
+            minimum -= pad
+            maximum += pad
+        }
+        const plotWidth = Math.max(1, width - 20)
+        const plotHeight = Math.max(1, height - 16)
+        context.strokeStyle = String(applicationStyle.subtleBorderColor)
+        context.lineWidth = 1
+        for (let k = 0; k <= 4; ++k) {
+            const y = 8 + k * plotHeight / 4
+            context.beginPath()
+            context.moveTo(10, y)
+            context.lineTo(10 + plotWidth, y)
+            context.stroke()
+        }
+        const rowDenominator = Math.max(1, csvRowCount - 1)
+        const lineWidth = Math.max(1, plotWidth - 4)
+        context.strokeStyle = String(Theme.accentColor)
+        context.lineWidth = 1.5
+        context.beginPath()
+        let drawing = false
+        for (let i = 0; i < values.length; ++i) {
+            const row = Number(rows[i])
+            if (!finite(values[i]) || !isFinite(row)) {
+                drawing = false
+                continue
+            }
+            const x = 12 + lineWidth * row / rowDenominator
+            const y = 8 + plotHeight * (maximum - values[i]) / (maximum - minimum)
+            if (drawing)
+                context.lineTo(x, y)
+            else
+                context.moveTo(x, y)
+            drawing = true
+        }
+        context.stroke()
+
+        const x1 = 10 + plotWidth * trainingRangeStart / rowDenominator
+        const x2 = csvRowCount <= 1 ? 10 + plotWidth : 10 + plotWidth * trainingRangeEnd / rowDenominator
+        context.fillStyle = "rgba(90, 105, 125, 0.24)"
+        context.fillRect(10, 8, Math.max(0, x1 - 10), plotHeight)
+        context.fillRect(x2, 8, Math.max(0, 10 + plotWidth - x2), plotHeight)
+        context.strokeStyle = String(Theme.accentColor)
+        context.lineWidth = 2
+        context.strokeRect(x1, 8, Math.max(1, x2 - x1), plotHeight)
+
+        context.fillStyle = Theme.dark ? String(Theme.chartPrimarySelectionColor) : "#300064d9"
+        const ranges = Array.isArray(trainingRanges) ? trainingRanges : []
+        for (let i = 0; i < ranges.length; ++i) {
+            const left = 10 + plotWidth * ranges[i].start / rowDenominator
+            const right = 10 + plotWidth * ranges[i].end / rowDenominator
+            context.fillRect(left, 8, Math.max(1, right - left), plotHeight)
+        }
+    }
+
+    // The distance chart: each sample's distance to the model, the class
+    // limit, the class exceedances and the selected anomaly point.
+    function paintDistanceChart(context, width, height) {
+        ClassifierChartPainter.clear(context, width, height)
+        const result = testResult || {}
+        const distances = Array.isArray(result.distances) ? result.distances : []
+        const flags = Array.isArray(result.general_signals) ? result.general_signals : []
+        const classLimit = result.class_limit === undefined || result.class_limit === null ? NaN
+                                                                                          : Number(result.class_limit)
+        if (distances.length === 0 || !isFinite(classLimit)) {
+            paintNoData(context, String(applicationStyle.secondaryTextColor))
+            return
+        }
+        const finite = value => typeof value === "number" && isFinite(value)
+        let yMax = Math.max(0, classLimit)
+        for (let i = 0; i < distances.length; ++i) {
+            if (finite(distances[i]))
+                yMax = Math.max(yMax, distances[i])
+        }
+        if (yMax <= 0)
+            yMax = 1
+        yMax *= 1.08
+        const plotWidth = Math.max(1, width - 54)
+        const plotHeight = Math.max(1, height - 34)
+        const n = distances.length
+        const denominator = Math.max(1, n - 1)
+        const x = i => 44 + i * plotWidth / denominator
+        const y = d => 10 + plotHeight * (yMax - d) / yMax
+
+        context.font = applicationStyle.fontSizeCaption + "px sans-serif"
+        context.lineWidth = 1
+        context.strokeStyle = String(applicationStyle.subtleBorderColor)
+        context.fillStyle = String(applicationStyle.secondaryTextColor)
+        context.textAlign = "right"
+        context.textBaseline = "middle"
+        for (let k = 0; k <= 4; ++k) {
+            const lineY = 10 + k * plotHeight / 4
+            context.beginPath()
+            context.moveTo(44, lineY)
+            context.lineTo(44 + plotWidth, lineY)
+            context.stroke()
+            context.fillStyle = String(applicationStyle.secondaryTextColor)
+            context.fillText(ClassifierChartPainter.numberText(yMax * (4 - k) / 4), 38, lineY)
+        }
+
+        context.strokeStyle = String(Theme.accentColor)
+        context.lineWidth = 1.5
+        context.beginPath()
+        let drawing = false
+        for (let i = 0; i < n; ++i) {
+            if (!finite(distances[i])) {
+                drawing = false
+                continue
+            }
+            if (drawing)
+                context.lineTo(x(i), y(distances[i]))
+            else
+                context.moveTo(x(i), y(distances[i]))
+            drawing = true
+        }
+        context.stroke()
+
+        context.strokeStyle = String(applicationStyle.errorColor)
+        context.lineWidth = 2
+        context.beginPath()
+        context.moveTo(44, y(classLimit))
+        context.lineTo(44 + plotWidth, y(classLimit))
+        context.stroke()
+
+        context.fillStyle = String(applicationStyle.errorColor)
+        for (let i = 0; i < n && i < flags.length; ++i) {
+            const flag = Number(flags[i])
+            if (flag === 0 || isNaN(flag) || !finite(distances[i]))
+                continue
+            context.beginPath()
+            context.arc(x(i), y(distances[i]), 3, 0, Math.PI * 2)
+            context.fill()
+        }
+
+        const s = selectedSampleIndex()
+        if (isFinite(s) && s >= 0 && s < n && finite(distances[s])) {
+            context.strokeStyle = String(applicationStyle.warningColor)
+            context.lineWidth = 1
+            context.beginPath()
+            context.moveTo(x(s), 10)
+            context.lineTo(x(s), 10 + plotHeight)
+            context.stroke()
+            context.lineWidth = 2
+            context.beginPath()
+            context.arc(x(s), y(distances[s]), 6, 0, Math.PI * 2)
+            context.stroke()
+        }
+
+        context.fillStyle = String(applicationStyle.secondaryTextColor)
+        context.textBaseline = "top"
+        context.textAlign = "left"
+        context.fillText("1", 44, 10 + plotHeight + 5)
+        context.textAlign = "right"
+        context.fillText(String(n), 44 + plotWidth, 10 + plotHeight + 5)
+    }
+
+    // ---- node, session and project changes
+
+    function nodeOrSessionChanged() {
+        trainingSourceMode = 0
+        cancelPendingTest()
+        cancelOwnedModelBuild()
+        later(page.loadSettings)
+    }
+
+    function syncSectionTabs() {
+        const index = resultsOnly ? 0 : currentSection
+        if (tabBar.currentIndex !== index)
+            tabBar.currentIndex = index
+    }
+
+    onSelectedNodeChanged: nodeOrSessionChanged()
+    onSessionChanged: nodeOrSessionChanged()
+    onResultsViewActiveChanged: {
+        if (resultsViewActive)
+            later(page.loadSettings)
+    }
+    onExternalResultChanged: {
+        if (chartsOnly)
+            testResult = externalResult
+    }
+    onCurrentSectionChanged: later(page.syncSectionTabs)
+    onTrainingRangesChanged: trainingChart.requestPaint()
+    onTrainingRangeStartChanged: trainingChart.requestPaint()
+    onTrainingRangeEndChanged: trainingChart.requestPaint()
+    onActiveChartValuesChanged: trainingChart.requestPaint()
+    onChartRowsChanged: trainingChart.requestPaint()
+    onChartParameterIndexChanged: trainingChart.requestPaint()
+    onChartSeriesChanged: later(trainingChart.requestPaint)
+    onTestResultChanged: testDistanceChart.requestPaint()
+    onSelectedTestAnomalyDetailChanged: testDistanceChart.requestPaint()
+
+    Component.onCompleted: {
+        syncSectionTabs()
+        later(page.loadSettings)
+    }
+    Component.onDestruction: {
+        shuttingDown = true
+        resettingModels = true
+        cancelPendingTest()
+        cancelOwnedModelBuild()
+    }
+
+    Connections {
+        target: page.session
+        ignoreUnknownSignals: true
+
+        function onProjectAboutToChange() {
+            page.cancelPendingTest()
+            page.cancelOwnedModelBuild()
+            page.clearSettings("")
+        }
+    }
+
+    Connections {
+        target: Theme
+
+        function onDarkChanged() {
+            trainingChart.requestPaint()
+            testDistanceChart.requestPaint()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 0
+
+        RowLayout {
+            objectName: "classifierHeader"
+            visible: !page.calculationListOnly
+            spacing: 8
+            Layout.fillWidth: true
+            Layout.bottomMargin: 12
+
+            AppLabel {
+                objectName: "classifierTitle"
+                text: page.selectedNodeName.length > 0 ? "Классификатор: " + page.selectedNodeName : "Классификатор"
+                font.pixelSize: page.applicationStyle.fontSizeHeading
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+
+            AppHelpButton {
+                objectName: "classifierHelp"
+                visible: !page.resultsOnly
+                helpTitle: "Классификатор состояния"
+                helpText: page.helpText
+            }
+        }
+
+        AppLabel {
+            objectName: "classifierPointNote"
+            visible: !page.resultsOnly
+            text: "Модель применяется к записям выбранной точки. "
+                  + "Параметры из WAV рассчитывает назначенный точке диагностический скрипт."
+            color: page.applicationStyle.secondaryTextColor
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
+        AppLabel {
+            objectName: "classifierLegacyNote"
+            visible: !page.resultsOnly && page.legacySharedSettings
+            text: "Показаны старые настройки объекта. При сохранении они будут закреплены "
+                  + "только за этой точкой. Проверьте модель, скрипт и сопоставление параметров."
+            color: page.applicationStyle.secondaryTextColor
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+        }
+
+        AppTabBar {
+            id: tabBar
+
+            objectName: "classifierSections"
+            visible: !page.resultsOnly
+            enabled: !page.testRunning
+            Layout.fillWidth: true
+            Layout.topMargin: Theme.scaled(12)
+
+            onCurrentIndexChanged: {
+                if (!page.resultsOnly && currentIndex >= 0 && currentIndex !== page.currentSection)
+                    page.currentSection = currentIndex
+            }
+
+            AppTabButton {
+                text: "Общие настройки"
+            }
+            AppTabButton {
+                text: "Создание модели"
+            }
+            AppTabButton {
+                text: "Тестирование"
+            }
+            AppTabButton {
+                text: "Применение к записям"
+                Accessible.description: "Сопоставление параметров модели с результатами диагностики WAV-записей точки"
+            }
+        }
+
+        StackLayout {
+            objectName: "classifierSectionStack"
+            currentIndex: page.currentSection
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: page.sectionSpacing
+
+            ClassifierGeneralSettingsSection {
+                id: generalSettings
+
+                page: page
+                parameterRows: page.parametersModel
+                columnMappings: page.columnMappingModel
+            }
+
+            Rectangle {
+                objectName: "classifierTrainingSection"
+                color: page.applicationStyle.panelColor
+                radius: page.applicationStyle.panelRadius
+                border.width: page.applicationStyle.borderWidth
+                border.color: page.applicationStyle.subtleBorderColor
+
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 14
+                    height: Math.max(190, page.adaptiveTrainingChartHeight)
+                    color: page.applicationStyle.controlColor
+                    radius: page.applicationStyle.controlRadius
+                    border.width: page.applicationStyle.borderWidth
+                    border.color: page.applicationStyle.subtleBorderColor
+                    clip: true
+
+                    Canvas {
+                        id: trainingChart
+
+                        objectName: "trainingChart"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: page.paintTrainingChart(getContext("2d"), width, height)
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "classifierTestingSection"
+                color: page.applicationStyle.panelColor
+                radius: page.applicationStyle.panelRadius
+                border.width: page.applicationStyle.borderWidth
+                border.color: page.applicationStyle.subtleBorderColor
+
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 14
+                    height: page.adaptiveResultChartHeight
+                    color: page.applicationStyle.controlColor
+                    radius: page.applicationStyle.controlRadius
+                    border.width: page.applicationStyle.borderWidth
+                    border.color: page.applicationStyle.subtleBorderColor
+                    clip: true
+
+                    Canvas {
+                        id: testDistanceChart
+
+                        objectName: "testDistanceChart"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: page.paintDistanceChart(getContext("2d"), width, height)
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "classifierApplicationSection"
+                enabled: !page.testRunning
+                color: page.applicationStyle.panelColor
+                radius: page.applicationStyle.panelRadius
+                border.width: page.applicationStyle.borderWidth
+                border.color: page.applicationStyle.subtleBorderColor
+            }
+        }
+    }
+}
