@@ -171,6 +171,23 @@ Rectangle {
         return hasController ? recordsController.rawResultAt(index) : null
     }
 
+    // What rawResultAt(index) answers for a row, from the row's own values:
+    // its source index into the controller's results, else its own raw
+    // result. The row binding must not read the model row through get(),
+    // which notifies the row's own model object and so re-enters the binding
+    // while the list is refilled.
+    function rowRawResult(position, ownRaw) {
+        if (!hasController)
+            return null
+        const results = recordsController.rawResults
+        if (typeof position === "number" && isFinite(position) && results) {
+            const at = Math.floor(position)
+            if (at >= 0 && at < results.length)
+                return results[at]
+        }
+        return ownRaw === undefined || ownRaw === null ? null : ownRaw
+    }
+
     function recordAt(index) {
         return hasController ? recordsController.recordAt(index) : null
     }
@@ -507,9 +524,7 @@ Rectangle {
                 scalarValues: currentRow && view.analysisController && view.analysisController.scalarValues
                               ? view.analysisController.scalarValues : []
                 masterValuesCount: currentRow && view.masterValues ? view.masterValues.length : 0
-                rawResult: view.hasController && view.recordsController.model
-                           && index < view.recordsController.model.count
-                           ? view.recordsController.rawResultAt(index) : null
+                rawResult: view.rowRawResult(row.model.sourceResultIndex, row.model.rawResult)
                 analysisController: view.analysisController
                 dragPreviewController: view
                 comparisonDragRecordsProvider: view.providerFor(index)
