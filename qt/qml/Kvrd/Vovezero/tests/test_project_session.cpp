@@ -263,7 +263,8 @@ QString TestProjectSession::writeRecording(const QString& path, double seconds, 
         file += QStringLiteral(".wav");
     if (!SineRecordingSource::write(file, channels, 1000, seconds, {50.0, 120.0}))
         return QString();
-    return QFileInfo(file + QStringLiteral(".info")).isFile() ? QFileInfo(file).absoluteFilePath() : QString();
+    return QFileInfo(file + QStringLiteral(".info")).isFile() ? QFileInfo(file).absoluteFilePath()
+                                                              : QString();
 }
 
 bool TestProjectSession::replaceFolderWithFile(const QString& folder)
