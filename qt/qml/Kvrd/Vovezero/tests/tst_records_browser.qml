@@ -117,6 +117,11 @@ TestCase {
         LoopbackProbe {}
     }
 
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
     SignalSpy {
         id: loadedSpy
         signalName: "loaded"
@@ -366,6 +371,24 @@ TestCase {
         verify(part(view, "recordsList").y >= toolbar.y + toolbar.height, "the list starts below the toolbar")
     }
 
+    // The title bar's requests leave as the panel's; headerBottom follows it.
+    function test_title_bar() {
+        const bar = part(view, "recordsPanelHeader")
+        compare(bar.title, "Записи точки")
+        compare(view.headerBottom, bar.mapToItem(view, 0, bar.height).y)
+        const names = ["closeRequested", "maximizeRequested", "lockToggled", "detachRequested"]
+        const spies = names.map(name => createTemporaryObject(spyComponent, testCase, { target: view, signalName: name }))
+        bar.closeRequested()
+        bar.maximizeRequested()
+        bar.lockToggled(true)
+        bar.detachRequested(1, 2, 3, 4)
+        compare(spies.map(spy => spy.count), [1, 1, 1, 1])
+        compare(spies[2].signalArguments[0][0], true)
+        compare(Array.from(spies[3].signalArguments[0]), [1, 2, 3, 4])
+        view.titleBarVisible = false
+        compare(view.headerBottom, 0)
+    }
+
     function test_empty_state_data() {
         const plain = "Проверьте период и выбранные теги. Если записей ещё нет, импортируйте WAV или получите данные устройства в редакторе проекта."
         return [
@@ -462,6 +485,14 @@ TestCase {
         openedDialog("recordErrorDialog")
         compare(part(view, "recordErrorText").text, "Не удалось открыть папку записи")
         closeDialog("recordErrorDialog")
+
+        for (const kind of ["spectrum", "signal", "json"]) {
+            const spy = createTemporaryObject(spyComponent, testCase, {
+                target: view, signalName: "record" + kind[0].toUpperCase() + kind.slice(1) + "Requested" })
+            rowAt(2)[kind + "Requested"]()
+            compare(spy.count, 1, kind)
+            compare(spy.signalArguments[0][0].rawResult.recordUUID, "r2", kind)
+        }
 
         projectSession.answers.replies.refreshRecordMetadata = { success: true, recovered: 1 }
         rowAt(2).refreshMetadataRequested()
