@@ -256,6 +256,25 @@ int TestProjectSession::insertPointResults(const QVariantList& rows)
     return written;
 }
 
+QString TestProjectSession::writeRecording(const QString& path, double seconds, int channels)
+{
+    QString file = path;
+    if (!file.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+        file += QStringLiteral(".wav");
+    if (!SineRecordingSource::write(file, channels, 1000, seconds, {50.0, 120.0}))
+        return QString();
+    return QFileInfo(file + QStringLiteral(".info")).isFile() ? QFileInfo(file).absoluteFilePath()
+                                                              : QString();
+}
+
+bool TestProjectSession::replaceFolderWithFile(const QString& folder)
+{
+    if (QFileInfo(folder).isDir() && !QDir(folder).removeRecursively())
+        return false;
+    QFile file(folder);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("x") == 1;
+}
+
 bool TestProjectSession::openFixtureProject()
 {
     return succeeded(openResultsFixture());

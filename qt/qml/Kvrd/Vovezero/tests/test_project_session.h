@@ -49,6 +49,15 @@ public:
     // absent), recordDate (ISO text, also the calculation date)}; answers the
     // number written, 0 without a project.
     Q_INVOKABLE int insertPointResults(const QVariantList& rows);
+    // Writes `seconds` of sines (50 and 120 Hz at 1000 Hz, channel c scaled by
+    // 1 + c / 4) on `channels` channels into `path` (".wav" appended unless
+    // present, folders created) through the system's WAV writer, which also
+    // writes the recording's ".info" sidecar; answers the WAV's path, empty
+    // when the WAV or its sidecar was not written.
+    Q_INVOKABLE QString writeRecording(const QString& path, double seconds, int channels);
+    // Removes the folder with everything in it and writes a file of that name
+    // in its place, so that nothing can be created inside it; answers success.
+    Q_INVOKABLE bool replaceFolderWithFile(const QString& folder);
     // The results fixture; answers success.
     Q_INVOKABLE bool openFixtureProject();
     // Holds the diagnostic runner in its running state, which locks the

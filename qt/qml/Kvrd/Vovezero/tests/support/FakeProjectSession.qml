@@ -245,7 +245,19 @@ QtObject {
         defaults: ({
             startRoutePointDrag: false,
             saveProject: true,
-            prepareModel: fileName => ({ success: true, source: "file:///prepared/" + fileName + ".qml" })
+            prepareModel: fileName => ({ success: true, source: "file:///prepared/" + fileName + ".qml" }),
+            recordMetadata: { success: true, fileName: "", duration: 0, channelCount: 0, channelNames: [],
+                              channels: [], comment: "", useForDiagn: false, tacho: {} },
+            updateRecordMetadata: { success: true },
+            refreshRecordMetadata: { success: true },
+            refreshPointRecords: { success: true, count: 0 },
+            deleteRecord: { success: true },
+            deletePointRecords: { success: true, count: 0 },
+            showRecordDirectory: true,
+            inspectRecordFile: { success: true, fileName: "", duration: 0, channelCount: 0, channelNames: [],
+                                 channels: [], comment: "", tacho: {} },
+            importRecordFiles: { success: true, count: 1 },
+            importRecordFolder: { success: true, count: 0 }
         })
     }
 
@@ -273,5 +285,48 @@ QtObject {
 
     function cancelModelPreparation(requestId) {
         answers.log("cancelModelPreparation", [requestId])
+    }
+
+    // The record operations of the records panel answer at once through
+    // `answers` (`answers.replies[name]`, else the success replies above) and
+    // are logged in `answers.calls`; nothing is stored.
+    function recordMetadata(reference) {
+        return answers.now("recordMetadata", [reference])
+    }
+
+    function updateRecordMetadata(reference, values) {
+        return answers.now("updateRecordMetadata", [reference, values])
+    }
+
+    function refreshRecordMetadata(reference) {
+        return answers.now("refreshRecordMetadata", [reference])
+    }
+
+    function refreshPointRecords(pointUuid) {
+        return answers.now("refreshPointRecords", [pointUuid])
+    }
+
+    function deleteRecord(reference) {
+        return answers.now("deleteRecord", [reference])
+    }
+
+    function deletePointRecords(pointUuid) {
+        return answers.now("deletePointRecords", [pointUuid])
+    }
+
+    function showRecordDirectory(reference) {
+        return answers.now("showRecordDirectory", [reference])
+    }
+
+    function inspectRecordFile(file) {
+        return answers.now("inspectRecordFile", [file])
+    }
+
+    function importRecordFiles(pointUuid, files, copyIntoProject, values) {
+        return answers.now("importRecordFiles", [pointUuid, files, copyIntoProject, values])
+    }
+
+    function importRecordFolder(pointUuid, folder, copyIntoProject, recursive) {
+        return answers.now("importRecordFolder", [pointUuid, folder, copyIntoProject, recursive])
     }
 }
