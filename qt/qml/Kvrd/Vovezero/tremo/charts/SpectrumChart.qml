@@ -203,6 +203,20 @@ Rectangle {
     // and chrome parts that the rules above read ----
     property bool viewportModified: false
     property bool navigationPreviewActive: false
+    // ---- navigation ----
+    property bool navigationEnabled: true
+    property real wheelZoomFactor: 0.8
+    property bool wheelZoomYAxisEnabled: true
+    // Optional function(span) → new fullMaximumX for a zoom-out wider than
+    // the full bounds (a live scope's growing time window).
+    property var expandTimeWindow: null
+    property real verticalZoomOutFactor: 1
+    readonly property real extraYRange: (fullMaximumY - fullMinimumY) * (verticalZoomOutFactor - 1) / 2
+    readonly property real navigationMinimumY: fullMinimumY - extraYRange
+    readonly property real navigationMaximumY: fullMaximumY + extraYRange
+    property bool spectrumRangeReloadEnabled: true
+    property bool lastNavigationRangeRequestIssued: false
+    readonly property alias wheelZoomCommitTimer: wheelZoomCommitTimer
     property bool cachedNavigationEnabled: true
     property real cachedOverscanRatio: 0.75
     property bool geometryReady: false
@@ -234,6 +248,11 @@ Rectangle {
     property real pendingCursorX: 0
     property real pendingCursorY: 0
     property bool bandPlacementActive: false
+    property bool markersEnabled: false
+    // Panel chrome of a chart that is a panel of its own.
+    property bool dragToDetachEnabled: false
+    property var moveWindow: null
+    property bool locked: false
     property real bandPlacementStartFrequency: NaN
     property bool titleBarVisible: true
     property bool lockButtonVisible: false
@@ -249,6 +268,7 @@ Rectangle {
     property var comparisonOverlay: null
     property var toolsOverlay: null
 
+    readonly property alias spectrumInteraction: spectrumInteraction
     readonly property alias spectrumViewport: viewport
     readonly property alias spectrumGrid: grid
     readonly property alias renderer: spectrumRenderer
@@ -650,6 +670,323 @@ Rectangle {
                                        minimumSpan, scaleFactor)
     }
 
+    // ---- navigation ----
+
+    // The span factor of a wheel delta: 120 per notch, at most 8 notches,
+    // and a tiny touchpad delta still one step.
+    function wheelScale(wheelDelta) {
+        let steps = clamp(wheelDelta / 120, -8, 8)
+        if (Math.abs(steps) < 0.01)
+            steps = wheelDelta > 0 ? 1 : -1
+        return Math.pow(wheelZoomFactor, steps)
+    }
+
+    function insidePlot(x, y) {
+        return x >= plotLeft && x <= plotLeft + plotWidth && y >= plotTop && y <= plotTop + plotHeight
+    }
+
+    function clearPendingCursorStep() {
+        callCursor("clearPendingStep")
+    }
+
+    function setXWindow(window) {
+        minimumX = window[0]
+        maximumX = window[1]
+    }
+
+    function setYWindow(window) {
+        minimumY = window[0]
+        maximumY = window[1]
+    }
+
+    // The X part of a wheel zoom about mouseX; answers false when refused.
+    function applyWheelXZoom(mouseX, scale) {
+        const ratioX = (mouseX - plotLeft) / plotWidth
+        const anchorX = pixelToFrequency(mouseX)
+        const newSpan = (maximumX - minimumX) * scale
+        if (typeof expandTimeWindow === "function" && newSpan > fullMaximumX - fullMinimumX) {
+            const expanded = Number(expandTimeWindow(newSpan))
+            if (isFinite(expanded) && expanded > fullMinimumX)
+                fullMaximumX = expanded
+        }
+        setXWindow(viewport.anchoredXWindow(anchorX, ratioX, minimumX, maximumX, fullMinimumX, fullMaximumX, scale))
+    }
+
+    function enterWheelPreview() {
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+        wheelZoomCommitTimer.restart()
+    }
+
+    function zoomAt(mouseX, mouseY, wheelDelta) {
+        const x = Number(mouseX), y = Number(mouseY), delta = Number(wheelDelta)
+        if (!navigationEnabled || !isFinite(x) || !isFinite(y) || !isFinite(delta) || delta === 0
+                || !insidePlot(x, y))
+            return false
+        clearPendingCursorStep()
+        const scale = wheelScale(delta)
+        applyWheelXZoom(x, scale)
+        if (wheelZoomYAxisEnabled) {
+            const ratioY = 1 - (y - plotTop) / plotHeight
+            const anchorY = pixelToY(y)
+            setYWindow(anchoredZoomWindow(anchorY, ratioY, minimumY, maximumY, navigationMinimumY,
+                                          navigationMaximumY, minimumAllowedYSpan(), scale))
+        }
+        enterWheelPreview()
+        return true
+    }
+
+    function zoomXAxisAt(mouseX, wheelDelta) {
+        const x = Number(mouseX), delta = Number(wheelDelta)
+        // A non-finite delta would turn the window into NaN: refused too.
+        if (!navigationEnabled || !isFinite(delta) || delta === 0 || !(x >= plotLeft && x <= plotLeft + plotWidth))
+            return false
+        clearPendingCursorStep()
+        const scale = wheelScale(delta)
+        setXWindow(viewport.anchoredXWindow(pixelToFrequency(x), (x - plotLeft) / plotWidth, minimumX, maximumX,
+                                            fullMinimumX, fullMaximumX, scale))
+        enterWheelPreview()
+        return true
+    }
+
+    function commitSelectionZoom() {
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+        return true
+    }
+
+    function zoomToSelection(startX, startY, endX, endY) {
+        const values = [Number(startX), Number(startY), Number(endX), Number(endY)]
+        if (!navigationEnabled || !isFinite(values[0]) || !isFinite(values[1]) || !isFinite(values[2])
+                || !isFinite(values[3]))
+            return false
+        const mode = selectionMode(values[0], values[1], values[2], values[3])
+        if (mode === "none")
+            return false
+        clearPendingCursorStep()
+        if (mode === "x" || mode === "both")
+            setXWindow(constrainedZoomWindow(pixelToFrequency(Math.min(values[0], values[2])),
+                                             pixelToFrequency(Math.max(values[0], values[2])),
+                                             fullMinimumX, fullMaximumX, minimumAllowedXSpan()))
+        if (mode === "y" || mode === "both") {
+            const top = Math.min(values[1], values[3]), bottom = Math.max(values[1], values[3])
+            setYWindow(constrainedZoomWindow(pixelToY(bottom), pixelToY(top), navigationMinimumY,
+                                             navigationMaximumY, minimumAllowedYSpan()))
+        }
+        return commitSelectionZoom()
+    }
+
+    function zoomXAxisToSelection(startX, endX) {
+        if (!navigationEnabled)
+            return false
+        const left = Math.max(plotLeft, Math.min(Number(startX), Number(endX)))
+        const right = Math.min(plotLeft + plotWidth, Math.max(Number(startX), Number(endX)))
+        if (!(right - left >= 6))
+            return false
+        clearPendingCursorStep()
+        setXWindow(constrainedZoomWindow(pixelToFrequency(left), pixelToFrequency(right), fullMinimumX, fullMaximumX,
+                                         minimumAllowedXSpan()))
+        return commitSelectionZoom()
+    }
+
+    // Drag panning; an unzoomed chart does not pan. The caller commits.
+    function panByPixels(deltaX, deltaY) {
+        if (!navigationEnabled || !viewportModified)
+            return
+        clearPendingCursorStep()
+        setXWindow(viewport.panXWindow(minimumX, maximumX, fullMinimumX, fullMaximumX, Number(deltaX) || 0))
+        const d = (maximumY - minimumY) * (Number(deltaY) || 0) / plotHeight
+        setYWindow(boundedWindow(minimumY + d, maximumY + d, navigationMinimumY, navigationMaximumY))
+        cursorVisible = false
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+    }
+
+    function panXAxisByPixels(deltaX) {
+        if (!navigationEnabled || !xViewportModified())
+            return false
+        setXWindow(viewport.panXWindow(minimumX, maximumX, fullMinimumX, fullMaximumX, Number(deltaX) || 0))
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        return true
+    }
+
+    // Scrolls a zoomed window so that the keyboard cursor's point stays a
+    // quarter span inside; a scroll commits at once.
+    function followCursorPoint(pointX, pointY, direction, beyondLoadedData) {
+        if (!navigationEnabled || !viewportModified)
+            return false
+        const spanX = maximumX - minimumX, spanY = maximumY - minimumY
+        let lowX = minimumX, lowY = minimumY
+        const x = Number(pointX), y = Number(pointY)
+        if (beyondLoadedData) {
+            lowX += (Number(direction) < 0 ? -1 : 1) * spanX / 4
+        } else {
+            if (x < minimumX)
+                lowX = x - spanX / 4
+            else if (x > maximumX)
+                lowX = x - 3 * spanX / 4
+            if (y < minimumY)
+                lowY = y - spanY / 4
+            else if (y > maximumY)
+                lowY = y - 3 * spanY / 4
+        }
+        const windowX = boundedWindow(lowX, lowX + spanX, fullMinimumX, fullMaximumX)
+        const windowY = boundedWindow(lowY, lowY + spanY, navigationMinimumY, navigationMaximumY)
+        if (!isFinite(windowX[0] + windowX[1] + windowY[0] + windowY[1]))
+            return false
+        if (windowX[0] === minimumX && windowX[1] === maximumX && windowY[0] === minimumY && windowY[1] === maximumY)
+            return false
+        setXWindow(windowX)
+        setYWindow(windowY)
+        updateViewportState()
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+        finalizeNavigationPreview()
+        return true
+    }
+
+    function resetZoom() {
+        clearPendingCursorStep()
+        minimumX = fullMinimumX
+        maximumX = fullMaximumX
+        minimumY = fullMinimumY
+        maximumY = fullMaximumY
+        viewportModified = false
+        cursorVisible = false
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+    }
+
+    function resetXZoom() {
+        clearPendingCursorStep()
+        minimumX = fullMinimumX
+        maximumX = fullMaximumX
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+    }
+
+    function xDiffers() {
+        const eps = Math.max(1e-9, (fullMaximumX - fullMinimumX) * 1e-6)
+        return Math.abs(minimumX - fullMinimumX) > eps || Math.abs(maximumX - fullMaximumX) > eps
+    }
+
+    function xViewportModified() {
+        return xDiffers()
+    }
+
+    function updateViewportState() {
+        const eps = Math.max(1e-9, (fullMaximumY - fullMinimumY) * 1e-6)
+        viewportModified = xDiffers() || Math.abs(minimumY - fullMinimumY) > eps
+                           || Math.abs(maximumY - fullMaximumY) > eps
+    }
+
+    // Preview: announce the window and redraw cheaply.
+    function scheduleNavigationPaint() {
+        cursorUpdateTimer.stop()
+        if (layoutTransitionActive)
+            return
+        navigationUpdated(minimumX, maximumX)
+        if (!cachedNavigationEnabled) {
+            schedulePaint()
+            return
+        }
+        navigationPreviewActive = true
+        if (paintAllowed())
+            startOnce(axesPaintTimer)
+        // Without the cached layer the canvas is the only drawing.
+        if (!cachedPathLayerActive)
+            schedulePaint()
+    }
+
+    // Commit: refine the drawing, announce the window and reload its range.
+    function finalizeNavigationPreview() {
+        wheelZoomCommitTimer.stop()
+        navigationPreviewActive = false
+        if (cachedNavigationEnabled) {
+            if (cachedPathNeedsRefresh() || !cachedResolutionMatchesViewport())
+                rebuildCachedPath()
+            requestAxesPaintNow()
+            requestChartPaint()
+            scheduleComparisonPaint()
+        } else {
+            schedulePaint()
+        }
+        lastNavigationRangeRequestIssued = false
+        navigationCommitted(minimumX, maximumX)
+        const controller = analysisController
+        if (spectrumRangeReloadEnabled && controller && typeof controller.requestSpectrumRange === "function")
+            lastNavigationRangeRequestIssued = controller.requestSpectrumRange(minimumX, maximumX,
+                                                                               renderPointBudget()) === true
+    }
+
+    // ---- cursor and marker menu, forwarded to their controllers ----
+
+    function cursorCall(name, args) {
+        const cursor = spectrumCursorController
+        if (cursor && typeof cursor[name] === "function")
+            return cursor[name].apply(cursor, args)
+        return undefined
+    }
+
+    function hideCursor(hoverOwner) {
+        cursorUpdateTimer.stop()
+        cursorCall("hideCursor", [hoverOwner])
+        if (!cursorPinnedForMenu)
+            cursorVisible = false
+    }
+
+    function updateCursor(mouseX, mouseY, hoverOwner) {
+        cursorCall("updateCursor", [mouseX, mouseY, hoverOwner])
+    }
+
+    // The hover position, applied at most once per 16 ms.
+    function queueCursorUpdate(mouseX, mouseY, hoverOwner) {
+        void hoverOwner
+        pendingCursorX = Number(mouseX)
+        pendingCursorY = Number(mouseY)
+        if (paintAllowed())
+            startOnce(cursorUpdateTimer)
+    }
+
+    function stepCursor(direction) {
+        cursorCall("stepCursor", [direction])
+    }
+
+    function openMarkerMenuAt(chartX, chartY) {
+        cursorCall("openMarkerMenuAt", [chartX, chartY])
+    }
+
+    // ---- cached path layer (stand-ins until the layer exists) ----
+
+    readonly property bool cachedPathLayerActive: false
+
+    function scheduleCachedPathRefresh() {
+    }
+
+    function cachedPathNeedsRefresh() {
+        return false
+    }
+
+    function cachedResolutionMatchesViewport() {
+        return true
+    }
+
+    function rebuildCachedPath() {
+    }
+
+    function requestAxesPaintNow() {
+        if (paintAllowed())
+            spectrumRenderer.requestAxesPaint()
+    }
+
     // ---- label formats (SpectrumGrid) ----
 
     function formatAxis(value, step) {
@@ -972,6 +1309,12 @@ Rectangle {
             cursorVisible = false
     }
 
+    signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
+    signal lockToggled(bool locked)
+    signal maximizeRequested()
+    signal navigationUpdated(real minimumX, real maximumX)
+    signal navigationCommitted(real minimumX, real maximumX)
+
     Component.onCompleted: {
         geometryReady = true
         updateBounds()
@@ -1084,6 +1427,7 @@ Rectangle {
         id: wheelZoomCommitTimer
         objectName: "wheelZoomCommitTimer"
         interval: 140
+        onTriggered: chart.finalizeNavigationPreview()
     }
     Timer {
         id: geometryResizeSettleTimer
@@ -1099,6 +1443,22 @@ Rectangle {
         spectrum: chart
         densityMode: chart.densityMode
         visible: !chart.cascadeVisible && !chart.multiAxisVisible
+    }
+
+    SpectrumInteraction {
+        id: spectrumInteraction
+
+        anchors.fill: parent
+        chart: chart
+        densityMode: chart.densityMode
+        locked: chart.locked
+        lockButtonVisible: false
+        dragToDetachEnabled: chart.lockButtonVisible ? false : chart.dragToDetachEnabled
+        moveWindow: chart.lockButtonVisible ? null : chart.moveWindow
+        onDetachRequested: (globalX, globalY, pressOffsetX, pressOffsetY) => chart.detachRequested(
+                               globalX, globalY, pressOffsetX, pressOffsetY)
+        onLockToggled: locked => chart.lockToggled(locked)
+        onMaximizeRequested: chart.maximizeRequested()
     }
 
     PanelBorder {
