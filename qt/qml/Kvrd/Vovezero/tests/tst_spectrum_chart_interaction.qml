@@ -84,6 +84,8 @@ TestCase {
         const host = createTemporaryObject(hostComponent, testCase)
         const chart = host.chart
         chart.spectrumCursorController = createTemporaryObject(cursorComponent, testCase)
+        // No state overlay over the empty plot.
+        chart.previewStateEnabled = false
         chart.fullMinimumX = chart.minimumX = 0
         chart.fullMaximumX = chart.maximumX = 1000
         chart.fullMinimumY = chart.minimumY = 0
@@ -99,7 +101,7 @@ TestCase {
     }
 
     function plotPoint(chart, rx, ry) {
-        return [chart.plotLeft + chart.plotWidth * rx, chart.plotTop + chart.plotHeight * ry]
+        return [Math.round(chart.plotLeft + chart.plotWidth * rx), Math.round(chart.plotTop + chart.plotHeight * ry)]
     }
 
     function area(chart) {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import "../style"
 import "../utils/ProfilerStage.js" as ProfilerStage
 import "../utils/SpectrumPointCache.js" as PointCache
@@ -251,19 +252,36 @@ Rectangle {
     property bool markersEnabled: false
     // Panel chrome of a chart that is a panel of its own.
     property bool dragToDetachEnabled: false
-    property var moveWindow: null
+    // A window that holds one fixed panel is moved by the title bar.
+    property var moveWindow: {
+        const w = chart.Window.window
+        return w && w.fixedPanelHost === true ? w : null
+    }
     property bool locked: false
     property real bandPlacementStartFrequency: NaN
+    // ---- panel chrome ----
     property bool titleBarVisible: true
     property bool lockButtonVisible: false
     property bool helpButtonVisible: true
+    property bool closeButtonVisible: false
+    property alias helpText: helpButton.helpText
+    // The cascade display of the comparison views; its frequency range goes
+    // into the help text while it is shown.
+    property var cascadeDisplay: null
     // Items of the later layers, null until they exist: the cursor
     // controller, the legend, the title bar, the help button, the scale
     // toolbar, the comparison overlay and the tools overlay.
     property var spectrumCursorController: null
     property var spectrumLegend: null
-    property var titleBar: null
-    property var helpButton: null
+    readonly property var titleBar: panelHeader
+    readonly property alias panelHeader: panelHeader
+    readonly property alias titleLine: titleLine
+    readonly property alias closeButton: closeButton
+    readonly property alias helpButton: helpButton
+    readonly property alias previewStateOverlay: previewStateOverlay
+    readonly property alias updateBox: updateBox
+    readonly property alias updateBoxText: updateBoxText
+    readonly property alias updateBoxRetryButton: updateBoxRetryButton
     property var scaleToolbar: null
     property var comparisonOverlay: null
     property var toolsOverlay: null
@@ -927,6 +945,87 @@ Rectangle {
                                                                                renderPointBudget()) === true
     }
 
+    // ---- chrome ----
+
+    function legendShown() {
+        const legend = spectrumLegend
+        return legend !== null && legend !== undefined && legend.visible === true
+    }
+
+    function legendRoom(extra) {
+        return legendShown() ? Number(spectrumLegend.width) + extra : 0
+    }
+
+    function buttonRightInset() {
+        return lockButtonVisible ? Theme.scaled(5) : Theme.scaled(8)
+    }
+
+    function buttonY(button) {
+        return lockButtonVisible ? panelHeader.y + (panelHeader.height - button.height) / 2 : Theme.scaled(4)
+    }
+
+    readonly property string comparisonHelpParagraph: "Добавляйте спектры перетаскиванием записей на график. "
+        + "Флажки в списке показывают и скрывают спектры. Выбор спектра делает его активным для работы с маркерами. "
+        + "Цветная кнопка меняет цвет, кнопка удаления убирает спектр из сравнения. "
+        + "Спектры в списке можно перетаскивать для изменения порядка."
+
+    // The help of the chart's controls, from fixed lines: options are
+    // cascade, cascadeMinimum, cascadeMaximum, wheelY, comparisons, markers
+    // and multiAxis.
+    function composeHelpText(options) {
+        const o = options || ({})
+        const plain = value => {
+            const number = Number(value)
+            return isFinite(number) ? String(number) : "0"
+        }
+        let lines
+        if (o.cascade) {
+            lines = ["Изометрия", "",
+                     "ЛКМ с перетаскиванием – выбрать спектр и переместить маркер.",
+                     "← / → – переместить маркер на соседний отсчёт.",
+                     "X маркера + Enter – установить точную координату в диапазоне " + plain(o.cascadeMinimum)
+                     + " … " + plain(o.cascadeMaximum) + ".",
+                     "Shift + ЛКМ с перетаскиванием – выделить область масштаба по X/Y.",
+                     "Колесо мыши над любой плоскостью – изменить масштаб по X.",
+                     "ПКМ или Ctrl + ЛКМ с перетаскиванием – сдвинуть увеличенный график.",
+                     "Двойной щелчок ЛКМ – сбросить масштаб.", "",
+                     "Расстояние – изменить глубину между спектрами.",
+                     "Приглушать остальные – выделить выбранный спектр.", "",
+                     comparisonHelpParagraph]
+            return lines.join("\n")
+        }
+        lines = ["Наведение мыши – показать координаты.",
+                 "← / → – переместить курсор на соседний отсчёт.",
+                 "ЛКМ с перетаскиванием – выделить область масштаба по X/Y.",
+                 "Колесо мыши – изменить масштаб" + (o.wheelY ? "." : " по X."),
+                 "ПКМ или Ctrl + ЛКМ с перетаскиванием – сдвинуть увеличенный график.",
+                 "Двойной щелчок ЛКМ – сбросить масштаб."]
+        if (o.comparisons)
+            lines.push("", comparisonHelpParagraph)
+        if (o.markers)
+            lines.push("", "ПКМ по графику – открыть меню маркеров.",
+                       "Полосовой маркер: выберите первый край через меню, затем щёлкните ЛКМ по второму краю. "
+                       + "Esc – отменить.")
+        if (o.multiAxis)
+            lines.push("", "Двойной щелчок ЛКМ или ПКМ по заголовку спектра – открыть его в отдельном окне.")
+        return lines.join("\n")
+    }
+
+    // The cascade display's range while it is loaded, else 0 … 1.
+    function cascadeRange() {
+        const display = cascadeDisplay
+        const lo = display ? Number(display.minimumFrequency) : NaN
+        const hi = display ? Number(display.maximumFrequency) : NaN
+        return display && display.loaded !== false && isFinite(lo) && isFinite(hi) ? [lo, hi] : [0, 1]
+    }
+
+    function defaultHelpText() {
+        const range = cascadeVisible ? cascadeRange() : [0, 1]
+        return composeHelpText({ cascade: cascadeVisible, cascadeMinimum: range[0], cascadeMaximum: range[1],
+                                 wheelY: wheelZoomYAxisEnabled, comparisons: comparisonSpectraEnabled,
+                                 markers: markersEnabled, multiAxis: multiAxisVisible })
+    }
+
     // ---- cursor and marker menu, forwarded to their controllers ----
 
     function cursorCall(name, args) {
@@ -1312,6 +1411,8 @@ Rectangle {
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
     signal lockToggled(bool locked)
     signal maximizeRequested()
+    signal closeRequested()
+    signal retryRequested()
     signal navigationUpdated(real minimumX, real maximumX)
     signal navigationCommitted(real minimumX, real maximumX)
 
@@ -1459,6 +1560,160 @@ Rectangle {
                                globalX, globalY, pressOffsetX, pressOffsetY)
         onLockToggled: locked => chart.lockToggled(locked)
         onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    PanelTitleBar {
+        id: panelHeader
+
+        objectName: "chartPanelHeader"
+        x: Theme.scaled(5)
+        y: Theme.scaled(5)
+        z: 1001
+        width: {
+            const gap = Theme.scaled(4)
+            if (chart.helpButtonVisible)
+                return Math.max(0, helpButton.x - x - gap)
+            if (chart.closeButtonVisible)
+                return Math.max(0, closeButton.x - x - gap)
+            return Math.max(0, chart.width - 2 * x)
+        }
+        height: implicitHeight
+        visible: chart.titleBarVisible && chart.lockButtonVisible
+        densityMode: chart.densityMode
+        title: chart.title
+        locked: chart.locked
+        dragToDetachEnabled: chart.dragToDetachEnabled
+        moveWindow: chart.moveWindow
+        lockButtonVisible: true
+        onLockToggled: locked => chart.lockToggled(locked)
+        onDetachRequested: (globalX, globalY, pressOffsetX, pressOffsetY) => chart.detachRequested(
+                               globalX, globalY, pressOffsetX, pressOffsetY)
+        onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    AppLabel {
+        id: titleLine
+
+        objectName: "chartTitleLine"
+        x: 10
+        y: 4
+        height: 24
+        width: Math.max(0, chart.width - 10 - (chart.legendShown() ? chart.spectrumLegend.width + 12 : 10)
+                        - (chart.helpButtonVisible ? helpButton.width + 8 : 0)
+                        - (chart.closeButtonVisible ? closeButton.width + 4 : 0))
+        visible: chart.titleBarVisible && !chart.lockButtonVisible && chart.title.length > 0
+        text: chart.title
+        color: chart.headingColor
+        font.pixelSize: chart.applicationStyle.fontSizeTitle
+        font.bold: true
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        renderType: Text.NativeRendering
+    }
+
+    PanelCloseButton {
+        id: closeButton
+
+        objectName: "chartCloseButton"
+        x: Math.max(5, chart.width - width - chart.buttonRightInset())
+        y: chart.buttonY(closeButton)
+        z: 1001
+        visible: chart.titleBarVisible && chart.closeButtonVisible
+        densityMode: chart.densityMode
+        onClicked: chart.closeRequested()
+    }
+
+    AppHelpButton {
+        id: helpButton
+
+        objectName: "chartHelpButton"
+        x: Math.max(5, chart.width - width - chart.buttonRightInset() - chart.legendRoom(8)
+                       - (chart.closeButtonVisible ? closeButton.width + 4 : 0))
+        y: chart.buttonY(helpButton)
+        z: 1001
+        visible: chart.titleBarVisible && chart.helpButtonVisible
+        densityMode: chart.densityMode
+        helpTitle: "Управление графиком"
+        helpText: chart.defaultHelpText()
+    }
+
+    PanelStateOverlay {
+        id: previewStateOverlay
+
+        objectName: "chartPreviewStateOverlay"
+        anchors.fill: parent
+        anchors.margins: chart.border.width
+        anchors.topMargin: chart.headerBottom
+        z: 1000
+        radius: Math.max(0, chart.radius - chart.border.width)
+        color: "transparent"
+        densityMode: chart.densityMode
+        state: chart.cascadeVisible ? "hidden" : chart.previewPanelState
+        loadingKind: chart.previewKind
+        message: state === "loading" ? chart.loadingMessage : state === "error" ? chart.previewError
+                                                                                 : chart.emptyDataMessage
+        retryAvailable: state === "error" && chart.previewRecordSelected
+        onRetryRequested: chart.retryRequested()
+    }
+
+    // Newer data loading, or failed, over a plot that stays shown.
+    Rectangle {
+        id: updateBox
+
+        readonly property int spacing: chart.applicationStyle.controlSpacing
+
+        objectName: "chartUpdateBox"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: spacing
+        z: 1001
+        width: Math.max(0, Math.min(chart.width - 2 * spacing, chart.previewLoading ? 260 : 520))
+        height: updateRow.implicitHeight + 2 * spacing
+        visible: chart.previewPanelState === "hidden" && chart.previewStateEnabled && chart.pointCount > 1
+                 && (chart.previewLoading || chart.previewError.length > 0)
+        color: Theme.panelColor
+        border.color: Theme.borderColor
+        radius: chart.applicationStyle.controlRadius
+
+        Row {
+            id: updateRow
+
+            anchors.fill: parent
+            anchors.margins: updateBox.spacing
+            spacing: updateBox.spacing
+
+            ChartLoadingIndicator {
+                width: 36
+                height: 26
+                kind: chart.previewKind
+                visible: chart.previewLoading
+            }
+            AppLabel {
+                id: updateBoxText
+
+                objectName: "chartUpdateBoxText"
+                width: Math.max(0, updateRow.width - (chart.previewLoading ? 36 + updateRow.spacing : 0)
+                                - (updateBoxRetryButton.visible ? updateBoxRetryButton.width + updateRow.spacing
+                                                                : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.WordWrap
+                font.family: Theme.fontFamily
+                font.pixelSize: chart.applicationStyle.fontSizeBody
+                text: chart.previewLoading ? "Обновление графика…"
+                                           : chart.previewError + " Показаны ранее загруженные данные."
+                color: chart.previewLoading ? Theme.secondaryTextColor : Theme.errorColor
+            }
+            AppButton {
+                id: updateBoxRetryButton
+
+                objectName: "chartUpdateBoxRetryButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !chart.previewLoading
+                densityMode: chart.densityMode
+                text: "Повторить"
+                onClicked: chart.retryRequested()
+            }
+        }
     }
 
     PanelBorder {
