@@ -244,6 +244,15 @@ Rectangle {
     readonly property bool multiAxisVisible: false
     property bool cursorEnabled: true
     readonly property string cursorYUnit: ""
+    // Cursor readout labels and marker links, read by the cursor and marker
+    // layers once they exist.
+    property string cursorXLabel: "Частота"
+    property string cursorYLabel: "Амплитуда"
+    property string cursorXUnit: "Гц"
+    property bool showCursorRms: false
+    property bool harmonicMarkersEnabled: true
+    property var markerController: null
+    property var bandModel: null
     property bool cursorVisible: false
     property bool cursorPinnedForMenu: false
     property real pendingCursorX: 0
