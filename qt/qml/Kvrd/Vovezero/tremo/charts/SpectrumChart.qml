@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../style"
 import "../utils/ProfilerStage.js" as ProfilerStage
 import "../utils/SpectrumPointCache.js" as PointCache
@@ -220,6 +221,46 @@ Rectangle {
     readonly property alias wheelZoomCommitTimer: wheelZoomCommitTimer
     property bool cachedNavigationEnabled: true
     property real cachedOverscanRatio: 0.75
+    // ---- cached path layer ----
+    property real cachedRefreshMarginRatio: 0.2
+    property real cachedMinimumX: 0
+    property real cachedMaximumX: 1
+    property real cachedMinimumY: 0
+    property real cachedMaximumY: 1
+    property real cachedViewportSpanX: 0
+    property real cachedViewportSpanY: 0
+    property bool cachedViewportLogarithmicX: false
+    property var cachedPrimaryPath: null
+    // Series list → {count, minimumX, maximumX, minimumY, maximumY, budget,
+    // logarithmic, result}.
+    property var preparedPathCache: new Map()
+    // The path preparer: the native cache, or a wrapper of it.
+    property var pathCache: nativePathCache
+    readonly property real cachedVisibleSpanX: Math.max(1e-9, viewport.xCoordinate(maximumX)
+                                                               - viewport.xCoordinate(minimumX))
+    readonly property real cachedVisibleSpanY: Math.max(1e-9, maximumY - minimumY)
+    readonly property real cachedScaleX: !cachedNavigationEnabled ? 1
+        : Math.max(1e-9, viewport.xCoordinate(cachedMaximumX) - viewport.xCoordinate(cachedMinimumX))
+          / cachedVisibleSpanX
+    readonly property real cachedScaleY: !cachedNavigationEnabled ? 1
+        : Math.max(1e-9, cachedMaximumY - cachedMinimumY) / cachedVisibleSpanY
+    readonly property real cachedOffsetX: !cachedNavigationEnabled ? 0
+        : (viewport.xCoordinate(cachedMinimumX) - viewport.xCoordinate(minimumX)) / cachedVisibleSpanX * plotWidth
+    readonly property real cachedOffsetY: !cachedNavigationEnabled ? 0
+        : (maximumY - cachedMaximumY) / cachedVisibleSpanY * plotHeight
+    readonly property var cachedPrimaryPeakPoint: showExceedanceIndicators && pointHasExceedance
+                                                  && cachedPrimaryPath && cachedPrimaryPath.count > 0
+                                                  ? cachedPrimaryPath.peak : null
+    // Spectra are drawn from prepared paths in the cached layer; time
+    // signals and charts without cached navigation take the renderer.
+    readonly property bool cachedPathLayerActive: cachedNavigationEnabled && previewKind !== "signal"
+    readonly property alias nativePathCache: nativePathCache
+    readonly property alias comparisonLineModel: comparisonLineModel
+    readonly property alias cachedPlotClip: cachedPlotClip
+    readonly property alias cachedChartLayer: cachedChartLayer
+    readonly property alias cachedPrimaryPolyline: cachedPrimaryPolyline
+    readonly property alias cachedPrimaryExceedanceMarker: cachedPrimaryExceedanceMarker
+    readonly property alias comparisonPathRepeater: comparisonPathRepeater
     property bool geometryReady: false
     property bool geometryResizeActive: false
     property bool comparisonSpectraEnabled: true
@@ -1072,22 +1113,171 @@ Rectangle {
         cursorCall("openMarkerMenuAt", [chartX, chartY])
     }
 
-    // ---- cached path layer (stand-ins until the layer exists) ----
+    // ---- cached path layer ----
 
-    readonly property bool cachedPathLayerActive: false
-
-    function scheduleCachedPathRefresh() {
-    }
-
-    function cachedPathNeedsRefresh() {
-        return false
-    }
-
-    function cachedResolutionMatchesViewport() {
-        return true
+    function xAxisCoordinate(value) {
+        return viewport.xCoordinate(value)
     }
 
     function rebuildCachedPath() {
+        if (!visible || layoutTransitionActive || cascadeVisible)
+            return
+        ProfilerStage.measure(profiler(), "chart.prepare_paths", computeCachedPaths) // qmllint disable type
+    }
+
+    function clearCachedPaths() {
+        cachedPrimaryPath = null
+        cachedViewportSpanX = 0
+        cachedViewportSpanY = 0
+        preparedPathCache = new Map()
+        pathCache.retainSources([])
+        comparisonLineModel.sync([]) // qmllint disable type
+    }
+
+    function computeCachedPaths() {
+        if (!cachedNavigationEnabled || seriesLength(chartPoints) < 2) {
+            clearCachedPaths()
+            return
+        }
+        const minC = xAxisCoordinate(minimumX), maxC = xAxisCoordinate(maximumX)
+        const fullMinC = xAxisCoordinate(fullMinimumX), fullMaxC = xAxisCoordinate(fullMaximumX)
+        const spanX = Math.max(1e-9, maxC - minC)
+        const spanY = Math.max(1e-9, maximumY - minimumY)
+        const overscan = Math.max(0, cachedOverscanRatio)
+        const cachedMinC = Math.max(fullMinC, minC - spanX * overscan)
+        const cachedMaxC = Math.min(fullMaxC, maxC + spanX * overscan)
+        cachedMinimumX = cachedMinC === fullMinC ? fullMinimumX : viewport.frequencyFromCoordinate(cachedMinC)
+        cachedMaximumX = cachedMaxC === fullMaxC ? fullMaximumX : viewport.frequencyFromCoordinate(cachedMaxC)
+        cachedMinimumY = Math.max(fullMinimumY, minimumY - spanY * overscan)
+        cachedMaximumY = Math.min(fullMaximumY, maximumY + spanY * overscan)
+        const cachedSpanX = Math.max(1e-9, cachedMaxC - cachedMinC)
+        const cachedSpanY = Math.max(1e-9, cachedMaximumY - cachedMinimumY)
+        retainPreparedPathSources()
+        const primary = prepareSpectrumPath(chartPoints)
+        if (primary !== cachedPrimaryPath)
+            cachedPrimaryPath = primary
+        rebuildCachedComparisonPaths(cachedSpanX, cachedSpanY)
+        cachedViewportSpanX = spanX
+        cachedViewportSpanY = spanY
+        cachedViewportLogarithmicX = logarithmicXAxis
+    }
+
+    // Keeps the memo and the native cache to the primary and comparison series.
+    function retainPreparedPathSources() {
+        const kept = [chartPoints]
+        const spectra = comparisonSpectra || []
+        for (let i = 0; i < spectra.length; ++i) {
+            const list = spectra[i] ? spectra[i].points : null
+            if (seriesLength(list) > 0 && kept.indexOf(list) < 0)
+                kept.push(list)
+        }
+        const memo = preparedPathCache
+        const stale = []
+        memo.forEach((entry, source) => {
+            if (kept.indexOf(source) < 0)
+                stale.push(source)
+        })
+        stale.forEach(source => deleteEntry(memo, source))
+        pathCache.retainSources(kept)
+    }
+
+    function prepareSpectrumPath(source) {
+        const memo = preparedPathCache
+        const entry = memo.get(source)
+        const budget = maximumRenderedPoints
+        const length = seriesLength(source)
+        if (entry !== undefined && entry.count === length && entry.minimumX === cachedMinimumX
+                && entry.maximumX === cachedMaximumX && entry.minimumY === cachedMinimumY
+                && entry.maximumY === cachedMaximumY && entry.budget === budget
+                && entry.logarithmic === logarithmicXAxis)
+            return entry.result
+        const result = pathCache.prepare(source, Qt.rect(cachedMinimumX, cachedMinimumY, cachedMaximumX - cachedMinimumX,
+                                                         cachedMaximumY - cachedMinimumY),
+                                         budget, logarithmicXAxis)
+        memo.set(source, { count: length, minimumX: cachedMinimumX, maximumX: cachedMaximumX,
+                           minimumY: cachedMinimumY, maximumY: cachedMaximumY, budget: budget,
+                           logarithmic: logarithmicXAxis, result: result })
+        return result
+    }
+
+    function rebuildCachedComparisonPaths(spanX, spanY) {
+        const rows = []
+        const spectra = comparisonSpectra || []
+        const style = applicationStyle
+        for (let i = 0; i < spectra.length; ++i) {
+            const spectrum = spectra[i]
+            if (!spectrum || seriesLength(spectrum.points) < 2)
+                continue
+            const shown = spectrum.visible !== false
+            let prepared = null
+            if (shown) {
+                prepared = prepareSpectrumPath(spectrum.points)
+            } else {
+                const last = preparedPathCache.get(spectrum.points)
+                prepared = last !== undefined ? last.result : null
+            }
+            const peak = summaryOf(spectrum.points).maximumPoint
+            const peakX = peak ? numberOf(peak.x) : NaN, peakY = peak ? numberOf(peak.y) : NaN
+            const peakVisible = shown && showExceedanceIndicators && spectrum.hasExceedance === true
+                && isFinite(peakX) && isFinite(peakY) && peakX >= cachedMinimumX && peakX <= cachedMaximumX
+                && peakY >= cachedMinimumY && peakY <= cachedMaximumY
+            rows.push({
+                key: spectrum.key !== undefined && spectrum.key !== null ? String(spectrum.key) : "index:" + i,
+                lineVisible: shown && prepared !== null && Number(prepared.count) >= 2,
+                prepared: prepared,
+                color: String(spectrum.color ? spectrum.color : style.chartPrimaryColor),
+                peakVisible: peakVisible,
+                peakX: peakVisible ? (xAxisCoordinate(peakX) - xAxisCoordinate(cachedMinimumX)) / spanX : 0,
+                peakY: peakVisible ? 1 - (peakY - cachedMinimumY) / spanY : 0,
+                peakColor: String(spectrum.exceedanceColor ? spectrum.exceedanceColor : style.chartExceedanceColor)
+            })
+        }
+        comparisonLineModel.sync(rows) // qmllint disable type
+    }
+
+    function cachedPathNeedsRefresh() {
+        const path = cachedPrimaryPath
+        if (!cachedNavigationEnabled || !path || Number(path.count) < 2
+                || cachedViewportLogarithmicX !== logarithmicXAxis)
+            return true
+        const minC = xAxisCoordinate(minimumX), maxC = xAxisCoordinate(maximumX)
+        const spanX = Math.max(1e-9, maxC - minC), spanY = Math.max(1e-9, maximumY - minimumY)
+        const margin = Math.max(0, cachedRefreshMarginRatio)
+        const marginX = spanX * margin, marginY = spanY * margin
+        const epsX = 1e-9 * spanX, epsY = 1e-9 * spanY
+        const cachedMinC = xAxisCoordinate(cachedMinimumX), cachedMaxC = xAxisCoordinate(cachedMaximumX)
+        const left = cachedMinC > xAxisCoordinate(fullMinimumX) + epsX && minC < cachedMinC + marginX
+        const right = cachedMaxC < xAxisCoordinate(fullMaximumX) - epsX && maxC > cachedMaxC - marginX
+        const top = cachedMaximumY < fullMaximumY - epsY && maximumY > cachedMaximumY - marginY
+        const bottom = cachedMinimumY > fullMinimumY + epsY && minimumY < cachedMinimumY + marginY
+        return left || right || top || bottom
+    }
+
+    function cachedResolutionMatchesViewport() {
+        if (cachedViewportLogarithmicX !== logarithmicXAxis)
+            return false
+        const spanX = Math.max(1e-9, xAxisCoordinate(maximumX) - xAxisCoordinate(minimumX))
+        const spanY = Math.max(1e-9, maximumY - minimumY)
+        return Math.abs(spanX - cachedViewportSpanX) <= 1e-9 * spanX
+               && Math.abs(spanY - cachedViewportSpanY) <= 1e-9 * spanY
+    }
+
+    function scheduleCachedPathRefresh() {
+        if (layoutTransitionActive)
+            return
+        if (cachedNavigationEnabled && cachedPathNeedsRefresh())
+            startOnce(cachedPathRefreshTimer)
+    }
+
+    function finishGeometryResize() {
+        if (!geometryResizeActive || layoutTransitionActive)
+            return
+        rebuildCachedPath()
+        geometryResizeActive = false
+        spectrumRenderer.requestAxesPaint()
+        spectrumRenderer.requestSpectrumPaint()
+        if (comparisonOverlay && comparisonOverlay.visible && typeof comparisonOverlay.requestPaint === "function")
+            comparisonOverlay.requestPaint()
     }
 
     function requestAxesPaintNow() {
@@ -1309,14 +1499,30 @@ Rectangle {
         scheduleComparisonPaint()
     }
 
-    // Until the cached route exists, a resize repaints through the canvas.
+    // A resize of a cached spectrum stretches the layer and re-prepares the
+    // paths once it settles; anything else repaints.
     function scheduleGeometryResize() {
-        schedulePaint()
+        if (!visible || layoutTransitionActive)
+            return
+        if (!geometryReady || !cachedNavigationEnabled || !cachedPrimaryPath || Number(cachedPrimaryPath.count) < 2) {
+            schedulePaint()
+            scheduleOverlayPaint()
+            return
+        }
+        geometryResizeActive = true
+        geometryResizeSettleTimer.restart()
+        startOnce(geometryAxesPaintTimer)
     }
 
     function requestChartPaint() {
         if (!visible || layoutTransitionActive || cascadeVisible)
             return
+        if (cachedPathLayerActive) {
+            rebuildCachedPath()
+            // A memo hit leaves the path as it was: the frame still reports.
+            if (chart.primarySpectrumVisible && cachedPrimaryPath)
+                cachedPrimaryPolyline.requestFrame() // qmllint disable type
+        }
         spectrumRenderer.requestSpectrumPaint()
     }
 
@@ -1502,7 +1708,12 @@ Rectangle {
         id: cachedPathRefreshTimer
         objectName: "cachedPathRefreshTimer"
         interval: 16
-        onTriggered: spectrumRenderer.requestAxesPaint()
+        onTriggered: {
+            if (chart.cachedPathNeedsRefresh()) {
+                chart.rebuildCachedPath()
+                spectrumRenderer.requestAxesPaint()
+            }
+        }
     }
     Timer {
         id: comparisonPaintTimer
@@ -1543,7 +1754,7 @@ Rectangle {
         id: geometryResizeSettleTimer
         objectName: "geometryResizeSettleTimer"
         interval: 90
-        onTriggered: chart.geometryResizeActive = false
+        onTriggered: chart.finishGeometryResize()
     }
 
     SpectrumRenderer {
@@ -1554,6 +1765,127 @@ Rectangle {
         densityMode: chart.densityMode
         visible: !chart.cascadeVisible && !chart.multiAxisVisible
     }
+
+    // The chart items are registered by the program at run time: the linter
+    // knows none of their members.
+    // qmllint disable type property unqualified import
+    SpectrumPathCache {
+        id: nativePathCache
+    }
+
+    SpectrumLineModel {
+        id: comparisonLineModel
+        profileStage: "models.comparison_lines.sync"
+    }
+
+    // Prepared paths normalised to the cached window, drawn in a layer whose
+    // transform follows the visible window; the counter-scaled items keep
+    // their pixel sizes.
+    Item {
+        id: cachedPlotClip
+
+        objectName: "cachedPlotClip"
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cachedPathLayerActive
+                 && (chart.primarySpectrumVisible || comparisonLineModel.count > 0)
+
+        Item {
+            id: cachedChartLayer
+
+            objectName: "cachedChartLayer"
+            x: chart.cachedOffsetX
+            y: chart.cachedOffsetY
+            width: cachedPlotClip.width
+            height: cachedPlotClip.height
+            transform: Scale {
+                xScale: chart.cachedScaleX
+                yScale: chart.cachedScaleY
+            }
+
+            Repeater {
+                id: comparisonPathRepeater
+
+                model: comparisonLineModel
+                delegate: SignalPolyline {
+                    required property var lineData
+                    width: cachedChartLayer.width * chart.cachedScaleX
+                    height: cachedChartLayer.height * chart.cachedScaleY
+                    transform: Scale {
+                        xScale: 1 / chart.cachedScaleX
+                        yScale: 1 / chart.cachedScaleY
+                    }
+                    visible: lineData.lineVisible === true
+                    preparedPath: lineData.prepared ? lineData.prepared.path : null
+                    lineColor: lineData.color
+                    lineWidth: chart.applicationStyle.chartPrimaryLineWidth
+                    onFramePrepared: chart.markRenderReady()
+                }
+            }
+
+            SignalPolyline {
+                id: cachedPrimaryPolyline
+
+                objectName: "cachedPrimaryPolyline"
+                width: cachedChartLayer.width * chart.cachedScaleX
+                height: cachedChartLayer.height * chart.cachedScaleY
+                transform: Scale {
+                    xScale: 1 / chart.cachedScaleX
+                    yScale: 1 / chart.cachedScaleY
+                }
+                visible: chart.primarySpectrumVisible
+                preparedPath: chart.cachedPrimaryPath ? chart.cachedPrimaryPath.path : null
+                lineColor: chart.lineColor
+                lineWidth: chart.applicationStyle.chartPrimaryLineWidth
+                onFramePrepared: chart.markRenderReady()
+            }
+
+            Repeater {
+                model: comparisonLineModel
+                delegate: Rectangle {
+                    required property var lineData
+                    x: lineData.peakX * cachedChartLayer.width - width / (2 * chart.cachedScaleX)
+                    y: lineData.peakY * cachedChartLayer.height - height / (2 * chart.cachedScaleY)
+                    width: 10
+                    height: 10
+                    radius: width / 2
+                    transform: Scale {
+                        xScale: 1 / chart.cachedScaleX
+                        yScale: 1 / chart.cachedScaleY
+                    }
+                    visible: lineData.peakVisible === true
+                    color: lineData.peakColor
+                    border.width: chart.applicationStyle.chartMarkerBorderWidth
+                    border.color: chart.applicationStyle.inverseTextColor
+                }
+            }
+
+            Rectangle {
+                id: cachedPrimaryExceedanceMarker
+
+                readonly property var peak: chart.cachedPrimaryPeakPoint
+
+                objectName: "cachedPrimaryExceedanceMarker"
+                x: peak ? peak.x * cachedChartLayer.width - width / (2 * chart.cachedScaleX) : 0
+                y: peak ? peak.y * cachedChartLayer.height - height / (2 * chart.cachedScaleY) : 0
+                width: 9
+                height: 9
+                radius: width / 2
+                transform: Scale {
+                    xScale: 1 / chart.cachedScaleX
+                    yScale: 1 / chart.cachedScaleY
+                }
+                visible: chart.showExceedanceIndicators && chart.pointHasExceedance && peak !== null
+                color: chart.spectrumExceedanceColor
+                border.width: chart.applicationStyle.chartMarkerBorderWidth
+                border.color: chart.applicationStyle.inverseTextColor
+            }
+        }
+    }
+    // qmllint enable type property unqualified import
 
     SpectrumInteraction {
         id: spectrumInteraction
