@@ -981,8 +981,11 @@ Rectangle {
         if (cachedNavigationEnabled) {
             if (cachedPathNeedsRefresh() || !cachedResolutionMatchesViewport())
                 rebuildCachedPath()
+            // The layer's paths stay when the cache still holds: a pan inside
+            // the margins prepares nothing.
             requestAxesPaintNow()
-            requestChartPaint()
+            if (paintAllowed())
+                spectrumRenderer.requestSpectrumPaint()
             scheduleComparisonPaint()
         } else {
             schedulePaint()
