@@ -10,7 +10,10 @@
 // reading x and y of the same points (the vertices per pixel column of a
 // 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
 // into decibels, on a cold cache and on a hit, against a bare loop copying
-// the points.
+// the points; rebuildCachedPath of a primary and 8, then 128 comparison
+// spectra of 100 000 points each (a new cached window every call), against
+// the same number of bare SpectrumPathCache.prepare calls over the same
+// lists and windows.
 #include "bench_qml_host.h"
 
 #include "vovezero/charts/chart_types.h"
@@ -152,6 +155,16 @@ Item {
         height: 400
         amplitudeScale: "decibel"
     }
+    property AnalysisController analysis: AnalysisController {
+        currentRecordKey: "primary"
+    }
+    property SpectrumChart cachedChart: SpectrumChart {
+        width: 698
+        height: 400
+        analysisController: analysis
+    }
+    property var cachedSeries: []
+    property int cachedStep: 0
     property var sortedPoints: []
     property var unsortedPoints: []
     property var spectrum: []
@@ -198,6 +211,49 @@ Item {
     function convertCached() {
         return chart.convertedPoints(spectrum, false, 1).length
     }
+    // A primary and `count` comparison spectra; the comparison lists are
+    // distinct arrays over shared point objects, which keeps memory down
+    // while every list is read and prepared on its own.
+    function makeCachedSpectra(count) {
+        const primary = []
+        for (let i = 0; i < 100000; ++i)
+            primary.push({ x: i * 0.1, y: 1 + Math.abs(Math.sin(i * 0.01)) })
+        const shared = []
+        for (let i = 0; i < 100000; ++i)
+            shared.push({ x: i * 0.1, y: 0.5 + Math.abs(Math.cos(i * 0.01)) })
+        const spectra = []
+        for (let c = 0; c < count; ++c)
+            spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#336699" })
+        cachedChart.points = primary
+        analysis.comparisonSpectra = spectra
+        cachedSeries = [primary].concat(spectra.map(spectrum => spectrum.points))
+        return cachedSeries.length
+    }
+
+    // Alternates between two windows, so each call prepares anew.
+    function nextCachedWindow() {
+        cachedStep = 1 - cachedStep
+        cachedChart.minimumX = 1000 + cachedStep
+        cachedChart.maximumX = 2000 + cachedStep
+    }
+
+    function rebuildCached() {
+        nextCachedWindow()
+        cachedChart.rebuildCachedPath()
+        return cachedChart.comparisonLineModel.count
+    }
+
+    function prepareFloor() {
+        nextCachedWindow()
+        const lo = 1000 + cachedStep - 750, hi = 2000 + cachedStep + 750
+        const rect = Qt.rect(lo, cachedChart.fullMinimumY, hi - lo, cachedChart.fullMaximumY - cachedChart.fullMinimumY)
+        const budget = cachedChart.maximumRenderedPoints
+        let count = 0
+        for (let i = 0; i < cachedSeries.length; ++i)
+            count += cachedChart.nativePathCache.prepare(cachedSeries[i], rect, budget, false).count
+        return count
+    }
+
     function copyFloor() {
         const points = spectrum
         const copied = []
@@ -353,6 +409,52 @@ void BM_converted_points_cache_hit(benchmark::State& state)
     conversion(state, "convertCached");
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+double g_prepareFloorNs[2] = {0, 0};
+
+void prepareFloor(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    b.call("makeCachedSpectra", comparisons);
+    b.call("prepareFloor");
+    g_prepareFloorNs[slot] = timed(state, [&] { return b.call("prepareFloor"); });
+    state.counters["series"] = comparisons + 1;
+}
+
+void rebuildCached(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    b.call("makeCachedSpectra", comparisons);
+    b.call("rebuildCached");
+    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = comparisons + 1;
+    if (g_prepareFloorNs[slot] > 0)
+        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
+}
+
+void BM_prepare_floor_8(benchmark::State& state)
+{
+    prepareFloor(state, 8, 0);
+}
+BENCHMARK(BM_prepare_floor_8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_8(benchmark::State& state)
+{
+    rebuildCached(state, 8, 0);
+}
+BENCHMARK(BM_rebuild_cached_path_8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_prepare_floor_128(benchmark::State& state)
+{
+    prepareFloor(state, 128, 1);
+}
+BENCHMARK(BM_prepare_floor_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_128(benchmark::State& state)
+{
+    rebuildCached(state, 128, 1);
+}
+BENCHMARK(BM_rebuild_cached_path_128)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
