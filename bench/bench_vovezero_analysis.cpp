@@ -14,14 +14,26 @@
 // spectra of 100 000 points each (a new cached window every call), against
 // the same number of bare SpectrumPathCache.prepare calls over the same
 // lists and windows.
+//
+// Frame time, run by hand in a real window (QT_QPA_PLATFORM=xcb under
+// xvfb-run; the default offscreen platform gives no meaningful frames): the
+// interval between frames while a scripted wheel-and-drag sequence navigates
+// a 1 000 000-point spectrum with 8 comparisons, against the same window idle
+// with a 60 fps animation; the vertices per pixel column of the shown paths
+// are reported with it.
 #include "bench_qml_host.h"
 
 #include "vovezero/charts/chart_types.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QQuickWindow>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -409,6 +421,153 @@ void BM_converted_points_cache_hit(benchmark::State& state)
     conversion(state, "convertCached");
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+constexpr char framesQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: root
+    property alias chart: chart
+    property int step: 0
+    property bool spinning: false
+    width: 800
+    height: 500
+    visible: true
+
+    AnalysisController {
+        id: analysis
+        currentRecordKey: "primary"
+    }
+    SpectrumChart {
+        id: chart
+        anchors.fill: parent
+        analysisController: analysis
+    }
+    Rectangle {
+        width: 12
+        height: 12
+        color: "#336699"
+        NumberAnimation on rotation {
+            running: root.spinning
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+        }
+    }
+
+    function makeData() {
+        const primary = []
+        const shared = []
+        for (let i = 0; i < 1000000; ++i) {
+            primary.push({ x: i * 0.01, y: 1 + Math.abs(Math.sin(i * 0.001)) + 0.05 * Math.sin(i) })
+            shared.push({ x: i * 0.01, y: 0.5 + Math.abs(Math.cos(i * 0.001)) })
+        }
+        const spectra = []
+        for (let c = 0; c < 8; ++c)
+            spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#33" + (c * 11) + "99" })
+        chart.points = primary
+        analysis.comparisonSpectra = spectra
+        return primary.length
+    }
+
+    // One input event of the sequence: four wheel notches in, eight drag
+    // moves with their release, four notches out.
+    function navigate() {
+        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
+        const phase = step++ % 16
+        if (phase < 4) {
+            chart.zoomAt(x, y, 120)
+        } else if (phase < 12) {
+            chart.panByPixels(phase < 8 ? 25 : -25, 0)
+            if (phase === 11)
+                chart.finalizeNavigationPreview()
+        } else {
+            chart.zoomAt(x, y, -120)
+        }
+        return phase
+    }
+
+    function verticesPerColumn() {
+        const path = chart.cachedPrimaryPath
+        const count = path ? Number(path.count) : 0
+        return count / Math.max(1, chart.plotWidth * chart.cachedScaleX)
+    }
+}
+)";
+
+// Waits for the window's next frame; answers its interval since the last one
+// in nanoseconds.
+struct FrameClock
+{
+    QQuickWindow* window = nullptr;
+    QElapsedTimer clock;
+    qint64 last = 0;
+
+    explicit FrameClock(QQuickWindow* w) : window(w) { clock.start(); }
+
+    qint64 nextFrame()
+    {
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        window->update();
+        guard.start(1000);
+        loop.exec();
+        QObject::disconnect(swapped);
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 interval = now - last;
+        last = now;
+        return interval;
+    }
+};
+
+double g_idleFrameNs = 0;
+
+void frames(benchmark::State& state, bool navigating)
+{
+    QmlBenchHost b(framesQml, "Frames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    b.call("makeData");
+    b.root->setProperty("spinning", !navigating);
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    for (auto _ : state) {
+        if (navigating)
+            b.call("navigate");
+        total += double(frameClock.nextFrame());
+    }
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    if (navigating) {
+        state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
+        if (g_idleFrameNs > 0)
+            state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+    } else {
+        g_idleFrameNs = ns;
+    }
+}
+
+void BM_frames_idle_animation(benchmark::State& state)
+{
+    frames(state, false);
+}
+BENCHMARK(BM_frames_idle_animation)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_frames_navigating(benchmark::State& state)
+{
+    frames(state, true);
+}
+BENCHMARK(BM_frames_navigating)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 double g_prepareFloorNs[2] = {0, 0};
 
