@@ -10,7 +10,17 @@
 // reading x and y of the same points (the vertices per pixel column of a
 // 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
 // into decibels, on a cold cache and on a hit, against a bare loop copying
-// the points.
+// the points; rebuildCachedPath of a primary and 8, then 128 comparison
+// spectra of 100 000 points each (a new cached window every call), against
+// the same number of bare SpectrumPathCache.prepare calls over the same
+// lists and windows.
+//
+// Frame time, run by hand in a real window (QT_QPA_PLATFORM=xcb under
+// xvfb-run; the default offscreen platform gives no meaningful frames): the
+// interval between frames while a scripted wheel-and-drag sequence navigates
+// a 1 000 000-point spectrum with 8 comparisons, against the same window idle
+// with a 60 fps animation; the vertices per pixel column of the shown paths
+// are reported with it.
 //
 // The markers in the same engine: nearestSpectrumPeak over 9 visible spectra
 // of 100 000 points with a warm point cache, against a bare loop looking for
@@ -22,10 +32,15 @@
 
 #include "vovezero/charts/chart_types.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QQuickWindow>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -159,6 +174,16 @@ Item {
         height: 400
         amplitudeScale: "decibel"
     }
+    property AnalysisController analysis: AnalysisController {
+        currentRecordKey: "primary"
+    }
+    property SpectrumChart cachedChart: SpectrumChart {
+        width: 698
+        height: 400
+        analysisController: analysis
+    }
+    property var cachedSeries: []
+    property int cachedStep: 0
     property var sortedPoints: []
     property var unsortedPoints: []
     property var spectrum: []
@@ -205,6 +230,49 @@ Item {
     function convertCached() {
         return chart.convertedPoints(spectrum, false, 1).length
     }
+    // A primary and `count` comparison spectra; the comparison lists are
+    // distinct arrays over shared point objects, which keeps memory down
+    // while every list is read and prepared on its own.
+    function makeCachedSpectra(count) {
+        const primary = []
+        for (let i = 0; i < 100000; ++i)
+            primary.push({ x: i * 0.1, y: 1 + Math.abs(Math.sin(i * 0.01)) })
+        const shared = []
+        for (let i = 0; i < 100000; ++i)
+            shared.push({ x: i * 0.1, y: 0.5 + Math.abs(Math.cos(i * 0.01)) })
+        const spectra = []
+        for (let c = 0; c < count; ++c)
+            spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#336699" })
+        cachedChart.points = primary
+        analysis.comparisonSpectra = spectra
+        cachedSeries = [primary].concat(spectra.map(spectrum => spectrum.points))
+        return cachedSeries.length
+    }
+
+    // Alternates between two windows, so each call prepares anew.
+    function nextCachedWindow() {
+        cachedStep = 1 - cachedStep
+        cachedChart.minimumX = 1000 + cachedStep
+        cachedChart.maximumX = 2000 + cachedStep
+    }
+
+    function rebuildCached() {
+        nextCachedWindow()
+        cachedChart.rebuildCachedPath()
+        return cachedChart.comparisonLineModel.count
+    }
+
+    function prepareFloor() {
+        nextCachedWindow()
+        const lo = 1000 + cachedStep - 750, hi = 2000 + cachedStep + 750
+        const rect = Qt.rect(lo, cachedChart.fullMinimumY, hi - lo, cachedChart.fullMaximumY - cachedChart.fullMinimumY)
+        const budget = cachedChart.maximumRenderedPoints
+        let count = 0
+        for (let i = 0; i < cachedSeries.length; ++i)
+            count += cachedChart.nativePathCache.prepare(cachedSeries[i], rect, budget, false).count
+        return count
+    }
+
     function copyFloor() {
         const points = spectrum
         const copied = []
@@ -537,6 +605,199 @@ void BM_apply_marker_to_records(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_bulkFloorNs;
 }
 BENCHMARK(BM_apply_marker_to_records)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr char framesQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: root
+    property alias chart: chart
+    property int step: 0
+    property bool spinning: false
+    width: 800
+    height: 500
+    visible: true
+
+    AnalysisController {
+        id: analysis
+        currentRecordKey: "primary"
+    }
+    SpectrumChart {
+        id: chart
+        anchors.fill: parent
+        analysisController: analysis
+    }
+    Rectangle {
+        width: 12
+        height: 12
+        color: "#336699"
+        NumberAnimation on rotation {
+            running: root.spinning
+            from: 0
+            to: 360
+            duration: 1000
+            loops: Animation.Infinite
+        }
+    }
+
+    function makeData() {
+        const primary = []
+        const shared = []
+        for (let i = 0; i < 1000000; ++i) {
+            primary.push({ x: i * 0.01, y: 1 + Math.abs(Math.sin(i * 0.001)) + 0.05 * Math.sin(i) })
+            shared.push({ x: i * 0.01, y: 0.5 + Math.abs(Math.cos(i * 0.001)) })
+        }
+        const spectra = []
+        for (let c = 0; c < 8; ++c)
+            spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#33" + (c * 11) + "99" })
+        chart.points = primary
+        analysis.comparisonSpectra = spectra
+        return primary.length
+    }
+
+    // One input event of the sequence: four wheel notches in, eight drag
+    // moves with their release, four notches out.
+    function navigate() {
+        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
+        const phase = step++ % 16
+        if (phase < 4) {
+            chart.zoomAt(x, y, 120)
+        } else if (phase < 12) {
+            chart.panByPixels(phase < 8 ? 25 : -25, 0)
+            if (phase === 11)
+                chart.finalizeNavigationPreview()
+        } else {
+            chart.zoomAt(x, y, -120)
+        }
+        return phase
+    }
+
+    function verticesPerColumn() {
+        const path = chart.cachedPrimaryPath
+        const count = path ? Number(path.count) : 0
+        return count / Math.max(1, chart.plotWidth * chart.cachedScaleX)
+    }
+}
+)";
+
+// Waits for the window's next frame; answers its interval since the last one
+// in nanoseconds.
+struct FrameClock
+{
+    QQuickWindow* window = nullptr;
+    QElapsedTimer clock;
+    qint64 last = 0;
+
+    explicit FrameClock(QQuickWindow* w) : window(w) { clock.start(); }
+
+    qint64 nextFrame()
+    {
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        window->update();
+        guard.start(1000);
+        loop.exec();
+        QObject::disconnect(swapped);
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 interval = now - last;
+        last = now;
+        return interval;
+    }
+};
+
+double g_idleFrameNs = 0;
+
+void frames(benchmark::State& state, bool navigating)
+{
+    QmlBenchHost b(framesQml, "Frames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    b.call("makeData");
+    b.root->setProperty("spinning", !navigating);
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    for (auto _ : state) {
+        if (navigating)
+            b.call("navigate");
+        total += double(frameClock.nextFrame());
+    }
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    if (navigating) {
+        state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
+        if (g_idleFrameNs > 0)
+            state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+    } else {
+        g_idleFrameNs = ns;
+    }
+}
+
+void BM_frames_idle_animation(benchmark::State& state)
+{
+    frames(state, false);
+}
+BENCHMARK(BM_frames_idle_animation)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_frames_navigating(benchmark::State& state)
+{
+    frames(state, true);
+}
+BENCHMARK(BM_frames_navigating)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double g_prepareFloorNs[2] = {0, 0};
+
+void prepareFloor(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    b.call("makeCachedSpectra", comparisons);
+    b.call("prepareFloor");
+    g_prepareFloorNs[slot] = timed(state, [&] { return b.call("prepareFloor"); });
+    state.counters["series"] = comparisons + 1;
+}
+
+void rebuildCached(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    b.call("makeCachedSpectra", comparisons);
+    b.call("rebuildCached");
+    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = comparisons + 1;
+    if (g_prepareFloorNs[slot] > 0)
+        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
+}
+
+void BM_prepare_floor_8(benchmark::State& state)
+{
+    prepareFloor(state, 8, 0);
+}
+BENCHMARK(BM_prepare_floor_8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_8(benchmark::State& state)
+{
+    rebuildCached(state, 8, 0);
+}
+BENCHMARK(BM_rebuild_cached_path_8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_prepare_floor_128(benchmark::State& state)
+{
+    prepareFloor(state, 128, 1);
+}
+BENCHMARK(BM_prepare_floor_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_128(benchmark::State& state)
+{
+    rebuildCached(state, 128, 1);
+}
+BENCHMARK(BM_rebuild_cached_path_128)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

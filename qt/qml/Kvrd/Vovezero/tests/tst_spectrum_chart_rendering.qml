@@ -225,8 +225,9 @@ TestCase {
     }
 
     function test_paints_are_coalesced() {
+        // The canvas route: a spectrum without cached navigation.
         const chart = createTemporaryObject(chartComponent, testCase,
-                                            { points: series(100, i => i, i => i % 7) })
+                                            { cachedNavigationEnabled: false, points: series(100, i => i, i => i % 7) })
         const paintTimer = timer(chart, "chartPaintTimer")
         tryCompare(chart, "renderReady", true)
         tryCompare(paintTimer, "running", false)
@@ -251,8 +252,9 @@ TestCase {
     }
 
     function test_layout_transition_pauses_painting() {
+        // The canvas route: a spectrum without cached navigation.
         const chart = createTemporaryObject(chartComponent, testCase,
-                                            { points: series(100, i => i, i => i % 7) })
+                                            { cachedNavigationEnabled: false, points: series(100, i => i, i => i % 7) })
         tryCompare(chart, "renderReady", true)
         const names = ["chartPaintTimer", "axesPaintTimer", "geometryAxesPaintTimer", "geometryResizeSettleTimer",
                        "cachedPathRefreshTimer", "comparisonPaintTimer", "markerPaintTimer", "cursorUpdateTimer"]
@@ -291,7 +293,7 @@ TestCase {
     }
 
     function test_canvas_route_draws_the_spectrum() {
-        const chart = createTemporaryObject(chartComponent, testCase)
+        const chart = createTemporaryObject(chartComponent, testCase, { cachedNavigationEnabled: false })
         verify(chart.renderer.spectrumCanvas.visible)
         verify(!chart.renderer.signalLine.visible)
         compare(chart.renderer.signalLine.points.length, 0)

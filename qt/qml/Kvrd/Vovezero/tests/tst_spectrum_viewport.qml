@@ -216,8 +216,9 @@ TestCase {
         near(viewport.minimumAllowedYSpan(), 1e-12, "magnitude floor")
     }
 
-    // Plot rectangle at interface scale 1: margins 56 and 42, header 30 for
-    // the title, the scale toolbar row, the label inset and the X title.
+    // Plot rectangle at interface scale 1: margins 56 and 42, the header of
+    // the title and help button (24 px + 8), the scale toolbar row, the label
+    // inset and the X title.
     function test_plot_rectangle() {
         const chart = createTemporaryObject(chartComponent, testCase)
         verify(chart)
@@ -226,28 +227,30 @@ TestCase {
         compare(chart.plotLeft, 56)
         compare(chart.plotRight, 42)
         compare(chart.plotWidth, 302)
-        compare(chart.headerBottom, 30)
-        compare(chart.chartContentTop, 34)
-        compare(chart.plotTop, 34 + inset)
+        compare(chart.helpButton.height, 24)
+        compare(chart.headerBottom, 32)
+        compare(chart.chartContentTop, 36)
+        compare(chart.plotTop, 36 + inset)
         compare(chart.plotBottom, 38)
-        compare(chart.plotHeight, 300 - 34 - inset - 38)
+        compare(chart.plotHeight, 300 - 36 - inset - 38)
 
         chart.xAxisTitle = ""
         compare(chart.plotBottom, 28)
         chart.displayScaleControlsVisible = false
-        compare(chart.chartContentTop, 30)
+        compare(chart.chartContentTop, 32)
         const toolbar = createTemporaryObject(sizedComponent, testCase, { height: 26 })
         chart.scaleToolbar = toolbar
         chart.displayScaleControlsVisible = true
-        compare(chart.chartContentTop, 30 + 26 + 4)
+        compare(chart.chartContentTop, 32 + 26 + 4)
         chart.title = ""
         chart.helpButtonVisible = false
         compare(chart.headerBottom, 10)
         chart.helpButtonVisible = true
-        chart.helpButton = createTemporaryObject(sizedComponent, testCase, { height: 28 })
+        chart.helpButton.height = 28
         compare(chart.headerBottom, 36)
         chart.lockButtonVisible = true
-        chart.titleBar = createTemporaryObject(sizedComponent, testCase, { y: 2, height: 32 })
+        chart.titleBar.y = 2
+        chart.titleBar.height = 32
         compare(chart.headerBottom, 37)
         chart.titleBarVisible = false
         compare(chart.headerBottom, 0)

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Window
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../style"
 import "../utils/ProfilerStage.js" as ProfilerStage
 import "../utils/SpectrumPointCache.js" as PointCache
@@ -203,8 +205,62 @@ Rectangle {
     // and chrome parts that the rules above read ----
     property bool viewportModified: false
     property bool navigationPreviewActive: false
+    // ---- navigation ----
+    property bool navigationEnabled: true
+    property real wheelZoomFactor: 0.8
+    property bool wheelZoomYAxisEnabled: true
+    // Optional function(span) → new fullMaximumX for a zoom-out wider than
+    // the full bounds (a live scope's growing time window).
+    property var expandTimeWindow: null
+    property real verticalZoomOutFactor: 1
+    readonly property real extraYRange: (fullMaximumY - fullMinimumY) * (verticalZoomOutFactor - 1) / 2
+    readonly property real navigationMinimumY: fullMinimumY - extraYRange
+    readonly property real navigationMaximumY: fullMaximumY + extraYRange
+    property bool spectrumRangeReloadEnabled: true
+    property bool lastNavigationRangeRequestIssued: false
+    readonly property alias wheelZoomCommitTimer: wheelZoomCommitTimer
     property bool cachedNavigationEnabled: true
     property real cachedOverscanRatio: 0.75
+    // ---- cached path layer ----
+    property real cachedRefreshMarginRatio: 0.2
+    property real cachedMinimumX: 0
+    property real cachedMaximumX: 1
+    property real cachedMinimumY: 0
+    property real cachedMaximumY: 1
+    property real cachedViewportSpanX: 0
+    property real cachedViewportSpanY: 0
+    property bool cachedViewportLogarithmicX: false
+    property var cachedPrimaryPath: null
+    // Series list → {count, minimumX, maximumX, minimumY, maximumY, budget,
+    // logarithmic, result}.
+    property var preparedPathCache: new Map()
+    // The path preparer: the native cache, or a wrapper of it.
+    property var pathCache: nativePathCache
+    readonly property real cachedVisibleSpanX: Math.max(1e-9, viewport.xCoordinate(maximumX)
+                                                               - viewport.xCoordinate(minimumX))
+    readonly property real cachedVisibleSpanY: Math.max(1e-9, maximumY - minimumY)
+    readonly property real cachedScaleX: !cachedNavigationEnabled ? 1
+        : Math.max(1e-9, viewport.xCoordinate(cachedMaximumX) - viewport.xCoordinate(cachedMinimumX))
+          / cachedVisibleSpanX
+    readonly property real cachedScaleY: !cachedNavigationEnabled ? 1
+        : Math.max(1e-9, cachedMaximumY - cachedMinimumY) / cachedVisibleSpanY
+    readonly property real cachedOffsetX: !cachedNavigationEnabled ? 0
+        : (viewport.xCoordinate(cachedMinimumX) - viewport.xCoordinate(minimumX)) / cachedVisibleSpanX * plotWidth
+    readonly property real cachedOffsetY: !cachedNavigationEnabled ? 0
+        : (maximumY - cachedMaximumY) / cachedVisibleSpanY * plotHeight
+    readonly property var cachedPrimaryPeakPoint: showExceedanceIndicators && pointHasExceedance
+                                                  && cachedPrimaryPath && cachedPrimaryPath.count > 0
+                                                  ? cachedPrimaryPath.peak : null
+    // Spectra are drawn from prepared paths in the cached layer; time
+    // signals and charts without cached navigation take the renderer.
+    readonly property bool cachedPathLayerActive: cachedNavigationEnabled && previewKind !== "signal"
+    readonly property alias nativePathCache: nativePathCache
+    readonly property alias comparisonLineModel: comparisonLineModel
+    readonly property alias cachedPlotClip: cachedPlotClip
+    readonly property alias cachedChartLayer: cachedChartLayer
+    readonly property alias cachedPrimaryPolyline: cachedPrimaryPolyline
+    readonly property alias cachedPrimaryExceedanceMarker: cachedPrimaryExceedanceMarker
+    readonly property alias comparisonPathRepeater: comparisonPathRepeater
     property bool geometryReady: false
     property bool geometryResizeActive: false
     property bool comparisonSpectraEnabled: true
@@ -229,26 +285,58 @@ Rectangle {
     readonly property bool multiAxisVisible: false
     property bool cursorEnabled: true
     readonly property string cursorYUnit: ""
+    // Cursor readout labels and marker links, read by the cursor and marker
+    // layers once they exist.
+    property string cursorXLabel: "Частота"
+    property string cursorYLabel: "Амплитуда"
+    property string cursorXUnit: "Гц"
+    property bool showCursorRms: false
+    property bool harmonicMarkersEnabled: true
+    property var markerController: null
+    property var bandModel: null
     property bool cursorVisible: false
     property bool cursorPinnedForMenu: false
     property real pendingCursorX: 0
     property real pendingCursorY: 0
     property bool bandPlacementActive: false
+    property bool markersEnabled: false
+    // Panel chrome of a chart that is a panel of its own.
+    property bool dragToDetachEnabled: false
+    // A window that holds one fixed panel is moved by the title bar.
+    property var moveWindow: {
+        const w = chart.Window.window
+        return w && w.fixedPanelHost === true ? w : null
+    }
+    property bool locked: false
     property real bandPlacementStartFrequency: NaN
+    // ---- panel chrome ----
     property bool titleBarVisible: true
     property bool lockButtonVisible: false
     property bool helpButtonVisible: true
+    property bool closeButtonVisible: false
+    property alias helpText: helpButton.helpText
+    // The cascade display of the comparison views; its frequency range goes
+    // into the help text while it is shown.
+    property var cascadeDisplay: null
     // Items of the later layers, null until they exist: the cursor
     // controller, the legend, the title bar, the help button, the scale
     // toolbar, the comparison overlay and the tools overlay.
     property var spectrumCursorController: null
     property var spectrumLegend: null
-    property var titleBar: null
-    property var helpButton: null
+    readonly property var titleBar: panelHeader
+    readonly property alias panelHeader: panelHeader
+    readonly property alias titleLine: titleLine
+    readonly property alias closeButton: closeButton
+    readonly property alias helpButton: helpButton
+    readonly property alias previewStateOverlay: previewStateOverlay
+    readonly property alias updateBox: updateBox
+    readonly property alias updateBoxText: updateBoxText
+    readonly property alias updateBoxRetryButton: updateBoxRetryButton
     property var scaleToolbar: null
     property var comparisonOverlay: null
     property var toolsOverlay: null
 
+    readonly property alias spectrumInteraction: spectrumInteraction
     readonly property alias spectrumViewport: viewport
     readonly property alias spectrumGrid: grid
     readonly property alias renderer: spectrumRenderer
@@ -650,6 +738,556 @@ Rectangle {
                                        minimumSpan, scaleFactor)
     }
 
+    // ---- navigation ----
+
+    // The span factor of a wheel delta: 120 per notch, at most 8 notches,
+    // and a tiny touchpad delta still one step.
+    function wheelScale(wheelDelta) {
+        let steps = clamp(wheelDelta / 120, -8, 8)
+        if (Math.abs(steps) < 0.01)
+            steps = wheelDelta > 0 ? 1 : -1
+        return Math.pow(wheelZoomFactor, steps)
+    }
+
+    function insidePlot(x, y) {
+        return x >= plotLeft && x <= plotLeft + plotWidth && y >= plotTop && y <= plotTop + plotHeight
+    }
+
+    function clearPendingCursorStep() {
+        callCursor("clearPendingStep")
+    }
+
+    function setXWindow(window) {
+        minimumX = window[0]
+        maximumX = window[1]
+    }
+
+    function setYWindow(window) {
+        minimumY = window[0]
+        maximumY = window[1]
+    }
+
+    // The X part of a wheel zoom about mouseX; answers false when refused.
+    function applyWheelXZoom(mouseX, scale) {
+        const ratioX = (mouseX - plotLeft) / plotWidth
+        const anchorX = pixelToFrequency(mouseX)
+        const newSpan = (maximumX - minimumX) * scale
+        if (typeof expandTimeWindow === "function" && newSpan > fullMaximumX - fullMinimumX) {
+            const expanded = Number(expandTimeWindow(newSpan))
+            if (isFinite(expanded) && expanded > fullMinimumX)
+                fullMaximumX = expanded
+        }
+        setXWindow(viewport.anchoredXWindow(anchorX, ratioX, minimumX, maximumX, fullMinimumX, fullMaximumX, scale))
+    }
+
+    function enterWheelPreview() {
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+        wheelZoomCommitTimer.restart()
+    }
+
+    function zoomAt(mouseX, mouseY, wheelDelta) {
+        const x = Number(mouseX), y = Number(mouseY), delta = Number(wheelDelta)
+        if (!navigationEnabled || !isFinite(x) || !isFinite(y) || !isFinite(delta) || delta === 0
+                || !insidePlot(x, y))
+            return false
+        clearPendingCursorStep()
+        const scale = wheelScale(delta)
+        applyWheelXZoom(x, scale)
+        if (wheelZoomYAxisEnabled) {
+            const ratioY = 1 - (y - plotTop) / plotHeight
+            const anchorY = pixelToY(y)
+            setYWindow(anchoredZoomWindow(anchorY, ratioY, minimumY, maximumY, navigationMinimumY,
+                                          navigationMaximumY, minimumAllowedYSpan(), scale))
+        }
+        enterWheelPreview()
+        return true
+    }
+
+    function zoomXAxisAt(mouseX, wheelDelta) {
+        const x = Number(mouseX), delta = Number(wheelDelta)
+        // A non-finite delta would turn the window into NaN: refused too.
+        if (!navigationEnabled || !isFinite(delta) || delta === 0 || !(x >= plotLeft && x <= plotLeft + plotWidth))
+            return false
+        clearPendingCursorStep()
+        const scale = wheelScale(delta)
+        setXWindow(viewport.anchoredXWindow(pixelToFrequency(x), (x - plotLeft) / plotWidth, minimumX, maximumX,
+                                            fullMinimumX, fullMaximumX, scale))
+        enterWheelPreview()
+        return true
+    }
+
+    function commitSelectionZoom() {
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+        return true
+    }
+
+    function zoomToSelection(startX, startY, endX, endY) {
+        const values = [Number(startX), Number(startY), Number(endX), Number(endY)]
+        if (!navigationEnabled || !isFinite(values[0]) || !isFinite(values[1]) || !isFinite(values[2])
+                || !isFinite(values[3]))
+            return false
+        const mode = selectionMode(values[0], values[1], values[2], values[3])
+        if (mode === "none")
+            return false
+        clearPendingCursorStep()
+        if (mode === "x" || mode === "both")
+            setXWindow(constrainedZoomWindow(pixelToFrequency(Math.min(values[0], values[2])),
+                                             pixelToFrequency(Math.max(values[0], values[2])),
+                                             fullMinimumX, fullMaximumX, minimumAllowedXSpan()))
+        if (mode === "y" || mode === "both") {
+            const top = Math.min(values[1], values[3]), bottom = Math.max(values[1], values[3])
+            setYWindow(constrainedZoomWindow(pixelToY(bottom), pixelToY(top), navigationMinimumY,
+                                             navigationMaximumY, minimumAllowedYSpan()))
+        }
+        return commitSelectionZoom()
+    }
+
+    function zoomXAxisToSelection(startX, endX) {
+        if (!navigationEnabled)
+            return false
+        const left = Math.max(plotLeft, Math.min(Number(startX), Number(endX)))
+        const right = Math.min(plotLeft + plotWidth, Math.max(Number(startX), Number(endX)))
+        if (!(right - left >= 6))
+            return false
+        clearPendingCursorStep()
+        setXWindow(constrainedZoomWindow(pixelToFrequency(left), pixelToFrequency(right), fullMinimumX, fullMaximumX,
+                                         minimumAllowedXSpan()))
+        return commitSelectionZoom()
+    }
+
+    // Drag panning; an unzoomed chart does not pan. The caller commits.
+    function panByPixels(deltaX, deltaY) {
+        if (!navigationEnabled || !viewportModified)
+            return
+        clearPendingCursorStep()
+        setXWindow(viewport.panXWindow(minimumX, maximumX, fullMinimumX, fullMaximumX, Number(deltaX) || 0))
+        const d = (maximumY - minimumY) * (Number(deltaY) || 0) / plotHeight
+        setYWindow(boundedWindow(minimumY + d, maximumY + d, navigationMinimumY, navigationMaximumY))
+        cursorVisible = false
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+    }
+
+    function panXAxisByPixels(deltaX) {
+        if (!navigationEnabled || !xViewportModified())
+            return false
+        setXWindow(viewport.panXWindow(minimumX, maximumX, fullMinimumX, fullMaximumX, Number(deltaX) || 0))
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        return true
+    }
+
+    // Scrolls a zoomed window so that the keyboard cursor's point stays a
+    // quarter span inside; a scroll commits at once.
+    function followCursorPoint(pointX, pointY, direction, beyondLoadedData) {
+        if (!navigationEnabled || !viewportModified)
+            return false
+        const spanX = maximumX - minimumX, spanY = maximumY - minimumY
+        let lowX = minimumX, lowY = minimumY
+        const x = Number(pointX), y = Number(pointY)
+        if (beyondLoadedData) {
+            lowX += (Number(direction) < 0 ? -1 : 1) * spanX / 4
+        } else {
+            if (x < minimumX)
+                lowX = x - spanX / 4
+            else if (x > maximumX)
+                lowX = x - 3 * spanX / 4
+            if (y < minimumY)
+                lowY = y - spanY / 4
+            else if (y > maximumY)
+                lowY = y - 3 * spanY / 4
+        }
+        const windowX = boundedWindow(lowX, lowX + spanX, fullMinimumX, fullMaximumX)
+        const windowY = boundedWindow(lowY, lowY + spanY, navigationMinimumY, navigationMaximumY)
+        if (!isFinite(windowX[0] + windowX[1] + windowY[0] + windowY[1]))
+            return false
+        if (windowX[0] === minimumX && windowX[1] === maximumX && windowY[0] === minimumY && windowY[1] === maximumY)
+            return false
+        setXWindow(windowX)
+        setYWindow(windowY)
+        updateViewportState()
+        scheduleNavigationPaint()
+        scheduleCachedPathRefresh()
+        finalizeNavigationPreview()
+        return true
+    }
+
+    function resetZoom() {
+        clearPendingCursorStep()
+        minimumX = fullMinimumX
+        maximumX = fullMaximumX
+        minimumY = fullMinimumY
+        maximumY = fullMaximumY
+        viewportModified = false
+        cursorVisible = false
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+    }
+
+    function resetXZoom() {
+        clearPendingCursorStep()
+        minimumX = fullMinimumX
+        maximumX = fullMaximumX
+        cursorVisible = false
+        updateViewportState()
+        scheduleNavigationPaint()
+        finalizeNavigationPreview()
+    }
+
+    function xDiffers() {
+        const eps = Math.max(1e-9, (fullMaximumX - fullMinimumX) * 1e-6)
+        return Math.abs(minimumX - fullMinimumX) > eps || Math.abs(maximumX - fullMaximumX) > eps
+    }
+
+    function xViewportModified() {
+        return xDiffers()
+    }
+
+    function updateViewportState() {
+        const eps = Math.max(1e-9, (fullMaximumY - fullMinimumY) * 1e-6)
+        viewportModified = xDiffers() || Math.abs(minimumY - fullMinimumY) > eps
+                           || Math.abs(maximumY - fullMaximumY) > eps
+    }
+
+    // Preview: announce the window and redraw cheaply.
+    function scheduleNavigationPaint() {
+        cursorUpdateTimer.stop()
+        if (layoutTransitionActive)
+            return
+        navigationUpdated(minimumX, maximumX)
+        if (!cachedNavigationEnabled) {
+            schedulePaint()
+            return
+        }
+        navigationPreviewActive = true
+        if (paintAllowed())
+            startOnce(axesPaintTimer)
+        // Without the cached layer the canvas is the only drawing.
+        if (!cachedPathLayerActive)
+            schedulePaint()
+    }
+
+    // Commit: refine the drawing, announce the window and reload its range.
+    function finalizeNavigationPreview() {
+        wheelZoomCommitTimer.stop()
+        navigationPreviewActive = false
+        if (cachedNavigationEnabled) {
+            if (cachedPathNeedsRefresh() || !cachedResolutionMatchesViewport())
+                rebuildCachedPath()
+            // The layer's paths stay when the cache still holds: a pan inside
+            // the margins prepares nothing.
+            requestAxesPaintNow()
+            if (paintAllowed())
+                spectrumRenderer.requestSpectrumPaint()
+            scheduleComparisonPaint()
+        } else {
+            schedulePaint()
+        }
+        lastNavigationRangeRequestIssued = false
+        navigationCommitted(minimumX, maximumX)
+        const controller = analysisController
+        if (spectrumRangeReloadEnabled && controller && typeof controller.requestSpectrumRange === "function")
+            lastNavigationRangeRequestIssued = controller.requestSpectrumRange(minimumX, maximumX,
+                                                                               renderPointBudget()) === true
+    }
+
+    // ---- chrome ----
+
+    function legendShown() {
+        const legend = spectrumLegend
+        return legend !== null && legend !== undefined && legend.visible === true
+    }
+
+    function legendRoom(extra) {
+        return legendShown() ? Number(spectrumLegend.width) + extra : 0
+    }
+
+    function buttonRightInset() {
+        return lockButtonVisible ? Theme.scaled(5) : Theme.scaled(8)
+    }
+
+    function buttonY(button) {
+        return lockButtonVisible ? panelHeader.y + (panelHeader.height - button.height) / 2 : Theme.scaled(4)
+    }
+
+    readonly property string comparisonHelpParagraph: "Добавляйте спектры перетаскиванием записей на график. "
+        + "Флажки в списке показывают и скрывают спектры. Выбор спектра делает его активным для работы с маркерами. "
+        + "Цветная кнопка меняет цвет, кнопка удаления убирает спектр из сравнения. "
+        + "Спектры в списке можно перетаскивать для изменения порядка."
+
+    // The help of the chart's controls, from fixed lines: options are
+    // cascade, cascadeMinimum, cascadeMaximum, wheelY, comparisons, markers
+    // and multiAxis.
+    function composeHelpText(options) {
+        const o = options || ({})
+        const plain = value => {
+            const number = Number(value)
+            return isFinite(number) ? String(number) : "0"
+        }
+        let lines
+        if (o.cascade) {
+            lines = ["Изометрия", "",
+                     "ЛКМ с перетаскиванием – выбрать спектр и переместить маркер.",
+                     "← / → – переместить маркер на соседний отсчёт.",
+                     "X маркера + Enter – установить точную координату в диапазоне " + plain(o.cascadeMinimum)
+                     + " … " + plain(o.cascadeMaximum) + ".",
+                     "Shift + ЛКМ с перетаскиванием – выделить область масштаба по X/Y.",
+                     "Колесо мыши над любой плоскостью – изменить масштаб по X.",
+                     "ПКМ или Ctrl + ЛКМ с перетаскиванием – сдвинуть увеличенный график.",
+                     "Двойной щелчок ЛКМ – сбросить масштаб.", "",
+                     "Расстояние – изменить глубину между спектрами.",
+                     "Приглушать остальные – выделить выбранный спектр.", "",
+                     comparisonHelpParagraph]
+            return lines.join("\n")
+        }
+        lines = ["Наведение мыши – показать координаты.",
+                 "← / → – переместить курсор на соседний отсчёт.",
+                 "ЛКМ с перетаскиванием – выделить область масштаба по X/Y.",
+                 "Колесо мыши – изменить масштаб" + (o.wheelY ? "." : " по X."),
+                 "ПКМ или Ctrl + ЛКМ с перетаскиванием – сдвинуть увеличенный график.",
+                 "Двойной щелчок ЛКМ – сбросить масштаб."]
+        if (o.comparisons)
+            lines.push("", comparisonHelpParagraph)
+        if (o.markers)
+            lines.push("", "ПКМ по графику – открыть меню маркеров.",
+                       "Полосовой маркер: выберите первый край через меню, затем щёлкните ЛКМ по второму краю. "
+                       + "Esc – отменить.")
+        if (o.multiAxis)
+            lines.push("", "Двойной щелчок ЛКМ или ПКМ по заголовку спектра – открыть его в отдельном окне.")
+        return lines.join("\n")
+    }
+
+    // The cascade display's range while it is loaded, else 0 … 1.
+    function cascadeRange() {
+        const display = cascadeDisplay
+        const lo = display ? Number(display.minimumFrequency) : NaN
+        const hi = display ? Number(display.maximumFrequency) : NaN
+        return display && display.loaded !== false && isFinite(lo) && isFinite(hi) ? [lo, hi] : [0, 1]
+    }
+
+    function defaultHelpText() {
+        const range = cascadeVisible ? cascadeRange() : [0, 1]
+        return composeHelpText({ cascade: cascadeVisible, cascadeMinimum: range[0], cascadeMaximum: range[1],
+                                 wheelY: wheelZoomYAxisEnabled, comparisons: comparisonSpectraEnabled,
+                                 markers: markersEnabled, multiAxis: multiAxisVisible })
+    }
+
+    // ---- cursor and marker menu, forwarded to their controllers ----
+
+    function cursorCall(name, args) {
+        const cursor = spectrumCursorController
+        if (cursor && typeof cursor[name] === "function")
+            return cursor[name].apply(cursor, args)
+        return undefined
+    }
+
+    function hideCursor(hoverOwner) {
+        cursorUpdateTimer.stop()
+        cursorCall("hideCursor", [hoverOwner])
+        if (!cursorPinnedForMenu)
+            cursorVisible = false
+    }
+
+    function updateCursor(mouseX, mouseY, hoverOwner) {
+        cursorCall("updateCursor", [mouseX, mouseY, hoverOwner])
+    }
+
+    // The hover position, applied at most once per 16 ms.
+    function queueCursorUpdate(mouseX, mouseY, hoverOwner) {
+        void hoverOwner
+        pendingCursorX = Number(mouseX)
+        pendingCursorY = Number(mouseY)
+        if (paintAllowed())
+            startOnce(cursorUpdateTimer)
+    }
+
+    function stepCursor(direction) {
+        cursorCall("stepCursor", [direction])
+    }
+
+    function openMarkerMenuAt(chartX, chartY) {
+        cursorCall("openMarkerMenuAt", [chartX, chartY])
+    }
+
+    // ---- cached path layer ----
+
+    function xAxisCoordinate(value) {
+        return viewport.xCoordinate(value)
+    }
+
+    function rebuildCachedPath() {
+        if (!visible || layoutTransitionActive || cascadeVisible)
+            return
+        ProfilerStage.measure(profiler(), "chart.prepare_paths", computeCachedPaths) // qmllint disable type
+    }
+
+    function clearCachedPaths() {
+        cachedPrimaryPath = null
+        cachedViewportSpanX = 0
+        cachedViewportSpanY = 0
+        preparedPathCache = new Map()
+        pathCache.retainSources([])
+        comparisonLineModel.sync([]) // qmllint disable type
+    }
+
+    function computeCachedPaths() {
+        if (!cachedNavigationEnabled || seriesLength(chartPoints) < 2) {
+            clearCachedPaths()
+            return
+        }
+        const minC = xAxisCoordinate(minimumX), maxC = xAxisCoordinate(maximumX)
+        const fullMinC = xAxisCoordinate(fullMinimumX), fullMaxC = xAxisCoordinate(fullMaximumX)
+        const spanX = Math.max(1e-9, maxC - minC)
+        const spanY = Math.max(1e-9, maximumY - minimumY)
+        const overscan = Math.max(0, cachedOverscanRatio)
+        const cachedMinC = Math.max(fullMinC, minC - spanX * overscan)
+        const cachedMaxC = Math.min(fullMaxC, maxC + spanX * overscan)
+        cachedMinimumX = cachedMinC === fullMinC ? fullMinimumX : viewport.frequencyFromCoordinate(cachedMinC)
+        cachedMaximumX = cachedMaxC === fullMaxC ? fullMaximumX : viewport.frequencyFromCoordinate(cachedMaxC)
+        cachedMinimumY = Math.max(fullMinimumY, minimumY - spanY * overscan)
+        cachedMaximumY = Math.min(fullMaximumY, maximumY + spanY * overscan)
+        const cachedSpanX = Math.max(1e-9, cachedMaxC - cachedMinC)
+        const cachedSpanY = Math.max(1e-9, cachedMaximumY - cachedMinimumY)
+        retainPreparedPathSources()
+        const primary = prepareSpectrumPath(chartPoints)
+        if (primary !== cachedPrimaryPath)
+            cachedPrimaryPath = primary
+        rebuildCachedComparisonPaths(cachedSpanX, cachedSpanY)
+        cachedViewportSpanX = spanX
+        cachedViewportSpanY = spanY
+        cachedViewportLogarithmicX = logarithmicXAxis
+    }
+
+    // Keeps the memo and the native cache to the primary and comparison series.
+    function retainPreparedPathSources() {
+        const kept = [chartPoints]
+        const spectra = comparisonSpectra || []
+        for (let i = 0; i < spectra.length; ++i) {
+            const list = spectra[i] ? spectra[i].points : null
+            if (seriesLength(list) > 0 && kept.indexOf(list) < 0)
+                kept.push(list)
+        }
+        const memo = preparedPathCache
+        const stale = []
+        memo.forEach((entry, source) => {
+            if (kept.indexOf(source) < 0)
+                stale.push(source)
+        })
+        stale.forEach(source => deleteEntry(memo, source))
+        pathCache.retainSources(kept)
+    }
+
+    function prepareSpectrumPath(source) {
+        const memo = preparedPathCache
+        const entry = memo.get(source)
+        const budget = maximumRenderedPoints
+        const length = seriesLength(source)
+        if (entry !== undefined && entry.count === length && entry.minimumX === cachedMinimumX
+                && entry.maximumX === cachedMaximumX && entry.minimumY === cachedMinimumY
+                && entry.maximumY === cachedMaximumY && entry.budget === budget
+                && entry.logarithmic === logarithmicXAxis)
+            return entry.result
+        const result = pathCache.prepare(source, Qt.rect(cachedMinimumX, cachedMinimumY, cachedMaximumX - cachedMinimumX,
+                                                         cachedMaximumY - cachedMinimumY),
+                                         budget, logarithmicXAxis)
+        memo.set(source, { count: length, minimumX: cachedMinimumX, maximumX: cachedMaximumX,
+                           minimumY: cachedMinimumY, maximumY: cachedMaximumY, budget: budget,
+                           logarithmic: logarithmicXAxis, result: result })
+        return result
+    }
+
+    function rebuildCachedComparisonPaths(spanX, spanY) {
+        const rows = []
+        const spectra = comparisonSpectra || []
+        const style = applicationStyle
+        for (let i = 0; i < spectra.length; ++i) {
+            const spectrum = spectra[i]
+            if (!spectrum || seriesLength(spectrum.points) < 2)
+                continue
+            const shown = spectrum.visible !== false
+            let prepared = null
+            if (shown) {
+                prepared = prepareSpectrumPath(spectrum.points)
+            } else {
+                const last = preparedPathCache.get(spectrum.points)
+                prepared = last !== undefined ? last.result : null
+            }
+            const peak = summaryOf(spectrum.points).maximumPoint
+            const peakX = peak ? numberOf(peak.x) : NaN, peakY = peak ? numberOf(peak.y) : NaN
+            const peakVisible = shown && showExceedanceIndicators && spectrum.hasExceedance === true
+                && isFinite(peakX) && isFinite(peakY) && peakX >= cachedMinimumX && peakX <= cachedMaximumX
+                && peakY >= cachedMinimumY && peakY <= cachedMaximumY
+            rows.push({
+                key: spectrum.key !== undefined && spectrum.key !== null ? String(spectrum.key) : "index:" + i,
+                lineVisible: shown && prepared !== null && Number(prepared.count) >= 2,
+                prepared: prepared,
+                color: String(spectrum.color ? spectrum.color : style.chartPrimaryColor),
+                peakVisible: peakVisible,
+                peakX: peakVisible ? (xAxisCoordinate(peakX) - xAxisCoordinate(cachedMinimumX)) / spanX : 0,
+                peakY: peakVisible ? 1 - (peakY - cachedMinimumY) / spanY : 0,
+                peakColor: String(spectrum.exceedanceColor ? spectrum.exceedanceColor : style.chartExceedanceColor)
+            })
+        }
+        comparisonLineModel.sync(rows) // qmllint disable type
+    }
+
+    function cachedPathNeedsRefresh() {
+        const path = cachedPrimaryPath
+        if (!cachedNavigationEnabled || !path || Number(path.count) < 2
+                || cachedViewportLogarithmicX !== logarithmicXAxis)
+            return true
+        const minC = xAxisCoordinate(minimumX), maxC = xAxisCoordinate(maximumX)
+        const spanX = Math.max(1e-9, maxC - minC), spanY = Math.max(1e-9, maximumY - minimumY)
+        const margin = Math.max(0, cachedRefreshMarginRatio)
+        const marginX = spanX * margin, marginY = spanY * margin
+        const epsX = 1e-9 * spanX, epsY = 1e-9 * spanY
+        const cachedMinC = xAxisCoordinate(cachedMinimumX), cachedMaxC = xAxisCoordinate(cachedMaximumX)
+        const left = cachedMinC > xAxisCoordinate(fullMinimumX) + epsX && minC < cachedMinC + marginX
+        const right = cachedMaxC < xAxisCoordinate(fullMaximumX) - epsX && maxC > cachedMaxC - marginX
+        const top = cachedMaximumY < fullMaximumY - epsY && maximumY > cachedMaximumY - marginY
+        const bottom = cachedMinimumY > fullMinimumY + epsY && minimumY < cachedMinimumY + marginY
+        return left || right || top || bottom
+    }
+
+    function cachedResolutionMatchesViewport() {
+        if (cachedViewportLogarithmicX !== logarithmicXAxis)
+            return false
+        const spanX = Math.max(1e-9, xAxisCoordinate(maximumX) - xAxisCoordinate(minimumX))
+        const spanY = Math.max(1e-9, maximumY - minimumY)
+        return Math.abs(spanX - cachedViewportSpanX) <= 1e-9 * spanX
+               && Math.abs(spanY - cachedViewportSpanY) <= 1e-9 * spanY
+    }
+
+    function scheduleCachedPathRefresh() {
+        if (layoutTransitionActive)
+            return
+        if (cachedNavigationEnabled && cachedPathNeedsRefresh())
+            startOnce(cachedPathRefreshTimer)
+    }
+
+    function finishGeometryResize() {
+        if (!geometryResizeActive || layoutTransitionActive)
+            return
+        rebuildCachedPath()
+        geometryResizeActive = false
+        spectrumRenderer.requestAxesPaint()
+        spectrumRenderer.requestSpectrumPaint()
+        if (comparisonOverlay && comparisonOverlay.visible && typeof comparisonOverlay.requestPaint === "function")
+            comparisonOverlay.requestPaint()
+    }
+
+    function requestAxesPaintNow() {
+        if (paintAllowed())
+            spectrumRenderer.requestAxesPaint()
+    }
+
     // ---- label formats (SpectrumGrid) ----
 
     function formatAxis(value, step) {
@@ -864,14 +1502,30 @@ Rectangle {
         scheduleComparisonPaint()
     }
 
-    // Until the cached route exists, a resize repaints through the canvas.
+    // A resize of a cached spectrum stretches the layer and re-prepares the
+    // paths once it settles; anything else repaints.
     function scheduleGeometryResize() {
-        schedulePaint()
+        if (!visible || layoutTransitionActive)
+            return
+        if (!geometryReady || !cachedNavigationEnabled || !cachedPrimaryPath || Number(cachedPrimaryPath.count) < 2) {
+            schedulePaint()
+            scheduleOverlayPaint()
+            return
+        }
+        geometryResizeActive = true
+        geometryResizeSettleTimer.restart()
+        startOnce(geometryAxesPaintTimer)
     }
 
     function requestChartPaint() {
         if (!visible || layoutTransitionActive || cascadeVisible)
             return
+        if (cachedPathLayerActive) {
+            rebuildCachedPath()
+            // A memo hit leaves the path as it was: the frame still reports.
+            if (chart.primarySpectrumVisible && cachedPrimaryPath)
+                cachedPrimaryPolyline.requestFrame() // qmllint disable type
+        }
         spectrumRenderer.requestSpectrumPaint()
     }
 
@@ -972,6 +1626,14 @@ Rectangle {
             cursorVisible = false
     }
 
+    signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
+    signal lockToggled(bool locked)
+    signal maximizeRequested()
+    signal closeRequested()
+    signal retryRequested()
+    signal navigationUpdated(real minimumX, real maximumX)
+    signal navigationCommitted(real minimumX, real maximumX)
+
     Component.onCompleted: {
         geometryReady = true
         updateBounds()
@@ -1049,7 +1711,12 @@ Rectangle {
         id: cachedPathRefreshTimer
         objectName: "cachedPathRefreshTimer"
         interval: 16
-        onTriggered: spectrumRenderer.requestAxesPaint()
+        onTriggered: {
+            if (chart.cachedPathNeedsRefresh()) {
+                chart.rebuildCachedPath()
+                spectrumRenderer.requestAxesPaint()
+            }
+        }
     }
     Timer {
         id: comparisonPaintTimer
@@ -1084,12 +1751,13 @@ Rectangle {
         id: wheelZoomCommitTimer
         objectName: "wheelZoomCommitTimer"
         interval: 140
+        onTriggered: chart.finalizeNavigationPreview()
     }
     Timer {
         id: geometryResizeSettleTimer
         objectName: "geometryResizeSettleTimer"
         interval: 90
-        onTriggered: chart.geometryResizeActive = false
+        onTriggered: chart.finishGeometryResize()
     }
 
     SpectrumRenderer {
@@ -1099,6 +1767,297 @@ Rectangle {
         spectrum: chart
         densityMode: chart.densityMode
         visible: !chart.cascadeVisible && !chart.multiAxisVisible
+    }
+
+    // The chart items are registered by the program at run time: the linter
+    // knows none of their members.
+    // qmllint disable type property unqualified import
+    SpectrumPathCache {
+        id: nativePathCache
+    }
+
+    SpectrumLineModel {
+        id: comparisonLineModel
+        profileStage: "models.comparison_lines.sync"
+    }
+
+    // Prepared paths normalised to the cached window, drawn in a layer whose
+    // transform follows the visible window; the counter-scaled items keep
+    // their pixel sizes.
+    Item {
+        id: cachedPlotClip
+
+        objectName: "cachedPlotClip"
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cachedPathLayerActive
+                 && (chart.primarySpectrumVisible || comparisonLineModel.count > 0)
+
+        Item {
+            id: cachedChartLayer
+
+            objectName: "cachedChartLayer"
+            x: chart.cachedOffsetX
+            y: chart.cachedOffsetY
+            width: cachedPlotClip.width
+            height: cachedPlotClip.height
+            transform: Scale {
+                xScale: chart.cachedScaleX
+                yScale: chart.cachedScaleY
+            }
+
+            Repeater {
+                id: comparisonPathRepeater
+
+                model: comparisonLineModel
+                delegate: SignalPolyline {
+                    required property var lineData
+                    width: cachedChartLayer.width * chart.cachedScaleX
+                    height: cachedChartLayer.height * chart.cachedScaleY
+                    transform: Scale {
+                        xScale: 1 / chart.cachedScaleX
+                        yScale: 1 / chart.cachedScaleY
+                    }
+                    visible: lineData.lineVisible === true
+                    preparedPath: lineData.prepared ? lineData.prepared.path : null
+                    lineColor: lineData.color
+                    lineWidth: chart.applicationStyle.chartPrimaryLineWidth
+                    onFramePrepared: chart.markRenderReady()
+                }
+            }
+
+            SignalPolyline {
+                id: cachedPrimaryPolyline
+
+                objectName: "cachedPrimaryPolyline"
+                width: cachedChartLayer.width * chart.cachedScaleX
+                height: cachedChartLayer.height * chart.cachedScaleY
+                transform: Scale {
+                    xScale: 1 / chart.cachedScaleX
+                    yScale: 1 / chart.cachedScaleY
+                }
+                visible: chart.primarySpectrumVisible
+                preparedPath: chart.cachedPrimaryPath ? chart.cachedPrimaryPath.path : null
+                lineColor: chart.lineColor
+                lineWidth: chart.applicationStyle.chartPrimaryLineWidth
+                onFramePrepared: chart.markRenderReady()
+            }
+
+            Repeater {
+                model: comparisonLineModel
+                delegate: Rectangle {
+                    required property var lineData
+                    x: lineData.peakX * cachedChartLayer.width - width / (2 * chart.cachedScaleX)
+                    y: lineData.peakY * cachedChartLayer.height - height / (2 * chart.cachedScaleY)
+                    width: 10
+                    height: 10
+                    radius: width / 2
+                    transform: Scale {
+                        xScale: 1 / chart.cachedScaleX
+                        yScale: 1 / chart.cachedScaleY
+                    }
+                    visible: lineData.peakVisible === true
+                    color: lineData.peakColor
+                    border.width: chart.applicationStyle.chartMarkerBorderWidth
+                    border.color: chart.applicationStyle.inverseTextColor
+                }
+            }
+
+            Rectangle {
+                id: cachedPrimaryExceedanceMarker
+
+                readonly property var peak: chart.cachedPrimaryPeakPoint
+
+                objectName: "cachedPrimaryExceedanceMarker"
+                x: peak ? peak.x * cachedChartLayer.width - width / (2 * chart.cachedScaleX) : 0
+                y: peak ? peak.y * cachedChartLayer.height - height / (2 * chart.cachedScaleY) : 0
+                width: 9
+                height: 9
+                radius: width / 2
+                transform: Scale {
+                    xScale: 1 / chart.cachedScaleX
+                    yScale: 1 / chart.cachedScaleY
+                }
+                visible: chart.showExceedanceIndicators && chart.pointHasExceedance && peak !== null
+                color: chart.spectrumExceedanceColor
+                border.width: chart.applicationStyle.chartMarkerBorderWidth
+                border.color: chart.applicationStyle.inverseTextColor
+            }
+        }
+    }
+    // qmllint enable type property unqualified import
+
+    SpectrumInteraction {
+        id: spectrumInteraction
+
+        anchors.fill: parent
+        chart: chart
+        densityMode: chart.densityMode
+        locked: chart.locked
+        lockButtonVisible: false
+        dragToDetachEnabled: chart.lockButtonVisible ? false : chart.dragToDetachEnabled
+        moveWindow: chart.lockButtonVisible ? null : chart.moveWindow
+        onDetachRequested: (globalX, globalY, pressOffsetX, pressOffsetY) => chart.detachRequested(
+                               globalX, globalY, pressOffsetX, pressOffsetY)
+        onLockToggled: locked => chart.lockToggled(locked)
+        onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    PanelTitleBar {
+        id: panelHeader
+
+        objectName: "chartPanelHeader"
+        x: Theme.scaled(5)
+        y: Theme.scaled(5)
+        z: 1001
+        width: {
+            const gap = Theme.scaled(4)
+            if (chart.helpButtonVisible)
+                return Math.max(0, helpButton.x - x - gap)
+            if (chart.closeButtonVisible)
+                return Math.max(0, closeButton.x - x - gap)
+            return Math.max(0, chart.width - 2 * x)
+        }
+        height: implicitHeight
+        visible: chart.titleBarVisible && chart.lockButtonVisible
+        densityMode: chart.densityMode
+        title: chart.title
+        locked: chart.locked
+        dragToDetachEnabled: chart.dragToDetachEnabled
+        moveWindow: chart.moveWindow
+        lockButtonVisible: true
+        onLockToggled: locked => chart.lockToggled(locked)
+        onDetachRequested: (globalX, globalY, pressOffsetX, pressOffsetY) => chart.detachRequested(
+                               globalX, globalY, pressOffsetX, pressOffsetY)
+        onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    AppLabel {
+        id: titleLine
+
+        objectName: "chartTitleLine"
+        x: 10
+        y: 4
+        height: 24
+        width: Math.max(0, chart.width - 10 - (chart.legendShown() ? chart.spectrumLegend.width + 12 : 10)
+                        - (chart.helpButtonVisible ? helpButton.width + 8 : 0)
+                        - (chart.closeButtonVisible ? closeButton.width + 4 : 0))
+        visible: chart.titleBarVisible && !chart.lockButtonVisible && chart.title.length > 0
+        text: chart.title
+        color: chart.headingColor
+        font.pixelSize: chart.applicationStyle.fontSizeTitle
+        font.bold: true
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        renderType: Text.NativeRendering
+    }
+
+    PanelCloseButton {
+        id: closeButton
+
+        objectName: "chartCloseButton"
+        x: Math.max(5, chart.width - width - chart.buttonRightInset())
+        y: chart.buttonY(closeButton)
+        z: 1001
+        visible: chart.titleBarVisible && chart.closeButtonVisible
+        densityMode: chart.densityMode
+        onClicked: chart.closeRequested()
+    }
+
+    AppHelpButton {
+        id: helpButton
+
+        objectName: "chartHelpButton"
+        x: Math.max(5, chart.width - width - chart.buttonRightInset() - chart.legendRoom(8)
+                       - (chart.closeButtonVisible ? closeButton.width + 4 : 0))
+        y: chart.buttonY(helpButton)
+        z: 1001
+        visible: chart.titleBarVisible && chart.helpButtonVisible
+        densityMode: chart.densityMode
+        helpTitle: "Управление графиком"
+        helpText: chart.defaultHelpText()
+    }
+
+    PanelStateOverlay {
+        id: previewStateOverlay
+
+        objectName: "chartPreviewStateOverlay"
+        anchors.fill: parent
+        anchors.margins: chart.border.width
+        anchors.topMargin: chart.headerBottom
+        z: 1000
+        radius: Math.max(0, chart.radius - chart.border.width)
+        color: "transparent"
+        densityMode: chart.densityMode
+        state: chart.cascadeVisible ? "hidden" : chart.previewPanelState
+        loadingKind: chart.previewKind
+        message: state === "loading" ? chart.loadingMessage : state === "error" ? chart.previewError
+                                                                                 : chart.emptyDataMessage
+        retryAvailable: state === "error" && chart.previewRecordSelected
+        onRetryRequested: chart.retryRequested()
+    }
+
+    // Newer data loading, or failed, over a plot that stays shown.
+    Rectangle {
+        id: updateBox
+
+        readonly property int spacing: chart.applicationStyle.controlSpacing
+
+        objectName: "chartUpdateBox"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: spacing
+        z: 1001
+        width: Math.max(0, Math.min(chart.width - 2 * spacing, chart.previewLoading ? 260 : 520))
+        height: updateRow.implicitHeight + 2 * spacing
+        visible: chart.previewPanelState === "hidden" && chart.previewStateEnabled && chart.pointCount > 1
+                 && (chart.previewLoading || chart.previewError.length > 0)
+        color: Theme.panelColor
+        border.color: Theme.borderColor
+        radius: chart.applicationStyle.controlRadius
+
+        Row {
+            id: updateRow
+
+            anchors.fill: parent
+            anchors.margins: updateBox.spacing
+            spacing: updateBox.spacing
+
+            ChartLoadingIndicator {
+                width: 36
+                height: 26
+                kind: chart.previewKind
+                visible: chart.previewLoading
+            }
+            AppLabel {
+                id: updateBoxText
+
+                objectName: "chartUpdateBoxText"
+                width: Math.max(0, updateRow.width - (chart.previewLoading ? 36 + updateRow.spacing : 0)
+                                - (updateBoxRetryButton.visible ? updateBoxRetryButton.width + updateRow.spacing
+                                                                : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                wrapMode: Text.WordWrap
+                font.family: Theme.fontFamily
+                font.pixelSize: chart.applicationStyle.fontSizeBody
+                text: chart.previewLoading ? "Обновление графика…"
+                                           : chart.previewError + " Показаны ранее загруженные данные."
+                color: chart.previewLoading ? Theme.secondaryTextColor : Theme.errorColor
+            }
+            AppButton {
+                id: updateBoxRetryButton
+
+                objectName: "chartUpdateBoxRetryButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !chart.previewLoading
+                densityMode: chart.densityMode
+                text: "Повторить"
+                onClicked: chart.retryRequested()
+            }
+        }
     }
 
     PanelBorder {

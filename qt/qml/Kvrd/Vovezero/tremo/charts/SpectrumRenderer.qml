@@ -191,9 +191,8 @@ Item {
 
         objectName: "spectrumCanvas"
         anchors.fill: parent
-        // The cached route draws cached-navigation spectra once it exists;
-        // until then every spectrum chart paints here.
-        visible: !renderer.nativeSignal
+        // Spectra with cached navigation are drawn by the chart's cached layer.
+        visible: !renderer.nativeSignal && !renderer.spectrum.cachedPathLayerActive
         renderStrategy: Canvas.Immediate
         onPaint: renderer.paintCanvas()
     }
