@@ -499,6 +499,34 @@ Item {
     function refreshDiagnosticResults(tag) {
     }
 
+    // A dock layout that builds while the explorer is still being created by
+    // an asynchronous loader gets an asynchronous inner load and gives that
+    // build up, keeping its earlier tree. Such a layout builds again a little
+    // later until it shows the tree it was given.
+    function layoutShowsTree(layout) {
+        if (!layout || layout.rebuilding || layout.layoutTree === null || layout.layoutTree === undefined)
+            return true
+        return !!layout.currentNode && !!layout.currentNode.item && layout.currentNode.item.nodeData === layout.layoutTree
+    }
+
+    function ensureLayoutBuilt(layout) {
+        if (!layoutShowsTree(layout) && !layoutRetryTimer.running)
+            layoutRetryTimer.start()
+    }
+
+    function rebuildStaleLayouts() {
+        const layouts = [workspaceDockLayout]
+        for (const name of workspaceController.panelNames) {
+            const w = workspaceController.workspaceWindow(name)
+            if (w)
+                layouts.push(w.layoutObject)
+        }
+        for (const layout of layouts) {
+            if (!layoutShowsTree(layout))
+                layout.rebuild()
+        }
+    }
+
     // Runs `f` on a later turn while the explorer still exists.
     function later(f) {
         const token = lifeToken
@@ -614,6 +642,24 @@ Item {
         }
     }
 
+    // A window of the pool of detached workspaces.
+    component PoolWindow: WorkspaceWindow {
+        id: poolWindow
+
+        dockController: workspaceController
+        contentMargins: 0
+        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
+        onPanelGeometryChanged: workspaceController.scheduleSave()
+
+        Connections {
+            target: poolWindow.layoutObject
+
+            function onRebuildingChanged() {
+                explorer.ensureLayoutBuilt(poolWindow.layoutObject)
+            }
+        }
+    }
+
     // The cover of a point-dependent pane while no point is selected.
     component PointSelectionCover: PanelContentCover {
         visible: !explorer.pointSelected
@@ -652,6 +698,12 @@ Item {
                  || (!!explorer.mainWorkspaceWindow && explorer.mainWorkspaceWindow.active
                      && explorer.maximizedPanel !== "")
         onActivated: explorer.restoreExpandedPanel()
+    }
+
+    Timer {
+        id: layoutRetryTimer
+        interval: 50
+        onTriggered: explorer.rebuildStaleLayouts()
     }
 
     Component {
@@ -826,6 +878,7 @@ Item {
                 }
                 onPanelDragCanceled: workspaceController.cancelEmbeddedDrag()
                 onLayoutEdited: workspaceController.captureLayout()
+                onRebuildingChanged: explorer.ensureLayoutBuilt(workspaceDockLayout)
                 // The names are copied now: the layout may change its list
                 // before the next turn.
                 onCollapseRequested: (panels, edge) => {
@@ -905,145 +958,101 @@ Item {
 
     // Detached workspace windows: a pool, one per panel name.
 
-    WorkspaceWindow {
+    PoolWindow {
         id: spectrumWindow
         objectName: "workspaceWindow_spectrum"
         dockPanelName: "spectrum"
         panelTitle: "Спектр"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: liveSpectrumWindow
         objectName: "workspaceWindow_liveSpectrum"
         dockPanelName: "liveSpectrum"
         panelTitle: "Спектроанализатор"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: trendWindow
         objectName: "workspaceWindow_trends"
         dockPanelName: "trends"
         panelTitle: "Мастер-значения"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: pointTableWindow
         objectName: "workspaceWindow_pointTable"
         dockPanelName: "pointTable"
         panelTitle: "Таблица показателей"
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: oscilloscopeWindow
         objectName: "workspaceWindow_oscilloscope"
         dockPanelName: "oscilloscope"
         panelTitle: "Осциллограф"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: signalWindow
         objectName: "workspaceWindow_signal"
         dockPanelName: "signal"
         panelTitle: "Временной сигнал"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: markersPanelWindow
         objectName: "workspaceWindow_markers"
         dockPanelName: "markers"
         panelTitle: "Маркеры"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: mnemonicWindow
         objectName: "workspaceWindow_mnemonic"
         dockPanelName: "mnemonic"
         panelTitle: "Мнемосхема"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: messagesWindow
         objectName: "workspaceWindow_messages"
         dockPanelName: "messages"
         panelTitle: "Сообщения"
         width: 1000
         height: 550
-        dockController: workspaceController
-        contentMargins: 0
         contentSpacing: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: routeWindow
         objectName: "workspaceWindow_route"
         dockPanelName: "route"
         panelTitle: "Маршрут"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 
-    WorkspaceWindow {
+    PoolWindow {
         id: recordsWindow
         objectName: "workspaceWindow_records"
         dockPanelName: "records"
         panelTitle: "Записи точки"
         width: 1000
         height: 700
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
     }
 }
