@@ -395,11 +395,13 @@ TestCase {
         verify(gapBottom > gapTop, "a divider between the panes")
         expectAt(layout, signal.width / 2, (gapTop + gapBottom) / 2, Theme.controlBorderColor, "divider line")
 
-        main.width = 760
+        // Touch buttons at the least window width do not fit beside the toolbar.
+        Theme.densityMode = "touch"
+        main.width = main.minimumWidth
         tryCompare(explorer.controlsRow, "columns", 1)
         settle(explorer)
-        grab("explorer-" + row.mode + "-narrow.png")
         const toolbar = explorer.periodToolbar
-        verify(toolbar.mapToItem(explorer.mainHeader, 0, 0).y >= bar.height)
+        tryVerify(() => toolbar.mapToItem(explorer.mainHeader, 0, 0).y >= bar.height)
+        grab("explorer-" + row.mode + "-narrow.png")
     }
 }
