@@ -256,7 +256,7 @@ Item {
 
     function tabActionsForPanel(panel) {
         const name = typeof panel === "string" ? panel : String(panel)
-        if (!Object.prototype.hasOwnProperty.call(panelTitles, name))
+        if (Object.keys(panelTitles).indexOf(name) < 0)
             return null
         const title = panelTitles[name]
         let helpTitle = title
@@ -598,6 +598,9 @@ Item {
         hiddenAuxiliaryWindows = []
     }
 
+    // The linter of Qt 6.4 does not see the root's ids from inside an inline
+    // component (hence the marks).
+    // qmllint disable unqualified
     // A pane that follows the hosting rule until its real view arrives: it
     // fills its dock slot, hides its title bar and frame inside a tab group,
     // and its title bar locks, closes, drags and maximises its panel.
@@ -664,6 +667,7 @@ Item {
     component PointSelectionCover: PanelContentCover {
         visible: !explorer.pointSelected
     }
+    // qmllint enable unqualified
 
     WorkspaceController {
         id: workspaceController

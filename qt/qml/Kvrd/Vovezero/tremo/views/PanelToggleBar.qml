@@ -69,8 +69,8 @@ Rectangle {
 
     function panelChecked(name) {
         const states = panelStates
-        return states !== null && typeof states === "object" && Object.prototype.hasOwnProperty.call(states, name)
-               && states[name] === true
+        // Inherited members are never true.
+        return states !== null && typeof states === "object" && states[name] === true
     }
 
     function toolTipFor(panel, title, checked) {
@@ -119,6 +119,9 @@ Rectangle {
         anchors.fill: parent
         spacing: Theme.scaled(3)
 
+        // The linter of Qt 6.4 does not see the bar's id from inside the
+        // delegate (hence the marks).
+        // qmllint disable unqualified
         Repeater {
             model: bar.buttons
 
@@ -132,7 +135,7 @@ Rectangle {
                 readonly property alias pulseDisc: pulse
                 readonly property alias pulseAnimation: pulseRun
                 readonly property alias badge: errorBadge
-                readonly property alias glyph: icon
+                readonly property Item glyph: contentItem
 
                 objectName: "panelToggle_" + panelName
                 densityMode: bar.densityMode
@@ -181,6 +184,16 @@ Rectangle {
                     Behavior on color {
                         ColorAnimation { duration: Theme.reducedMotion ? 0 : 120 }
                     }
+                }
+
+                // The click pulse, clipped to the button.
+                Item {
+                    objectName: "panelTogglePulseClip"
+                    x: 0
+                    y: 0
+                    width: button.width
+                    height: button.height
+                    clip: true
 
                     Rectangle {
                         id: pulse
@@ -192,30 +205,29 @@ Rectangle {
                         color: Theme.accentColor
                         opacity: 0
                     }
+                }
 
-                    ParallelAnimation {
-                        id: pulseRun
-                        NumberAnimation {
-                            target: pulse
-                            property: "scale"
-                            from: 0.3
-                            to: 1.8
-                            duration: 220
-                            easing.type: Easing.OutCubic
-                        }
-                        NumberAnimation {
-                            target: pulse
-                            property: "opacity"
-                            from: 0.16
-                            to: 0
-                            duration: 220
-                            easing.type: Easing.OutCubic
-                        }
+                ParallelAnimation {
+                    id: pulseRun
+                    NumberAnimation {
+                        target: pulse
+                        property: "scale"
+                        from: 0.3
+                        to: 1.8
+                        duration: 220
+                        easing.type: Easing.OutCubic
+                    }
+                    NumberAnimation {
+                        target: pulse
+                        property: "opacity"
+                        from: 0.16
+                        to: 0
+                        duration: 220
+                        easing.type: Easing.OutCubic
                     }
                 }
 
                 contentItem: Canvas {
-                    id: icon
                     objectName: "panelToggleGlyph"
 
                     readonly property color strokeColor: button.checked ? Theme.accentColor : Theme.controlTextColor
@@ -255,5 +267,6 @@ Rectangle {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }
