@@ -102,30 +102,40 @@ TestCase {
 
     // Registry ------------------------------------------------------------------
 
-    function test_action_records_data() {
-        return [
-            { tag: "route", title: "Маршрут", help: "Выберите группу, объект или точку в дереве маршрута." },
-            { tag: "records", title: "Записи точки", help: "Выберите запись для просмотра временного сигнала" },
-            { tag: "spectrum", title: "Графики", help: "" },
-            { tag: "trends", title: "Мастер-значения", help: "Выберите мастер-значение во внутренней строке" },
-            { tag: "signal", title: "Временной сигнал", help: "" },
-            { tag: "oscilloscope", title: "Осциллограф", help: "Выберите точку прибора." },
-            { tag: "markers", title: "Маркеры", help: "" },
-            { tag: "mnemonic", title: "Мнемосхема", help: "Нажмите на объект или метку" },
-            { tag: "pointTable", title: "Таблица показателей", help: "Таблица показывает выбранные показатели" },
-            { tag: "liveSpectrum", title: "Спектроанализатор", help: "Переключайте точки вкладками" },
-            { tag: "messages", title: "Сообщения", help: "«События» показывает сообщения текущего сеанса" }
-        ]
-    }
+    readonly property var actionRows: [
+        { tag: "route", title: "Маршрут", help: "Выберите группу, объект или точку в дереве маршрута." },
+        { tag: "records", title: "Записи точки", help: "Выберите запись для просмотра временного сигнала" },
+        { tag: "spectrum", title: "Графики", help: "" },
+        { tag: "trends", title: "Мастер-значения", help: "Выберите мастер-значение во внутренней строке" },
+        { tag: "signal", title: "Временной сигнал", help: "" },
+        { tag: "oscilloscope", title: "Осциллограф", help: "Выберите точку прибора." },
+        { tag: "markers", title: "Маркеры", help: "" },
+        { tag: "mnemonic", title: "Мнемосхема", help: "Нажмите на объект или метку" },
+        { tag: "pointTable", title: "Таблица показателей", help: "Таблица показывает выбранные показатели" },
+        { tag: "liveSpectrum", title: "Спектроанализатор", help: "Переключайте точки вкладками" },
+        { tag: "messages", title: "Сообщения", help: "«События» показывает сообщения текущего сеанса" }
+    ]
 
     // Titles and help; the settings action only for the markers; no header
-    // action while the panes with one do not exist.
-    function test_action_records(row) {
+    // action while the panes with one do not exist. One explorer for all rows.
+    function test_action_records() {
         const explorer = openExplorer()
+        for (const row of actionRows)
+            checkActionRecord(explorer, row)
+        // The markers' settings open the bulk marker window.
+        const markersWindow = createTemporaryQmlObject("import QtQml; QtObject { property int opened: 0; "
+                                                       + "function openMarkers() { opened += 1 } }", testCase)
+        explorer.markersWindowObject = markersWindow
+        explorer.tabActionsForPanel("markers").settings()
+        compare(markersWindow.opened, 1)
+        explorer.markersWindowObject = null
+    }
+
+    function checkActionRecord(explorer, row) {
         const record = explorer.tabActionsForPanel(row.tag)
-        verify(record)
-        compare(record.title, row.title)
-        compare(record.helpTitle, row.title)
+        verify(record, row.tag)
+        compare(record.title, row.title, row.tag)
+        compare(record.helpTitle, row.title, row.tag)
         if (row.help === "")
             compare(record.helpText, "", "no pane, no help text")
         else

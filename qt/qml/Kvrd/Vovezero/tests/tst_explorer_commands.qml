@@ -393,4 +393,56 @@ TestCase {
         compare(explorer.navigateRecord(1), false, "no records")
         explorer.recordsController = null
     }
+
+    // A collapse request takes the names given at that moment, one turn
+    // later; the strips narrow the layout and the bottom one starts after the
+    // left one; after the shutdown save a due request is dropped.
+    function test_collapse_request() {
+        const explorer = openExplorer()
+        const layout = explorer.workspaceDockLayoutObject
+        const names = ["records"]
+        layout.collapseRequested(names, Qt.LeftEdge)
+        names[0] = "route"
+        verify(explorer.workspacePanelOpen("records"), "not before the next turn")
+        tryVerify(() => !explorer.workspacePanelOpen("records"))
+        verify(explorer.workspacePanelOpen("route"))
+        settle(explorer)
+        tryVerify(() => explorer.leftStrip.width > 0)
+        compare(layout.x, explorer.leftStrip.width)
+        compare(layout.width, layout.parent.width - explorer.leftStrip.width)
+        layout.collapseRequested(["trends"], Qt.BottomEdge)
+        tryVerify(() => explorer.bottomStrip.height > 0)
+        settle(explorer)
+        compare(explorer.bottomStrip.x, explorer.leftStrip.width)
+        compare(explorer.bottomStrip.width, layout.parent.width - explorer.leftStrip.width)
+        compare(layout.height, layout.parent.height - explorer.bottomStrip.height)
+        layout.collapseRequested(["markers"], Qt.RightEdge)
+        explorer.preparePanelShutdown()
+        wait(50)
+        verify(explorer.workspacePanelOpen("markers"))
+        compare(explorer.rightStrip.width, 0)
+    }
+
+    // The caption keeps 8 pixels each side; a narrow preview gives it none.
+    function test_drop_preview() {
+        const explorer = openExplorer()
+        const preview = explorer.dropPreview
+        verify(!preview.visible)
+        explorer.dockDropX = 40
+        explorer.dockDropY = 60
+        explorer.dockDropWidth = 200
+        explorer.dockDropHeight = 120
+        explorer.dockDropCaption = "Добавить как вкладку"
+        explorer.dockDropPreviewVisible = true
+        verify(preview.visible)
+        compare(preview.z, 10000)
+        compare(preview.parent, explorer)
+        compare(Qt.point(preview.x, preview.y), Qt.point(40, 60))
+        const caption = child(preview, "dockDropCaption")
+        compare(caption.width, 184)
+        compare(caption.textFormat, Text.PlainText)
+        compare(String(preview.color), String(explorer.applicationStyle.dropTargetOverlayColor))
+        explorer.dockDropWidth = 12
+        compare(caption.width, 0)
+    }
 }
