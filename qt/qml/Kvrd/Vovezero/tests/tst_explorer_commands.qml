@@ -445,4 +445,35 @@ TestCase {
         explorer.dockDropWidth = 12
         compare(caption.width, 0)
     }
+
+    // Under Xvfb only windows that really are active report it: the
+    // application-wide Escape of the explorer needs the main window active
+    // and a maximised panel, or a running drag in any case.
+    function test_look_escape_needs_the_active_main_window() {
+        if (!testTools.lookCheck)
+            skip("window activation: runs under Xvfb only")
+        const explorer = openExplorer()
+        const c = explorer.dockingController
+        explorer.setPanelLocked("records", false)
+        tryVerify(() => explorer.panelDetached("records"))
+        settle(explorer)
+        const w = explorer.dockWindow("records")
+        tryVerify(() => w.visible)
+        main.requestActivate()
+        tryCompare(main, "active", true)
+        explorer.maximizedPanel = "route"
+        verify(explorer.escapeShortcut.enabled)
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        tryCompare(main, "active", false)
+        verify(!explorer.escapeShortcut.enabled, "another window is active")
+        const p = explorer.mapToGlobal(200, 300)
+        c.detachPanel("markers", p.x, p.y, 0, 0)
+        verify(explorer.escapeShortcut.enabled, "a drag runs")
+        c.cancelEmbeddedDrag()
+        verify(!explorer.escapeShortcut.enabled)
+        main.requestActivate()
+        tryCompare(main, "active", true)
+        verify(explorer.escapeShortcut.enabled)
+    }
 }
