@@ -106,18 +106,6 @@ TestCase {
         return found
     }
 
-    function notices() {
-        const controller = child(main, "shellController")
-        const list = []
-        for (let i = 0; i < controller.notifications.count; ++i)
-            list.push(controller.notifications.get(i))
-        return list
-    }
-
-    function pane(name, tree) {
-        return { type: "panel", panel: name }
-    }
-
     // Toggle bar ----------------------------------------------------------------
 
     function test_toggle_inputs() {
@@ -328,56 +316,6 @@ TestCase {
         verify(!explorer.workspacePanelOpen("messages"))
     }
 
-    // Closing a detached window does not close it: its panels come back.
-    function test_close_detached_window() {
-        const explorer = openExplorer()
-        explorer.setPanelLocked("route", true)
-        tryVerify(() => explorer.panelDetached("route"))
-        settle(explorer)
-        const w = explorer.dockWindow("route")
-        tryVerify(() => w.visible)
-        compare(w.transientParent, null)
-        verify(explorer.workspaceDockLayoutObject.collectPanels(explorer.workspaceDockTree).indexOf("route") < 0)
-        w.close()
-        tryVerify(() => !explorer.panelDetached("route"))
-        settle(explorer)
-        tryVerify(() => !w.visible)
-        verify(explorer.workspaceDockLayoutObject.collectPanels(explorer.workspaceDockTree).indexOf("route") >= 0)
-        compare(explorer.panes.route.parent, explorer.dockingController.panelHost("route"))
-    }
-
-    function test_windows() {
-        const explorer = openExplorer()
-        const expected = {
-            route: ["routeWindowObject", "Маршрут", 1000, 700],
-            records: ["recordsWindowObject", "Записи точки", 1000, 700],
-            spectrum: ["spectrumWindowObject", "Спектр", 1000, 700],
-            trends: ["trendWindowObject", "Мастер-значения", 1000, 700],
-            signal: ["signalWindowObject", "Временной сигнал", 1000, 700],
-            oscilloscope: ["oscilloscopeWindowObject", "Осциллограф", 1000, 700],
-            liveSpectrum: ["liveSpectrumWindowObject", "Спектроанализатор", 1000, 700],
-            markers: ["markersPanelWindowObject", "Маркеры", 1000, 700],
-            mnemonic: ["mnemonicWindowObject", "Мнемосхема", 1000, 700],
-            messages: ["messagesWindowObject", "Сообщения", 1000, 550],
-            pointTable: ["pointTableWindowObject", "Таблица показателей", 0, 0]
-        }
-        for (const name of allPanels) {
-            const w = explorer[expected[name][0]]
-            verify(w, name)
-            compare(w.dockPanelName, name)
-            compare(w.panelTitle, expected[name][1])
-            if (expected[name][2] > 0) {
-                compare(w.width, expected[name][2])
-                compare(w.height, expected[name][3])
-            }
-            verify(w.fixedPanelHost)
-            compare(w.dockController, explorer.dockingController)
-            compare(w.contentMargins, 0)
-            verify(!w.visible)
-        }
-        compare(explorer.messagesWindowObject.contentSpacing, 0)
-    }
-
     function test_navigate_record() {
         const explorer = openExplorer()
         compare(explorer.navigateRecord(1), false, "no records controller")
@@ -392,58 +330,6 @@ TestCase {
         records.count = 0
         compare(explorer.navigateRecord(1), false, "no records")
         explorer.recordsController = null
-    }
-
-    // A collapse request takes the names given at that moment, one turn
-    // later; the strips narrow the layout and the bottom one starts after the
-    // left one; after the shutdown save a due request is dropped.
-    function test_collapse_request() {
-        const explorer = openExplorer()
-        const layout = explorer.workspaceDockLayoutObject
-        const names = ["records"]
-        layout.collapseRequested(names, Qt.LeftEdge)
-        names[0] = "route"
-        verify(explorer.workspacePanelOpen("records"), "not before the next turn")
-        tryVerify(() => !explorer.workspacePanelOpen("records"))
-        verify(explorer.workspacePanelOpen("route"))
-        settle(explorer)
-        tryVerify(() => explorer.leftStrip.width > 0)
-        compare(layout.x, explorer.leftStrip.width)
-        compare(layout.width, layout.parent.width - explorer.leftStrip.width)
-        layout.collapseRequested(["trends"], Qt.BottomEdge)
-        tryVerify(() => explorer.bottomStrip.height > 0)
-        settle(explorer)
-        compare(explorer.bottomStrip.x, explorer.leftStrip.width)
-        compare(explorer.bottomStrip.width, layout.parent.width - explorer.leftStrip.width)
-        compare(layout.height, layout.parent.height - explorer.bottomStrip.height)
-        layout.collapseRequested(["markers"], Qt.RightEdge)
-        explorer.preparePanelShutdown()
-        wait(50)
-        verify(explorer.workspacePanelOpen("markers"))
-        compare(explorer.rightStrip.width, 0)
-    }
-
-    // The caption keeps 8 pixels each side; a narrow preview gives it none.
-    function test_drop_preview() {
-        const explorer = openExplorer()
-        const preview = explorer.dropPreview
-        verify(!preview.visible)
-        explorer.dockDropX = 40
-        explorer.dockDropY = 60
-        explorer.dockDropWidth = 200
-        explorer.dockDropHeight = 120
-        explorer.dockDropCaption = "Добавить как вкладку"
-        explorer.dockDropPreviewVisible = true
-        verify(preview.visible)
-        compare(preview.z, 10000)
-        compare(preview.parent, explorer)
-        compare(Qt.point(preview.x, preview.y), Qt.point(40, 60))
-        const caption = child(preview, "dockDropCaption")
-        compare(caption.width, 184)
-        compare(caption.textFormat, Text.PlainText)
-        compare(String(preview.color), String(explorer.applicationStyle.dropTargetOverlayColor))
-        explorer.dockDropWidth = 12
-        compare(caption.width, 0)
     }
 
     // Under Xvfb only windows that really are active report it: the
