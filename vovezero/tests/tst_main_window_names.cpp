@@ -126,6 +126,9 @@ private slots:
         QQuickItem* explorer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((explorer = findItem(window->contentItem(), QStringLiteral("tremoscope"))),
                                  5000);
+        // The loader's item is found while it is still being created; it is
+        // the window's explorer once loading ends.
+        QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 5000);
         auto* dock = window->property("workspaceDockController").value<QObject*>();
         QVERIFY(dock);
         QCOMPARE(dock, explorer->property("dockingController").value<QObject*>());
@@ -164,6 +167,7 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(header, "uiScaleRequested", Q_ARG(double, 1.25)));
             QVERIFY(session.openPath(projectPath()));
             QTRY_VERIFY_WITH_TIMEOUT(findItem(window->contentItem(), QStringLiteral("tremoscope")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 5000);
         }
         QSettings settings;
         QCOMPARE(settings.value(QStringLiteral("Appearance/densityMode")).toString(),

@@ -324,7 +324,7 @@ TestCase {
         openProject(false)
         const explorer = main.explorer
         main.close()
-        verify(explorer.shutDown, "preparePanelShutdown")
+        verify(explorer.dockingController.shutdownSaved, "preparePanelShutdown")
         compare(session.callsOf("flushMarkers").length, 1)
         verifyClosed()
     }

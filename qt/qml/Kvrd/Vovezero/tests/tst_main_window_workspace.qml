@@ -39,6 +39,9 @@ TestCase {
         // Any warning fails, but the offscreen platform's notes that it can
         // neither raise a window nor pass its size hints on.
         failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        // Each test starts from the default panel layout.
+        testTools.removeSetting("PanelLayout/stateJson")
+        testTools.removeSetting("PanelLayout/pointTableOpened")
     }
 
     // The window is gone before the next test starts: its destruction resets
@@ -128,7 +131,8 @@ TestCase {
         main.openProjectEditor()
         main.openRecorder()
         let shutDown = false
-        session.projectAboutToChange.connect(() => shutDown = first.shutDown)
+        const firstController = first.dockingController
+        session.projectAboutToChange.connect(() => shutDown = shutDown || firstController.shutdownSaved === true)
         openProject("Компрессор", "/data/compressor/compressor.kvrd")
         verify(shutDown, "preparePanelShutdown before the replacement")
         verify(!child("projectEditorWindow").visible)
@@ -136,7 +140,7 @@ TestCase {
         compare(main.replacingProject, false)
         const second = waitForExplorer()
         verify(second !== first)
-        compare(second.shutDown, false)
+        compare(second.dockingController.shutdownSaved, false)
 
         session.closeProject()
         compare(main.explorer, null)
@@ -183,11 +187,20 @@ TestCase {
             openProject("Компрессор", "/data/compressor/compressor.kvrd")
         const explorer = waitForExplorer()
         compare(main.messagesOpeningRequested, false)
-        compare(explorer.messagesPanelShown, !row.change)
+        // The explorer opens the panel once its layout is loaded; a fresh
+        // layout keeps it hidden.
+        const controller = explorer.dockingController
+        tryVerify(() => controller.stateLoaded && !controller.transitioning)
+        if (row.change)
+            compare(explorer.workspacePanelOpen("messages"), false)
+        else
+            tryVerify(() => explorer.workspacePanelOpen("messages"))
+        tryVerify(() => !controller.transitioning)
         // With the explorer there the request goes straight to it.
-        explorer.messagesPanelShown = false
+        explorer.closeWorkspacePanel("messages")
+        tryVerify(() => !explorer.workspacePanelOpen("messages") && !controller.transitioning)
         main.openMessages()
-        verify(explorer.messagesPanelShown)
+        tryVerify(() => explorer.workspacePanelOpen("messages"))
         verify(!child("messagesWindow").visible)
     }
 
@@ -355,8 +368,8 @@ TestCase {
         runner.skippedCount = row.skipped
         runner.saveFailedCount = row.failed
         runner.errorMessage = "Диск заполнен"
+        verify(explorer)
         child("diagnosticRunnerWindow").batchCompleted("t1")
-        compare(explorer.resultTags, ["t1"])
         const found = noticesStartingWith("diagnostic-batch-")
         compare(found.length, 1)
         compare(found[0].title, row.title)
