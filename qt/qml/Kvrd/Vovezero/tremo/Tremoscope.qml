@@ -499,34 +499,6 @@ Item {
     function refreshDiagnosticResults(tag) {
     }
 
-    // A dock layout that builds while the explorer is still being created by
-    // an asynchronous loader gets an asynchronous inner load and gives that
-    // build up, keeping its earlier tree. Such a layout builds again a little
-    // later until it shows the tree it was given.
-    function layoutShowsTree(layout) {
-        if (!layout || layout.rebuilding || layout.layoutTree === null || layout.layoutTree === undefined)
-            return true
-        return !!layout.currentNode && !!layout.currentNode.item && layout.currentNode.item.nodeData === layout.layoutTree
-    }
-
-    function ensureLayoutBuilt(layout) {
-        if (!layoutShowsTree(layout) && !layoutRetryTimer.running)
-            layoutRetryTimer.start()
-    }
-
-    function rebuildStaleLayouts() {
-        const layouts = [workspaceDockLayout]
-        for (const name of workspaceController.panelNames) {
-            const w = workspaceController.workspaceWindow(name)
-            if (w)
-                layouts.push(w.layoutObject)
-        }
-        for (const layout of layouts) {
-            if (!layoutShowsTree(layout))
-                layout.rebuild()
-        }
-    }
-
     // Runs `f` on a later turn while the explorer still exists.
     function later(f) {
         const token = lifeToken
@@ -653,14 +625,6 @@ Item {
         contentMargins: 0
         onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
         onPanelGeometryChanged: workspaceController.scheduleSave()
-
-        Connections {
-            target: poolWindow.layoutObject
-
-            function onRebuildingChanged() {
-                explorer.ensureLayoutBuilt(poolWindow.layoutObject)
-            }
-        }
     }
 
     // The cover of a point-dependent pane while no point is selected.
@@ -702,12 +666,6 @@ Item {
                  || (!!explorer.mainWorkspaceWindow && explorer.mainWorkspaceWindow.active
                      && explorer.maximizedPanel !== "")
         onActivated: explorer.restoreExpandedPanel()
-    }
-
-    Timer {
-        id: layoutRetryTimer
-        interval: 50
-        onTriggered: explorer.rebuildStaleLayouts()
     }
 
     Component {
@@ -882,7 +840,6 @@ Item {
                 }
                 onPanelDragCanceled: workspaceController.cancelEmbeddedDrag()
                 onLayoutEdited: workspaceController.captureLayout()
-                onRebuildingChanged: explorer.ensureLayoutBuilt(workspaceDockLayout)
                 // The names are copied now: the layout may change its list
                 // before the next turn.
                 onCollapseRequested: (panels, edge) => {

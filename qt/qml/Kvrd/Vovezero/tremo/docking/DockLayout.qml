@@ -203,6 +203,16 @@ Item {
         }
         target.active = true
         target.setSource(dockNodeUrl, { manager: layout, nodeData: layoutTree })
+        // A layout created inside an asynchronous incubation (an asynchronous
+        // Loader further up) loads its nodes asynchronously too; the build
+        // then goes on when the node tree is ready.
+        if (target.status !== Loader.Loading)
+            finishPendingBuild(target)
+    }
+
+    function finishPendingBuild(target) {
+        if (target !== pendingNode)
+            return
         if (target.status !== Loader.Ready || !target.item) {
             clearLoader(target)
             pendingNode = null
@@ -467,6 +477,10 @@ Item {
         visible: layout.maximizedPanel === ""
         opacity: layout.currentNode === firstLoader ? 1 : 0
         enabled: layout.currentNode === firstLoader
+        onStatusChanged: {
+            if (status !== Loader.Loading && status !== Loader.Null && layout.pendingNode === firstLoader)
+                layout.finishPendingBuild(firstLoader)
+        }
     }
 
     Loader {
@@ -478,6 +492,10 @@ Item {
         visible: layout.maximizedPanel === ""
         opacity: layout.currentNode === secondLoader ? 1 : 0
         enabled: layout.currentNode === secondLoader
+        onStatusChanged: {
+            if (status !== Loader.Loading && status !== Loader.Null && layout.pendingNode === secondLoader)
+                layout.finishPendingBuild(secondLoader)
+        }
     }
 
     Item {
