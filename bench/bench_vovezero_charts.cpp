@@ -47,9 +47,9 @@ void countVertices(benchmark::State& state, const QVariantMap& result)
     state.counters["vertices_per_column"] = result.value(QStringLiteral("count")).toDouble() / pixelColumns;
 }
 
-void BM_PrepareCold(benchmark::State& state)
+// Prepares the whole of `source` in a new cache each iteration.
+void prepareCold(benchmark::State& state, const QJSValue& source)
 {
-    const QJSValue source = spectrum(int(state.range(0)));
     const QRectF all(0, 0, state.range(0) * 0.5, 100);
     QVariantMap result;
     for (auto _ : state) {
@@ -58,6 +58,11 @@ void BM_PrepareCold(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     countVertices(state, result);
+}
+
+void BM_PrepareCold(benchmark::State& state)
+{
+    prepareCold(state, spectrum(int(state.range(0))));
 }
 BENCHMARK(BM_PrepareCold)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -73,16 +78,8 @@ QList<QPointF> packedSpectrum(int n)
 // The packed form as a script hands it on: an opaque value.
 void BM_PrepareColdPacked(benchmark::State& state)
 {
-    const QJSValue source = engine().toScriptValue(
-        QVariant::fromValue(PackedSpectrumPoints{packedSpectrum(int(state.range(0)))}));
-    const QRectF all(0, 0, state.range(0) * 0.5, 100);
-    QVariantMap result;
-    for (auto _ : state) {
-        SpectrumPathCache cache;
-        benchmark::DoNotOptimize(result = cache.prepare(source, all, pointBudget, false));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    countVertices(state, result);
+    prepareCold(state, engine().toScriptValue(
+                           QVariant::fromValue(PackedSpectrumPoints{packedSpectrum(int(state.range(0)))})));
 }
 BENCHMARK(BM_PrepareColdPacked)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
