@@ -387,9 +387,12 @@ private slots:
         std::atomic<int> blockFrames{0};
         rig r;
         QVERIFY(r.begin({unit(1011)}));
+        // The device itself, not r.device: the rig's reset clears the pointer
+        // before the device's destructor delivers its last block.
+        Trellis_device* device = r.device.get();
         QObject::connect(
             r.node(), &kvr::device::recieved_data, r.node(),
-            [&] { blockFrames = int(r.device->ai(0)->size()); }, Qt::DirectConnection);
+            [&blockFrames, device] { blockFrames = int(device->ai(0)->size()); }, Qt::DirectConnection);
         QVERIFY(r.device->start("1011", 0));
         QTRY_VERIFY_WITH_TIMEOUT(r.running() && blockFrames.load() == 1000, WaitMs);
         double seconds = 0.05;
