@@ -277,6 +277,44 @@ void BM_request_records_cold_probes(benchmark::State& state)
 }
 BENCHMARK(BM_request_records_cold_probes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The first request after a change of the point's recordings: their JSON is
+// copied again on the GUI thread.
+void BM_request_records_after_change(benchmark::State& state)
+{
+    Bench& b = bench();
+    auto* model = b.project->pointsModel->getPointByUuid(QUuid::fromString(b.big))->recordsModel;
+    measure(state, "records", false, [&] {
+        b.drain();
+        model->markChanged();
+        return timed([&] {
+            benchmark::DoNotOptimize(b.bridge->requestRecords(b.node(0), QStringLiteral("T1"), recordings));
+        });
+    });
+    b.drain();
+}
+BENCHMARK(BM_request_records_after_change)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 4000 recordings whose files' verdicts are all remembered: the GUI thread
+// checks each file's status and asks the summary cache itself.
+void BM_request_records_known_files(benchmark::State& state)
+{
+    constexpr int known = 4000;
+    Bench& b = bench();
+    b.drain();
+    RecordFileProbeTable::clear();
+    b.recordsRoundTrip(0, known);
+    measure(state, "records", false, [&] {
+        QString id;
+        const double ns =
+            timed([&] { id = b.bridge->requestRecords(b.node(0), QStringLiteral("T1"), known); });
+        while (b.lastId != id)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return ns;
+    });
+    b.drain();
+}
+BENCHMARK(BM_request_records_known_files)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_records_pool_read_floor(benchmark::State& state)
 {
     Bench& b = bench();

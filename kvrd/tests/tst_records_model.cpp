@@ -102,6 +102,8 @@ private slots:
     void clearAndRefresh();
     void jsonToModel();
     void useForDiagnRelay();
+    void revisionFollowsEveryChange_data();
+    void revisionFollowsEveryChange();
     void tableTexts_data();
     void tableTexts();
     void headersAndAlignment();
@@ -549,6 +551,65 @@ void tst_records_model::useForDiagnRelay()
     QCOMPARE(s.data.first().at(1).toModelIndex(), model->index(1, 0));
     QCOMPARE(s.data.first().at(2).value<QList<int>>(), QList<int>{Qt::DisplayRole});
     QCOMPARE(s.changed.count(), 0);
+}
+
+void tst_records_model::revisionFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change :
+         {"addItem", "addItemChecked", "replaceItem", "replaceRecords", "deleteItem", "clear",
+          "refreshFromDB", "jsonToModel", "useForDiagnChanged", "markChanged", "setPointUUID"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Whoever keeps copies of the listed recordings (the result bridge) trusts
+// them while the revision stays: every change of the list or of a listed
+// recording gives a revision never seen before, and reads give none.
+void tst_records_model::revisionFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    const auto a = makeRecording("a.wav", march2024, 1);
+    const auto b = makeRecording("b.wav", march2024 + 1, 1);
+    model->addItem(a.get());
+    const auto other = newModel(otherPoint);
+    QVERIFY(other->revision() != model->revision());
+
+    const quint64 before = model->revision();
+    model->getSortedRecords();
+    model->modelToJson();
+    model->getRecordByUUID(a->uuid);
+    QCOMPARE(model->revision(), before);
+
+    QString error;
+    if (change == "addItem") {
+        model->addItem(b.get());
+    } else if (change == "addItemChecked") {
+        QCOMPARE(model->addItemChecked(b.get(), error), 0);
+    } else if (change == "replaceItem") {
+        model->replaceItem(model->index(0, 0), b.get());
+    } else if (change == "replaceRecords") {
+        auto* list = new QList<records_item*>{makeRecording("c.wav", march2024, 1).release()};
+        model->replaceRecords(list);
+        delete list;
+    } else if (change == "deleteItem") {
+        QVERIFY(model->deleteItem(0));
+    } else if (change == "clear") {
+        model->clear();
+    } else if (change == "refreshFromDB") {
+        model->refreshFromDB();
+    } else if (change == "jsonToModel") {
+        model->jsonToModel(QJsonArray{recordingJson("d.wav", march2024 + 2, 1)});
+    } else if (change == "useForDiagnChanged") {
+        emit model->items().first()->useForDiagnChanged();
+    } else if (change == "markChanged") {
+        model->items().first()->playerComment = QStringLiteral("edited");
+        model->markChanged();
+    } else if (change == "setPointUUID") {
+        model->setPointUUID(QUuid::createUuid());
+    }
+    QVERIFY(model->revision() != before);
+    QVERIFY(model->revision() != other->revision());
+    QVERIFY(newModel()->revision() != model->revision());
 }
 
 void tst_records_model::tableTexts_data()

@@ -4,8 +4,12 @@
 // results, refused database writes, unsafe stored names and the folder opener.
 #include "records_session_support.h"
 
+#include "vovezero/bridge/kvrd_bridge.h"
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/recorder/recorder_controller.h"
+
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/mainModel/main_model_item.h>
 
 #include <QDesktopServices>
 #include <QSignalSpy>
@@ -51,6 +55,7 @@ private slots:
     void updateWritesSidecarAndRow();
     void guards();
     void refusedUpdate();
+    void recordListFollowsChanges();
     void rereadAfterOutsideEdit();
     void rereadFailures();
     void rescanRecoversUnbracedFolder();
@@ -360,6 +365,73 @@ void tst_point_records::refusedUpdate()
     QVERIFY(!reread.value("success").toBool());
     QVERIFY(reread.value("error").toString().contains("frozen"));
     QCOMPARE(collection.count(), 0);
+}
+
+// The bridge's record list of a point, asked again after each change, shows
+// it: an edit of a recording in place, a file removed or rewritten while the
+// database stays as it was, and a recording added.
+void tst_point_records::recordListFollowsChanges()
+{
+    Fixture f;
+    const QUuid first = f.addLocalWav(0, "a.wav");
+    const QUuid second = f.addLocalWav(0, "b.wav");
+    KvrdBridge* bridge = f.session->qmlBridge();
+    kvrd::data::mainModel::main_model_item* object = nullptr;
+    kvrd::data::mainModel::main_model_item* node = nullptr;
+    f.project()->mainModel->getObjectByUUID(f.pump, &object);
+    QVERIFY(object);
+    f.project()->mainModel->getPointByUUID(f.points[0], object, &node);
+    QVERIFY(node);
+    QSignalSpy ready(bridge, &KvrdBridge::recordsReady);
+    // The record options of each recording in the list, by its UUID.
+    const auto list = [&] {
+        ready.clear();
+        const QString id = bridge->requestRecords(node, "T1", 10);
+        [&] {
+            QTRY_COMPARE(ready.size(), 1);
+        }();
+        QMap<QUuid, QJsonObject> options;
+        if (ready.isEmpty() || ready.first().at(0).toString() != id)
+            return options;
+        const QJsonArray rows =
+            ready.first().at(1).toJsonObject().value("data").toObject().value("results").toArray();
+        for (const QJsonValue& row : rows)
+            options.insert(QUuid::fromString(row.toObject().value("recordUUID").toString()),
+                           row.toObject().value("recordOptions").toObject());
+        return options;
+    };
+
+    QCOMPARE(list().size(), 2);
+    QCOMPARE(list().value(first).value("fileReadable").toBool(), true);
+
+    QVERIFY(f.session->updateRecordMetadata(f.reference(0, first), {{"comment", "после ремонта"}})
+                .value("success")
+                .toBool());
+    QCOMPARE(list().value(first).value("playerComment").toString(), "после ремонта");
+
+    QVERIFY(QFile::remove(f.pointFolder(0) + "a.wav"));
+    QMap<QUuid, QJsonObject> rows = list();
+    QCOMPARE(rows.value(first).value("fileExists").toBool(), false);
+    QCOMPARE(rows.value(second).value("fileReadable").toBool(), true);
+
+    const QString rewritten = f.pointFolder(0) + "b.wav";
+    const QDateTime modified = QFileInfo(rewritten).lastModified();
+    {
+        QFile file(rewritten);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write("not a sound file at all") > 0);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified.addSecs(5), QFileDevice::FileModificationTime));
+    }
+    rows = list();
+    QCOMPARE(rows.value(second).value("fileExists").toBool(), true);
+    QCOMPARE(rows.value(second).value("fileReadable").toBool(), false);
+
+    const QUuid third = f.addLocalWav(0, "c.wav");
+    rows = list();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.value(third).value("fileReadable").toBool(), true);
 }
 
 void tst_point_records::rereadAfterOutsideEdit()

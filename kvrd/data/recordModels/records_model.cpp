@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kvrd::data::recordModels {
 
@@ -33,11 +34,18 @@ enum column
 // Channels listed in the "Signals" column before "..." stands for the rest.
 constexpr int listedChannels = 6;
 
+quint64 nextRevision()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 } // namespace
 
 records_model::records_model(const QString& path, const QUuid& pointUUID,
                              kvrd::storage::local_storage* storage, QObject* parent)
-    : QAbstractTableModel(parent), pointUUID(pointUUID), path(path), storage(storage)
+    : QAbstractTableModel(parent), m_revision(nextRevision()), pointUUID(pointUUID), path(path),
+      storage(storage)
 {
     _loadModelDB();
 }
@@ -50,6 +58,12 @@ records_model::~records_model()
 void records_model::setPointUUID(const QUuid& uuid)
 {
     pointUUID = uuid;
+    m_revision = nextRevision();
+}
+
+void records_model::markChanged()
+{
+    m_revision = nextRevision();
 }
 
 int records_model::rowCount(const QModelIndex& parent) const
@@ -388,6 +402,7 @@ void records_model::_loadModelDB()
 
 void records_model::_clearModel()
 {
+    m_revision = nextRevision();
     qDeleteAll(m_items);
     m_items.clear();
 }
@@ -396,6 +411,7 @@ void records_model::_appendRecord(records_item* item)
 {
     if (item->recordType == kvrd::customTypes::localFile)
         item->recordPath = localFolder();
+    m_revision = nextRevision();
     m_items.append(item);
     _linkRecord(item);
 }
@@ -408,6 +424,7 @@ void records_model::_linkRecord(records_item* item)
 
 void records_model::relayUseForDiagn()
 {
+    m_revision = nextRevision();
     emit useForDiagnChanged();
     if (!m_items.isEmpty())
         emit dataChanged(index(0, useColumn), index(int(m_items.size()) - 1, useColumn), {Qt::DisplayRole});

@@ -20,6 +20,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJSEngine>
@@ -33,6 +34,8 @@
 #include <algorithm>
 
 using kvrd::data::mainModel::main_model_item;
+using kvrd::data::recordModels::records_item;
+using kvrd::data::recordModels::records_model;
 
 namespace {
 
@@ -239,6 +242,83 @@ bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag,
 
 } // namespace
 
+// One recording as its snapshot needs it, copied on the GUI thread.
+struct RecordInput
+{
+    QJsonObject options;
+    QString uuid;
+    QString date;
+    // The recording's file, for stat() and as the probe table's key.
+    QByteArray nativePath;
+    QString probeKey;
+};
+
+struct KvrdBridge::RecordSource
+{
+    // Every listed recording, newest first, under the records-model revision.
+    QList<RecordInput> records;
+    quint64 revision = 0;
+    qsizetype limit = 1;
+    QJsonObject pointOptions;
+    QJsonObject objectOptions;
+    QString objectId;
+    QString pointId;
+    // The files' states of the first min(limit, records) recordings, one
+    // character each ('0' missing, '1' present but not accepted, '2' accepted),
+    // when every one was known without reading a file; empty otherwise.
+    QByteArray files;
+};
+
+// The recordings of the last few points read, each under the revision of its
+// records model; a model's revision changes with every change of its list or
+// of a listed recording, and revisions are never reused, so a copy is never
+// taken for another model's or a later state.
+struct KvrdBridge::RecordMemo
+{
+    struct Entry
+    {
+        const records_model* model = nullptr;
+        quint64 revision = 0;
+        QList<RecordInput> records;
+    };
+    static constexpr qsizetype kept = 4;
+    // Most recently used first.
+    QList<Entry> entries;
+
+    // The revision under which recordsOf(model) was last copied.
+    quint64 revisionOf(const records_model& model) const
+    {
+        return entries.isEmpty() || entries.first().model != &model ? 0 : entries.first().revision;
+    }
+
+    QList<RecordInput> recordsOf(const records_model& model)
+    {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i].model == &model && entries[i].revision == model.revision()) {
+                if (i > 0)
+                    entries.move(i, 0);
+                return entries.first().records;
+            }
+        }
+        Entry entry{&model, model.revision(), {}};
+        const QList<records_item*> sorted = model.getSortedRecords();
+        entry.records.reserve(sorted.size());
+        for (const records_item* record : sorted) {
+            if (!record)
+                continue;
+            const QString file = QDir(record->recordPath).filePath(record->recordFileName);
+            entry.records.append({record->getOptions(), record->uuid.toString(),
+                                  record->timestamp.toString(Qt::ISODate), QFile::encodeName(file),
+                                  RecordFileProbeTable::keyOf(file)});
+        }
+        entries.removeIf([&model](const Entry& e) { return e.model == &model; });
+        entries.prepend(std::move(entry));
+        if (entries.size() > kept)
+            entries.resize(kept);
+        return entries.first().records;
+    }
+};
+
 struct KvrdBridge::ReadRequest
 {
     QString id;
@@ -247,13 +327,106 @@ struct KvrdBridge::ReadRequest
     QString databasePath;
     QStringList pairs;
     QJsonObject options;
+    // Records kind: the snapshots still to build, then the summary-cache key.
+    std::shared_ptr<const RecordSource> records;
+    QByteArray key;
     unsigned long long revision = 0;
     QElapsedTimer total;
     bool timing = false;
 };
 
+// The options of a record list with its snapshots, and its cache key.
+struct KvrdBridge::Prepared
+{
+    QJsonObject options;
+    QByteArray files;
+};
+
+// A read's reply and, for a record list the cache could hold, its compact size.
+struct KvrdBridge::ReadResult
+{
+    QJsonObject reply;
+    qsizetype bytes = -1;
+};
+
+namespace {
+
+char fileState(bool exists, bool readable)
+{
+    return exists ? (readable ? '2' : '1') : '0';
+}
+
+} // namespace
+
+// The summary-cache key of a point's record list: the request without its
+// snapshots, with what the snapshots are made of instead (the records-model
+// revision stands for the recordings' JSON) and the files' states.
+QByteArray KvrdBridge::recordsKey(const QStringList& pairs, QJsonObject options, const RecordSource& source,
+                                  const QByteArray& files)
+{
+    options.insert(QStringLiteral("recordSnapshotsOf"),
+                   QJsonObject{{QStringLiteral("revision"), QString::number(source.revision)},
+                               {QStringLiteral("limit"), source.limit},
+                               {QStringLiteral("pointOptions"), source.pointOptions},
+                               {QStringLiteral("objectOptions"), source.objectOptions},
+                               {QStringLiteral("objectUUID"), source.objectId},
+                               {QStringLiteral("pointUUID"), source.pointId},
+                               {QStringLiteral("files"), QString::fromLatin1(files)}});
+    return vovezero::SummaryReadCache::key(pairs, options);
+}
+
+// The record snapshots of one point, on a pool thread: each file is probed
+// here unless the GUI thread knew every state; the list stops at the limit.
+// files receives the states used. Empty when cancelled.
+QJsonArray KvrdBridge::buildSnapshots(const RecordSource& source, const std::atomic<bool>& cancelled,
+                                      QByteArray* files)
+{
+    QJsonArray snapshots;
+    const QJsonObject empty;
+    const bool known = !source.files.isEmpty();
+    files->clear();
+    for (const RecordInput& record : source.records) {
+        if (cancelled.load())
+            return QJsonArray();
+        bool exists = false;
+        bool readable = false;
+        if (known) {
+            const char state = source.files.at(snapshots.size());
+            exists = state != '0';
+            readable = state == '2';
+        } else {
+            const RecordFileProbeTable::FileStatus status = RecordFileProbeTable::status(record.nativePath);
+            exists = status.isFile;
+            readable = exists && status.mayRead &&
+                       RecordFileProbeTable::accepts(record.probeKey, record.nativePath, status);
+        }
+        files->append(fileState(exists, readable));
+        QJsonObject recordOptions = record.options;
+        recordOptions.insert(QStringLiteral("fileExists"), exists);
+        recordOptions.insert(QStringLiteral("fileReadable"), readable);
+        snapshots.append(QJsonObject{{QStringLiteral("resultJSON"), empty},
+                                     {QStringLiteral("debugJSON"), empty},
+                                     {QStringLiteral("recordOptions"), recordOptions},
+                                     {QStringLiteral("pointOptions"), source.pointOptions},
+                                     {QStringLiteral("objectOptions"), source.objectOptions},
+                                     {QStringLiteral("objectUUID"), source.objectId},
+                                     {QStringLiteral("pointUUID"), source.pointId},
+                                     {QStringLiteral("recordUUID"), record.uuid},
+                                     {QStringLiteral("tag"), QString()},
+                                     {QStringLiteral("recordDate"), record.date},
+                                     {QStringLiteral("calcDate"), QString()},
+                                     {QStringLiteral("resultID"), -1},
+                                     {QStringLiteral("rawRecord"), true},
+                                     {QStringLiteral("detailsDeferred"), false}});
+        if (snapshots.size() >= source.limit)
+            break;
+    }
+    return snapshots;
+}
+
 KvrdBridge::KvrdBridge(QObject* parent)
-    : QObject(parent), m_previewWorker(new engine::preview::preview_worker(this))
+    : QObject(parent), m_recordMemo(std::make_unique<RecordMemo>()),
+      m_previewWorker(new engine::preview::preview_worker(this))
 {
     using engine::preview::preview_worker;
     connect(m_previewWorker, &preview_worker::signalPreviewReady, this, &KvrdBridge::signalPreviewReady);
@@ -278,6 +451,7 @@ void KvrdBridge::setProject(kvrd::data::project* project)
     m_previewWorker->cancelAll();
     closeStateConnection();
     m_summaryCache.clear();
+    m_recordMemo->entries.clear();
     m_project = project;
     m_storage = project ? project->localStorage : nullptr;
     m_node = nullptr;
@@ -298,6 +472,7 @@ void KvrdBridge::setNode(main_model_item* node)
 void KvrdBridge::clearMemoryCaches()
 {
     m_summaryCache.clear();
+    m_recordMemo->entries.clear();
     engine::preview::preview_worker::clearCache();
 }
 
@@ -424,7 +599,7 @@ void KvrdBridge::cancelPointResultsRequest()
 }
 
 QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
-                                const QString& requestId)
+                                const QString& requestId, std::shared_ptr<const RecordSource> records)
 {
     if (!m_project)
         return QString();
@@ -442,9 +617,18 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
     request.databasePath = databasePath();
     request.pairs = pairs;
     request.options = options;
+    request.records = std::move(records);
 
+    if (kind == Records && request.records && request.records->files.isEmpty() &&
+        !request.records->records.isEmpty()) {
+        // Some file is not known without reading it: the pool probes first.
+        startPrepare(request);
+        return request.id;
+    }
     if (kind == Records) {
-        QJsonObject stored = m_summaryCache.lookup(request.databasePath, pairs, options, request.revision);
+        request.key = request.records ? recordsKey(pairs, options, *request.records, request.records->files)
+                                      : vovezero::SummaryReadCache::key(pairs, options);
+        QJsonObject stored = m_summaryCache.lookup(request.databasePath, request.key, request.revision);
         if (!stored.isEmpty()) {
             QMetaObject::invokeMethod(
                 this, [this, request, stored = std::move(stored)] { deliverCached(request, stored); },
@@ -452,45 +636,122 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
             return request.id;
         }
     }
+    startPoolRead(request);
+    return request.id;
+}
 
-    auto* watcher = new QFutureWatcher<QJsonObject>(this);
+namespace {
+
+QString readTitle(KvrdBridge::ReadKind kind)
+{
+    return kind == KvrdBridge::PointStates ? QStringLiteral("Состояния точек маршрута")
+           : kind == KvrdBridge::PointResults ? QStringLiteral("Результаты точки")
+                                              : QStringLiteral("Чтение записей и результатов");
+}
+
+} // namespace
+
+void KvrdBridge::startPrepare(const ReadRequest& request)
+{
+    auto* watcher = new QFutureWatcher<Prepared>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
         const bool produced = watcher->future().resultCount() > 0;
-        const QJsonObject result = produced ? watcher->result() : QJsonObject();
+        const Prepared prepared = produced ? watcher->result() : Prepared();
+        watcher->deleteLater();
+        finishPrepare(request, produced ? &prepared : nullptr);
+    });
+    if (m_taskQueue)
+        m_taskQueue->trackFuture(readTitle(request.kind), watcher,
+                                 [flag = request.flag] { flag->store(true); });
+    QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
+    auto prepare = [request] {
+        Prepared prepared;
+        QByteArray files;
+        const QJsonArray snapshots = buildSnapshots(*request.records, *request.flag, &files);
+        if (request.flag->load())
+            return prepared;
+        prepared.options = request.options;
+        prepared.options.insert(QStringLiteral("recordSnapshots"), snapshots);
+        prepared.files = files;
+        return prepared;
+    };
+    watcher->setFuture(PoolTask<Prepared, decltype(prepare)>::start(pool, std::move(prepare)));
+}
+
+void KvrdBridge::finishPrepare(ReadRequest request, const Prepared* prepared)
+{
+    if (!prepared || prepared->options.isEmpty()) {
+        finishRead(request, nullptr);
+        return;
+    }
+    request.key = recordsKey(request.pairs, request.options, *request.records, prepared->files);
+    request.records.reset();
+    request.options = prepared->options;
+    const QJsonObject stored = m_summaryCache.lookup(request.databasePath, request.key, request.revision);
+    if (!stored.isEmpty()) {
+        // As any cached list: a superseded one is not answered.
+        if (request.flag->load())
+            return;
+        if (request.timing)
+            qInfo().noquote() << "[records-read]" << request.id
+                              << "summary_cache_hit total_ms=" << request.total.elapsed();
+        emit recordsReady(request.id, stored);
+        return;
+    }
+    if (request.flag->load()) {
+        finishRead(request, nullptr);
+        return;
+    }
+    startPoolRead(request);
+}
+
+void KvrdBridge::startPoolRead(const ReadRequest& request)
+{
+    auto* watcher = new QFutureWatcher<ReadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        const bool produced = watcher->future().resultCount() > 0;
+        const ReadResult result = produced ? watcher->result() : ReadResult();
         watcher->deleteLater();
         finishRead(request, produced ? &result : nullptr);
     });
-    if (m_taskQueue) {
-        const QString title = kind == PointStates ? QStringLiteral("Состояния точек маршрута")
-                              : kind == PointResults ? QStringLiteral("Результаты точки")
-                                                     : QStringLiteral("Чтение записей и результатов");
-        m_taskQueue->trackFuture(title, watcher, [flag = request.flag] { flag->store(true); });
-    }
+    if (m_taskQueue)
+        m_taskQueue->trackFuture(readTitle(request.kind), watcher,
+                                 [flag = request.flag] { flag->store(true); });
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
     auto read = [request] {
         const qint64 queueMs = request.total.elapsed();
         QElapsedTimer timer;
         timer.start();
-        QJsonObject reply = poolRead(request);
+        ReadResult result;
+        if (request.records) {
+            ReadRequest withSnapshots = request;
+            QByteArray files;
+            withSnapshots.options.insert(QStringLiteral("recordSnapshots"),
+                                         buildSnapshots(*request.records, *request.flag, &files));
+            result.reply = poolRead(withSnapshots);
+        } else {
+            result.reply = poolRead(request);
+        }
         if (request.timing)
             qInfo().noquote() << "[records-read]" << request.id << "queue_ms=" << queueMs
                               << "read_ms=" << timer.elapsed() << "cancelled=" << request.flag->load();
-        return reply;
+        // The cache's cost of the reply, measured here rather than on the GUI thread.
+        if (request.kind == Records && !request.flag->load())
+            result.bytes = vovezero::SummaryReadCache::replyBytes(request.key, result.reply);
+        return result;
     };
-    watcher->setFuture(PoolTask<QJsonObject, decltype(read)>::start(pool, std::move(read)));
-    return request.id;
+    watcher->setFuture(PoolTask<ReadResult, decltype(read)>::start(pool, std::move(read)));
 }
 
-void KvrdBridge::finishRead(const ReadRequest& request, const QJsonObject* result)
+void KvrdBridge::finishRead(const ReadRequest& request, const ReadResult* result)
 {
     const bool cancelled = request.flag->load() || !result;
-    const QJsonObject reply = cancelled ? errorResponse(cancelledCode, cancelledText) : *result;
+    const QJsonObject reply = cancelled ? errorResponse(cancelledCode, cancelledText) : result->reply;
     if (request.timing)
         qInfo().noquote() << "[records-read]" << request.id << "kind=" << int(request.kind)
                           << "total_ms=" << request.total.elapsed() << "cancelled=" << cancelled;
     if (request.kind == Records && !cancelled)
-        m_summaryCache.remember(request.databasePath, request.pairs, request.options, request.revision,
-                                reply);
+        m_summaryCache.remember(request.databasePath, request.key, request.revision, reply, result->bytes);
     emitReply(request.kind, request.id, reply);
 }
 
@@ -505,7 +766,7 @@ void KvrdBridge::deliverCached(const ReadRequest& request, const QJsonObject& st
         emit recordsReady(request.id, stored);
         return;
     }
-    requestRead(request.pairs, request.options, Records, request.id);
+    requestRead(request.pairs, request.options, Records, request.id, request.records);
 }
 
 void KvrdBridge::emitReply(ReadKind kind, const QString& requestId, const QJsonObject& reply)
@@ -582,57 +843,54 @@ QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, 
                         {QStringLiteral("summaryOnly"), kind == Records},
                         {QStringLiteral("loadRecords"), point && kind != MetricSample},
                         {QStringLiteral("sampleOnly"), kind == MetricSample}};
+    std::shared_ptr<const RecordSource> records;
     if (main_model_item* parent = point ? parentNodeOf(node) : nullptr) {
         options.insert(QStringLiteral("objectUUID"), parent->uuid.toString());
         options.insert(QStringLiteral("pointUUID"), node->uuid.toString());
-        if (kind == Records)
-            options.insert(QStringLiteral("recordSnapshots"), recordSnapshots(node, parent, count));
+        if (kind == Records) {
+            records = recordSource(node, parent, count);
+            if (!records)
+                options.insert(QStringLiteral("recordSnapshots"), QJsonArray());
+        }
     }
-    return requestRead(pairs, options, kind, QString());
+    return requestRead(pairs, options, kind, QString(), std::move(records));
 }
 
-QJsonArray KvrdBridge::recordSnapshots(main_model_item* pointNode, main_model_item* objectNode,
-                                       int count) const
+std::shared_ptr<const KvrdBridge::RecordSource>
+KvrdBridge::recordSource(main_model_item* pointNode, main_model_item* objectNode, int count)
 {
-    using kvrd::data::recordModels::records_item;
-    QJsonArray snapshots;
     const kvrd::data::pointModels::points_item* point =
         m_project->pointsModel ? m_project->pointsModel->getPointByUuid(pointNode->uuid) : nullptr;
     if (!point || !point->recordsModel)
-        return snapshots;
-    const qsizetype limit = std::clamp(count, 1, maxReadCount);
-    const QJsonObject pointOptions = point->getOptions();
-    const QJsonObject objectOptions = objectNode->getOptions();
-    const QString objectId = objectNode->uuid.toString();
-    const QString pointId = pointNode->uuid.toString();
-    const QJsonObject empty;
-    for (const records_item* record : point->recordsModel->getSortedRecords()) {
-        if (!record)
-            continue;
-        const QFileInfo file(QDir(record->recordPath).filePath(record->recordFileName));
-        const bool exists = file.isFile();
-        const bool readable = exists && file.isReadable() && RecordFileProbeTable::accepts(file);
-        QJsonObject recordOptions = record->getOptions();
-        recordOptions.insert(QStringLiteral("fileExists"), exists);
-        recordOptions.insert(QStringLiteral("fileReadable"), readable);
-        snapshots.append(QJsonObject{{QStringLiteral("resultJSON"), empty},
-                                     {QStringLiteral("debugJSON"), empty},
-                                     {QStringLiteral("recordOptions"), recordOptions},
-                                     {QStringLiteral("pointOptions"), pointOptions},
-                                     {QStringLiteral("objectOptions"), objectOptions},
-                                     {QStringLiteral("objectUUID"), objectId},
-                                     {QStringLiteral("pointUUID"), pointId},
-                                     {QStringLiteral("recordUUID"), record->uuid.toString()},
-                                     {QStringLiteral("tag"), QString()},
-                                     {QStringLiteral("recordDate"), record->timestamp.toString(Qt::ISODate)},
-                                     {QStringLiteral("calcDate"), QString()},
-                                     {QStringLiteral("resultID"), -1},
-                                     {QStringLiteral("rawRecord"), true},
-                                     {QStringLiteral("detailsDeferred"), false}});
-        if (snapshots.size() >= limit)
-            break;
+        return nullptr;
+    auto source = std::make_shared<RecordSource>();
+    source->records = m_recordMemo->recordsOf(*point->recordsModel);
+    source->limit = std::clamp(count, 1, maxReadCount);
+    source->pointOptions = point->getOptions();
+    source->objectOptions = objectNode->getOptions();
+    source->objectId = objectNode->uuid.toString();
+    source->pointId = pointNode->uuid.toString();
+    source->revision = m_recordMemo->revisionOf(*point->recordsModel);
+    // The files' states when every one is known from its status and the
+    // remembered probes; the first file that would have to be read leaves
+    // the probing to the pool.
+    const qsizetype probed = std::min(source->limit, source->records.size());
+    source->files.reserve(probed);
+    for (qsizetype i = 0; i < probed; ++i) {
+        const RecordInput& record = source->records.at(i);
+        const RecordFileProbeTable::FileStatus status = RecordFileProbeTable::status(record.nativePath);
+        const bool exists = status.isFile;
+        int verdict = 0;
+        if (exists && status.mayRead) {
+            verdict = RecordFileProbeTable::remembered(record.probeKey, status);
+            if (verdict < 0) {
+                source->files.clear();
+                break;
+            }
+        }
+        source->files.append(fileState(exists, verdict == 1));
     }
-    return snapshots;
+    return source;
 }
 
 QJsonArray KvrdBridge::selectResultTags(QObject* targetNode)

@@ -132,6 +132,7 @@ QVariantMap PointRecords::update(const QVariantMap& reference, const QVariantMap
 
     const QJsonObject before = record->getOptions();
     RecordMetadata::applyValues(record, values);
+    point->recordsModel->markChanged();
     // The row first: a refused write puts the recording back and leaves the
     // sidecar as it was.
     QString error;
@@ -142,6 +143,7 @@ QVariantMap PointRecords::update(const QVariantMap& reference, const QVariantMap
         record->isUseForDiagn = before.value(QLatin1String("isUseForDiagn")).toBool();
         record->signalsModel->jsonToModel(before.value(QLatin1String("signalsModel")).toArray());
         record->tachoOptions->fromJson(before.value(QLatin1String("tachoOptions")).toObject());
+        point->recordsModel->markChanged();
         return failure(databaseText(project->localStorage ? error : noProjectText));
     }
 

@@ -1,8 +1,14 @@
 #include "bridge/record_file_probe_table.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,28 +25,75 @@ bool isWavHeader(const QByteArray& header)
 
 } // namespace
 
-QHash<QString, RecordFileProbeTable::RecordFileProbe>& RecordFileProbeTable::table()
+struct RecordFileProbeTable::Table
 {
-    static QHash<QString, RecordFileProbe> probes;
+    // A standard mutex, so that the thread sanitizer sees the ordering.
+    std::mutex lock;
+    QHash<QString, RecordFileProbe> probes;
+};
+
+RecordFileProbeTable::Table& RecordFileProbeTable::table()
+{
+    static Table probes;
     return probes;
 }
 
-bool RecordFileProbeTable::accepts(const QFileInfo& file)
+qsizetype RecordFileProbeTable::size()
 {
-    const QString key = QDir::cleanPath(file.absoluteFilePath()).toCaseFolded();
-    const qint64 size = file.size();
-    const qint64 modified = file.lastModified().toMSecsSinceEpoch();
-    QHash<QString, RecordFileProbe>& probes = table();
-    const auto known = probes.constFind(key);
-    if (known != probes.constEnd() && known->size == size && known->modifiedMs == modified)
-        return known->readable;
+    Table& t = table();
+    const std::lock_guard locker(t.lock);
+    return t.probes.size();
+}
 
-    QFile wav(file.absoluteFilePath());
+void RecordFileProbeTable::clear()
+{
+    Table& t = table();
+    const std::lock_guard locker(t.lock);
+    t.probes.clear();
+}
+
+QString RecordFileProbeTable::keyOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toCaseFolded();
+}
+
+RecordFileProbeTable::FileStatus RecordFileProbeTable::status(const QByteArray& nativePath)
+{
+    FileStatus status;
+    struct stat info;
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return status;
+    status.isFile = true;
+    status.mayRead = ::access(nativePath.constData(), R_OK) == 0;
+    status.size = qint64(info.st_size);
+    status.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return status;
+}
+
+int RecordFileProbeTable::remembered(const QString& key, const FileStatus& status)
+{
+    Table& t = table();
+    const std::lock_guard locker(t.lock);
+    const auto known = t.probes.constFind(key);
+    if (known == t.probes.constEnd() || known->size != status.size || known->modifiedMs != status.modifiedMs)
+        return -1;
+    return known->readable ? 1 : 0;
+}
+
+bool RecordFileProbeTable::accepts(const QString& key, const QByteArray& nativePath, const FileStatus& status)
+{
+    const int known = remembered(key, status);
+    if (known >= 0)
+        return known == 1;
+
+    QFile wav(QFile::decodeName(nativePath));
     if (!wav.open(QIODevice::ReadOnly))
         return false;
     const bool readable = isWavHeader(wav.read(headerBytes));
-    if (probes.size() > capacity - 1)
-        probes.clear();
-    probes.insert(key, RecordFileProbe{size, modified, readable});
+    Table& t = table();
+    const std::lock_guard locker(t.lock);
+    if (t.probes.size() > capacity - 1)
+        t.probes.clear();
+    t.probes.insert(key, RecordFileProbe{status.size, status.modifiedMs, readable});
     return readable;
 }

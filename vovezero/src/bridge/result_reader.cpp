@@ -543,7 +543,7 @@ QJsonObject readResults(const QString& databasePath, const QList<QString>& pairs
 
 struct SummaryReadCache::Private
 {
-    static constexpr qsizetype maximumCost = 4194304;
+    static constexpr qsizetype maximumCost = SummaryReadCache::maximumCost;
 
     QString connectionName;
     QSqlDatabase connection;
@@ -554,13 +554,6 @@ struct SummaryReadCache::Private
     qint64 dataVersion = -1;
     unsigned long long revision = 1;
     QCache<QByteArray, QJsonObject> replies{maximumCost};
-
-    static QByteArray key(const QList<QString>& pairs, const QJsonObject& options)
-    {
-        const QJsonObject request{{QStringLiteral("pairs"), QJsonArray::fromStringList(pairs)},
-                                  {QStringLiteral("options"), options}};
-        return QJsonDocument(request).toJson(QJsonDocument::Compact);
-    }
 
     void dropConnection()
     {
@@ -657,13 +650,33 @@ bool SummaryReadCache::isCurrent(const QString& databasePath, unsigned long long
     return revision != 0 && this->revision(databasePath) == revision;
 }
 
+QByteArray SummaryReadCache::key(const QList<QString>& pairs, const QJsonObject& options)
+{
+    const QJsonObject request{{QStringLiteral("pairs"), QJsonArray::fromStringList(pairs)},
+                              {QStringLiteral("options"), options}};
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+}
+
+qsizetype SummaryReadCache::replyBytes(const QByteArray& key, const QJsonObject& response)
+{
+    if (!mayHold(key) || !response.value(QStringLiteral("ok")).toBool())
+        return -1;
+    return QJsonDocument(response).toJson(QJsonDocument::Compact).size();
+}
+
 QJsonObject SummaryReadCache::lookup(const QString& databasePath, const QList<QString>& pairs,
                                      const QJsonObject& options, unsigned long long& revision)
 {
+    return lookup(databasePath, key(pairs, options), revision);
+}
+
+QJsonObject SummaryReadCache::lookup(const QString& databasePath, const QByteArray& key,
+                                     unsigned long long& revision)
+{
     revision = this->revision(databasePath);
-    if (revision == 0)
+    if (revision == 0 || !mayHold(key))
         return QJsonObject();
-    const QJsonObject* hit = d->replies.object(Private::key(pairs, options));
+    const QJsonObject* hit = d->replies.object(key);
     return hit ? *hit : QJsonObject();
 }
 
@@ -671,10 +684,18 @@ void SummaryReadCache::remember(const QString& databasePath, const QList<QString
                                 const QJsonObject& options, unsigned long long revision,
                                 const QJsonObject& response)
 {
-    if (!response.value(QStringLiteral("ok")).toBool() || !isCurrent(databasePath, revision))
+    const QByteArray text = key(pairs, options);
+    remember(databasePath, text, revision, response, replyBytes(text, response));
+}
+
+void SummaryReadCache::remember(const QString& databasePath, const QByteArray& key,
+                                unsigned long long revision, const QJsonObject& response,
+                                qsizetype responseBytes)
+{
+    if (responseBytes < 0 || !response.value(QStringLiteral("ok")).toBool() ||
+        !isCurrent(databasePath, revision))
         return;
-    const QByteArray key = Private::key(pairs, options);
-    const qsizetype cost = key.size() + 4 * QJsonDocument(response).toJson(QJsonDocument::Compact).size();
+    const qsizetype cost = key.size() + 4 * responseBytes;
     if (cost > Private::maximumCost)
         return;
     d->replies.insert(key, new QJsonObject(response), cost);

@@ -21,17 +21,24 @@
 // the pool; when its flag is set first it is not answered at all, and when
 // the database changed meanwhile it is read again under the same id.
 // requestPointResults, the point's full result rows, is such a read too.
+// The record list of a point with a parent first builds its record snapshots
+// (the recordings' JSON, copied on the GUI thread once per change of the
+// point's records model, and the probes of their files) on the pool; its
+// cache question follows on the GUI thread, so a cached list is answered
+// without a read, and a request cancelled while its snapshots are built is
+// answered "cancelled".
 //
 // Synchronous reads (selectPointStateResults, selectLastPointResults,
 // selectLastResults) use the bridge's own read-only state connection, opened
 // by the first of them and closed by closeStateConnection(): on every project
 // change, before a tag deletion and in the destructor.
 //
-// Threads. Every public operation, the summary cache, the state and deletion
-// connections and the record-file probe table belong to the GUI thread. Only
-// the worker step of a read runs on a pool thread (the task queue's, or Qt's
-// global pool without one), on copies of its inputs; it shares with the GUI
-// thread the atomic cancel flag and its future. Future watchers are children
+// Threads. Every public operation, the summary cache, the record memo and the
+// state and deletion connections belong to the GUI thread. Only the worker
+// steps of a read (the snapshots with their file probes, whose table has a
+// lock, and the read) run on a pool thread (the task queue's, or Qt's global
+// pool without one), on copies of their inputs; they share with the GUI
+// thread the atomic cancel flag and their futures. Future watchers are children
 // of the bridge and finish steps run with it as context, so no reply comes
 // after destruction; reads still on the pool finish harmlessly.
 
@@ -157,16 +164,33 @@ private:
     QString databasePath() const;
     // The target as a tree node of the attached project, or null.
     kvrd::data::mainModel::main_model_item* projectNode(QObject* target) const;
-    QJsonArray recordSnapshots(kvrd::data::mainModel::main_model_item* pointNode,
-                               kvrd::data::mainModel::main_model_item* objectNode, int count) const;
+    // What the pool needs to build a point's record snapshots: copies of the
+    // point's recordings, newest first, kept per records-model revision.
+    struct RecordSource;
+    struct RecordMemo;
+    std::shared_ptr<const RecordSource> recordSource(kvrd::data::mainModel::main_model_item* pointNode,
+                                                     kvrd::data::mainModel::main_model_item* objectNode,
+                                                     int count);
+    static QJsonArray buildSnapshots(const RecordSource& source, const std::atomic<bool>& cancelled,
+                                     QByteArray* files);
+    static QByteArray recordsKey(const QStringList& pairs, QJsonObject options, const RecordSource& source,
+                                 const QByteArray& files);
     bool openStateConnection(QString* error);
 
     // One asynchronous read: what its steps share.
     struct ReadRequest;
+    struct Prepared;
+    struct ReadResult;
+    // records: the snapshots to build on the pool before the summary cache is
+    // asked (records kind only).
     QString requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
-                        const QString& requestId);
+                        const QString& requestId, std::shared_ptr<const RecordSource> records = {});
+    void startPrepare(const ReadRequest& request);
+    // prepared is null when the pool produced none.
+    void finishPrepare(ReadRequest request, const Prepared* prepared);
+    void startPoolRead(const ReadRequest& request);
     // result is null when the pool produced none.
-    void finishRead(const ReadRequest& request, const QJsonObject* result);
+    void finishRead(const ReadRequest& request, const ReadResult* result);
     void deliverCached(const ReadRequest& request, const QJsonObject& stored);
     void emitReply(ReadKind kind, const QString& requestId, const QJsonObject& reply);
     void cancelSlot(ReadKind kind);
@@ -183,6 +207,7 @@ private:
     // Borrowed; guarded so that a pool that goes first is never touched.
     QPointer<BackgroundTasks> m_taskQueue;
     vovezero::SummaryReadCache m_summaryCache;
+    std::unique_ptr<RecordMemo> m_recordMemo;
     // The cancel flag of each kind's newest request, indexed by ReadKind.
     std::array<CancelFlag, 6> m_slots;
     QString m_stateConnection;

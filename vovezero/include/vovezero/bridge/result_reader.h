@@ -58,6 +58,21 @@ public:
     void remember(const QString& databasePath, const QList<QString>& pairs, const QJsonObject& options,
                   unsigned long long revision, const QJsonObject& response);
 
+    // The same under a key made beforehand, on any thread, by key(); remember
+    // takes the reply's compact size in bytes as measured there (a negative
+    // size stores nothing).
+    static constexpr qsizetype maximumCost = 4194304;
+    // The compact JSON text of {"pairs": [...], "options": {...}}.
+    static QByteArray key(const QList<QString>& pairs, const QJsonObject& options);
+    // Whether a reply under this key could be stored at all.
+    static bool mayHold(const QByteArray& key) { return key.size() <= maximumCost; }
+    // The compact size of a reply, or -1 when one under this key could not be
+    // stored in any case (so nothing is serialised for it).
+    static qsizetype replyBytes(const QByteArray& key, const QJsonObject& response);
+    QJsonObject lookup(const QString& databasePath, const QByteArray& key, unsigned long long& revision);
+    void remember(const QString& databasePath, const QByteArray& key, unsigned long long revision,
+                  const QJsonObject& response, qsizetype responseBytes);
+
     struct Private;
 
 private:

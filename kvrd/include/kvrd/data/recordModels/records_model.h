@@ -39,6 +39,12 @@ class records_item;
 // alone answers whether the recording is gone. addItemChecked answers a code
 // and a text.
 //
+// revision() names the list's present state: it changes whenever the list is
+// rebuilt, a recording enters or leaves it, a listed recording relays
+// useForDiagnChanged(), or a caller that edited a listed recording in place
+// says so with markChanged(). Revisions are unique in the process, so two
+// models, or one model before and after a change, never share one.
+//
 // The model lives in the thread of its point and uses the project database's
 // connection of that thread; it takes no locks.
 class KVRD_EXPORT records_model : public QAbstractTableModel
@@ -95,6 +101,10 @@ public:
     QList<records_item*> getSortedRecords() const;
     const QList<records_item*>& items() const { return m_items; }
 
+    quint64 revision() const { return m_revision; }
+    // A listed recording was changed in place by the caller.
+    void markChanged();
+
     QJsonArray modelToJson() const;
     // Stores every element with replace semantics, under its "uuid" text as it
     // stands and dated by its "timestamp", then rebuilds the list without a
@@ -125,6 +135,7 @@ private:
     QVariant display(const records_item* item, int column) const;
 
     QList<records_item*> m_items;
+    quint64 m_revision;
     QUuid pointUUID;
     QString path;
     kvrd::storage::local_storage* storage;
