@@ -47,6 +47,10 @@ TestCase {
         id: activatedSpy
         signalName: "pointActivated"
     }
+    SignalSpy {
+        id: paintSpy
+        signalName: "painted"
+    }
 
     property var chart: null
 
@@ -54,6 +58,7 @@ TestCase {
         failOnWarning(/.?/)
         Theme.setThemeMode("light")
         activatedSpy.clear()
+        paintSpy.clear()
     }
 
     // A trend point at day `d` of March 2024 (past 31 into April), `hour`.
@@ -292,6 +297,36 @@ TestCase {
         compare(area.cursorShape, Qt.ArrowCursor)
         mouseClick(chart, 400, 20)
         compare(activatedSpy.count, data.enabled ? 1 : 0)
+    }
+
+    // Hover feedback moves its own items; the canvas repaints for the primary
+    // tag, and after a resize only when the timer fires.
+    function test_repaints() {
+        makeChart(examplePoints())
+        paintSpy.target = chart.canvas
+        tryVerify(() => paintSpy.count > 0, 5000)
+        waitForRendering(chart, 5000)
+        paintSpy.clear()
+        mouseMove(chart, chart.pointX(chart.points[1], 1), chart.pointY(chart.points[1]))
+        tryCompare(chart, "hoveredIndex", 1)
+        waitForRendering(chart, 5000)
+        mouseMove(chart, 400, 20)
+        tryCompare(chart, "hoveredIndex", -1)
+        waitForRendering(chart, 5000)
+        compare(paintSpy.count, 0)
+
+        chart.primaryTag = "A"
+        tryCompare(paintSpy, "count", 1)
+        paintSpy.clear()
+        chart.resizePaintTimer.interval = 60000
+        chart.height = 280
+        chart.width = 650
+        verify(chart.resizePaintTimer.running)
+        waitForRendering(chart, 5000)
+        compare(paintSpy.count, 0)
+        chart.resizePaintTimer.interval = 0
+        chart.resizePaintTimer.restart()
+        tryCompare(paintSpy, "count", 1)
     }
 
     function test_readout_without_tag() {

@@ -103,7 +103,11 @@ Rectangle {
     }
     onHeightChanged: scheduleResizePaint()
     onPrimaryTagChanged: canvas.requestPaint()
-    Component.onCompleted: updateBounds()
+    Component.onCompleted: {
+        canvas.width = width
+        canvas.height = height
+        updateBounds()
+    }
 
     Connections {
         target: Theme
@@ -116,7 +120,7 @@ Rectangle {
         id: resizePaintTimer
         interval: 33
         repeat: false
-        onTriggered: canvas.requestPaint()
+        onTriggered: chart.resizeCanvas()
     }
 
     function textOf(value) {
@@ -140,6 +144,14 @@ Rectangle {
     function linearX(x) {
         const range = Math.max(1, maximumX - minimumX)
         return plotLeft + (Number(x) - minimumX) / range * plotWidth
+    }
+
+    // The canvas takes the chart's size only here: a Canvas repaints itself on
+    // every size change, which would bypass the resize timer.
+    function resizeCanvas() {
+        canvas.width = width
+        canvas.height = height
+        canvas.requestPaint()
     }
 
     function scheduleResizePaint() {
@@ -586,7 +598,6 @@ Rectangle {
     Canvas {
         id: canvas
         objectName: "trendCanvas"
-        anchors.fill: parent
 
         onPaint: {
             const context = getContext("2d")
