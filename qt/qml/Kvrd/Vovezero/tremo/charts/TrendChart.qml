@@ -471,6 +471,13 @@ Rectangle {
     function paintSeries(context) {
         const style = applicationStyle
         const list = pointList()
+        // Positions once a paint: each point ends two segments and has a dot.
+        const xs = new Array(list.length)
+        const ys = new Array(list.length)
+        for (let i = 0; i < list.length; ++i) {
+            xs[i] = pointX(list[i], i)
+            ys[i] = pointY(list[i])
+        }
         context.save()
         context.beginPath()
         context.rect(plotLeft, plotTop, plotWidth, plotHeight)
@@ -482,8 +489,8 @@ Rectangle {
             for (const segment of series.segments) {
                 context.setLineDash(segment.dashed ? [6, 4] : [])
                 context.beginPath()
-                context.moveTo(pointX(list[segment.from], segment.from), pointY(list[segment.from]))
-                context.lineTo(pointX(list[segment.to], segment.to), pointY(list[segment.to]))
+                context.moveTo(xs[segment.from], ys[segment.from])
+                context.lineTo(xs[segment.to], ys[segment.to])
                 context.stroke()
             }
             context.setLineDash([])
@@ -492,7 +499,7 @@ Rectangle {
                 const exceeded = Boolean(point.hasExceedance)
                 const state = textOf(point.stateColor)
                 context.beginPath()
-                context.arc(pointX(point, index), pointY(point), exceeded ? 5 : 3.5, 0, 2 * Math.PI)
+                context.arc(xs[index], ys[index], exceeded ? 5 : 3.5, 0, 2 * Math.PI)
                 context.fillStyle = exceeded ? (state !== "" ? state : String(exceedanceColor)) : series.color
                 context.fill()
                 if (exceeded) {
