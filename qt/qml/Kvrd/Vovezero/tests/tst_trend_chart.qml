@@ -304,7 +304,9 @@ TestCase {
     function test_repaints() {
         makeChart(examplePoints())
         paintSpy.target = chart.canvas
-        tryVerify(() => paintSpy.count > 0, 5000)
+        // The paints of the creation: at once, and when the resize timer that
+        // the first width started fires.
+        tryVerify(() => paintSpy.count > 0 && !chart.resizePaintTimer.running, 5000)
         waitForRendering(chart, 5000)
         paintSpy.clear()
         mouseMove(chart, chart.pointX(chart.points[1], 1), chart.pointY(chart.points[1]))
