@@ -20,7 +20,8 @@ QtObject {
     readonly property var fakeOnly: [
         "calls", "scriptedArea", "reset", "callsOf", "log", "screenNamed", "screenAt", "isWindow",
         "resetServices", "clipboardAvailable", "clipboard", "savedDocuments", "scriptedSaveReply",
-        "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver"
+        "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver", "trendRows",
+        "trendAppendError", "trendHistoryError", "resetTrends"
     ]
 
     // Every call, oldest first, as {name, args}.
@@ -328,5 +329,44 @@ QtObject {
 
     function importRecordFolder(pointUuid, folder, copyIntoProject, recursive) {
         return answers.now("importRecordFolder", [pointUuid, folder, copyIntoProject, recursive])
+    }
+
+    // The live trends database as an in-memory table: `trendRows` holds every
+    // stored sample as {series, timeMs, value, newSegment}, oldest first. A
+    // test scripts failures with `trendAppendError` and `trendHistoryError`:
+    // a non-empty text fails those calls with that text as `errorMessage`, as
+    // the session does when the database cannot be opened.
+    property var trendRows: []
+    property string trendAppendError: ""
+    property string trendHistoryError: ""
+
+    function resetTrends() {
+        trendRows = []
+        trendAppendError = ""
+        trendHistoryError = ""
+    }
+
+    function appendTrendSamples(samples, timeMs) {
+        log("appendTrendSamples", [samples, timeMs])
+        if (samples.length === 0)
+            return true
+        if (trendAppendError !== "") {
+            errorMessage = trendAppendError
+            return false
+        }
+        const rows = samples.map(sample => ({ series: String(sample.series), timeMs: Number(timeMs),
+                                              value: Number(sample.value), newSegment: sample.newSegment === true }))
+        trendRows = trendRows.concat(rows)
+        return true
+    }
+
+    function liveTrendHistory(series, fromMs) {
+        log("liveTrendHistory", [series, fromMs])
+        if (trendHistoryError !== "") {
+            errorMessage = trendHistoryError
+            return []
+        }
+        return trendRows.filter(row => row.series === series && row.timeMs >= fromMs)
+            .map(row => ({ x: row.timeMs, y: row.value, newSegment: row.newSegment }))
     }
 }

@@ -1,0 +1,233 @@
+// The master-value trends hosted in a QQmlEngine, next to their floors, over
+// 5000 records with 20 scalar values each (the records controller's default
+// load limit), about twelve records a day:
+// - TrendController.rebuild with the scalar-value cache warm (the records
+//   list unchanged) and cold (emptied before every rebuild, so every record's
+//   values are extracted again by the real result adapter), against one bare
+//   pass over the same rows and their extracted values that collects {x, y};
+// - TrendChart.updatePointOffsets (the calendar-day layout) and one canvas
+//   paint of the 5000 points in an offscreen window, against a pass that
+//   computes the points' linear positions.
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr char benchQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: root
+    width: 1400
+    height: 420
+    visible: true
+
+    property var rawResults: []
+    property var extracted: []
+    property int paints: 0
+    // The records controller's members that the trends read.
+    property QtObject records: QtObject {
+        property var currentNode: ({ point: true })
+        property int selectedIndex: -1
+        property var availableTags: []
+        property string resultTag: ""
+        function isPointNode(node) { return node !== null && node.point === true }
+        function rawResultForSummary(summary) { return root.rawResults[summary.sourceResultIndex] }
+        function select(index) { return false }
+    }
+    property RecordsModel model: RecordsModel {}
+    property ResultAdapter adapter: ResultAdapter {}
+    property TrendController trend: TrendController {
+        recordsModel: root.model
+        recordsController: root.records
+        resultAdapter: root.adapter
+    }
+
+    TrendChart {
+        id: chart
+        anchors.fill: parent
+    }
+    Connections {
+        target: chart.canvas
+        function onPainted() { ++root.paints }
+    }
+
+    function setUp() {
+        const rows = []
+        const newest = new Date(2024, 11, 31, 18, 0, 0).getTime()
+        for (let i = 0; i < 5000; ++i) {
+            const time = newest - i * 7200000
+            const values = {}
+            for (let v = 0; v < 20; ++v)
+                values["m" + v] = { value: (i % 97) * 0.1 + v, unit: "мм/с", name: "Значение " + v }
+            rawResults.push({ resultJSON: values })
+            rows.push({ key: "r" + i, tag: i % 3 === 0 ? "B" : "A", recordTimeValid: true, recordTimestamp: time,
+                        recordTime: "", hasExceedance: i % 50 === 0, stateColor: "", statePriority: 0,
+                        sourceResultIndex: i })
+        }
+        model.replace(rows)
+        extracted = rawResults.map(raw => adapter.extractScalarValues(raw))
+        trend.rebuild()
+        chart.points = trend.points
+        return trend.metrics.length * 10000 + trend.points.length
+    }
+
+    function rebuildWarm() {
+        trend.rebuild()
+        return trend.points.length
+    }
+
+    function rebuildCold() {
+        trend.scalarValuesDatasetSignature = ""
+        trend.rebuild()
+        return trend.points.length
+    }
+
+    // The same rows read once and their values, as the cache holds them,
+    // made points of one list per value.
+    function rowsFloor() {
+        const series = []
+        for (let v = 0; v < 20; ++v)
+            series.push([])
+        for (let i = 0; i < model.count; ++i) {
+            const row = model.get(i)
+            const values = extracted[row.sourceResultIndex]
+            for (let v = 0; v < values.length; ++v)
+                series[v].push({ x: Number(row.recordTimestamp), y: Number(values[v].value) })
+        }
+        return series[0].length
+    }
+
+    function layout() {
+        chart.updatePointOffsets()
+        return chart.dateLayout.length
+    }
+
+    function linearFloor() {
+        const list = chart.points
+        const xs = new Array(list.length)
+        for (let i = 0; i < list.length; ++i)
+            xs[i] = chart.plotLeft + (list[i].x - chart.minimumX) / (chart.maximumX - chart.minimumX) * chart.plotWidth
+        return xs.length
+    }
+
+    function requestPaint() {
+        chart.canvas.requestPaint()
+        return paints
+    }
+}
+)";
+
+struct Bench : QmlBenchHost
+{
+    Bench() : QmlBenchHost(benchQml, "MasterTrends.qml")
+    {
+        const int made = call("setUp").toInt();
+        if (made != 20 * 10000 + 5000)
+            qFatal("bench component: %d metrics and points, 20 metrics of 5000 points expected", made);
+    }
+
+    // Asks for one canvas paint and waits until it is done.
+    bool paintOnce()
+    {
+        const int before = root->property("paints").toInt();
+        call("requestPaint");
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (root->property("paints").toInt() > before)
+                loop.quit();
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+        poll.start();
+        limit.start(60000);
+        return loop.exec() == 0;
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+void floor(benchmark::State& state, const char* method, const char* name)
+{
+    Bench& b = bench();
+    g_floorNs[name] = timed(state, [&] { return b.call(method); });
+}
+
+void run(benchmark::State& state, const char* method, const char* floorName)
+{
+    Bench& b = bench();
+    setRatio(state, floorName, timed(state, [&] { return b.call(method); }));
+}
+
+void BM_rows_floor(benchmark::State& state)
+{
+    floor(state, "rowsFloor", "rows");
+}
+BENCHMARK(BM_rows_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_warm(benchmark::State& state)
+{
+    run(state, "rebuildWarm", "rows");
+}
+BENCHMARK(BM_rebuild_warm)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cold(benchmark::State& state)
+{
+    run(state, "rebuildCold", "rows");
+}
+BENCHMARK(BM_rebuild_cold)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_linear_floor(benchmark::State& state)
+{
+    floor(state, "linearFloor", "linear");
+}
+BENCHMARK(BM_linear_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_day_layout(benchmark::State& state)
+{
+    run(state, "layout", "linear");
+}
+BENCHMARK(BM_day_layout)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_canvas_paint(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!b.paintOnce()) {
+            state.SkipWithError("the canvas did not paint");
+            return;
+        }
+    }
+    setRatio(state, "linear", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_canvas_paint)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+}

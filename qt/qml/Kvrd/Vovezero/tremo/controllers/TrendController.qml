@@ -1,0 +1,289 @@
+import QtQml
+import "../utils" // qmllint disable unused-imports
+
+// The master-value trends of the records loaded for the current point: one
+// metric per scalar value found in the records' results, one trend point per
+// record, ascending by record time, filtered by the records controller's
+// result tag. Trends are recomputed only by rebuild(), which the workspace
+// calls after every records load.
+//
+// Scalar values are extracted through the result adapter once per record and
+// kept while the records list keeps its row count and first and last keys and
+// the record offers the same raw result object. Metric keys are paths inside
+// result documents, so every map keyed by them is prototype-free.
+//
+// The controller holds references only; metric entries and points are new
+// plain objects on every rebuild, never changed after they were handed out.
+QtObject {
+    id: controller
+
+    readonly property DateTimeUtils dateTimeUtils: DateTimeUtils {}
+
+    property var recordsModel: null
+    property var recordsController: null
+    property var resultAdapter: null
+
+    property var availableTags: []
+    property var tagOptions: []
+    property var metrics: []
+    property var metricOptions: []
+    property var points: []
+    property var scalarValuesCache: Object.create(null)
+    property string scalarValuesDatasetSignature: ""
+    property string selectedTag: ""
+    property string selectedMetricKey: ""
+    property string selectedMetricName: ""
+    property string statusMessage: "Мастер-значения ещё не построены"
+
+    readonly property string selectedRecordKey: {
+        const records = recordsController
+        const index = isSet(records) ? Number(records.selectedIndex) : -1
+        const model = recordsModel
+        if (!isSet(model) || !(index >= 0 && index < model.count))
+            return ""
+        return textOf(model.get(index).key)
+    }
+    readonly property bool pointNodeSelected: isPointNode(isSet(recordsController) ? recordsController.currentNode
+                                                                                   : null)
+
+    // A complete decimal number: sign, digits with an optional point, exponent.
+    readonly property var numberPattern: /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/
+
+    signal trendUpdated(int pointCount)
+    signal sourceRecordRequested(int recordIndex)
+
+    readonly property Connections recordsControllerConnections: Connections {
+        target: controller.recordsController
+        ignoreUnknownSignals: true
+        function onResultTagChanged() { controller.refreshAvailableTags() }
+        function onAvailableTagsChanged() { controller.refreshAvailableTags() }
+    }
+
+    function isSet(value) {
+        return value !== undefined && value !== null
+    }
+
+    function textOf(value) {
+        return isSet(value) ? String(value) : ""
+    }
+
+    function rebuild() {
+        refreshAvailableTags()
+        if (!pointNodeSelected) {
+            clearTrend("Мастер-значения доступны только для точек")
+            return
+        }
+        if (!isSet(recordsModel) || !isSet(resultAdapter)) {
+            clearTrend("Источник записей не подключён")
+            return
+        }
+        refreshScalarValuesCacheScope()
+        const accumulators = Object.create(null)
+        const order = []
+        const count = Number(recordsModel.count)
+        for (let i = 0; i < count; ++i)
+            accumulateRow(recordsModel.get(i), i, accumulators, order)
+        const built = []
+        for (const key of order) {
+            const accumulator = accumulators[key]
+            const list = accumulator.points
+            if (accumulator.newestFirst)
+                list.reverse()
+            else
+                list.sort((a, b) => a.x - b.x || a.recordIndex - b.recordIndex)
+            if (list.length > 0)
+                built.push({ key: accumulator.key, name: displayName(accumulator.name, accumulator.unit),
+                             unit: accumulator.unit, pointCount: list.length, sourcePoints: list })
+        }
+        metrics = built
+        metricOptions = built.map(entry => textOf(entry.name))
+        let index = metricIndexByKey(selectedMetricKey)
+        if (index < 0)
+            index = built.length > 0 ? 0 : -1
+        selectMetric(index)
+    }
+
+    // Adds the points of one records row to the accumulators of its metrics.
+    function accumulateRow(row, index, accumulators, order) {
+        if (!isSet(row))
+            return
+        if (selectedTag !== "" && textOf(row.tag) !== selectedTag)
+            return
+        const x = row.recordTimeValid === true ? Number(row.recordTimestamp) : dateTimeUtils.timestamp(row.recordTime)
+        if (!isFinite(x))
+            return
+        const values = scalarValuesForRecord(row)
+        let point = null
+        for (let v = 0; v < values.length; ++v) {
+            const value = values[v]
+            if (!isSet(value))
+                continue
+            const y = numeric(value.value)
+            if (!isFinite(y))
+                continue
+            const key = metricKey(value)
+            let accumulator = accumulators[key]
+            if (accumulator === undefined) {
+                const name = textOf(value.name)
+                accumulator = { key: key, name: name !== "" ? name : key, unit: textOf(value.unit), points: [],
+                                newestFirst: true }
+                accumulators[key] = accumulator
+                order.push(key)
+            }
+            const list = accumulator.points
+            if (list.length > 0 && list[list.length - 1].x < x)
+                accumulator.newestFirst = false
+            if (point === null)
+                point = { tag: textOf(row.tag), hasExceedance: Boolean(row.hasExceedance),
+                          stateColor: textOf(row.stateColor), statePriority: Number(row.statePriority),
+                          recordIndex: index, recordKey: textOf(row.key), recordTime: textOf(row.recordTime) }
+            list.push({ x: x, y: y, tag: point.tag, hasExceedance: point.hasExceedance, stateColor: point.stateColor,
+                        statePriority: point.statePriority, recordIndex: index, recordKey: point.recordKey,
+                        recordTime: point.recordTime })
+        }
+    }
+
+    function metricKey(value) {
+        const key = textOf(value.key)
+        if (key !== "")
+            return key
+        const name = textOf(value.name)
+        return name !== "" ? name : "Значение"
+    }
+
+    function displayName(name, unit) {
+        return unit !== "" ? name + " (" + unit + ")" : name
+    }
+
+    function refreshAvailableTags() {
+        const source = isSet(recordsController) && isSet(recordsController.availableTags)
+            ? recordsController.availableTags : []
+        const taken = []
+        for (let i = 0; i < source.length; ++i) {
+            const tag = textOf(source[i]).trim()
+            if (tag !== "" && taken.indexOf(tag) < 0)
+                taken.push(tag)
+        }
+        availableTags = taken
+        tagOptions = taken
+        selectedTag = isSet(recordsController) ? textOf(recordsController.resultTag).trim() : ""
+    }
+
+    function selectTag(tag) {
+        const t = textOf(tag).trim()
+        if (availableTags.indexOf(t) < 0)
+            return false
+        selectedTag = t
+        const records = recordsController
+        if (!isSet(records)) {
+            rebuild()
+            return true
+        }
+        records.setPreferredResultTag(t)
+        return records.load(records.currentNode, records.dateFrom, records.dateTo, t, records.loadLimit, true)
+    }
+
+    function isPointNode(node) {
+        const records = recordsController
+        if (!isSet(records) || typeof records.isPointNode !== "function")
+            return false
+        return Boolean(records.isPointNode(node))
+    }
+
+    function clearTrend(message) {
+        metrics = []
+        metricOptions = []
+        points = []
+        selectedMetricKey = ""
+        selectedMetricName = ""
+        statusMessage = textOf(message)
+        trendUpdated(0)
+    }
+
+    function selectMetric(index) {
+        const list = metrics
+        if (!(index >= 0 && index < list.length)) {
+            selectedMetricKey = ""
+            selectedMetricName = ""
+            points = []
+            statusMessage = "Мастер-значения не найдены"
+            trendUpdated(0)
+            return false
+        }
+        const metric = list[index]
+        selectedMetricKey = metric.key
+        selectedMetricName = metric.name
+        points = metric.sourcePoints
+        statusMessage = "Точек: " + metric.sourcePoints.length
+        trendUpdated(metric.sourcePoints.length)
+        return true
+    }
+
+    function activatePoint(point) {
+        if (!isSet(point) || !isSet(point.recordIndex))
+            return false
+        const n = Number(point.recordIndex)
+        if (!isFinite(n))
+            return false
+        sourceRecordRequested(n)
+        return isSet(recordsController) ? Boolean(recordsController.select(n)) : false
+    }
+
+    function metricIndexByKey(key) {
+        const text = textOf(key)
+        if (text === "")
+            return -1
+        const list = metrics
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].key === text)
+                return i
+        }
+        return -1
+    }
+
+    // A finite number from a number or a complete decimal text (its first
+    // comma read as the point), else NaN; a text that is blank is no number.
+    function numeric(value) {
+        if (typeof value === "number")
+            return isFinite(value) ? value : NaN
+        if (typeof value !== "string")
+            return NaN
+        const text = value.replace(",", ".").trim()
+        if (!numberPattern.test(text))
+            return NaN
+        const number = Number(text)
+        return isFinite(number) ? number : NaN
+    }
+
+    function scalarValuesForRecord(recordSummary) {
+        if (!isSet(recordSummary))
+            return []
+        const raw = isSet(recordsController) ? recordsController.rawResultForSummary(recordSummary)
+                                             : recordSummary.rawResult
+        if (!isSet(raw))
+            return []
+        const key = textOf(recordSummary.key)
+        if (key !== "") {
+            const entry = scalarValuesCache[key]
+            if (entry !== undefined && entry.rawResult === raw)
+                return entry.values
+        }
+        const extracted = resultAdapter.extractScalarValues(raw)
+        const values = Array.isArray(extracted) ? extracted : []
+        if (key !== "")
+            scalarValuesCache[key] = { rawResult: raw, values: values }
+        return values
+    }
+
+    function refreshScalarValuesCacheScope() {
+        const model = recordsModel
+        const n = isSet(model) ? Number(model.count) : 0
+        const first = n > 0 ? textOf(model.get(0).key) : ""
+        const last = n > 1 ? textOf(model.get(n - 1).key) : first
+        const signature = n + "|" + first + "|" + last
+        if (signature === scalarValuesDatasetSignature)
+            return
+        scalarValuesDatasetSignature = signature
+        scalarValuesCache = Object.create(null)
+    }
+}
