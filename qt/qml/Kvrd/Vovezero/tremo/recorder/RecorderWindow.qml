@@ -150,10 +150,22 @@ ResponsiveWindow {
     color: Theme.backgroundColor
     title: "Рекордер – " + (session ? textOf(session.title) : "")
 
-    onVisibleChanged: {
-        if (!visible || !controller)
+    // Showing is followed through the visibility that the signal carries:
+    // Qt reports `visible` twice on showing, and the properties still read
+    // the old state while the window hides.
+    QtObject {
+        id: shown
+        property bool handled: false
+    }
+
+    onVisibilityChanged: function (visibility) {
+        const showing = visibility !== Window.Hidden
+        if (showing === shown.handled)
             return
-        controller.refresh()
+        shown.handled = showing
+        if (!showing || !window.controller)
+            return
+        window.controller.refresh()
         Qt.callLater(window.afterShown) // qmllint disable type
     }
 
@@ -826,6 +838,7 @@ ResponsiveWindow {
                     readonly property string path: window.hasController ? window.textOf(window.controller.recordPath)
                                                                         : ""
                     Layout.maximumWidth: 420
+                    Layout.preferredWidth: Math.min(420, implicitWidth)
                     visible: path !== ""
                     text: path
                     color: Theme.secondaryTextColor
