@@ -130,7 +130,8 @@ struct Bench
     void waitFrame()
     {
         QEventLoop loop;
-        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        const auto connection =
+            QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         window->update();
         loop.exec();
         QObject::disconnect(connection);
