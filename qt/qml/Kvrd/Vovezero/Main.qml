@@ -142,7 +142,7 @@ ApplicationWindow {
     function openRecorder() {
         if (!projectLoaded)
             return
-        present(recorderWindow, false)
+        present(recorderWindow, true)
     }
 
     function openMessages() {

@@ -280,8 +280,8 @@ TestCase {
         tryVerify(row.check, 10000, row.signal)
     }
 
-    // The builder and runner windows are independent top-level windows, the
-    // builder's run request shows the runner.
+    // The builder, runner and recorder windows are independent top-level
+    // windows, the builder's run request shows the runner.
     function test_independent_windows() {
         createMain()
         openProject("Насосная")
@@ -300,7 +300,12 @@ TestCase {
         const standalone = child("standaloneDiagnosticBuilderWindow")
         compare(standalone.projectTitle, "")
         compare(standalone.projectLoaded, false)
-        compare(child("recorderWindow").controller, session.recorder)
+        const recorder = child("recorderWindow")
+        compare(recorder.controller, session.recorder)
+        main.openRecorder()
+        verify(recorder.visible)
+        compare(recorder.transientParent, null)
+        compare(recorder.flags & Qt.Window, Qt.Window)
     }
 
     // Shortcuts -----------------------------------------------------------------

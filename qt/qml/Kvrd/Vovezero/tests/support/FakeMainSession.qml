@@ -88,12 +88,7 @@ QtObject {
         }
     }
 
-    readonly property QtObject recorder: QtObject {
-        property bool recording: false
-        property string recordWarning: ""
-
-        signal recordFinished(string pointUuid, string path)
-    }
+    readonly property FakeRecorderController recorder: FakeRecorderController {}
 
     readonly property FakeDiagnosticRunner diagnosticRunner: FakeDiagnosticRunner {}
 

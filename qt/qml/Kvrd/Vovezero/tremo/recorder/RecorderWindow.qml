@@ -1,26 +1,850 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 
-// Stand-in of the recorder window: its input and its life as a tool window
-// of the main window, which shows, raises, activates and hides it. A close
-// request hides it.
+// The recorder: the operator forms a route from a project device, connects
+// the device, walks the route's points, watches the live channels, starts and
+// stops a record and reads the live diagnostic's result. Every action is one
+// call of the recorder controller and every text about the device, the route
+// and the record is the controller's; the window keeps only its own control
+// values and the route choices. The main window owns the one instance and
+// shows it; an accepted close hides it, a close during a record is refused.
 ResponsiveWindow {
     id: window
 
-    // The recorder controller of the project session.
+    // The recorder controller of the project session; null shows the empty forms.
     property var controller: null
+    // The route choices of the selected route mode and device.
+    property var choices: []
+    readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
 
-    title: "Рекордер"
-    width: 960
-    height: 640
-    minimumWidth: Theme.scaled(480)
-    minimumHeight: Theme.scaled(360)
+    readonly property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+    readonly property bool hasController: !!controller
+    readonly property bool connected: hasController && controller.connected === true
+    readonly property bool connecting: hasController && controller.connecting === true
+    readonly property bool recording: hasController && controller.recording === true
+    readonly property bool receiving: hasController && controller.receiving === true
+    readonly property int currentIndex: hasController && isFinite(Number(controller.currentIndex))
+                                        ? Number(controller.currentIndex) : -1
+    readonly property var currentPoint: hasController && controller.currentPoint ? controller.currentPoint : ({})
+    readonly property bool pointNamed: textOf(currentPoint.name) !== ""
+    readonly property var routePoints: listOf(hasController ? controller.routePoints : null)
+    readonly property var liveChannels: listOf(hasController ? controller.liveChannels : null)
+    readonly property var devices: listOf(hasController ? controller.devices : null)
+    readonly property var diagnosticResults: hasController && controller.diagnosticResults
+                                             ? controller.diagnosticResults : ({})
+    readonly property string stopMode: durationMode.currentValue === undefined ? "point"
+                                                                               : String(durationMode.currentValue)
+    readonly property string deviceUuid: deviceCombo.currentIndex >= 0 && deviceCombo.currentValue !== undefined
+                                         ? String(deviceCombo.currentValue) : ""
+
+    // The result card's face: Consolas where it is installed, else the
+    // system's monospace face (Qt 6.4 has no font.styleHint to ask for one).
+    readonly property string monospaceFamily: Qt.fontFamilies().indexOf("Consolas") >= 0 ? "Consolas" : "monospace" // qmllint disable type
+
+    readonly property var routeModes: [
+        { key: "tree", text: "Маршрут из структуры проекта", caption: "Маршрут" },
+        { key: "device", text: "Все точки устройства", caption: "Маршрут" },
+        { key: "point", text: "Одна точка", caption: "Точка" },
+        { key: "empty", text: "Без маршрута – просмотр", caption: "Режим просмотра" }
+    ]
+    readonly property var stopModes: [
+        { key: "point", text: "По умолчанию" },
+        { key: "custom", text: "Задать длительность" },
+        { key: "continuous", text: "Непрерывно" },
+        { key: "script", text: "По команде диагностического скрипта" }
+    ]
+
+    // ---- functions
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    // A list value as a list; anything else as an empty one.
+    function listOf(value) {
+        return value && value.length !== undefined ? value : []
+    }
+
+    function modeKey() {
+        return routeMode.currentValue === undefined ? "tree" : String(routeMode.currentValue)
+    }
+
+    function refreshChoices() {
+        if (!controller || deviceUuid === "") {
+            choices = []
+            return
+        }
+        choices = listOf(controller.routeChoices(modeKey(), deviceUuid))
+        choiceCombo.currentIndex = choices.length > 0 ? 0 : -1
+    }
+
+    function configureRoute() {
+        if (!controller || deviceUuid === "")
+            return
+        const choice = choiceCombo.currentIndex >= 0 && choiceCombo.currentValue !== undefined
+                ? String(choiceCombo.currentValue) : deviceUuid
+        controller.configureRoute(modeKey(), deviceUuid, choice)
+    }
+
+    function tachoDescription() {
+        const tacho = hasController && controller.currentPoint ? controller.currentPoint.tacho : undefined
+        if (!tacho || tacho.isTachoEnabled !== true)
+            return "Тахометр точки выключен"
+        const state = Number(tacho.tachoState)
+        if (state === 1)
+            return "Тахометр: заданное значение " + Number(tacho.tachoValue).toFixed(2) + " Гц"
+        if (state === 2)
+            return "Тахометр: значение из информации о записи"
+        const name = textOf(tacho.tachoChannelName)
+        return "Тахометр: канал «" + (name !== "" ? name : textOf(tacho.tachoChannel)) + "»"
+    }
+
+    function selectFirstDevice() {
+        if (deviceCombo.count > 0 && deviceCombo.currentIndex < 0)
+            deviceCombo.currentIndex = 0
+    }
+
+    // One event-loop turn after showing.
+    function afterShown() {
+        selectFirstDevice()
+        refreshChoices()
+    }
+
+    // A new route state: the diagnostic box, the length and, outside a
+    // record, the stop mode follow the current point.
+    function applyRouteChange() {
+        if (visible)
+            selectFirstDevice()
+        if (!controller)
+            return
+        const point = controller.currentPoint || {}
+        runDiagnostic.checked = point.runVovezero === true
+        const seconds = Number(point.duration)
+        if (seconds > 0)
+            durationSeconds.value = seconds
+        if (controller.recording !== true)
+            durationMode.currentIndex = point.stopByScript === true ? 3 : 0
+    }
+
+    function startRecord() {
+        if (!controller)
+            return
+        if (stopMode === "custom" && !durationSeconds.commitInput())
+            return
+        controller.startRecord(stopMode, durationSeconds.value, commentField.text, runDiagnostic.checked)
+    }
+
+    // ---- window
+
+    width: 1240
+    height: 820
+    minimumWidth: Theme.scaled(980)
+    minimumHeight: Theme.scaled(660)
     visible: false
+    flags: Qt.Window
+    transientParent: null
+    modality: Qt.NonModal
     color: Theme.backgroundColor
+    title: "Рекордер – " + (session ? textOf(session.title) : "")
+
+    // Showing is followed through the visibility that the signal carries:
+    // Qt reports `visible` twice on showing, and the properties still read
+    // the old state while the window hides.
+    QtObject {
+        id: shown
+        property bool handled: false
+    }
+
+    onVisibilityChanged: function (visibility) {
+        const showing = visibility !== Window.Hidden
+        if (showing === shown.handled)
+            return
+        shown.handled = showing
+        if (!showing || !window.controller)
+            return
+        window.controller.refresh()
+        Qt.callLater(window.afterShown) // qmllint disable type
+    }
 
     onClosing: function (close) {
+        if (window.recording) {
+            close.accepted = false
+            return
+        }
+        if (window.controller)
+            window.controller.disconnectDevice()
         close.accepted = false
         window.hide()
+    }
+
+    Connections {
+        target: window.controller
+        ignoreUnknownSignals: true
+
+        function onRouteChanged() {
+            window.applyRouteChange()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- header
+
+        Rectangle {
+            objectName: "headerBand"
+            Layout.fillWidth: true
+            Layout.preferredHeight: window.applicationStyle.titleBarHeight + 2 * window.applicationStyle.panelSpacing
+            color: Theme.shellColor
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 18
+                anchors.rightMargin: 18
+                spacing: window.applicationStyle.panelSpacing
+
+                AppLabel {
+                    text: "Рекордер"
+                    color: Theme.inverseTextColor
+                    font.pixelSize: window.applicationStyle.fontSizeHeading
+                    font.weight: Font.DemiBold
+                }
+
+                AppLabel {
+                    objectName: "connectionText"
+                    Layout.fillWidth: true
+                    text: window.connected ? "● Устройство подключено"
+                                           : window.connecting ? "● Подключение…" : "○ Устройство отключено"
+                    color: window.connected ? Theme.successColor : Theme.shellSecondaryTextColor
+                    elide: Text.ElideRight
+                }
+
+                AppHelpButton {
+                    objectName: "recorderHelpButton"
+                    helpTitle: "Рекордер"
+                    helpText: "Выберите режим и маршрут записи, затем устройство и нажмите «Подключить». "
+                              + "Точку маршрута можно выбрать в списке или кнопками «Предыдущая» и «Следующая»."
+                              + "\n\nВ режиме без маршрута доступен просмотр каналов устройства. "
+                              + "Для записи нужна точка маршрута."
+                }
+
+                AppButton {
+                    objectName: "disconnectButton"
+                    text: "Отключить"
+                    visible: window.connected || window.connecting
+                    enabled: !window.recording
+                    onClicked: window.controller.disconnectDevice()
+                }
+            }
+        }
+
+        // ---- body
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: window.applicationStyle.outerMargin
+            spacing: window.applicationStyle.panelSpacing
+
+            Rectangle {
+                id: routePanel
+                objectName: "routePanel"
+                Layout.preferredWidth: Theme.scaled(370)
+                Layout.fillHeight: true
+                color: Theme.panelColor
+                border.width: Theme.borderWidth
+                border.color: Theme.borderColor
+                radius: window.applicationStyle.panelRadius
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: window.applicationStyle.outerMargin
+                    spacing: window.applicationStyle.controlSpacing
+
+                    AppLabel {
+                        text: "Маршрут записи"
+                        font.pixelSize: window.applicationStyle.fontSizeTitle
+                        font.weight: Font.DemiBold
+                    }
+
+                    AppLabel {
+                        text: "Режим"
+                        color: Theme.secondaryTextColor
+                    }
+
+                    AppComboBox {
+                        id: routeMode
+                        objectName: "routeMode"
+                        Layout.fillWidth: true
+                        model: window.routeModes
+                        textRole: "text"
+                        valueRole: "key"
+                        onActivated: window.refreshChoices()
+                    }
+
+                    AppLabel {
+                        text: "Устройство"
+                        color: Theme.secondaryTextColor
+                    }
+
+                    AppComboBox {
+                        id: deviceCombo
+                        objectName: "deviceCombo"
+                        Layout.fillWidth: true
+                        model: window.devices
+                        textRole: "label"
+                        valueRole: "uuid"
+                        enabled: !window.controller || window.controller.busy !== true
+                        onActivated: window.refreshChoices()
+                    }
+
+                    AppLabel {
+                        objectName: "choiceCaption"
+                        text: routeMode.currentIndex >= 0 ? window.routeModes[routeMode.currentIndex].caption
+                                                          : "Маршрут"
+                        color: Theme.secondaryTextColor
+                    }
+
+                    AppComboBox {
+                        id: choiceCombo
+                        objectName: "choiceCombo"
+                        Layout.fillWidth: true
+                        model: window.choices
+                        textRole: "text"
+                        valueRole: "key"
+                        enabled: window.choices.length > 0
+                    }
+
+                    AppButton {
+                        objectName: "configureRouteButton"
+                        Layout.fillWidth: true
+                        text: "Сформировать маршрут"
+                        enabled: window.choices.length > 0 && !window.recording
+                        onClicked: window.configureRoute()
+                    }
+
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 1
+                        color: Theme.subtleBorderColor
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+
+                        AppLabel {
+                            Layout.fillWidth: true
+                            text: "Точки"
+                            font.weight: Font.DemiBold
+                        }
+
+                        AppLabel {
+                            objectName: "pointCount"
+                            text: String(window.routePoints.length)
+                            color: Theme.secondaryTextColor
+                        }
+                    }
+
+                    ListView {
+                        id: routeList
+                        objectName: "routeList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: 4
+                        model: window.routePoints
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: AppScrollBar {
+                            policy: ScrollBar.AsNeeded
+                        }
+
+                        // The rows reach the window and the list by id.
+                        // qmllint disable unqualified
+                        delegate: Rectangle {
+                            id: pointRow
+
+                            required property int index
+                            required property var modelData
+                            readonly property var entry: modelData || {}
+                            readonly property bool current: window.currentIndex === pointRow.index
+
+                            objectName: "routeRow" + index
+                            width: routeList.width - 12
+                            height: Theme.scaled(58)
+                            radius: 5
+                            border.width: Theme.borderWidth
+                            border.color: current ? Theme.focusColor : Theme.subtleBorderColor
+                            color: current ? Theme.selectedColor
+                                           : rowArea.containsMouse ? Theme.controlHoverColor
+                                                                   : Theme.panelAlternativeColor
+
+                            Column {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 10
+                                anchors.right: recordedMark.left
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: Theme.scaled(3)
+
+                                AppLabel {
+                                    objectName: "routeRowName"
+                                    width: parent.width
+                                    text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
+                                    font.weight: Font.Medium
+                                    elide: Text.ElideRight
+                                }
+
+                                AppLabel {
+                                    objectName: "routeRowDetails"
+                                    width: parent.width
+                                    text: window.textOf(pointRow.entry.channelCount) + " каналов · "
+                                          + window.textOf(pointRow.entry.duration) + " с · записей "
+                                          + window.textOf(pointRow.entry.recordCount)
+                                    color: Theme.secondaryTextColor
+                                    elide: Text.ElideRight
+                                }
+                            }
+
+                            AppCheckIndicator {
+                                id: recordedMark
+                                objectName: "recordedMark"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                checked: pointRow.entry.recorded === true
+                                width: checked ? implicitWidth : 0
+                                strokeColor: Theme.successColor
+                            }
+
+                            MouseArea {
+                                id: rowArea
+                                objectName: "routeRowArea"
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                enabled: !window.recording
+                                onClicked: window.controller.setCurrentIndex(pointRow.index)
+                            }
+                        }
+                        // qmllint enable unqualified
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: window.applicationStyle.controlSpacing
+
+                        AppButton {
+                            objectName: "previousPointButton"
+                            text: "← Предыдущая"
+                            enabled: window.hasController && !window.recording && window.currentIndex > 0
+                            onClicked: window.controller.previousPoint()
+                        }
+
+                        AppButton {
+                            objectName: "nextPointButton"
+                            Layout.fillWidth: true
+                            text: "Следующая →"
+                            enabled: window.hasController && !window.recording && window.currentIndex >= 0
+                                     && window.currentIndex < window.routePoints.length - 1
+                            onClicked: window.controller.nextPoint()
+                        }
+                    }
+                }
+            }
+
+            // ---- work column
+
+            Flickable {
+                id: workArea
+                objectName: "workArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: workColumn.width
+                contentHeight: workColumn.height
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                ScrollBar.vertical: AppScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                Column {
+                    id: workColumn
+                    objectName: "workColumn"
+                    width: Math.max(560, workArea.width - 8)
+                    spacing: 12
+
+                    // Device card
+                    Rectangle {
+                        objectName: "deviceCard"
+                        width: parent.width
+                        height: deviceColumn.height + 24
+                        color: Theme.panelColor
+                        border.width: Theme.borderWidth
+                        border.color: Theme.borderColor
+                        radius: window.applicationStyle.panelRadius
+
+                        ColumnLayout {
+                            id: deviceColumn
+                            anchors.top: parent.top
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.margins: 12
+                            spacing: 8
+
+                            RowLayout {
+                                Layout.fillWidth: true
+
+                                AppLabel {
+                                    Layout.fillWidth: true
+                                    text: "Устройство и текущая точка"
+                                    font.pixelSize: window.applicationStyle.fontSizeTitle
+                                    font.weight: Font.DemiBold
+                                }
+
+                                AppButton {
+                                    objectName: "connectButton"
+                                    text: window.connected ? "Подключено" : "Подключить"
+                                    accentButton: !window.connected
+                                    enabled: window.hasController && !window.connected && !window.connecting
+                                             && window.deviceUuid !== ""
+                                    onClicked: window.controller.connectDevice(window.deviceUuid)
+                                }
+                            }
+
+                            AppLabel {
+                                objectName: "pointPath"
+                                Layout.fillWidth: true
+                                text: window.pointNamed ? window.textOf(window.currentPoint.path)
+                                                        : "Маршрут без точки: доступен просмотр каналов устройства."
+                                wrapMode: Text.WordWrap
+                            }
+
+                            AppLabel {
+                                objectName: "pointDetails"
+                                Layout.fillWidth: true
+                                text: {
+                                    if (!window.pointNamed)
+                                        return ""
+                                    const p = window.currentPoint
+                                    const script = window.textOf(p.scriptName)
+                                    return "Каналы: " + window.textOf(p.channelCount) + " · время точки: "
+                                            + window.textOf(p.duration) + " с · скрипт: "
+                                            + (script !== "" ? script : "не задан")
+                                }
+                                color: Theme.secondaryTextColor
+                                wrapMode: Text.WordWrap
+                            }
+                        }
+                    }
+
+                    // Signal card
+                    Rectangle {
+                        objectName: "signalCard"
+                        width: parent.width
+                        height: Math.max(210, signalColumn.height + 24)
+                        color: Theme.panelColor
+                        border.width: Theme.borderWidth
+                        border.color: Theme.borderColor
+                        radius: window.applicationStyle.panelRadius
+
+                        ColumnLayout {
+                            id: signalColumn
+                            anchors.top: parent.top
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.margins: 12
+                            spacing: 8
+
+                            RowLayout {
+                                Layout.fillWidth: true
+
+                                AppLabel {
+                                    Layout.fillWidth: true
+                                    text: "Текущий сигнал"
+                                    font.pixelSize: window.applicationStyle.fontSizeTitle
+                                    font.weight: Font.DemiBold
+                                }
+
+                                AppLabel {
+                                    objectName: "channelCount"
+                                    text: window.liveChannels.length + " каналов"
+                                    color: Theme.secondaryTextColor
+                                }
+                            }
+
+                            AppLabel {
+                                objectName: "signalHint"
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                visible: !window.hasController || !window.receiving || window.liveChannels.length === 0
+                                text: !window.connected ? "Подключите устройство, чтобы увидеть сигнал."
+                                                        : window.liveChannels.length === 0
+                                                          ? "Ожидание данных устройства… Список входов пока не получен."
+                                                          : "Нет новых данных устройства. Проверьте Zevaziru."
+                                color: Theme.secondaryTextColor
+                                wrapMode: Text.WordWrap
+                            }
+
+                            // Updated in place: a new list of the same length
+                            // gives each card its new entry.
+                            Repeater {
+                                objectName: "channelCards"
+                                model: window.liveChannels.length
+
+                                // qmllint disable unqualified
+                                RecorderChannelCard {
+                                    id: channelCard
+
+                                    required property int index
+
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: 132
+                                    rowData: window.liveChannels[channelCard.index]
+                                }
+                                // qmllint enable unqualified
+                            }
+                        }
+                    }
+
+                    // Record parameters card
+                    Rectangle {
+                        objectName: "recordCard"
+                        width: parent.width
+                        height: recordColumn.height + 24
+                        color: Theme.panelColor
+                        border.width: Theme.borderWidth
+                        border.color: Theme.borderColor
+                        radius: window.applicationStyle.panelRadius
+
+                        ColumnLayout {
+                            id: recordColumn
+                            anchors.top: parent.top
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.margins: 12
+                            spacing: 8
+
+                            AppLabel {
+                                text: "Параметры записи"
+                                font.pixelSize: window.applicationStyle.fontSizeTitle
+                                font.weight: Font.DemiBold
+                            }
+
+                            GridLayout {
+                                Layout.fillWidth: true
+                                columns: 2
+                                columnSpacing: 12
+                                rowSpacing: 8
+
+                                AppLabel {
+                                    text: "Остановка"
+                                    color: Theme.secondaryTextColor
+                                }
+
+                                AppComboBox {
+                                    id: durationMode
+                                    objectName: "durationMode"
+                                    Layout.fillWidth: true
+                                    model: window.stopModes
+                                    textRole: "text"
+                                    valueRole: "key"
+                                }
+
+                                AppLabel {
+                                    objectName: "continuousNote"
+                                    Layout.columnSpan: 2
+                                    Layout.fillWidth: true
+                                    visible: window.stopMode === "continuous"
+                                    text: "Для завершения записи нажмите «Остановить»."
+                                    wrapMode: Text.WordWrap
+                                }
+
+                                AppLabel {
+                                    objectName: "durationCaption"
+                                    text: "Длительность, с"
+                                    color: window.stopMode === "custom" ? Theme.secondaryTextColor
+                                                                        : Theme.disabledTextColor
+                                }
+
+                                AppSpinBox {
+                                    id: durationSeconds
+                                    objectName: "durationSeconds"
+                                    from: 1
+                                    to: 86400
+                                    value: 10
+                                    editable: true
+                                    enabled: window.stopMode === "custom"
+                                }
+
+                                AppLabel {
+                                    text: "Комментарий"
+                                    color: Theme.secondaryTextColor
+                                }
+
+                                AppTextField {
+                                    id: commentField
+                                    objectName: "commentField"
+                                    Layout.fillWidth: true
+                                    placeholderText: "Комментарий к записи"
+                                }
+                            }
+
+                            AppCheckBox {
+                                id: runDiagnostic
+                                objectName: "runDiagnostic"
+                                Layout.fillWidth: true
+                                text: "Запустить сохранённую диагностику точки во время записи"
+                                visible: window.stopMode !== "continuous"
+                                enabled: window.currentPoint.runVovezero === true
+                            }
+
+                            AppLabel {
+                                objectName: "tachoLine"
+                                Layout.fillWidth: true
+                                text: window.tachoDescription()
+                                color: Theme.secondaryTextColor
+                                wrapMode: Text.WordWrap
+                            }
+
+                            Rectangle {
+                                id: progressTrack
+                                objectName: "progressTrack"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 8
+                                radius: 4
+                                color: Theme.progressTrackColor
+
+                                Rectangle {
+                                    objectName: "progressFill"
+                                    height: parent.height
+                                    radius: 4
+                                    color: Theme.progressFillColor
+                                    width: parent.width * (window.hasController
+                                                           ? Math.max(0, Math.min(1, Number(window.controller.progress) || 0))
+                                                           : 0)
+                                }
+                            }
+
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: window.applicationStyle.controlSpacing
+
+                                AppLabel {
+                                    objectName: "elapsedText"
+                                    Layout.fillWidth: true
+                                    text: {
+                                        if (!window.hasController)
+                                            return ""
+                                        const planned = Number(window.controller.durationSeconds)
+                                        return "Прошло: " + window.textOf(window.controller.elapsedSeconds) + " с"
+                                                + (planned > 0 ? " из " + planned + " с" : "")
+                                    }
+                                    color: Theme.secondaryTextColor
+                                    elide: Text.ElideRight
+                                }
+
+                                AppButton {
+                                    objectName: "stopRecordButton"
+                                    text: "Остановить"
+                                    visible: window.recording
+                                    onClicked: window.controller.stopRecord()
+                                }
+
+                                AppButton {
+                                    objectName: "startRecordButton"
+                                    text: "Начать запись"
+                                    accentButton: true
+                                    visible: !window.recording
+                                    enabled: window.connected && window.currentIndex >= 0
+                                             && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
+                                    onClicked: window.startRecord()
+                                }
+                            }
+                        }
+                    }
+
+                    // Diagnostic result card
+                    Rectangle {
+                        objectName: "diagnosticCard"
+                        width: parent.width
+                        height: diagnosticColumn.height + 24
+                        visible: Object.keys(window.diagnosticResults).length > 0
+                                 || (window.hasController && window.controller.diagnosticRunning === true)
+                        color: Theme.panelColor
+                        border.width: Theme.borderWidth
+                        border.color: Theme.borderColor
+                        radius: window.applicationStyle.panelRadius
+
+                        ColumnLayout {
+                            id: diagnosticColumn
+                            anchors.top: parent.top
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.margins: 12
+                            spacing: 6
+
+                            AppLabel {
+                                objectName: "diagnosticTitle"
+                                text: window.hasController && window.controller.diagnosticRunning === true
+                                      ? "Диагностика выполняется" : "Результат диагностики записи"
+                                font.weight: Font.DemiBold
+                            }
+
+                            AppLabel {
+                                objectName: "diagnosticJson"
+                                Layout.fillWidth: true
+                                text: JSON.stringify(window.diagnosticResults, null, 2)
+                                font.family: window.monospaceFamily
+                                wrapMode: Text.WrapAnywhere
+                                color: Theme.secondaryTextColor
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- footer
+
+        Rectangle {
+            objectName: "footerBand"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 42
+            color: Theme.panelColor
+            border.width: Theme.borderWidth
+            border.color: Theme.borderColor
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: window.applicationStyle.controlSpacing
+
+                AppLabel {
+                    objectName: "statusText"
+                    Layout.fillWidth: true
+                    text: window.hasController ? window.textOf(window.controller.status) : ""
+                    color: window.hasController && window.textOf(window.controller.errorMessage) !== ""
+                           ? Theme.errorColor : Theme.secondaryTextColor
+                    elide: Text.ElideRight
+                }
+
+                AppLabel {
+                    objectName: "recordPathText"
+                    readonly property string path: window.hasController ? window.textOf(window.controller.recordPath)
+                                                                        : ""
+                    Layout.maximumWidth: 420
+                    Layout.preferredWidth: Math.min(420, implicitWidth)
+                    visible: path !== ""
+                    text: path
+                    color: Theme.secondaryTextColor
+                    elide: Text.ElideMiddle
+                }
+            }
+        }
     }
 }

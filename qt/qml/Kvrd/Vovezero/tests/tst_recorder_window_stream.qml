@@ -1,0 +1,153 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+
+// hw plug-ins: Rivulet
+
+// The recorder window over the program's own session and recorder: a
+// project made by the editor with a stream device fed by the simulator on
+// 127.0.0.1 and a point made from the device's channels. Through the
+// window the route is formed, the device connected, the live cards fill,
+// and a record of 2 s is saved under the project's records/ folder.
+TestCase {
+    id: testCase
+    name: "RecorderWindowStream"
+    when: windowShown
+    visible: true
+    width: 200
+    height: 100
+
+    // Shadows the root-context fake for the windows created in this file.
+    RealProjectSession {
+        id: projectSession
+    }
+
+    Component {
+        id: streamComponent
+
+        LiveStreamFixture {
+            channels: 2
+            rate: 1000
+            frequencies: [50, 120]
+        }
+    }
+
+    Component {
+        id: windowComponent
+        RecorderWindow {}
+    }
+
+    function init() {
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+    }
+
+    function cleanup() {
+        projectSession.recorder.disconnectDevice()
+    }
+
+    function part(w, name) {
+        const found = findChild(w.contentItem, name)
+        verify(found !== null, name + " found")
+        return found
+    }
+
+    function click(w, name) {
+        const item = part(w, name)
+        verify(item.visible && item.enabled, name + " clickable")
+        const area = part(w, "workArea")
+        const column = part(w, "workColumn")
+        for (let p = item.parent; p; p = p.parent) {
+            if (p === column) {
+                const top = item.mapToItem(column, 0, 0).y
+                area.contentY = Math.max(0, Math.min(top - 20, area.contentHeight - area.height))
+                waitForRendering(w.contentItem)
+                break
+            }
+        }
+        mouseClick(item)
+    }
+
+    function activate(combo, index) {
+        combo.currentIndex = index
+        combo.activated(index)
+    }
+
+    function test_form_connect_and_record() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-stream"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+
+        // A point made by the recorder from the stream device's channels.
+        const device = recorder.addStreamDevice(stream.identifier)
+        verify(device !== "", recorder.errorMessage)
+        verify(recorder.configureRoute("empty", device, device), recorder.errorMessage)
+        verify(recorder.connectDevice(device), recorder.errorMessage)
+        tryVerify(() => recorder.receiving, 20000, "frames arrive: " + recorder.connectionStatus)
+        // The inputs become usable once the stream reports them online.
+        tryVerify(() => {
+            recorder.selectAllChannels(true)
+            return recorder.selectedChannelCount === 2
+        }, 20000, "both inputs usable: " + JSON.stringify(recorder.availableChannels))
+        verify(recorder.createRecordingPoint("P1"), recorder.errorMessage)
+        verify(recorder.disconnectDevice())
+        tryVerify(() => !recorder.connected && !recorder.connecting, 20000)
+
+        const w = createTemporaryObject(windowComponent, testCase, { controller: recorder })
+        w.show()
+        tryCompare(w, "visible", true)
+        compare(w.title, "Рекордер – Route")
+        const deviceCombo = part(w, "deviceCombo")
+        tryVerify(() => deviceCombo.currentIndex >= 0, 5000, "a device selected after showing")
+        compare(String(deviceCombo.currentValue), String(device))
+
+        activate(part(w, "routeMode"), 2)
+        compare(w.choices.length, 1)
+        compare(part(w, "choiceCombo").currentText, "P1")
+        click(w, "configureRouteButton")
+        tryCompare(recorder, "currentIndex", 0)
+        compare(part(w, "pointCount").text, "1")
+        compare(part(w, "routeList").count, 1)
+
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        tryVerify(() => part(w, "channelCount").text === "2 каналов", 20000)
+        tryVerify(() => !part(w, "signalHint").visible, 20000, "cards instead of the hint: " + part(w, "signalHint").text)
+        compare(part(w, "signalCard").children.length > 0, true)
+        compare(part(w, "connectionText").text, "● Устройство подключено")
+
+        activate(part(w, "durationMode"), 1)
+        const seconds = part(w, "durationSeconds")
+        seconds.contentItem.text = "2"
+        part(w, "commentField").text = "Прогон"
+        click(w, "startRecordButton")
+        tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
+        verify(part(w, "stopRecordButton").visible)
+        verify(!part(w, "startRecordButton").visible)
+        tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+
+        compare(part(w, "statusText").text, "Запись точки «P1» сохранена.")
+        const path = recorder.recordPath
+        const pointUuid = String(recorder.currentPoint.uuid).replace(/[{}]/g, "")
+        verify(pointUuid !== "")
+        const folderOfPoint = path.substring(0, path.lastIndexOf("/"))
+        compare(folderOfPoint.replace(/[{}]/g, ""), folder + "/Route/records/" + pointUuid)
+        verify(/\.wav$/i.test(path), path)
+        verify(TestFiles.read(path).isFile, path)
+        compare(part(w, "recordPathText").text, path)
+        // The save's route change returns the length to the point's own 10 s.
+        compare(seconds.value, 10)
+        compare(recorder.durationSeconds, 2)
+        const list = part(w, "routeList")
+        tryVerify(() => list.itemAtIndex(0) && findChild(list.itemAtIndex(0), "recordedMark").checked, 5000)
+        verify(/^Прошло: \d+ с из 2 с$/.test(part(w, "elapsedText").text), part(w, "elapsedText").text)
+
+        w.close()
+        tryCompare(w, "visible", false)
+        tryVerify(() => !recorder.connected, 20000)
+    }
+}
