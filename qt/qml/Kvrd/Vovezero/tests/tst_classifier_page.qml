@@ -211,6 +211,9 @@ TestCase {
             classifier_monitor: true, classifier_monitor_tag: "Мониторинг", classifier_monitor_mode: "append",
             classifier_results_directory: "/archive"
         }
+        session.answers.replies.inspectClassifierCsv = { success: true, filePath: "/data/learn.csv", rowCount: 100,
+                                                         columns: [{ index: 1, name: "VIB", numeric: true },
+                                                                   { index: 2, name: "cur", numeric: true }] }
         loadedPage(settings, { legacySettings: true, pointRequired: true, pointScriptExists: false })
         compare(page.resultsDirectoryText, "/archive")
         compare(page.monitorModeIndex, 1)
@@ -233,7 +236,9 @@ TestCase {
         compare(page.classifierModel.sample_count, 40)
         compare(page.trainingColumnNames, ["vib", "cur"])
         compare(page.csvFilePath, "/data/learn.csv")
-        compare(page.csvSavedColumns, ["vib", "cur"])
+        compare(session.answers.callsOf("inspectClassifierCsv")[0].args[0], "/data/learn.csv")
+        compare([page.columnMappingModel.get(0).columnName, page.columnMappingModel.get(1).columnName],
+                ["vib", "cur"], "the saved columns as written")
         compare(page.trainingRangeStart, 5)
         compare(page.trainingRangeEnd, 90)
         compare(page.testFilePath, "/data/test.csv", "the monitor file comes first")
@@ -862,6 +867,7 @@ TestCase {
 
     function test_repaint_triggers(data) {
         loadedPage({})
+        page.csvFilePath = "/data/learn.csv"
         page.currentSection = data.section
         const canvas = data.chart === "training" ? page.trainingChartCanvas : page.distanceChartCanvas
         tryVerify(() => canvas.visible && canvas.available)
@@ -1011,6 +1017,7 @@ TestCase {
             values.push(5)
             rows.push(i)
         }
+        page.csvFilePath = "/data/learn.csv"
         page.csvRowCount = 100
         page.trainingRangeStart = 50
         page.trainingRangeEnd = 99

@@ -11,7 +11,7 @@ import "ClassifierDataUtils.js" as ClassifierDataUtils
 // application to the point's recordings. All storing and computing goes
 // through the session's classifier members; the page keeps display state only.
 // The sections read and write this page's members, so the page state is one
-// object. Sections 1 to 3 keep their state here as plain members until their
+// object. Sections 2 and 3 keep their state here as plain members until their
 // panels arrive.
 Item {
     id: page
@@ -73,17 +73,28 @@ Item {
     property ListModel testAnomalyModel: ListModel {}
     property ListModel monitorMappings: ListModel {}
 
-    // ---- training source and chart (its panel arrives later)
+    // ---- training source, column mapping and chart
+    readonly property string noColumnText: "\u2013 Не выбрано \u2013"
     property int trainingSourceMode: 0
     property string csvFilePath: ""
-    property var csvSavedColumns: []
+    property string csvDelimiter: ""
+    property string csvDelimiterValue: ""
+    property string csvTimeColumn: ""
     property int csvRowCount: 0
+    property int csvInvalidRowCount: 0
+    property bool csvTruncated: false
     property var csvColumns: []
+    property var csvColumnChoices: [noColumnText]
+    property string csvMessage: ""
+    property bool csvMessageIsError: false
     property var chartSeries: []
     property var chartRows: []
+    property var chartChoices: []
     property int chartParameterIndex: 0
-    property real trainingRangeStart: 0
-    property real trainingRangeEnd: 0
+    property int chartInvalidValueCount: 0
+    property int trainingRangeStart: 0
+    property int trainingRangeEnd: 0
+    // The ranges field's text.
     property string trainingRangesText: ""
     readonly property var trainingRanges: ClassifierDataUtils.parseRanges(trainingRangesText)
     readonly property var activeChartValues: {
@@ -93,11 +104,19 @@ Item {
         return entry && Array.isArray(entry.values) ? entry.values : []
     }
 
-    // ---- model build (its panel arrives later)
+    // ---- model build
     property bool modelBuilding: false
     property int modelProgress: 0
     property bool ownsModelBuild: false
     property var modelBuildSession: null
+
+    // ---- live capture: the texts of the block's fields, and a counter that
+    // the port and metric fields read, since ListModel.get is not observed.
+    property string liveFileText: ""
+    property string livePointsText: "0"
+    property string liveSecondsText: "0"
+    property string liveIntervalText: "1000"
+    property int liveMappingsRevision: 0
 
     // ---- CSV test (its panel arrives later)
     property string testFilePath: ""
@@ -140,7 +159,8 @@ Item {
 
     readonly property alias sectionTabs: tabBar
     readonly property alias generalSection: generalSettings
-    readonly property alias trainingChartCanvas: trainingChart
+    readonly property alias trainingSection: trainingPanel
+    readonly property alias trainingChartCanvas: trainingPanel.trainingChart
     readonly property alias distanceChartCanvas: testDistanceChart
 
     // ---- shared functions
@@ -419,51 +439,359 @@ Item {
             columnMappingModel.remove(index)
     }
 
-    // ---- training source (the panel's reading comes with it)
+    // ---- training source and column mapping
 
-    function inspectCsv(fileUrl, savedColumns, savedRangeStart, savedRangeEnd) {
-        csvFilePath = String(fileUrl)
-        csvSavedColumns = Array.isArray(savedColumns) ? savedColumns : []
-        const start = Number(savedRangeStart)
-        const end = Number(savedRangeEnd)
-        trainingRangeStart = isFinite(start) ? start : 0
-        trainingRangeEnd = isFinite(end) ? end : 0
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
     }
 
+    function countOf(value) {
+        const number = Number(value)
+        return value === undefined || value === null || !isFinite(number) ? 0 : Math.floor(number)
+    }
+
+    // Reads a training CSV through the session. Without `savedColumns` the
+    // file is newly chosen: the shown model and test result no longer belong
+    // to it. With them (the stored source) the saved columns and slider span
+    // are taken over where the file still has them.
+    function inspectCsv(fileUrl, savedColumns, savedRangeStart, savedRangeEnd) {
+        if (!has("inspectClassifierCsv")) {
+            csvMessageIsError = true
+            csvMessage = "Чтение CSV недоступно."
+            return
+        }
+        const file = textOf(fileUrl)
+        const reply = session.inspectClassifierCsv(file)
+        if (!reply || reply.success !== true) {
+            clearCsvState(file)
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось прочитать CSV-файл.")
+            return
+        }
+        if (savedColumns === undefined) {
+            classifierModel = ({})
+            testResult = ({})
+        }
+        csvFilePath = textOf(reply.filePath)
+        csvDelimiter = textOf(reply.delimiter)
+        csvDelimiterValue = textOf(reply.delimiterValue)
+        csvTimeColumn = textOf(reply.timeColumn)
+        csvRowCount = countOf(reply.rowCount)
+        csvInvalidRowCount = countOf(reply.invalidRowCount)
+        csvTruncated = reply.truncated === true
+        csvColumns = Array.isArray(reply.columns) ? reply.columns : []
+        csvColumnChoices = [noColumnText].concat(csvColumns.map(column => textOf(column ? column.name : "")))
+
+        rebuildColumnMappings()
+        if (Array.isArray(savedColumns)) {
+            for (let i = 0; i < savedColumns.length && i < columnMappingModel.count; ++i) {
+                if (columnIndexByName(savedColumns[i]) >= 0)
+                    columnMappingModel.setProperty(i, "columnName", textOf(savedColumns[i]))
+            }
+        }
+
+        const last = Math.max(0, csvRowCount - 1)
+        const finite = value => typeof value === "number" && isFinite(value)
+        trainingRangeStart = finite(savedRangeStart) && savedRangeStart >= 0
+                ? Math.min(Math.floor(savedRangeStart), last) : 0
+        trainingRangeEnd = finite(savedRangeEnd) && savedRangeEnd >= trainingRangeStart
+                ? Math.min(Math.floor(savedRangeEnd), last) : last
+        trainingRangesText = formatRanges([{ start: trainingRangeStart, end: trainingRangeEnd }])
+
+        refreshChart()
+
+        const stored = textOf(classifierModel ? classifierModel.source_modified_utc : "")
+        const modified = textOf(reply.modifiedUtc)
+        if (classifierModel && classifierModel.version !== 2 && stored.length > 0 && modified.length > 0
+                && stored !== modified) {
+            classifierModel = ({})
+            testResult = ({})
+            csvMessageIsError = true
+            csvMessage = "Обучающий CSV изменён после создания модели. "
+                    + "Проверьте диапазон и создайте модель заново."
+        } else {
+            csvMessageIsError = false
+            csvMessage = "CSV прочитан. Проверьте сопоставление колонок и диапазон."
+        }
+    }
+
+    // Forgets the training CSV; `filePath` stays shown (a failed read).
     function clearCsvState(filePath) {
-        csvFilePath = filePath ? String(filePath) : ""
-        csvSavedColumns = []
+        csvFilePath = textOf(filePath)
+        csvDelimiter = ""
+        csvDelimiterValue = ""
+        csvTimeColumn = ""
         csvRowCount = 0
+        csvInvalidRowCount = 0
+        csvTruncated = false
         csvColumns = []
+        csvColumnChoices = [noColumnText]
+        csvMessage = ""
+        csvMessageIsError = false
         chartSeries = []
         chartRows = []
+        chartChoices = []
         chartParameterIndex = 0
+        chartInvalidValueCount = 0
         trainingRangeStart = 0
         trainingRangeEnd = 0
         columnMappingModel.clear()
     }
 
+    function columnKey(name) {
+        return textOf(name).trim().toLowerCase()
+    }
+
+    // The position in `csvColumns` of the column named `name`, trimmed and
+    // without regard to case; -1 when there is none.
     function columnIndexByName(name) {
+        const key = columnKey(name)
+        if (key.length === 0)
+            return -1
         const columns = Array.isArray(csvColumns) ? csvColumns : []
         for (let i = 0; i < columns.length; ++i) {
-            if (columns[i] && String(columns[i].name) === String(name))
+            if (columns[i] && columnKey(columns[i].name) === key)
                 return i
         }
         return -1
     }
 
+    function columnNameAt(column) {
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
+    }
+
     function appendColumnMapping(parameterIndex) {
         const name = parameterIndex < parametersModel.count
-                ? String(parametersModel.get(parameterIndex).parameterName) : ""
+                ? textOf(parametersModel.get(parameterIndex).parameterName) : ""
         const columns = Array.isArray(csvColumns) ? csvColumns : []
         let column = columnIndexByName(name)
         if (column < 0 && parameterIndex < columns.length)
             column = parameterIndex
-        columnMappingModel.append({ parameterName: name,
-                                    columnName: column >= 0 && columns[column] ? String(columns[column].name) : "" })
+        columnMappingModel.append({ parameterName: name, columnName: columnNameAt(column) })
+    }
+
+    // One mapping row per parameter: the column the parameter had (by its
+    // current name), else the column of its own name, else the column at its
+    // position.
+    function rebuildColumnMappings() {
+        const remembered = Object.create(null)
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const row = columnMappingModel.get(i)
+            remembered[columnKey(row.parameterName)] = textOf(row.columnName)
+        }
+        columnMappingModel.clear()
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            const name = textOf(parametersModel.get(i).parameterName)
+            const key = columnKey(name)
+            let column = columnIndexByName(key in remembered ? remembered[key] : "")
+            if (column < 0)
+                column = columnIndexByName(name)
+            if (column < 0 && i < columns.length)
+                column = i
+            columnMappingModel.append({ parameterName: name, columnName: columnNameAt(column) })
+        }
+    }
+
+    // The mapped columns over the whole file; nothing while a row has no
+    // column (the chart keeps what it shows).
+    function refreshChart() {
+        if (!session || csvFilePath.length === 0 || !has("classifierCsvChart") || columnMappingModel.count === 0)
+            return
+        const indexes = []
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const column = columnIndexByName(columnMappingModel.get(i).columnName)
+            if (column < 0)
+                return
+            indexes.push(Number(csvColumns[column].index))
+        }
+        const reply = session.classifierCsvChart(csvFilePath, indexes, 1200)
+        if (!reply || reply.success !== true) {
+            chartSeries = []
+            chartRows = []
+            chartChoices = []
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось построить график.")
+            return
+        }
+        chartSeries = Array.isArray(reply.series) ? reply.series : []
+        chartRows = Array.isArray(reply.rows) ? reply.rows : []
+        chartInvalidValueCount = countOf(reply.invalidValueCount)
+        chartChoices = chartSeries.map(entry => textOf(entry ? entry.name : ""))
+        chartParameterIndex = Math.min(chartParameterIndex, Math.max(0, chartChoices.length - 1))
+        later(trainingChartCanvas.requestPaint)
+    }
+
+    function csvFailure(text) {
+        csvMessageIsError = true
+        csvMessage = text
+        return false
+    }
+
+    function validateColumnMappings() {
+        if (csvFilePath.length === 0)
+            return csvFailure("Сначала выберите обучающий CSV-файл.")
+        if (columnMappingModel.count !== parametersModel.count)
+            return csvFailure("Список параметров изменился. Обновите сопоставление.")
+        const used = Object.create(null)
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const row = columnMappingModel.get(i)
+            const column = textOf(row.columnName)
+            if (column.length === 0)
+                return csvFailure("Не выбрана колонка для параметра «" + textOf(row.parameterName) + "».")
+            if (column in used)
+                return csvFailure("Колонка «" + column + "» назначена нескольким параметрам.")
+            used[column] = true
+            const index = columnIndexByName(column)
+            if (index < 0 || csvColumns[index].numeric !== true)
+                return csvFailure("В колонке «" + column + "» не найдены числовые значения.")
+        }
+        csvMessageIsError = false
+        csvMessage = "Данные готовы к следующему шагу – расчёту модели."
+        return true
+    }
+
+    // Stores the file, the mapped columns and the training ranges with the
+    // point's settings; the stored model no longer matches them.
+    function saveTrainingSource() {
+        if (!validateColumnMappings())
+            return false
+        if (!session || !selectedNode || !has("saveClassifierTrainingSource"))
+            return csvFailure("Сохранение источника модели недоступно.")
+        let ranges
+        if (trainingRanges === null)
+            ranges = [{ start: -1, end: -1 }]
+        else if (Array.isArray(trainingRanges) && trainingRanges.length > 0)
+            ranges = trainingRanges
+        else
+            ranges = [{ start: 0, end: csvRowCount - 1 }]
+        const columns = []
+        const indexes = []
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const name = textOf(columnMappingModel.get(i).columnName)
+            columns.push(name)
+            indexes.push(Number(csvColumns[columnIndexByName(name)].index))
+        }
+        const reply = session.saveClassifierTrainingSource(selectedNode, {
+            filePath: csvFilePath,
+            delimiter: csvDelimiterValue,
+            timeColumn: csvTimeColumn,
+            columns: columns,
+            columnIndexes: indexes,
+            rowCount: csvRowCount,
+            rangeStart: trainingRangeStart,
+            rangeEnd: trainingRangeEnd,
+            ranges: ranges
+        })
+        const ok = !!reply && reply.success === true
+        csvMessageIsError = !ok
+        csvMessage = ok ? "Источник обучающих данных сохранён в настройках объекта."
+                        : errorText(reply, "Ошибка сохранения.")
+        if (ok) {
+            classifierModel = ({})
+            testResult = ({})
+        }
+        return ok
+    }
+
+    function markRangePending() {
+        classifierModel = ({})
+        testResult = ({})
+        csvMessageIsError = false
+        csvMessage = "Диапазон изменён. Сохраните источник или создайте модель."
+    }
+
+    function markMappingPending() {
+        classifierModel = ({})
+        testResult = ({})
+        csvMessageIsError = false
+        csvMessage = "Сопоставление изменено. Выполните проверку."
+        later(page.refreshChart)
+    }
+
+    // The range text of the slider span.
+    function sliderRangeText() {
+        return formatRanges([{ start: trainingRangeStart, end: trainingRangeEnd }])
+    }
+
+    function useSliderRange() {
+        trainingRangesText = sliderRangeText()
+        markRangePending()
+    }
+
+    function addSliderRange() {
+        const text = trainingRangesText
+        trainingRangesText = text + (text.trim().length > 0 ? "; " : "") + sliderRangeText()
+        markRangePending()
+    }
+
+    function useAllRows() {
+        trainingRangesText = "1-" + csvRowCount
+        markRangePending()
+    }
+
+    // A handle moved by the user ("start" or "end"): the bound follows, the
+    // ranges field waits for a range button.
+    function sliderMoved(bound, value) {
+        if (bound === "start")
+            trainingRangeStart = Math.round(value)
+        else
+            trainingRangeEnd = Math.round(value)
+        csvMessage = "Выберите: использовать этот участок или добавить его к диапазонам."
     }
 
     // ---- model build
+
+    // Stores the source and starts the point's build on the session; the
+    // page follows the build's signals until it ends or is cancelled.
+    function buildModel() {
+        if (modelBuilding || !saveTrainingSource())
+            return
+        modelProgress = 0
+        modelBuilding = true
+        ownsModelBuild = true
+        modelBuildSession = session
+        csvMessageIsError = false
+        csvMessage = "Создание модели…"
+        const reply = has("startClassifierModelBuild") ? session.startClassifierModelBuild(selectedNode) : null
+        if (!reply || reply.success !== true) {
+            modelBuilding = false
+            ownsModelBuild = false
+            modelBuildSession = null
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось начать создание модели.")
+        }
+    }
+
+    function buildProgress(percent) {
+        if (ownsModelBuild)
+            modelProgress = percent
+    }
+
+    function buildFinished(response) {
+        if (!ownsModelBuild)
+            return
+        const reply = response || {}
+        modelBuilding = false
+        ownsModelBuild = false
+        modelBuildSession = null
+        const ok = reply.success === true
+        csvMessageIsError = !ok && reply.cancelled !== true
+        csvMessage = ok ? "Модель создана и сохранена (100 %)." : errorText(reply, "Модель не создана.")
+        if (ok) {
+            modelProgress = 100
+            classifierModel = reply.model && typeof reply.model === "object" ? reply.model : ({})
+            testResult = ({})
+        }
+    }
+
+    // The footer's cancel: the session ends the build, its finished signal
+    // ends the page's following.
+    function requestModelBuildCancel() {
+        if (modelBuildSession && typeof modelBuildSession.cancelClassifierModelBuild === "function")
+            modelBuildSession.cancelClassifierModelBuild()
+    }
 
     function cancelOwnedModelBuild() {
         if (ownsModelBuild && modelBuildSession && typeof modelBuildSession.cancelClassifierModelBuild === "function")
@@ -471,6 +799,79 @@ Item {
         ownsModelBuild = false
         modelBuilding = false
         modelBuildSession = null
+    }
+
+    // ---- live training capture
+
+    readonly property var liveMetricKeys: ["value", "rms", "minimum", "maximum"]
+
+    // Extends `liveMappings` up to row `row` with the default of each new row.
+    function ensureLiveMapping(row) {
+        while (liveMappings.count <= row)
+            liveMappings.append({ portText: String(liveMappings.count), metric: "value" })
+    }
+
+    function setLivePort(row, text) {
+        ensureLiveMapping(row)
+        liveMappings.setProperty(row, "portText", textOf(text))
+        ++liveMappingsRevision
+    }
+
+    function setLiveMetric(row, entry) {
+        ensureLiveMapping(row)
+        liveMappings.setProperty(row, "metric", entry >= 0 && entry < liveMetricKeys.length ? liveMetricKeys[entry]
+                                                                                           : "value")
+        ++liveMappingsRevision
+    }
+
+    // What the port field of row `row` shows.
+    function livePortText(row) {
+        if (row >= liveMappings.count)
+            return String(row)
+        const text = textOf(liveMappings.get(row).portText)
+        return text.length > 0 ? text : "0"
+    }
+
+    function liveMetricIndex(row) {
+        return row < liveMappings.count ? Math.max(0, liveMetricKeys.indexOf(textOf(liveMappings.get(row).metric)))
+                                        : 0
+    }
+
+    // Starts writing a new training CSV from the recorder's live values; the
+    // capture object checks the file, the names and the limits.
+    function startLiveCapture() {
+        const recorder = session ? session.recorder : null
+        if (!recorder || recorder.receiving !== true)
+            return csvFailure("Подключите прибор в рекордере и дождитесь живых данных.")
+        const capture = session.classifierCapture
+        if (!capture || typeof capture.start !== "function")
+            return csvFailure("Запись обучающего CSV недоступна.")
+        const names = []
+        const sources = []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            names.push(textOf(parametersModel.get(i).parameterName))
+            const row = i < liveMappings.count ? liveMappings.get(i) : { portText: String(i), metric: "value" }
+            sources.push({ port: Number(textOf(row.portText)), metric: textOf(row.metric) })
+        }
+        const reply = capture.start(liveFileText, names, sources, Number(livePointsText), Number(liveSecondsText),
+                                    Number(liveIntervalText))
+        const ok = !!reply && reply.success === true
+        csvMessageIsError = !ok
+        csvMessage = ok ? "Запись обучающих векторов началась." : errorText(reply, "Запись не начата.")
+        return ok
+    }
+
+    function stopLiveCapture() {
+        const capture = session ? session.classifierCapture : null
+        if (capture && typeof capture.stop === "function")
+            capture.stop()
+    }
+
+    // The recorded file as a newly chosen training CSV.
+    function useRecordedCsv() {
+        const capture = session ? session.classifierCapture : null
+        if (capture)
+            inspectCsv(capture.filePath)
     }
 
     // ---- CSV test (the panel's reading and running come with it)
@@ -822,13 +1223,13 @@ Item {
             testResult = externalResult
     }
     onCurrentSectionChanged: later(page.syncSectionTabs)
-    onTrainingRangesChanged: trainingChart.requestPaint()
-    onTrainingRangeStartChanged: trainingChart.requestPaint()
-    onTrainingRangeEndChanged: trainingChart.requestPaint()
-    onActiveChartValuesChanged: trainingChart.requestPaint()
-    onChartRowsChanged: trainingChart.requestPaint()
-    onChartParameterIndexChanged: trainingChart.requestPaint()
-    onChartSeriesChanged: later(trainingChart.requestPaint)
+    onTrainingRangesChanged: trainingChartCanvas.requestPaint()
+    onTrainingRangeStartChanged: trainingChartCanvas.requestPaint()
+    onTrainingRangeEndChanged: trainingChartCanvas.requestPaint()
+    onActiveChartValuesChanged: trainingChartCanvas.requestPaint()
+    onChartRowsChanged: trainingChartCanvas.requestPaint()
+    onChartParameterIndexChanged: trainingChartCanvas.requestPaint()
+    onChartSeriesChanged: later(trainingChartCanvas.requestPaint)
     onTestResultChanged: testDistanceChart.requestPaint()
     onSelectedTestAnomalyDetailChanged: testDistanceChart.requestPaint()
 
@@ -852,13 +1253,21 @@ Item {
             page.cancelOwnedModelBuild()
             page.clearSettings("")
         }
+
+        function onClassifierBuildProgress(percent) {
+            page.buildProgress(percent)
+        }
+
+        function onClassifierBuildFinished(response) {
+            page.buildFinished(response)
+        }
     }
 
     Connections {
         target: Theme
 
         function onDarkChanged() {
-            trainingChart.requestPaint()
+            page.trainingChartCanvas.requestPaint()
             testDistanceChart.requestPaint()
         }
     }
@@ -957,36 +1366,10 @@ Item {
                 columnMappings: page.columnMappingModel
             }
 
-            Rectangle {
-                objectName: "classifierTrainingSection"
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierTrainingSection {
+                id: trainingPanel
 
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 14
-                    height: Math.max(190, page.adaptiveTrainingChartHeight)
-                    color: page.applicationStyle.controlColor
-                    radius: page.applicationStyle.controlRadius
-                    border.width: page.applicationStyle.borderWidth
-                    border.color: page.applicationStyle.subtleBorderColor
-                    clip: true
-
-                    Canvas {
-                        id: trainingChart
-
-                        objectName: "trainingChart"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        onWidthChanged: requestPaint()
-                        onHeightChanged: requestPaint()
-                        onPaint: page.paintTrainingChart(getContext("2d"), width, height)
-                    }
-                }
+                page: page
             }
 
             Rectangle {
