@@ -513,9 +513,9 @@ Rectangle {
                         to: Math.max(0, section.page.csvRowCount - 1)
                         stepSize: 1
                         snapMode: RangeSlider.SnapAlways
-                        first.value: section.page.trainingRangeStart
-                        second.value: section.page.trainingRangeEnd
                         Layout.fillWidth: true
+                        onToChanged: section.syncSlider()
+                        Component.onCompleted: section.syncSlider()
                         first.onMoved: section.page.sliderMoved("start", slider.first.value)
                         second.onMoved: section.page.sliderMoved("end", slider.second.value)
 
@@ -755,6 +755,25 @@ Rectangle {
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
         onAccepted: section.page.liveFileText = String(liveSaveDialog.selectedFile)
+    }
+
+    // The handles follow the page's span. Both are set at once: the slider
+    // holds the first handle at or below the second, so setting one after
+    // the other would clamp the first to the old second.
+    function syncSlider() {
+        slider.setValues(page.trainingRangeStart, page.trainingRangeEnd)
+    }
+
+    Connections {
+        target: section.page
+
+        function onTrainingRangeStartChanged() {
+            section.syncSlider()
+        }
+
+        function onTrainingRangeEndChanged() {
+            section.syncSlider()
+        }
     }
 
     // A choice of the mapping row's combo box: entry 0 is no column.
