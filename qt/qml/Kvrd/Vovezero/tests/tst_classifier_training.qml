@@ -259,6 +259,12 @@ TestCase {
         compare(box.currentIndex, 1, "the file's column is shown")
         compare(box.currentText, "VIB")
         compare(page.validateColumnMappings(), true, page.csvMessage)
+        // A reload detaches the list for one turn while the rows are refilled.
+        page.loadSettings()
+        compare(list.model, null)
+        wait(0)
+        compare(list.model, page.columnMappingModel)
+        compare(list.count, 3)
     }
 
     function test_slider_bounds_data() {
