@@ -211,9 +211,10 @@ TestCase {
             classifier_monitor: true, classifier_monitor_tag: "Мониторинг", classifier_monitor_mode: "append",
             classifier_results_directory: "/archive"
         }
-        session.answers.replies.inspectClassifierCsv = { success: true, filePath: "/data/learn.csv", rowCount: 100,
-                                                         columns: [{ index: 1, name: "VIB", numeric: true },
-                                                                   { index: 2, name: "cur", numeric: true }] }
+        session.answers.replies.inspectClassifierCsv = file => ({
+            success: true, filePath: file, rowCount: 100,
+            columns: [{ index: 1, name: "VIB", numeric: true }, { index: 2, name: "cur", numeric: true },
+                      { index: 4, name: "d4", numeric: true }, { index: 5, name: "d5", numeric: true }] })
         loadedPage(settings, { legacySettings: true, pointRequired: true, pointScriptExists: false })
         compare(page.resultsDirectoryText, "/archive")
         compare(page.monitorModeIndex, 1)
@@ -242,7 +243,8 @@ TestCase {
         compare(page.trainingRangeStart, 5)
         compare(page.trainingRangeEnd, 90)
         compare(page.testFilePath, "/data/test.csv", "the monitor file comes first")
-        compare(page.testSavedColumnIndexes, [4, 5])
+        compare([page.testMappingModel.get(0).columnName, page.testMappingModel.get(1).columnName], ["d4", "d5"],
+                "the saved test indexes")
         compare(page.trainingRangesText, "1-100; 250-350")
         compare(page.testRangesText, "5-5")
         compare(page.resultParametersModel.count, 2)
@@ -272,7 +274,6 @@ TestCase {
                                                              classifier_monitor_columns: [2] })
         page.loadSettings()
         compare(page.testFilePath, "/t.csv")
-        compare(page.testSavedColumnIndexes, [2])
     }
 
     // ---- failures
@@ -554,7 +555,7 @@ TestCase {
         compare(session.answers.callsOf("cancelClassifierModelBuild").length, 1)
         compare(page.ownsModelBuild, false)
         tryCompare(page, "message", "Настройки объекта «Вентилятор» загружены.")
-        compare(order, ["message:Проверка отменена.", "read"])
+        compare(order, ["message:Проверка отменена.", "read", "message:"], "the read forgets the test CSV")
         compare(page.parametersModel.count, 4)
         compare(page.selectedNodeName, "Вентилятор")
         compare(findChild(page, "classifierTitle").text, "Классификатор: Вентилятор")

@@ -10,7 +10,8 @@ import QtQuick
 // the kind ("build", "test") and answers it itself. A test emits the progress,
 // history and project signals by calling them. A scripted
 // `replies.startClassifierModelBuild` answers the build start instead (a
-// refused start). `recorder` is the recorder double; `classifierCapture`
+// refused start), and `replies.testClassifierModel` the test start (a
+// refused start, or a function that throws). `recorder` is the recorder double; `classifierCapture`
 // answers start() with `replies.captureStart` (default {success: true}), and
 // a test sets its state as the capture would.
 QtObject {
@@ -154,6 +155,9 @@ QtObject {
     }
 
     function testClassifierModel(targetNode, file, columnIndexes, tag, delimiter, background, ranges) {
+        if (Object.prototype.hasOwnProperty.call(answers.replies, "testClassifierModel"))
+            return answers.now("testClassifierModel", [targetNode, file, columnIndexes, tag, delimiter, !!background,
+                                                       ranges === undefined ? [] : ranges])
         const requestId = answers.request("test", [targetNode, file, columnIndexes, tag, delimiter, !!background,
                                                    ranges === undefined ? [] : ranges])
         classifierTestRunning = true

@@ -11,8 +11,8 @@ import "ClassifierDataUtils.js" as ClassifierDataUtils
 // application to the point's recordings. All storing and computing goes
 // through the session's classifier members; the page keeps display state only.
 // The sections read and write this page's members, so the page state is one
-// object. Sections 2 and 3 keep their state here as plain members until their
-// panels arrive.
+// object. Section 3 keeps its state here as plain members until its panel
+// arrives.
 Item {
     id: page
 
@@ -118,9 +118,12 @@ Item {
     property string liveIntervalText: "1000"
     property int liveMappingsRevision: 0
 
-    // ---- CSV test (its panel arrives later)
+    // ---- CSV test
     property string testFilePath: ""
-    property var testSavedColumnIndexes: []
+    property string testDelimiterValue: ""
+    property var testColumns: []
+    property var testColumnChoices: [noColumnText]
+    property string resultTag: "Классификатор"
     property string testRangesText: ""
     property bool testRunning: false
     property bool testStopping: false
@@ -161,7 +164,8 @@ Item {
     readonly property alias generalSection: generalSettings
     readonly property alias trainingSection: trainingPanel
     readonly property alias trainingChartCanvas: trainingPanel.trainingChart
-    readonly property alias distanceChartCanvas: testDistanceChart
+    readonly property alias testingSection: testingPanel
+    readonly property alias distanceChartCanvas: testingPanel.distanceChart
 
     // ---- shared functions
 
@@ -874,17 +878,208 @@ Item {
             inspectCsv(capture.filePath)
     }
 
-    // ---- CSV test (the panel's reading and running come with it)
+    // ---- CSV test
 
-    function inspectTestCsv(file, savedIndexes) {
-        testFilePath = String(file)
-        testSavedColumnIndexes = Array.isArray(savedIndexes) ? savedIndexes : []
+    // Forgets the test CSV; `filePath` stays shown (a failed read).
+    function clearTestState(filePath) {
+        testFilePath = textOf(filePath)
+        testDelimiterValue = ""
+        testColumns = []
+        testColumnChoices = [noColumnText]
+        testMessage = ""
+        testMessageIsError = false
+        testResult = ({})
+        testMappingModel.clear()
     }
 
-    function clearTestState(filePath) {
-        testFilePath = filePath ? String(filePath) : ""
-        testSavedColumnIndexes = []
+    function testColumnIndexByName(name) {
+        const key = columnKey(name)
+        if (key.length === 0)
+            return -1
+        const columns = Array.isArray(testColumns) ? testColumns : []
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i] && columnKey(columns[i].name) === key)
+                return i
+        }
+        return -1
+    }
+
+    function testColumnNameAt(column) {
+        const columns = Array.isArray(testColumns) ? testColumns : []
+        return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
+    }
+
+    // Reads a test CSV and maps each parameter: by the saved file index, else
+    // by its own name, else by the stored training column, else by position.
+    function inspectTestCsv(fileUrl, savedIndexes) {
+        if (!has("inspectClassifierCsv")) {
+            testMessageIsError = true
+            testMessage = "Чтение тестового CSV недоступно."
+            return
+        }
+        const file = textOf(fileUrl)
+        const reply = session.inspectClassifierCsv(file, monitorModeIndex === 1)
+        if (!reply || reply.success !== true) {
+            clearTestState(file)
+            testMessageIsError = true
+            testMessage = errorText(reply, "Не удалось прочитать тестовый CSV.")
+            return
+        }
+        testFilePath = textOf(reply.filePath)
+        testDelimiterValue = textOf(reply.delimiterValue)
+        testColumns = Array.isArray(reply.columns) ? reply.columns : []
+        testColumnChoices = [noColumnText].concat(testColumns.map(column => textOf(column ? column.name : "")))
+
         testMappingModel.clear()
+        const saved = Array.isArray(savedIndexes) ? savedIndexes : []
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            const name = textOf(parametersModel.get(i).parameterName)
+            let column = -1
+            if (i < saved.length) {
+                for (let c = 0; c < testColumns.length && column < 0; ++c) {
+                    if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
+                        column = c
+                }
+            }
+            if (column < 0)
+                column = testColumnIndexByName(name)
+            if (column < 0 && i < training.length)
+                column = testColumnIndexByName(training[i])
+            if (column < 0 && i < testColumns.length)
+                column = i
+            testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+        }
+
+        const shown = textOf(testResult ? testResult.test_source_modified_utc : "")
+        const modified = textOf(reply.modifiedUtc)
+        if (shown.length > 0 && modified.length > 0 && shown !== modified) {
+            testResult = ({})
+            testMessageIsError = true
+            testMessage = "Тестовый CSV изменён после последней проверки. Запустите проверку заново."
+        } else {
+            testMessageIsError = false
+            testMessage = reply.truncated === true
+                    ? "Прочитан фрагмент для сопоставления колонок. Мониторинг обработает завершённые строки пакетами."
+                    : "Тестовый CSV прочитан. Проверьте сопоставление колонок."
+        }
+    }
+
+    function testFailure(text) {
+        testMessageIsError = true
+        testMessage = text
+        return false
+    }
+
+    function validateTestMappings() {
+        if (testFilePath.length === 0)
+            return testFailure("Сначала выберите тестовый CSV-файл.")
+        if (testMappingModel.count !== parametersModel.count)
+            return testFailure("Список параметров изменился. Создайте модель заново.")
+        const used = Object.create(null)
+        for (let i = 0; i < testMappingModel.count; ++i) {
+            const row = testMappingModel.get(i)
+            const column = textOf(row.columnName)
+            const index = testColumnIndexByName(column)
+            if (index < 0)
+                return testFailure("Не выбрана колонка для параметра «" + textOf(row.parameterName) + "».")
+            if (column in used)
+                return testFailure("Колонка «" + column + "» назначена нескольким параметрам.")
+            used[column] = true
+            if (testColumns[index].numeric !== true)
+                return testFailure("В колонке «" + column + "» не найдены числовые значения.")
+        }
+        return true
+    }
+
+    function modelSampleCount() {
+        const count = classifierModel ? Number(classifierModel.sample_count) : 0
+        return isFinite(count) ? count : 0
+    }
+
+    // Starts a foreground test of the point's model on the test CSV; the
+    // page follows the signals of its own request id only.
+    function runModelTest() {
+        if (testRunning)
+            return
+        if (modelSampleCount() < 1) {
+            testFailure("Сначала создайте модель во вкладке «Создание модели».")
+            return
+        }
+        if (!validateTestMappings())
+            return
+        if (!session || !selectedNode || !has("testClassifierModel")) {
+            testFailure("Проверка модели недоступна.")
+            return
+        }
+        const indexes = []
+        for (let i = 0; i < testMappingModel.count; ++i)
+            indexes.push(Number(testColumns[testColumnIndexByName(testMappingModel.get(i).columnName)].index))
+        const parsed = parseRanges(testRangesText)
+        const ranges = parsed === null ? [{ start: -1, end: -1 }] : parsed
+        testResult = ({})
+        testProgress = 0
+        testRemainingSeconds = -1
+        testStopping = false
+        testRunning = true
+        testMessageIsError = false
+        testMessage = "Подготовка данных…"
+        let reply
+        try {
+            reply = session.testClassifierModel(selectedNode, testFilePath, indexes, resultTag, testDelimiterValue,
+                                                false, ranges)
+        } catch (error) {
+            reply = { success: false, error: String(error && error.message ? error.message : error) }
+        }
+        if (!reply || reply.success !== true) {
+            testRunning = false
+            testFailure(errorText(reply, "Не удалось запустить проверку."))
+            return
+        }
+        testRequestId = textOf(reply.requestId)
+        testRequestSession = session
+    }
+
+    function ownsTestRequest(requestId) {
+        return testRequestId.length > 0 && textOf(requestId) === testRequestId
+    }
+
+    function testEstimate(requestId, seconds) {
+        if (ownsTestRequest(requestId) && !testStopping)
+            testRemainingSeconds = seconds
+    }
+
+    function testProgressed(requestId, percent) {
+        if (!ownsTestRequest(requestId) || testStopping)
+            return
+        testProgress = percent
+        testMessage = percent < 10 ? "Подготовка данных…"
+                    : percent >= 95 ? "Сохранение предварительной проверки…" : "Выполняется проверка модели…"
+    }
+
+    function testFinished(requestId, response) {
+        if (!ownsTestRequest(requestId))
+            return
+        testRequestId = ""
+        testRequestSession = null
+        testRunning = false
+        testStopping = false
+        if (response && response.cancelled === true) {
+            testMessageIsError = false
+            testMessage = "Проверка остановлена. Результат этой проверки не сохранён."
+            return
+        }
+        if (!response || response.success !== true) {
+            testFailure(errorText(response, "Ошибка проверки модели."))
+            return
+        }
+        testProgress = 100
+        testResult = response.result && typeof response.result === "object" ? response.result : ({})
+        historyTagFilter = ""
+        refreshHistory()
+        testMessage = "Проверка завершена (100 %). Результат и графики сохранены. "
+                + "Нажмите «Открыть в главном окне» для просмотра без повторного расчёта."
+        testMessageIsError = false
     }
 
     function cancelPendingTest() {
@@ -902,16 +1097,31 @@ Item {
         testProgress = 0
     }
 
+    // Asks the session once to stop the running test; the page waits for
+    // its finished signal.
     function stopModelTest() {
-        if (!testRunning || testStopping)
+        if (!testRunning || testStopping || testRequestId.length === 0 || !testRequestSession)
             return
         testStopping = true
-        if (testRequestSession && typeof testRequestSession.cancelClassifierTest === "function")
+        testMessageIsError = false
+        testMessage = "Остановка проверки…"
+        if (typeof testRequestSession.cancelClassifierTest === "function")
             testRequestSession.cancelClassifierTest(testRequestId)
     }
 
     function remainingTimeText() {
-        return ""
+        if (testStopping)
+            return "Ожидание безопасной остановки…"
+        if (testProgress >= 95)
+            return "Сохранение предварительной проверки…"
+        if (testRemainingSeconds < 0)
+            return "Оценка времени…"
+        if (testRemainingSeconds < 60)
+            return "Осталось примерно: меньше минуты"
+        const minutes = Math.ceil(testRemainingSeconds / 60)
+        if (minutes < 60)
+            return "Осталось примерно: " + minutes + " мин"
+        return "Осталось примерно: " + Math.floor(minutes / 60) + " ч " + (minutes % 60) + " мин"
     }
 
     function clearTestPreview() {
@@ -922,6 +1132,41 @@ Item {
         testMessageIsError = false
         testProgress = 0
         testRemainingSeconds = -1
+    }
+
+    // A mapping cell's choice: entry 0 is no column; the shown result no
+    // longer matches the mapping.
+    function chooseTestColumn(row, choice) {
+        testMappingModel.setProperty(row, "columnName", choice > 0 && choice < testColumnChoices.length
+                                                        ? String(testColumnChoices[choice]) : "")
+        testResult = ({})
+    }
+
+    // The archived result on the page.
+    function showSavedResult(resultId) {
+        if (!session || !selectedNode || textOf(resultId).length === 0 || !has("loadClassifierTestResult"))
+            return
+        const reply = session.loadClassifierTestResult(selectedNode, textOf(resultId))
+        if (!reply || reply.success !== true) {
+            historyMessage = errorText(reply, "Не удалось открыть предварительную проверку.")
+            return
+        }
+        testResult = reply.result && typeof reply.result === "object" ? reply.result : ({})
+        historyMessage = "Открыта сохранённая предварительная проверка."
+    }
+
+    // The shown result, reloaded from the archive, for the main window.
+    function openResultInMainWindow() {
+        const id = textOf(testResult ? testResult.result_id : "")
+        if (!session || !selectedNode || id.length === 0 || testRunning || !has("loadClassifierTestResult"))
+            return
+        const reply = session.loadClassifierTestResult(selectedNode, id)
+        if (!reply || reply.success !== true) {
+            historyMessage = errorText(reply, "Не удалось открыть результат.")
+            testFailure(historyMessage)
+            return
+        }
+        openResultRequested(reply.result)
     }
 
     // ---- test results and archive
@@ -1230,8 +1475,8 @@ Item {
     onChartRowsChanged: trainingChartCanvas.requestPaint()
     onChartParameterIndexChanged: trainingChartCanvas.requestPaint()
     onChartSeriesChanged: later(trainingChartCanvas.requestPaint)
-    onTestResultChanged: testDistanceChart.requestPaint()
-    onSelectedTestAnomalyDetailChanged: testDistanceChart.requestPaint()
+    onTestResultChanged: distanceChartCanvas.requestPaint()
+    onSelectedTestAnomalyDetailChanged: distanceChartCanvas.requestPaint()
 
     Component.onCompleted: {
         syncSectionTabs()
@@ -1261,6 +1506,18 @@ Item {
         function onClassifierBuildFinished(response) {
             page.buildFinished(response)
         }
+
+        function onClassifierTestEstimate(requestId, remainingSeconds) {
+            page.testEstimate(requestId, remainingSeconds)
+        }
+
+        function onClassifierTestProgress(requestId, percent) {
+            page.testProgressed(requestId, percent)
+        }
+
+        function onClassifierTestFinished(requestId, response) {
+            page.testFinished(requestId, response)
+        }
     }
 
     Connections {
@@ -1268,7 +1525,7 @@ Item {
 
         function onDarkChanged() {
             page.trainingChartCanvas.requestPaint()
-            testDistanceChart.requestPaint()
+            page.distanceChartCanvas.requestPaint()
         }
     }
 
@@ -1372,36 +1629,10 @@ Item {
                 page: page
             }
 
-            Rectangle {
-                objectName: "classifierTestingSection"
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierTestingSection {
+                id: testingPanel
 
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 14
-                    height: page.adaptiveResultChartHeight
-                    color: page.applicationStyle.controlColor
-                    radius: page.applicationStyle.controlRadius
-                    border.width: page.applicationStyle.borderWidth
-                    border.color: page.applicationStyle.subtleBorderColor
-                    clip: true
-
-                    Canvas {
-                        id: testDistanceChart
-
-                        objectName: "testDistanceChart"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        onWidthChanged: requestPaint()
-                        onHeightChanged: requestPaint()
-                        onPaint: page.paintDistanceChart(getContext("2d"), width, height)
-                    }
-                }
+                page: page
             }
 
             Rectangle {
