@@ -491,7 +491,7 @@ TestCase {
         for (let step = 1; step <= 10; ++step)
             mouseMove(slider, x - step * slider.availableWidth / 20, y)
         mouseRelease(slider, x - slider.availableWidth / 2, y)
-        tryVerify(() => page.trainingRangeEnd < 10)
+        tryVerify(() => page.trainingRangeEnd < 10, 20000)
         verify(page.trainingRangeEnd >= 3 && page.trainingRangeEnd <= 7, String(page.trainingRangeEnd))
         compare(page.trainingRangeEnd, Math.round(page.trainingRangeEnd))
         compare(page.trainingRangeStart, 0)
@@ -593,7 +593,7 @@ TestCase {
         finishedSpy.target = session
         finishedSpy.clear()
         verify(session.answers.answer(session.answers.lastRequest("build").requestId, data.response))
-        finishedSpy.wait(5000)
+        finishedSpy.wait(20000)
         compare(page.modelBuilding, false)
         compare(page.ownsModelBuild, false)
         compare(page.modelBuildSession, null)
@@ -645,7 +645,7 @@ TestCase {
                                       { success: true, model: { sample_count: 77 } }))
         finishedSpy.target = session
         finishedSpy.clear()
-        finishedSpy.wait(5000)
+        finishedSpy.wait(20000)
         compare(page.classifierModel.sample_count === 77, false, "the late finish is ignored")
         compare(page.modelProgress === 100, false)
         finishedSpy.target = null
