@@ -142,6 +142,36 @@ Item {
     property real historyFromTime: NaN
     property real historyToTime: NaN
     property string historyMessage: ""
+    readonly property var historyTags: {
+        const tags = ["Все теги"]
+        const seen = Object.create(null)
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        for (let i = 0; i < entries.length; ++i) {
+            const tag = textOf(entries[i] ? entries[i].tag : "")
+            if (!(tag in seen)) {
+                seen[tag] = true
+                tags.push(tag)
+            }
+        }
+        return tags
+    }
+    readonly property var filteredHistory: {
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        const from = historyFromTime
+        const to = historyToTime
+        const bounded = isFinite(from) || isFinite(to)
+        return entries.filter(entry => {
+            if (!entry)
+                return false
+            if (historyTagFilter.length > 0 && textOf(entry.tag) !== historyTagFilter)
+                return false
+            if (!bounded)
+                return true
+            const time = Date.parse(textOf(entry.created_utc))
+            return isFinite(time) && (!isFinite(from) || time >= from) && (!isFinite(to) || time <= to)
+        })
+    }
+    readonly property var historyChoices: filteredHistory.map(entry => historyEntryText(entry))
 
     // ---- application to recordings (its panel arrives later)
     property string resultsDirectoryText: ""
@@ -1205,11 +1235,74 @@ Item {
         const reply = session.classifierTestHistory(selectedNode)
         if (reply && reply.success === true) {
             historyEntries = Array.isArray(reply.entries) ? reply.entries : []
-            historyMessage = reply.warning ? String(reply.warning) : ""
+            historyMessage = textOf(reply.warning)
         } else {
             historyEntries = []
-            historyMessage = reply && reply.error ? String(reply.error) : "История недоступна."
+            historyMessage = errorText(reply, "История недоступна.")
         }
+    }
+
+    // A result time in local time; "–" when empty, the text itself when it
+    // is not a date.
+    function formatResultDateTime(value) {
+        const text = textOf(value)
+        if (text.length === 0)
+            return "\u2013"
+        const time = Date.parse(text)
+        return isFinite(time) ? Qt.formatDateTime(new Date(time), "dd.MM.yyyy HH:mm:ss") : text
+    }
+
+    function historyEntryText(entry) {
+        const file = textOf(entry.test_file)
+        let text = formatResultDateTime(entry.created_utc) + " · " + textOf(entry.tag) + " · "
+                + file.slice(file.lastIndexOf("/") + 1)
+        if (textOf(entry.point_uuid).length === 0)
+            text += " · общая CSV-проверка старого проекта"
+        const stream = textOf(entry.stream_session_id)
+        if (stream.length > 0)
+            text += " · сеанс " + stream.slice(0, 8) + ": всего " + textOf(entry.cumulative_sample_count)
+        return text
+    }
+
+    // The archive message line.
+    function historyStatusText() {
+        if (historyMessage.length > 0)
+            return historyMessage
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        return entries.length === 0
+                ? "Предварительных проверок пока нет. Завершённые проверки сохраняются автоматически с тегом."
+                : "Архив: " + entries.length + " проверок"
+    }
+
+    function historyPeriodText() {
+        const day = time => Qt.formatDate(new Date(time), "dd.MM.yyyy")
+        return "Период по дате выполнения проверки: " + (isFinite(historyFromTime) ? day(historyFromTime) : "начало")
+                + " – " + (isFinite(historyToTime) ? day(historyToTime) : "сегодня")
+    }
+
+    function showSavedTag(tag, fromTime, toTime) {
+        refreshHistory()
+        historyTagFilter = textOf(tag)
+        historyFromTime = fromTime === undefined || fromTime === null ? NaN : Number(fromTime)
+        historyToTime = toTime === undefined || toTime === null ? NaN : Number(toTime)
+        historyMessage = filteredHistory.length > 0
+                ? "" : "Для объекта нет предварительных проверок «" + historyTagFilter + "» за выбранный период."
+    }
+
+    // An entry chosen in the archive list: opened on the next turn, so the
+    // list is back on its prompt first.
+    function openHistoryChoice(choice) {
+        const entry = choice >= 0 && choice < filteredHistory.length ? filteredHistory[choice] : null
+        if (!entry)
+            return
+        const id = textOf(entry.result_id)
+        later(() => page.showSavedResult(id))
+    }
+
+    function historyChanged() {
+        if (chartsOnly || (resultsOnly && !resultsViewActive))
+            return
+        refreshHistory()
     }
 
     function selectedTestAnomaly() {
@@ -1517,6 +1610,10 @@ Item {
 
         function onClassifierTestFinished(requestId, response) {
             page.testFinished(requestId, response)
+        }
+
+        function onClassifierTestHistoryChanged() {
+            page.historyChanged()
         }
     }
 

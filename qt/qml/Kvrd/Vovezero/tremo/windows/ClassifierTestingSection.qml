@@ -24,6 +24,8 @@ Rectangle {
         return isFinite(count) && count >= 1
     }
     readonly property bool listsAttached: !page.resettingModels && !page.shuttingDown
+    readonly property string resultId: page.testResult && page.testResult.result_id !== undefined
+                                       && page.testResult.result_id !== null ? String(page.testResult.result_id) : ""
 
     readonly property alias workspace: testingWorkspace
     readonly property alias distanceChart: distanceCanvas
@@ -31,6 +33,8 @@ Rectangle {
     readonly property alias rangesField: testRangesInput
     readonly property alias footer: testingFooter
     readonly property alias testDialog: testFileDialog
+    readonly property alias historyTagCombo: historyTagBox
+    readonly property alias historyCombo: historyBox
 
     objectName: "classifierTestingSection"
     color: applicationStyle.panelColor
@@ -117,6 +121,110 @@ Rectangle {
                     color: section.applicationStyle.secondaryTextColor
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
+                }
+
+                AppLabel {
+                    visible: !section.page.chartsOnly
+                    text: "Архив предварительных проверок"
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+
+                GridLayout {
+                    id: archiveGrid
+
+                    visible: !section.page.chartsOnly
+                    columns: !section.page.calculationListOnly && inputPanel.contentWidth >= Theme.scaled(420) ? 2 : 1
+                    columnSpacing: 8
+                    rowSpacing: 6
+                    Layout.fillWidth: true
+
+                    AppComboBox {
+                        id: historyTagBox
+
+                        objectName: "classifierHistoryTag"
+                        model: section.page.historyTags
+                        currentIndex: Math.max(0, section.page.historyTagFilter.length > 0
+                                                  ? section.page.historyTags.indexOf(section.page.historyTagFilter)
+                                                  : 0)
+                        Layout.preferredWidth: Math.min(Theme.scaled(220), 0.3 * inputPanel.availableWidth)
+                        Layout.fillWidth: archiveGrid.columns === 1
+                        onActivated: choice => section.page.historyTagFilter
+                                     = choice > 0 ? String(section.page.historyTags[choice]) : ""
+                    }
+
+                    AppComboBox {
+                        id: historyBox
+
+                        objectName: "classifierHistoryChoice"
+                        model: section.page.historyChoices
+                        currentIndex: -1
+                        displayText: "Выберите предварительную проверку"
+                        enabled: section.page.filteredHistory.length > 0
+                        Layout.fillWidth: true
+                        onActivated: choice => {
+                            historyBox.currentIndex = -1
+                            section.page.openHistoryChoice(choice)
+                        }
+                    }
+                }
+
+                AppLabel {
+                    objectName: "classifierHistoryMessage"
+                    visible: !section.page.chartsOnly
+                    text: {
+                        section.page.historyEntries
+                        return section.page.historyStatusText()
+                    }
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    visible: !section.page.chartsOnly
+                             && (isFinite(section.page.historyFromTime) || isFinite(section.page.historyToTime))
+                    spacing: 8
+                    Layout.fillWidth: true
+
+                    AppLabel {
+                        objectName: "classifierHistoryPeriod"
+                        text: {
+                            section.page.historyFromTime
+                            section.page.historyToTime
+                            return section.page.historyPeriodText()
+                        }
+                        color: section.applicationStyle.secondaryTextColor
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+
+                    AppButton {
+                        objectName: "classifierHistoryAllDates"
+                        text: "Все даты"
+                        onClicked: section.page.showSavedTag(section.page.historyTagFilter, NaN, NaN)
+                    }
+                }
+
+                AppLabel {
+                    objectName: "classifierHistorySummary"
+                    visible: section.page.calculationListOnly && section.resultId.length > 0
+                    text: section.resultId.length === 0 ? ""
+                          : "Тег: " + section.page.textOf(section.page.testResult.tag) + "\nПроверено: "
+                            + section.page.formatResultDateTime(section.page.testResult.created_utc) + "\nТочек: "
+                            + section.page.textOf(section.page.testResult.sample_count)
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                AppButton {
+                    objectName: "classifierOpenSavedInMainWindow"
+                    visible: section.page.resultsOnly && !section.page.chartsOnly
+                    text: "Открыть в главном окне"
+                    enabled: section.resultId.length > 0
+                    Layout.fillWidth: true
+                    onClicked: section.page.openResultInMainWindow()
                 }
 
                 GridLayout {
@@ -353,8 +461,7 @@ Rectangle {
 
         AppButton {
             objectName: "classifierOpenInMainWindow"
-            visible: !section.page.testRunning && !!section.page.testResult
-                     && String(section.page.testResult.result_id || "").length > 0
+            visible: !section.page.testRunning && section.resultId.length > 0
             text: "Открыть в главном окне"
             onClicked: section.page.openResultInMainWindow()
         }
