@@ -11,8 +11,7 @@ import "ClassifierDataUtils.js" as ClassifierDataUtils
 // application to the point's recordings. All storing and computing goes
 // through the session's classifier members; the page keeps display state only.
 // The sections read and write this page's members, so the page state is one
-// object. Section 3 keeps its state here as plain members until its panel
-// arrives.
+// object.
 Item {
     id: page
 
@@ -180,6 +179,16 @@ Item {
     property bool monitorEnabledChecked: false
     property string monitorTagText: "Классификатор"
     property string monitorMessage: ""
+    readonly property bool monitoringAvailable: !!session && session.classifierMonitoringAvailable === true
+    readonly property string monitoringUnavailableReason: !monitoringAvailable && !!session
+                                                          && session.classifierMonitoringUnavailableReason
+                                                          !== undefined
+                                                          ? textOf(session.classifierMonitoringUnavailableReason)
+                                                          : ""
+    readonly property var applicationScripts: {
+        const runner = session ? session.diagnosticRunner : null
+        return runner && Array.isArray(runner.scripts) ? runner.scripts : []
+    }
 
     readonly property string helpText: [
         "Модель и настройки классификатора сохраняются отдельно для выбранной точки. Существующие пользовательские ключи и скрипты сохраняются.",
@@ -195,6 +204,7 @@ Item {
     readonly property alias trainingSection: trainingPanel
     readonly property alias trainingChartCanvas: trainingPanel.trainingChart
     readonly property alias testingSection: testingPanel
+    readonly property alias applicationSection: applicationPanel
     readonly property alias distanceChartCanvas: testingPanel.distanceChart
 
     // ---- shared functions
@@ -1199,6 +1209,80 @@ Item {
         openResultRequested(reply.result)
     }
 
+    // ---- application to recordings
+
+    // Stores whether and how the model is applied to the point's recordings;
+    // with monitoring available, its settings instead.
+    function saveMonitoring() {
+        if (!session || !selectedNode)
+            return false
+        const paths = []
+        for (let i = 0; i < monitorMappings.count; ++i)
+            paths.push(textOf(monitorMappings.get(i).sourcePath))
+        if (!monitoringAvailable) {
+            const reply = has("saveClassifierApplication")
+                    ? session.saveClassifierApplication(selectedNode, { enabled: classifierEnabledChecked, paths: paths,
+                                                                        script: applicationScriptName })
+                    : null
+            const ok = !!reply && reply.success === true
+            monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
+                                : errorText(reply, "Не удалось сохранить настройки.")
+            if (ok)
+                selectedPointScript = applicationScriptName
+            return ok
+        }
+        if (monitorEnabledChecked && !validateTestMappings()) {
+            monitorMessage = testMessage
+            return false
+        }
+        const columns = []
+        for (let i = 0; i < testMappingModel.count; ++i) {
+            const column = testColumnIndexByName(testMappingModel.get(i).columnName)
+            if (column >= 0)
+                columns.push(Number(testColumns[column].index))
+        }
+        const reply = has("saveClassifierMonitoring")
+                ? session.saveClassifierMonitoring(selectedNode, {
+                    enabled: classifierEnabledChecked, monitor: monitorEnabledChecked, tag: monitorTagText,
+                    paths: paths, file: testFilePath, columns: columns, separator: testDelimiterValue,
+                    resultsDirectory: resultsDirectoryText, mode: monitorModeIndex === 1 ? "append" : "snapshot" })
+                : null
+        const ok = !!reply && reply.success === true
+        monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
+        return ok
+    }
+
+    function runMonitoringNow() {
+        if (!saveMonitoring() || !has("runClassifierMonitoring"))
+            return
+        const reply = session.runClassifierMonitoring(selectedNode)
+        if (!reply || reply.success !== true)
+            monitorMessage = errorText(reply, "Не удалось проверить CSV.")
+    }
+
+    function stopMonitoring() {
+        if (has("stopClassifierMonitoring"))
+            session.stopClassifierMonitoring()
+    }
+
+    // The newest archived check, on the testing section.
+    function showLatestCheck() {
+        if (!session || !selectedNode || !has("classifierTestHistory"))
+            return
+        const reply = session.classifierTestHistory(selectedNode)
+        const entries = reply && reply.success === true && Array.isArray(reply.entries) ? reply.entries : []
+        if (entries.length === 0 || !entries[0])
+            return
+        currentSection = 2
+        showSavedResult(entries[0].result_id)
+    }
+
+    // The text of the application point line.
+    function applicationPointText() {
+        return "Точка: " + (selectedPointName.length > 0 ? selectedPointName : "выберите точку") + " · скрипт: "
+                + (selectedPointScript.length > 0 ? selectedPointScript : "не назначен")
+    }
+
     // ---- test results and archive
 
     function rebuildResultParameters() {
@@ -1732,13 +1816,10 @@ Item {
                 page: page
             }
 
-            Rectangle {
-                objectName: "classifierApplicationSection"
-                enabled: !page.testRunning
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierApplicationSection {
+                id: applicationPanel
+
+                page: page
             }
         }
     }
