@@ -859,7 +859,8 @@ TestCase {
             { tag: "new data", section: 1, chart: "training", change: p => p.chartSeries = [{ values: [1, 2] }] },
             { tag: "theme", section: 1, chart: "training", change: () => Theme.setThemeMode(Theme.dark ? "light"
                                                                                                      : "dark") },
-            { tag: "result", section: 2, chart: "distance", change: p => p.testResult = { distances: [1] } },
+            { tag: "result", section: 2, chart: "distance",
+              change: p => p.testResult = { sample_count: 2, distances: [1, 2], class_limit: 3 } },
             { tag: "anomaly", section: 2, chart: "distance", change: p => p.selectedTestAnomalyDetail = 0 },
             { tag: "distance theme", section: 2, chart: "distance",
               change: () => Theme.setThemeMode(Theme.dark ? "light" : "dark") }
@@ -869,6 +870,8 @@ TestCase {
     function test_repaint_triggers(data) {
         loadedPage({})
         page.csvFilePath = "/data/learn.csv"
+        if (data.section === 2)
+            page.testResult = { sample_count: 1, distances: [1], class_limit: 2, anomaly_details: [{}, {}] }
         page.currentSection = data.section
         const canvas = data.chart === "training" ? page.trainingChartCanvas : page.distanceChartCanvas
         tryVerify(() => canvas.visible && canvas.available)
@@ -1043,7 +1046,8 @@ TestCase {
         const open = pixelAt(window, training, 10 + plotWidth * 0.75, 8 + plotHeight * 3 / 8)
         verify(distance(open, box) <= 8, "no shading inside the span " + open)
 
-        page.testResult = { distances: [1, 1, 1, 1, 1, 1], general_signals: [0, 0, 0, 0, 0, 0], class_limit: 2 }
+        page.testResult = { sample_count: 6, distances: [1, 1, 1, 1, 1, 1], general_signals: [0, 0, 0, 0, 0, 0],
+                            class_limit: 2 }
         page.currentSection = 2
         const chart = page.distanceChartCanvas
         tryVerify(() => chart.visible && chart.width > 100)

@@ -615,7 +615,7 @@ TestCase {
             session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }),
             width: 1200, height: 760 })
         tryCompare(page.testMappingModel, "count", 3)
-        page.testResult = { distances: [1, 1, 1, 1], general_signals: [0, 0, 0, 0], class_limit: 2 }
+        page.testResult = { sample_count: 4, distances: [1, 1, 1, 1], general_signals: [0, 0, 0, 0], class_limit: 2 }
         page.testMessage = "Тестовый CSV прочитан. Проверьте сопоставление колонок."
         page.currentSection = 2
         const box = findChild(page, "classifierScriptBox")

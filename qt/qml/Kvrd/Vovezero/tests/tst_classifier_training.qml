@@ -606,7 +606,8 @@ TestCase {
         compare(page.trainingSection.workspace.interactive, true)
         verify(!cancel.visible)
         const summary = item("classifierModelSummary")
-        compare(summary.visible, data.tag === "success")
+        // The workspace rebuilds its tree when it becomes interactive again.
+        tryCompare(summary, "visible", data.tag === "success")
         if (data.tag === "success") {
             compare(page.testResult, {})
             compare(item("classifierModelSamples").text, "Точек: 240")

@@ -1293,9 +1293,9 @@ Item {
             for (let i = 0; i < parameters.length; ++i) {
                 const entry = parameters[i] || {}
                 resultParametersModel.append({
-                    parameterName: entry.parameterName === undefined ? "" : String(entry.parameterName),
-                    limitType: entry.limitType === undefined ? "" : String(entry.limitType),
-                    limitText: entry.limitText === undefined ? "" : String(entry.limitText)
+                    parameterName: textOf(entry.parameterName),
+                    limitType: textOf(entry.limitType),
+                    limitText: textOf(entry.limitText)
                 })
             }
         } else {
@@ -1306,6 +1306,86 @@ Item {
             }
         }
         testParameterIndex = 0
+    }
+
+    // The exceedance rows of the result: one per anomaly entry with a finite
+    // sample index and distance; the first is selected.
+    function rebuildTestAnomalies() {
+        testAnomalyModel.clear()
+        selectedTestAnomalyDetail = -1
+        const result = testResult || {}
+        const classLimit = typeof result.class_limit === "number" ? result.class_limit : NaN
+        if (!isFinite(classLimit))
+            return
+        const details = Array.isArray(result.anomaly_details) ? result.anomaly_details : []
+        const sourceRows = Array.isArray(result.source_rows) ? result.source_rows : []
+        const timeLabels = Array.isArray(result.time_labels) ? result.time_labels : []
+        const signalLists = Array.isArray(result.parameter_signals) ? result.parameter_signals : []
+        const nonZero = value => typeof value === "number" && value !== 0 && !isNaN(value)
+        for (let i = 0; i < details.length; ++i) {
+            const entry = details[i] || {}
+            const s = Number(entry.sample_index)
+            const d = Number(entry.distance)
+            if (entry.sample_index === null || entry.distance === null || !isFinite(s) || !isFinite(d))
+                continue
+            const general = nonZero(entry.general_signal)
+            let flags = Array.isArray(entry.parameter_signals) ? entry.parameter_signals : []
+            if (flags.length === 0)
+                flags = signalLists.map(list => Array.isArray(list) && s < list.length ? list[s] : 0)
+            const anyParameter = flags.some(nonZero)
+            const source = s < sourceRows.length && isFinite(Number(sourceRows[s])) ? Number(sourceRows[s]) : s
+            testAnomalyModel.append({
+                pointNumber: String(source + 1),
+                timeLabel: s < timeLabels.length ? textOf(timeLabels[s]) : "",
+                causeText: general && anyParameter ? "Класс и параметры" : general ? "Общий порог" : "Параметры",
+                distanceText: modelNumber(d),
+                excessText: general ? modelNumber(Math.max(0, d - classLimit)) : "\u2013",
+                detailIndex: i
+            })
+        }
+        if (testAnomalyModel.count > 0)
+            selectedTestAnomalyDetail = 0
+    }
+
+    function hasTestProblems() {
+        const result = testResult || {}
+        if (Number(result.general_anomaly_count) > 0)
+            return true
+        const counts = Array.isArray(result.parameter_anomaly_counts) ? result.parameter_anomaly_counts : []
+        return counts.some(count => Number(count) > 0)
+    }
+
+    function currentTestParameter() {
+        return testParameterIndex >= 0 && testParameterIndex < resultParametersModel.count
+                ? resultParametersModel.get(testParameterIndex) : ({})
+    }
+
+    // Value `field` of parameter `parameterIndex` at the selected row: the
+    // entry's own list first, then the result's list by parameter and row.
+    function selectedTestDetailValue(field, parameterIndex) {
+        const entry = selectedTestAnomaly()
+        const own = entry[field]
+        if (Array.isArray(own))
+            return own[parameterIndex]
+        const s = Number(entry.sample_index)
+        if (entry.sample_index === undefined || entry.sample_index === null || !isFinite(s) || parameterIndex < 0)
+            return undefined
+        const names = { values: "parameter_values", references: "parameter_references",
+                        deviations: "parameter_deviations" }
+        const lists = testResult ? testResult[field in names ? names[field] : field] : undefined
+        const list = Array.isArray(lists) ? lists[parameterIndex] : undefined
+        return Array.isArray(list) ? list[s] : undefined
+    }
+
+    function deviationNumber(value) {
+        if (value === Infinity)
+            return "\u221e"
+        return typeof value === "number" && isFinite(value) ? modelNumber(value) : "\u2013"
+    }
+
+    // " %" for a percent threshold (a missing type counts as percent).
+    function limitSuffix(type) {
+        return textOf(type) === "absolute" ? "" : " %"
     }
 
     function refreshHistory() {
@@ -1652,8 +1732,19 @@ Item {
     onChartRowsChanged: trainingChartCanvas.requestPaint()
     onChartParameterIndexChanged: trainingChartCanvas.requestPaint()
     onChartSeriesChanged: later(trainingChartCanvas.requestPaint)
-    onTestResultChanged: distanceChartCanvas.requestPaint()
-    onSelectedTestAnomalyDetailChanged: distanceChartCanvas.requestPaint()
+    onTestResultChanged: {
+        if (!loading) {
+            rebuildResultParameters()
+            rebuildTestAnomalies()
+        }
+        distanceChartCanvas.requestPaint()
+        testingSection.repaintParameterCharts()
+    }
+    onTestParameterIndexChanged: testingSection.repaintParameterCharts()
+    onSelectedTestAnomalyDetailChanged: {
+        distanceChartCanvas.requestPaint()
+        testingSection.repaintParameterCharts()
+    }
 
     Component.onCompleted: {
         syncSectionTabs()
@@ -1707,6 +1798,7 @@ Item {
         function onDarkChanged() {
             page.trainingChartCanvas.requestPaint()
             page.distanceChartCanvas.requestPaint()
+            page.testingSection.repaintParameterCharts()
         }
     }
 

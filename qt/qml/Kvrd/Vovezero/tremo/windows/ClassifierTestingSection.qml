@@ -24,6 +24,35 @@ Rectangle {
         return isFinite(count) && count >= 1
     }
     readonly property bool listsAttached: !page.resettingModels && !page.shuttingDown
+    readonly property bool problems: {
+        page.testResult
+        return page.hasTestProblems()
+    }
+    readonly property var valuesSeries: {
+        page.testResult
+        page.testParameterIndex
+        return page.testParameterSeries("parameter_values")
+    }
+    readonly property var deviationSeries: {
+        page.testResult
+        page.testParameterIndex
+        return page.testParameterSeries("parameter_deviations")
+    }
+    readonly property var signalSeries: {
+        page.testResult
+        page.testParameterIndex
+        return page.testParameterSeries("parameter_signals")
+    }
+    readonly property string selectedTitle: {
+        const entry = page.selectedTestAnomaly()
+        const s = Number(entry.sample_index)
+        if (page.selectedTestAnomalyDetail < 0 || !isFinite(s))
+            return ""
+        const labels = page.testResult && Array.isArray(page.testResult.time_labels) ? page.testResult.time_labels : []
+        const time = s < labels.length ? page.textOf(labels[s]) : ""
+        return "Расшифровка точки " + (s + 1) + (time.length > 0 ? " • " + time : "") + " • расстояние "
+                + page.modelNumber(entry.distance)
+    }
     readonly property string resultId: page.testResult && page.testResult.result_id !== undefined
                                        && page.testResult.result_id !== null ? String(page.testResult.result_id) : ""
 
@@ -33,6 +62,12 @@ Rectangle {
     readonly property alias rangesField: testRangesInput
     readonly property alias footer: testingFooter
     readonly property alias testDialog: testFileDialog
+    readonly property alias anomalyList: anomalyView
+    readonly property alias valuesChart: valuesBox
+    readonly property alias deviationChart: deviationBox
+    readonly property alias signalChart: signalBox
+    readonly property alias detailRows: detailRepeater
+    readonly property alias perParameterRows: perParameterRepeater
     readonly property alias historyTagCombo: historyTagBox
     readonly property alias historyCombo: historyBox
 
@@ -395,6 +430,9 @@ Rectangle {
         WorkspaceScrollPanel {
             id: resultPanel
 
+            readonly property bool shown: !section.page.calculationListOnly && section.resultShown
+            readonly property var result: section.page.testResult || ({})
+
             objectName: "classifierResultPanel"
             minimumContentWidth: Theme.scaled(680)
 
@@ -404,7 +442,141 @@ Rectangle {
                 spacing: Math.round(10 * section.page.layoutScale)
 
                 Rectangle {
+                    objectName: "classifierResultSummary"
+                    visible: resultPanel.shown
+                    color: section.applicationStyle.controlColor
+                    radius: section.applicationStyle.controlRadius
+                    border.width: section.applicationStyle.borderWidth
+                    border.color: section.applicationStyle.subtleBorderColor
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: summaryColumn.implicitHeight + 20
+
+                    ColumnLayout {
+                        id: summaryColumn
+
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        spacing: 6
+
+                        AppLabel {
+                            objectName: "classifierResultCorrelations"
+                            visible: resultPanel.result.correlations !== undefined
+                                     && resultPanel.result.correlations !== null
+                            text: visible ? section.page.correlationSummary() : ""
+                            color: section.applicationStyle.secondaryTextColor
+                            wrapMode: Text.WordWrap
+                            Layout.fillWidth: true
+                        }
+
+                        AppLabel {
+                            objectName: "classifierResultSource"
+                            text: "Объект: " + (section.page.textOf(resultPanel.result.node_name).length > 0
+                                                ? section.page.textOf(resultPanel.result.node_name)
+                                                : section.page.selectedNodeName)
+                                  + "\nФайл расчёта: " + (section.page.textOf(resultPanel.result.test_file).length > 0
+                                                           ? section.page.textOf(resultPanel.result.test_file)
+                                                           : section.page.testFilePath)
+                            color: section.applicationStyle.secondaryTextColor
+                            wrapMode: Text.WrapAnywhere
+                            Layout.fillWidth: true
+                        }
+
+                        RowLayout {
+                            spacing: 12
+                            Layout.fillWidth: true
+
+                            AppLabel {
+                                objectName: "classifierResultTagLine"
+                                text: "Результат: " + (section.page.textOf(resultPanel.result.tag).length > 0
+                                                       ? section.page.textOf(resultPanel.result.tag) : "без тега")
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                Layout.maximumWidth: Math.max(100, 0.4 * resultPanel.availableWidth)
+                            }
+
+                            AppLabel {
+                                objectName: "classifierResultVerdict"
+                                text: section.problems ? "Есть отклонения" : "Норма"
+                                color: section.problems ? section.applicationStyle.errorColor
+                                                        : section.applicationStyle.successColor
+                                font.weight: Font.DemiBold
+                            }
+
+                            Item {
+                                Layout.fillWidth: true
+                            }
+
+                            AppLabel {
+                                objectName: "classifierResultTime"
+                                text: "Проверено: " + section.page.formatResultDateTime(resultPanel.result.created_utc)
+                                color: section.applicationStyle.secondaryTextColor
+                            }
+                        }
+
+                        Flow {
+                            spacing: 18
+                            Layout.fillWidth: true
+
+                            AppLabel {
+                                objectName: "classifierResultCount"
+                                text: section.page.textOf(resultPanel.result.stream_session_id).length > 0
+                                      ? "В пакете: " + section.page.textOf(resultPanel.result.sample_count)
+                                        + "; в сеансе: " + section.page.textOf(resultPanel.result.cumulative_sample_count)
+                                      : "Всего точек: " + section.page.textOf(resultPanel.result.sample_count)
+                                color: section.applicationStyle.secondaryTextColor
+                            }
+
+                            AppLabel {
+                                objectName: "classifierResultProblems"
+                                text: "С отклонениями: " + (resultPanel.result.problem_point_count === undefined
+                                                            || resultPanel.result.problem_point_count === null
+                                                            ? "\u2013"
+                                                            : section.page.textOf(resultPanel.result.problem_point_count))
+                                color: section.problems ? section.applicationStyle.errorColor
+                                                        : section.applicationStyle.secondaryTextColor
+                            }
+
+                            AppLabel {
+                                objectName: "classifierResultClassCount"
+                                readonly property int count: Number(resultPanel.result.general_anomaly_count) || 0
+                                text: "Превышений класса: " + section.page.textOf(resultPanel.result.general_anomaly_count)
+                                color: count > 0 ? section.applicationStyle.errorColor
+                                                 : section.applicationStyle.secondaryTextColor
+                            }
+
+                            AppLabel {
+                                objectName: "classifierResultClassLimit"
+                                text: "Порог класса: " + section.page.modelNumber(resultPanel.result.class_limit)
+                                color: section.applicationStyle.secondaryTextColor
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    visible: resultPanel.shown
+                    spacing: 6
+                    Layout.fillWidth: true
+
+                    AppLabel {
+                        text: "Расстояние до центра модели"
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    AppLabel {
+                        text: "– расстояние"
+                        color: Theme.accentColor
+                    }
+                    AppLabel {
+                        text: "– порог класса"
+                        color: section.applicationStyle.errorColor
+                    }
+                }
+
+                Rectangle {
                     objectName: "classifierDistanceChartBox"
+                    visible: resultPanel.shown && Array.isArray(resultPanel.result.distances)
+                             && resultPanel.result.distances.length > 0
                     color: section.applicationStyle.controlColor
                     radius: section.applicationStyle.controlRadius
                     border.width: section.applicationStyle.borderWidth
@@ -424,6 +596,508 @@ Rectangle {
                         onVisibleChanged: requestPaint()
                         onPaint: section.page.paintDistanceChart(getContext("2d"), width, height)
                     }
+                }
+
+                AppLabel {
+                    objectName: "classifierDistanceSummaryOnly"
+                    visible: resultPanel.shown && !(Array.isArray(resultPanel.result.distances)
+                                                    && resultPanel.result.distances.length > 0)
+                    text: "Сохранена сводка предыдущей проверки. Чтобы снова показать график, запустите проверку."
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    visible: resultPanel.shown
+                    spacing: 10
+                    Layout.fillWidth: true
+
+                    AppLabel {
+                        text: "Графики параметров"
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    AppLabel {
+                        text: "Параметр"
+                    }
+                    AppComboBox {
+                        objectName: "classifierResultParameter"
+                        model: section.listsAttached ? section.page.resultParametersModel : null
+                        textRole: "parameterName"
+                        currentIndex: section.page.testParameterIndex
+                        enabled: section.page.resultParametersModel.count > 0
+                        Layout.minimumWidth: section.page.responsiveColumnWidth
+                        onActivated: choice => section.page.testParameterIndex = choice
+                    }
+                }
+
+                AppLabel {
+                    objectName: "classifierParameterSummaryOnly"
+                    visible: resultPanel.shown && section.valuesSeries.length === 0
+                    text: "Сохранена только сводка предыдущей проверки. "
+                          + "Чтобы показать графики параметров, запустите проверку снова."
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    visible: resultPanel.shown && section.valuesSeries.length > 0
+                    spacing: 10
+                    Layout.fillWidth: true
+
+                    AppLabel {
+                        text: "Значения параметра"
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    AppLabel {
+                        text: "– тест"
+                        color: Theme.accentColor
+                    }
+                    AppLabel {
+                        text: "– ближайшая точка модели"
+                        color: section.applicationStyle.successColor
+                    }
+                    AppLabel {
+                        text: "● превышение"
+                        color: section.applicationStyle.errorColor
+                    }
+                }
+
+                ClassifierChartBox {
+                    id: valuesBox
+
+                    objectName: "classifierValuesChartBox"
+                    visible: resultPanel.shown && section.valuesSeries.length > 0
+                    style: section.applicationStyle
+                    chartName: "testParameterValuesChart"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: section.page.adaptiveResultChartHeight
+                    onPaintRequested: (context, width, height) => section.page.paintTestLineChart(context, width, height, [
+                        { values: section.valuesSeries, color: String(Theme.accentColor), width: 1.5 },
+                        { values: section.page.testParameterSeries("parameter_references"),
+                          color: String(section.applicationStyle.successColor), width: 1.5 }],
+                        undefined, section.page.testParameterSeries("parameter_signals"), false)
+                }
+
+                RowLayout {
+                    visible: resultPanel.shown && section.deviationSeries.length > 0
+                    spacing: 10
+                    Layout.fillWidth: true
+
+                    AppLabel {
+                        text: "Отклонение от модели"
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    AppLabel {
+                        objectName: "classifierDeviationLimit"
+                        text: {
+                            section.page.testParameterIndex
+                            section.page.resultParametersModel.count
+                            const parameter = section.page.currentTestParameter()
+                            const limit = section.page.textOf(parameter.limitText)
+                            return "Порог: " + (limit.length > 0 ? limit : "\u2013")
+                                    + section.page.limitSuffix(parameter.limitType)
+                        }
+                        color: section.applicationStyle.secondaryTextColor
+                    }
+                    AppLabel {
+                        text: "– отклонение"
+                        color: Theme.accentColor
+                    }
+                    AppLabel {
+                        text: "– порог"
+                        color: section.applicationStyle.errorColor
+                    }
+                }
+
+                ClassifierChartBox {
+                    id: deviationBox
+
+                    objectName: "classifierDeviationChartBox"
+                    visible: resultPanel.shown && section.deviationSeries.length > 0
+                    style: section.applicationStyle
+                    chartName: "testParameterDeviationChart"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: section.page.adaptiveResultChartHeight
+                    onPaintRequested: (context, width, height) => section.page.paintTestLineChart(context, width, height, [
+                        { values: section.deviationSeries, color: String(Theme.accentColor), width: 1.5 }],
+                        section.page.parseNumber(section.page.currentTestParameter().limitText),
+                        section.page.testParameterSeries("parameter_signals"), true)
+                }
+
+                AppLabel {
+                    visible: resultPanel.shown && section.signalSeries.length > 0
+                    text: "Сигнал превышения порога параметра (0 – норма, 1 – превышение)"
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                ClassifierChartBox {
+                    id: signalBox
+
+                    objectName: "classifierSignalChartBox"
+                    visible: resultPanel.shown && section.signalSeries.length > 0
+                    style: section.applicationStyle
+                    chartName: "testParameterSignalChart"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.round(section.page.adaptiveResultChartHeight * 0.6)
+                    onPaintRequested: (context, width, height) => section.page.paintTestSignalChart(context, width, height,
+                                                                                         section.signalSeries)
+                }
+
+                AppLabel {
+                    visible: resultPanel.shown
+                    text: "Точки с отклонениями"
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+
+                AppLabel {
+                    objectName: "classifierNoProblems"
+                    visible: resultPanel.shown && !section.problems
+                    text: "Превышений общего и параметрических порогов не обнаружено."
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                AppLabel {
+                    objectName: "classifierCountsOnly"
+                    visible: resultPanel.shown && section.problems && section.page.testAnomalyModel.count === 0
+                    text: "Сохранено только количество превышений. Чтобы увидеть список точек, запустите проверку снова."
+                    color: section.applicationStyle.secondaryTextColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                RowLayout {
+                    visible: resultPanel.shown && section.page.testAnomalyModel.count > 0
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 6
+                    Layout.rightMargin: 6 + anomalyView.scrollReserve
+
+                    AppLabel {
+                        text: "Точка"
+                        color: section.applicationStyle.secondaryTextColor
+                        font.weight: Font.DemiBold
+                        Layout.preferredWidth: Math.round(60 * section.page.layoutScale)
+                    }
+                    AppLabel {
+                        text: "Время"
+                        color: section.applicationStyle.secondaryTextColor
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    AppLabel {
+                        text: "Причина"
+                        color: section.applicationStyle.secondaryTextColor
+                        font.weight: Font.DemiBold
+                        Layout.preferredWidth: Math.round(150 * section.page.layoutScale)
+                    }
+                    AppLabel {
+                        text: "Расстояние"
+                        color: section.applicationStyle.secondaryTextColor
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignRight
+                        Layout.preferredWidth: Math.round(120 * section.page.layoutScale)
+                    }
+                    AppLabel {
+                        text: "Превышение класса"
+                        color: section.applicationStyle.secondaryTextColor
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignRight
+                        Layout.preferredWidth: Math.round(130 * section.page.layoutScale)
+                    }
+                }
+
+                ListView {
+                    id: anomalyView
+
+                    readonly property int scrollReserve: anomalyBar.visible ? anomalyBar.width + 6 : 0
+
+                    objectName: "classifierAnomalyList"
+                    visible: resultPanel.shown && section.page.testAnomalyModel.count > 0
+                    model: visible && section.listsAttached ? section.page.testAnomalyModel : null
+                    clip: true
+                    spacing: 4
+                    boundsBehavior: Flickable.StopAtBounds
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(180, contentHeight)
+
+                    ScrollBar.vertical: AppScrollBar {
+                        id: anomalyBar
+
+                        policy: ScrollBar.AsNeeded
+                        visible: anomalyView.contentHeight > anomalyView.height + 0.5
+                    }
+
+                    // qmllint disable unqualified
+                    delegate: Rectangle {
+                        id: anomalyRow
+
+                        required property int index
+                        required property string pointNumber
+                        required property string timeLabel
+                        required property string causeText
+                        required property string distanceText
+                        required property string excessText
+                        required property int detailIndex
+
+                        readonly property bool selected: section.page.selectedTestAnomalyDetail === detailIndex
+
+                        objectName: "classifierAnomalyRow"
+                        width: anomalyView.width - anomalyView.scrollReserve
+                        height: Math.round(32 * section.page.layoutScale)
+                        radius: section.applicationStyle.controlRadius
+                        color: selected ? section.applicationStyle.selectedColor : "transparent"
+
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 6
+                            anchors.rightMargin: 6
+                            spacing: 8
+
+                            AppLabel {
+                                text: anomalyRow.pointNumber
+                                color: section.applicationStyle.textColor
+                                Layout.preferredWidth: Math.round(54 * section.page.layoutScale)
+                            }
+                            AppLabel {
+                                text: anomalyRow.timeLabel.length > 0 ? anomalyRow.timeLabel : "\u2013"
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            AppLabel {
+                                objectName: "classifierAnomalyCause"
+                                text: anomalyRow.causeText
+                                color: section.applicationStyle.warningColor
+                                elide: Text.ElideRight
+                                Layout.preferredWidth: Math.round(150 * section.page.layoutScale)
+                            }
+                            AppLabel {
+                                text: anomalyRow.distanceText
+                                horizontalAlignment: Text.AlignRight
+                                Layout.preferredWidth: Math.round(120 * section.page.layoutScale)
+                            }
+                            AppLabel {
+                                text: anomalyRow.excessText
+                                horizontalAlignment: Text.AlignRight
+                                color: anomalyRow.excessText === "\u2013" ? section.applicationStyle.secondaryTextColor
+                                                                          : section.applicationStyle.errorColor
+                                Layout.preferredWidth: Math.round(130 * section.page.layoutScale)
+                            }
+                        }
+
+                        MouseArea {
+                            objectName: "classifierAnomalyClick"
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: section.page.selectedTestAnomalyDetail = anomalyRow.detailIndex
+                        }
+                    }
+                    // qmllint enable unqualified
+                }
+
+                Rectangle {
+                    objectName: "classifierSelectedRow"
+                    visible: section.page.selectedTestAnomalyDetail >= 0
+                    color: section.applicationStyle.controlColor
+                    radius: section.applicationStyle.controlRadius
+                    border.width: section.applicationStyle.borderWidth
+                    border.color: section.applicationStyle.subtleBorderColor
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: selectedColumn.implicitHeight + 20
+
+                    ColumnLayout {
+                        id: selectedColumn
+
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        spacing: 6
+
+                        AppLabel {
+                            objectName: "classifierSelectedTitle"
+                            text: section.selectedTitle
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+
+                        RowLayout {
+                            spacing: 8
+                            Layout.fillWidth: true
+
+                            Repeater {
+                                model: ["Параметр", "Фактическое", "Эталон", "Отклонение", "Порог", "Статус"]
+
+                                // qmllint disable unqualified
+                                delegate: AppLabel {
+                                    required property int index
+                                    required property string modelData
+
+                                    text: modelData
+                                    color: section.applicationStyle.secondaryTextColor
+                                    font.weight: Font.DemiBold
+                                    horizontalAlignment: index === 0 ? Text.AlignLeft : Text.AlignRight
+                                    Layout.fillWidth: index === 0
+                                    Layout.preferredWidth: section.detailWidth(index)
+                                }
+                                // qmllint enable unqualified
+                            }
+                        }
+
+                        Repeater {
+                            id: detailRepeater
+
+                            model: section.listsAttached ? section.page.resultParametersModel : null
+
+                            // qmllint disable unqualified
+                            delegate: RowLayout {
+                                id: detailRow
+
+                                required property int index
+                                required property string parameterName
+                                required property string limitType
+                                required property string limitText
+
+                                readonly property bool exceeded: {
+                                    section.page.selectedTestAnomalyDetail
+                                    const flag = section.page.selectedTestDetailValue("parameter_signals",
+                                                                                      detailRow.index)
+                                    return typeof flag === "number" && flag !== 0 && !isNaN(flag)
+                                }
+                                readonly property string suffix: section.page.limitSuffix(limitType)
+
+                                objectName: "classifierDetailRow"
+                                spacing: 8
+                                Layout.fillWidth: true
+
+                                AppLabel {
+                                    text: detailRow.parameterName
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
+                                AppLabel {
+                                    objectName: "classifierDetailValue"
+                                    text: {
+                                        section.page.selectedTestAnomalyDetail
+                                        return section.page.modelNumber(
+                                                    section.page.selectedTestDetailValue("values", detailRow.index))
+                                    }
+                                    horizontalAlignment: Text.AlignRight
+                                    Layout.preferredWidth: section.detailWidth(1)
+                                }
+                                AppLabel {
+                                    objectName: "classifierDetailReference"
+                                    text: {
+                                        section.page.selectedTestAnomalyDetail
+                                        return section.page.modelNumber(
+                                                    section.page.selectedTestDetailValue("references", detailRow.index))
+                                    }
+                                    horizontalAlignment: Text.AlignRight
+                                    Layout.preferredWidth: section.detailWidth(2)
+                                }
+                                AppLabel {
+                                    objectName: "classifierDetailDeviation"
+                                    text: {
+                                        section.page.selectedTestAnomalyDetail
+                                        return section.page.deviationNumber(
+                                                    section.page.selectedTestDetailValue("deviations", detailRow.index))
+                                                + detailRow.suffix
+                                    }
+                                    color: detailRow.exceeded ? section.applicationStyle.errorColor
+                                                              : section.applicationStyle.textColor
+                                    horizontalAlignment: Text.AlignRight
+                                    Layout.preferredWidth: section.detailWidth(3)
+                                }
+                                AppLabel {
+                                    objectName: "classifierDetailLimit"
+                                    text: section.page.decimalText(detailRow.limitText) + detailRow.suffix
+                                    color: section.applicationStyle.secondaryTextColor
+                                    horizontalAlignment: Text.AlignRight
+                                    Layout.preferredWidth: section.detailWidth(4)
+                                }
+                                AppLabel {
+                                    objectName: "classifierDetailStatus"
+                                    text: detailRow.exceeded ? "Превышен" : "Норма"
+                                    color: detailRow.exceeded ? section.applicationStyle.errorColor
+                                                              : section.applicationStyle.successColor
+                                    horizontalAlignment: Text.AlignRight
+                                    Layout.preferredWidth: section.detailWidth(5)
+                                }
+                            }
+                            // qmllint enable unqualified
+                        }
+                    }
+                }
+
+                AppLabel {
+                    visible: resultPanel.shown
+                    text: "Превышения по параметрам"
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+
+                Repeater {
+                    id: perParameterRepeater
+
+                    model: resultPanel.shown && section.listsAttached ? section.page.resultParametersModel : null
+
+                    // qmllint disable unqualified
+                    delegate: RowLayout {
+                        id: perParameterRow
+
+                        required property int index
+                        required property string parameterName
+                        required property string limitType
+                        required property string limitText
+
+                        readonly property var result: section.page.testResult || ({})
+                        readonly property int anomalies: {
+                            const counts = Array.isArray(result.parameter_anomaly_counts)
+                                    ? result.parameter_anomaly_counts : []
+                            const count = Number(counts[perParameterRow.index])
+                            return isFinite(count) ? count : 0
+                        }
+
+                        objectName: "classifierPerParameterRow"
+                        spacing: 10
+                        Layout.fillWidth: true
+
+                        AppLabel {
+                            text: perParameterRow.parameterName
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        AppLabel {
+                            objectName: "classifierPerParameterLimit"
+                            text: "Порог: " + section.page.decimalText(perParameterRow.limitText)
+                                  + section.page.limitSuffix(perParameterRow.limitType)
+                            Layout.preferredWidth: Math.round(150 * section.page.layoutScale)
+                        }
+                        AppLabel {
+                            objectName: "classifierPerParameterMaximum"
+                            text: "Максимум: " + section.page.modelNumber(
+                                      Array.isArray(perParameterRow.result.parameter_max_deviations)
+                                      ? perParameterRow.result.parameter_max_deviations[perParameterRow.index]
+                                      : undefined)
+                            Layout.preferredWidth: Math.round(150 * section.page.layoutScale)
+                        }
+                        AppLabel {
+                            objectName: "classifierPerParameterCount"
+                            text: "Превышений: " + perParameterRow.anomalies
+                            color: perParameterRow.anomalies > 0 ? section.applicationStyle.errorColor
+                                                                 : section.applicationStyle.textColor
+                            Layout.preferredWidth: Math.round(125 * section.page.layoutScale)
+                        }
+                    }
+                    // qmllint enable unqualified
                 }
 
                 Item {
@@ -473,6 +1147,52 @@ Rectangle {
             enabled: !section.page.testRunning && !!section.page.selectedNode && section.testCsvSet
                      && section.page.modelSampleCount() > 0
             onClicked: section.page.runModelTest()
+        }
+    }
+
+    // Widths of the selected-row box's columns after the name.
+    function detailWidth(column) {
+        const widths = [0, 120, 120, 120, 110, 90]
+        return column > 0 ? Math.round(widths[column] * page.layoutScale) : -1
+    }
+
+    function repaintParameterCharts() {
+        valuesBox.repaint()
+        deviationBox.repaint()
+        signalBox.repaint()
+    }
+
+    // A rounded chart box whose canvas paints through its paintRequested
+    // handler.
+    component ClassifierChartBox: Rectangle {
+        id: box
+
+        property ApplicationStyle style
+        property string chartName: ""
+
+        signal paintRequested(var context, real width, real height)
+        readonly property alias canvas: boxCanvas
+
+        function repaint() {
+            boxCanvas.requestPaint()
+        }
+
+        color: style.controlColor
+        radius: style.controlRadius
+        border.width: style.borderWidth
+        border.color: style.subtleBorderColor
+        clip: true
+
+        Canvas {
+            id: boxCanvas
+
+            objectName: box.chartName
+            anchors.fill: parent
+            anchors.margins: 8
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onVisibleChanged: requestPaint()
+            onPaint: box.paintRequested(getContext("2d"), width, height)
         }
     }
 
