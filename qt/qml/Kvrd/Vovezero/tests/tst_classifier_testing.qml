@@ -635,5 +635,49 @@ TestCase {
         const run = findChild(page, "classifierRunTest")
         verify(distance(pixelAt(window, run, 6, run.height / 2), run.applicationStyle.primaryActionColor) <= 24,
                "the accent run button " + pixelAt(window, run, 6, run.height / 2))
+
+        // A result with two exceedance rows, the second selected, scrolled to
+        // the values chart and the list.
+        page.testResult = {
+            result_id: "r1", tag: "После ремонта", created_utc: "2026-03-10T08:00:00.000Z", sample_count: 8,
+            problem_point_count: 2, general_anomaly_count: 1, class_limit: 2,
+            parameters: [{ parameterName: "Виброскорость", limitType: "absolute", limitText: "1" }],
+            parameter_anomaly_counts: [1], parameter_max_deviations: [2],
+            distances: [1, 3, 1, 1, 1.5, 1, 1, 1], general_signals: [0, 1, 0, 0, 0, 0, 0, 0],
+            time_labels: ["t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"],
+            parameter_values: [[1, 1, 1, 1, 3, 1, 1, 1]], parameter_references: [[1, 1, 1, 1, 1, 1, 1, 1]],
+            parameter_deviations: [[0, 0, 0, 0, 2, 0, 0, 0]], parameter_signals: [[0, 0, 0, 0, 1, 0, 0, 0]],
+            anomaly_details: [{ sample_index: 1, distance: 3, general_signal: 1 },
+                              { sample_index: 4, distance: 1.5, general_signal: 0 }] }
+        page.selectedTestAnomalyDetail = 1
+        const panel = findChild(page, "classifierResultPanel")
+        const list = page.testingSection.anomalyList
+        const values = page.testingSection.valuesChart
+        tryVerify(() => list.visible && list.count === 2 && values.visible && values.width > 100)
+        const flick = panel.contentItem
+        flick.contentY = Math.max(0, values.mapToItem(panel.contentHolder, 0, 0).y - 10)
+        wait(50)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "classifier-results-" + data.mode + ".png"))
+        const canvas = values.canvas
+        const plotWidth = canvas.width - 68
+        const plotHeight = canvas.height - 34
+        const dotX = 58 + plotWidth * 4 / 7
+        const dotY = 10 + plotHeight * (3.12 - 3) / 2.24
+        let dot = 255
+        for (let dy = -1; dy <= 1; ++dy)
+            dot = Math.min(dot, distance(pixelAt(window, canvas, dotX, dotY + dy), page.applicationStyle.errorColor))
+        verify(dot <= 48, "the exceedance mark " + dot)
+
+        flick.contentY = Math.max(0, list.mapToItem(panel.contentHolder, 0, 0).y - 10)
+        wait(50)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "classifier-results-list-" + data.mode + ".png"))
+        const selected = list.itemAtIndex(1)
+        verify(distance(pixelAt(window, selected, selected.width - 3, selected.height / 2),
+                        page.applicationStyle.selectedColor) <= 8, "the selected row")
+        const other = list.itemAtIndex(0)
+        verify(distance(pixelAt(window, other, other.width - 3, other.height / 2),
+                        page.applicationStyle.selectedColor) > 8, "the other row is not filled")
     }
 }
