@@ -31,6 +31,11 @@ TestCase {
     }
 
     Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    Component {
         id: pageComponent
         ClassifierSettingsPage {
             width: 1200
@@ -257,5 +262,28 @@ TestCase {
         compare(page.testParameterIndex, 0)
         compare(page.testingSection.deviationSeries, [0, 0, 0, 1])
         compare(item("classifierDeviationLimit").text, "Порог: 2")
+    }
+
+    function test_markup_plain() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
+        page.testResult = fixture({ tag: markup, test_file: "/data/" + markup, node_name: markup,
+                                    time_labels: [markup, markup, markup, markup],
+                                    parameters: [{ parameterName: markup, limitType: "absolute", limitText: "2" },
+                                                 { parameterName: "Ток", limitType: "percent", limitText: "10" }] })
+        tryVerify(() => item("classifierResultSummary").visible)
+        for (const name of ["classifierResultTagLine", "classifierResultSource", "classifierSelectedTitle"]) {
+            const label = item(name)
+            compare(label.textFormat, Text.PlainText, name)
+            verify(label.text.indexOf(markup) >= 0, name + ": " + label.text)
+        }
+        const list = page.testingSection.anomalyList
+        tryCompare(list, "count", 2)
+        const perParameter = page.testingSection.perParameterRows
+        tryCompare(perParameter, "count", 2)
+        waitForRendering(list)
+        wait(300)
+        compare(probe.connections, 0, "no request for the image")
     }
 }
