@@ -211,6 +211,10 @@ TestCase {
             classifier_monitor: true, classifier_monitor_tag: "Мониторинг", classifier_monitor_mode: "append",
             classifier_results_directory: "/archive"
         }
+        session.answers.replies.inspectClassifierCsv = file => ({
+            success: true, filePath: file, rowCount: 100,
+            columns: [{ index: 1, name: "VIB", numeric: true }, { index: 2, name: "cur", numeric: true },
+                      { index: 4, name: "d4", numeric: true }, { index: 5, name: "d5", numeric: true }] })
         loadedPage(settings, { legacySettings: true, pointRequired: true, pointScriptExists: false })
         compare(page.resultsDirectoryText, "/archive")
         compare(page.monitorModeIndex, 1)
@@ -233,11 +237,14 @@ TestCase {
         compare(page.classifierModel.sample_count, 40)
         compare(page.trainingColumnNames, ["vib", "cur"])
         compare(page.csvFilePath, "/data/learn.csv")
-        compare(page.csvSavedColumns, ["vib", "cur"])
+        compare(session.answers.callsOf("inspectClassifierCsv")[0].args[0], "/data/learn.csv")
+        compare([page.columnMappingModel.get(0).columnName, page.columnMappingModel.get(1).columnName],
+                ["vib", "cur"], "the saved columns as written")
         compare(page.trainingRangeStart, 5)
         compare(page.trainingRangeEnd, 90)
         compare(page.testFilePath, "/data/test.csv", "the monitor file comes first")
-        compare(page.testSavedColumnIndexes, [4, 5])
+        compare([page.testMappingModel.get(0).columnName, page.testMappingModel.get(1).columnName], ["d4", "d5"],
+                "the saved test indexes")
         compare(page.trainingRangesText, "1-100; 250-350")
         compare(page.testRangesText, "5-5")
         compare(page.resultParametersModel.count, 2)
@@ -267,7 +274,6 @@ TestCase {
                                                              classifier_monitor_columns: [2] })
         page.loadSettings()
         compare(page.testFilePath, "/t.csv")
-        compare(page.testSavedColumnIndexes, [2])
     }
 
     // ---- failures
@@ -549,7 +555,7 @@ TestCase {
         compare(session.answers.callsOf("cancelClassifierModelBuild").length, 1)
         compare(page.ownsModelBuild, false)
         tryCompare(page, "message", "Настройки объекта «Вентилятор» загружены.")
-        compare(order, ["message:Проверка отменена.", "read"])
+        compare(order, ["message:Проверка отменена.", "read", "message:"], "the read forgets the test CSV")
         compare(page.parametersModel.count, 4)
         compare(page.selectedNodeName, "Вентилятор")
         compare(findChild(page, "classifierTitle").text, "Классификатор: Вентилятор")
@@ -853,7 +859,8 @@ TestCase {
             { tag: "new data", section: 1, chart: "training", change: p => p.chartSeries = [{ values: [1, 2] }] },
             { tag: "theme", section: 1, chart: "training", change: () => Theme.setThemeMode(Theme.dark ? "light"
                                                                                                      : "dark") },
-            { tag: "result", section: 2, chart: "distance", change: p => p.testResult = { distances: [1] } },
+            { tag: "result", section: 2, chart: "distance",
+              change: p => p.testResult = { sample_count: 2, distances: [1, 2], class_limit: 3 } },
             { tag: "anomaly", section: 2, chart: "distance", change: p => p.selectedTestAnomalyDetail = 0 },
             { tag: "distance theme", section: 2, chart: "distance",
               change: () => Theme.setThemeMode(Theme.dark ? "light" : "dark") }
@@ -862,6 +869,9 @@ TestCase {
 
     function test_repaint_triggers(data) {
         loadedPage({})
+        page.csvFilePath = "/data/learn.csv"
+        if (data.section === 2)
+            page.testResult = { sample_count: 1, distances: [1], class_limit: 2, anomaly_details: [{}, {}] }
         page.currentSection = data.section
         const canvas = data.chart === "training" ? page.trainingChartCanvas : page.distanceChartCanvas
         tryVerify(() => canvas.visible && canvas.available)
@@ -1011,6 +1021,7 @@ TestCase {
             values.push(5)
             rows.push(i)
         }
+        page.csvFilePath = "/data/learn.csv"
         page.csvRowCount = 100
         page.trainingRangeStart = 50
         page.trainingRangeEnd = 99
@@ -1035,7 +1046,8 @@ TestCase {
         const open = pixelAt(window, training, 10 + plotWidth * 0.75, 8 + plotHeight * 3 / 8)
         verify(distance(open, box) <= 8, "no shading inside the span " + open)
 
-        page.testResult = { distances: [1, 1, 1, 1, 1, 1], general_signals: [0, 0, 0, 0, 0, 0], class_limit: 2 }
+        page.testResult = { sample_count: 6, distances: [1, 1, 1, 1, 1, 1], general_signals: [0, 0, 0, 0, 0, 0],
+                            class_limit: 2 }
         page.currentSection = 2
         const chart = page.distanceChartCanvas
         tryVerify(() => chart.visible && chart.width > 100)

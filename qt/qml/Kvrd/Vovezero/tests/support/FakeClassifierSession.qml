@@ -8,7 +8,12 @@ import QtQuick
 // {success: true} / {success: true, requestId} at once and end on a later turn
 // with classifierBuildFinished / classifierTestFinished, unless the test holds
 // the kind ("build", "test") and answers it itself. A test emits the progress,
-// history and project signals by calling them.
+// history and project signals by calling them. A scripted
+// `replies.startClassifierModelBuild` answers the build start instead (a
+// refused start), and `replies.testClassifierModel` the test start (a
+// refused start, or a function that throws). `recorder` is the recorder double; `classifierCapture`
+// answers start() with `replies.captureStart` (default {success: true}), and
+// a test sets its state as the capture would.
 QtObject {
     id: session
 
@@ -23,6 +28,35 @@ QtObject {
     property bool classifierMonitoringAvailable: false
     property string classifierMonitoringUnavailableReason: "Автоматический мониторинг CSV временно отключён."
     readonly property FakeDiagnosticRunner diagnosticRunner: FakeDiagnosticRunner {}
+    readonly property FakeRecorderController recorder: FakeRecorderController {}
+    readonly property QtObject classifierCapture: QtObject {
+        property bool recording: false
+        property int count: 0
+        property string filePath: ""
+        property string status: ""
+
+        signal changed()
+
+        function start(file, names, sources, maxPoints, maxSeconds, intervalMs) {
+            const reply = session.answers.now("captureStart", [file, names, sources, maxPoints, maxSeconds,
+                                                               intervalMs])
+            if (reply && reply.success === true) {
+                filePath = String(file)
+                count = 0
+                recording = true
+                changed()
+            }
+            return reply
+        }
+
+        function stop() {
+            session.answers.log("captureStop", [])
+            if (recording) {
+                recording = false
+                changed()
+            }
+        }
+    }
 
     signal projectAboutToChange()
     signal projectChanged()
@@ -52,7 +86,8 @@ QtObject {
             classifierTestHistory: { success: true, entries: [], warning: "" },
             loadClassifierTestResult: { success: false, error: "Результат не найден." },
             inspectClassifierCsv: { success: false, error: "Файл не найден." },
-            classifierCsvChart: { success: false, error: "Файл не найден." }
+            classifierCsvChart: { success: false, error: "Файл не найден." },
+            captureStart: { success: true }
         })
     }
 
@@ -104,6 +139,8 @@ QtObject {
     }
 
     function startClassifierModelBuild(targetNode) {
+        if (Object.prototype.hasOwnProperty.call(answers.replies, "startClassifierModelBuild"))
+            return answers.now("startClassifierModelBuild", [targetNode])
         answers.request("build", [targetNode])
         classifierBuildRunning = true
         return { success: true }
@@ -118,6 +155,9 @@ QtObject {
     }
 
     function testClassifierModel(targetNode, file, columnIndexes, tag, delimiter, background, ranges) {
+        if (Object.prototype.hasOwnProperty.call(answers.replies, "testClassifierModel"))
+            return answers.now("testClassifierModel", [targetNode, file, columnIndexes, tag, delimiter, !!background,
+                                                       ranges === undefined ? [] : ranges])
         const requestId = answers.request("test", [targetNode, file, columnIndexes, tag, delimiter, !!background,
                                                    ranges === undefined ? [] : ranges])
         classifierTestRunning = true

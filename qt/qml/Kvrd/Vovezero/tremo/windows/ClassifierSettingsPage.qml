@@ -11,8 +11,7 @@ import "ClassifierDataUtils.js" as ClassifierDataUtils
 // application to the point's recordings. All storing and computing goes
 // through the session's classifier members; the page keeps display state only.
 // The sections read and write this page's members, so the page state is one
-// object. Sections 1 to 3 keep their state here as plain members until their
-// panels arrive.
+// object.
 Item {
     id: page
 
@@ -73,17 +72,28 @@ Item {
     property ListModel testAnomalyModel: ListModel {}
     property ListModel monitorMappings: ListModel {}
 
-    // ---- training source and chart (its panel arrives later)
+    // ---- training source, column mapping and chart
+    readonly property string noColumnText: "\u2013 Не выбрано \u2013"
     property int trainingSourceMode: 0
     property string csvFilePath: ""
-    property var csvSavedColumns: []
+    property string csvDelimiter: ""
+    property string csvDelimiterValue: ""
+    property string csvTimeColumn: ""
     property int csvRowCount: 0
+    property int csvInvalidRowCount: 0
+    property bool csvTruncated: false
     property var csvColumns: []
+    property var csvColumnChoices: [noColumnText]
+    property string csvMessage: ""
+    property bool csvMessageIsError: false
     property var chartSeries: []
     property var chartRows: []
+    property var chartChoices: []
     property int chartParameterIndex: 0
-    property real trainingRangeStart: 0
-    property real trainingRangeEnd: 0
+    property int chartInvalidValueCount: 0
+    property int trainingRangeStart: 0
+    property int trainingRangeEnd: 0
+    // The ranges field's text.
     property string trainingRangesText: ""
     readonly property var trainingRanges: ClassifierDataUtils.parseRanges(trainingRangesText)
     readonly property var activeChartValues: {
@@ -93,15 +103,26 @@ Item {
         return entry && Array.isArray(entry.values) ? entry.values : []
     }
 
-    // ---- model build (its panel arrives later)
+    // ---- model build
     property bool modelBuilding: false
     property int modelProgress: 0
     property bool ownsModelBuild: false
     property var modelBuildSession: null
 
-    // ---- CSV test (its panel arrives later)
+    // ---- live capture: the texts of the block's fields, and a counter that
+    // the port and metric fields read, since ListModel.get is not observed.
+    property string liveFileText: ""
+    property string livePointsText: "0"
+    property string liveSecondsText: "0"
+    property string liveIntervalText: "1000"
+    property int liveMappingsRevision: 0
+
+    // ---- CSV test
     property string testFilePath: ""
-    property var testSavedColumnIndexes: []
+    property string testDelimiterValue: ""
+    property var testColumns: []
+    property var testColumnChoices: [noColumnText]
+    property string resultTag: "Классификатор"
     property string testRangesText: ""
     property bool testRunning: false
     property bool testStopping: false
@@ -120,6 +141,36 @@ Item {
     property real historyFromTime: NaN
     property real historyToTime: NaN
     property string historyMessage: ""
+    readonly property var historyTags: {
+        const tags = ["Все теги"]
+        const seen = Object.create(null)
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        for (let i = 0; i < entries.length; ++i) {
+            const tag = textOf(entries[i] ? entries[i].tag : "")
+            if (!(tag in seen)) {
+                seen[tag] = true
+                tags.push(tag)
+            }
+        }
+        return tags
+    }
+    readonly property var filteredHistory: {
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        const from = historyFromTime
+        const to = historyToTime
+        const bounded = isFinite(from) || isFinite(to)
+        return entries.filter(entry => {
+            if (!entry)
+                return false
+            if (historyTagFilter.length > 0 && textOf(entry.tag) !== historyTagFilter)
+                return false
+            if (!bounded)
+                return true
+            const time = Date.parse(textOf(entry.created_utc))
+            return isFinite(time) && (!isFinite(from) || time >= from) && (!isFinite(to) || time <= to)
+        })
+    }
+    readonly property var historyChoices: filteredHistory.map(entry => historyEntryText(entry))
 
     // ---- application to recordings (its panel arrives later)
     property string resultsDirectoryText: ""
@@ -128,6 +179,16 @@ Item {
     property bool monitorEnabledChecked: false
     property string monitorTagText: "Классификатор"
     property string monitorMessage: ""
+    readonly property bool monitoringAvailable: !!session && session.classifierMonitoringAvailable === true
+    readonly property string monitoringUnavailableReason: !monitoringAvailable && !!session
+                                                          && session.classifierMonitoringUnavailableReason
+                                                          !== undefined
+                                                          ? textOf(session.classifierMonitoringUnavailableReason)
+                                                          : ""
+    readonly property var applicationScripts: {
+        const runner = session ? session.diagnosticRunner : null
+        return runner && Array.isArray(runner.scripts) ? runner.scripts : []
+    }
 
     readonly property string helpText: [
         "Модель и настройки классификатора сохраняются отдельно для выбранной точки. Существующие пользовательские ключи и скрипты сохраняются.",
@@ -140,8 +201,11 @@ Item {
 
     readonly property alias sectionTabs: tabBar
     readonly property alias generalSection: generalSettings
-    readonly property alias trainingChartCanvas: trainingChart
-    readonly property alias distanceChartCanvas: testDistanceChart
+    readonly property alias trainingSection: trainingPanel
+    readonly property alias trainingChartCanvas: trainingPanel.trainingChart
+    readonly property alias testingSection: testingPanel
+    readonly property alias applicationSection: applicationPanel
+    readonly property alias distanceChartCanvas: testingPanel.distanceChart
 
     // ---- shared functions
 
@@ -419,51 +483,359 @@ Item {
             columnMappingModel.remove(index)
     }
 
-    // ---- training source (the panel's reading comes with it)
+    // ---- training source and column mapping
 
-    function inspectCsv(fileUrl, savedColumns, savedRangeStart, savedRangeEnd) {
-        csvFilePath = String(fileUrl)
-        csvSavedColumns = Array.isArray(savedColumns) ? savedColumns : []
-        const start = Number(savedRangeStart)
-        const end = Number(savedRangeEnd)
-        trainingRangeStart = isFinite(start) ? start : 0
-        trainingRangeEnd = isFinite(end) ? end : 0
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
     }
 
+    function countOf(value) {
+        const number = Number(value)
+        return value === undefined || value === null || !isFinite(number) ? 0 : Math.floor(number)
+    }
+
+    // Reads a training CSV through the session. Without `savedColumns` the
+    // file is newly chosen: the shown model and test result no longer belong
+    // to it. With them (the stored source) the saved columns and slider span
+    // are taken over where the file still has them.
+    function inspectCsv(fileUrl, savedColumns, savedRangeStart, savedRangeEnd) {
+        if (!has("inspectClassifierCsv")) {
+            csvMessageIsError = true
+            csvMessage = "Чтение CSV недоступно."
+            return
+        }
+        const file = textOf(fileUrl)
+        const reply = session.inspectClassifierCsv(file)
+        if (!reply || reply.success !== true) {
+            clearCsvState(file)
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось прочитать CSV-файл.")
+            return
+        }
+        if (savedColumns === undefined) {
+            classifierModel = ({})
+            testResult = ({})
+        }
+        csvFilePath = textOf(reply.filePath)
+        csvDelimiter = textOf(reply.delimiter)
+        csvDelimiterValue = textOf(reply.delimiterValue)
+        csvTimeColumn = textOf(reply.timeColumn)
+        csvRowCount = countOf(reply.rowCount)
+        csvInvalidRowCount = countOf(reply.invalidRowCount)
+        csvTruncated = reply.truncated === true
+        csvColumns = Array.isArray(reply.columns) ? reply.columns : []
+        csvColumnChoices = [noColumnText].concat(csvColumns.map(column => textOf(column ? column.name : "")))
+
+        rebuildColumnMappings()
+        if (Array.isArray(savedColumns)) {
+            for (let i = 0; i < savedColumns.length && i < columnMappingModel.count; ++i) {
+                if (columnIndexByName(savedColumns[i]) >= 0)
+                    columnMappingModel.setProperty(i, "columnName", textOf(savedColumns[i]))
+            }
+        }
+
+        const last = Math.max(0, csvRowCount - 1)
+        const finite = value => typeof value === "number" && isFinite(value)
+        trainingRangeStart = finite(savedRangeStart) && savedRangeStart >= 0
+                ? Math.min(Math.floor(savedRangeStart), last) : 0
+        trainingRangeEnd = finite(savedRangeEnd) && savedRangeEnd >= trainingRangeStart
+                ? Math.min(Math.floor(savedRangeEnd), last) : last
+        trainingRangesText = formatRanges([{ start: trainingRangeStart, end: trainingRangeEnd }])
+
+        refreshChart()
+
+        const stored = textOf(classifierModel ? classifierModel.source_modified_utc : "")
+        const modified = textOf(reply.modifiedUtc)
+        if (classifierModel && classifierModel.version !== 2 && stored.length > 0 && modified.length > 0
+                && stored !== modified) {
+            classifierModel = ({})
+            testResult = ({})
+            csvMessageIsError = true
+            csvMessage = "Обучающий CSV изменён после создания модели. "
+                    + "Проверьте диапазон и создайте модель заново."
+        } else {
+            csvMessageIsError = false
+            csvMessage = "CSV прочитан. Проверьте сопоставление колонок и диапазон."
+        }
+    }
+
+    // Forgets the training CSV; `filePath` stays shown (a failed read).
     function clearCsvState(filePath) {
-        csvFilePath = filePath ? String(filePath) : ""
-        csvSavedColumns = []
+        csvFilePath = textOf(filePath)
+        csvDelimiter = ""
+        csvDelimiterValue = ""
+        csvTimeColumn = ""
         csvRowCount = 0
+        csvInvalidRowCount = 0
+        csvTruncated = false
         csvColumns = []
+        csvColumnChoices = [noColumnText]
+        csvMessage = ""
+        csvMessageIsError = false
         chartSeries = []
         chartRows = []
+        chartChoices = []
         chartParameterIndex = 0
+        chartInvalidValueCount = 0
         trainingRangeStart = 0
         trainingRangeEnd = 0
         columnMappingModel.clear()
     }
 
+    function columnKey(name) {
+        return textOf(name).trim().toLowerCase()
+    }
+
+    // The position in `csvColumns` of the column named `name`, trimmed and
+    // without regard to case; -1 when there is none.
     function columnIndexByName(name) {
+        const key = columnKey(name)
+        if (key.length === 0)
+            return -1
         const columns = Array.isArray(csvColumns) ? csvColumns : []
         for (let i = 0; i < columns.length; ++i) {
-            if (columns[i] && String(columns[i].name) === String(name))
+            if (columns[i] && columnKey(columns[i].name) === key)
                 return i
         }
         return -1
     }
 
+    function columnNameAt(column) {
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
+    }
+
     function appendColumnMapping(parameterIndex) {
         const name = parameterIndex < parametersModel.count
-                ? String(parametersModel.get(parameterIndex).parameterName) : ""
+                ? textOf(parametersModel.get(parameterIndex).parameterName) : ""
         const columns = Array.isArray(csvColumns) ? csvColumns : []
         let column = columnIndexByName(name)
         if (column < 0 && parameterIndex < columns.length)
             column = parameterIndex
-        columnMappingModel.append({ parameterName: name,
-                                    columnName: column >= 0 && columns[column] ? String(columns[column].name) : "" })
+        columnMappingModel.append({ parameterName: name, columnName: columnNameAt(column) })
+    }
+
+    // One mapping row per parameter: the column the parameter had (by its
+    // current name), else the column of its own name, else the column at its
+    // position.
+    function rebuildColumnMappings() {
+        const remembered = Object.create(null)
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const row = columnMappingModel.get(i)
+            remembered[columnKey(row.parameterName)] = textOf(row.columnName)
+        }
+        columnMappingModel.clear()
+        const columns = Array.isArray(csvColumns) ? csvColumns : []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            const name = textOf(parametersModel.get(i).parameterName)
+            const key = columnKey(name)
+            let column = columnIndexByName(key in remembered ? remembered[key] : "")
+            if (column < 0)
+                column = columnIndexByName(name)
+            if (column < 0 && i < columns.length)
+                column = i
+            columnMappingModel.append({ parameterName: name, columnName: columnNameAt(column) })
+        }
+    }
+
+    // The mapped columns over the whole file; nothing while a row has no
+    // column (the chart keeps what it shows).
+    function refreshChart() {
+        if (!session || csvFilePath.length === 0 || !has("classifierCsvChart") || columnMappingModel.count === 0)
+            return
+        const indexes = []
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const column = columnIndexByName(columnMappingModel.get(i).columnName)
+            if (column < 0)
+                return
+            indexes.push(Number(csvColumns[column].index))
+        }
+        const reply = session.classifierCsvChart(csvFilePath, indexes, 1200)
+        if (!reply || reply.success !== true) {
+            chartSeries = []
+            chartRows = []
+            chartChoices = []
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось построить график.")
+            return
+        }
+        chartSeries = Array.isArray(reply.series) ? reply.series : []
+        chartRows = Array.isArray(reply.rows) ? reply.rows : []
+        chartInvalidValueCount = countOf(reply.invalidValueCount)
+        chartChoices = chartSeries.map(entry => textOf(entry ? entry.name : ""))
+        chartParameterIndex = Math.min(chartParameterIndex, Math.max(0, chartChoices.length - 1))
+        later(trainingChartCanvas.requestPaint)
+    }
+
+    function csvFailure(text) {
+        csvMessageIsError = true
+        csvMessage = text
+        return false
+    }
+
+    function validateColumnMappings() {
+        if (csvFilePath.length === 0)
+            return csvFailure("Сначала выберите обучающий CSV-файл.")
+        if (columnMappingModel.count !== parametersModel.count)
+            return csvFailure("Список параметров изменился. Обновите сопоставление.")
+        const used = Object.create(null)
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const row = columnMappingModel.get(i)
+            const column = textOf(row.columnName)
+            if (column.length === 0)
+                return csvFailure("Не выбрана колонка для параметра «" + textOf(row.parameterName) + "».")
+            if (column in used)
+                return csvFailure("Колонка «" + column + "» назначена нескольким параметрам.")
+            used[column] = true
+            const index = columnIndexByName(column)
+            if (index < 0 || csvColumns[index].numeric !== true)
+                return csvFailure("В колонке «" + column + "» не найдены числовые значения.")
+        }
+        csvMessageIsError = false
+        csvMessage = "Данные готовы к следующему шагу – расчёту модели."
+        return true
+    }
+
+    // Stores the file, the mapped columns and the training ranges with the
+    // point's settings; the stored model no longer matches them.
+    function saveTrainingSource() {
+        if (!validateColumnMappings())
+            return false
+        if (!session || !selectedNode || !has("saveClassifierTrainingSource"))
+            return csvFailure("Сохранение источника модели недоступно.")
+        let ranges
+        if (trainingRanges === null)
+            ranges = [{ start: -1, end: -1 }]
+        else if (Array.isArray(trainingRanges) && trainingRanges.length > 0)
+            ranges = trainingRanges
+        else
+            ranges = [{ start: 0, end: csvRowCount - 1 }]
+        const columns = []
+        const indexes = []
+        for (let i = 0; i < columnMappingModel.count; ++i) {
+            const name = textOf(columnMappingModel.get(i).columnName)
+            columns.push(name)
+            indexes.push(Number(csvColumns[columnIndexByName(name)].index))
+        }
+        const reply = session.saveClassifierTrainingSource(selectedNode, {
+            filePath: csvFilePath,
+            delimiter: csvDelimiterValue,
+            timeColumn: csvTimeColumn,
+            columns: columns,
+            columnIndexes: indexes,
+            rowCount: csvRowCount,
+            rangeStart: trainingRangeStart,
+            rangeEnd: trainingRangeEnd,
+            ranges: ranges
+        })
+        const ok = !!reply && reply.success === true
+        csvMessageIsError = !ok
+        csvMessage = ok ? "Источник обучающих данных сохранён в настройках объекта."
+                        : errorText(reply, "Ошибка сохранения.")
+        if (ok) {
+            classifierModel = ({})
+            testResult = ({})
+        }
+        return ok
+    }
+
+    function markRangePending() {
+        classifierModel = ({})
+        testResult = ({})
+        csvMessageIsError = false
+        csvMessage = "Диапазон изменён. Сохраните источник или создайте модель."
+    }
+
+    function markMappingPending() {
+        classifierModel = ({})
+        testResult = ({})
+        csvMessageIsError = false
+        csvMessage = "Сопоставление изменено. Выполните проверку."
+        later(page.refreshChart)
+    }
+
+    // The range text of the slider span.
+    function sliderRangeText() {
+        return formatRanges([{ start: trainingRangeStart, end: trainingRangeEnd }])
+    }
+
+    function useSliderRange() {
+        trainingRangesText = sliderRangeText()
+        markRangePending()
+    }
+
+    function addSliderRange() {
+        const text = trainingRangesText
+        trainingRangesText = text + (text.trim().length > 0 ? "; " : "") + sliderRangeText()
+        markRangePending()
+    }
+
+    function useAllRows() {
+        trainingRangesText = "1-" + csvRowCount
+        markRangePending()
+    }
+
+    // A handle moved by the user ("start" or "end"): the bound follows, the
+    // ranges field waits for a range button.
+    function sliderMoved(bound, value) {
+        if (bound === "start")
+            trainingRangeStart = Math.round(value)
+        else
+            trainingRangeEnd = Math.round(value)
+        csvMessage = "Выберите: использовать этот участок или добавить его к диапазонам."
     }
 
     // ---- model build
+
+    // Stores the source and starts the point's build on the session; the
+    // page follows the build's signals until it ends or is cancelled.
+    function buildModel() {
+        if (modelBuilding || !saveTrainingSource())
+            return
+        modelProgress = 0
+        modelBuilding = true
+        ownsModelBuild = true
+        modelBuildSession = session
+        csvMessageIsError = false
+        csvMessage = "Создание модели…"
+        const reply = has("startClassifierModelBuild") ? session.startClassifierModelBuild(selectedNode) : null
+        if (!reply || reply.success !== true) {
+            modelBuilding = false
+            ownsModelBuild = false
+            modelBuildSession = null
+            csvMessageIsError = true
+            csvMessage = errorText(reply, "Не удалось начать создание модели.")
+        }
+    }
+
+    function buildProgress(percent) {
+        if (ownsModelBuild)
+            modelProgress = percent
+    }
+
+    function buildFinished(response) {
+        if (!ownsModelBuild)
+            return
+        const reply = response || {}
+        modelBuilding = false
+        ownsModelBuild = false
+        modelBuildSession = null
+        const ok = reply.success === true
+        csvMessageIsError = !ok && reply.cancelled !== true
+        csvMessage = ok ? "Модель создана и сохранена (100 %)." : errorText(reply, "Модель не создана.")
+        if (ok) {
+            modelProgress = 100
+            classifierModel = reply.model && typeof reply.model === "object" ? reply.model : ({})
+            testResult = ({})
+        }
+    }
+
+    // The footer's cancel: the session ends the build, its finished signal
+    // ends the page's following.
+    function requestModelBuildCancel() {
+        if (modelBuildSession && typeof modelBuildSession.cancelClassifierModelBuild === "function")
+            modelBuildSession.cancelClassifierModelBuild()
+    }
 
     function cancelOwnedModelBuild() {
         if (ownsModelBuild && modelBuildSession && typeof modelBuildSession.cancelClassifierModelBuild === "function")
@@ -473,17 +845,281 @@ Item {
         modelBuildSession = null
     }
 
-    // ---- CSV test (the panel's reading and running come with it)
+    // ---- live training capture
 
-    function inspectTestCsv(file, savedIndexes) {
-        testFilePath = String(file)
-        testSavedColumnIndexes = Array.isArray(savedIndexes) ? savedIndexes : []
+    readonly property var liveMetricKeys: ["value", "rms", "minimum", "maximum"]
+
+    // Extends `liveMappings` up to row `row` with the default of each new row.
+    function ensureLiveMapping(row) {
+        while (liveMappings.count <= row)
+            liveMappings.append({ portText: String(liveMappings.count), metric: "value" })
     }
 
+    function setLivePort(row, text) {
+        ensureLiveMapping(row)
+        liveMappings.setProperty(row, "portText", textOf(text))
+        ++liveMappingsRevision
+    }
+
+    function setLiveMetric(row, entry) {
+        ensureLiveMapping(row)
+        liveMappings.setProperty(row, "metric", entry >= 0 && entry < liveMetricKeys.length ? liveMetricKeys[entry]
+                                                                                           : "value")
+        ++liveMappingsRevision
+    }
+
+    // What the port field of row `row` shows.
+    function livePortText(row) {
+        if (row >= liveMappings.count)
+            return String(row)
+        const text = textOf(liveMappings.get(row).portText)
+        return text.length > 0 ? text : "0"
+    }
+
+    function liveMetricIndex(row) {
+        return row < liveMappings.count ? Math.max(0, liveMetricKeys.indexOf(textOf(liveMappings.get(row).metric)))
+                                        : 0
+    }
+
+    // Starts writing a new training CSV from the recorder's live values; the
+    // capture object checks the file, the names and the limits.
+    function startLiveCapture() {
+        const recorder = session ? session.recorder : null
+        if (!recorder || recorder.receiving !== true)
+            return csvFailure("Подключите прибор в рекордере и дождитесь живых данных.")
+        const capture = session.classifierCapture
+        if (!capture || typeof capture.start !== "function")
+            return csvFailure("Запись обучающего CSV недоступна.")
+        const names = []
+        const sources = []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            names.push(textOf(parametersModel.get(i).parameterName))
+            const row = i < liveMappings.count ? liveMappings.get(i) : { portText: String(i), metric: "value" }
+            sources.push({ port: Number(textOf(row.portText)), metric: textOf(row.metric) })
+        }
+        const reply = capture.start(liveFileText, names, sources, Number(livePointsText), Number(liveSecondsText),
+                                    Number(liveIntervalText))
+        const ok = !!reply && reply.success === true
+        csvMessageIsError = !ok
+        csvMessage = ok ? "Запись обучающих векторов началась." : errorText(reply, "Запись не начата.")
+        return ok
+    }
+
+    function stopLiveCapture() {
+        const capture = session ? session.classifierCapture : null
+        if (capture && typeof capture.stop === "function")
+            capture.stop()
+    }
+
+    // The recorded file as a newly chosen training CSV.
+    function useRecordedCsv() {
+        const capture = session ? session.classifierCapture : null
+        if (capture)
+            inspectCsv(capture.filePath)
+    }
+
+    // ---- CSV test
+
+    // Forgets the test CSV; `filePath` stays shown (a failed read).
     function clearTestState(filePath) {
-        testFilePath = filePath ? String(filePath) : ""
-        testSavedColumnIndexes = []
+        testFilePath = textOf(filePath)
+        testDelimiterValue = ""
+        testColumns = []
+        testColumnChoices = [noColumnText]
+        testMessage = ""
+        testMessageIsError = false
+        testResult = ({})
         testMappingModel.clear()
+    }
+
+    function testColumnIndexByName(name) {
+        const key = columnKey(name)
+        if (key.length === 0)
+            return -1
+        const columns = Array.isArray(testColumns) ? testColumns : []
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i] && columnKey(columns[i].name) === key)
+                return i
+        }
+        return -1
+    }
+
+    function testColumnNameAt(column) {
+        const columns = Array.isArray(testColumns) ? testColumns : []
+        return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
+    }
+
+    // Reads a test CSV and maps each parameter: by the saved file index, else
+    // by its own name, else by the stored training column, else by position.
+    function inspectTestCsv(fileUrl, savedIndexes) {
+        if (!has("inspectClassifierCsv")) {
+            testMessageIsError = true
+            testMessage = "Чтение тестового CSV недоступно."
+            return
+        }
+        const file = textOf(fileUrl)
+        const reply = session.inspectClassifierCsv(file, monitorModeIndex === 1)
+        if (!reply || reply.success !== true) {
+            clearTestState(file)
+            testMessageIsError = true
+            testMessage = errorText(reply, "Не удалось прочитать тестовый CSV.")
+            return
+        }
+        testFilePath = textOf(reply.filePath)
+        testDelimiterValue = textOf(reply.delimiterValue)
+        testColumns = Array.isArray(reply.columns) ? reply.columns : []
+        testColumnChoices = [noColumnText].concat(testColumns.map(column => textOf(column ? column.name : "")))
+
+        testMappingModel.clear()
+        const saved = Array.isArray(savedIndexes) ? savedIndexes : []
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        for (let i = 0; i < parametersModel.count; ++i) {
+            const name = textOf(parametersModel.get(i).parameterName)
+            let column = -1
+            if (i < saved.length) {
+                for (let c = 0; c < testColumns.length && column < 0; ++c) {
+                    if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
+                        column = c
+                }
+            }
+            if (column < 0)
+                column = testColumnIndexByName(name)
+            if (column < 0 && i < training.length)
+                column = testColumnIndexByName(training[i])
+            if (column < 0 && i < testColumns.length)
+                column = i
+            testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+        }
+
+        const shown = textOf(testResult ? testResult.test_source_modified_utc : "")
+        const modified = textOf(reply.modifiedUtc)
+        if (shown.length > 0 && modified.length > 0 && shown !== modified) {
+            testResult = ({})
+            testMessageIsError = true
+            testMessage = "Тестовый CSV изменён после последней проверки. Запустите проверку заново."
+        } else {
+            testMessageIsError = false
+            testMessage = reply.truncated === true
+                    ? "Прочитан фрагмент для сопоставления колонок. Мониторинг обработает завершённые строки пакетами."
+                    : "Тестовый CSV прочитан. Проверьте сопоставление колонок."
+        }
+    }
+
+    function testFailure(text) {
+        testMessageIsError = true
+        testMessage = text
+        return false
+    }
+
+    function validateTestMappings() {
+        if (testFilePath.length === 0)
+            return testFailure("Сначала выберите тестовый CSV-файл.")
+        if (testMappingModel.count !== parametersModel.count)
+            return testFailure("Список параметров изменился. Создайте модель заново.")
+        const used = Object.create(null)
+        for (let i = 0; i < testMappingModel.count; ++i) {
+            const row = testMappingModel.get(i)
+            const column = textOf(row.columnName)
+            const index = testColumnIndexByName(column)
+            if (index < 0)
+                return testFailure("Не выбрана колонка для параметра «" + textOf(row.parameterName) + "».")
+            if (column in used)
+                return testFailure("Колонка «" + column + "» назначена нескольким параметрам.")
+            used[column] = true
+            if (testColumns[index].numeric !== true)
+                return testFailure("В колонке «" + column + "» не найдены числовые значения.")
+        }
+        return true
+    }
+
+    function modelSampleCount() {
+        const count = classifierModel ? Number(classifierModel.sample_count) : 0
+        return isFinite(count) ? count : 0
+    }
+
+    // Starts a foreground test of the point's model on the test CSV; the
+    // page follows the signals of its own request id only.
+    function runModelTest() {
+        if (testRunning)
+            return
+        if (modelSampleCount() < 1) {
+            testFailure("Сначала создайте модель во вкладке «Создание модели».")
+            return
+        }
+        if (!validateTestMappings())
+            return
+        if (!session || !selectedNode || !has("testClassifierModel")) {
+            testFailure("Проверка модели недоступна.")
+            return
+        }
+        const indexes = []
+        for (let i = 0; i < testMappingModel.count; ++i)
+            indexes.push(Number(testColumns[testColumnIndexByName(testMappingModel.get(i).columnName)].index))
+        const parsed = parseRanges(testRangesText)
+        const ranges = parsed === null ? [{ start: -1, end: -1 }] : parsed
+        testResult = ({})
+        testProgress = 0
+        testRemainingSeconds = -1
+        testStopping = false
+        testRunning = true
+        testMessageIsError = false
+        testMessage = "Подготовка данных…"
+        let reply
+        try {
+            reply = session.testClassifierModel(selectedNode, testFilePath, indexes, resultTag, testDelimiterValue,
+                                                false, ranges)
+        } catch (error) {
+            reply = { success: false, error: String(error && error.message ? error.message : error) }
+        }
+        if (!reply || reply.success !== true) {
+            testRunning = false
+            testFailure(errorText(reply, "Не удалось запустить проверку."))
+            return
+        }
+        testRequestId = textOf(reply.requestId)
+        testRequestSession = session
+    }
+
+    function ownsTestRequest(requestId) {
+        return testRequestId.length > 0 && textOf(requestId) === testRequestId
+    }
+
+    function testEstimate(requestId, seconds) {
+        if (ownsTestRequest(requestId) && !testStopping)
+            testRemainingSeconds = seconds
+    }
+
+    function testProgressed(requestId, percent) {
+        if (!ownsTestRequest(requestId) || testStopping)
+            return
+        testProgress = percent
+        testMessage = percent < 10 ? "Подготовка данных…"
+                    : percent >= 95 ? "Сохранение предварительной проверки…" : "Выполняется проверка модели…"
+    }
+
+    function testFinished(requestId, response) {
+        if (!ownsTestRequest(requestId))
+            return
+        testRequestId = ""
+        testRequestSession = null
+        testRunning = false
+        testStopping = false
+        if (response && response.cancelled === true) {
+            testMessageIsError = false
+            testMessage = "Проверка остановлена. Результат этой проверки не сохранён."
+            return
+        }
+        if (!response || response.success !== true) {
+            testFailure(errorText(response, "Ошибка проверки модели."))
+            return
+        }
+        testProgress = 100
+        testResult = response.result && typeof response.result === "object" ? response.result : ({})
+        historyTagFilter = ""
+        refreshHistory()
+        testMessage = "Проверка завершена (100 %). Результат и графики сохранены. "
+                + "Нажмите «Открыть в главном окне» для просмотра без повторного расчёта."
+        testMessageIsError = false
     }
 
     function cancelPendingTest() {
@@ -501,16 +1137,31 @@ Item {
         testProgress = 0
     }
 
+    // Asks the session once to stop the running test; the page waits for
+    // its finished signal.
     function stopModelTest() {
-        if (!testRunning || testStopping)
+        if (!testRunning || testStopping || testRequestId.length === 0 || !testRequestSession)
             return
         testStopping = true
-        if (testRequestSession && typeof testRequestSession.cancelClassifierTest === "function")
+        testMessageIsError = false
+        testMessage = "Остановка проверки…"
+        if (typeof testRequestSession.cancelClassifierTest === "function")
             testRequestSession.cancelClassifierTest(testRequestId)
     }
 
     function remainingTimeText() {
-        return ""
+        if (testStopping)
+            return "Ожидание безопасной остановки…"
+        if (testProgress >= 95)
+            return "Сохранение предварительной проверки…"
+        if (testRemainingSeconds < 0)
+            return "Оценка времени…"
+        if (testRemainingSeconds < 60)
+            return "Осталось примерно: меньше минуты"
+        const minutes = Math.ceil(testRemainingSeconds / 60)
+        if (minutes < 60)
+            return "Осталось примерно: " + minutes + " мин"
+        return "Осталось примерно: " + Math.floor(minutes / 60) + " ч " + (minutes % 60) + " мин"
     }
 
     function clearTestPreview() {
@@ -523,6 +1174,115 @@ Item {
         testRemainingSeconds = -1
     }
 
+    // A mapping cell's choice: entry 0 is no column; the shown result no
+    // longer matches the mapping.
+    function chooseTestColumn(row, choice) {
+        testMappingModel.setProperty(row, "columnName", choice > 0 && choice < testColumnChoices.length
+                                                        ? String(testColumnChoices[choice]) : "")
+        testResult = ({})
+    }
+
+    // The archived result on the page.
+    function showSavedResult(resultId) {
+        if (!session || !selectedNode || textOf(resultId).length === 0 || !has("loadClassifierTestResult"))
+            return
+        const reply = session.loadClassifierTestResult(selectedNode, textOf(resultId))
+        if (!reply || reply.success !== true) {
+            historyMessage = errorText(reply, "Не удалось открыть предварительную проверку.")
+            return
+        }
+        testResult = reply.result && typeof reply.result === "object" ? reply.result : ({})
+        historyMessage = "Открыта сохранённая предварительная проверка."
+    }
+
+    // The shown result, reloaded from the archive, for the main window.
+    function openResultInMainWindow() {
+        const id = textOf(testResult ? testResult.result_id : "")
+        if (!session || !selectedNode || id.length === 0 || testRunning || !has("loadClassifierTestResult"))
+            return
+        const reply = session.loadClassifierTestResult(selectedNode, id)
+        if (!reply || reply.success !== true) {
+            historyMessage = errorText(reply, "Не удалось открыть результат.")
+            testFailure(historyMessage)
+            return
+        }
+        openResultRequested(reply.result)
+    }
+
+    // ---- application to recordings
+
+    // Stores whether and how the model is applied to the point's recordings;
+    // with monitoring available, its settings instead.
+    function saveMonitoring() {
+        if (!session || !selectedNode)
+            return false
+        const paths = []
+        for (let i = 0; i < monitorMappings.count; ++i)
+            paths.push(textOf(monitorMappings.get(i).sourcePath))
+        if (!monitoringAvailable) {
+            const reply = has("saveClassifierApplication")
+                    ? session.saveClassifierApplication(selectedNode, { enabled: classifierEnabledChecked, paths: paths,
+                                                                        script: applicationScriptName })
+                    : null
+            const ok = !!reply && reply.success === true
+            monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
+                                : errorText(reply, "Не удалось сохранить настройки.")
+            if (ok)
+                selectedPointScript = applicationScriptName
+            return ok
+        }
+        if (monitorEnabledChecked && !validateTestMappings()) {
+            monitorMessage = testMessage
+            return false
+        }
+        const columns = []
+        for (let i = 0; i < testMappingModel.count; ++i) {
+            const column = testColumnIndexByName(testMappingModel.get(i).columnName)
+            if (column >= 0)
+                columns.push(Number(testColumns[column].index))
+        }
+        const reply = has("saveClassifierMonitoring")
+                ? session.saveClassifierMonitoring(selectedNode, {
+                    enabled: classifierEnabledChecked, monitor: monitorEnabledChecked, tag: monitorTagText,
+                    paths: paths, file: testFilePath, columns: columns, separator: testDelimiterValue,
+                    resultsDirectory: resultsDirectoryText, mode: monitorModeIndex === 1 ? "append" : "snapshot" })
+                : null
+        const ok = !!reply && reply.success === true
+        monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
+        return ok
+    }
+
+    function runMonitoringNow() {
+        if (!saveMonitoring() || !has("runClassifierMonitoring"))
+            return
+        const reply = session.runClassifierMonitoring(selectedNode)
+        if (!reply || reply.success !== true)
+            monitorMessage = errorText(reply, "Не удалось проверить CSV.")
+    }
+
+    function stopMonitoring() {
+        if (has("stopClassifierMonitoring"))
+            session.stopClassifierMonitoring()
+    }
+
+    // The newest archived check, on the testing section.
+    function showLatestCheck() {
+        if (!session || !selectedNode || !has("classifierTestHistory"))
+            return
+        const reply = session.classifierTestHistory(selectedNode)
+        const entries = reply && reply.success === true && Array.isArray(reply.entries) ? reply.entries : []
+        if (entries.length === 0 || !entries[0])
+            return
+        currentSection = 2
+        showSavedResult(entries[0].result_id)
+    }
+
+    // The text of the application point line.
+    function applicationPointText() {
+        return "Точка: " + (selectedPointName.length > 0 ? selectedPointName : "выберите точку") + " · скрипт: "
+                + (selectedPointScript.length > 0 ? selectedPointScript : "не назначен")
+    }
+
     // ---- test results and archive
 
     function rebuildResultParameters() {
@@ -533,9 +1293,9 @@ Item {
             for (let i = 0; i < parameters.length; ++i) {
                 const entry = parameters[i] || {}
                 resultParametersModel.append({
-                    parameterName: entry.parameterName === undefined ? "" : String(entry.parameterName),
-                    limitType: entry.limitType === undefined ? "" : String(entry.limitType),
-                    limitText: entry.limitText === undefined ? "" : String(entry.limitText)
+                    parameterName: textOf(entry.parameterName),
+                    limitType: textOf(entry.limitType),
+                    limitText: textOf(entry.limitText)
                 })
             }
         } else {
@@ -546,6 +1306,86 @@ Item {
             }
         }
         testParameterIndex = 0
+    }
+
+    // The exceedance rows of the result: one per anomaly entry with a finite
+    // sample index and distance; the first is selected.
+    function rebuildTestAnomalies() {
+        testAnomalyModel.clear()
+        selectedTestAnomalyDetail = -1
+        const result = testResult || {}
+        const classLimit = typeof result.class_limit === "number" ? result.class_limit : NaN
+        if (!isFinite(classLimit))
+            return
+        const details = Array.isArray(result.anomaly_details) ? result.anomaly_details : []
+        const sourceRows = Array.isArray(result.source_rows) ? result.source_rows : []
+        const timeLabels = Array.isArray(result.time_labels) ? result.time_labels : []
+        const signalLists = Array.isArray(result.parameter_signals) ? result.parameter_signals : []
+        const nonZero = value => typeof value === "number" && value !== 0 && !isNaN(value)
+        for (let i = 0; i < details.length; ++i) {
+            const entry = details[i] || {}
+            const s = Number(entry.sample_index)
+            const d = Number(entry.distance)
+            if (entry.sample_index === null || entry.distance === null || !isFinite(s) || !isFinite(d))
+                continue
+            const general = nonZero(entry.general_signal)
+            let flags = Array.isArray(entry.parameter_signals) ? entry.parameter_signals : []
+            if (flags.length === 0)
+                flags = signalLists.map(list => Array.isArray(list) && s < list.length ? list[s] : 0)
+            const anyParameter = flags.some(nonZero)
+            const source = s < sourceRows.length && isFinite(Number(sourceRows[s])) ? Number(sourceRows[s]) : s
+            testAnomalyModel.append({
+                pointNumber: String(source + 1),
+                timeLabel: s < timeLabels.length ? textOf(timeLabels[s]) : "",
+                causeText: general && anyParameter ? "Класс и параметры" : general ? "Общий порог" : "Параметры",
+                distanceText: modelNumber(d),
+                excessText: general ? modelNumber(Math.max(0, d - classLimit)) : "\u2013",
+                detailIndex: i
+            })
+        }
+        if (testAnomalyModel.count > 0)
+            selectedTestAnomalyDetail = 0
+    }
+
+    function hasTestProblems() {
+        const result = testResult || {}
+        if (Number(result.general_anomaly_count) > 0)
+            return true
+        const counts = Array.isArray(result.parameter_anomaly_counts) ? result.parameter_anomaly_counts : []
+        return counts.some(count => Number(count) > 0)
+    }
+
+    function currentTestParameter() {
+        return testParameterIndex >= 0 && testParameterIndex < resultParametersModel.count
+                ? resultParametersModel.get(testParameterIndex) : ({})
+    }
+
+    // Value `field` of parameter `parameterIndex` at the selected row: the
+    // entry's own list first, then the result's list by parameter and row.
+    function selectedTestDetailValue(field, parameterIndex) {
+        const entry = selectedTestAnomaly()
+        const own = entry[field]
+        if (Array.isArray(own))
+            return own[parameterIndex]
+        const s = Number(entry.sample_index)
+        if (entry.sample_index === undefined || entry.sample_index === null || !isFinite(s) || parameterIndex < 0)
+            return undefined
+        const names = { values: "parameter_values", references: "parameter_references",
+                        deviations: "parameter_deviations" }
+        const lists = testResult ? testResult[field in names ? names[field] : field] : undefined
+        const list = Array.isArray(lists) ? lists[parameterIndex] : undefined
+        return Array.isArray(list) ? list[s] : undefined
+    }
+
+    function deviationNumber(value) {
+        if (value === Infinity)
+            return "\u221e"
+        return typeof value === "number" && isFinite(value) ? modelNumber(value) : "\u2013"
+    }
+
+    // " %" for a percent threshold (a missing type counts as percent).
+    function limitSuffix(type) {
+        return textOf(type) === "absolute" ? "" : " %"
     }
 
     function refreshHistory() {
@@ -559,11 +1399,74 @@ Item {
         const reply = session.classifierTestHistory(selectedNode)
         if (reply && reply.success === true) {
             historyEntries = Array.isArray(reply.entries) ? reply.entries : []
-            historyMessage = reply.warning ? String(reply.warning) : ""
+            historyMessage = textOf(reply.warning)
         } else {
             historyEntries = []
-            historyMessage = reply && reply.error ? String(reply.error) : "История недоступна."
+            historyMessage = errorText(reply, "История недоступна.")
         }
+    }
+
+    // A result time in local time; "–" when empty, the text itself when it
+    // is not a date.
+    function formatResultDateTime(value) {
+        const text = textOf(value)
+        if (text.length === 0)
+            return "\u2013"
+        const time = Date.parse(text)
+        return isFinite(time) ? Qt.formatDateTime(new Date(time), "dd.MM.yyyy HH:mm:ss") : text
+    }
+
+    function historyEntryText(entry) {
+        const file = textOf(entry.test_file)
+        let text = formatResultDateTime(entry.created_utc) + " · " + textOf(entry.tag) + " · "
+                + file.slice(file.lastIndexOf("/") + 1)
+        if (textOf(entry.point_uuid).length === 0)
+            text += " · общая CSV-проверка старого проекта"
+        const stream = textOf(entry.stream_session_id)
+        if (stream.length > 0)
+            text += " · сеанс " + stream.slice(0, 8) + ": всего " + textOf(entry.cumulative_sample_count)
+        return text
+    }
+
+    // The archive message line.
+    function historyStatusText() {
+        if (historyMessage.length > 0)
+            return historyMessage
+        const entries = Array.isArray(historyEntries) ? historyEntries : []
+        return entries.length === 0
+                ? "Предварительных проверок пока нет. Завершённые проверки сохраняются автоматически с тегом."
+                : "Архив: " + entries.length + " проверок"
+    }
+
+    function historyPeriodText() {
+        const day = time => Qt.formatDate(new Date(time), "dd.MM.yyyy")
+        return "Период по дате выполнения проверки: " + (isFinite(historyFromTime) ? day(historyFromTime) : "начало")
+                + " – " + (isFinite(historyToTime) ? day(historyToTime) : "сегодня")
+    }
+
+    function showSavedTag(tag, fromTime, toTime) {
+        refreshHistory()
+        historyTagFilter = textOf(tag)
+        historyFromTime = fromTime === undefined || fromTime === null ? NaN : Number(fromTime)
+        historyToTime = toTime === undefined || toTime === null ? NaN : Number(toTime)
+        historyMessage = filteredHistory.length > 0
+                ? "" : "Для объекта нет предварительных проверок «" + historyTagFilter + "» за выбранный период."
+    }
+
+    // An entry chosen in the archive list: opened on the next turn, so the
+    // list is back on its prompt first.
+    function openHistoryChoice(choice) {
+        const entry = choice >= 0 && choice < filteredHistory.length ? filteredHistory[choice] : null
+        if (!entry)
+            return
+        const id = textOf(entry.result_id)
+        later(() => page.showSavedResult(id))
+    }
+
+    function historyChanged() {
+        if (chartsOnly || (resultsOnly && !resultsViewActive))
+            return
+        refreshHistory()
     }
 
     function selectedTestAnomaly() {
@@ -822,15 +1725,26 @@ Item {
             testResult = externalResult
     }
     onCurrentSectionChanged: later(page.syncSectionTabs)
-    onTrainingRangesChanged: trainingChart.requestPaint()
-    onTrainingRangeStartChanged: trainingChart.requestPaint()
-    onTrainingRangeEndChanged: trainingChart.requestPaint()
-    onActiveChartValuesChanged: trainingChart.requestPaint()
-    onChartRowsChanged: trainingChart.requestPaint()
-    onChartParameterIndexChanged: trainingChart.requestPaint()
-    onChartSeriesChanged: later(trainingChart.requestPaint)
-    onTestResultChanged: testDistanceChart.requestPaint()
-    onSelectedTestAnomalyDetailChanged: testDistanceChart.requestPaint()
+    onTrainingRangesChanged: trainingChartCanvas.requestPaint()
+    onTrainingRangeStartChanged: trainingChartCanvas.requestPaint()
+    onTrainingRangeEndChanged: trainingChartCanvas.requestPaint()
+    onActiveChartValuesChanged: trainingChartCanvas.requestPaint()
+    onChartRowsChanged: trainingChartCanvas.requestPaint()
+    onChartParameterIndexChanged: trainingChartCanvas.requestPaint()
+    onChartSeriesChanged: later(trainingChartCanvas.requestPaint)
+    onTestResultChanged: {
+        if (!loading) {
+            rebuildResultParameters()
+            rebuildTestAnomalies()
+        }
+        distanceChartCanvas.requestPaint()
+        testingSection.repaintParameterCharts()
+    }
+    onTestParameterIndexChanged: testingSection.repaintParameterCharts()
+    onSelectedTestAnomalyDetailChanged: {
+        distanceChartCanvas.requestPaint()
+        testingSection.repaintParameterCharts()
+    }
 
     Component.onCompleted: {
         syncSectionTabs()
@@ -852,14 +1766,39 @@ Item {
             page.cancelOwnedModelBuild()
             page.clearSettings("")
         }
+
+        function onClassifierBuildProgress(percent) {
+            page.buildProgress(percent)
+        }
+
+        function onClassifierBuildFinished(response) {
+            page.buildFinished(response)
+        }
+
+        function onClassifierTestEstimate(requestId, remainingSeconds) {
+            page.testEstimate(requestId, remainingSeconds)
+        }
+
+        function onClassifierTestProgress(requestId, percent) {
+            page.testProgressed(requestId, percent)
+        }
+
+        function onClassifierTestFinished(requestId, response) {
+            page.testFinished(requestId, response)
+        }
+
+        function onClassifierTestHistoryChanged() {
+            page.historyChanged()
+        }
     }
 
     Connections {
         target: Theme
 
         function onDarkChanged() {
-            trainingChart.requestPaint()
-            testDistanceChart.requestPaint()
+            page.trainingChartCanvas.requestPaint()
+            page.distanceChartCanvas.requestPaint()
+            page.testingSection.repaintParameterCharts()
         }
     }
 
@@ -957,77 +1896,22 @@ Item {
                 columnMappings: page.columnMappingModel
             }
 
-            Rectangle {
-                objectName: "classifierTrainingSection"
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierTrainingSection {
+                id: trainingPanel
 
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 14
-                    height: Math.max(190, page.adaptiveTrainingChartHeight)
-                    color: page.applicationStyle.controlColor
-                    radius: page.applicationStyle.controlRadius
-                    border.width: page.applicationStyle.borderWidth
-                    border.color: page.applicationStyle.subtleBorderColor
-                    clip: true
-
-                    Canvas {
-                        id: trainingChart
-
-                        objectName: "trainingChart"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        onWidthChanged: requestPaint()
-                        onHeightChanged: requestPaint()
-                        onPaint: page.paintTrainingChart(getContext("2d"), width, height)
-                    }
-                }
+                page: page
             }
 
-            Rectangle {
-                objectName: "classifierTestingSection"
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierTestingSection {
+                id: testingPanel
 
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 14
-                    height: page.adaptiveResultChartHeight
-                    color: page.applicationStyle.controlColor
-                    radius: page.applicationStyle.controlRadius
-                    border.width: page.applicationStyle.borderWidth
-                    border.color: page.applicationStyle.subtleBorderColor
-                    clip: true
-
-                    Canvas {
-                        id: testDistanceChart
-
-                        objectName: "testDistanceChart"
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        onWidthChanged: requestPaint()
-                        onHeightChanged: requestPaint()
-                        onPaint: page.paintDistanceChart(getContext("2d"), width, height)
-                    }
-                }
+                page: page
             }
 
-            Rectangle {
-                objectName: "classifierApplicationSection"
-                enabled: !page.testRunning
-                color: page.applicationStyle.panelColor
-                radius: page.applicationStyle.panelRadius
-                border.width: page.applicationStyle.borderWidth
-                border.color: page.applicationStyle.subtleBorderColor
+            ClassifierApplicationSection {
+                id: applicationPanel
+
+                page: page
             }
         }
     }

@@ -1,0 +1,211 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "support"
+
+// The application section of the classifier page against
+// FakeClassifierSession: the script choice, saving through the application
+// path while monitoring is unavailable, the session's refusals, a node that
+// is no single point, the monitoring reason and "Последняя CSV-проверка".
+TestCase {
+    id: testCase
+    name: "ClassifierApplication"
+    when: windowShown
+    visible: true
+    width: 1200
+    height: 760
+
+    property var session: null
+    property var page: null
+
+    Component {
+        id: sessionComponent
+        FakeClassifierSession {}
+    }
+
+    Component {
+        id: nodeComponent
+        FakeTreeNode {}
+    }
+
+    Component {
+        id: pageComponent
+        ClassifierSettingsPage {
+            width: 1200
+            height: 760
+        }
+    }
+
+    Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        testTools.removeSetting("CustomWorkspace")
+        session = createTemporaryObject(sessionComponent, testCase)
+        session.diagnosticRunner.scripts = [{ text: "Вибрация", fileName: "vib.js" },
+                                            { text: "Ток", fileName: "cur.js" }]
+    }
+
+    function cleanup() {
+        page = null
+    }
+
+    function loadedPage(settings, extra) {
+        const reply = { success: true, nodeName: "Насос", pointName: "Опора 1", pointScript: "vib.js",
+                        pointScriptExists: true, pointRequired: false, legacySettings: false,
+                        settings: settings || { quantity_params: 2, name_params_arr: ["A", "B"],
+                                                classifier_result_paths: ["/Вибрация/СКЗ/value", ""],
+                                                classifier_enabled: true } }
+        for (const key in extra || {})
+            reply[key] = extra[key]
+        session.answers.replies.classifierSettings = reply
+        page = createTemporaryObject(pageComponent, testCase, {
+            session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }) })
+        verify(page)
+        tryCompare(page, "resettingModels", false)
+        tryVerify(() => page.message.length > 0)
+        page.currentSection = 3
+        return page
+    }
+
+    function item(name) {
+        const found = findChild(page, name)
+        verify(found, name)
+        return found
+    }
+
+    function test_save_application() {
+        loadedPage()
+        compare(item("classifierApplicationPoint").text, "Точка: Опора 1 · скрипт: vib.js")
+        const box = page.applicationSection.scriptBox
+        compare(box.currentIndex, 0)
+        compare(box.displayText, "Вибрация")
+        box.activated(1)
+        compare(page.applicationScriptName, "cur.js")
+        const rows = page.applicationSection.sourceRows
+        tryCompare(rows, "count", 2)
+        const path = findChild(rows.itemAt(1), "classifierSourcePath")
+        compare(path.text, "B", "an empty stored path shows the name")
+        path.text = "/Ток/value"
+        path.textEdited()
+        const check = item("classifierEnabled")
+        compare(check.checked, true)
+        check.toggle()
+        check.clicked()
+        compare(page.classifierEnabledChecked, false)
+        mouseClick(item("classifierApplicationSave"))
+        const calls = session.answers.callsOf("saveClassifierApplication")
+        compare(calls.length, 1)
+        compare(calls[0].args[0], page.selectedNode)
+        compare(calls[0].args[1], { enabled: false, paths: ["/Вибрация/СКЗ/value", "/Ток/value"], script: "cur.js" })
+        compare(session.answers.callsOf("saveClassifierMonitoring").length, 0, "monitoring is off")
+        compare(item("classifierMonitorMessage").text,
+                "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику.")
+        compare(item("classifierApplicationPoint").text, "Точка: Опора 1 · скрипт: cur.js", "at once")
+        compare(item("classifierScriptLine").text, "Точка: Опора 1 · скрипт: cur.js", "and in the testing section")
+    }
+
+    // A stored script the project no longer has: no entry, sent unchanged.
+    function test_missing_script() {
+        loadedPage({ quantity_params: 1, name_params_arr: ["A"], classifier_script: "old.js" })
+        compare(page.applicationScriptName, "old.js")
+        const box = page.applicationSection.scriptBox
+        compare(box.currentIndex, -1)
+        compare(box.displayText, "Выберите скрипт точки")
+        verify(page.saveMonitoring())
+        compare(session.answers.callsOf("saveClassifierApplication")[0].args[1].script, "old.js")
+    }
+
+    function test_refusals_data() {
+        return [
+            { tag: "session text", reply: { success: false, error: "Сначала создайте модель." },
+              text: "Сначала создайте модель." },
+            { tag: "no text", reply: { success: false }, text: "Не удалось сохранить настройки." },
+            { tag: "no reply", reply: null, text: "Не удалось сохранить настройки." }
+        ]
+    }
+
+    function test_refusals(data) {
+        loadedPage()
+        session.answers.replies.saveClassifierApplication = () => data.reply
+        compare(page.saveMonitoring(), false)
+        compare(page.monitorMessage, data.text)
+        compare(page.selectedPointScript, "vib.js", "the point line keeps the stored script")
+    }
+
+    // Without a single point the controls are disabled, but saving still
+    // asks the session, which answers with its text.
+    function test_no_single_point() {
+        loadedPage(undefined, { pointRequired: true })
+        compare(item("classifierEnabled").enabled, false)
+        compare(page.applicationSection.scriptBox.enabled, false)
+        session.answers.replies.saveClassifierApplication = { success: false, error: "Выберите точку объекта." }
+        const save = item("classifierApplicationSave")
+        verify(save.enabled)
+        mouseClick(save)
+        compare(session.answers.callsOf("saveClassifierApplication").length, 1)
+        compare(page.monitorMessage, "Выберите точку объекта.")
+        page.selectedNode = null
+        compare(page.saveMonitoring(), false, "no node: no call")
+        compare(session.answers.callsOf("saveClassifierApplication").length, 1)
+    }
+
+    function test_monitoring_hidden() {
+        loadedPage()
+        const reason = item("classifierMonitoringReason")
+        verify(reason.visible)
+        compare(reason.text, "Автоматический мониторинг CSV временно отключён.")
+        compare(reason.color, page.applicationStyle.warningColor)
+        verify(!item("classifierMonitorMode").visible)
+        verify(!item("classifierResultsDirectory").visible)
+        verify(!item("classifierMonitorEnabled").visible)
+        verify(!item("classifierMonitorTag").visible)
+    }
+
+    function test_latest_check_data() {
+        return [
+            { tag: "with entries", entries: [{ result_id: "new" }, { result_id: "old" }], opened: "new" },
+            { tag: "without entries", entries: [], opened: null },
+            { tag: "refused", reply: { success: false, error: "x" }, opened: null }
+        ]
+    }
+
+    function test_latest_check(data) {
+        loadedPage()
+        session.answers.replies.classifierTestHistory = data.reply || { success: true, entries: data.entries }
+        session.answers.replies.loadClassifierTestResult = (node, id) => ({ success: true, result: { result_id: id } })
+        mouseClick(item("classifierLatestCheck"))
+        if (data.opened) {
+            compare(page.currentSection, 2)
+            compare(page.testResult.result_id, data.opened)
+        } else {
+            compare(page.currentSection, 3, "the section stays as it is")
+            compare(session.answers.callsOf("loadClassifierTestResult").length, 0)
+        }
+    }
+
+    function test_markup_plain() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
+        loadedPage({ quantity_params: 1, name_params_arr: [markup] }, { pointName: markup })
+        const point = item("classifierApplicationPoint")
+        compare(point.text, "Точка: " + markup + " · скрипт: vib.js")
+        compare(point.textFormat, Text.PlainText)
+        const rows = page.applicationSection.sourceRows
+        tryCompare(rows, "count", 1)
+        const name = findChild(rows.itemAt(0), "classifierSourceName")
+        compare(name.text, markup)
+        compare(name.textFormat, Text.PlainText)
+        session.answers.replies.saveClassifierApplication = { success: false, error: markup }
+        page.saveMonitoring()
+        compare(item("classifierMonitorMessage").textFormat, Text.PlainText)
+        waitForRendering(point)
+        wait(300)
+        compare(probe.connections, 0, "no request for the image")
+    }
+}

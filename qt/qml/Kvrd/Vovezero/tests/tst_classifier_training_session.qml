@@ -1,0 +1,186 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+
+// hw plug-ins: Rivulet
+
+// The model creation section on the program's own session: a training CSV
+// chosen, mapped, stored and built into a model for the fixture's point "P0",
+// whose summary shows the stored model; then a training CSV captured from the
+// live values of a connected stream device and read as the new training CSV.
+TestCase {
+    id: testCase
+    name: "ClassifierTrainingSession"
+    when: windowShown
+    visible: true
+    width: 1200
+    height: 760
+
+    RealProjectSession {
+        id: realSession
+    }
+
+    Component {
+        id: pageComponent
+        ClassifierSettingsPage {
+            width: 1200
+            height: 760
+        }
+    }
+
+    Component {
+        id: streamComponent
+        LiveStreamFixture {
+            channels: 2
+            rate: 1000
+            frequencies: [50, 120]
+        }
+    }
+
+    SignalSpy {
+        id: finishedSpy
+        target: realSession
+        signalName: "classifierBuildFinished"
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        testTools.removeSetting("CustomWorkspace")
+    }
+
+    function cleanup() {
+        if (realSession.recorder.connected || realSession.recorder.connecting) {
+            realSession.recorder.disconnectDevice()
+            tryVerify(() => !realSession.recorder.connected && !realSession.recorder.connecting, 20000)
+        }
+    }
+
+    function pointNode() {
+        const entry = realSession.hierarchy.filter(item => item.name === "P0")[0]
+        verify(entry, "the fixture has P0")
+        verify(realSession.selectNode(entry.uuid))
+        const node = realSession.bridge.node
+        verify(node)
+        return node
+    }
+
+    // A page on the node with the parameters `names`, stored.
+    function pageWith(node, names) {
+        const page = createTemporaryObject(pageComponent, testCase, { session: realSession, selectedNode: node })
+        tryVerify(() => page.message.length > 0 && !page.resettingModels)
+        compare(page.messageIsError, false, page.message)
+        while (page.parametersModel.count < names.length)
+            page.addParameter()
+        for (let i = 0; i < names.length; ++i)
+            page.parametersModel.setProperty(i, "parameterName", names[i])
+        page.saveSettings()
+        compare(page.messageIsError, false, page.message)
+        tryCompare(page, "resettingModels", false)
+        compare(page.parametersModel.count, names.length)
+        page.currentSection = 1
+        return page
+    }
+
+    function trainingCsv(rows) {
+        let text = "time;vib;cur\n"
+        for (let r = 0; r < rows; ++r)
+            text += "t" + r + ";" + ((r * 7 + 13) % 23 + 3) + ";" + ((r * 7 + 26) % 23 + 5) + "\n"
+        return text
+    }
+
+    function test_choose_map_store_build() {
+        verify(realSession.openFixtureProject())
+        const node = pointNode()
+        const page = pageWith(node, ["vib", "cur"])
+        const path = TestFiles.folder + "/train-" + Date.now() + ".csv"
+        verify(TestFiles.write(path, trainingCsv(40)))
+
+        page.inspectCsv(String(TestFiles.url(path)))
+        compare(page.csvMessageIsError, false, page.csvMessage)
+        compare(page.csvRowCount, 40)
+        compare(page.csvTimeColumn, "time")
+        compare(page.csvColumns.map(column => column.name), ["vib", "cur"])
+        compare([page.columnMappingModel.get(0).columnName, page.columnMappingModel.get(1).columnName],
+                ["vib", "cur"])
+        tryVerify(() => page.chartSeries.length === 2)
+        compare(page.trainingRangesText, "1-40")
+        page.trainingRangesText = "1-30"
+
+        page.buildModel()
+        compare(page.csvMessageIsError, false, page.csvMessage)
+        compare(page.modelBuilding, true)
+        finishedSpy.wait(60000)
+        tryCompare(page, "modelBuilding", false)
+        compare(page.csvMessage, "Модель создана и сохранена (100 %).")
+        compare(page.csvMessageIsError, false)
+        compare(page.modelProgress, 100)
+
+        const stored = realSession.classifierSettings(node)
+        verify(stored.success, stored.error)
+        const model = stored.settings.classifier_model
+        verify(model && model.sample_count > 0, JSON.stringify(model))
+        compare(model.sample_count, 30, "the typed range")
+        compare(stored.settings.classifier_training_ranges, [{ start: 0, end: 29 }])
+        const summary = findChild(page, "classifierModelSummary")
+        tryVerify(() => summary.visible)
+        compare(findChild(page, "classifierModelSamples").text, "Точек: " + model.sample_count)
+        compare(findChild(page, "classifierModelDistance").text,
+                "Среднее расстояние: " + page.modelNumber(model.distance_average))
+        compare(findChild(page, "classifierModelLimit").text, "Порог класса: " + page.modelNumber(model.class_limit))
+        verify(isFinite(model.distance_average) && isFinite(model.class_limit))
+
+        // A new page reads the stored source and keeps the stored model.
+        const again = createTemporaryObject(pageComponent, testCase, { session: realSession, selectedNode: node })
+        tryVerify(() => again.message.length > 0 && !again.resettingModels)
+        compare(again.csvMessageIsError, false, again.csvMessage)
+        compare(again.classifierModel.sample_count, 30)
+        compare(again.trainingRangesText, "1-30")
+        compare([again.columnMappingModel.get(0).columnName, again.columnMappingModel.get(1).columnName],
+                ["vib", "cur"])
+    }
+
+    function test_live_capture_as_training_csv() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        const device = made.deviceUuid.replace(/[{}]/g, "")
+        const edited = realSession.editor.apply("device", device, { alias: "Stand", deviceName: "Rivulet",
+                                                                       deviceId: stream.identifier })
+        verify(edited.success, edited.error)
+        const node = pointNode()
+        const page = pageWith(node, ["Канал 0", "Канал 1"])
+        page.trainingSourceMode = 1
+
+        page.liveFileText = TestFiles.folder + "/captured-" + Date.now() + ".csv"
+        page.liveIntervalText = "10"
+        verify(!page.startLiveCapture(), "no live data yet")
+        compare(page.csvMessage, "Подключите прибор в рекордере и дождитесь живых данных.")
+
+        const recorder = realSession.recorder
+        verify(recorder.connectDevice(device), recorder.errorMessage)
+        tryVerify(() => recorder.receiving, 20000, "frames arrive: " + recorder.connectionStatus)
+        verify(page.startLiveCapture(), page.csvMessage)
+        compare(page.csvMessage, "Запись обучающих векторов началась.")
+        const capture = realSession.classifierCapture
+        verify(capture.recording)
+        compare(findChild(page, "classifierLiveStart").enabled, false)
+        compare(findChild(page, "classifierLiveStop").enabled, true)
+        tryVerify(() => capture.count >= 3, 30000, "rows from the live tick: " + capture.status)
+        page.stopLiveCapture()
+        compare(capture.recording, false)
+        const rows = capture.count
+        const use = findChild(page, "classifierLiveUse")
+        verify(use.enabled)
+        use.clicked()
+
+        compare(page.csvMessageIsError, false, page.csvMessage)
+        compare(page.csvRowCount, rows)
+        compare(page.csvColumns.map(column => column.name), ["Канал 0", "Канал 1"])
+        compare(page.csvColumns.map(column => column.numeric), [true, true])
+        compare([page.columnMappingModel.get(0).columnName, page.columnMappingModel.get(1).columnName],
+                ["Канал 0", "Канал 1"])
+        compare(page.validateColumnMappings(), true, page.csvMessage)
+    }
+}
