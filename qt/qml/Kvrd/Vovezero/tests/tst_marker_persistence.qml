@@ -366,6 +366,9 @@ TestCase {
         analysis.beginMarkerBatch()
         apply(["b"], 10)
         analysis.commitMarkerBatch()
+        // An edit of the same project reloads the maps and keeps the undo.
+        store.projectChanged()
+        compare(analysis.canUndoLastMarkerApplication, true)
         store.switchProject("/projects/b.kvr", {})
         store.markerCalls = []
         compare(analysis.canUndoLastMarkerApplication, false)

@@ -837,22 +837,20 @@ QtObject {
         return result
     }
 
-    // Reads the three groups of the store's project. An open batch is rolled
-    // back and the undo snapshot discarded: both belong to the project whose
-    // map is replaced here.
+    // Reads the three groups of the store's project. When another project is
+    // open, an open batch is rolled back and the undo snapshot discarded:
+    // both belong to the project whose map is replaced, and must never reach
+    // the new project's store. The store announces edits of the same project
+    // with projectChanged() too; those keep both.
     function loadProjectMarkers() {
         syncingMarkerStore = true
         try {
-            markerStoreReady = false
             var store = storeObject()
-            markerStoreProjectPath = store !== null ? textOf(store.filePath) : ""
-            markerBatchActive = false
-            markerBatchStates = StateMaps.create() // qmllint disable type
-            markerBatchOriginalStates = StateMaps.create() // qmllint disable type
-            markerBatchDirty = false
-            markerBatchCurrentRecordUpdated = false
-            lastMarkerApplicationSnapshot = StateMaps.create() // qmllint disable type
-            canUndoLastMarkerApplication = false
+            var path = store !== null ? textOf(store.filePath) : ""
+            if (path !== markerStoreProjectPath)
+                dropMarkerBatchAndUndo()
+            markerStoreReady = false
+            markerStoreProjectPath = path
             analysisByRecord = spectrumMap(storeStates(store, "spectrum"))
             cascadeMarkersByRecord = cascadeMap(storeStates(store, "cascade"))
             var bands = signalMap(storeStates(store, "signal"))
@@ -869,6 +867,16 @@ QtObject {
         } finally {
             syncingMarkerStore = false
         }
+    }
+
+    function dropMarkerBatchAndUndo() {
+        markerBatchActive = false
+        markerBatchStates = StateMaps.create() // qmllint disable type
+        markerBatchOriginalStates = StateMaps.create() // qmllint disable type
+        markerBatchDirty = false
+        markerBatchCurrentRecordUpdated = false
+        lastMarkerApplicationSnapshot = StateMaps.create() // qmllint disable type
+        canUndoLastMarkerApplication = false
     }
 
     // The store is there, loaded, not busy with this controller and still on
