@@ -496,6 +496,30 @@ TestCase {
         compare(analysis.harmonicModel.get(0).markerVisible, false)
     }
 
+    // ---- profiling ----
+
+    function test_profiled_stages() {
+        put("key\u001fa", { tools: {}, bands: [], harmonics: [harmonic(10)] })
+        analysis.setRecord(toolRecord("a"))
+        kvrdProfiler.enabled = true
+        kvrdProfiler.reset()
+        try {
+            analysis.saveCurrentMarkers()
+            analysis.restoreCurrentMarkers()
+            analysis.publishMarkerStates(analysis.markerWorkingStates(), false)
+            analysis.setHarmonicVisibility(0, false, false)
+            analysis.setSpectrumToolVisible("key\u001fa", "base", false)
+            compare(kvrdProfiler.stages(), [
+                "end:models.markers.save", "end:models.markers.restore", "end:models.markers.publish",
+                "mark:visibility.harmonics", "end:visibility.harmonics", "mark:visibility.tools",
+                "end:visibility.tools"
+            ])
+        } finally {
+            kvrdProfiler.enabled = false
+            kvrdProfiler.reset()
+        }
+    }
+
     // ---- hostile marker files ----
 
     function test_hostile_store_content() {

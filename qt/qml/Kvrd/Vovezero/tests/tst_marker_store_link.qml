@@ -309,6 +309,11 @@ TestCase {
         compare(sources[2].count, 2)
         compare(sources[2].spectrumVisible, false)
         compare(first.spectraWithHarmonicMarkers().map(source => source.key), ["key\u001fa", "cmp2"])
+        const tools = first.visibleSpectrumTools()
+        compare(tools.map(entry => entry.key), ["key\u001fa", "cmp", "short"])
+        compare(tools.map(entry => entry.active), [true, false, false])
+        compare(tools[0].harmonics, [])
+        verify(tools[1].record === first.comparisonSpectra[0])
         compare(first.selectInitialScriptMarkerSpectrum(), false)
         // With the models empty only the hidden comparison has markers.
         first.harmonicModel.clear()
