@@ -27,6 +27,12 @@
 // the nearest local maximum in the same points; applyMarkerToRecords of one
 // harmonic marker over 5000 records, against a bare loop building the same
 // new entries in a copy of the same map.
+//
+// Marker persistence in the same engine: publishProjectMarkers of a map of
+// 10 000 record keys with one changed entry into a counting store, against a
+// bare loop comparing the same map's entries with the published ones; and
+// saveCurrentMarkers of 50 harmonic markers, against a bare loop copying the
+// fields of the same 50 model rows.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -605,6 +611,139 @@ void BM_apply_marker_to_records(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_bulkFloorNs;
 }
 BENCHMARK(BM_apply_marker_to_records)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int publishedKeyCount = 10000;
+constexpr int savedMarkerCount = 50;
+
+double g_publishFloorNs = 0;
+double g_saveFloorNs = 0;
+
+constexpr char persistenceQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property QtObject store: QtObject {
+        property string filePath: "/bench/project.kvr"
+        property int writes: 0
+        signal projectChanged
+        signal markerStateChanged(string group, string key, var state)
+        function markerStates(group) { return {} }
+        function setMarkerState(group, key, state) { ++writes }
+    }
+    property HarmonicMarkersModel harmonics: HarmonicMarkersModel {}
+    property BandMarkersModel bands: BandMarkersModel {}
+    property AnalysisController controller: AnalysisController {
+        markerStore: root.store
+        harmonicModel: root.harmonics
+        bandModel: root.bands
+    }
+    property var maps: []
+    property int turn: 0
+
+    // Two maps of `count` keys that differ in one entry; the first is
+    // published.
+    function makeMaps(count) {
+        const first = Object.create(null)
+        for (let i = 0; i < count; ++i)
+            first["record\u001f" + i] = { tools: {}, bands: [], harmonics: [{ frequency: i, harmonicCount: 1 }] }
+        const second = Object.assign(Object.create(null), first)
+        second["record\u001f17"] = { tools: {}, bands: [], harmonics: [] }
+        maps = [first, second]
+        controller.analysisByRecord = first
+        return Object.keys(controller.publishedMarkerStates.spectrum).length
+    }
+
+    function publish() {
+        turn = 1 - turn
+        const before = store.writes
+        controller.publishProjectMarkers("spectrum", maps[turn])
+        return store.writes - before
+    }
+
+    function publishFloor() {
+        turn = 1 - turn
+        const states = maps[turn]
+        const previous = maps[1 - turn]
+        let changed = 0
+        for (const key of Object.keys(states)) {
+            if (states[key] !== previous[key])
+                ++changed
+        }
+        return changed
+    }
+
+    function makeMarkers(count) {
+        controller.setRecord({ key: "bench" })
+        for (let i = 0; i < count; ++i)
+            harmonics.add(10 + i, "#112233", false)
+        return harmonics.count
+    }
+
+    function save() {
+        controller.saveCurrentMarkers()
+        return controller.analysisByRecord["key\u001fbench"].harmonics.length
+    }
+
+    function saveFloor() {
+        const copies = []
+        for (let i = 0; i < harmonics.count; ++i) {
+            const row = harmonics.get(i)
+            const copy = {}
+            for (const name of Object.keys(row))
+                copy[name] = row[name]
+            copies.push(copy)
+        }
+        return copies.length
+    }
+}
+)";
+
+struct PersistenceBench : QmlBenchHost
+{
+    PersistenceBench() : QmlBenchHost(persistenceQml, "Persistence.qml") {}
+};
+
+void BM_publish_floor(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMaps", publishedKeyCount);
+    g_publishFloorNs = timed(state, [&] { return b.call("publishFloor"); });
+}
+BENCHMARK(BM_publish_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_publish_project_markers(benchmark::State& state)
+{
+    PersistenceBench b;
+    if (b.call("makeMaps", publishedKeyCount).toInt() != publishedKeyCount)
+        state.SkipWithError("the map was not published");
+    if (b.call("publish").toInt() != 1)
+        state.SkipWithError("not exactly one entry written");
+    const double ns = timed(state, [&] { return b.call("publish"); });
+    if (g_publishFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_publishFloorNs;
+}
+BENCHMARK(BM_publish_project_markers)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_save_floor(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMarkers", savedMarkerCount);
+    g_saveFloorNs = timed(state, [&] { return b.call("saveFloor"); });
+}
+BENCHMARK(BM_save_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_save_current_markers(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMarkers", savedMarkerCount);
+    if (b.call("save").toInt() != savedMarkerCount)
+        state.SkipWithError("the markers were not saved");
+    const double ns = timed(state, [&] { return b.call("save"); });
+    if (g_saveFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_saveFloorNs;
+}
+BENCHMARK(BM_save_current_markers)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr char framesQml[] = R"(
 import QtQuick

@@ -524,7 +524,8 @@ TestCase {
 
     function test_hostile_store_content() {
         const spectrum = JSON.parse('{"__proto__": {"harmonics": [{"frequency": 5}]}, "constructor": 5,'
-                                    + ' "toString": {"bands": "x", "harmonics": [1, {"frequency": 7}], "tools": []},'
+                                    + ' "toString": {"bands": "x", "tools": [], "harmonics": [1,'
+                                    + ' {"frequency": 7, "harmonicOrders": "x", "harmonicCount": 2}]},'
                                     + ' "hasOwnProperty": {"bands": [{"leftFrequency": "a", "rightFrequency": {}}]}}')
         for (let i = 0; i < 10000; ++i)
             spectrum["r" + i] = { bands: [], harmonics: [] }
@@ -547,6 +548,7 @@ TestCase {
         compare(analysis.harmonicModel.get(0).markerName, "H1")
         analysis.setRecord(record("h", { markerStorageKey: "toString" }))
         compare(frequencies(analysis.harmonicModel), [7])
+        compare(analysis.harmonicModel.ordersAt(0), [1, 2])
         compare(analysis.bandModel.count, 0)
         analysis.setRecord(record("h", { markerStorageKey: "hasOwnProperty" }))
         compare(analysis.bandModel.count, 1)

@@ -366,8 +366,8 @@ QtObject {
                 if (!isObject(entry))
                     continue
                 var row = rowOf(entry)
-                var storedOrders = Array.isArray(entry.harmonicOrders) || isObject(entry.harmonicOrders)
-                                   ? itemsOf(entry.harmonicOrders) : undefined
+                // A list of any other type counts as missing: the count gives the orders.
+                var storedOrders = Array.isArray(entry.harmonicOrders) ? entry.harmonicOrders : undefined
                 var orders = HarmonicOrders.orders(storedOrders, row.harmonicCount) // qmllint disable type
                 row.harmonicOrders = HarmonicOrders.entries(orders) // qmllint disable type
                 row.harmonicCount = orders.length
