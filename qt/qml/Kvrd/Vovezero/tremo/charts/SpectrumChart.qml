@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Kvrd.Charts 1.0 // qmllint disable import
 import "../style"
+import "../utils/ChartUnits.js" as ChartUnits
 import "../utils/ProfilerStage.js" as ProfilerStage
 import "../utils/SpectrumPointCache.js" as PointCache
 
@@ -283,14 +284,29 @@ Rectangle {
     property string comparisonMode: "overlay"
     readonly property bool cascadeVisible: false
     readonly property bool multiAxisVisible: false
+    // ---- cursor ----
     property bool cursorEnabled: true
-    readonly property string cursorYUnit: ""
-    // Cursor readout labels and marker links, read by the cursor and marker
-    // layers once they exist.
-    property string cursorXLabel: "Частота"
-    property string cursorYLabel: "Амплитуда"
+    property bool snapCursorToSeries: true
+    property bool showCursorRms: true
+    // A host function(frequency) → {frequency, amplitude, rms} in source units.
+    property var cursorMetricsProvider: null
+    property string cursorXLabel: xAxisTitle.trim().length > 0 ? xAxisTitle.trim() : "X"
+    property string cursorYLabel: displayYAxisTitle.trim().length > 0 ? displayYAxisTitle.trim() : "Y"
     property string cursorXUnit: "Гц"
-    property bool showCursorRms: false
+    readonly property string cursorYUnit: previewKind === "spectrum" && sourceAmplitudeIsDecibel
+                                          && effectiveAmplitudeScale === "linear" ? ""
+        : resolveMeasurementUnit(analysisController && analysisController.scalarValues
+                                 ? analysisController.scalarValues : [], selectedRecord ? selectedRecord : null)
+    property var cursorHoverOwner: null
+    property real cursorX: 0
+    property real cursorY: 0
+    property real cursorRms: NaN
+    property string cursorText: ""
+    property var cursorSeriesReadings: []
+    readonly property alias cursorReadingsModel: cursorReadingsModel
+    readonly property alias cursorClip: cursorClip
+    readonly property alias cursorSeriesOverlay: cursorSeriesOverlay
+    readonly property alias cursorTextLabel: cursorTextLabel
     property bool harmonicMarkersEnabled: true
     property var markerController: null
     property var bandModel: null
@@ -321,7 +337,11 @@ Rectangle {
     // Items of the later layers, null until they exist: the cursor
     // controller, the legend, the title bar, the help button, the scale
     // toolbar, the comparison overlay and the tools overlay.
-    property var spectrumCursorController: null
+    readonly property SpectrumCursorController cursorControllerObject: SpectrumCursorController {
+        spectrum: chart
+    }
+    // The cursor's decisions; a test may put a recording stand-in here.
+    property var spectrumCursorController: cursorControllerObject
     property var spectrumLegend: null
     readonly property var titleBar: panelHeader
     readonly property alias panelHeader: panelHeader
@@ -1088,7 +1108,13 @@ Rectangle {
         return undefined
     }
 
+    // Hides the cursor unless another item holds it: leaving one item does
+    // not hide a cursor that the next item has already taken.
     function hideCursor(hoverOwner) {
+        if (hoverOwner !== undefined && hoverOwner !== null && cursorHoverOwner !== null
+                && cursorHoverOwner !== hoverOwner)
+            return
+        cursorHoverOwner = null
         cursorUpdateTimer.stop()
         cursorCall("hideCursor", [hoverOwner])
         if (!cursorPinnedForMenu)
@@ -1096,20 +1122,187 @@ Rectangle {
     }
 
     function updateCursor(mouseX, mouseY, hoverOwner) {
+        if (!cursorPinnedForMenu)
+            cursorHoverOwner = hoverOwner === undefined ? null : hoverOwner
+        cursorUpdateTimer.stop()
         cursorCall("updateCursor", [mouseX, mouseY, hoverOwner])
     }
 
     // The hover position, applied at most once per 16 ms.
     function queueCursorUpdate(mouseX, mouseY, hoverOwner) {
-        void hoverOwner
+        if (!paintAllowed() || !cursorEnabled || cursorPinnedForMenu)
+            return
+        cursorHoverOwner = hoverOwner === undefined ? null : hoverOwner
         pendingCursorX = Number(mouseX)
         pendingCursorY = Number(mouseY)
-        if (paintAllowed())
-            startOnce(cursorUpdateTimer)
+        startOnce(cursorUpdateTimer)
     }
 
     function stepCursor(direction) {
+        cursorUpdateTimer.stop()
         cursorCall("stepCursor", [direction])
+    }
+
+    function focusCursorNavigation() {
+        spectrumInteraction.forceActiveFocus()
+    }
+
+    // The primary series when it is shown, then every comparison spectrum
+    // that is shown and has points.
+    function cursorSeries() {
+        const list = []
+        const analysis = analysisController
+        if (primarySpectrumVisible && seriesLength(chartPoints) > 0)
+            list.push({
+                key: analysis ? textOf(analysis.currentRecordKey) : "primary",
+                label: analysis && typeof analysis.recordDisplayLabel === "function"
+                       ? textOf(analysis.recordDisplayLabel(analysis.selectedRecord)) : title,
+                points: chartPoints,
+                color: String(lineColor),
+                primary: true
+            })
+        const spectra = comparisonSpectra
+        for (let i = 0; i < seriesLength(spectra); ++i) {
+            const spectrum = spectra[i]
+            if (spectrum && spectrum.visible !== false && spectrum.detached !== true
+                    && seriesLength(spectrum.points) > 0)
+                list.push(spectrum)
+        }
+        return list
+    }
+
+    function finitePoint(point) {
+        return point !== null && typeof point === "object" && isFinite(numberOf(point.x))
+               && isFinite(numberOf(point.y))
+    }
+
+    function nearestPointInSeries(seriesPoints, requestedX) {
+        const x = Number(requestedX)
+        const count = seriesLength(seriesPoints)
+        if (count === 0 || !isFinite(x))
+            return null
+        if (pointSeriesSortedByX(seriesPoints)) {
+            const first = seriesPoints[0] ? Number(seriesPoints[0].x) : NaN
+            const last = seriesPoints[count - 1] ? Number(seriesPoints[count - 1].x) : NaN
+            if (!isFinite(first) || !isFinite(last) || x < Math.min(first, last) || x > Math.max(first, last))
+                return null
+        }
+        const analysis = analysisController
+        let index = analysis && typeof analysis.nearestIndexInPoints === "function"
+            ? Number(analysis.nearestIndexInPoints(seriesPoints, x)) : -1
+        if (!(index >= 0 && index < count)) {
+            index = -1
+            let bestDistance = Infinity
+            for (let i = 0; i < count; ++i) {
+                if (!finitePoint(seriesPoints[i]))
+                    continue
+                const distance = Math.abs(Number(seriesPoints[i].x) - x)
+                if (distance < bestDistance) {
+                    index = i
+                    bestDistance = distance
+                }
+            }
+        }
+        return index >= 0 ? seriesPoints[index] : null
+    }
+
+    // Over every cursor series; at the same X distance the larger absolute
+    // amplitude wins.
+    function nearestVisiblePoint(requestedX) {
+        const x = Number(requestedX)
+        const list = cursorSeries()
+        let best = null, bestDx = Infinity, bestDy = -Infinity
+        for (let s = 0; s < list.length; ++s) {
+            const point = nearestPointInSeries(list[s].points, x)
+            if (!finitePoint(point))
+                continue
+            const dx = Math.abs(Number(point.x) - x)
+            const dy = Math.abs(Number(point.y))
+            if (best === null || dx < bestDx || (Math.abs(dx - bestDx) < 1e-6 && dy > bestDy)) {
+                best = point
+                bestDx = dx
+                bestDy = dy
+            }
+        }
+        return best
+    }
+
+    function nearestPoint(requestedX) {
+        const point = nearestVisiblePoint(requestedX)
+        if (point !== null)
+            return point
+        const found = cursorCall("nearestPoint", [requestedX])
+        return found === undefined ? null : found
+    }
+
+    function readingChanged(stored, reading) {
+        return !stored || stored.key !== reading.key || stored.label !== reading.label
+               || stored.color !== reading.color || stored.x !== reading.x || stored.y !== reading.y
+               || stored.primary !== reading.primary
+    }
+
+    // Writes only the rows that changed; the list itself is replaced only
+    // on a change, so bindings on it re-evaluate only then.
+    function publishCursorReadings(readings) {
+        const list = readings && typeof readings.length === "number" ? readings : []
+        let changed = cursorReadingsModel.count !== list.length
+        for (let i = 0; i < list.length; ++i) {
+            if (i >= cursorReadingsModel.count) {
+                cursorReadingsModel.append({ reading: list[i] })
+                changed = true
+            } else if (readingChanged(cursorReadingsModel.get(i).reading, list[i])) {
+                cursorReadingsModel.setProperty(i, "reading", list[i])
+                changed = true
+            }
+        }
+        if (cursorReadingsModel.count > list.length)
+            cursorReadingsModel.remove(list.length, cursorReadingsModel.count - list.length)
+        if (changed)
+            cursorSeriesReadings = list
+    }
+
+    function refreshCursorSeriesReadings() {
+        if (!cursorVisible) {
+            clearCursorSeriesReadings()
+            return
+        }
+        const list = cursorSeries()
+        const readings = []
+        for (let i = 0; i < list.length; ++i) {
+            const series = list[i]
+            const point = nearestPointInSeries(series.points, cursorX)
+            if (!finitePoint(point))
+                continue
+            const key = textOf(series.key)
+            const label = textOf(series.label)
+            const colour = textOf(series.color)
+            readings.push({
+                key: key.length > 0 ? key : String(i),
+                label: label.length > 0 ? label : "График " + (i + 1),
+                color: colour.length > 0 ? colour : String(lineColor),
+                x: Number(point.x),
+                y: Number(point.y),
+                primary: series.primary === true
+            })
+        }
+        publishCursorReadings(readings)
+    }
+
+    function clearCursorSeriesReadings() {
+        publishCursorReadings([])
+    }
+
+    function unitSuffix(value) {
+        const text = textOf(value).trim()
+        return text.length > 0 ? " " + text : ""
+    }
+
+    function unitFromText(value) {
+        return ChartUnits.unitFromText(value) // qmllint disable type
+    }
+
+    function resolveMeasurementUnit(values, record) {
+        return ChartUnits.resolveMeasurementUnit(values, record) // qmllint disable type
     }
 
     function openMarkerMenuAt(chartX, chartY) {
@@ -1560,6 +1753,12 @@ Rectangle {
     onComparisonSpectraChanged: {
         updateBounds()
         scheduleOverlayPaint()
+        if (cursorVisible)
+            refreshCursorSeriesReadings()
+    }
+    onCursorVisibleChanged: {
+        if (!cursorVisible)
+            cursorUpdateTimer.stop()
     }
     onConfiguredMinimumXChanged: updateBounds()
     onConfiguredMaximumXChanged: updateBounds()
@@ -1602,6 +1801,8 @@ Rectangle {
     onPrimarySpectrumVisibleChanged: {
         schedulePaint()
         scheduleOverlayPaint()
+        if (cursorVisible)
+            refreshCursorSeriesReadings()
     }
     onPointHasExceedanceChanged: {
         schedulePaint()
@@ -1622,8 +1823,10 @@ Rectangle {
             schedulePaint()
     }
     onCursorEnabledChanged: {
-        if (!cursorEnabled)
-            cursorVisible = false
+        if (cursorEnabled)
+            return
+        clearPendingCursorStep()
+        cursorVisible = false
     }
 
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
@@ -1776,6 +1979,11 @@ Rectangle {
         id: nativePathCache
     }
 
+    ListModel {
+        id: cursorReadingsModel
+
+        dynamicRoles: true
+    }
     SpectrumLineModel {
         id: comparisonLineModel
         profileStage: "models.comparison_lines.sync"
@@ -1904,6 +2112,193 @@ Rectangle {
                                globalX, globalY, pressOffsetX, pressOffsetY)
         onLockToggled: locked => chart.lockToggled(locked)
         onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    // ---- cursor overlays ----
+    // The delegates read the chart by its id.
+    // qmllint disable unqualified
+
+    // The cursor line and a dot on every series at the cursor.
+    Item {
+        id: cursorClip
+
+        readonly property real cursorPixelX: chart.clamp(chart.frequencyToPixel(chart.cursorX) - chart.plotLeft, 0,
+                                                         Math.max(0, width - 1))
+
+        objectName: "cursorClip"
+        z: 131
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cursorVisible
+
+        Rectangle {
+            objectName: "cursorLine"
+            x: cursorClip.cursorPixelX
+            width: 1
+            height: parent.height
+            color: chart.applicationStyle.secondaryTextColor
+            opacity: 0.8
+        }
+
+        Repeater {
+            model: cursorReadingsModel
+
+            delegate: Item {
+                id: readingItem
+
+                required property var reading
+                readonly property real valueY: readingItem.reading ? Number(readingItem.reading.y) : NaN
+
+                objectName: "cursorReading"
+                width: cursorClip.width
+                height: cursorClip.height
+                visible: isFinite(readingItem.valueY) && readingItem.valueY >= chart.minimumY
+                         && readingItem.valueY <= chart.maximumY
+
+                readonly property real pixelY: chart.clamp(chart.mapY(readingItem.valueY, chart.plotTop,
+                                                                      chart.plotHeight)
+                                                           - chart.plotTop, 0, Math.max(0, height - 1))
+
+                Rectangle {
+                    y: readingItem.pixelY
+                    width: parent.width
+                    height: 1
+                    color: chart.applicationStyle.secondaryTextColor
+                    opacity: 0.65
+                }
+                Rectangle {
+                    objectName: "cursorReadingDot"
+                    x: cursorClip.cursorPixelX - 4
+                    y: readingItem.pixelY - 4
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: readingItem.reading ? readingItem.reading.color : "transparent"
+                    border.width: chart.applicationStyle.chartMarkerBorderWidth
+                    border.color: chart.applicationStyle.inverseTextColor
+                }
+            }
+        }
+    }
+
+    // The readings of every series at the cursor.
+    Item {
+        id: cursorSeriesOverlay
+
+        objectName: "cursorSeriesOverlay"
+        z: 151
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cursorVisible
+                 && chart.cursorSeriesReadings.length > 0
+
+        Column {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 6
+            width: Math.min(440, Math.max(180, 0.48 * chart.plotWidth))
+            spacing: 2
+
+            Text {
+                objectName: "cursorReadingsHeader"
+                width: parent.width
+                text: chart.cursorXLabel + ": " + chart.formatFrequency(chart.cursorX)
+                textFormat: Text.PlainText
+                color: chart.applicationStyle.textColor
+                font.pixelSize: chart.applicationStyle.fontSizeTiny
+                font.bold: true
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideLeft
+            }
+
+            Repeater {
+                model: cursorReadingsModel
+
+                delegate: Item {
+                    id: readingRow
+
+                    required property var reading
+
+                    width: parent ? parent.width : 0
+                    height: Math.max(8, readingLabel.implicitHeight)
+
+                    Text {
+                        id: readingLabel
+
+                        objectName: "cursorReadingLabel"
+                        anchors.right: parent.right
+                        width: Math.min(implicitWidth, Math.max(1, readingRow.width - 8 - 5))
+                        text: readingRow.reading ? readingRow.reading.label + " · " + chart.cursorYLabel + ": "
+                                                   + chart.formatAxis(readingRow.reading.y) : ""
+                        textFormat: Text.PlainText
+                        color: readingRow.reading ? readingRow.reading.color : chart.applicationStyle.textColor
+                        font.pixelSize: chart.applicationStyle.fontSizeTiny
+                        font.bold: true
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideLeft
+                    }
+                    Rectangle {
+                        anchors.right: readingLabel.left
+                        anchors.rightMargin: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: readingRow.reading ? readingRow.reading.color : "transparent"
+                    }
+                }
+            }
+        }
+    }
+
+    // qmllint enable unqualified
+
+    // The text line of the cursor, or the point RMS against its threshold
+    // while the cursor is hidden.
+    Rectangle {
+        id: cursorTextLabel
+
+        readonly property bool pointRmsMode: !chart.cursorVisible && chart.showExceedanceIndicators
+                                             && chart.primarySpectrumVisible && isFinite(chart.pointRmsValue)
+                                             && isFinite(chart.spectrumExceedanceThreshold)
+        readonly property bool exceeded: pointRmsMode && chart.pointRmsValue > chart.spectrumExceedanceThreshold
+
+        objectName: "cursorTextLabel"
+        z: 150
+        anchors.right: parent.right
+        anchors.rightMargin: chart.plotRight + 6
+        y: chart.plotTop + 6
+        width: cursorLabelText.implicitWidth + 8
+        height: cursorLabelText.implicitHeight + 8
+        radius: chart.applicationStyle.controlRadius
+        visible: !chart.cascadeVisible && ((chart.cursorVisible && chart.cursorSeriesReadings.length === 0)
+                                           || pointRmsMode)
+        color: !pointRmsMode ? chart.applicationStyle.selectionSurfaceColor
+            : !exceeded ? chart.applicationStyle.controlColor
+            : chart.pointStatePriority >= 2 ? chart.applicationStyle.errorSurfaceColor
+            : chart.applicationStyle.warningSurfaceColor
+
+        Text {
+            id: cursorLabelText
+
+            objectName: "cursorLabelText"
+            x: 4
+            y: 4
+            renderType: Text.NativeRendering
+            textFormat: Text.PlainText
+            text: !cursorTextLabel.pointRmsMode ? chart.cursorText
+                : "СКЗ " + chart.pointRmsValue.toFixed(3) + (cursorTextLabel.exceeded ? " > " : " ≤ ")
+                  + chart.formatAxis(chart.spectrumExceedanceThreshold)
+            font.bold: cursorTextLabel.pointRmsMode
+            color: !cursorTextLabel.pointRmsMode ? chart.applicationStyle.textColor
+                : cursorTextLabel.exceeded ? chart.spectrumExceedanceColor : chart.applicationStyle.mutedTextColor
+        }
     }
 
     PanelTitleBar {
