@@ -49,11 +49,32 @@ TestCase {
         QtObject {}
     }
 
+    Component {
+        id: hostWindowComponent
+        Window {
+            property alias chart: hostedChart
+            width: 600
+            height: 400
+            visible: true
+            color: Theme.backgroundColor
+            title: "Spectrum chart cursor"
+
+            SpectrumChart {
+                id: hostedChart
+                anchors.fill: parent
+            }
+        }
+    }
+
     property real now: 1000
 
     function init() {
         failOnWarning(/.?/)
         now = 1000
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
     }
 
     function line(from, to, step, y) {
@@ -320,5 +341,50 @@ TestCase {
         chart.hideCursor()
         chart.refreshCursorSeriesReadings()
         compare(chart.cursorReadingsModel.count, 0)
+    }
+
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_cursor_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_look_cursor(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const analysis = createTemporaryObject(analysisComponent, testCase)
+        analysis.setRecord({ key: "r", pointName: "P0", scalarValues: [{ name: "rms", unit: "g" }] })
+        analysis.comparisonSpectra = [{ key: "c", label: "Сравнение", color: String(Theme.comparisonColors[0]),
+                                        points: line(0, 100, 1, x => 2 + Math.cos(x / 9)) }]
+        const win = createTemporaryObject(hostWindowComponent, null)
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        const chart = win.chart
+        chart.analysisController = analysis
+        chart.points = line(0, 100, 1, x => 1 + Math.sin(x / 7))
+        tryCompare(chart, "renderReady", true)
+        chart.updateCursor(chart.frequencyToPixel(40), chart.plotTop + chart.plotHeight / 2)
+        verify(chart.cursorVisible)
+        compare(chart.cursorSeriesReadings.length, 2)
+        verify(chart.cursorSeriesOverlay.visible)
+        wait(100)
+        waitForRendering(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "spectrum-chart-cursor-" + row.mode + ".png"))
+        // The dot of the primary reading in the line colour, on the cursor line.
+        const lineX = chart.plotLeft + chart.cursorClip.cursorPixelX
+        const dotY = chart.mapY(chart.cursorSeriesReadings[0].y, chart.plotTop, chart.plotHeight)
+        const dot = testTools.grabbedPixel(lineX, dotY)
+        verify(distance(dot, chart.lineColor) <= 40, "dot: " + dot + " against " + chart.lineColor)
+        const lineY = chart.plotTop + chart.plotHeight - 3
+        const cursorLine = testTools.grabbedPixel(lineX + 0.5, lineY)
+        const background = testTools.grabbedPixel(lineX + 20.5, lineY)
+        verify(distance(cursorLine, background) >= 30, "cursor line: " + cursorLine + " on " + background)
+        win.close()
     }
 }
