@@ -128,7 +128,7 @@ TestCase {
     }
 
     function test_nearest_points() {
-        const chart = makeChart({}, [{ x: 10, y: 1 }, { x: 20, y: -1 }, { x: 30, y: 2 }])
+        const chart = makeChart({}, [{ x: 10, y: 1 }, { x: 20, y: 0.5 }, { x: 30, y: 2 }])
         const controller = chart.spectrumCursorController
         // Between two points at the same distance the lower one wins.
         compare(controller.nearestPointIndex(15), 0)
@@ -149,7 +149,7 @@ TestCase {
         compare(chart.cursorX, 20)
         compare(chart.cursorY, 5)
         compare(chart.cursorSeriesReadings.map(reading => [reading.key, reading.y, reading.primary]),
-                [["key\u001fr", -1, true], ["c", 5, false]])
+                [["key\u001fr", 0.5, true], ["c", 5, false]])
     }
 
     function test_comparison_navigation() {

@@ -273,8 +273,37 @@ Rectangle {
         return Array.prototype.filter.call(controller.comparisonSpectra, // qmllint disable type
                                            entry => entry && textOf(entry.key) !== current)
     }
-    // Shown as stored until the comparison part converts them.
-    readonly property var comparisonSpectra: sourceComparisonSpectra
+    // In the chart's amplitude scale; converted again when the scale or the
+    // decibel floor changes (the conversion cache is replaced then).
+    readonly property var comparisonSpectra: {
+        void amplitudeConversionCache
+        return convertedComparisonSpectra(sourceComparisonSpectra)
+    }
+    readonly property int drawableSpectrumSeriesCount: {
+        const controller = analysisController
+        let count = primarySpectrumVisible && seriesLength(points) > 1 ? 1 : 0
+        if (!controller || !controller.comparisonSpectra)
+            return count
+        const current = textOf(controller.currentRecordKey)
+        const spectra = controller.comparisonSpectra
+        for (let i = 0; i < seriesLength(spectra); ++i) {
+            const entry = spectra[i]
+            if (entry && entry.visible !== false && entry.detached !== true && textOf(entry.key) !== current
+                    && seriesLength(entry.points) > 1)
+                ++count
+        }
+        return count
+    }
+    readonly property bool comparisonModeAvailable: previewKind === "spectrum" && comparisonSpectraEnabled
+                                                    && drawableSpectrumSeriesCount > 1
+    // Where dragged records are handed: the analysis state unless a host
+    // binds another; a host's function(records) → bool takes them instead.
+    property var comparisonDropController: analysisController
+    property var comparisonDropHandler: null
+    property var registeredDropController: null
+    property bool primarySpectrumRemovalEnabled: false
+    readonly property alias spectrumDropArea: spectrumDropArea
+    readonly property alias comparisonStatusColumn: comparisonStatusColumn
     readonly property bool primarySpectrumVisible: analysisController
         ? analysisController.primarySpectrumVisible !== false : true
     readonly property color spectrumExceedanceColor: analysisController
@@ -555,6 +584,120 @@ Rectangle {
         if (converted.length <= conversionState.pointLimit)
             cacheConverted(cache, source, sourceIsDecibel, reference, converted)
         return converted
+    }
+
+    // ---- comparison spectra ----
+
+    function maximumPointInSeries(seriesPoints) {
+        if (seriesLength(seriesPoints) === 0)
+            return null
+        const point = summaryOf(seriesPoints).maximumPoint
+        return point === undefined ? null : point
+    }
+
+    // Copies in the chart's scale, reused while their source object stays
+    // (at most 128 keys; the oldest goes first).
+    function convertedComparisonSpectra(source) {
+        if (seriesLength(source) === 0)
+            return []
+        return ProfilerStage.measure(profiler(), "chart.convert_comparisons", // qmllint disable type
+                                     () => convertComparisons(source))
+    }
+
+    function convertComparisons(source) {
+        const count = seriesLength(source)
+        if (count === 0)
+            return []
+        const series = currentConversionCache().seriesEntries
+        const result = []
+        for (let i = 0; i < count; ++i) {
+            const entry = source[i]
+            if (entry === undefined || entry === null)
+                continue
+            const ownKey = textOf(entry.key)
+            const key = ownKey.length > 0 ? ownKey : String(i)
+            const cached = series.get(key)
+            if (cached !== undefined && cached.source === entry) {
+                result.push(cached.converted)
+                continue
+            }
+            const decibel = sourceUsesDecibels(entry, entry.points)
+            const reference = referenceForRecord(entry)
+            const copy = Object.assign({}, entry)
+            copy.points = isPhaseSpectrum(entry) ? entry.points : convertedPoints(entry.points, decibel, reference)
+            copy.rmsValue = convertedAmplitude(entry.rmsValue, decibel, reference)
+            copy.exceedanceThreshold = convertedAmplitude(entry.exceedanceThreshold, decibel, reference)
+            if (cached === undefined && series.size >= 128)
+                deleteEntry(series, series.keys().next().value)
+            series.set(key, { source: entry, converted: copy })
+            result.push(copy)
+        }
+        return result
+    }
+
+    function comparisonExceedanceStatuses() {
+        const list = comparisonSpectra
+        const statuses = []
+        for (let i = 0; i < seriesLength(list); ++i) {
+            const entry = list[i]
+            if (!entry || entry.visible === false || entry.hasExceedance !== true)
+                continue
+            const label = textOf(entry.label)
+            const colour = textOf(entry.exceedanceColor)
+            statuses.push({
+                label: label.length > 0 ? label : "Спектр",
+                rmsValue: Number(entry.rmsValue),
+                threshold: Number(entry.exceedanceThreshold),
+                color: colour.length > 0 ? colour : String(applicationStyle.chartExceedanceColor),
+                statePriority: Number(entry.statePriority)
+            })
+        }
+        return statuses
+    }
+
+    // ---- dropped records ----
+
+    function acceptComparisonRecords(records) {
+        if (typeof comparisonDropHandler !== "function")
+            return false
+        return comparisonDropHandler(records)
+    }
+
+    // Takes the records of the drag under way; never reads a drop's data,
+    // which another application may have supplied.
+    function acceptPendingComparisonDrop() {
+        const controller = comparisonDropController
+        if (!controller)
+            return false
+        if (typeof comparisonDropHandler !== "function")
+            return typeof controller.addPendingComparisonResult === "function"
+                   && controller.addPendingComparisonResult() === true
+        const pending = controller.pendingComparisonResults
+        const records = seriesLength(pending) > 0 ? Array.prototype.slice.call(pending) // qmllint disable type
+            : [{ rawResult: controller.pendingComparisonResult, pointName: controller.pendingComparisonPointName }]
+        if (typeof controller.cancelComparisonDrag === "function")
+            controller.cancelComparisonDrag()
+        return acceptComparisonRecords(records) === true
+    }
+
+    function acceptsGlobalComparisonDrop(globalX, globalY) {
+        const win = chart.Window.window
+        if (!comparisonSpectraEnabled || !visible || width <= 0 || height <= 0 || !win || !win.visible
+                || win.visibility === Window.Minimized)
+            return false
+        const local = mapFromGlobal(Number(globalX), Number(globalY))
+        return local.x >= plotLeft && local.x <= plotLeft + plotWidth && local.y >= plotTop
+               && local.y <= plotTop + plotHeight
+    }
+
+    function syncDropTargetRegistration() {
+        const previous = registeredDropController
+        if (previous && typeof previous.unregisterSpectrumDropTarget === "function")
+            previous.unregisterSpectrumDropTarget(chart)
+        const next = comparisonSpectraEnabled && comparisonDropController ? comparisonDropController : null
+        registeredDropController = next
+        if (next && typeof next.registerSpectrumDropTarget === "function")
+            next.registerSpectrumDropTarget(chart)
     }
 
     function visibleComparisonSpectra() {
@@ -1829,6 +1972,8 @@ Rectangle {
         cursorVisible = false
     }
 
+    signal primarySpectrumRemovalRequested()
+    signal comparisonSpectrumDetachRequested(int index)
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
     signal lockToggled(bool locked)
     signal maximizeRequested()
@@ -1840,7 +1985,17 @@ Rectangle {
     Component.onCompleted: {
         geometryReady = true
         updateBounds()
+        syncDropTargetRegistration()
     }
+    Component.onDestruction: {
+        const registered = registeredDropController
+        registeredDropController = null
+        if (registered && typeof registered.unregisterSpectrumDropTarget === "function")
+            registered.unregisterSpectrumDropTarget(chart)
+    }
+    onAnalysisControllerChanged: syncDropTargetRegistration()
+    onComparisonDropControllerChanged: syncDropTargetRegistration()
+    onComparisonSpectraEnabledChanged: syncDropTargetRegistration()
 
     Connections {
         target: Theme
@@ -2114,9 +2269,81 @@ Rectangle {
         onMaximizeRequested: chart.maximizeRequested()
     }
 
+    // qmllint disable unqualified
+    // Records dragged in this program end here with a drop; the drop's own
+    // data is never read (see acceptPendingComparisonDrop).
+    DropArea {
+        id: spectrumDropArea
+
+        objectName: "spectrumDropArea"
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        z: 190
+        keys: ["tremo-spectrum-record"]
+        enabled: chart.spectrumLegendEnabled && chart.comparisonSpectraEnabled
+        onDropped: drop => {
+            if (chart.analysisController && chart.acceptPendingComparisonDrop())
+                drop.acceptProposedAction()
+        }
+    }
+
+    // The comparison spectra above their thresholds.
+    Column {
+        id: comparisonStatusColumn
+
+        readonly property var statuses: chart.comparisonExceedanceStatuses()
+
+        objectName: "comparisonStatusColumn"
+        z: 121
+        anchors.right: parent.right
+        anchors.rightMargin: chart.plotRight + 6
+        y: chart.plotTop + (cursorTextLabel.pointRmsMode ? 36 : 6)
+        spacing: 3
+        visible: !chart.cascadeVisible && chart.showExceedanceIndicators && !chart.cursorVisible
+                 && statuses.length > 0
+
+        Repeater {
+            model: comparisonStatusColumn.statuses
+
+            delegate: Rectangle {
+                id: statusBox
+
+                required property var modelData
+
+                objectName: "comparisonStatus"
+                anchors.right: parent ? parent.right : undefined
+                width: statusText.width + 10
+                height: statusText.implicitHeight + 4
+                radius: chart.applicationStyle.controlRadius
+                color: statusBox.modelData.statePriority >= 2 ? chart.applicationStyle.errorSurfaceColor
+                                                              : chart.applicationStyle.warningSurfaceColor
+
+                Text {
+                    id: statusText
+
+                    objectName: "comparisonStatusText"
+                    x: 5
+                    y: 2
+                    width: Math.min(implicitWidth, 0.55 * chart.plotWidth)
+                    renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
+                    text: statusBox.modelData.label + " · СКЗ "
+                          + (isFinite(statusBox.modelData.rmsValue) ? statusBox.modelData.rmsValue.toFixed(3) : "-")
+                          + " > " + chart.formatAxis(statusBox.modelData.threshold)
+                    color: statusBox.modelData.color
+                    font.bold: true
+                    font.pixelSize: chart.applicationStyle.fontSizeTiny
+                    horizontalAlignment: Text.AlignRight
+                    elide: Text.ElideLeft
+                }
+            }
+        }
+    }
+
     // ---- cursor overlays ----
     // The delegates read the chart by its id.
-    // qmllint disable unqualified
 
     // The cursor line and a dot on every series at the cursor.
     Item {
