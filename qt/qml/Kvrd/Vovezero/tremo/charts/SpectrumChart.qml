@@ -310,9 +310,28 @@ Rectangle {
         ? analysisController.spectrumExceedanceColor : applicationStyle.chartExceedanceColor
     property bool showExceedanceIndicators: true
     property bool spectrumLegendEnabled: true
+    // ---- comparison modes ----
+    // "overlay", "isometry" (the cascade display) or "multiAxis".
     property string comparisonMode: "overlay"
-    readonly property bool cascadeVisible: false
-    readonly property bool multiAxisVisible: false
+    // Written by the cascade display; kept here so that a new display and a
+    // comparison session start from them.
+    property real cascadeDepthFactor: 1
+    property bool cascadeDimOthers: false
+    property bool cascadeCursorEnabled: false
+    property var cascadeViewport: null
+    readonly property bool cascadeMode: comparisonMode === "isometry"
+    readonly property bool cascadeVisible: cascadeMode && comparisonModeAvailable
+    readonly property bool multiAxisVisible: comparisonMode === "multiAxis" && comparisonModeAvailable
+    // The hosted displays, loaded by URL while their mode shows.
+    property url cascadeSource: Qt.resolvedUrl("SpectrumCascade.qml")
+    property url multiAxisSource: Qt.resolvedUrl("SpectrumMultiAxis.qml")
+    readonly property alias comparisonToolbar: comparisonToolbar
+    readonly property alias amplitudeScalePicker: amplitudeScalePicker
+    readonly property alias frequencyScalePicker: frequencyScalePicker
+    readonly property alias comparisonModePicker: comparisonModePicker
+    readonly property alias cascadeToolbar: cascadeToolbar
+    readonly property alias cascadeLoader: cascadeLoader
+    readonly property alias multiAxisLoader: multiAxisLoader
     // ---- cursor ----
     property bool cursorEnabled: true
     property bool snapCursorToSeries: true
@@ -381,7 +400,7 @@ Rectangle {
     readonly property alias updateBox: updateBox
     readonly property alias updateBoxText: updateBoxText
     readonly property alias updateBoxRetryButton: updateBoxRetryButton
-    property var scaleToolbar: null
+    property var scaleToolbar: comparisonToolbar
     property var comparisonOverlay: null
     property var toolsOverlay: null
 
@@ -688,6 +707,66 @@ Rectangle {
         const local = mapFromGlobal(Number(globalX), Number(globalY))
         return local.x >= plotLeft && local.x <= plotLeft + plotWidth && local.y >= plotTop
                && local.y <= plotTop + plotHeight
+    }
+
+    function requestSpectrumSeriesWindow(index) {
+        spectrumSeriesWindowRequested(Number(index))
+    }
+
+    // ---- comparison sessions ----
+
+    function comparisonSessionsApply() {
+        return comparisonSpectraEnabled && previewKind === "spectrum"
+    }
+
+    function saveComparisonViewState() {
+        const controller = analysisController
+        if (!controller || !comparisonSessionsApply())
+            return
+        controller.comparisonViewState = {
+            mode: comparisonMode,
+            cascade: cascadeMode,
+            depth: cascadeDepthFactor,
+            dimOthers: cascadeDimOthers,
+            cursor: cascadeCursorEnabled,
+            viewport: cascadeViewport,
+            legendExpanded: !!(spectrumLegend && spectrumLegend.expanded === true)
+        }
+    }
+
+    function restoreComparisonViewState() {
+        const controller = analysisController
+        if (!controller || !comparisonSessionsApply())
+            return
+        const state = controller.comparisonViewState && typeof controller.comparisonViewState === "object"
+                      ? controller.comparisonViewState : null
+        comparisonMode = state && state.mode !== undefined && state.mode !== null ? String(state.mode)
+                       : state && state.cascade === true ? "isometry" : "overlay"
+        cascadeDepthFactor = state && isFinite(Number(state.depth)) && state.depth !== null ? Number(state.depth) : 1
+        cascadeDimOthers = state ? state.dimOthers === true : false
+        const markers = controller.cascadeMarkersByRecord
+        const key = textOf(controller.currentRecordKey)
+        const marker = markers && typeof markers === "object" && Object.prototype.hasOwnProperty.call(markers, key)
+                       ? markers[key] : undefined
+        cascadeCursorEnabled = marker !== undefined && marker !== null ? marker.enabled === true
+                             : state ? state.cursor === true : false
+        cascadeViewport = state && state.viewport !== undefined ? state.viewport : null
+        if (spectrumLegend && spectrumLegend.expanded !== undefined)
+            spectrumLegend.expanded = state ? state.legendExpanded === true : false
+    }
+
+    // A change of the shown display hides the cursor and ends a band placement.
+    function comparisonDisplayChanged(boundsNow) {
+        cursorVisible = false
+        cancelBandPlacement()
+        if (boundsNow)
+            updateBounds()
+        schedulePaint()
+    }
+
+    function cancelBandPlacement() {
+        bandPlacementActive = false
+        bandPlacementStartFrequency = NaN
     }
 
     function syncDropTargetRegistration() {
@@ -1972,6 +2051,7 @@ Rectangle {
         cursorVisible = false
     }
 
+    signal spectrumSeriesWindowRequested(int index)
     signal primarySpectrumRemovalRequested()
     signal comparisonSpectrumDetachRequested(int index)
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
@@ -1994,6 +2074,28 @@ Rectangle {
             registered.unregisterSpectrumDropTarget(chart)
     }
     onAnalysisControllerChanged: syncDropTargetRegistration()
+    onCascadeVisibleChanged: comparisonDisplayChanged(!cascadeVisible && !multiAxisVisible)
+    onMultiAxisVisibleChanged: comparisonDisplayChanged(!cascadeVisible)
+
+    Connections {
+        target: chart.analysisController
+        ignoreUnknownSignals: true
+
+        function onComparisonSessionSaving() {
+            chart.saveComparisonViewState()
+        }
+        function onComparisonSessionRestored() {
+            chart.restoreComparisonViewState()
+        }
+        // Another record: only the amplitude scale and the viewport flags
+        // return to their defaults.
+        function onSelectedRecordChanged() {
+            chart.clearPendingCursorStep()
+            chart.viewportModified = false
+            chart.navigationPreviewActive = false
+            chart.amplitudeScale = "source"
+        }
+    }
     onComparisonDropControllerChanged: syncDropTargetRegistration()
     onComparisonSpectraEnabledChanged: syncDropTargetRegistration()
 
@@ -2267,6 +2369,146 @@ Rectangle {
                                globalX, globalY, pressOffsetX, pressOffsetY)
         onLockToggled: locked => chart.lockToggled(locked)
         onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    // The scale pickers, the comparison mode and the cascade's own controls.
+    Item {
+        id: comparisonToolbar
+
+        readonly property real controlHeight: Theme.metric("smallControlHeight", "compact")
+
+        objectName: "spectrumComparisonToolbar"
+        x: 8
+        y: chart.headerBottom
+        z: 1001
+        width: Math.max(0, chart.width - 16 - (chart.legendShown() ? chart.spectrumLegend.width + 8 : 0))
+        height: toolbarRow.implicitHeight
+        visible: chart.displayScaleControlsVisible
+
+        Flow {
+            id: toolbarRow
+
+            width: parent.width
+            spacing: Theme.scaled(12)
+
+            AppComboBox {
+                id: amplitudeScalePicker
+
+                objectName: "spectrumAmplitudeScale"
+                Accessible.name: "Единицы оси Y"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                model: chart.phaseSpectrum ? ["Y: фаза"] : ["Y: линейные", "Y: дБ"]
+                currentIndex: !chart.phaseSpectrum && chart.effectiveAmplitudeScale === "decibel" ? 1 : 0
+                enabled: !chart.phaseSpectrum
+                onActivated: index => {
+                    chart.setAmplitudeScale(index === 1 ? "decibel" : "linear")
+                    currentIndex = Qt.binding(() => !chart.phaseSpectrum
+                                                    && chart.effectiveAmplitudeScale === "decibel" ? 1 : 0)
+                }
+            }
+            AppComboBox {
+                id: frequencyScalePicker
+
+                objectName: "spectrumFrequencyScale"
+                Accessible.name: "Масштаб оси X"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                model: ["X: линейная", "X: логарифмическая"]
+                currentIndex: chart.logarithmicXAxis ? 1 : 0
+                enabled: currentIndex === 1 || isFinite(chart.firstPositiveFrequency())
+                onActivated: index => {
+                    chart.setFrequencyScale(index === 1 ? "logarithmic" : "linear")
+                    currentIndex = Qt.binding(() => chart.logarithmicXAxis ? 1 : 0)
+                }
+            }
+            AppComboBox {
+                id: comparisonModePicker
+
+                objectName: "spectrumComparisonMode"
+                Accessible.name: "Режим сравнения спектров"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                visible: chart.comparisonModeAvailable
+                model: ["Наложение", "Изометрия", "Мультиось"]
+                currentIndex: chart.comparisonMode === "isometry" ? 1 : chart.comparisonMode === "multiAxis" ? 2 : 0
+                onActivated: index => {
+                    chart.comparisonMode = index === 1 ? "isometry" : index === 2 ? "multiAxis" : "overlay"
+                    currentIndex = Qt.binding(() => chart.comparisonMode === "isometry" ? 1
+                                                    : chart.comparisonMode === "multiAxis" ? 2 : 0)
+                }
+            }
+            Loader {
+                id: cascadeToolbar
+
+                readonly property real remainingWidth: toolbarRow.width - amplitudeScalePicker.width
+                    - frequencyScalePicker.width - (comparisonModePicker.visible ? comparisonModePicker.width : 0)
+                    - toolbarRow.spacing * (comparisonModePicker.visible ? 3 : 2)
+
+                objectName: "cascadeToolbar"
+                sourceComponent: cascadeLoader.item && cascadeLoader.item.toolbar // qmllint disable type
+                                 ? cascadeLoader.item.toolbar : null // qmllint disable type
+                visible: item !== null
+                width: remainingWidth >= Theme.scaled(300) ? remainingWidth : toolbarRow.width
+                height: item ? item.implicitHeight : 0 // qmllint disable type
+            }
+        }
+    }
+
+    // The cascade display while the mode is "isometry" and there is
+    // something to compare.
+    Loader {
+        id: cascadeLoader
+
+        objectName: "cascadeLoader"
+        anchors.fill: parent
+        anchors.margins: 1
+        anchors.topMargin: chart.plotTop
+        z: 150
+        active: chart.cascadeVisible
+        visible: active
+        Component.onCompleted: setSource(chart.cascadeSource, { chart: chart })
+        Connections {
+            target: chart
+
+            function onCascadeSourceChanged() {
+                cascadeLoader.setSource(chart.cascadeSource, { chart: chart })
+            }
+        }
+    }
+
+    Binding {
+        target: cascadeLoader.item
+        property: "legendInset"
+        when: cascadeLoader.item !== null && cascadeLoader.item.legendInset !== undefined // qmllint disable type
+        value: chart.spectrumLegendEnabled && chart.spectrumLegend && chart.spectrumLegend.expanded === true
+               ? chart.spectrumLegend.width + 8 : 0
+    }
+
+    // The multi-axis display while the mode is "multiAxis".
+    Loader {
+        id: multiAxisLoader
+
+        objectName: "multiAxisLoader"
+        anchors.fill: parent
+        anchors.margins: 1
+        z: 120
+        active: chart.multiAxisVisible
+        visible: active
+        Component.onCompleted: setSource(chart.multiAxisSource, { chart: chart })
+        Connections {
+            target: chart
+
+            function onMultiAxisSourceChanged() {
+                multiAxisLoader.setSource(chart.multiAxisSource, { chart: chart })
+            }
+        }
     }
 
     // qmllint disable unqualified
