@@ -268,4 +268,53 @@ TestCase {
         tryVerify(() => controller.calls.length === 4)
         compare(controller.calls, ["register", "unregister", "register", "unregister"])
     }
+
+    // ---- the overlay canvas ----
+
+    function recordingContext() {
+        const calls = []
+        const log = name => function () { calls.push([name].concat(Array.prototype.slice.call(arguments))) }
+        return {
+            calls: calls,
+            reset() {}, clearRect() {}, save() {}, restore() {}, rect() {}, clip() {}, fill() {},
+            beginPath: log("begin"), moveTo: log("move"), lineTo: log("line"), stroke: log("stroke"), arc: log("arc")
+        }
+    }
+
+    function test_overlay_canvas() {
+        const chart = makeChart(line(101, 1).map(point => ({ x: point.x, y: 1 + point.x / 100 })))
+        chart.cachedNavigationEnabled = false
+        const sortedPoints = [{ x: 20, y: 1.5 }, { x: 50, y: 1.8 }, { x: 60, y: 1.2 }]
+        chart.analysisController.comparisonSpectra = [
+            spectrum("a", { points: sortedPoints, hasExceedance: true, exceedanceColor: "#ff0000" }),
+            spectrum("b", { points: [{ x: 50, y: 1 }, { x: 5, y: 1.1 }, { x: 95, y: 1.2 }] }),
+            spectrum("c", { points: [{ x: 95, y: 1.9 }, { x: 99, y: 1.1 }], hasExceedance: true })
+        ]
+        verify(chart.comparisonOverlay.visible)
+        chart.minimumX = 10
+        chart.maximumX = 90
+        const context = recordingContext()
+        chart.paintComparisonOverlay(context)
+        const calls = context.calls
+        const left = chart.plotLeft, right = chart.plotLeft + chart.plotWidth
+        const px = x => chart.mapX(x, chart.plotLeft, chart.plotWidth)
+        const py = y => chart.mapY(y, chart.plotTop, chart.plotHeight)
+        // The sorted spectrum starts at the plot's left edge and is carried to its right edge.
+        const first = calls.slice(calls.findIndex(call => call[0] === "move"))
+        compare(first[0], ["move", left, py(1.5)])
+        compare(first[1], ["line", px(20), py(1.5)])
+        const firstStroke = first.findIndex(call => call[0] === "stroke")
+        compare(first[firstStroke - 1], ["line", right, py(1.2)])
+        // The unsorted one gets no extension.
+        const moves = calls.filter(call => call[0] === "move")
+        compare(moves.length, 2)
+        compare(moves[1][1], px(50))
+        // Lines first, then the one peak inside the visible range.
+        const arcs = calls.filter(call => call[0] === "arc")
+        compare(arcs.length, 1)
+        compare([arcs[0][1], arcs[0][2], arcs[0][3]], [px(50), py(1.8), 5])
+        verify(calls.indexOf(arcs[0]) > calls.indexOf(moves[1]))
+        chart.cachedNavigationEnabled = true
+        verify(!chart.comparisonOverlay.visible)
+    }
 }

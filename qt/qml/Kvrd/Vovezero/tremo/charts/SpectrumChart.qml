@@ -401,7 +401,7 @@ Rectangle {
     readonly property alias updateBoxText: updateBoxText
     readonly property alias updateBoxRetryButton: updateBoxRetryButton
     property var scaleToolbar: comparisonToolbar
-    property var comparisonOverlay: null
+    property var comparisonOverlay: comparisonCanvas
     property var toolsOverlay: null
 
     readonly property alias spectrumInteraction: spectrumInteraction
@@ -707,6 +707,79 @@ Rectangle {
         const local = mapFromGlobal(Number(globalX), Number(globalY))
         return local.x >= plotLeft && local.x <= plotLeft + plotWidth && local.y >= plotTop
                && local.y <= plotTop + plotHeight
+    }
+
+    function paintComparisonOverlay(context) {
+        if (!comparisonCanvas.visible || layoutTransitionActive)
+            return
+        context.reset()
+        context.clearRect(0, 0, comparisonCanvas.width, comparisonCanvas.height)
+        context.save()
+        context.beginPath()
+        context.rect(plotLeft, plotTop, plotWidth, plotHeight)
+        context.clip()
+        context.lineWidth = applicationStyle.chartPrimaryLineWidth
+        context.lineJoin = "bevel"
+        context.lineCap = "butt"
+        const peaks = []
+        const list = comparisonSpectra
+        for (let s = 0; s < seriesLength(list); ++s) {
+            const spectrum = list[s]
+            if (!spectrum || spectrum.visible === false || seriesLength(spectrum.points) < 2)
+                continue
+            const points = spectrum.points
+            const indices = visiblePointIndices(points, minimumX, maximumX, renderPointBudget())
+            const exceeding = showExceedanceIndicators && spectrum.hasExceedance === true
+            const peak = exceeding ? maximumPointInSeries(points) : null
+            const sorted = pointSeriesSortedByX(points)
+            context.beginPath()
+            let drawn = false, lastX = NaN, lastY = NaN
+            for (let k = 0; k < indices.length; ++k) {
+                const point = points[indices[k]]
+                const x = point ? Number(point.x) : NaN, y = point ? Number(point.y) : NaN
+                if (!isFinite(x) || !isFinite(y) || (sorted && (x < minimumX || x > maximumX)))
+                    continue
+                const px = mapX(x, plotLeft, plotWidth), py = mapY(y, plotTop, plotHeight)
+                if (!isFinite(px) || !isFinite(py))
+                    continue
+                if (!drawn) {
+                    if (sorted && x > minimumX) {
+                        context.moveTo(plotLeft, py)
+                        context.lineTo(px, py)
+                    } else {
+                        context.moveTo(px, py)
+                    }
+                    drawn = true
+                } else {
+                    context.lineTo(px, py)
+                }
+                lastX = x
+                lastY = py
+            }
+            if (!drawn)
+                continue
+            if (sorted && lastX < maximumX)
+                context.lineTo(plotLeft + plotWidth, lastY)
+            const colour = textOf(spectrum.color)
+            context.strokeStyle = colour.length > 0 ? colour : String(applicationStyle.chartPrimaryColor)
+            context.stroke()
+            if (peak && isFinite(Number(peak.x)) && isFinite(Number(peak.y)) && Number(peak.x) >= minimumX
+                    && Number(peak.x) <= maximumX && Number(peak.y) >= minimumY && Number(peak.y) <= maximumY) {
+                const peakColour = textOf(spectrum.exceedanceColor)
+                peaks.push({ x: mapX(Number(peak.x), plotLeft, plotWidth), y: mapY(Number(peak.y), plotTop, plotHeight),
+                             color: peakColour.length > 0 ? peakColour : String(applicationStyle.chartExceedanceColor) })
+            }
+        }
+        for (let p = 0; p < peaks.length; ++p) {
+            context.beginPath()
+            context.arc(peaks[p].x, peaks[p].y, 5, 0, 2 * Math.PI)
+            context.fillStyle = peaks[p].color
+            context.fill()
+            context.lineWidth = applicationStyle.chartMarkerBorderWidth
+            context.strokeStyle = String(applicationStyle.inverseTextColor)
+            context.stroke()
+        }
+        context.restore()
     }
 
     function requestSpectrumSeriesWindow(index) {
@@ -2529,6 +2602,21 @@ Rectangle {
             if (chart.analysisController && chart.acceptPendingComparisonDrop())
                 drop.acceptProposedAction()
         }
+    }
+
+    // Comparison lines of a chart without cached navigation, with their
+    // exceedance peaks drawn over all lines.
+    Canvas {
+        id: comparisonCanvas
+
+        objectName: "comparisonOverlay"
+        anchors.fill: parent
+        z: 2
+        renderStrategy: Canvas.Immediate
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.comparisonSpectra.length > 0
+                 && !chart.cachedNavigationEnabled
+        onPaint: ProfilerStage.measure(chart.profiler(), "overlay.paint_commands", // qmllint disable type
+                                       () => chart.paintComparisonOverlay(getContext("2d")))
     }
 
     // The comparison spectra above their thresholds.
