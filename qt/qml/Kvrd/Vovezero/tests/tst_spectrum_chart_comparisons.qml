@@ -37,6 +37,7 @@ TestCase {
             width: 600
             height: 400
             visible: true
+            color: Theme.backgroundColor
             title: "Comparisons"
 
             SpectrumChart {
@@ -48,6 +49,10 @@ TestCase {
 
     function init() {
         failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
     }
 
     function line(count, y) {
@@ -316,5 +321,79 @@ TestCase {
         verify(calls.indexOf(arcs[0]) > calls.indexOf(moves[1]))
         chart.cachedNavigationEnabled = true
         verify(!chart.comparisonOverlay.visible)
+    }
+
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_comparisons_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // A primary and three comparison spectra, one above its threshold: the
+    // line colours at known x, the peak circle, the status box, then the
+    // cursor line and a reading dot after a hover.
+    function test_look_comparisons(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const analysis = createTemporaryObject(analysisComponent, testCase)
+        analysis.setRecord({ key: "r", pointName: "P0" })
+        const flat = (y, bump) => {
+            const points = []
+            for (let i = 0; i <= 100; ++i)
+                points.push({ x: i, y: i === bump ? y + 1.5 : y })
+            return points
+        }
+        const colours = Theme.comparisonColors
+        analysis.comparisonSpectra = [
+            spectrum("a", { label: "Насос A", points: flat(1, -1), color: String(colours[0]) }),
+            spectrum("b", { label: "Насос B", points: flat(2, 40), color: String(colours[1]), hasExceedance: true,
+                            rmsValue: 2.4, exceedanceThreshold: 2, statePriority: 2,
+                            exceedanceColor: String(Theme.chartExceedanceColor) }),
+            spectrum("c", { label: "Насос C", points: flat(3, -1), color: String(colours[2]) })
+        ]
+        const win = createTemporaryObject(hostWindowComponent, null)
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        const chart = win.chart
+        chart.analysisController = analysis
+        chart.cachedNavigationEnabled = false
+        chart.points = flat(0.5, -1)
+        tryCompare(chart, "renderReady", true)
+        verify(chart.comparisonOverlay.visible)
+        verify(chart.comparisonStatusColumn.visible)
+        wait(100)
+        waitForRendering(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "spectrum-chart-comparisons-" + row.mode + ".png"))
+        const at = (x, y) => testTools.grabbedPixel(chart.mapX(x, chart.plotLeft, chart.plotWidth),
+                                                    chart.mapY(y, chart.plotTop, chart.plotHeight))
+        // A line's colour at a value: the closest of the pixel rows around it
+        // (the stroke is antialiased).
+        const lineDistance = (x, y, colour) => {
+            const px = chart.mapX(x, chart.plotLeft, chart.plotWidth)
+            const py = chart.mapY(y, chart.plotTop, chart.plotHeight)
+            return Math.min(...[-1, -0.5, 0, 0.5, 1].map(d => distance(testTools.grabbedPixel(px, py + d), colour)))
+        }
+        verify(lineDistance(20, 1, colours[0]) <= 60, "line A: " + at(20, 1))
+        verify(lineDistance(20, 3, colours[2]) <= 60, "line C: " + at(20, 3))
+        verify(distance(at(40, 3.5), Theme.chartExceedanceColor) <= 40, "peak: " + at(40, 3.5))
+        const status = findChildrenNamed(chart.comparisonStatusColumn, "comparisonStatus")[0]
+        const box = status.mapToItem(win.contentItem, 2, status.height / 2)
+        verify(distance(testTools.grabbedPixel(box.x, box.y), Theme.errorSurfaceColor) <= 30, "status box")
+
+        chart.updateCursor(chart.frequencyToPixel(30), chart.plotTop + 20)
+        verify(chart.cursorVisible)
+        wait(50)
+        waitForRendering(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "spectrum-chart-comparisons-cursor-" + row.mode + ".png"))
+        const lineX = chart.plotLeft + chart.cursorClip.cursorPixelX
+        const dot = testTools.grabbedPixel(lineX, chart.mapY(3, chart.plotTop, chart.plotHeight))
+        verify(distance(dot, colours[2]) <= 60, "reading dot: " + dot)
+        win.close()
     }
 }
