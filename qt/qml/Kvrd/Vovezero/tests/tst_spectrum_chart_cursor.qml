@@ -305,6 +305,27 @@ TestCase {
         verify(chart.cursorVisible, "the menu holds the cursor")
     }
 
+    // Pointer moves queue one update per timer period, at the latest position.
+    function test_queued_updates() {
+        const chart = makeChart()
+        chart.queueCursorUpdate(pixel(chart, 20), middleY(chart))
+        chart.queueCursorUpdate(pixel(chart, 30), middleY(chart))
+        tryCompare(chart, "cursorVisible", true)
+        compare(chart.cursorX, 30)
+        // Hidden charts and pinned cursors queue nothing.
+        chart.hideCursor()
+        chart.cursorPinnedForMenu = true
+        chart.queueCursorUpdate(pixel(chart, 40), middleY(chart))
+        wait(50)
+        verify(!chart.cursorVisible)
+        chart.cursorPinnedForMenu = false
+        chart.visible = false
+        chart.queueCursorUpdate(pixel(chart, 40), middleY(chart))
+        chart.visible = true
+        wait(50)
+        verify(!chart.cursorVisible)
+    }
+
     function test_cursor_disabled() {
         const chart = makeChart()
         chart.updateCursor(pixel(chart, 20), middleY(chart))
