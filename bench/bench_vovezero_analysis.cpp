@@ -27,6 +27,18 @@
 // the nearest local maximum in the same points; applyMarkerToRecords of one
 // harmonic marker over 5000 records, against a bare loop building the same
 // new entries in a copy of the same map.
+//
+// The chart cursor in the same engine: a cursor placement (updateCursor) over
+// a primary and 8 comparison spectra of 100 000 points each, against one
+// inline binary search per series for the same X; and convertedComparisonSpectra
+// of 128 spectra of 2000 points into decibels on a cache hit and on a miss
+// (new objects each call), against a bare loop copying the same spectra.
+//
+// Marker persistence in the same engine: publishProjectMarkers of a map of
+// 10 000 record keys with one changed entry into a counting store, against a
+// bare loop comparing the same map's entries with the published ones; and
+// saveCurrentMarkers of 50 harmonic markers, against a bare loop copying the
+// fields of the same 50 model rows.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -605,6 +617,297 @@ void BM_apply_marker_to_records(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_bulkFloorNs;
 }
 BENCHMARK(BM_apply_marker_to_records)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int cursorSeriesCount = 9;
+constexpr int cursorPointCount = 100000;
+constexpr int convertedSpectrumCount = 128;
+
+double g_cursorFloorNs = 0;
+double g_convertFloorNs = 0;
+
+constexpr char cursorQml[] = R"(
+import QtQuick
+import Kvrd.Vovezero
+Item {
+    id: root
+    property AnalysisController analysis: AnalysisController { markerStore: null }
+    property SpectrumChart chart: SpectrumChart {
+        width: 698
+        height: 400
+        analysisController: root.analysis
+    }
+    property var lists: []
+    property var spectra: []
+    property int turn: 0
+
+    function makeSeries(seriesCount, pointCount) {
+        const made = []
+        for (let s = 0; s < seriesCount; ++s) {
+            const points = []
+            for (let i = 0; i < pointCount; ++i)
+                points.push({ x: i * 0.01, y: 1 + Math.abs(Math.sin(i * 0.37 + s)) })
+            made.push(points)
+        }
+        lists = made
+        analysis.setRecord({ key: "bench" })
+        chart.points = made[0]
+        const comparisons = []
+        for (let s = 1; s < seriesCount; ++s)
+            comparisons.push({ key: "c" + s, label: "C" + s, points: made[s], color: "#00aa00" })
+        analysis.comparisonSpectra = comparisons
+        return chart.cursorSeries().length
+    }
+
+    function target() {
+        turn = (turn + 1) % 997
+        return 5 + turn * 0.9
+    }
+
+    function place() {
+        chart.updateCursor(chart.frequencyToPixel(target()), chart.plotTop + 10)
+        return chart.cursorSeriesReadings.length
+    }
+
+    function placeFloor() {
+        const x = target()
+        let found = 0
+        for (const points of lists) {
+            let lo = 0, hi = points.length
+            while (lo < hi) {
+                const mid = (lo + hi) >> 1
+                if (points[mid].x < x)
+                    lo = mid + 1
+                else
+                    hi = mid
+            }
+            if (lo < points.length)
+                ++found
+        }
+        return found
+    }
+
+    function makeSpectra(count, pointCount) {
+        const made = []
+        for (let s = 0; s < count; ++s) {
+            const points = []
+            for (let i = 0; i < pointCount; ++i)
+                points.push({ x: i, y: 1 + (i + s) % 5 })
+            made.push({ key: "s" + s, points: points, rmsValue: 2, exceedanceThreshold: 3 })
+        }
+        spectra = made
+        chart.amplitudeScale = "decibel"
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+
+    function convertHit() {
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+
+    function convertMiss() {
+        spectra = spectra.map(entry => Object.assign({}, entry, { points: entry.points.slice() }))
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+
+    function convertFloor() {
+        const result = []
+        for (const entry of spectra) {
+            const points = []
+            for (const point of entry.points)
+                points.push({ x: point.x, y: 20 * Math.log10(point.y) })
+            result.push(Object.assign({}, entry, { points: points }))
+        }
+        return result.length
+    }
+}
+)";
+
+struct CursorBench : QmlBenchHost
+{
+    CursorBench() : QmlBenchHost(cursorQml, "Cursor.qml") {}
+};
+
+void BM_cursor_floor(benchmark::State& state)
+{
+    CursorBench b;
+    b.call("makeSeries", cursorSeriesCount, cursorPointCount);
+    g_cursorFloorNs = timed(state, [&] { return b.call("placeFloor"); });
+}
+BENCHMARK(BM_cursor_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_cursor_placement(benchmark::State& state)
+{
+    CursorBench b;
+    if (b.call("makeSeries", cursorSeriesCount, cursorPointCount).toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series is a cursor series");
+    if (b.call("place").toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series has a reading");
+    const double ns = timed(state, [&] { return b.call("place"); });
+    if (g_cursorFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_cursorFloorNs;
+}
+BENCHMARK(BM_cursor_placement)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_convert_floor(benchmark::State& state)
+{
+    CursorBench b;
+    b.call("makeSpectra", convertedSpectrumCount, 2000);
+    g_convertFloorNs = timed(state, [&] { return b.call("convertFloor"); });
+}
+BENCHMARK(BM_convert_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_converted_comparisons_hit(benchmark::State& state)
+{
+    CursorBench b;
+    if (b.call("makeSpectra", convertedSpectrumCount, 2000).toInt() != convertedSpectrumCount)
+        state.SkipWithError("not every spectrum was converted");
+    const double ns = timed(state, [&] { return b.call("convertHit"); });
+    if (g_convertFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
+}
+BENCHMARK(BM_converted_comparisons_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_converted_comparisons_miss(benchmark::State& state)
+{
+    CursorBench b;
+    b.call("makeSpectra", convertedSpectrumCount, 2000);
+    const double ns = timed(state, [&] { return b.call("convertMiss"); });
+    if (g_convertFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
+}
+BENCHMARK(BM_converted_comparisons_miss)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int publishedKeyCount = 10000;
+constexpr int savedMarkerCount = 50;
+
+double g_publishFloorNs = 0;
+double g_saveFloorNs = 0;
+
+constexpr char persistenceQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property QtObject store: QtObject {
+        property string filePath: "/bench/project.kvr"
+        property int writes: 0
+        signal projectChanged
+        signal markerStateChanged(string group, string key, var state)
+        function markerStates(group) { return {} }
+        function setMarkerState(group, key, state) { ++writes }
+    }
+    property HarmonicMarkersModel harmonics: HarmonicMarkersModel {}
+    property BandMarkersModel bands: BandMarkersModel {}
+    property AnalysisController controller: AnalysisController {
+        markerStore: root.store
+        harmonicModel: root.harmonics
+        bandModel: root.bands
+    }
+    property var maps: []
+    property int turn: 0
+
+    // Two maps of `count` keys that differ in one entry; the first is
+    // published.
+    function makeMaps(count) {
+        const first = Object.create(null)
+        for (let i = 0; i < count; ++i)
+            first["record\u001f" + i] = { tools: {}, bands: [], harmonics: [{ frequency: i, harmonicCount: 1 }] }
+        const second = Object.assign(Object.create(null), first)
+        second["record\u001f17"] = { tools: {}, bands: [], harmonics: [] }
+        maps = [first, second]
+        controller.analysisByRecord = first
+        return Object.keys(controller.publishedMarkerStates.spectrum).length
+    }
+
+    function publish() {
+        turn = 1 - turn
+        const before = store.writes
+        controller.publishProjectMarkers("spectrum", maps[turn])
+        return store.writes - before
+    }
+
+    function publishFloor() {
+        turn = 1 - turn
+        const states = maps[turn]
+        const previous = maps[1 - turn]
+        let changed = 0
+        for (const key of Object.keys(states)) {
+            if (states[key] !== previous[key])
+                ++changed
+        }
+        return changed
+    }
+
+    function makeMarkers(count) {
+        controller.setRecord({ key: "bench" })
+        for (let i = 0; i < count; ++i)
+            harmonics.add(10 + i, "#112233", false)
+        return harmonics.count
+    }
+
+    function save() {
+        controller.saveCurrentMarkers()
+        return controller.analysisByRecord["key\u001fbench"].harmonics.length
+    }
+
+    function saveFloor() {
+        const copies = []
+        for (let i = 0; i < harmonics.count; ++i) {
+            const row = harmonics.get(i)
+            const copy = {}
+            for (const name of Object.keys(row))
+                copy[name] = row[name]
+            copies.push(copy)
+        }
+        return copies.length
+    }
+}
+)";
+
+struct PersistenceBench : QmlBenchHost
+{
+    PersistenceBench() : QmlBenchHost(persistenceQml, "Persistence.qml") {}
+};
+
+void BM_publish_floor(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMaps", publishedKeyCount);
+    g_publishFloorNs = timed(state, [&] { return b.call("publishFloor"); });
+}
+BENCHMARK(BM_publish_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_publish_project_markers(benchmark::State& state)
+{
+    PersistenceBench b;
+    if (b.call("makeMaps", publishedKeyCount).toInt() != publishedKeyCount)
+        state.SkipWithError("the map was not published");
+    if (b.call("publish").toInt() != 1)
+        state.SkipWithError("not exactly one entry written");
+    const double ns = timed(state, [&] { return b.call("publish"); });
+    if (g_publishFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_publishFloorNs;
+}
+BENCHMARK(BM_publish_project_markers)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_save_floor(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMarkers", savedMarkerCount);
+    g_saveFloorNs = timed(state, [&] { return b.call("saveFloor"); });
+}
+BENCHMARK(BM_save_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_save_current_markers(benchmark::State& state)
+{
+    PersistenceBench b;
+    b.call("makeMarkers", savedMarkerCount);
+    if (b.call("save").toInt() != savedMarkerCount)
+        state.SkipWithError("the markers were not saved");
+    const double ns = timed(state, [&] { return b.call("save"); });
+    if (g_saveFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_saveFloorNs;
+}
+BENCHMARK(BM_save_current_markers)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr char framesQml[] = R"(
 import QtQuick

@@ -436,12 +436,14 @@ TestCase {
     // the store is ready) and those of the new record restored after it.
     function test_record_switch_marker_hooks_data() {
         return [
+            // The store is loaded first, which fills the models without
+            // importing calculated markers.
             { tag: "store not ready", ready: false, record: { key: "a" },
-              calls: ["recordKey", "restoreCurrentMarkers"] },
+              calls: ["restoreCurrentMarkers(false)", "recordKey", "restoreCurrentMarkers(undefined)"] },
             { tag: "store ready", ready: true, record: { key: "a" },
-              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers"] },
+              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers(undefined)"] },
             { tag: "no record", ready: true, record: null,
-              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers"] }
+              calls: ["saveCurrentMarkers", "recordKey", "restoreCurrentMarkers(undefined)"] }
         ]
     }
 
@@ -451,7 +453,11 @@ TestCase {
         controller.markerControllerObject = {
             recordKey: record => { calls.push("recordKey"); return record ? "k:" + record.key : "" },
             saveCurrentMarkers: () => calls.push("saveCurrentMarkers"),
-            restoreCurrentMarkers: () => { calls.push("restoreCurrentMarkers"); statuses.push(controller.statusMessage) }
+            restoreCurrentMarkers: importCalculated => {
+                calls.push("restoreCurrentMarkers(" + importCalculated + ")")
+                if (importCalculated !== false)
+                    statuses.push(controller.statusMessage)
+            }
         }
         controller.markerStoreReady = data.ready
         controller.setRecord(data.record)
@@ -461,9 +467,10 @@ TestCase {
         compare(statuses, [data.record ? "Вкладка графика не выбрана" : "Запись не выбрана"])
     }
 
-    // Until the marker side exists, its calls answer nothing and the storage
-    // key comes from the record's own fields.
+    // Without a marker side its calls answer nothing and the storage key
+    // comes from the record's own fields.
     function test_without_marker_side() {
+        controller.markerControllerObject = null
         compare(controller.addBand(), undefined)
         compare(controller.recordKey(null), "")
         compare(controller.recordKey({ markerStorageKey: "plot\u001fa" }), "plot\u001fa")

@@ -97,7 +97,9 @@ TestCase {
 
         const first = adapter.normalize(rows[0], "P0", true, false)
         controller.setRecord(first)
-        compare(controller.currentRecordKey, "key\u001f" + first.key)
+        // A normalised record carries its UUID, which names its markers.
+        verify(first.recordUuid.length > 0)
+        compare(controller.currentRecordKey, "record\u001f" + first.recordUuid)
         controller.beginPreviewLoading()
         const signalId = realSession.bridge.requestSignalPreview(rows[0], { channel: 0,
                                                                            maxPoints: controller.signalPointBudget })
@@ -141,7 +143,10 @@ TestCase {
         // answers the controller's request with a preview.
         const snapshots = replyOf(recordsSpy, realSession.bridge.requestRecords(realSession.bridge.node, "none", 10))
         verify(snapshots.ok)
-        const recording = snapshots.data.results[0]
+        // Not the recording of the primary result: that one shares its UUID,
+        // hence its marker storage key, and is refused as the primary spectrum.
+        const recording = snapshots.data.results.find(row => controller.recordKey(adapter.normalize(row, "P0", true, false))
+                                                             !== controller.currentRecordKey)
         verify(recording.rawRecord)
         verify(controller.addComparisonResult(recording, "P0"))
         compare(requestedSpy.count, 1)

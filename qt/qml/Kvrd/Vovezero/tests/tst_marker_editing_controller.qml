@@ -20,10 +20,14 @@ TestCase {
         id: harmonics
     }
 
+    // Without a marker side of its own: the editor under test is the only
+    // one that changes the models, and the double the only persistence.
     AnalysisController {
         id: controller
         bandModel: bands
         harmonicModel: harmonics
+        markerControllerObject: null
+        markerStore: null
     }
 
     MarkerCalculationService {

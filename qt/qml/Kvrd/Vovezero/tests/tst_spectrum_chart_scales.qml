@@ -416,16 +416,18 @@ TestCase {
         kvrdProfiler.enabled = true
         const chart = chartWith({ key: "a" }, { points: series([1, 2], [1, 2]) })
         kvrdProfiler.reset()
-        // The analysis state reads the spectrum too: it breaks only afterwards.
+        // The bounds read the point summaries, which break once armed (the
+        // comparison spectra reach the bounds as converted copies, so a
+        // broken spectrum object no longer does).
         let armed = false
-        const broken = { key: "b" }
-        Object.defineProperty(broken, "points", { get: () => {
+        const summaries = chart.spectrumSummaryCache
+        chart.spectrumSummaryCache = { get: list => {
             if (armed)
                 throw new Error("broken spectrum")
-            return []
-        } })
+            return summaries.get(list)
+        } }
         chart.visible = false
-        chart.analysisController.comparisonSpectra = [broken]
+        chart.analysisController.comparisonSpectra = [{ key: "b", points: series([1, 2], [1, 2]) }]
         armed = true
         let message = ""
         ignoreWarning(/broken spectrum/)
@@ -436,10 +438,12 @@ TestCase {
             message = String(error)
         }
         verify(message.indexOf("broken spectrum") >= 0, message)
-        compare(kvrdProfiler.stages().filter(stage => stage === "end:chart.bounds").length,
-                kvrdProfiler.callsOf("begin").length)
+        // Every timing begun was ended (the comparison conversion is timed too).
+        verify(kvrdProfiler.stages().indexOf("end:chart.bounds") >= 0)
+        compare(kvrdProfiler.callsOf("end").length, kvrdProfiler.callsOf("begin").length)
         armed = false
         chart.analysisController.comparisonSpectra = []
+        chart.spectrumSummaryCache = summaries
     }
 
     function test_data_states_data() {

@@ -229,10 +229,14 @@ TestCase {
         compare(chart.plotWidth, 302)
         compare(chart.helpButton.height, 24)
         compare(chart.headerBottom, 32)
-        compare(chart.chartContentTop, 36)
-        compare(chart.plotTop, 36 + inset)
+        // The chart's own scale toolbar sits between the header and the plot.
+        const bar = chart.comparisonToolbar.height
+        verify(bar > 0)
+        verify(chart.scaleToolbar === chart.comparisonToolbar)
+        compare(chart.chartContentTop, 36 + bar)
+        compare(chart.plotTop, 36 + bar + inset)
         compare(chart.plotBottom, 38)
-        compare(chart.plotHeight, 300 - 36 - inset - 38)
+        compare(chart.plotHeight, 300 - 36 - bar - inset - 38)
 
         chart.xAxisTitle = ""
         compare(chart.plotBottom, 28)

@@ -21,7 +21,9 @@ QtObject {
         "calls", "scriptedArea", "reset", "callsOf", "log", "screenNamed", "screenAt", "isWindow",
         "resetServices", "clipboardAvailable", "clipboard", "savedDocuments", "scriptedSaveReply",
         "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver", "trendRows",
-        "trendAppendError", "trendHistoryError", "resetTrends"
+        "trendAppendError", "trendHistoryError", "resetTrends",
+        "markerData", "markerCalls", "markerFailure", "resetMarkers", "switchProject", "failMarkerStorage",
+        "markerCallsOf", "canonicalJson"
     ]
 
     // Every call, oldest first, as {name, args}.
@@ -368,5 +370,97 @@ QtObject {
         }
         return trendRows.filter(row => row.series === series && row.timeMs >= fromMs)
             .map(row => ({ x: row.timeMs, y: row.value, newSegment: row.newSegment }))
+    }
+
+    // The marker store: {group: {key: state}} of the open project, kept as
+    // JSON-equal copies. markerStates answers a copy of a group;
+    // setMarkerState ignores an empty key, a group other than the three, a
+    // call without a project (`filePath` empty) and a state whose JSON text
+    // with sorted keys equals the stored one; otherwise it stores a copy and
+    // emits markerStateChanged synchronously, as the session does. Marker
+    // calls are logged in `markerCalls` (not in `calls`). A test sets
+    // `markerData` to the content of a marker file, switches projects with
+    // switchProject(path) and scripts a storage failure with
+    // failMarkerStorage(text); a call named in `markerFailure` throws.
+    property var markerData: ({})
+    property var markerCalls: []
+    property string markerFailure: ""
+    property bool saveMarkersEnabled: false
+    property string markerStorageError: ""
+    signal markerStateChanged(string group, string key, var state)
+
+    function resetMarkers() {
+        markerData = {}
+        markerCalls = []
+        markerFailure = ""
+        saveMarkersEnabled = false
+        markerStorageError = ""
+    }
+
+    function markerCallsOf(name) {
+        return markerCalls.filter(call => call.name === name)
+    }
+
+    // JSON text with the keys of every object sorted, so that two states
+    // differing only in key order compare equal.
+    function canonicalJson(value) {
+        const sorted = item => {
+            if (Array.isArray(item))
+                return item.map(sorted)
+            if (item === null || typeof item !== "object")
+                return item
+            const result = Object.create(null)
+            for (const name of Object.keys(item).sort())
+                result[name] = sorted(item[name])
+            return result
+        }
+        return JSON.stringify(sorted(value === undefined ? null : value))
+    }
+
+    function markerStates(group) {
+        markerCalls.push({ name: "markerStates", args: [group] })
+        if (markerFailure === "markerStates")
+            throw new Error("markerStates failed")
+        const states = Object.prototype.hasOwnProperty.call(markerData, group) ? markerData[group] : {}
+        return JSON.parse(JSON.stringify(states === undefined || states === null ? {} : states))
+    }
+
+    function setMarkerState(group, key, state) {
+        markerCalls.push({ name: "setMarkerState", args: [group, key, JSON.parse(canonicalJson(state))] })
+        if (markerFailure === "setMarkerState")
+            throw new Error("setMarkerState failed")
+        const name = String(group)
+        const text = String(key)
+        if (filePath === "" || text === "" || ["spectrum", "signal", "cascade"].indexOf(name) < 0)
+            return
+        const data = Object.assign({}, markerData)
+        const entries = Object.assign(Object.create(null),
+                                      Object.prototype.hasOwnProperty.call(data, name) ? data[name] : {})
+        if (Object.prototype.hasOwnProperty.call(entries, text) && canonicalJson(entries[text]) === canonicalJson(state))
+            return
+        entries[text] = JSON.parse(JSON.stringify(state))
+        data[name] = entries
+        markerData = data
+        markerStateChanged(name, text, JSON.parse(JSON.stringify(state)))
+    }
+
+    function flushMarkers() {
+        markerCalls.push({ name: "flushMarkers", args: [] })
+        return markerStorageError === ""
+    }
+
+    // Opens another project: its path, the given marker file content (none
+    // when missing), then projectChanged().
+    function switchProject(path, data) {
+        filePath = String(path)
+        markerData = data === undefined || data === null ? {} : data
+        markerStorageError = ""
+        projectChanged()
+    }
+
+    // A marker file that could not be read: states stay in memory only.
+    function failMarkerStorage(text) {
+        saveMarkersEnabled = false
+        markerStorageError = String(text)
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Kvrd.Charts 1.0 // qmllint disable import
 import "../style"
+import "../utils/ChartUnits.js" as ChartUnits
 import "../utils/ProfilerStage.js" as ProfilerStage
 import "../utils/SpectrumPointCache.js" as PointCache
 
@@ -272,25 +273,88 @@ Rectangle {
         return Array.prototype.filter.call(controller.comparisonSpectra, // qmllint disable type
                                            entry => entry && textOf(entry.key) !== current)
     }
-    // Shown as stored until the comparison part converts them.
-    readonly property var comparisonSpectra: sourceComparisonSpectra
+    // In the chart's amplitude scale; converted again when the scale or the
+    // decibel floor changes (the conversion cache is replaced then).
+    readonly property var comparisonSpectra: {
+        void amplitudeConversionCache
+        return convertedComparisonSpectra(sourceComparisonSpectra)
+    }
+    readonly property int drawableSpectrumSeriesCount: {
+        const controller = analysisController
+        let count = primarySpectrumVisible && seriesLength(points) > 1 ? 1 : 0
+        if (!controller || !controller.comparisonSpectra)
+            return count
+        const current = textOf(controller.currentRecordKey)
+        const spectra = controller.comparisonSpectra
+        for (let i = 0; i < seriesLength(spectra); ++i) {
+            const entry = spectra[i]
+            if (entry && entry.visible !== false && entry.detached !== true && textOf(entry.key) !== current
+                    && seriesLength(entry.points) > 1)
+                ++count
+        }
+        return count
+    }
+    readonly property bool comparisonModeAvailable: previewKind === "spectrum" && comparisonSpectraEnabled
+                                                    && drawableSpectrumSeriesCount > 1
+    // Where dragged records are handed: the analysis state unless a host
+    // binds another; a host's function(records) → bool takes them instead.
+    property var comparisonDropController: analysisController
+    property var comparisonDropHandler: null
+    property var registeredDropController: null
+    property bool primarySpectrumRemovalEnabled: false
+    readonly property alias spectrumDropArea: spectrumDropArea
+    readonly property alias comparisonStatusColumn: comparisonStatusColumn
     readonly property bool primarySpectrumVisible: analysisController
         ? analysisController.primarySpectrumVisible !== false : true
     readonly property color spectrumExceedanceColor: analysisController
         ? analysisController.spectrumExceedanceColor : applicationStyle.chartExceedanceColor
     property bool showExceedanceIndicators: true
     property bool spectrumLegendEnabled: true
+    // ---- comparison modes ----
+    // "overlay", "isometry" (the cascade display) or "multiAxis".
     property string comparisonMode: "overlay"
-    readonly property bool cascadeVisible: false
-    readonly property bool multiAxisVisible: false
+    // Written by the cascade display; kept here so that a new display and a
+    // comparison session start from them.
+    property real cascadeDepthFactor: 1
+    property bool cascadeDimOthers: false
+    property bool cascadeCursorEnabled: false
+    property var cascadeViewport: null
+    readonly property bool cascadeMode: comparisonMode === "isometry"
+    readonly property bool cascadeVisible: cascadeMode && comparisonModeAvailable
+    readonly property bool multiAxisVisible: comparisonMode === "multiAxis" && comparisonModeAvailable
+    // The hosted displays, loaded by URL while their mode shows.
+    property url cascadeSource: Qt.resolvedUrl("SpectrumCascade.qml")
+    property url multiAxisSource: Qt.resolvedUrl("SpectrumMultiAxis.qml")
+    readonly property alias comparisonToolbar: comparisonToolbar
+    readonly property alias amplitudeScalePicker: amplitudeScalePicker
+    readonly property alias frequencyScalePicker: frequencyScalePicker
+    readonly property alias comparisonModePicker: comparisonModePicker
+    readonly property alias cascadeToolbar: cascadeToolbar
+    readonly property alias cascadeLoader: cascadeLoader
+    readonly property alias multiAxisLoader: multiAxisLoader
+    // ---- cursor ----
     property bool cursorEnabled: true
-    readonly property string cursorYUnit: ""
-    // Cursor readout labels and marker links, read by the cursor and marker
-    // layers once they exist.
-    property string cursorXLabel: "Частота"
-    property string cursorYLabel: "Амплитуда"
+    property bool snapCursorToSeries: true
+    property bool showCursorRms: true
+    // A host function(frequency) → {frequency, amplitude, rms} in source units.
+    property var cursorMetricsProvider: null
+    property string cursorXLabel: xAxisTitle.trim().length > 0 ? xAxisTitle.trim() : "X"
+    property string cursorYLabel: displayYAxisTitle.trim().length > 0 ? displayYAxisTitle.trim() : "Y"
     property string cursorXUnit: "Гц"
-    property bool showCursorRms: false
+    readonly property string cursorYUnit: previewKind === "spectrum" && sourceAmplitudeIsDecibel
+                                          && effectiveAmplitudeScale === "linear" ? ""
+        : resolveMeasurementUnit(analysisController && analysisController.scalarValues
+                                 ? analysisController.scalarValues : [], selectedRecord ? selectedRecord : null)
+    property var cursorHoverOwner: null
+    property real cursorX: 0
+    property real cursorY: 0
+    property real cursorRms: NaN
+    property string cursorText: ""
+    property var cursorSeriesReadings: []
+    readonly property alias cursorReadingsModel: cursorReadingsModel
+    readonly property alias cursorClip: cursorClip
+    readonly property alias cursorSeriesOverlay: cursorSeriesOverlay
+    readonly property alias cursorTextLabel: cursorTextLabel
     property bool harmonicMarkersEnabled: true
     property var markerController: null
     property var bandModel: null
@@ -321,7 +385,11 @@ Rectangle {
     // Items of the later layers, null until they exist: the cursor
     // controller, the legend, the title bar, the help button, the scale
     // toolbar, the comparison overlay and the tools overlay.
-    property var spectrumCursorController: null
+    readonly property SpectrumCursorController cursorControllerObject: SpectrumCursorController {
+        spectrum: chart
+    }
+    // The cursor's decisions; a test may put a recording stand-in here.
+    property var spectrumCursorController: cursorControllerObject
     property var spectrumLegend: null
     readonly property var titleBar: panelHeader
     readonly property alias panelHeader: panelHeader
@@ -332,8 +400,8 @@ Rectangle {
     readonly property alias updateBox: updateBox
     readonly property alias updateBoxText: updateBoxText
     readonly property alias updateBoxRetryButton: updateBoxRetryButton
-    property var scaleToolbar: null
-    property var comparisonOverlay: null
+    property var scaleToolbar: comparisonToolbar
+    property var comparisonOverlay: comparisonCanvas
     property var toolsOverlay: null
 
     readonly property alias spectrumInteraction: spectrumInteraction
@@ -535,6 +603,253 @@ Rectangle {
         if (converted.length <= conversionState.pointLimit)
             cacheConverted(cache, source, sourceIsDecibel, reference, converted)
         return converted
+    }
+
+    // ---- comparison spectra ----
+
+    function maximumPointInSeries(seriesPoints) {
+        if (seriesLength(seriesPoints) === 0)
+            return null
+        const point = summaryOf(seriesPoints).maximumPoint
+        return point === undefined ? null : point
+    }
+
+    // Copies in the chart's scale, reused while their source object stays
+    // (at most 128 keys; the oldest goes first).
+    function convertedComparisonSpectra(source) {
+        if (seriesLength(source) === 0)
+            return []
+        return ProfilerStage.measure(profiler(), "chart.convert_comparisons", // qmllint disable type
+                                     () => convertComparisons(source))
+    }
+
+    function convertComparisons(source) {
+        const count = seriesLength(source)
+        if (count === 0)
+            return []
+        const series = currentConversionCache().seriesEntries
+        const result = []
+        for (let i = 0; i < count; ++i) {
+            const entry = source[i]
+            if (entry === undefined || entry === null)
+                continue
+            const ownKey = textOf(entry.key)
+            const key = ownKey.length > 0 ? ownKey : String(i)
+            const cached = series.get(key)
+            if (cached !== undefined && cached.source === entry) {
+                result.push(cached.converted)
+                continue
+            }
+            const decibel = sourceUsesDecibels(entry, entry.points)
+            const reference = referenceForRecord(entry)
+            const copy = Object.assign({}, entry)
+            copy.points = isPhaseSpectrum(entry) ? entry.points : convertedPoints(entry.points, decibel, reference)
+            copy.rmsValue = convertedAmplitude(entry.rmsValue, decibel, reference)
+            copy.exceedanceThreshold = convertedAmplitude(entry.exceedanceThreshold, decibel, reference)
+            if (cached === undefined && series.size >= 128)
+                deleteEntry(series, series.keys().next().value)
+            series.set(key, { source: entry, converted: copy })
+            result.push(copy)
+        }
+        return result
+    }
+
+    function comparisonExceedanceStatuses() {
+        const list = comparisonSpectra
+        const statuses = []
+        for (let i = 0; i < seriesLength(list); ++i) {
+            const entry = list[i]
+            if (!entry || entry.visible === false || entry.hasExceedance !== true)
+                continue
+            const label = textOf(entry.label)
+            const colour = textOf(entry.exceedanceColor)
+            statuses.push({
+                label: label.length > 0 ? label : "Спектр",
+                rmsValue: Number(entry.rmsValue),
+                threshold: Number(entry.exceedanceThreshold),
+                color: colour.length > 0 ? colour : String(applicationStyle.chartExceedanceColor),
+                statePriority: Number(entry.statePriority)
+            })
+        }
+        return statuses
+    }
+
+    // ---- dropped records ----
+
+    function acceptComparisonRecords(records) {
+        if (typeof comparisonDropHandler !== "function")
+            return false
+        return comparisonDropHandler(records)
+    }
+
+    // Takes the records of the drag under way; never reads a drop's data,
+    // which another application may have supplied.
+    function acceptPendingComparisonDrop() {
+        const controller = comparisonDropController
+        if (!controller)
+            return false
+        if (typeof comparisonDropHandler !== "function")
+            return typeof controller.addPendingComparisonResult === "function"
+                   && controller.addPendingComparisonResult() === true
+        const pending = controller.pendingComparisonResults
+        const records = seriesLength(pending) > 0 ? Array.prototype.slice.call(pending) // qmllint disable type
+            : [{ rawResult: controller.pendingComparisonResult, pointName: controller.pendingComparisonPointName }]
+        if (typeof controller.cancelComparisonDrag === "function")
+            controller.cancelComparisonDrag()
+        return acceptComparisonRecords(records) === true
+    }
+
+    function acceptsGlobalComparisonDrop(globalX, globalY) {
+        const win = chart.Window.window
+        if (!comparisonSpectraEnabled || !visible || width <= 0 || height <= 0 || !win || !win.visible
+                || win.visibility === Window.Minimized)
+            return false
+        const local = mapFromGlobal(Number(globalX), Number(globalY))
+        return local.x >= plotLeft && local.x <= plotLeft + plotWidth && local.y >= plotTop
+               && local.y <= plotTop + plotHeight
+    }
+
+    function paintComparisonOverlay(context) {
+        if (!comparisonCanvas.visible || layoutTransitionActive)
+            return
+        context.reset()
+        context.clearRect(0, 0, comparisonCanvas.width, comparisonCanvas.height)
+        context.save()
+        context.beginPath()
+        context.rect(plotLeft, plotTop, plotWidth, plotHeight)
+        context.clip()
+        context.lineWidth = applicationStyle.chartPrimaryLineWidth
+        context.lineJoin = "bevel"
+        context.lineCap = "butt"
+        const peaks = []
+        const list = comparisonSpectra
+        for (let s = 0; s < seriesLength(list); ++s) {
+            const spectrum = list[s]
+            if (!spectrum || spectrum.visible === false || seriesLength(spectrum.points) < 2)
+                continue
+            const points = spectrum.points
+            const indices = visiblePointIndices(points, minimumX, maximumX, renderPointBudget())
+            const exceeding = showExceedanceIndicators && spectrum.hasExceedance === true
+            const peak = exceeding ? maximumPointInSeries(points) : null
+            const sorted = pointSeriesSortedByX(points)
+            context.beginPath()
+            let drawn = false, lastX = NaN, lastY = NaN
+            for (let k = 0; k < indices.length; ++k) {
+                const point = points[indices[k]]
+                const x = point ? Number(point.x) : NaN, y = point ? Number(point.y) : NaN
+                if (!isFinite(x) || !isFinite(y) || (sorted && (x < minimumX || x > maximumX)))
+                    continue
+                const px = mapX(x, plotLeft, plotWidth), py = mapY(y, plotTop, plotHeight)
+                if (!isFinite(px) || !isFinite(py))
+                    continue
+                if (!drawn) {
+                    if (sorted && x > minimumX) {
+                        context.moveTo(plotLeft, py)
+                        context.lineTo(px, py)
+                    } else {
+                        context.moveTo(px, py)
+                    }
+                    drawn = true
+                } else {
+                    context.lineTo(px, py)
+                }
+                lastX = x
+                lastY = py
+            }
+            if (!drawn)
+                continue
+            if (sorted && lastX < maximumX)
+                context.lineTo(plotLeft + plotWidth, lastY)
+            const colour = textOf(spectrum.color)
+            context.strokeStyle = colour.length > 0 ? colour : String(applicationStyle.chartPrimaryColor)
+            context.stroke()
+            if (peak && isFinite(Number(peak.x)) && isFinite(Number(peak.y)) && Number(peak.x) >= minimumX
+                    && Number(peak.x) <= maximumX && Number(peak.y) >= minimumY && Number(peak.y) <= maximumY) {
+                const peakColour = textOf(spectrum.exceedanceColor)
+                peaks.push({ x: mapX(Number(peak.x), plotLeft, plotWidth), y: mapY(Number(peak.y), plotTop, plotHeight),
+                             color: peakColour.length > 0 ? peakColour : String(applicationStyle.chartExceedanceColor) })
+            }
+        }
+        for (let p = 0; p < peaks.length; ++p) {
+            context.beginPath()
+            context.arc(peaks[p].x, peaks[p].y, 5, 0, 2 * Math.PI)
+            context.fillStyle = peaks[p].color
+            context.fill()
+            context.lineWidth = applicationStyle.chartMarkerBorderWidth
+            context.strokeStyle = String(applicationStyle.inverseTextColor)
+            context.stroke()
+        }
+        context.restore()
+    }
+
+    function requestSpectrumSeriesWindow(index) {
+        spectrumSeriesWindowRequested(Number(index))
+    }
+
+    // ---- comparison sessions ----
+
+    function comparisonSessionsApply() {
+        return comparisonSpectraEnabled && previewKind === "spectrum"
+    }
+
+    function saveComparisonViewState() {
+        const controller = analysisController
+        if (!controller || !comparisonSessionsApply())
+            return
+        controller.comparisonViewState = {
+            mode: comparisonMode,
+            cascade: cascadeMode,
+            depth: cascadeDepthFactor,
+            dimOthers: cascadeDimOthers,
+            cursor: cascadeCursorEnabled,
+            viewport: cascadeViewport,
+            legendExpanded: !!(spectrumLegend && spectrumLegend.expanded === true)
+        }
+    }
+
+    function restoreComparisonViewState() {
+        const controller = analysisController
+        if (!controller || !comparisonSessionsApply())
+            return
+        const state = controller.comparisonViewState && typeof controller.comparisonViewState === "object"
+                      ? controller.comparisonViewState : null
+        comparisonMode = state && state.mode !== undefined && state.mode !== null ? String(state.mode)
+                       : state && state.cascade === true ? "isometry" : "overlay"
+        cascadeDepthFactor = state && isFinite(Number(state.depth)) && state.depth !== null ? Number(state.depth) : 1
+        cascadeDimOthers = state ? state.dimOthers === true : false
+        const markers = controller.cascadeMarkersByRecord
+        const key = textOf(controller.currentRecordKey)
+        const marker = markers && typeof markers === "object" && Object.prototype.hasOwnProperty.call(markers, key)
+                       ? markers[key] : undefined
+        cascadeCursorEnabled = marker !== undefined && marker !== null ? marker.enabled === true
+                             : state ? state.cursor === true : false
+        cascadeViewport = state && state.viewport !== undefined ? state.viewport : null
+        if (spectrumLegend && spectrumLegend.expanded !== undefined)
+            spectrumLegend.expanded = state ? state.legendExpanded === true : false
+    }
+
+    // A change of the shown display hides the cursor and ends a band placement.
+    function comparisonDisplayChanged(boundsNow) {
+        cursorVisible = false
+        cancelBandPlacement()
+        if (boundsNow)
+            updateBounds()
+        schedulePaint()
+    }
+
+    function cancelBandPlacement() {
+        bandPlacementActive = false
+        bandPlacementStartFrequency = NaN
+    }
+
+    function syncDropTargetRegistration() {
+        const previous = registeredDropController
+        if (previous && typeof previous.unregisterSpectrumDropTarget === "function")
+            previous.unregisterSpectrumDropTarget(chart)
+        const next = comparisonSpectraEnabled && comparisonDropController ? comparisonDropController : null
+        registeredDropController = next
+        if (next && typeof next.registerSpectrumDropTarget === "function")
+            next.registerSpectrumDropTarget(chart)
     }
 
     function visibleComparisonSpectra() {
@@ -1088,7 +1403,13 @@ Rectangle {
         return undefined
     }
 
+    // Hides the cursor unless another item holds it: leaving one item does
+    // not hide a cursor that the next item has already taken.
     function hideCursor(hoverOwner) {
+        if (hoverOwner !== undefined && hoverOwner !== null && cursorHoverOwner !== null
+                && cursorHoverOwner !== hoverOwner)
+            return
+        cursorHoverOwner = null
         cursorUpdateTimer.stop()
         cursorCall("hideCursor", [hoverOwner])
         if (!cursorPinnedForMenu)
@@ -1096,20 +1417,187 @@ Rectangle {
     }
 
     function updateCursor(mouseX, mouseY, hoverOwner) {
+        if (!cursorPinnedForMenu)
+            cursorHoverOwner = hoverOwner === undefined ? null : hoverOwner
+        cursorUpdateTimer.stop()
         cursorCall("updateCursor", [mouseX, mouseY, hoverOwner])
     }
 
     // The hover position, applied at most once per 16 ms.
     function queueCursorUpdate(mouseX, mouseY, hoverOwner) {
-        void hoverOwner
+        if (!paintAllowed() || !cursorEnabled || cursorPinnedForMenu)
+            return
+        cursorHoverOwner = hoverOwner === undefined ? null : hoverOwner
         pendingCursorX = Number(mouseX)
         pendingCursorY = Number(mouseY)
-        if (paintAllowed())
-            startOnce(cursorUpdateTimer)
+        startOnce(cursorUpdateTimer)
     }
 
     function stepCursor(direction) {
+        cursorUpdateTimer.stop()
         cursorCall("stepCursor", [direction])
+    }
+
+    function focusCursorNavigation() {
+        spectrumInteraction.forceActiveFocus()
+    }
+
+    // The primary series when it is shown, then every comparison spectrum
+    // that is shown and has points.
+    function cursorSeries() {
+        const list = []
+        const analysis = analysisController
+        if (primarySpectrumVisible && seriesLength(chartPoints) > 0)
+            list.push({
+                key: analysis ? textOf(analysis.currentRecordKey) : "primary",
+                label: analysis && typeof analysis.recordDisplayLabel === "function"
+                       ? textOf(analysis.recordDisplayLabel(analysis.selectedRecord)) : title,
+                points: chartPoints,
+                color: String(lineColor),
+                primary: true
+            })
+        const spectra = comparisonSpectra
+        for (let i = 0; i < seriesLength(spectra); ++i) {
+            const spectrum = spectra[i]
+            if (spectrum && spectrum.visible !== false && spectrum.detached !== true
+                    && seriesLength(spectrum.points) > 0)
+                list.push(spectrum)
+        }
+        return list
+    }
+
+    function finitePoint(point) {
+        return point !== null && typeof point === "object" && isFinite(numberOf(point.x))
+               && isFinite(numberOf(point.y))
+    }
+
+    function nearestPointInSeries(seriesPoints, requestedX) {
+        const x = Number(requestedX)
+        const count = seriesLength(seriesPoints)
+        if (count === 0 || !isFinite(x))
+            return null
+        if (pointSeriesSortedByX(seriesPoints)) {
+            const first = seriesPoints[0] ? Number(seriesPoints[0].x) : NaN
+            const last = seriesPoints[count - 1] ? Number(seriesPoints[count - 1].x) : NaN
+            if (!isFinite(first) || !isFinite(last) || x < Math.min(first, last) || x > Math.max(first, last))
+                return null
+        }
+        const analysis = analysisController
+        let index = analysis && typeof analysis.nearestIndexInPoints === "function"
+            ? Number(analysis.nearestIndexInPoints(seriesPoints, x)) : -1
+        if (!(index >= 0 && index < count)) {
+            index = -1
+            let bestDistance = Infinity
+            for (let i = 0; i < count; ++i) {
+                if (!finitePoint(seriesPoints[i]))
+                    continue
+                const distance = Math.abs(Number(seriesPoints[i].x) - x)
+                if (distance < bestDistance) {
+                    index = i
+                    bestDistance = distance
+                }
+            }
+        }
+        return index >= 0 ? seriesPoints[index] : null
+    }
+
+    // Over every cursor series; at the same X distance the larger absolute
+    // amplitude wins.
+    function nearestVisiblePoint(requestedX) {
+        const x = Number(requestedX)
+        const list = cursorSeries()
+        let best = null, bestDx = Infinity, bestDy = -Infinity
+        for (let s = 0; s < list.length; ++s) {
+            const point = nearestPointInSeries(list[s].points, x)
+            if (!finitePoint(point))
+                continue
+            const dx = Math.abs(Number(point.x) - x)
+            const dy = Math.abs(Number(point.y))
+            if (best === null || dx < bestDx || (Math.abs(dx - bestDx) < 1e-6 && dy > bestDy)) {
+                best = point
+                bestDx = dx
+                bestDy = dy
+            }
+        }
+        return best
+    }
+
+    function nearestPoint(requestedX) {
+        const point = nearestVisiblePoint(requestedX)
+        if (point !== null)
+            return point
+        const found = cursorCall("nearestPoint", [requestedX])
+        return found === undefined ? null : found
+    }
+
+    function readingChanged(stored, reading) {
+        return !stored || stored.key !== reading.key || stored.label !== reading.label
+               || stored.color !== reading.color || stored.x !== reading.x || stored.y !== reading.y
+               || stored.primary !== reading.primary
+    }
+
+    // Writes only the rows that changed; the list itself is replaced only
+    // on a change, so bindings on it re-evaluate only then.
+    function publishCursorReadings(readings) {
+        const list = readings && typeof readings.length === "number" ? readings : []
+        let changed = cursorReadingsModel.count !== list.length
+        for (let i = 0; i < list.length; ++i) {
+            if (i >= cursorReadingsModel.count) {
+                cursorReadingsModel.append({ reading: list[i] })
+                changed = true
+            } else if (readingChanged(cursorReadingsModel.get(i).reading, list[i])) {
+                cursorReadingsModel.setProperty(i, "reading", list[i])
+                changed = true
+            }
+        }
+        if (cursorReadingsModel.count > list.length)
+            cursorReadingsModel.remove(list.length, cursorReadingsModel.count - list.length)
+        if (changed)
+            cursorSeriesReadings = list
+    }
+
+    function refreshCursorSeriesReadings() {
+        if (!cursorVisible) {
+            clearCursorSeriesReadings()
+            return
+        }
+        const list = cursorSeries()
+        const readings = []
+        for (let i = 0; i < list.length; ++i) {
+            const series = list[i]
+            const point = nearestPointInSeries(series.points, cursorX)
+            if (!finitePoint(point))
+                continue
+            const key = textOf(series.key)
+            const label = textOf(series.label)
+            const colour = textOf(series.color)
+            readings.push({
+                key: key.length > 0 ? key : String(i),
+                label: label.length > 0 ? label : "График " + (i + 1),
+                color: colour.length > 0 ? colour : String(lineColor),
+                x: Number(point.x),
+                y: Number(point.y),
+                primary: series.primary === true
+            })
+        }
+        publishCursorReadings(readings)
+    }
+
+    function clearCursorSeriesReadings() {
+        publishCursorReadings([])
+    }
+
+    function unitSuffix(value) {
+        const text = textOf(value).trim()
+        return text.length > 0 ? " " + text : ""
+    }
+
+    function unitFromText(value) {
+        return ChartUnits.unitFromText(value) // qmllint disable type
+    }
+
+    function resolveMeasurementUnit(values, record) {
+        return ChartUnits.resolveMeasurementUnit(values, record) // qmllint disable type
     }
 
     function openMarkerMenuAt(chartX, chartY) {
@@ -1560,6 +2048,12 @@ Rectangle {
     onComparisonSpectraChanged: {
         updateBounds()
         scheduleOverlayPaint()
+        if (cursorVisible)
+            refreshCursorSeriesReadings()
+    }
+    onCursorVisibleChanged: {
+        if (!cursorVisible)
+            cursorUpdateTimer.stop()
     }
     onConfiguredMinimumXChanged: updateBounds()
     onConfiguredMaximumXChanged: updateBounds()
@@ -1602,6 +2096,8 @@ Rectangle {
     onPrimarySpectrumVisibleChanged: {
         schedulePaint()
         scheduleOverlayPaint()
+        if (cursorVisible)
+            refreshCursorSeriesReadings()
     }
     onPointHasExceedanceChanged: {
         schedulePaint()
@@ -1622,10 +2118,15 @@ Rectangle {
             schedulePaint()
     }
     onCursorEnabledChanged: {
-        if (!cursorEnabled)
-            cursorVisible = false
+        if (cursorEnabled)
+            return
+        clearPendingCursorStep()
+        cursorVisible = false
     }
 
+    signal spectrumSeriesWindowRequested(int index)
+    signal primarySpectrumRemovalRequested()
+    signal comparisonSpectrumDetachRequested(int index)
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
     signal lockToggled(bool locked)
     signal maximizeRequested()
@@ -1637,7 +2138,39 @@ Rectangle {
     Component.onCompleted: {
         geometryReady = true
         updateBounds()
+        syncDropTargetRegistration()
     }
+    Component.onDestruction: {
+        const registered = registeredDropController
+        registeredDropController = null
+        if (registered && typeof registered.unregisterSpectrumDropTarget === "function")
+            registered.unregisterSpectrumDropTarget(chart)
+    }
+    onAnalysisControllerChanged: syncDropTargetRegistration()
+    onCascadeVisibleChanged: comparisonDisplayChanged(!cascadeVisible && !multiAxisVisible)
+    onMultiAxisVisibleChanged: comparisonDisplayChanged(!cascadeVisible)
+
+    Connections {
+        target: chart.analysisController
+        ignoreUnknownSignals: true
+
+        function onComparisonSessionSaving() {
+            chart.saveComparisonViewState()
+        }
+        function onComparisonSessionRestored() {
+            chart.restoreComparisonViewState()
+        }
+        // Another record: only the amplitude scale and the viewport flags
+        // return to their defaults.
+        function onSelectedRecordChanged() {
+            chart.clearPendingCursorStep()
+            chart.viewportModified = false
+            chart.navigationPreviewActive = false
+            chart.amplitudeScale = "source"
+        }
+    }
+    onComparisonDropControllerChanged: syncDropTargetRegistration()
+    onComparisonSpectraEnabledChanged: syncDropTargetRegistration()
 
     Connections {
         target: Theme
@@ -1776,6 +2309,11 @@ Rectangle {
         id: nativePathCache
     }
 
+    ListModel {
+        id: cursorReadingsModel
+
+        dynamicRoles: true
+    }
     SpectrumLineModel {
         id: comparisonLineModel
         profileStage: "models.comparison_lines.sync"
@@ -1904,6 +2442,420 @@ Rectangle {
                                globalX, globalY, pressOffsetX, pressOffsetY)
         onLockToggled: locked => chart.lockToggled(locked)
         onMaximizeRequested: chart.maximizeRequested()
+    }
+
+    // The scale pickers, the comparison mode and the cascade's own controls.
+    Item {
+        id: comparisonToolbar
+
+        readonly property real controlHeight: Theme.metric("smallControlHeight", "compact")
+
+        objectName: "spectrumComparisonToolbar"
+        x: 8
+        y: chart.headerBottom
+        z: 1001
+        width: Math.max(0, chart.width - 16 - (chart.legendShown() ? chart.spectrumLegend.width + 8 : 0))
+        height: toolbarRow.implicitHeight
+        visible: chart.displayScaleControlsVisible
+
+        Flow {
+            id: toolbarRow
+
+            width: parent.width
+            spacing: Theme.scaled(12)
+
+            AppComboBox {
+                id: amplitudeScalePicker
+
+                objectName: "spectrumAmplitudeScale"
+                Accessible.name: "Единицы оси Y"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                model: chart.phaseSpectrum ? ["Y: фаза"] : ["Y: линейные", "Y: дБ"]
+                currentIndex: !chart.phaseSpectrum && chart.effectiveAmplitudeScale === "decibel" ? 1 : 0
+                enabled: !chart.phaseSpectrum
+                onActivated: index => {
+                    chart.setAmplitudeScale(index === 1 ? "decibel" : "linear")
+                    currentIndex = Qt.binding(() => !chart.phaseSpectrum
+                                                    && chart.effectiveAmplitudeScale === "decibel" ? 1 : 0)
+                }
+            }
+            AppComboBox {
+                id: frequencyScalePicker
+
+                objectName: "spectrumFrequencyScale"
+                Accessible.name: "Масштаб оси X"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                model: ["X: линейная", "X: логарифмическая"]
+                currentIndex: chart.logarithmicXAxis ? 1 : 0
+                enabled: currentIndex === 1 || isFinite(chart.firstPositiveFrequency())
+                onActivated: index => {
+                    chart.setFrequencyScale(index === 1 ? "logarithmic" : "linear")
+                    currentIndex = Qt.binding(() => chart.logarithmicXAxis ? 1 : 0)
+                }
+            }
+            AppComboBox {
+                id: comparisonModePicker
+
+                objectName: "spectrumComparisonMode"
+                Accessible.name: "Режим сравнения спектров"
+                densityMode: "compact"
+                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                width: Math.min(implicitWidth, toolbarRow.width)
+                height: comparisonToolbar.controlHeight
+                visible: chart.comparisonModeAvailable
+                model: ["Наложение", "Изометрия", "Мультиось"]
+                currentIndex: chart.comparisonMode === "isometry" ? 1 : chart.comparisonMode === "multiAxis" ? 2 : 0
+                onActivated: index => {
+                    chart.comparisonMode = index === 1 ? "isometry" : index === 2 ? "multiAxis" : "overlay"
+                    currentIndex = Qt.binding(() => chart.comparisonMode === "isometry" ? 1
+                                                    : chart.comparisonMode === "multiAxis" ? 2 : 0)
+                }
+            }
+            Loader {
+                id: cascadeToolbar
+
+                readonly property real remainingWidth: toolbarRow.width - amplitudeScalePicker.width
+                    - frequencyScalePicker.width - (comparisonModePicker.visible ? comparisonModePicker.width : 0)
+                    - toolbarRow.spacing * (comparisonModePicker.visible ? 3 : 2)
+
+                objectName: "cascadeToolbar"
+                sourceComponent: cascadeLoader.item && cascadeLoader.item.toolbar // qmllint disable type
+                                 ? cascadeLoader.item.toolbar : null // qmllint disable type
+                visible: item !== null
+                width: remainingWidth >= Theme.scaled(300) ? remainingWidth : toolbarRow.width
+                height: item ? item.implicitHeight : 0 // qmllint disable type
+            }
+        }
+    }
+
+    // The cascade display while the mode is "isometry" and there is
+    // something to compare.
+    Loader {
+        id: cascadeLoader
+
+        objectName: "cascadeLoader"
+        anchors.fill: parent
+        anchors.margins: 1
+        anchors.topMargin: chart.plotTop
+        z: 150
+        active: chart.cascadeVisible
+        visible: active
+        Component.onCompleted: setSource(chart.cascadeSource, { chart: chart })
+        Connections {
+            target: chart
+
+            function onCascadeSourceChanged() {
+                cascadeLoader.setSource(chart.cascadeSource, { chart: chart })
+            }
+        }
+    }
+
+    Binding {
+        target: cascadeLoader.item
+        property: "legendInset"
+        when: cascadeLoader.item !== null && cascadeLoader.item.legendInset !== undefined // qmllint disable type
+        value: chart.spectrumLegendEnabled && chart.spectrumLegend && chart.spectrumLegend.expanded === true
+               ? chart.spectrumLegend.width + 8 : 0
+    }
+
+    // The multi-axis display while the mode is "multiAxis".
+    Loader {
+        id: multiAxisLoader
+
+        objectName: "multiAxisLoader"
+        anchors.fill: parent
+        anchors.margins: 1
+        z: 120
+        active: chart.multiAxisVisible
+        visible: active
+        Component.onCompleted: setSource(chart.multiAxisSource, { chart: chart })
+        Connections {
+            target: chart
+
+            function onMultiAxisSourceChanged() {
+                multiAxisLoader.setSource(chart.multiAxisSource, { chart: chart })
+            }
+        }
+    }
+
+    // qmllint disable unqualified
+    // Records dragged in this program end here with a drop; the drop's own
+    // data is never read (see acceptPendingComparisonDrop).
+    DropArea {
+        id: spectrumDropArea
+
+        objectName: "spectrumDropArea"
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        z: 190
+        keys: ["tremo-spectrum-record"]
+        enabled: chart.spectrumLegendEnabled && chart.comparisonSpectraEnabled
+        onDropped: drop => {
+            if (chart.analysisController && chart.acceptPendingComparisonDrop())
+                drop.acceptProposedAction()
+        }
+    }
+
+    // Comparison lines of a chart without cached navigation, with their
+    // exceedance peaks drawn over all lines.
+    Canvas {
+        id: comparisonCanvas
+
+        objectName: "comparisonOverlay"
+        anchors.fill: parent
+        z: 2
+        renderStrategy: Canvas.Immediate
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.comparisonSpectra.length > 0
+                 && !chart.cachedNavigationEnabled
+        onPaint: ProfilerStage.measure(chart.profiler(), "overlay.paint_commands", // qmllint disable type
+                                       () => chart.paintComparisonOverlay(getContext("2d")))
+    }
+
+    // The comparison spectra above their thresholds.
+    Column {
+        id: comparisonStatusColumn
+
+        readonly property var statuses: chart.comparisonExceedanceStatuses()
+
+        objectName: "comparisonStatusColumn"
+        z: 121
+        anchors.right: parent.right
+        anchors.rightMargin: chart.plotRight + 6
+        y: chart.plotTop + (cursorTextLabel.pointRmsMode ? 36 : 6)
+        spacing: 3
+        visible: !chart.cascadeVisible && chart.showExceedanceIndicators && !chart.cursorVisible
+                 && statuses.length > 0
+
+        Repeater {
+            model: comparisonStatusColumn.statuses
+
+            delegate: Rectangle {
+                id: statusBox
+
+                required property var modelData
+
+                objectName: "comparisonStatus"
+                anchors.right: parent ? parent.right : undefined
+                width: statusText.width + 10
+                height: statusText.implicitHeight + 4
+                radius: chart.applicationStyle.controlRadius
+                color: statusBox.modelData.statePriority >= 2 ? chart.applicationStyle.errorSurfaceColor
+                                                              : chart.applicationStyle.warningSurfaceColor
+
+                Text {
+                    id: statusText
+
+                    objectName: "comparisonStatusText"
+                    x: 5
+                    y: 2
+                    width: Math.min(implicitWidth, 0.55 * chart.plotWidth)
+                    renderType: Text.NativeRendering
+                    textFormat: Text.PlainText
+                    text: statusBox.modelData.label + " · СКЗ "
+                          + (isFinite(statusBox.modelData.rmsValue) ? statusBox.modelData.rmsValue.toFixed(3) : "-")
+                          + " > " + chart.formatAxis(statusBox.modelData.threshold)
+                    color: statusBox.modelData.color
+                    font.bold: true
+                    font.pixelSize: chart.applicationStyle.fontSizeTiny
+                    horizontalAlignment: Text.AlignRight
+                    elide: Text.ElideLeft
+                }
+            }
+        }
+    }
+
+    // ---- cursor overlays ----
+    // The delegates read the chart by its id.
+
+    // The cursor line and a dot on every series at the cursor.
+    Item {
+        id: cursorClip
+
+        readonly property real cursorPixelX: chart.clamp(chart.frequencyToPixel(chart.cursorX) - chart.plotLeft, 0,
+                                                         Math.max(0, width - 1))
+
+        objectName: "cursorClip"
+        z: 131
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cursorVisible
+
+        Rectangle {
+            objectName: "cursorLine"
+            x: cursorClip.cursorPixelX
+            width: 1
+            height: parent.height
+            color: chart.applicationStyle.secondaryTextColor
+            opacity: 0.8
+        }
+
+        Repeater {
+            model: cursorReadingsModel
+
+            delegate: Item {
+                id: readingItem
+
+                required property var reading
+                readonly property real valueY: readingItem.reading ? Number(readingItem.reading.y) : NaN
+
+                objectName: "cursorReading"
+                width: cursorClip.width
+                height: cursorClip.height
+                visible: isFinite(readingItem.valueY) && readingItem.valueY >= chart.minimumY
+                         && readingItem.valueY <= chart.maximumY
+
+                readonly property real pixelY: chart.clamp(chart.mapY(readingItem.valueY, chart.plotTop,
+                                                                      chart.plotHeight)
+                                                           - chart.plotTop, 0, Math.max(0, height - 1))
+
+                Rectangle {
+                    y: readingItem.pixelY
+                    width: parent.width
+                    height: 1
+                    color: chart.applicationStyle.secondaryTextColor
+                    opacity: 0.65
+                }
+                Rectangle {
+                    objectName: "cursorReadingDot"
+                    x: cursorClip.cursorPixelX - 4
+                    y: readingItem.pixelY - 4
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: readingItem.reading ? readingItem.reading.color : "transparent"
+                    border.width: chart.applicationStyle.chartMarkerBorderWidth
+                    border.color: chart.applicationStyle.inverseTextColor
+                }
+            }
+        }
+    }
+
+    // The readings of every series at the cursor.
+    Item {
+        id: cursorSeriesOverlay
+
+        objectName: "cursorSeriesOverlay"
+        z: 151
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cursorVisible
+                 && chart.cursorSeriesReadings.length > 0
+
+        Column {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 6
+            width: Math.min(440, Math.max(180, 0.48 * chart.plotWidth))
+            spacing: 2
+
+            Text {
+                objectName: "cursorReadingsHeader"
+                width: parent.width
+                text: chart.cursorXLabel + ": " + chart.formatFrequency(chart.cursorX)
+                textFormat: Text.PlainText
+                color: chart.applicationStyle.textColor
+                font.pixelSize: chart.applicationStyle.fontSizeTiny
+                font.bold: true
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideLeft
+            }
+
+            Repeater {
+                model: cursorReadingsModel
+
+                delegate: Item {
+                    id: readingRow
+
+                    required property var reading
+
+                    width: parent ? parent.width : 0
+                    height: Math.max(8, readingLabel.implicitHeight)
+
+                    Text {
+                        id: readingLabel
+
+                        objectName: "cursorReadingLabel"
+                        anchors.right: parent.right
+                        width: Math.min(implicitWidth, Math.max(1, readingRow.width - 8 - 5))
+                        text: readingRow.reading ? readingRow.reading.label + " · " + chart.cursorYLabel + ": "
+                                                   + chart.formatAxis(readingRow.reading.y) : ""
+                        textFormat: Text.PlainText
+                        color: readingRow.reading ? readingRow.reading.color : chart.applicationStyle.textColor
+                        font.pixelSize: chart.applicationStyle.fontSizeTiny
+                        font.bold: true
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideLeft
+                    }
+                    Rectangle {
+                        anchors.right: readingLabel.left
+                        anchors.rightMargin: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: readingRow.reading ? readingRow.reading.color : "transparent"
+                    }
+                }
+            }
+        }
+    }
+
+    // qmllint enable unqualified
+
+    // The text line of the cursor, or the point RMS against its threshold
+    // while the cursor is hidden.
+    Rectangle {
+        id: cursorTextLabel
+
+        readonly property bool pointRmsMode: !chart.cursorVisible && chart.showExceedanceIndicators
+                                             && chart.primarySpectrumVisible && isFinite(chart.pointRmsValue)
+                                             && isFinite(chart.spectrumExceedanceThreshold)
+        readonly property bool exceeded: pointRmsMode && chart.pointRmsValue > chart.spectrumExceedanceThreshold
+
+        objectName: "cursorTextLabel"
+        z: 150
+        anchors.right: parent.right
+        anchors.rightMargin: chart.plotRight + 6
+        y: chart.plotTop + 6
+        width: cursorLabelText.implicitWidth + 8
+        height: cursorLabelText.implicitHeight + 8
+        radius: chart.applicationStyle.controlRadius
+        visible: !chart.cascadeVisible && ((chart.cursorVisible && chart.cursorSeriesReadings.length === 0)
+                                           || pointRmsMode)
+        color: !pointRmsMode ? chart.applicationStyle.selectionSurfaceColor
+            : !exceeded ? chart.applicationStyle.controlColor
+            : chart.pointStatePriority >= 2 ? chart.applicationStyle.errorSurfaceColor
+            : chart.applicationStyle.warningSurfaceColor
+
+        Text {
+            id: cursorLabelText
+
+            objectName: "cursorLabelText"
+            x: 4
+            y: 4
+            renderType: Text.NativeRendering
+            textFormat: Text.PlainText
+            text: !cursorTextLabel.pointRmsMode ? chart.cursorText
+                : "СКЗ " + chart.pointRmsValue.toFixed(3) + (cursorTextLabel.exceeded ? " > " : " ≤ ")
+                  + chart.formatAxis(chart.spectrumExceedanceThreshold)
+            font.bold: cursorTextLabel.pointRmsMode
+            color: !cursorTextLabel.pointRmsMode ? chart.applicationStyle.textColor
+                : cursorTextLabel.exceeded ? chart.spectrumExceedanceColor : chart.applicationStyle.mutedTextColor
+        }
     }
 
     PanelTitleBar {

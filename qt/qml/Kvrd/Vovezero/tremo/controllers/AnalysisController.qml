@@ -2,6 +2,7 @@ import QtQml
 import "../style" // qmllint disable unused-imports
 import "../utils/ChartUnits.js" as ChartUnits
 import "../utils/SpectrumPointCache.js" as PointCache
+import "../utils/StateMaps.js" as StateMaps
 
 // The per-record analysis state behind a spectrum chart and a signal chart:
 // the current record with its spectrum and time signal, the loading and error
@@ -81,16 +82,21 @@ QtObject {
     property bool comparisonDragActive: false
     property var spectrumDropTargets: []
 
-    // Marker store and marker spectrum state.
-    property var markerStore: null
+    // Marker store and marker spectrum state. The maps are keyed by record
+    // keys from project data and marker files, so they have no prototype and
+    // are read by own keys (StateMaps); they are never changed in place.
+    property var markerStore: typeof projectSession !== "undefined" ? projectSession : null // qmllint disable unqualified
     property bool markerStoreReady: false
     property bool syncingMarkerStore: false
     property string markerStoreProjectPath: ""
     property var publishedMarkerStates: ({})
-    property var analysisByRecord: ({})
-    property var cascadeMarkersByRecord: ({})
+    property var analysisByRecord: StateMaps.create() // qmllint disable type
+    property var cascadeMarkersByRecord: StateMaps.create() // qmllint disable type
+    readonly property bool saveMarkersEnabled: isObject(markerStore) && markerStore.saveMarkersEnabled === true
+    readonly property string markerStorageError: isObject(markerStore) ? textOf(markerStore.markerStorageError) : ""
     property string activeMarkerSpectrumKey: ""
     property bool switchingMarkerSpectrum: false
+    readonly property bool hasCalculatedHarmonics: calculatedHarmonicsOf(activeMarkerRecord()).length > 0
 
     // Marker editing and persistence state.
     property var bandModel: null
@@ -100,11 +106,11 @@ QtObject {
     property int selectedHarmonicIndex: -1
     property var markerColorCycle: Theme.markerCycle
     property bool markerBatchActive: false
-    property var markerBatchStates: ({})
-    property var markerBatchOriginalStates: ({})
+    property var markerBatchStates: StateMaps.create() // qmllint disable type
+    property var markerBatchOriginalStates: StateMaps.create() // qmllint disable type
     property bool markerBatchDirty: false
     property bool markerBatchCurrentRecordUpdated: false
-    property var lastMarkerApplicationSnapshot: ({})
+    property var lastMarkerApplicationSnapshot: StateMaps.create() // qmllint disable type
     property bool canUndoLastMarkerApplication: false
 
     // Extents, nearest points and peaks of point lists; emptied whenever
@@ -116,9 +122,32 @@ QtObject {
         analysis: controller
     }
     property var comparisonControllerObject: comparisonSpectrumController
-    // The marker operations' target, the spectrum marker controller once the
-    // marker side is built; null until then, when marker calls answer nothing.
-    property var markerControllerObject: null
+    // The marker operations; a test may put a recording stand-in here, or
+    // null, when marker calls answer nothing.
+    readonly property SpectrumMarkerController spectrumMarkerController: SpectrumMarkerController {
+        analysis: controller
+    }
+    property var markerControllerObject: spectrumMarkerController
+
+    // The band markers of time signals.
+    readonly property SignalBandController signalBandController: SignalBandController {
+        controller: controller
+    }
+    property var signalBandControllerObject: signalBandController
+
+    // What other analysis controllers of the project publish; the store
+    // calls back synchronously from setMarkerState, which syncingMarkerStore
+    // keeps from being applied here.
+    readonly property Connections markerStoreConnections: Connections {
+        target: controller.markerStore
+        ignoreUnknownSignals: true
+        function onProjectChanged() {
+            controller.loadProjectMarkers()
+        }
+        function onMarkerStateChanged(group, key, state) {
+            controller.receiveProjectMarkerState(group, key, state)
+        }
+    }
 
     signal analysisUpdated(var record)
     signal spectrumRangeRequested(real minimumFrequency, real maximumFrequency, int pointLimit)
@@ -132,6 +161,9 @@ QtObject {
     signal comparisonSessionRestored
 
     onSpectrumPointsChanged: spectrumPointCache.clear()
+    onCurrentRecordKeyChanged: signalBandController.switchRecord(currentRecordKey)
+    onAnalysisByRecordChanged: publishProjectMarkers("spectrum", analysisByRecord)
+    onCascadeMarkersByRecordChanged: publishProjectMarkers("cascade", cascadeMarkersByRecord)
     Component.onCompleted: initializeMarkerStore()
 
     // ---- helpers ----
@@ -745,20 +777,397 @@ QtObject {
             enableSpectrumTools(currentRecordKey)
     }
 
-    // ---- marker hooks (the marker side is not built yet: no-ops) ----
+    // ---- the marker store ----
 
     function initializeMarkerStore() {
+        if (!markerStoreReady)
+            loadProjectMarkers()
     }
+
+    function storeObject() {
+        return isObject(markerStore) ? markerStore : null
+    }
+
+    function storeStates(store, group) {
+        return store !== null ? StateMaps.copyJson(store.markerStates(group)) : StateMaps.create() // qmllint disable type
+    }
+
+    // A list of objects from a stored value; [] for anything else.
+    function objectList(value) {
+        return Array.isArray(value) ? value.filter(isObject) : []
+    }
+
+    // A spectrum state as the maps hold it: an object with {tools, bands,
+    // harmonics} of the right types; defaults for what a file got wrong.
+    function spectrumStateOf(value) {
+        var state = isObject(value) && !Array.isArray(value) ? Object.assign({}, value) : {}
+        state.tools = isObject(state.tools) && !Array.isArray(state.tools) ? state.tools : {}
+        state.bands = objectList(state.bands)
+        state.harmonics = objectList(state.harmonics)
+        return state
+    }
+
+    function bandsOfSignalState(value) {
+        return isObject(value) ? objectList(value.bands) : []
+    }
+
+    function spectrumMap(source) {
+        var result = StateMaps.create() // qmllint disable type
+        var keys = StateMaps.keys(source) // qmllint disable type
+        for (var i = 0; i < keys.length; ++i)
+            result[keys[i]] = spectrumStateOf(source[keys[i]])
+        return result
+    }
+
+    function signalMap(source) {
+        var result = StateMaps.create() // qmllint disable type
+        var keys = StateMaps.keys(source) // qmllint disable type
+        for (var i = 0; i < keys.length; ++i)
+            result[keys[i]] = bandsOfSignalState(source[keys[i]])
+        return result
+    }
+
+    function cascadeMap(source) {
+        var result = StateMaps.create() // qmllint disable type
+        var keys = StateMaps.keys(source) // qmllint disable type
+        for (var i = 0; i < keys.length; ++i) {
+            if (isObject(source[keys[i]]) && !Array.isArray(source[keys[i]]))
+                result[keys[i]] = source[keys[i]]
+        }
+        return result
+    }
+
+    // Reads the three groups of the store's project. When another project is
+    // open, an open batch is rolled back and the undo snapshot discarded:
+    // both belong to the project whose map is replaced, and must never reach
+    // the new project's store. The store announces edits of the same project
+    // with projectChanged() too; those keep both.
+    function loadProjectMarkers() {
+        syncingMarkerStore = true
+        try {
+            var store = storeObject()
+            var path = store !== null ? textOf(store.filePath) : ""
+            if (path !== markerStoreProjectPath)
+                dropMarkerBatchAndUndo()
+            markerStoreReady = false
+            markerStoreProjectPath = path
+            analysisByRecord = spectrumMap(storeStates(store, "spectrum"))
+            cascadeMarkersByRecord = cascadeMap(storeStates(store, "cascade"))
+            var bands = signalMap(storeStates(store, "signal"))
+            signalBandController.bandsByRecord = bands
+            signalBandController.activeRecordKey = ""
+            signalBandController.switchRecord(currentRecordKey)
+            restoreCurrentMarkers(false)
+            publishedMarkerStates = {
+                spectrum: analysisByRecord,
+                signal: signalBandController.bandsByRecord,
+                cascade: cascadeMarkersByRecord
+            }
+            markerStoreReady = true
+        } finally {
+            syncingMarkerStore = false
+        }
+    }
+
+    function dropMarkerBatchAndUndo() {
+        markerBatchActive = false
+        markerBatchStates = StateMaps.create() // qmllint disable type
+        markerBatchOriginalStates = StateMaps.create() // qmllint disable type
+        markerBatchDirty = false
+        markerBatchCurrentRecordUpdated = false
+        lastMarkerApplicationSnapshot = StateMaps.create() // qmllint disable type
+        canUndoLastMarkerApplication = false
+    }
+
+    // The store is there, loaded, not busy with this controller and still on
+    // the project that was loaded.
+    function markerStoreLinked(store) {
+        return store !== null && markerStoreReady && !syncingMarkerStore
+               && markerStoreProjectPath === textOf(store.filePath)
+    }
+
+    // Writes the entries of a group's map that are not the objects last
+    // loaded, published or received; a key gone from the spectrum map is
+    // written as empty lists.
+    function publishProjectMarkers(group, states) {
+        var store = storeObject()
+        if (!markerStoreLinked(store))
+            return
+        var name = textOf(group)
+        syncingMarkerStore = true
+        try {
+            var previous = StateMaps.get(publishedMarkerStates, name) // qmllint disable type
+            var keys = StateMaps.keys(states) // qmllint disable type
+            for (var i = 0; i < keys.length; ++i) {
+                var value = states[keys[i]]
+                if (value !== StateMaps.get(previous, keys[i])) // qmllint disable type
+                    store.setMarkerState(name, keys[i], name === "signal" ? { bands: value } : value)
+            }
+            if (name === "spectrum") {
+                var old = StateMaps.keys(previous) // qmllint disable type
+                for (var k = 0; k < old.length; ++k) {
+                    if (!StateMaps.has(states, old[k])) // qmllint disable type
+                        store.setMarkerState(name, old[k], { bands: [], harmonics: [] })
+                }
+            }
+            var published = Object.assign({}, publishedMarkerStates)
+            published[name] = states
+            publishedMarkerStates = published
+        } finally {
+            syncingMarkerStore = false
+        }
+    }
+
+    function receiveProjectMarkerState(group, key, state) {
+        var store = storeObject()
+        if (!markerStoreLinked(store))
+            return
+        var name = textOf(group)
+        var k = textOf(key)
+        syncingMarkerStore = true
+        try {
+            var copy = StateMaps.deepCopy(state) // qmllint disable type
+            var next
+            if (name === "spectrum") {
+                next = StateMaps.withEntry(analysisByRecord, k, spectrumStateOf(copy)) // qmllint disable type
+                analysisByRecord = next
+                if (k === activeMarkerRecordKey())
+                    restoreCurrentMarkers()
+            } else if (name === "signal") {
+                next = StateMaps.withEntry(signalBandController.bandsByRecord, k, bandsOfSignalState(copy)) // qmllint disable type
+                signalBandController.bandsByRecord = next
+                if (k === signalBandController.activeRecordKey) {
+                    signalBandController.activeRecordKey = ""
+                    signalBandController.switchRecord(k)
+                }
+            } else {
+                name = "cascade"
+                next = StateMaps.withEntry(cascadeMarkersByRecord, k, isObject(copy) ? copy : {}) // qmllint disable type
+                cascadeMarkersByRecord = next
+            }
+            var published = Object.assign({}, publishedMarkerStates)
+            published[name] = next
+            publishedMarkerStates = published
+        } finally {
+            syncingMarkerStore = false
+        }
+    }
+
+    // The cascade display's marker of a record; its colour is stored as text.
+    function setCascadeMarkerState(key, state) {
+        var k = textOf(key)
+        if (k === "")
+            return
+        var value = isObject(state) ? Object.assign({}, state) : {}
+        if (value.color !== undefined && value.color !== null)
+            value.color = String(value.color)
+        if (StateMaps.sameJson(value, StateMaps.get(cascadeMarkersByRecord, k))) // qmllint disable type
+            return
+        cascadeMarkersByRecord = StateMaps.withEntry(cascadeMarkersByRecord, k, value) // qmllint disable type
+    }
+
+    // ---- the marker spectrum ----
 
     function activeMarkerRecordKey() {
         return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
     }
 
+    function comparisonByKey(key) {
+        var index = Number(comparisonIndexByKey(key))
+        var spectra = safeArray(comparisonSpectra)
+        return index >= 0 && index < spectra.length && isObject(spectra[index]) ? spectra[index] : null
+    }
+
+    function activeMarkerComparison() {
+        var key = activeMarkerSpectrumKey
+        if (key.length === 0 || key === currentRecordKey)
+            return null
+        return comparisonByKey(key)
+    }
+
+    function activeMarkerRecord() {
+        var comparison = activeMarkerComparison()
+        return comparison !== null ? comparison : selectedRecord
+    }
+
+    function activeMarkerSpectrumSeries() {
+        var comparison = activeMarkerComparison()
+        if (comparison !== null)
+            return [{ key: textOf(comparison.key), label: comparison.label, points: safeArray(comparison.points),
+                      primary: false }]
+        if (selectedRecord === null || spectrumPoints.length === 0)
+            return []
+        return [{ key: currentRecordKey, label: recordDisplayLabel(selectedRecord), points: spectrumPoints,
+                  primary: true }]
+    }
+
+    function activeMarkerSpectrumRange() {
+        var series = activeMarkerSpectrumSeries()
+        return series.length > 0 ? spectrumRangeForPoints(series[0].points) : { minimum: NaN, maximum: NaN }
+    }
+
     function activateMarkerSpectrum(key) {
-        return false
+        var k = textOf(key)
+        if (k.length === 0)
+            k = currentRecordKey
+        if (k.length === 0)
+            return false
+        if (k !== currentRecordKey && comparisonByKey(k) === null)
+            return false
+        if (k === activeMarkerRecordKey())
+            return true
+        switchingMarkerSpectrum = true
+        try {
+            saveCurrentMarkers()
+            activeMarkerSpectrumKey = k
+            restoreCurrentMarkers()
+        } finally {
+            switchingMarkerSpectrum = false
+        }
+        statusMessage = "Активный спектр для маркеров: " + recordDisplayLabel(activeMarkerRecord())
+        return true
+    }
+
+    // ---- per-spectrum states and tools ----
+
+    function calculatedHarmonicsOf(record) {
+        return isObject(record) && Array.isArray(record.calculatedHarmonics) ? record.calculatedHarmonics : []
+    }
+
+    function spectrumRecordForKey(key) {
+        var k = textOf(key)
+        if (k === currentRecordKey)
+            return selectedRecord
+        return comparisonByKey(k)
+    }
+
+    function spectrumStateForKey(key, record) {
+        var source = record === undefined ? spectrumRecordForKey(key) : record
+        var state = StateMaps.objectAt(analysisByRecord, textOf(key)) // qmllint disable type
+        if (state !== null)
+            return state
+        var legacy = isObject(source) ? textOf(source.legacyMarkerStorageKey) : ""
+        return legacy.length > 0 ? StateMaps.objectAt(analysisByRecord, legacy) : null // qmllint disable type
+    }
+
+    function spectrumHarmonicsForKey(key) {
+        var k = textOf(key)
+        if (k === activeMarkerRecordKey() && isObject(harmonicModel))
+            return safeArray(modelToArray(harmonicModel))
+        var record = spectrumRecordForKey(k)
+        if (!isObject(record))
+            return []
+        var state = spectrumStateForKey(k, record)
+        if (state !== null)
+            return Array.isArray(state.harmonics) ? state.harmonics : []
+        return calculatedHarmonicsOf(record)
+    }
+
+    function spectrumToolOptions(key) {
+        var record = spectrumRecordForKey(key)
+        var source = isObject(record) ? record : ({})
+        var state = spectrumStateForKey(key, record)
+        var tools = state !== null && isObject(state.tools) ? state.tools : ({})
+        var basePoints = safeArray(source.spectrumBasePoints)
+        var peakPoints = safeArray(source.spectrumExceedancePoints)
+        return {
+            basePoints: basePoints,
+            peakPoints: peakPoints,
+            baseVisible: tools.base !== undefined ? tools.base === true : basePoints.length > 0,
+            peaksVisible: tools.peaks !== undefined ? tools.peaks === true : peakPoints.length > 0,
+            baseColor: firstText([source.spectrumBaseColor], String(Theme.dataAlarmColor)),
+            peaksColor: firstText([source.spectrumExceedanceColor], String(Theme.dataAlarmColor)),
+            canRestore: calculatedHarmonicsOf(source).length > 0
+        }
+    }
+
+    function setSpectrumToolVisible(key, tool, visible) {
+        var name = textOf(tool)
+        if (name !== "base" && name !== "peaks")
+            return false
+        return setSpectrumVisibility(key, -2, visible, name) === true
+    }
+
+    function setSpectrumHarmonicVisible(key, index, visible) {
+        if (!(Number(index) >= 0))
+            return false
+        return setSpectrumVisibility(key, index, visible, "") === true
+    }
+
+    function setSpectrumToolGroupVisible(key, visible, includeBaseAndPeaks) {
+        return setSpectrumVisibility(key, -1, visible, includeBaseAndPeaks === true ? "all" : "") === true
     }
 
     function enableSpectrumTools(key) {
+        var options = spectrumToolOptions(key)
+        if (options.basePoints.length > 0 || options.peakPoints.length > 0 || spectrumHarmonicsForKey(key).length > 0)
+            setSpectrumToolGroupVisible(key, true, true)
+    }
+
+    function restoreSpectrumCalculatedHarmonics(key) {
+        if (activateMarkerSpectrum(key))
+            restoreCalculatedHarmonics()
+    }
+
+    function visibleSpectrumTools() {
+        var active = activeMarkerRecordKey()
+        return visibleSpectrumSeries().map(series => ({
+            key: series.key,
+            record: spectrumRecordForKey(series.key),
+            points: series.points,
+            tools: spectrumToolOptions(series.key),
+            harmonics: series.key === active ? [] : spectrumHarmonicsForKey(series.key),
+            active: series.key === active
+        }))
+    }
+
+    // ---- harmonic sources of the chart ----
+
+    function harmonicSource(key, label, record, spectrumVisible) {
+        var text = textOf(label)
+        var source = { key: key, label: text.length > 0 ? text : "Спектр", spectrumVisible: spectrumVisible }
+        if (key === activeMarkerRecordKey() && isObject(harmonicModel)) {
+            source.markers = null
+            source.count = harmonicModel.count
+            return source
+        }
+        var state = spectrumStateForKey(key, record)
+        source.markers = state !== null ? (Array.isArray(state.harmonics) ? state.harmonics : [])
+                                        : calculatedHarmonicsOf(record)
+        source.count = source.markers.length
+        return source
+    }
+
+    function plotHarmonicSources() {
+        var sources = []
+        if (selectedRecord !== null && currentRecordKey.length > 0 && spectrumPoints.length > 1)
+            sources.push(harmonicSource(currentRecordKey, recordDisplayLabel(selectedRecord), selectedRecord,
+                                        primarySpectrumVisible))
+        var spectra = safeArray(comparisonSpectra)
+        for (var i = 0; i < spectra.length; ++i) {
+            var spectrum = spectra[i]
+            if (!isObject(spectrum) || spectrum.detached === true)
+                continue
+            var key = textOf(spectrum.key)
+            if (key === currentRecordKey || safeArray(spectrum.points).length <= 1)
+                continue
+            sources.push(harmonicSource(key, spectrum.label, spectrum, spectrum.visible !== false))
+        }
+        return sources
+    }
+
+    function spectraWithHarmonicMarkers() {
+        return plotHarmonicSources().filter(source => source.count > 0)
+    }
+
+    function selectInitialScriptMarkerSpectrum() {
+        if (!isObject(harmonicModel) || harmonicModel.count > 0)
+            return false
+        var sources = spectraWithHarmonicMarkers()
+        if (sources.length === 0)
+            return false
+        var chosen = sources.filter(source => source.spectrumVisible === true)
+        return activateMarkerSpectrum((chosen.length > 0 ? chosen[0] : sources[0]).key)
     }
 
     // ---- the facade: comparison spectra ----
@@ -848,8 +1257,8 @@ QtObject {
         return callOn(markerControllerObject, name, args)
     }
 
-    // The marker storage key of a record. Until the marker side exists the
-    // record's own storage key or its "key" field stands in.
+    // The marker storage key of a record. Without a marker side the record's
+    // own storage key or its "key" field stands in.
     function recordKey(record) {
         if (isObject(markerControllerObject))
             return textOf(toMarkers("recordKey", [record]))
@@ -1032,5 +1441,11 @@ QtObject {
     }
     function restoreCurrentMarkers(importCalculated) {
         toMarkers("restoreCurrentMarkers", [importCalculated])
+    }
+    function setSpectrumVisibility(key, index, visible, tool) {
+        return toMarkers("setSpectrumVisibility", [key, index, visible, tool])
+    }
+    function setHarmonicVisibility(index, visible, includeBaseAndPeaks) {
+        return toMarkers("setHarmonicVisibility", [index, visible, includeBaseAndPeaks])
     }
 }
