@@ -2,7 +2,7 @@
 """Writes the scheme view's fixtures beside this script, into scheme/:
 
 - cube.glb: one cube of edge 10 centred at the origin;
-- two_cubes.glb: a cube of edge 10 at the origin in front of a cube of edge 6
+- two_cubes.glb: a cube of edge 10 at the origin in front of another one
   centred at (0, 0, -30), which it hides when seen along -z;
 - many_nodes.glb: 40 cubes of edge 2 (one node each) on a 8 x 5 grid, more
   nodes than one slice of the bounds walk visits;
@@ -29,21 +29,22 @@ FACES = [
 ]
 
 
-def unit_cube():
-    """Positions, normals and indices of a cube of edge 2 at the origin."""
+def cube(half):
+    """Positions, normals and indices of a cube of edge 2 * half at the origin."""
     positions, normals, indices = [], [], []
     for normal, corners in FACES:
         base = len(positions)
-        positions.extend(corners)
+        positions.extend([tuple(half * c for c in corner) for corner in corners])
         normals.extend([normal] * 4)
         indices.extend([base, base + 1, base + 2, base, base + 2, base + 3])
     return positions, normals, indices
 
 
-def glb(nodes):
-    """A binary glTF of one shared unit cube mesh and `nodes`, each a dict
-    with "name", "translation" and "scale" (half the edge)."""
-    positions, normals, indices = unit_cube()
+def glb(half, nodes):
+    """A binary glTF of one shared cube mesh of edge 2 * half and `nodes`,
+    each a dict with "name" and "translation". The size is in the vertices,
+    not in a node scale."""
+    positions, normals, indices = cube(half)
     pos_bytes = b"".join(struct.pack("<3f", *p) for p in positions)
     nrm_bytes = b"".join(struct.pack("<3f", *n) for n in normals)
     idx_bytes = b"".join(struct.pack("<H", i) for i in indices)
@@ -53,8 +54,7 @@ def glb(nodes):
         "asset": {"version": "2.0", "generator": "make_scheme_models.py"},
         "scene": 0,
         "scenes": [{"nodes": list(range(len(nodes)))}],
-        "nodes": [{"name": n["name"], "mesh": 0, "translation": list(n["translation"]),
-                   "scale": [n["scale"]] * 3} for n in nodes],
+        "nodes": [{"name": n["name"], "mesh": 0, "translation": list(n["translation"])} for n in nodes],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2,
                                     "material": 0}]}],
         "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.8, 0.45, 0.1, 1.0],
@@ -68,7 +68,7 @@ def glb(nodes):
         ],
         "accessors": [
             {"bufferView": 0, "componentType": 5126, "count": len(positions), "type": "VEC3",
-             "min": [-1, -1, -1], "max": [1, 1, 1]},
+             "min": [-half] * 3, "max": [half] * 3},
             {"bufferView": 1, "componentType": 5126, "count": len(normals), "type": "VEC3"},
             {"bufferView": 2, "componentType": 5123, "count": len(indices), "type": "SCALAR"},
         ],
@@ -96,11 +96,13 @@ def write(name, data):
 
 def main():
     os.makedirs(HERE, exist_ok=True)
-    write("cube.glb", glb([{"name": "Cube", "translation": (0, 0, 0), "scale": 5}]))
-    write("two_cubes.glb", glb([{"name": "Front", "translation": (0, 0, 0), "scale": 5},
-                                {"name": "Back", "translation": (0, 0, -30), "scale": 3}]))
-    write("many_nodes.glb", glb([{"name": "Cube%02d" % i, "translation": ((i % 8) * 4 - 14, (i // 8) * 4 - 8, 0),
-                                  "scale": 1} for i in range(40)]))
+    write("cube.glb", glb(5, [{"name": "Cube", "translation": (0, 0, 0)}]))
+    # The hidden cube is as large as the front one, so that it is the same
+    # mesh; it lies 30 units behind.
+    write("two_cubes.glb", glb(5, [{"name": "Front", "translation": (0, 0, 0)},
+                                   {"name": "Back", "translation": (0, 0, -30)}]))
+    write("many_nodes.glb", glb(1, [{"name": "Cube%02d" % i, "translation": ((i % 8) * 4 - 14, (i // 8) * 4 - 8, 0)}
+                                    for i in range(40)]))
     write("picture.png", png(64, 32, lambda x, y: (220, 40, 40) if x < 32 else (40, 60, 220)))
     write("picture.svg", b'<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">'
                          b'<rect x="0" y="0" width="200" height="100" fill="#20a040"/></svg>\n')

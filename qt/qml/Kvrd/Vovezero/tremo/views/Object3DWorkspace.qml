@@ -899,7 +899,10 @@ Rectangle {
             onStatusChanged: {
                 if (status !== RuntimeLoader.Success)
                     return
-                workspace.later(workspace.frameModel)
+                // No framing on the next turn: Qt 6.4's loader keeps the empty
+                // box it answers before its meshes are loaded, and then never
+                // reports the real one. The framing follows the bounds change
+                // and the delayed-frame timer.
                 workspace.later(workspace.enableModelPicking)
                 delayedFrameTimer.restart()
             }
