@@ -246,12 +246,15 @@ TestCase {
         const top = pixelAt(window, view, view.width / 2, view.height / 2)
         verify(distance(top, Theme.controlColor) > 30, "the model seen from above: " + top)
 
-        view.pinnedPointsModel.append({ nodeKey: "{pin}", ownerKey: view.selectedOwnerKey, label: "P",
-                                        sceneX: 5, sceneY: 1, sceneZ: -2, surfaceVisible: true })
+        // A pin at the centre lands on the top face, seen from above.
+        verify(view.pinRouteNode("{pin}", "P", view.selectedOwnerKey, null, view.width / 2 + 20, view.height / 2))
+        const pin = view.pinnedPointsModel.get(0)
+        fuzzyCompare(pin.sceneY, 5, 1e-3)
+        verify(Math.abs(pin.sceneX) > 0.1, "off the centre: " + pin.sceneX)
         view.focusPoint("{pin}", "another owner")
         fuzzyCompare(origin.position.length(), 0, 1e-3)
         view.focusPoint("{pin}", view.selectedOwnerKey)
-        compare(origin.position, Qt.vector3d(5, 1, -2))
+        compare(origin.position, Qt.vector3d(pin.sceneX, pin.sceneY, pin.sceneZ))
         compare(origin.eulerRotation, Qt.vector3d(-90, 0, 0))
         fuzzyCompare(camera.z, 3, 1e-4)
         verify(part(view, "cameraSaveTimer").running)

@@ -384,6 +384,7 @@ Rectangle {
             workspace.later(restoreSelectedOwnerPoints)
     }
     onRouteModelChanged: {
+        refreshPinnedPointStates()
         if (workspaceReady)
             workspace.later(restoreSelectedOwnerPoints)
     }
@@ -754,11 +755,302 @@ Rectangle {
 
     // ---- pins: restore and visibility
 
+    // ---- pins: keys, owners and route rows
+
+    // The node's parent: its `parent`, called when it is a function; a
+    // failing call counts as none.
+    function parentNode(node) {
+        if (!node)
+            return null
+        try {
+            const parent = node.parent
+            const value = typeof parent === "function" ? parent.call(node) : parent
+            return value ? value : null
+        } catch (error) {
+            return null
+        }
+    }
+
+    function nodeHas3DScheme(node) {
+        return !!node && node.scheme3DActive === true && textOf(node.model3DName).trim() !== ""
+    }
+
+    // The nearest ancestor (the node itself left out) with an active scheme.
+    function modelOwner(routeNode) {
+        const seen = []
+        for (let node = parentNode(routeNode); node && seen.indexOf(node) < 0; node = parentNode(node)) {
+            if (nodeHas3DScheme(node))
+                return node
+            seen.push(node)
+        }
+        return null
+    }
+
+    function routeNodeBelongsToSelectedModel(routeNode) {
+        return selectedOwnerKey !== "" && nodeKey(modelOwner(routeNode)) === selectedOwnerKey
+    }
+
+    function routeRowByKey(key) {
+        const text = textOf(key)
+        if (!routeModel || text === "")
+            return null
+        if (routeModel.rowsByKey && routeModel.rowsByNodeId) {
+            const row = ownValue(routeModel.rowsByKey, text)
+            if (row)
+                return row
+            const rows = ownValue(routeModel.rowsByNodeId, text)
+            return rows && rows.length > 0 ? rows[0] : null
+        }
+        const all = routeModel.allRows || []
+        for (let i = 0; i < all.length; ++i) {
+            if (all[i] && (textOf(all[i].key) === text || textOf(all[i].nodeId) === text))
+                return all[i]
+        }
+        return null
+    }
+
+    function routeNodeByKey(key) {
+        const row = routeRowByKey(key)
+        return row && row.sourceNode ? row.sourceNode : null
+    }
+
+    function canonicalPointKey(routeKey, routeNode) {
+        const node = routeNode ? routeNode : routeNodeByKey(routeKey)
+        const key = nodeKey(node)
+        return key !== "" ? key : textOf(routeKey)
+    }
+
+    function ownerNodeByKey(ownerKey) {
+        const key = textOf(ownerKey)
+        if (key !== "" && key === selectedOwnerKey)
+            return selectedNode
+        return routeNodeByKey(key)
+    }
+
+    function pinnedPointIndex(pointKey, ownerKey) {
+        const key = canonicalPointKey(pointKey, null)
+        const owner = textOf(ownerKey)
+        for (let i = 0; i < pinnedPointsModel.count; ++i) {
+            const pin = pinnedPointsModel.get(i)
+            if (pin.ownerKey === owner && canonicalPointKey(pin.nodeKey, null) === key)
+                return i
+        }
+        return -1
+    }
+
+    function pinnedPointNode(nodeKey, ownerKey) {
+        const cacheKey = textOf(ownerKey) + "|" + textOf(nodeKey)
+        const cached = ownValue(pinnedPointNodes, cacheKey)
+        if (cached)
+            return cached
+        const found = routeNodeByKey(nodeKey)
+        if (found)
+            pinnedPointNodes[cacheKey] = found
+        return found
+    }
+
+    function routeStateForNode(nodeKey) {
+        const row = routeRowByKey(nodeKey)
+        const known = !!row && row.exceedanceKnown === true
+        return {
+            stateColor: known && textOf(row.stateColor) !== "" ? textOf(row.stateColor) : String(Theme.neutralStatusColor),
+            stateText: known && textOf(row.state) !== "" ? textOf(row.state) : "Нет данных",
+            statePriority: known ? Number(row.statePriority) : NaN,
+            stateKnown: known,
+            hasExceedance: known && row.hasExceedance === true
+        }
+    }
+
+    function refreshPinnedPointStates() {
+        for (let i = 0; i < pinnedPointsModel.count; ++i) {
+            const pin = pinnedPointsModel.get(i)
+            const state = routeStateForNode(pin.nodeKey)
+            const fields = ["stateColor", "stateText", "stateKnown", "hasExceedance"]
+            for (let f = 0; f < fields.length; ++f) {
+                if (pin[fields[f]] !== state[fields[f]])
+                    pinnedPointsModel.setProperty(i, fields[f], state[fields[f]])
+            }
+            const old = pin.statePriority, next = state.statePriority
+            if (isNaN(old) !== isNaN(next) || (!isNaN(old) && old !== next))
+                pinnedPointsModel.setProperty(i, "statePriority", next)
+        }
+    }
+
+    function showPlacementMessage(message) {
+        placementMessage = textOf(message)
+        placementMessageTimer.restart()
+    }
+
+    // ---- pins: picture geometry
+
+    function imageLeft() {
+        return schemeImage.x + (schemeImage.width - schemeImage.paintedWidth) / 2
+    }
+
+    function imageTop() {
+        return schemeImage.y + (schemeImage.height - schemeImage.paintedHeight) / 2
+    }
+
+    function pointInsideImage(viewX, viewY) {
+        if (schemeImage.status !== Image.Ready)
+            return false
+        const left = imageLeft(), top = imageTop()
+        return viewX >= left && viewX <= left + schemeImage.paintedWidth && viewY >= top
+                && viewY <= top + schemeImage.paintedHeight
+    }
+
+    function imagePointX(normalizedX) {
+        return imageLeft() + normalizedX * schemeImage.paintedWidth
+    }
+
+    function imagePointY(normalizedY) {
+        return imageTop() + normalizedY * schemeImage.paintedHeight
+    }
+
+    // ---- pins: placing, storing and restoring
+
+    function listHolds(list, value) {
+        const count = list ? Number(list.length) : 0
+        for (let i = 0; i < count; ++i) {
+            if (String(list[i]) === value)
+                return true
+        }
+        return false
+    }
+
+    // A drop on the view: `formats` and `dataOf(format)` of the drag's MIME
+    // data (a real drag), else the in-application `source`. Answers whether
+    // the drop is taken.
+    function dropRouteNode(formats, dataOf, source, x, y) {
+        let key = "", routeNode = null
+        const mime = "application/x-kvrd-vovezero-route-node"
+        if (listHolds(formats, mime) && typeof dataOf === "function") {
+            let payload = null
+            try {
+                payload = JSON.parse(textOf(dataOf(mime)))
+            } catch (error) {
+                return false
+            }
+            if (!payload || typeof payload !== "object")
+                return false
+            if (textOf(payload.projectFile) !== textOf(session ? session.filePath : "")) {
+                showPlacementMessage("Точка принадлежит другому проекту")
+                return false
+            }
+            key = textOf(payload.nodeKey)
+            const row = routeModel && routeModel.rowsByKey ? ownValue(routeModel.rowsByKey, key) : undefined
+            routeNode = row && row.sourceNode ? row.sourceNode : null
+        } else if (source) {
+            if (textOf(source.draggedProjectFile) !== textOf(session ? session.filePath : ""))
+                return false
+            key = textOf(source.draggedNodeKey)
+            routeNode = source.draggedNode ? source.draggedNode : null
+        }
+        if (!routeNode)
+            return false
+        const label = textOf(routeNode.name)
+        if (!routeNodeBelongsToSelectedModel(routeNode)) {
+            showPlacementMessage("Этот узел принадлежит другой схеме")
+            return false
+        }
+        return pinRouteNode(key, label, selectedOwnerKey, routeNode, x, y)
+    }
+
+    function pinRouteNode(nodeKey, label, ownerKey, routeNode, viewX, viewY) {
+        const key = canonicalPointKey(nodeKey, routeNode)
+        const owner = textOf(ownerKey)
+        let index = pinnedPointIndex(key, owner)
+        if (pointsLocked && index >= 0) {
+            showPlacementMessage("Точки закреплены")
+            return false
+        }
+        let position
+        if (modelIs2D) {
+            if (!pointInsideImage(viewX, viewY)) {
+                showPlacementMessage("Метка вне изображения схемы")
+                return false
+            }
+            position = Qt.vector3d((viewX - imageLeft()) / schemeImage.paintedWidth,
+                                   (viewY - imageTop()) / schemeImage.paintedHeight, 0)
+        } else {
+            const hit = view3D.pick(viewX, viewY)
+            if (!hit || !hit.objectHit) {
+                showPlacementMessage("Метка вне поверхности 3D-модели")
+                return false
+            }
+            position = hit.objectHit.mapPositionToScene(hit.position)
+        }
+        const state = routeStateForNode(key)
+        if (routeNode)
+            pinnedPointNodes[owner + "|" + key] = routeNode
+        const fields = {
+            label: textOf(label), sceneX: position.x, sceneY: position.y, sceneZ: position.z, surfaceVisible: true,
+            stateColor: state.stateColor, stateText: state.stateText, statePriority: state.statePriority,
+            stateKnown: state.stateKnown, hasExceedance: state.hasExceedance
+        }
+        const added = index < 0
+        if (added) {
+            pinnedPointsModel.append(Object.assign({ nodeKey: key, ownerKey: owner }, fields))
+        } else {
+            const stored = pinnedPointsModel.get(index).nodeKey
+            if (stored !== key) {
+                delete pinnedPointNodes[owner + "|" + stored]
+                pinnedPointsModel.setProperty(index, "nodeKey", key)
+            }
+            pinnedPointsModel.set(index, fields)
+        }
+        let ownerNode = modelOwner(routeNode)
+        if (!ownerNode && owner === selectedOwnerKey)
+            ownerNode = selectedNode
+        if (savePinnedPointsForOwner(owner, ownerNode))
+            showPlacementMessage("Узел «" + textOf(label) + "» " + (added ? "закреплён" : "перемещён"))
+        else
+            showPlacementMessage("Не удалось сохранить положение узла «" + textOf(label) + "». Обновите kvrd.dll")
+        return true
+    }
+
+    function removePinnedPoint(nodeKey, ownerKey, label) {
+        const index = pinnedPointIndex(nodeKey, ownerKey)
+        if (index < 0)
+            return false
+        const owner = textOf(ownerKey)
+        const ownerNode = ownerNodeByKey(owner)
+        const stored = pinnedPointsModel.get(index).nodeKey
+        pinnedPointsModel.remove(index)
+        delete pinnedPointNodes[owner + "|" + stored]
+        savePinnedPointsForOwner(owner, ownerNode)
+        const count = pinnedPointsModel.count
+        markerVisibilityCursor = count > 0 ? markerVisibilityCursor % count : 0
+        showPlacementMessage("Узел «" + textOf(label) + "» удалён с модели")
+        return true
+    }
+
+    function savePinnedPointsForOwner(ownerKey, knownOwnerNode) {
+        const owner = textOf(ownerKey)
+        const ownerNode = knownOwnerNode ? knownOwnerNode : ownerNodeByKey(owner)
+        if (!ownerNode || owner === "")
+            return false
+        const list = []
+        for (let i = 0; i < pinnedPointsModel.count; ++i) {
+            const pin = pinnedPointsModel.get(i)
+            if (pin.ownerKey === owner)
+                list.push({ nodeKey: textOf(pin.nodeKey), label: textOf(pin.label), sceneX: Number(pin.sceneX),
+                            sceneY: Number(pin.sceneY), sceneZ: Number(pin.sceneZ) })
+        }
+        if (typeof ownerNode.set3DSchemePointPlacements === "function")
+            ownerNode.set3DSchemePointPlacements(list)
+        else if (ownerNode.scheme3DPointPlacements !== undefined)
+            ownerNode.scheme3DPointPlacements = list
+        else
+            return false
+        return true
+    }
+
     function restorePinnedPointsForOwner(ownerNode) {
         const owner = nodeKey(ownerNode)
         if (owner === "")
             return false
-        if (restoredOwnerKeys[owner] === true)
+        if (ownValue(restoredOwnerKeys, owner) === true)
             return true
         const stored = ownerNode.scheme3DPointPlacements
         if (!stored || !(stored.length > 0)) {
@@ -767,13 +1059,101 @@ Rectangle {
         }
         if (!routeModel || !routeModel.allRows || !(routeModel.allRows.length > 0))
             return false
-        // Reading the stored entries into pins belongs to the pin layer.
         restoredOwnerKeys[owner] = true
+        let changed = false
+        for (let i = 0; i < stored.length; ++i) {
+            const entry = stored[i]
+            if (!entry)
+                continue
+            const storedKey = textOf(entry.nodeKey)
+            const x = Number(entry.sceneX), y = Number(entry.sceneY), z = Number(entry.sceneZ)
+            if (storedKey === "" || !isFinite(x) || !isFinite(y) || !isFinite(z))
+                continue
+            const routeNode = routeNodeByKey(storedKey)
+            if (!routeNode || nodeKey(modelOwner(routeNode)) !== owner)
+                continue
+            const key = canonicalPointKey(storedKey, routeNode)
+            if (key !== storedKey)
+                changed = true
+            if (pinnedPointIndex(key, owner) >= 0) {
+                changed = true
+                continue
+            }
+            const storedLabel = textOf(entry.label)
+            const label = storedLabel !== "" ? storedLabel : (textOf(routeNode.name) !== "" ? textOf(routeNode.name) : key)
+            pinnedPointNodes[owner + "|" + key] = routeNode
+            const state = routeStateForNode(key)
+            pinnedPointsModel.append({
+                nodeKey: key, ownerKey: owner, label: label, sceneX: x, sceneY: y, sceneZ: z, surfaceVisible: true,
+                stateColor: state.stateColor, stateText: state.stateText, statePriority: state.statePriority,
+                stateKnown: state.stateKnown, hasExceedance: state.hasExceedance
+            })
+        }
+        refreshPinnedPointStates()
+        if (changed)
+            savePinnedPointsForOwner(owner, ownerNode)
         return true
     }
 
     function restoreSelectedOwnerPoints() {
         return restorePinnedPointsForOwner(selectedNode)
+    }
+
+    Connections {
+        target: workspace.routeModel
+        ignoreUnknownSignals: true
+
+        function onCountChanged() {
+            workspace.routeRowsChanged()
+        }
+
+        function onAllRowsChanged() {
+            workspace.routeRowsChanged()
+        }
+
+        function onModelReset() {
+            workspace.routeRowsChanged()
+        }
+
+        function onDataChanged() {
+            workspace.later(workspace.refreshPinnedPointStates)
+        }
+    }
+
+    function routeRowsChanged() {
+        later(restoreSelectedOwnerPoints)
+        later(refreshPinnedPointStates)
+    }
+
+    Timer {
+        id: placementMessageTimer
+
+        objectName: "placementMessageTimer"
+        interval: 2400
+        onTriggered: workspace.placementMessage = ""
+    }
+
+    Timer {
+        id: projectionTimer
+
+        objectName: "projectionTimer"
+        interval: 33
+        repeat: true
+        running: workspace.workspaceActive && workspace.visible && workspace.modelIs3D && workspace.modelReady
+                 && workspace.pinnedPointsModel.count > 0
+        onTriggered: workspace.projectionRevision = (workspace.projectionRevision + 1) % 1000000
+    }
+
+    Timer {
+        id: markerVisibilityTimer
+
+        objectName: "markerVisibilityTimer"
+        interval: 75
+        repeat: true
+        triggeredOnStart: true
+        running: workspace.workspaceActive && workspace.visible && workspace.pointPlacementEnabled
+                 && !workspace.markerDragActive && workspace.pinnedPointsModel.count > 0
+        onTriggered: workspace.refreshMarkerVisibilityBatch()
     }
 
     // The screen point's pick hit at least as far as the pin: not hidden.
@@ -934,6 +1314,146 @@ Rectangle {
         origin: orbitOrigin
         camera: sceneCamera
         enabled: workspace.workspaceActive && workspace.modelIs3D && workspace.modelReady
+    }
+
+    // ---- pins on the view
+
+    // Where a pin lands on the view: the picture position of its fractions
+    // (depth 1), or the 3D view's projection of its scene position. The
+    // revision argument makes bindings follow the projection clock.
+    function projectPin(sceneX, sceneY, sceneZ, revision) {
+        if (modelIs2D)
+            return { x: imagePointX(sceneX), y: imagePointY(sceneY), z: 1 }
+        const p = view3D.mapFrom3DScene(Qt.vector3d(sceneX, sceneY, sceneZ))
+        return { x: p.x, y: p.y, z: p.z }
+    }
+
+    function markerVisible(ownerKey, projected, surfaceVisible) {
+        if (!pointPlacementEnabled || ownerKey !== selectedOwnerKey)
+            return false
+        if (modelIs2D)
+            return pointInsideImage(projected.x, projected.y)
+        return projected.z > 0.0001 && projected.x >= 0 && projected.x <= width && projected.y >= 0
+                && projected.y <= height && surfaceVisible
+    }
+
+    function openPointMenu(nodeKey, ownerKey, label, x, y) {
+        pointContextMenu.targetNodeKey = textOf(nodeKey)
+        pointContextMenu.targetOwnerKey = textOf(ownerKey)
+        pointContextMenu.targetLabel = textOf(label)
+        pointContextMenu.popup(workspace, x, y)
+    }
+
+    DropArea {
+        id: pointDropArea
+
+        objectName: "pointDropArea"
+        anchors.fill: parent
+        z: 30
+        enabled: workspace.pointPlacementEnabled
+        keys: ["tremo-route-node", "tremo-route-point", "application/x-kvrd-vovezero-route-node"]
+        onDropped: drop => {
+            const accepted = workspace.dropRouteNode(drop.formats, format => drop.getDataAsString(format), drop.source,
+                                                     drop.x, drop.y)
+            if (accepted)
+                drop.acceptProposedAction()
+        }
+
+        Rectangle {
+            objectName: "dropFrame"
+            anchors.fill: parent
+            color: "transparent"
+            border.width: 3
+            border.color: Theme.accentColor
+            visible: pointDropArea.containsDrag
+        }
+    }
+
+    Item {
+        id: markerLayer
+
+        objectName: "markerLayer"
+        anchors.fill: parent
+        z: 40
+
+        Repeater {
+            model: workspace.pinnedPointsModel
+
+            delegate: Object3DPointMarker {}
+            onItemAdded: (index, item) => item.schemeView = workspace
+        }
+    }
+
+    Rectangle {
+        objectName: "placementMessage"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 18
+        z: 60
+        width: Math.min(workspace.width - 40, placementText.implicitWidth + 28)
+        height: 38
+        radius: 19
+        color: Theme.floatingSurfaceColor
+        border.width: 1
+        border.color: Theme.neutralStatusColor
+        visible: workspace.placementMessage !== ""
+
+        Text {
+            id: placementText
+
+            objectName: "placementMessageText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 28)
+            text: workspace.placementMessage
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+            color: Theme.textColor
+        }
+    }
+
+    AppMenu {
+        id: pointContextMenu
+
+        objectName: "pointContextMenu"
+        property string targetNodeKey: ""
+        property string targetOwnerKey: ""
+        property string targetLabel: ""
+
+        z: 1000
+        width: 224
+        topPadding: 5
+        bottomPadding: 5
+
+        AppMenuItem {
+            objectName: "focusPointItem"
+            text: "Фокус на точке"
+            enabled: workspace.modelIs3D && workspace.modelReady
+            onTriggered: workspace.focusPoint(pointContextMenu.targetNodeKey, pointContextMenu.targetOwnerKey)
+        }
+
+        AppMenuItem {
+            id: removeItem
+
+            objectName: "removePointItem"
+            text: "Удалить с модели"
+            height: 36
+            onTriggered: workspace.removePinnedPoint(pointContextMenu.targetNodeKey, pointContextMenu.targetOwnerKey,
+                                                     pointContextMenu.targetLabel)
+            contentItem: Text {
+                leftPadding: 8
+                text: removeItem.text
+                textFormat: Text.PlainText
+                verticalAlignment: Text.AlignVCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                color: Theme.dangerTextColor
+            }
+            background: Rectangle {
+                radius: 4
+                color: removeItem.highlighted ? Theme.errorSurfaceColor : "transparent"
+            }
+        }
     }
 
     Shortcut {
