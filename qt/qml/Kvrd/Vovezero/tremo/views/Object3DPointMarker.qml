@@ -34,7 +34,67 @@ Item {
 
     readonly property var projected: schemeView ? schemeView.projectPin(sceneX, sceneY, sceneZ, schemeView.projectionRevision)
                                                : ({ x: 0, y: 0, z: 0 })
-    readonly property color dotColor: stateKnown ? stateColor : Theme.neutralStatusColor
+    // ---- live readings (all empty without the live-plot selection)
+    readonly property var selection: schemeView ? schemeView.livePlotSelection : null
+    readonly property var session: schemeView ? schemeView.session : null
+    readonly property var recorder: session ? session.recorder : null
+    readonly property var appearance: selection ? selection.appearanceForKey(nodeKey) : undefined
+    readonly property var metrics: schemeView ? schemeView.visibleMetrics(nodeKey) || [] : []
+    readonly property var rules: schemeView ? schemeView.pointRules(nodeKey) : ({})
+    readonly property var monitoredChannels: appearance && appearance.deviceMobile !== true && appearance.previewChannels
+                                             ? appearance.previewChannels : []
+    readonly property var channels: metrics.length > 0 && selection && selection.showPointValues === true
+                                    ? monitoredChannels : []
+    readonly property string deviceState: monitoredChannels.length > 0 && recorder
+                                          && String(appearance.deviceUuid) === String(recorder.connectionDeviceUuid)
+                                          ? String(recorder.connectionState) : "disconnected"
+    readonly property var monitoredKeys: metrics.filter(key => Object.prototype.hasOwnProperty.call(rules, key)) // qmllint disable type
+    readonly property string statusText: channels.length === 0 || deviceState === "receiving" ? ""
+                                       : deviceState === "connecting" ? "Подключение…"
+                                       : deviceState === "waiting" ? "Ожидание данных" : "Нет связи"
+    readonly property bool receiving: visible && deviceState === "receiving"
+    readonly property color liveStateColor: {
+        if (!receiving || monitoredKeys.length === 0)
+            return Theme.neutralStatusColor
+        let best = -1, bestKey = ""
+        for (let c = 0; c < monitoredChannels.length; ++c) {
+            const values = channelValues(monitoredChannels[c])
+            for (let k = 0; k < monitoredKeys.length; ++k) {
+                const level = metricLevel(monitoredKeys[k], values)
+                if (level > best) {
+                    best = level
+                    bestKey = monitoredKeys[k]
+                }
+            }
+        }
+        return levelColor(bestKey, best)
+    }
+    readonly property color dotColor: monitoredChannels.length > 0 ? liveStateColor
+                                    : stateKnown ? stateColor : Theme.neutralStatusColor
+
+    function channelValues(channel) {
+        if (!receiving || !recorder || !recorder.mnemonicValues)
+            return undefined
+        return recorder.mnemonicValues[channel.port]
+    }
+
+    function ruleOf(key) {
+        return key !== "" && Object.prototype.hasOwnProperty.call(rules, key) ? rules[key] : undefined // qmllint disable type
+    }
+
+    function metricLevel(key, values) {
+        return selection ? Number(selection.level(ruleOf(key), values, key)) : -1
+    }
+
+    function levelColor(key, level) {
+        return selection ? selection.levelColor(ruleOf(key), level) : Theme.neutralStatusColor
+    }
+
+    function readingText(key, values) {
+        const names = schemeView ? schemeView.metricNames : ({})
+        const name = Object.prototype.hasOwnProperty.call(names, key) ? String(names[key]) : String(key) // qmllint disable type
+        return name + "  " + (selection ? String(selection.formattedValue(key, values)) : "—")
+    }
 
     objectName: "pointMarker_" + nodeKey
     x: dragging ? dragX : projected.x - 7
@@ -59,8 +119,8 @@ Item {
         objectName: "markerCard"
         x: 19
         y: -7
-        width: Math.min(276, labelText.implicitWidth + 18)
-        height: 28
+        width: Math.min(276, Math.max(labelText.implicitWidth, readings.implicitWidth) + 18)
+        height: 28 + (marker.channels.length > 0 || marker.statusText !== "" ? readings.implicitHeight + 4 : 0)
         radius: 6
         color: Qt.rgba(Theme.floatingSurfaceColor.r, Theme.floatingSurfaceColor.g, Theme.floatingSurfaceColor.b, 0.78)
         border.width: 1
@@ -80,6 +140,91 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
             color: Theme.textColor
+        }
+
+        Column {
+            id: readings
+
+            objectName: "markerReadings"
+            x: 9
+            y: 28
+            spacing: 5
+            visible: marker.channels.length > 0 || marker.statusText !== ""
+
+            Text {
+                objectName: "markerStatus"
+                visible: marker.statusText !== ""
+                text: marker.statusText
+                textFormat: Text.PlainText
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.scaled(11)
+                color: Theme.secondaryTextColor
+            }
+
+            // The delegates read the marker and their channel by id; the
+            // linter of Qt 6.4 counts that as unqualified.
+            // qmllint disable unqualified
+            Repeater {
+                model: marker.channels
+
+                delegate: Column {
+                    id: channelColumn
+
+                    required property var modelData
+                    required property int index
+                    readonly property var values: marker.channelValues(modelData)
+
+                    objectName: "markerChannel" + index
+                    spacing: 5
+
+                    Text {
+                        objectName: "channelName"
+                        visible: marker.channels.length > 1
+                        width: Math.min(implicitWidth, 258)
+                        text: String(channelColumn.modelData.name === undefined ? "" : channelColumn.modelData.name)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.scaled(11)
+                        color: Theme.secondaryTextColor
+                    }
+
+                    Repeater {
+                        model: marker.metrics
+
+                        delegate: Row {
+                            id: metricRow
+
+                            required property string modelData
+
+                            objectName: "metricRow_" + modelData
+                            spacing: 5
+
+                            Rectangle {
+                                objectName: "levelDot"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Theme.scaled(10)
+                                height: width
+                                radius: width / 2
+                                color: marker.levelColor(metricRow.modelData,
+                                                         marker.metricLevel(metricRow.modelData, channelColumn.values))
+                            }
+
+                            Text {
+                                objectName: "metricText"
+                                width: Math.min(implicitWidth, 242)
+                                text: marker.readingText(metricRow.modelData, channelColumn.values)
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                                color: Theme.textColor
+                            }
+                        }
+                    }
+                }
+            }
+            // qmllint enable unqualified
         }
     }
 

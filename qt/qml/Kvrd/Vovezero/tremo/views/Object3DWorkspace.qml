@@ -190,6 +190,14 @@ Rectangle {
         return ""
     }
 
+    // The threshold rules of a point: `pointThresholds` under its key without
+    // braces, in lower case; an empty map when there are none.
+    function pointRules(pointKey) {
+        const thresholds = session && session.pointThresholds ? session.pointThresholds : null
+        const rules = ownValue(thresholds, textOf(pointKey).replace(/[{}]/g, "").toLowerCase())
+        return rules && typeof rules === "object" ? rules : ({})
+    }
+
     function visibleMetrics(pointKey) {
         return livePlotSelection ? livePlotSelection.metricsForKey(pointKey) : []
     }
@@ -1419,17 +1427,105 @@ Rectangle {
         property string targetNodeKey: ""
         property string targetOwnerKey: ""
         property string targetLabel: ""
+        readonly property var targetNode: targetNodeKey !== ""
+                                          ? workspace.pinnedPointNode(targetNodeKey, targetOwnerKey) : null
+        readonly property var metrics: workspace.visibleMetrics(targetNodeKey) || []
+        readonly property var channels: workspace.livePlotSelection && targetNode
+                                        ? workspace.livePlotSelection.channelsFor(targetNode) || [] : []
+        // The metric keys by their display names, in the locale's order.
+        readonly property var metricKeys: {
+            const names = workspace.metricNames
+            return Object.keys(names).sort((a, b) => String(names[a]).localeCompare(String(names[b])))
+        }
+
+        function metricText(key) {
+            const selection = workspace.livePlotSelection
+            if (!selection) {
+                const names = workspace.metricNames
+                return workspace.textOf(workspace.ownValue(names, key))
+            }
+            const labels = []
+            for (let i = 0; i < channels.length; ++i) {
+                const label = String(selection.metricUnitLabel(key, channels[i].unit))
+                if (labels.indexOf(label) < 0)
+                    labels.push(label)
+            }
+            return String(selection.metricHeading(key, labels))
+        }
+
+        function toggleMetric(key) {
+            const shown = metrics.indexOf(key) >= 0
+            if (!workspace.session.setMnemonicMetricVisible(targetNodeKey, key, !shown))
+                workspace.showPlacementMessage(workspace.session.errorMessage)
+        }
 
         z: 1000
         width: 224
         topPadding: 5
         bottomPadding: 5
 
+        background: Rectangle {
+            implicitWidth: 224
+            color: Theme.panelColor
+            border.width: 1
+            border.color: Theme.controlBorderColor
+            radius: 6
+        }
+
+        PointPlotMenuItems {
+            menu: pointContextMenu
+            channels: pointContextMenu.channels
+            onChannelRequested: channelIndex => workspace.pointPlotRequested(pointContextMenu.targetNode, channelIndex)
+        }
+
         AppMenuItem {
             objectName: "focusPointItem"
             text: "Фокус на точке"
             enabled: workspace.modelIs3D && workspace.modelReady
             onTriggered: workspace.focusPoint(pointContextMenu.targetNodeKey, pointContextMenu.targetOwnerKey)
+        }
+
+        AppMenuItem {
+            objectName: "spectrumItem"
+            text: "Открыть спектроанализатор"
+            enabled: pointContextMenu.channels.some(channel => Number(channel.port) >= 0)
+            onTriggered: workspace.pointSpectrumRequested(pointContextMenu.targetNode)
+        }
+
+        AppMenu {
+            id: metricsMenu
+
+            objectName: "metricsMenu"
+            title: "Показатели"
+            enabled: pointContextMenu.channels.length > 0
+
+            Instantiator {
+                model: pointContextMenu.metricKeys
+
+                delegate: AppMenuItem {
+                    checkable: true
+                }
+
+                onObjectAdded: (index, object) => {
+                    const key = pointContextMenu.metricKeys[index]
+                    object.objectName = "metricItem_" + key
+                    object.text = Qt.binding(() => pointContextMenu.metricText(key))
+                    object.checked = Qt.binding(() => pointContextMenu.metrics.indexOf(key) >= 0)
+                    object.triggered.connect(() => {
+                        pointContextMenu.toggleMetric(key)
+                        object.checked = Qt.binding(() => pointContextMenu.metrics.indexOf(key) >= 0)
+                    })
+                    metricsMenu.insertItem(index, object)
+                }
+                onObjectRemoved: (index, object) => {
+                    for (let i = 0; i < metricsMenu.count; ++i) {
+                        if (metricsMenu.itemAt(i) === object) {
+                            metricsMenu.takeItem(i)
+                            return
+                        }
+                    }
+                }
+            }
         }
 
         AppMenuItem {
