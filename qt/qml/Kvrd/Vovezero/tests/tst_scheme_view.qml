@@ -390,8 +390,14 @@ TestCase {
         projectSession.answers.replies.preparedModelUrl = dataUrl + "prepared_many.qml"
         const view = makeView(makeNode("many.glb"))
         const walk = part(view, "boundsTimer")
-        tryCompare(walk, "running", true)
-        view.workspaceActive = false
+        // Made inactive the moment the walk starts.
+        const stopAtStart = () => {
+            if (walk.running)
+                view.workspaceActive = false
+        }
+        walk.runningChanged.connect(stopAtStart)
+        tryCompare(view, "workspaceActive", false)
+        walk.runningChanged.disconnect(stopAtStart)
         verify(!walk.running)
         verify(view.modelReloadPending)
         verify(!view.geometryPrepared)

@@ -11,6 +11,8 @@ QtObject {
     id: selection
 
     property bool showPointValues: true
+    // The metric table's rows, as the explorer builds them.
+    property var schemeRows: []
     property var appearances: ({})
     property var visibleMetrics: ({})
     property var openWindows: ({})
