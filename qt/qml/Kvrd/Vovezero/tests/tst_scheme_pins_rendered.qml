@@ -260,8 +260,12 @@ TestCase {
         waitForRendering(window.contentItem, 5000)
         const back = screenOf(view, 5, 0, -30)
         // The pick sees the turned camera once a frame has synced it.
-        tryVerify(() => view.pinRouteNode("r/0", "Точка 1", view.selectedOwnerKey, scheme.points[0], back.x, back.y),
+        // (tryVerify calls its function once more after success: pin once.)
+        let pinned = false
+        tryVerify(() => pinned || (pinned = view.pinRouteNode("r/0", "Точка 1", view.selectedOwnerKey,
+                                                              scheme.points[0], back.x, back.y)),
                   5000, "pinned on the back cube")
+        compare(view.placementMessage, "Узел «Точка 1» закреплён")
         const pin = view.pinnedPointsModel.get(0)
         fuzzyCompare(pin.sceneX, 5, 0.02)
         fuzzyCompare(pin.sceneZ, -30, 0.1)
