@@ -290,6 +290,44 @@ QtObject {
         answers.log("cancelModelPreparation", [requestId])
     }
 
+    // Project media and prepared scenes. The three look-ups answer at once
+    // `answers.replies[name]` (a value, or a function of the file name) and,
+    // unscripted, a media file "file:///project/media/<name>" of 1024 bytes
+    // with no prepared scene yet (an empty URL). They are not logged: the view
+    // calls them from bindings, and a log written there would be read there.
+    // invalidatePreparedModel is logged in `answers.calls`. quick3DAvailable
+    // is true unless a test says otherwise.
+    property bool quick3DAvailable: true
+
+    function projectMediaUrl(fileName) {
+        const replies = answers.replies
+        if (!Object.prototype.hasOwnProperty.call(replies, "projectMediaUrl"))
+            return "file:///project/media/" + String(fileName)
+        const reply = replies.projectMediaUrl
+        return typeof reply === "function" ? reply(String(fileName)) : reply
+    }
+
+    function projectMediaFileSize(fileName) {
+        const replies = answers.replies
+        if (!Object.prototype.hasOwnProperty.call(replies, "projectMediaFileSize"))
+            return 1024
+        const reply = replies.projectMediaFileSize
+        return typeof reply === "function" ? reply(String(fileName)) : reply
+    }
+
+    function preparedModelUrl(fileName) {
+        const replies = answers.replies
+        if (!Object.prototype.hasOwnProperty.call(replies, "preparedModelUrl"))
+            return ""
+        const reply = replies.preparedModelUrl
+        return typeof reply === "function" ? reply(String(fileName)) : reply
+    }
+
+    function invalidatePreparedModel(fileName) {
+        answers.log("invalidatePreparedModel", [String(fileName)])
+    }
+    // End of project media and prepared scenes.
+
     // The record operations of the records panel answer at once through
     // `answers` (`answers.replies[name]`, else the success replies above) and
     // are logged in `answers.calls`; nothing is stored.

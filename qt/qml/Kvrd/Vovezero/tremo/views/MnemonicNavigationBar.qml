@@ -1,0 +1,215 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+// The style folder's controls and Theme; the linter of Qt 6.4 calls this
+// import unused, but this folder needs it at run time.
+import "../style"
+
+// The mnemonic panel's navigation row: up one level, the breadcrumb path
+// (scrolled to its end, the current level in bold) and the button with the
+// menu of child rows and rows beside the current one. Below 340 px the
+// navigate button keeps only its chevron.
+RowLayout {
+    id: bar
+
+    required property var navigation
+
+    readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
+    readonly property bool compact: width < Theme.scaled(340)
+    readonly property alias navigationMenu: navigationMenu
+
+    spacing: Theme.scaled(4)
+    implicitHeight: applicationStyle.toolButtonSize
+
+    AppToolButton {
+        id: upButton
+
+        objectName: "mnemonicUpButton"
+        text: "↑"
+        toolTipText: "На уровень выше"
+        Accessible.name: toolTipText
+        enabled: !!bar.navigation && bar.navigation.parentRow !== null
+        Layout.minimumWidth: bar.applicationStyle.toolButtonSize
+        Layout.preferredWidth: bar.applicationStyle.toolButtonSize
+        Layout.maximumWidth: bar.applicationStyle.toolButtonSize
+        Layout.preferredHeight: bar.implicitHeight
+        onClicked: bar.navigation.goUp()
+
+        contentItem: Item {
+            Shape {
+                objectName: "upArrow"
+                anchors.centerIn: parent
+                width: Theme.scaled(24)
+                height: Theme.scaled(24)
+
+                ShapePath {
+                    strokeWidth: Theme.scaled(2)
+                    strokeColor: upButton.enabled ? Theme.accentColor
+                                                  : upButton.applicationStyle.stronglyDisabledTextColor
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    joinStyle: ShapePath.RoundJoin
+                    startX: Theme.scaled(24) * 0.25
+                    startY: Theme.scaled(24) * 0.45
+                    PathLine { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.2 }
+                    PathLine { x: Theme.scaled(24) * 0.75; y: Theme.scaled(24) * 0.45 }
+                    PathMove { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.2 }
+                    PathLine { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.8 }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: crumbStrip
+
+        objectName: "mnemonicBreadcrumbs"
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.preferredHeight: bar.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.HorizontalFlick
+        interactive: contentWidth > width
+        contentWidth: crumbRow.width
+        contentHeight: height
+
+        function scrollToEnd() {
+            contentX = Math.max(0, contentWidth - width)
+        }
+
+        Row {
+            id: crumbRow
+
+            spacing: Theme.scaled(2)
+            height: crumbStrip.height
+            onWidthChanged: Qt.callLater(crumbStrip.scrollToEnd) // qmllint disable type
+
+            Repeater {
+                model: bar.navigation ? bar.navigation.breadcrumbRows : []
+
+                delegate: Row {
+                    id: crumb
+
+                    required property var modelData
+                    required property int index
+
+                    objectName: "crumb" + index
+                    height: crumbRow.height // qmllint disable unqualified
+
+                    Item {
+                        objectName: "crumbSeparator"
+                        visible: crumb.index > 0
+                        width: visible ? Theme.scaled(16) : 0
+                        height: parent.height
+
+                        AppChevronIcon {
+                            x: Math.round((parent.width - width) / 2)
+                            y: Math.round((parent.height - height) / 2)
+                            width: Theme.scaled(12)
+                            height: Theme.scaled(8)
+                            expanded: false
+                            strokeColor: Theme.accentColor
+                        }
+                    }
+
+                    AppToolButton {
+                        objectName: "crumbButton"
+                        text: String(crumb.modelData.name)
+                        toolTipText: text
+                        Accessible.name: text
+                        font.weight: String(crumb.modelData.key) === bar.navigation.currentKey // qmllint disable unqualified
+                                     ? Font.Bold : Font.Normal
+                        height: parent.height
+                        width: Math.min(implicitWidth, Theme.scaled(220))
+                        onClicked: bar.navigation.openKey(crumb.modelData.key) // qmllint disable unqualified
+                    }
+                }
+            }
+        }
+    }
+
+    AppToolButton {
+        id: navigateButton
+
+        objectName: "mnemonicNavigateButton"
+        text: bar.compact ? "" : "Перейти"
+        toolTipText: "Дочерние узлы и соседние объекты"
+        Accessible.name: "Перейти к узлу маршрута"
+        Layout.preferredWidth: bar.compact ? bar.applicationStyle.toolButtonSize : Theme.scaled(100)
+        Layout.preferredHeight: bar.implicitHeight
+        onClicked: navigationMenu.opened ? navigationMenu.close() : navigationMenu.open()
+
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: Theme.scaled(6)
+
+                Text {
+                    objectName: "navigateText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !bar.compact
+                    text: "Перейти"
+                    textFormat: Text.PlainText
+                    font: navigateButton.font
+                    renderType: Text.NativeRendering
+                    color: navigateButton.enabled ? navigateButton.applicationStyle.controlTextColor
+                                                  : navigateButton.applicationStyle.stronglyDisabledTextColor
+                }
+
+                Shape {
+                    objectName: "navigateChevron"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.scaled(14)
+                    height: Theme.scaled(8)
+                    rotation: navigationMenu.opened ? 180 : 0
+
+                    ShapePath {
+                        strokeWidth: Theme.scaled(2)
+                        strokeColor: navigateButton.enabled ? Theme.accentColor
+                                                            : navigateButton.applicationStyle.stronglyDisabledTextColor
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        joinStyle: ShapePath.RoundJoin
+                        startX: Theme.scaled(1)
+                        startY: Theme.scaled(1)
+                        PathLine { x: Theme.scaled(14) / 2; y: Theme.scaled(8) - Theme.scaled(1) }
+                        PathLine { x: Theme.scaled(14) - Theme.scaled(1); y: Theme.scaled(1) }
+                    }
+                }
+            }
+        }
+
+        AppMenu {
+            id: navigationMenu
+
+            objectName: "mnemonicNavigationMenu"
+            x: navigateButton.width - width
+            y: navigateButton.height + Theme.scaled(4)
+            width: Math.max(Theme.scaled(160), Math.min(Theme.scaled(360), bar.width))
+
+            Instantiator {
+                model: bar.navigation ? bar.navigation.menuRows : []
+
+                delegate: AppMenuItem {}
+
+                onObjectAdded: (index, object) => {
+                    const entry = bar.navigation.menuRows[index]
+                    object.objectName = "navigationEntry" + index
+                    object.text = String(entry.name)
+                    object.enabled = !entry.section
+                    object.triggered.connect(() => bar.navigation.openKey(entry.key))
+                    navigationMenu.insertItem(index, object)
+                }
+                onObjectRemoved: (index, object) => {
+                    for (let i = 0; i < navigationMenu.count; ++i) {
+                        if (navigationMenu.itemAt(i) === object) {
+                            navigationMenu.takeItem(i)
+                            return
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+// The style folder's controls; the linter of Qt 6.4 calls this import unused,
+// but this folder needs it at run time.
+import "../style"
+
+// The live-plot entries of a point menu, one per channel, inserted into
+// `menu` at the channel's position and taken out again when the channels
+// change. An entry names its channel only when there are several.
+Instantiator {
+    id: items
+
+    required property var menu
+    required property var channels
+
+    signal channelRequested(int channelIndex)
+
+    function entryText(channel) {
+        const base = channel && channel.open === true ? "Показать осциллограф" : "Открыть в отдельном осциллографе"
+        const count = channels ? channels.length : 0
+        return count > 1 ? base + " · " + String(channel.name === undefined ? "" : channel.name) : base
+    }
+
+    model: channels ? channels : []
+
+    delegate: AppMenuItem {}
+
+    onObjectAdded: (index, object) => {
+        const channel = items.channels[index]
+        object.objectName = "pointPlotItem" + index
+        object.text = items.entryText(channel)
+        object.triggered.connect(() => items.channelRequested(Number(channel.index)))
+        if (items.menu)
+            items.menu.insertItem(index, object)
+    }
+    // Taken out, not removed: the instantiator destroys its own objects.
+    onObjectRemoved: (index, object) => {
+        if (!items.menu)
+            return
+        for (let i = 0; i < items.menu.count; ++i) {
+            if (items.menu.itemAt(i) === object) {
+                items.menu.takeItem(i)
+                return
+            }
+        }
+    }
+}
