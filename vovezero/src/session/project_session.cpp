@@ -396,6 +396,12 @@ bool ProjectSession::installProject(std::unique_ptr<kvrd::data::project> next, c
     cancelModelPreparation(QString());
     handToControllers(nullptr);
     m_project = std::move(next);
+    // Edits made in the tree itself (a node dropped in, pins placed on a
+    // scheme) report only the tree model's modified(); they are unsaved
+    // changes like any other.
+    if (m_project->mainModel)
+        connect(m_project->mainModel, &kvrd::data::mainModel::main_model::modified, this,
+                &ProjectSession::markDirty);
     closeTrendDatabase();
     m_filePath = path;
     loadVovezeroSettings();

@@ -95,8 +95,7 @@ TestCase {
         compare(placements[0].nodeKey, pointKey)
         compare(placements[0].label, "Подшипник")
         // The node reports the change through its tree model's modified()
-        // signal, which the session does not follow yet.
-        expectFailContinue("", "the session's dirty flag does not follow the tree model's modified() signal")
+        // signal: an unsaved change of the project.
         verify(projectSession.dirty)
 
         // The menu lists the recorder's metrics by their display names.
