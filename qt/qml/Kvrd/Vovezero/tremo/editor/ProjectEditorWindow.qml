@@ -35,6 +35,9 @@ ResponsiveWindow {
     property var nodeDraft: ({})
     property var pointDraft: ({})
     property var deviceDraft: ({})
+    // True while a channel edit replaces a draft: the forms then refresh only
+    // their channel views and keep every typed value.
+    property bool draftChannelEdit: false
     property string nodeDraftKind: "node"
     property string nodeParentKey: ""
     property string pointParentKey: ""
@@ -221,6 +224,165 @@ ResponsiveWindow {
         else
             showMessage(session ? String(session.errorMessage ?? "") : "", true)
         keepEditorOpen()
+    }
+
+    // ---- devices
+
+    function selectDevice(index) {
+        selectedDeviceIndex = index
+        deviceDraft = index >= 0 && index < devices.length ? cloneValue(devices[index]) : {}
+    }
+
+    // A new device form with the editor's defaults.
+    function startDevice() {
+        selectedDeviceIndex = -1
+        deviceDraft = cloneValue(editor ? editor.defaults("device") : {})
+    }
+
+    // The Points tab's "+": a new device form on the Devices tab.
+    function openNewDevice() {
+        startDevice()
+        tabs.currentIndex = 2
+    }
+
+    function deviceIndex(uuid) {
+        const wanted = normalizedUuid(uuid)
+        for (let i = 0; i < devices.length; ++i) {
+            if (devices[i] && normalizedUuid(devices[i].uuid) === wanted)
+                return i
+        }
+        return -1
+    }
+
+    function deviceUuidAt(index) {
+        if (index < 0 || index >= devices.length || !devices[index])
+            return ""
+        const uuid = devices[index].uuid
+        return uuid === undefined || uuid === null ? "" : String(uuid)
+    }
+
+    function deviceModelIndex(name) {
+        const wanted = (name === undefined || name === null ? "" : String(name)).toLowerCase()
+        for (let i = 0; i < deviceModels.length; ++i) {
+            if (String(deviceModels[i]).toLowerCase() === wanted)
+                return i
+        }
+        return -1
+    }
+
+    function deviceChannels() {
+        const list = deviceDraft ? deviceDraft.signalsModel : null
+        return Array.isArray(list) ? list.slice() : (list ? Array.from(list) : [])
+    }
+
+    // Stores a channel list in the draft for the table; the forms keep what
+    // was typed (draftChannelEdit tells them the draft is the same item).
+    function storeDeviceChannels(list) {
+        const draft = cloneValue(deviceDraft)
+        draft.signalsModel = list
+        draftChannelEdit = true
+        deviceDraft = draft
+        draftChannelEdit = false
+    }
+
+    function moveDeviceChannel(index, offset) {
+        const list = deviceChannels()
+        const target = index + offset
+        if (index < 0 || index >= list.length || target < 0 || target >= list.length)
+            return
+        const moved = list.splice(index, 1)[0]
+        list.splice(target, 0, moved)
+        storeDeviceChannels(list)
+    }
+
+    function removeDeviceChannel(index) {
+        const list = deviceChannels()
+        if (index < 0 || index >= list.length)
+            return
+        list.splice(index, 1)
+        storeDeviceChannels(list)
+    }
+
+    // Appends the channel (editIndex < 0) or replaces the one at editIndex.
+    function putDeviceChannel(editIndex, channel) {
+        const list = deviceChannels()
+        if (editIndex < 0)
+            list.push(channel)
+        else if (editIndex < list.length)
+            list[editIndex] = channel
+        else
+            return
+        storeDeviceChannels(list)
+    }
+
+    // ---- points
+
+    function startPoint(parentKey) {
+        pointDraft = cloneValue(editor ? editor.defaults("point") : {})
+        pointParentKey = parentKey === undefined || parentKey === null ? "" : String(parentKey)
+        selectedPointIndex = -1
+        tabs.currentIndex = 1
+    }
+
+    function selectPoint(index) {
+        selectedPointIndex = index
+        pointDraft = index >= 0 && index < points.length ? cloneValue(points[index]) : {}
+        pointParentKey = ""
+    }
+
+    function pointChecked(uuid) {
+        return checkedPointUuids.indexOf(String(uuid)) >= 0
+    }
+
+    function setPointChecked(uuid, checked) {
+        const id = String(uuid)
+        const at = checkedPointUuids.indexOf(id)
+        if (checked && at < 0)
+            checkedPointUuids = checkedPointUuids.concat([id])
+        else if (!checked && at >= 0)
+            checkedPointUuids = checkedPointUuids.filter(entry => entry !== id)
+    }
+
+    function pointMatchesSearch(point) {
+        const search = pointsPage.searchText
+        if (search === "")
+            return true
+        return String(point ? point.label : undefined).toLowerCase().indexOf(search.toLowerCase()) >= 0
+    }
+
+    function selectAllVisiblePoints() {
+        checkedPointUuids = points.filter(point => pointMatchesSearch(point)).map(point => String(point.uuid))
+    }
+
+    function channelsForPoint() {
+        const index = pointDraft && pointDraft.deviceUuid ? deviceIndex(pointDraft.deviceUuid) : -1
+        const list = index >= 0 ? devices[index].signalsModel : null
+        return Array.isArray(list) ? list : (list ? Array.from(list) : [])
+    }
+
+    function pointChannelIndices() {
+        const list = pointDraft ? pointDraft.channelsToWrite : null
+        return Array.isArray(list) ? list.slice() : (list ? Array.from(list) : [])
+    }
+
+    function channelSelected(index) {
+        return pointChannelIndices().some(entry => Number(entry) === index)
+    }
+
+    function setChannelSelected(index, checked) {
+        let list = pointChannelIndices()
+        const present = list.some(entry => Number(entry) === index)
+        if (checked && !present)
+            list.push(index)
+        else if (!checked && present)
+            list = list.filter(entry => Number(entry) !== index)
+        else
+            return
+        const draft = cloneValue(pointDraft)
+        draft.channelsToWrite = list
+        draftChannelEdit = true
+        pointDraft = draft
+        draftChannelEdit = false
     }
 
     // ---- device exchange
@@ -461,8 +623,10 @@ ResponsiveWindow {
 
                 Item {
                     EditorPointsPage {
+                        id: pointsPage
                         anchors.fill: parent
                         anchors.margins: 12
+                        editorWindow: root
                     }
                 }
 
@@ -470,6 +634,7 @@ ResponsiveWindow {
                     EditorDevicesPage {
                         anchors.fill: parent
                         anchors.margins: 12
+                        editorWindow: root
                     }
                 }
 
