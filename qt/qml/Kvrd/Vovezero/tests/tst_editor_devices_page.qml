@@ -724,7 +724,7 @@ TestCase {
         return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
     }
 
-    function test_look_data() {
+    function test_look_devices_data() {
         return [
             { tag: "light, two columns", mode: "light", width: 1280, two: true },
             { tag: "light, one column", mode: "light", width: 1000, two: false },
@@ -733,7 +733,7 @@ TestCase {
         ]
     }
 
-    function test_look(data) {
+    function test_look_devices(data) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(data.mode)

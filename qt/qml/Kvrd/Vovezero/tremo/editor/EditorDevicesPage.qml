@@ -157,6 +157,8 @@ CustomizableWorkspace {
                 model: page.editorWindow ? page.editorWindow.devices : []
                 ScrollBar.vertical: AppScrollBar {}
 
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
                 delegate: Rectangle {
                     id: deviceRow
 
@@ -215,6 +217,7 @@ CustomizableWorkspace {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
 
             RowLayout {
@@ -393,6 +396,8 @@ CustomizableWorkspace {
                 model: page.channels
                 ScrollBar.vertical: AppScrollBar {}
 
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
                 delegate: Rectangle {
                     id: channelRow
 
@@ -458,6 +463,7 @@ CustomizableWorkspace {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
 
             RowLayout {

@@ -97,11 +97,8 @@ CustomizableWorkspace {
     }
 
     function applyPoint() {
-        const fields = [recordTime, rrdSize]
-        if (tachoFromSignal)
-            fields.push(tachoChannel, tachoMin, tachoMax)
-        else if (tachoManual)
-            fields.push(tachoValue)
+        const fields = tachoFromSignal ? [recordTime, rrdSize, tachoChannel, tachoMin, tachoMax]
+                                       : (tachoManual ? [recordTime, rrdSize, tachoValue] : [recordTime, rrdSize])
         if (!editorWindow.validateNumericFields(fields))
             return
         if (tachoFromSignal && tachoMin.numberValue >= tachoMax.numberValue) {
@@ -232,6 +229,8 @@ CustomizableWorkspace {
                 model: page.editorWindow ? page.editorWindow.points : []
                 ScrollBar.vertical: AppScrollBar {}
 
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
                 delegate: Rectangle {
                     id: pointRow
 
@@ -296,6 +295,7 @@ CustomizableWorkspace {
                         }
                     }
                 }
+                // qmllint enable unqualified
             }
 
             RowLayout {
@@ -396,6 +396,8 @@ CustomizableWorkspace {
                 Layout.fillWidth: true
                 spacing: 12
 
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
                 Repeater {
                     model: page.editorWindow ? page.editorWindow.channelsForPoint() : []
 
@@ -410,6 +412,7 @@ CustomizableWorkspace {
                         onToggled: page.editorWindow.setChannelSelected(index, checked)
                     }
                 }
+                // qmllint enable unqualified
             }
 
             AppLabel {
