@@ -104,13 +104,20 @@ TestCase {
         return found
     }
 
+    // The points the list shows, in list order; each shown row is a made,
+    // visible delegate.
     function visibleRows(w) {
-        const shown = []
-        for (let i = 0; i < w.points.length; ++i) {
-            if (row(w, i).visible)
-                shown.push(w.points[i].uuid)
+        const list = part(w, "pointList")
+        const indices = page(w).shownPointIndices
+        compare(list.count, indices.length)
+        list.forceLayout()
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const item = list.itemAtIndex(i)
+            verify(item && item.visible && item.height === 48, "row " + i)
+            compare(item.pointIndex, indices[i])
         }
-        return shown
+        return indices.map(i => w.points[i].uuid)
     }
 
     function channelBoxes(w) {
@@ -195,8 +202,6 @@ TestCase {
         w.setPointChecked("p1", true)
         part(w, "pointSearch").text = data.text
         compare(visibleRows(w), data.shown)
-        for (let i = 0; i < 3; ++i)
-            compare(row(w, i).height, row(w, i).visible ? 48 : 0)
         // Searching keeps the selection and the check set.
         compare(w.selectedPointIndex, 1)
         compare(w.checkedPointUuids, ["p1"])

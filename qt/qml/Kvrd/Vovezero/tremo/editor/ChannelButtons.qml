@@ -21,12 +21,14 @@ RowLayout {
 
     AppButton {
         objectName: "channelUpButton"
+        Layout.preferredWidth: Theme.scaled(40)
         text: "↑"
         enabled: buttons.row > 0
         onClicked: buttons.moveRequested(-1)
     }
     AppButton {
         objectName: "channelDownButton"
+        Layout.preferredWidth: Theme.scaled(40)
         text: "↓"
         enabled: buttons.row < buttons.count - 1
         onClicked: buttons.moveRequested(1)

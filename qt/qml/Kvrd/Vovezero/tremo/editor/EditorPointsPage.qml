@@ -19,6 +19,24 @@ CustomizableWorkspace {
     property var editorWindow: null
     readonly property var editor: editorWindow ? editorWindow.editor : null
     readonly property alias searchText: pointSearch.text
+    // The labels in lower case, once for each point list.
+    readonly property var searchLabels: editorWindow ? editorWindow.points.map(point => editorWindow.searchLabel(point))
+                                                     : []
+    // The rows of the point list: the positions in `points` of the points that
+    // match the search (the rule of pointMatchesSearch), found once a
+    // keystroke. Rows that do not match are not made at all, which looks like
+    // hidden rows of height 0 and keeps a keystroke from making a row for
+    // every hidden point.
+    readonly property var shownPointIndices: {
+        const labels = searchLabels
+        const search = pointSearch.text.toLowerCase()
+        const shown = []
+        for (let i = 0; i < labels.length; ++i) {
+            if (search === "" || labels[i].indexOf(search) >= 0)
+                shown.push(i)
+        }
+        return shown
+    }
     // The device the form shows; the chooser is set from it again when the
     // device list is replaced.
     property string chosenDeviceUuid: ""
@@ -226,7 +244,8 @@ CustomizableWorkspace {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: page.editorWindow ? page.editorWindow.points : []
+                // The positions in `points` of the rows that match the search.
+                model: page.shownPointIndices
                 ScrollBar.vertical: AppScrollBar {}
 
                 // The linter of Qt 6.4 does not see the page's ids from the delegate.
@@ -234,14 +253,14 @@ CustomizableWorkspace {
                 delegate: Rectangle {
                     id: pointRow
 
-                    required property int index
-                    required property var modelData
-                    readonly property bool selected: page.editorWindow.selectedPointIndex === index
+                    required property int modelData
+                    readonly property int pointIndex: modelData
+                    readonly property var point: page.editorWindow.points[pointIndex] || ({})
+                    readonly property bool selected: page.editorWindow.selectedPointIndex === pointIndex
 
-                    objectName: "pointRow" + index
-                    visible: page.editorWindow.pointMatchesSearch(modelData)
+                    objectName: "pointRow" + pointIndex
                     width: ListView.view.width - page.editorWindow.scrollContentRightInset
-                    height: visible ? 48 : 0
+                    height: 48
                     radius: 4
                     color: selected ? Theme.selectedColor : pointRowArea.containsMouse ? Theme.controlHoverColor
                                                                                        : "transparent"
@@ -250,7 +269,7 @@ CustomizableWorkspace {
                         id: pointRowArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: page.editorWindow.selectPoint(pointRow.index)
+                        onClicked: page.editorWindow.selectPoint(pointRow.pointIndex)
                     }
 
                     RowLayout {
@@ -261,8 +280,8 @@ CustomizableWorkspace {
 
                         AppCheckBox {
                             objectName: "pointCheck"
-                            checked: page.editorWindow.pointChecked(pointRow.modelData.uuid)
-                            onToggled: page.editorWindow.setPointChecked(pointRow.modelData.uuid, checked)
+                            checked: page.editorWindow.pointChecked(pointRow.point.uuid)
+                            onToggled: page.editorWindow.setPointChecked(pointRow.point.uuid, checked)
                         }
 
                         ColumnLayout {
@@ -272,7 +291,7 @@ CustomizableWorkspace {
                             Text {
                                 objectName: "pointRowLabel"
                                 Layout.fillWidth: true
-                                text: page.textOf(pointRow.modelData.label)
+                                text: page.textOf(pointRow.point.label)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.textColor
@@ -282,10 +301,10 @@ CustomizableWorkspace {
                             Text {
                                 objectName: "pointRowDetails"
                                 Layout.fillWidth: true
-                                text: (page.textOf(pointRow.modelData.deviceAlias) !== ""
-                                       ? "Устройство: " + page.textOf(pointRow.modelData.deviceAlias)
+                                text: (page.textOf(pointRow.point.deviceAlias) !== ""
+                                       ? "Устройство: " + page.textOf(pointRow.point.deviceAlias)
                                        : "Устройство не выбрано")
-                                      + " · записей: " + Number(pointRow.modelData.recordCount || 0)
+                                      + " · записей: " + Number(pointRow.point.recordCount || 0)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.secondaryTextColor

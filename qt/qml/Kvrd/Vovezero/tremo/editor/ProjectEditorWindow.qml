@@ -343,11 +343,14 @@ ResponsiveWindow {
             checkedPointUuids = checkedPointUuids.filter(entry => entry !== id)
     }
 
+    // The text the point search looks in: the label in lower case.
+    function searchLabel(point) {
+        return String(point ? point.label : undefined).toLowerCase()
+    }
+
     function pointMatchesSearch(point) {
         const search = pointsPage.searchText
-        if (search === "")
-            return true
-        return String(point ? point.label : undefined).toLowerCase().indexOf(search.toLowerCase()) >= 0
+        return search === "" || searchLabel(point).indexOf(search.toLowerCase()) >= 0
     }
 
     function selectAllVisiblePoints() {
