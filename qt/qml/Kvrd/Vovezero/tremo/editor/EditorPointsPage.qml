@@ -346,11 +346,18 @@ CustomizableWorkspace {
         objectName: "pointPropertiesScroll"
         clip: true
         padding: Theme.scaled(12)
+        minimumContentWidth: Theme.scaled(320)
+        // Fixed, so that outside its panel (before the workspace places it)
+        // the view's width does not follow its content width, which follows
+        // the view's width.
+        implicitWidth: Theme.scaled(700)
+        implicitHeight: Theme.scaled(400)
 
         readonly property bool twoColumns: availableWidth >= Theme.scaled(720)
 
+        // As wide as the larger of the minimum and the available width.
         ColumnLayout {
-            width: Math.max(Theme.scaled(320), pointPropertiesScroll.availableWidth)
+            width: parent.width
             spacing: Theme.scaled(10)
 
             GridLayout {

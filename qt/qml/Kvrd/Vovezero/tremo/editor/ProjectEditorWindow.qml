@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
 import "../shell" // qmllint disable unused-imports
+import "../utils/LocalPath.js" as LocalPath
 
 // The project editor: a top-level window of its own in which the open
 // project's tree, points, devices, the exchange with a mobile recorder and the
@@ -431,6 +432,126 @@ ResponsiveWindow {
             editor.startDeviceScan(exchangeImportRoot)
     }
 
+    function exchangePointSelected(uuid) {
+        return exchangeSelectedPointUuids.indexOf(String(uuid)) >= 0
+    }
+
+    function setExchangePointSelected(uuid, checked) {
+        const id = String(uuid)
+        const at = exchangeSelectedPointUuids.indexOf(id)
+        if (checked && at < 0)
+            exchangeSelectedPointUuids = exchangeSelectedPointUuids.concat([id])
+        else if (!checked && at >= 0)
+            exchangeSelectedPointUuids = exchangeSelectedPointUuids.filter(entry => entry !== id)
+    }
+
+    function selectAllExchangePoints(selected) {
+        exchangeSelectedPointUuids = selected ? exchangeRoutePoints.map(row => String(row.uuid)) : []
+    }
+
+    function receiveExchangeData() {
+        if (!exchangeImportBusy && editor)
+            editor.startDeviceImport(exchangeImportRoot, exchangePage.deleteImported)
+    }
+
+    function defaultRouteName() {
+        let name = String(projectData && projectData.filePath ? projectData.filePath : "").replace(/\\/g, "/")
+        name = name.substring(name.lastIndexOf("/") + 1)
+        const cut = name.toLowerCase().lastIndexOf(".kvrd")
+        if (cut >= 0)
+            name = name.substring(0, cut)
+        return (name !== "" ? name : "project") + "_route.csv"
+    }
+
+    function formatFileSize(value) {
+        const n = Number(value || 0)
+        const kib = 1024
+        if (n >= kib * kib * kib)
+            return (n / (kib * kib * kib)).toFixed(1) + " ГБ"
+        if (n >= kib * kib)
+            return (n / (kib * kib)).toFixed(1) + " МБ"
+        if (n >= kib)
+            return (n / kib).toFixed(1) + " КБ"
+        return String(n) + " Б"
+    }
+
+    // A folder URL as the user reads it: a Linux path with its leading "/",
+    // as the new-project dialog shows one.
+    function displayLocalUrl(value) {
+        // The linter of Qt 6.4 does not read script imports of this window.
+        return LocalPath.localPath(value) // qmllint disable type
+    }
+
+    function sameUrl(a, b) {
+        return String(a).toLowerCase() === String(b).toLowerCase()
+    }
+
+    function exchangeTargetOptions(value) {
+        const options = exchangeTargets.slice()
+        if (String(value) !== "" && !options.some(target => sameUrl(target.url, value)))
+            options.unshift({ label: displayLocalUrl(value), url: value, model: "Выбранная папка", serial: "" })
+        return options
+    }
+
+    function exchangeTargetIndex(options, value) {
+        const list = options || []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i] && sameUrl(list[i].url, value))
+                return i
+        }
+        return -1
+    }
+
+    function showExchangeResult(result, successText) {
+        keepEditorOpen()
+        if (!result || !result.success) {
+            const error = result && result.error ? String(result.error) : ""
+            showMessage(error !== "" ? error : "Операция не выполнена", true)
+            return false
+        }
+        showMessage(successText, false)
+        return true
+    }
+
+    function exportExchangeRoute(destination, destinationIsDevice) {
+        const reply = editor ? editor.exportMobileRoute(exchangeDeviceUuid(), exchangeSelectedPointUuids.slice(),
+                                                        destination, exchangePage.routeName, destinationIsDevice)
+                             : null
+        if (reply && reply.success)
+            showExchangeResult(reply, "Маршрут передан. Точек: " + Number(reply.count || 0) + ". Файл: "
+                               + String(reply.path === undefined || reply.path === null ? "" : reply.path))
+        else
+            showExchangeResult(reply, "")
+    }
+
+    function onScanFinished(result) {
+        exchangeImportData = result ? result : {}
+        if (result && !result.success && !result.cancelled)
+            showMessage(result.error ? String(result.error) : "Не удалось прочитать данные устройства", true)
+        else if (!result)
+            showMessage("Не удалось прочитать данные устройства", true)
+    }
+
+    function onImportFinished(result) {
+        if (!result || !result.success) {
+            showExchangeResult(result, "")
+            return
+        }
+        let text = (result.cancelled ? "Получение отменено. Сохранено записей: " : "Импортировано записей: ")
+                   + Number(result.count || 0)
+        if (Number(result.failed || 0) > 0)
+            text += ". Не удалось импортировать: " + Number(result.failed)
+        if (Number(result.deleted || 0) > 0)
+            text += ". Удалено с устройства: " + Number(result.deleted)
+        const warnings = result.warnings ? Array.from(result.warnings) : []
+        if (warnings.length > 0)
+            text += "\n" + warnings.map(w => String(w)).join("\n")
+        showExchangeResult(result, text)
+        reload()
+        if (!result.cancelled)
+            scanExchangeRecords()
+    }
+
     // ---- window
 
     title: "Редактор проекта – " + (session ? String(session.title ?? "") : "") + (projectDirty ? " *" : "")
@@ -471,6 +592,19 @@ ResponsiveWindow {
         id: shownState
         // The visibility last acted on: one showing can be reported twice.
         property bool shown: false
+    }
+
+    Connections {
+        target: root.editor
+        ignoreUnknownSignals: true
+
+        function onDeviceScanFinished(result) {
+            root.onScanFinished(result)
+        }
+
+        function onDeviceImportFinished(result) {
+            root.onImportFinished(result)
+        }
     }
 
     Connections {
@@ -643,8 +777,10 @@ ResponsiveWindow {
 
                 Item {
                     EditorExchangePage {
+                        id: exchangePage
                         anchors.fill: parent
                         anchors.margins: 12
+                        editorWindow: root
                     }
                 }
 
