@@ -47,17 +47,18 @@ CustomizableWorkspace {
         importTarget.currentIndex = editorWindow.exchangeTargetIndex(importTarget.model, editorWindow.exchangeImportRoot)
     }
 
-    function acceptExportFolder() {
-        editorWindow.exchangeExportRoot = exchangeExportFolderDialog.selectedFolder
+    // The accept handlers of the three dialogs, with the chosen URL.
+    function acceptExportFolder(folder) {
+        editorWindow.exchangeExportRoot = folder
     }
 
-    function acceptImportFolder() {
-        editorWindow.exchangeImportRoot = exchangeImportFolderDialog.selectedFolder
+    function acceptImportFolder(folder) {
+        editorWindow.exchangeImportRoot = folder
         editorWindow.scanExchangeRecords()
     }
 
-    function acceptCsvFile() {
-        editorWindow.exportExchangeRoute(exchangeCsvDialog.selectedFile, false)
+    function acceptCsvFile(file) {
+        editorWindow.exportExchangeRoute(file, false)
     }
 
     function openCsvDialog() {
@@ -555,14 +556,14 @@ CustomizableWorkspace {
         id: exchangeExportFolderDialog
         objectName: "exchangeExportFolderDialog"
         title: "Выберите корневую папку устройства"
-        onAccepted: page.acceptExportFolder()
+        onAccepted: page.acceptExportFolder(selectedFolder)
     }
 
     FolderDialog {
         id: exchangeImportFolderDialog
         objectName: "exchangeImportFolderDialog"
         title: "Выберите корневую папку устройства"
-        onAccepted: page.acceptImportFolder()
+        onAccepted: page.acceptImportFolder(selectedFolder)
     }
 
     FileDialog {
@@ -572,6 +573,6 @@ CustomizableWorkspace {
         fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
-        onAccepted: page.acceptCsvFile()
+        onAccepted: page.acceptCsvFile(selectedFile)
     }
 }
