@@ -75,6 +75,20 @@ CustomizableWorkspace {
 
     Component.onCompleted: syncChoosers()
 
+    Binding {
+        target: page.editorWindow
+        property: "exchangeRouteName"
+        value: exchangeRouteName.text
+        when: page.editorWindow !== null
+    }
+
+    Binding {
+        target: page.editorWindow
+        property: "exchangeDeleteImported"
+        value: deleteImportedFromDevice.checked
+        when: page.editorWindow !== null
+    }
+
     Connections {
         target: page.editorWindow
 

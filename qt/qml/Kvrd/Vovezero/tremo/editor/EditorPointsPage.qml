@@ -161,6 +161,13 @@ CustomizableWorkspace {
 
     Component.onCompleted: showDraft()
 
+    Binding {
+        target: page.editorWindow
+        property: "pointSearchText"
+        value: pointSearch.text
+        when: page.editorWindow !== null
+    }
+
     Connections {
         target: page.editorWindow
 

@@ -39,6 +39,11 @@ ResponsiveWindow {
     // True while a channel edit replaces a draft: the forms then refresh only
     // their channel views and keep every typed value.
     property bool draftChannelEdit: false
+    // Kept by the pages: the point search's text, the exchange page's route
+    // name and its "delete imported files" box.
+    property string pointSearchText: ""
+    property string exchangeRouteName: ""
+    property bool exchangeDeleteImported: false
     property string nodeDraftKind: "node"
     property string nodeParentKey: ""
     property string pointParentKey: ""
@@ -350,7 +355,7 @@ ResponsiveWindow {
     }
 
     function pointMatchesSearch(point) {
-        const search = pointsPage.searchText
+        const search = pointSearchText
         return search === "" || searchLabel(point).indexOf(search.toLowerCase()) >= 0
     }
 
@@ -451,7 +456,7 @@ ResponsiveWindow {
 
     function receiveExchangeData() {
         if (!exchangeImportBusy && editor)
-            editor.startDeviceImport(exchangeImportRoot, exchangePage.deleteImported)
+            editor.startDeviceImport(exchangeImportRoot, exchangeDeleteImported)
     }
 
     function defaultRouteName() {
@@ -515,7 +520,7 @@ ResponsiveWindow {
 
     function exportExchangeRoute(destination, destinationIsDevice) {
         const reply = editor ? editor.exportMobileRoute(exchangeDeviceUuid(), exchangeSelectedPointUuids.slice(),
-                                                        destination, exchangePage.routeName, destinationIsDevice)
+                                                        destination, exchangeRouteName, destinationIsDevice)
                              : null
         if (reply && reply.success)
             showExchangeResult(reply, "Маршрут передан. Точек: " + Number(reply.count || 0) + ". Файл: "
@@ -586,6 +591,14 @@ ResponsiveWindow {
     onClosing: function (close) {
         close.accepted = false
         root.hide()
+    }
+
+    QtObject {
+        id: openedPages
+        objectName: "openedPages"
+        property bool points: false
+        property bool devices: false
+        property bool exchange: false
     }
 
     QtObject {
@@ -721,6 +734,12 @@ ResponsiveWindow {
                 implicitWidth: 0
 
                 onCurrentIndexChanged: {
+                    if (currentIndex === 1)
+                        openedPages.points = true
+                    else if (currentIndex === 2)
+                        openedPages.devices = true
+                    else if (currentIndex === 3)
+                        openedPages.exchange = true
                     if (currentIndex !== 3)
                         return
                     root.refreshExchangeRoute()
@@ -758,29 +777,47 @@ ResponsiveWindow {
                     }
                 }
 
+                // The points, devices and exchange pages are made when their
+                // tab is first shown and then live as long as the window.
                 Item {
-                    EditorPointsPage {
-                        id: pointsPage
+                    Loader {
+                        objectName: "pointsPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
-                        editorWindow: root
+                        active: openedPages.points
+                        sourceComponent: Component {
+                            EditorPointsPage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
                 Item {
-                    EditorDevicesPage {
+                    Loader {
+                        objectName: "devicesPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
-                        editorWindow: root
+                        active: openedPages.devices
+                        sourceComponent: Component {
+                            EditorDevicesPage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
                 Item {
-                    EditorExchangePage {
-                        id: exchangePage
+                    Loader {
+                        objectName: "exchangePageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
-                        editorWindow: root
+                        active: openedPages.exchange
+                        sourceComponent: Component {
+                            EditorExchangePage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
