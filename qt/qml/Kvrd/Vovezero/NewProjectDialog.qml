@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import "tremo/utils/LocalPath.js" as LocalPath
 
 // The dialog that creates a project through the project editor: a name, the
 // folder for projects (chosen in the owner's folder dialog, asked for by
@@ -23,14 +24,7 @@ AppDialog {
     signal projectCreated(string path)
 
     function localPath(url) {
-        const text = String(url)
-        if (!text.startsWith("file://"))
-            return text
-        try {
-            return decodeURIComponent(text.substring("file://".length))
-        } catch (error) {
-            return text.substring("file://".length)
-        }
+        return LocalPath.localPath(url)
     }
 
     function create() {

@@ -304,6 +304,9 @@ TestCase {
         main.openProjectEditor()
         tryCompare(editorWindow, "visible", true)
         compare(editorWindow.transientParent, null)
+        // The explorer loads asynchronously; a window destroyed while it is
+        // still being made takes Qt's combo boxes down with it.
+        tryCompare(findChild(main, "explorerLoader"), "status", Loader.Ready, 30000)
     }
 
     function test_maintenance_button() {

@@ -1,6 +1,521 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+// The style and docking folders; the linter of Qt 6.4 calls these imports
+// unused, but this folder needs them at run time.
+import "../style" // qmllint disable unused-imports
+import "../docking" // qmllint disable unused-imports
 
-// Page "Устройства" of the project editor window; empty so far.
-Item {
-    objectName: "devicesPage"
+// Page "Устройства" of the project editor: the device list and the form of
+// one device with its channel table, in a two-panel workspace. The form edits
+// the window's `deviceDraft`; the controls are filled from it by showDraft()
+// whenever the draft is replaced as another item (selection, a new device,
+// "Отмена", a reload) and left alone otherwise, so a channel edit, which
+// replaces the draft too, keeps everything typed in the form.
+CustomizableWorkspace {
+    id: page
+
+    // The editor window whose state and functions the page uses.
+    property var editorWindow: null
+    readonly property var editor: editorWindow ? editorWindow.editor : null
+    readonly property var recorder: editorWindow && editorWindow.session ? editorWindow.session.recorder : null
+    readonly property var channels: {
+        const list = editorWindow && editorWindow.deviceDraft ? editorWindow.deviceDraft.signalsModel : null
+        return Array.isArray(list) ? list : (list ? Array.from(list) : [])
+    }
+    // The driver the form shows; the chooser is set from it again when its
+    // model is replaced.
+    property string chosenDriver: ""
+    readonly property string driverText: deviceName.currentIndex >= 0 ? deviceName.currentText : ""
+    // The recorder's answer for the chosen driver, read again whenever the
+    // chooser's text changes.
+    property var driverStatus: ({})
+    readonly property string streamPlaceholder: "127.0.0.1:7000::0"
+
+    readonly property alias channelDialog: channelDialog
+    readonly property alias channelColorDialog: channelColorDialog
+    readonly property alias deleteDeviceDialog: deleteDeviceDialog
+
+    function textOf(value) {
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    // Sets a spin box and its shown text, also when typed text differs from
+    // an unchanged value.
+    function setSpinValue(box, value) {
+        if (box.value === value)
+            box.value = value === box.from ? box.to : box.from
+        box.value = value
+    }
+
+    function readDriverStatus() {
+        const status = recorder ? recorder.deviceDriverStatus(driverText) : null
+        driverStatus = status ? status : {}
+    }
+
+    function showDraft() {
+        if (!editorWindow)
+            return
+        const draft = editorWindow.deviceDraft || {}
+        deviceAlias.text = textOf(draft.alias)
+        chosenDriver = textOf(draft.deviceName)
+        deviceName.currentIndex = editorWindow.deviceModelIndex(chosenDriver)
+        deviceId.text = textOf(draft.deviceId)
+        setSpinValue(deviceRate, Number(draft.rate || 128000))
+        mobileDevice.checked = Boolean(draft.isMobile)
+    }
+
+    function values() {
+        const v = editorWindow.cloneValue(editorWindow.deviceDraft)
+        v.alias = deviceAlias.text
+        v.deviceName = driverText
+        v.deviceId = deviceId.text
+        v.rate = deviceRate.value
+        v.isMobile = mobileDevice.checked
+        v.signalsModel = page.channels.slice()
+        return v
+    }
+
+    function applyDevice() {
+        if (!editorWindow.validateNumericFields([deviceRate]))
+            return
+        const key = editorWindow.selectedDeviceIndex >= 0 ? editorWindow.deviceUuidAt(editorWindow.selectedDeviceIndex)
+                                                          : ""
+        editorWindow.showResult(editor ? editor.apply("device", key, values(), "") : null, "Устройство сохранено")
+    }
+
+    function cancelDevice() {
+        if (editorWindow.selectedDeviceIndex >= 0)
+            editorWindow.selectDevice(editorWindow.selectedDeviceIndex)
+        else
+            editorWindow.deviceDraft = editorWindow.cloneValue(editor ? editor.defaults("device") : {})
+    }
+
+    function selectedUuid() {
+        return editorWindow.deviceUuidAt(editorWindow.selectedDeviceIndex)
+    }
+
+    function cloneDevice() {
+        editorWindow.showResult(editor ? editor.clone("device", selectedUuid()) : null, "Устройство склонировано")
+    }
+
+    function removeDevice() {
+        editorWindow.showResult(editor ? editor.remove("device", selectedUuid()) : null, "Устройство удалено")
+    }
+
+    function modeText(channel) {
+        if (channel && channel.iepe)
+            return "IEPE"
+        return channel && channel.coupling ? "AC" : "AC/DC"
+    }
+
+    objectName: "projectDevicesWorkspace"
+    settingsKey: "ProjectEditor/Devices"
+    panelTitles: ["Устройства", "Устройство"]
+    panelIcons: [Qt.resolvedUrl("../assets/window-records.svg"), Theme.settingsIconSource]
+    initialWeights: [350, 710]
+    panelMinimumWidths: [300, 680]
+
+    onDriverTextChanged: readDriverStatus()
+    Component.onCompleted: {
+        showDraft()
+        readDriverStatus()
+    }
+
+    Connections {
+        target: page.editorWindow
+
+        function onDeviceDraftChanged() {
+            if (!page.editorWindow.draftChannelEdit)
+                page.showDraft()
+        }
+    }
+
+    // ---- panel "Устройства"
+
+    Item {
+        objectName: "deviceListPanel"
+        implicitWidth: 350
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 8
+
+            AppButton {
+                objectName: "addDeviceButton"
+                text: "+ Устройство"
+                onClicked: page.editorWindow.startDevice()
+            }
+
+            ListView {
+                id: deviceList
+                objectName: "deviceList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: page.editorWindow ? page.editorWindow.devices : []
+                ScrollBar.vertical: AppScrollBar {}
+
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
+                delegate: Rectangle {
+                    id: deviceRow
+
+                    required property int index
+                    required property var modelData
+                    readonly property bool selected: page.editorWindow.selectedDeviceIndex === index
+
+                    objectName: "deviceRow" + index
+                    width: ListView.view.width - page.editorWindow.scrollContentRightInset
+                    height: Theme.scaled(52)
+                    radius: 4
+                    color: selected ? Theme.selectedColor : deviceRowArea.containsMouse ? Theme.controlHoverColor
+                                                                                         : "transparent"
+
+                    MouseArea {
+                        id: deviceRowArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: page.editorWindow.selectDevice(deviceRow.index)
+                    }
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        spacing: 2
+
+                        Item {
+                            Layout.fillHeight: true
+                        }
+                        Text {
+                            objectName: "deviceRowAlias"
+                            Layout.fillWidth: true
+                            text: page.textOf(deviceRow.modelData.alias)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                        }
+                        Text {
+                            objectName: "deviceRowDetails"
+                            Layout.fillWidth: true
+                            text: (deviceRow.modelData.isMobile === true
+                                   ? "Мобильное"
+                                   : (page.textOf(deviceRow.modelData.deviceName) || "Без модели"))
+                                  + " · " + Number(deviceRow.modelData.rate || 0) + " Гц"
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: Theme.secondaryTextColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeCaption
+                        }
+                        Item {
+                            Layout.fillHeight: true
+                        }
+                    }
+                }
+                // qmllint enable unqualified
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                AppButton {
+                    objectName: "cloneDeviceButton"
+                    text: "Клонировать"
+                    enabled: page.editorWindow.selectedDeviceIndex >= 0
+                    onClicked: page.cloneDevice()
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "deleteDeviceButton"
+                    text: "Удалить"
+                    enabled: page.editorWindow.selectedDeviceIndex >= 0
+                    onClicked: deleteDeviceDialog.open()
+                }
+            }
+        }
+    }
+
+    // ---- panel "Устройство"
+
+    Item {
+        id: formPanel
+        objectName: "deviceFormPanel"
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: Theme.scaled(12)
+            spacing: 10
+
+            GridLayout {
+                id: deviceGrid
+                objectName: "deviceGrid"
+                Layout.fillWidth: true
+                columns: formPanel.width >= Theme.scaled(720) ? 2 : 1
+                columnSpacing: Theme.scaled(14)
+                rowSpacing: Theme.scaled(8)
+
+                AppLabel {
+                    text: "Название"
+                }
+                AppTextField {
+                    id: deviceAlias
+                    objectName: "deviceAlias"
+                    Layout.fillWidth: true
+                }
+
+                AppLabel {
+                    text: "Драйвер устройства"
+                }
+                AppComboBox {
+                    id: deviceName
+                    objectName: "deviceName"
+                    Layout.fillWidth: true
+                    model: page.editorWindow ? page.editorWindow.deviceModels : []
+                    displayText: currentIndex < 0 ? "Выберите драйвер…" : currentText
+                    onActivated: page.chosenDriver = currentIndex >= 0 ? currentText : ""
+                    // A new model list resets the index: show the driver chosen before.
+                    onModelChanged: currentIndex = page.editorWindow ? page.editorWindow.deviceModelIndex(page.chosenDriver)
+                                                                     : -1
+                }
+
+                AppLabel {
+                    text: "Идентификатор"
+                }
+                AppTextField {
+                    id: deviceId
+                    objectName: "deviceId"
+                    Layout.fillWidth: true
+                    placeholderText: page.driverText === "Rivulet" ? page.streamPlaceholder : "Идентификатор устройства"
+                }
+
+                AppLabel {
+                    text: "Частота дискретизации, Гц"
+                }
+                AppSpinBox {
+                    id: deviceRate
+                    objectName: "deviceRate"
+                    from: 1
+                    to: 10000000
+                    value: 128000
+                }
+
+                AppLabel {
+                    text: "Мобильное устройство"
+                }
+                AppCheckBox {
+                    id: mobileDevice
+                    objectName: "mobileDevice"
+                }
+            }
+
+            Text {
+                objectName: "driverStatusLine"
+                Layout.fillWidth: true
+                visible: !mobileDevice.checked && page.driverText !== "" && !(page.driverStatus
+                                                                               && page.driverStatus.available === true)
+                text: page.driverStatus ? page.textOf(page.driverStatus.message) : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: Theme.warningColor
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                AppLabel {
+                    text: "Каналы"
+                    font.weight: Font.DemiBold
+                }
+                AppButton {
+                    objectName: "addChannelButton"
+                    text: "+ Канал"
+                    onClicked: channelDialog.startNew()
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+
+            // The column widths of the header and of every row.
+            QtObject {
+                id: columns
+                readonly property real port: Theme.scaled(60)
+                readonly property real units: Theme.scaled(70)
+                readonly property real mode: Theme.scaled(70)
+            }
+
+            RowLayout {
+                objectName: "channelHeader"
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8 + (page.editorWindow ? page.editorWindow.scrollContentRightInset : 0)
+                spacing: 8
+
+                AppLabel {
+                    Layout.preferredWidth: columns.port
+                    text: "Порт"
+                    font.weight: Font.DemiBold
+                }
+                AppLabel {
+                    Layout.fillWidth: true
+                    text: "Название"
+                    font.weight: Font.DemiBold
+                }
+                AppLabel {
+                    Layout.preferredWidth: columns.units
+                    text: "Ед."
+                    font.weight: Font.DemiBold
+                }
+                AppLabel {
+                    Layout.preferredWidth: columns.mode
+                    text: "Режим"
+                    font.weight: Font.DemiBold
+                }
+                ChannelButtons {
+                    opacity: 0
+                    enabled: false
+                }
+            }
+
+            ListView {
+                id: channelList
+                objectName: "channelList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: page.channels
+                ScrollBar.vertical: AppScrollBar {}
+
+                // The linter of Qt 6.4 does not see the page's ids from the delegate.
+                // qmllint disable unqualified
+                delegate: Rectangle {
+                    id: channelRow
+
+                    required property int index
+                    required property var modelData
+
+                    objectName: "channelRow" + index
+                    width: ListView.view.width - page.editorWindow.scrollContentRightInset
+                    height: channelRowLayout.implicitHeight + 8
+                    color: index % 2 === 1 ? Theme.panelAlternativeColor : "transparent"
+
+                    RowLayout {
+                        id: channelRowLayout
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 8
+
+                        Text {
+                            objectName: "channelPort"
+                            Layout.preferredWidth: columns.port
+                            text: String(Number(channelRow.modelData.portNumber))
+                            textFormat: Text.PlainText
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                        }
+                        Text {
+                            objectName: "channelName"
+                            Layout.fillWidth: true
+                            text: page.textOf(channelRow.modelData.name)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                        }
+                        Text {
+                            objectName: "channelUnits"
+                            Layout.preferredWidth: columns.units
+                            text: page.textOf(channelRow.modelData.units)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                        }
+                        Text {
+                            objectName: "channelMode"
+                            Layout.preferredWidth: columns.mode
+                            text: page.modeText(channelRow.modelData)
+                            textFormat: Text.PlainText
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                        }
+                        ChannelButtons {
+                            row: channelRow.index
+                            count: page.channels.length
+                            onMoveRequested: offset => page.editorWindow.moveDeviceChannel(channelRow.index, offset)
+                            onEditRequested: channelDialog.startEdit(channelRow.index, channelRow.modelData)
+                            onDeleteRequested: page.editorWindow.removeDeviceChannel(channelRow.index)
+                        }
+                    }
+                }
+                // qmllint enable unqualified
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                Item {
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "cancelDeviceButton"
+                    text: "Отмена"
+                    onClicked: page.cancelDevice()
+                }
+                AppButton {
+                    objectName: "applyDeviceButton"
+                    text: "Применить"
+                    accentButton: true
+                    onClicked: page.applyDevice()
+                }
+            }
+        }
+    }
+
+    // ---- dialogs
+
+    AppDialog {
+        id: deleteDeviceDialog
+        objectName: "deleteDeviceDialog"
+        title: "Удалить устройство?"
+        width: Math.min(520, (page.editorWindow ? page.editorWindow.width : 552) - 32)
+        standardButtons: Dialog.Yes | Dialog.Cancel
+        onAccepted: page.removeDevice()
+
+        AppLabel {
+            width: deleteDeviceDialog.availableWidth
+            text: "Связанные точки останутся в проекте без выбранного устройства."
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    ChannelDialog {
+        id: channelDialog
+        editor: page.editor
+        colorDialog: channelColorDialog
+        onChannelAccepted: (index, channel) => page.editorWindow.putDeviceChannel(index, channel)
+    }
+
+    AppColorDialog {
+        id: channelColorDialog
+        objectName: "channelColorDialog"
+        title: "Цвет канала"
+        onAccepted: channelDialog.selectedColor = selectedColor
+    }
 }

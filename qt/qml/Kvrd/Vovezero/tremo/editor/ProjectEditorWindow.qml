@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
 import "../shell" // qmllint disable unused-imports
+import "../utils/LocalPath.js" as LocalPath
 
 // The project editor: a top-level window of its own in which the open
 // project's tree, points, devices, the exchange with a mobile recorder and the
@@ -35,6 +36,14 @@ ResponsiveWindow {
     property var nodeDraft: ({})
     property var pointDraft: ({})
     property var deviceDraft: ({})
+    // True while a channel edit replaces a draft: the forms then refresh only
+    // their channel views and keep every typed value.
+    property bool draftChannelEdit: false
+    // Kept by the pages: the point search's text, the exchange page's route
+    // name and its "delete imported files" box.
+    property string pointSearchText: ""
+    property string exchangeRouteName: ""
+    property bool exchangeDeleteImported: false
     property string nodeDraftKind: "node"
     property string nodeParentKey: ""
     property string pointParentKey: ""
@@ -223,6 +232,168 @@ ResponsiveWindow {
         keepEditorOpen()
     }
 
+    // ---- devices
+
+    function selectDevice(index) {
+        selectedDeviceIndex = index
+        deviceDraft = index >= 0 && index < devices.length ? cloneValue(devices[index]) : {}
+    }
+
+    // A new device form with the editor's defaults.
+    function startDevice() {
+        selectedDeviceIndex = -1
+        deviceDraft = cloneValue(editor ? editor.defaults("device") : {})
+    }
+
+    // The Points tab's "+": a new device form on the Devices tab.
+    function openNewDevice() {
+        startDevice()
+        tabs.currentIndex = 2
+    }
+
+    function deviceIndex(uuid) {
+        const wanted = normalizedUuid(uuid)
+        for (let i = 0; i < devices.length; ++i) {
+            if (devices[i] && normalizedUuid(devices[i].uuid) === wanted)
+                return i
+        }
+        return -1
+    }
+
+    function deviceUuidAt(index) {
+        if (index < 0 || index >= devices.length || !devices[index])
+            return ""
+        const uuid = devices[index].uuid
+        return uuid === undefined || uuid === null ? "" : String(uuid)
+    }
+
+    function deviceModelIndex(name) {
+        const wanted = (name === undefined || name === null ? "" : String(name)).toLowerCase()
+        for (let i = 0; i < deviceModels.length; ++i) {
+            if (String(deviceModels[i]).toLowerCase() === wanted)
+                return i
+        }
+        return -1
+    }
+
+    function deviceChannels() {
+        const list = deviceDraft ? deviceDraft.signalsModel : null
+        return Array.isArray(list) ? list.slice() : (list ? Array.from(list) : [])
+    }
+
+    // Stores a channel list in the draft for the table; the forms keep what
+    // was typed (draftChannelEdit tells them the draft is the same item).
+    function storeDeviceChannels(list) {
+        const draft = cloneValue(deviceDraft)
+        draft.signalsModel = list
+        draftChannelEdit = true
+        deviceDraft = draft
+        draftChannelEdit = false
+    }
+
+    function moveDeviceChannel(index, offset) {
+        const list = deviceChannels()
+        const target = index + offset
+        if (index < 0 || index >= list.length || target < 0 || target >= list.length)
+            return
+        const moved = list.splice(index, 1)[0]
+        list.splice(target, 0, moved)
+        storeDeviceChannels(list)
+    }
+
+    function removeDeviceChannel(index) {
+        const list = deviceChannels()
+        if (index < 0 || index >= list.length)
+            return
+        list.splice(index, 1)
+        storeDeviceChannels(list)
+    }
+
+    // Appends the channel (editIndex < 0) or replaces the one at editIndex.
+    function putDeviceChannel(editIndex, channel) {
+        const list = deviceChannels()
+        if (editIndex < 0)
+            list.push(channel)
+        else if (editIndex < list.length)
+            list[editIndex] = channel
+        else
+            return
+        storeDeviceChannels(list)
+    }
+
+    // ---- points
+
+    function startPoint(parentKey) {
+        pointDraft = cloneValue(editor ? editor.defaults("point") : {})
+        pointParentKey = parentKey === undefined || parentKey === null ? "" : String(parentKey)
+        selectedPointIndex = -1
+        tabs.currentIndex = 1
+    }
+
+    function selectPoint(index) {
+        selectedPointIndex = index
+        pointDraft = index >= 0 && index < points.length ? cloneValue(points[index]) : {}
+        pointParentKey = ""
+    }
+
+    function pointChecked(uuid) {
+        return checkedPointUuids.indexOf(String(uuid)) >= 0
+    }
+
+    function setPointChecked(uuid, checked) {
+        const id = String(uuid)
+        const at = checkedPointUuids.indexOf(id)
+        if (checked && at < 0)
+            checkedPointUuids = checkedPointUuids.concat([id])
+        else if (!checked && at >= 0)
+            checkedPointUuids = checkedPointUuids.filter(entry => entry !== id)
+    }
+
+    // The text the point search looks in: the label in lower case.
+    function searchLabel(point) {
+        return String(point ? point.label : undefined).toLowerCase()
+    }
+
+    function pointMatchesSearch(point) {
+        const search = pointSearchText
+        return search === "" || searchLabel(point).indexOf(search.toLowerCase()) >= 0
+    }
+
+    function selectAllVisiblePoints() {
+        checkedPointUuids = points.filter(point => pointMatchesSearch(point)).map(point => String(point.uuid))
+    }
+
+    function channelsForPoint() {
+        const index = pointDraft && pointDraft.deviceUuid ? deviceIndex(pointDraft.deviceUuid) : -1
+        const list = index >= 0 ? devices[index].signalsModel : null
+        return Array.isArray(list) ? list : (list ? Array.from(list) : [])
+    }
+
+    function pointChannelIndices() {
+        const list = pointDraft ? pointDraft.channelsToWrite : null
+        return Array.isArray(list) ? list.slice() : (list ? Array.from(list) : [])
+    }
+
+    function channelSelected(index) {
+        return pointChannelIndices().some(entry => Number(entry) === index)
+    }
+
+    function setChannelSelected(index, checked) {
+        let list = pointChannelIndices()
+        const present = list.some(entry => Number(entry) === index)
+        if (checked && !present)
+            list.push(index)
+        else if (!checked && present)
+            list = list.filter(entry => Number(entry) !== index)
+        else
+            return
+        const draft = cloneValue(pointDraft)
+        draft.channelsToWrite = list
+        draftChannelEdit = true
+        pointDraft = draft
+        draftChannelEdit = false
+    }
+
     // ---- device exchange
 
     function exchangeDeviceUuid() {
@@ -266,6 +437,126 @@ ResponsiveWindow {
             editor.startDeviceScan(exchangeImportRoot)
     }
 
+    function exchangePointSelected(uuid) {
+        return exchangeSelectedPointUuids.indexOf(String(uuid)) >= 0
+    }
+
+    function setExchangePointSelected(uuid, checked) {
+        const id = String(uuid)
+        const at = exchangeSelectedPointUuids.indexOf(id)
+        if (checked && at < 0)
+            exchangeSelectedPointUuids = exchangeSelectedPointUuids.concat([id])
+        else if (!checked && at >= 0)
+            exchangeSelectedPointUuids = exchangeSelectedPointUuids.filter(entry => entry !== id)
+    }
+
+    function selectAllExchangePoints(selected) {
+        exchangeSelectedPointUuids = selected ? exchangeRoutePoints.map(row => String(row.uuid)) : []
+    }
+
+    function receiveExchangeData() {
+        if (!exchangeImportBusy && editor)
+            editor.startDeviceImport(exchangeImportRoot, exchangeDeleteImported)
+    }
+
+    function defaultRouteName() {
+        let name = String(projectData && projectData.filePath ? projectData.filePath : "").replace(/\\/g, "/")
+        name = name.substring(name.lastIndexOf("/") + 1)
+        const cut = name.toLowerCase().lastIndexOf(".kvrd")
+        if (cut >= 0)
+            name = name.substring(0, cut)
+        return (name !== "" ? name : "project") + "_route.csv"
+    }
+
+    function formatFileSize(value) {
+        const n = Number(value || 0)
+        const kib = 1024
+        if (n >= kib * kib * kib)
+            return (n / (kib * kib * kib)).toFixed(1) + " ГБ"
+        if (n >= kib * kib)
+            return (n / (kib * kib)).toFixed(1) + " МБ"
+        if (n >= kib)
+            return (n / kib).toFixed(1) + " КБ"
+        return String(n) + " Б"
+    }
+
+    // A folder URL as the user reads it: a Linux path with its leading "/",
+    // as the new-project dialog shows one.
+    function displayLocalUrl(value) {
+        // The linter of Qt 6.4 does not read script imports of this window.
+        return LocalPath.localPath(value) // qmllint disable type
+    }
+
+    function sameUrl(a, b) {
+        return String(a).toLowerCase() === String(b).toLowerCase()
+    }
+
+    function exchangeTargetOptions(value) {
+        const options = exchangeTargets.slice()
+        if (String(value) !== "" && !options.some(target => sameUrl(target.url, value)))
+            options.unshift({ label: displayLocalUrl(value), url: value, model: "Выбранная папка", serial: "" })
+        return options
+    }
+
+    function exchangeTargetIndex(options, value) {
+        const list = options || []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i] && sameUrl(list[i].url, value))
+                return i
+        }
+        return -1
+    }
+
+    function showExchangeResult(result, successText) {
+        keepEditorOpen()
+        if (!result || !result.success) {
+            const error = result && result.error ? String(result.error) : ""
+            showMessage(error !== "" ? error : "Операция не выполнена", true)
+            return false
+        }
+        showMessage(successText, false)
+        return true
+    }
+
+    function exportExchangeRoute(destination, destinationIsDevice) {
+        const reply = editor ? editor.exportMobileRoute(exchangeDeviceUuid(), exchangeSelectedPointUuids.slice(),
+                                                        destination, exchangeRouteName, destinationIsDevice)
+                             : null
+        if (reply && reply.success)
+            showExchangeResult(reply, "Маршрут передан. Точек: " + Number(reply.count || 0) + ". Файл: "
+                               + String(reply.path === undefined || reply.path === null ? "" : reply.path))
+        else
+            showExchangeResult(reply, "")
+    }
+
+    function onScanFinished(result) {
+        exchangeImportData = result ? result : {}
+        if (result && !result.success && !result.cancelled)
+            showMessage(result.error ? String(result.error) : "Не удалось прочитать данные устройства", true)
+        else if (!result)
+            showMessage("Не удалось прочитать данные устройства", true)
+    }
+
+    function onImportFinished(result) {
+        if (!result || !result.success) {
+            showExchangeResult(result, "")
+            return
+        }
+        let text = (result.cancelled ? "Получение отменено. Сохранено записей: " : "Импортировано записей: ")
+                   + Number(result.count || 0)
+        if (Number(result.failed || 0) > 0)
+            text += ". Не удалось импортировать: " + Number(result.failed)
+        if (Number(result.deleted || 0) > 0)
+            text += ". Удалено с устройства: " + Number(result.deleted)
+        const warnings = result.warnings ? Array.from(result.warnings) : []
+        if (warnings.length > 0)
+            text += "\n" + warnings.map(w => String(w)).join("\n")
+        showExchangeResult(result, text)
+        reload()
+        if (!result.cancelled)
+            scanExchangeRecords()
+    }
+
     // ---- window
 
     title: "Редактор проекта – " + (session ? String(session.title ?? "") : "") + (projectDirty ? " *" : "")
@@ -303,9 +594,30 @@ ResponsiveWindow {
     }
 
     QtObject {
+        id: openedPages
+        objectName: "openedPages"
+        property bool points: false
+        property bool devices: false
+        property bool exchange: false
+    }
+
+    QtObject {
         id: shownState
         // The visibility last acted on: one showing can be reported twice.
         property bool shown: false
+    }
+
+    Connections {
+        target: root.editor
+        ignoreUnknownSignals: true
+
+        function onDeviceScanFinished(result) {
+            root.onScanFinished(result)
+        }
+
+        function onDeviceImportFinished(result) {
+            root.onImportFinished(result)
+        }
     }
 
     Connections {
@@ -422,6 +734,12 @@ ResponsiveWindow {
                 implicitWidth: 0
 
                 onCurrentIndexChanged: {
+                    if (currentIndex === 1)
+                        openedPages.points = true
+                    else if (currentIndex === 2)
+                        openedPages.devices = true
+                    else if (currentIndex === 3)
+                        openedPages.exchange = true
                     if (currentIndex !== 3)
                         return
                     root.refreshExchangeRoute()
@@ -459,24 +777,47 @@ ResponsiveWindow {
                     }
                 }
 
+                // The points, devices and exchange pages are made when their
+                // tab is first shown and then live as long as the window.
                 Item {
-                    EditorPointsPage {
+                    Loader {
+                        objectName: "pointsPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
+                        active: openedPages.points
+                        sourceComponent: Component {
+                            EditorPointsPage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
                 Item {
-                    EditorDevicesPage {
+                    Loader {
+                        objectName: "devicesPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
+                        active: openedPages.devices
+                        sourceComponent: Component {
+                            EditorDevicesPage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
                 Item {
-                    EditorExchangePage {
+                    Loader {
+                        objectName: "exchangePageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
+                        active: openedPages.exchange
+                        sourceComponent: Component {
+                            EditorExchangePage {
+                                editorWindow: root // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
 
