@@ -392,6 +392,9 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase, { pageSession: session, pageReadings: readings })
         window.page.selectPoint({ uuid: p1 })
         findChild(window.page, "thresholdMetricSelector").currentIndex = window.page.metrics.indexOf("rms")
+        compare(findChild(window.page, "saveThresholdsButton").enabled, true)
+        // Let the buttons' colour transitions end.
+        wait(600)
         waitForRendering(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

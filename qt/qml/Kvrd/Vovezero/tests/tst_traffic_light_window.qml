@@ -605,13 +605,20 @@ TestCase {
         openWith("T1")
         if (data.overlay)
             startTest()
+        // The window was made before the mode changed: let the controls'
+        // colour transitions end.
+        wait(600)
         waitForRendering(win.contentItem, 5000)
         verify(win.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && win.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(win, "traffic-light-" + (data.overlay ? "overlay-" : "rule-") + data.mode + ".png"))
-        if (data.overlay)
+        if (data.overlay) {
+            const stop = findChild(win.contentItem, "projectExecutionStopButton")
+            compare(stop.enabled, true)
             return
+        }
+        compare(child("saveRuleButton").enabled, true)
         const expected = { A: Theme.thresholdLevelColors.a, B: Theme.thresholdLevelColors.b, C: "#7c3aed",
                            D: Theme.thresholdLevelColors.d }
         for (const letter of ["A", "B", "C", "D"]) {
