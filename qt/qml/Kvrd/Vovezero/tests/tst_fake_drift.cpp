@@ -10,6 +10,7 @@
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/log/performance_diagnostics.h"
 #include "vovezero/recorder/recorder_controller.h"
+#include "vovezero/session/classifier_capture.h"
 #include "vovezero/session/project_maintenance.h"
 #include "vovezero/session/project_session.h"
 
@@ -113,6 +114,8 @@ const QMetaObject* nestedClass(const QMetaObject& real, const QByteArray& proper
         return &BackgroundTasks::staticMetaObject;
     if (property == "maintenance")
         return &ProjectMaintenance::staticMetaObject;
+    if (property == "classifierCapture")
+        return &ClassifierCapture::staticMetaObject;
     return nullptr;
 }
 

@@ -50,7 +50,7 @@ QtObject {
     property string oscilloscopeStatus: ""
     // liveSpectrumChanged
     property var liveSpectra: ({})
-    readonly property var mnemonicMetricNames: ({})
+    property var mnemonicMetricNames: ({})
     // channelsChanged
     property var availableChannels: []
     property int selectedChannelCount: 0
