@@ -127,8 +127,12 @@ ResponsiveWindow {
                                                                                   : null
     }
     readonly property var selectedDefinition: editorDefinition(selectedBlock)
-    readonly property var selectedInputDefinitions: selectedDefinition && selectedDefinition.inputs
-                                                    ? Generator.listItems(selectedDefinition.inputs) : []
+    // The inputs of the block's own definition: a result block's variable
+    // values, a text "selectValue" block's text inputs.
+    readonly property var selectedInputDefinitions: {
+        const definition = blockDefinition(selectedBlock)
+        return definition && definition.inputs ? Generator.listItems(definition.inputs) : []
+    }
     readonly property var selectedParameters: selectedBlock ? selectedBlock.parameters : ({})
     readonly property var selectedInputs: selectedBlock ? selectedBlock.inputs : ({})
     readonly property string selectedComment: selectedBlock ? text(selectedBlock.comment) : ""
@@ -1241,7 +1245,7 @@ ResponsiveWindow {
                 // Fixed implicit sizes: the panel's size comes from the dock, never from its content.
                 implicitWidth: Theme.scaled(230)
                 implicitHeight: Theme.scaled(200)
-                minimumContentWidth: Theme.scaled(200)
+                minimumContentWidth: Theme.scaled(180)
 
                 ColumnLayout {
                     objectName: "catalogColumn"
@@ -1375,7 +1379,7 @@ ResponsiveWindow {
                 objectName: "propertiesPanel"
                 implicitWidth: Theme.scaled(260)
                 implicitHeight: Theme.scaled(200)
-                minimumContentWidth: Theme.scaled(240)
+                minimumContentWidth: Theme.scaled(200)
 
                 ColumnLayout {
                     id: propertiesColumn
