@@ -611,8 +611,17 @@ TestCase {
         const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
         const w = openWindow()
         w.editingFileName = markup
+        w.blockCatalog.globalBlocks = [{ id: "m", scope: "global", name: markup, comment: markup, inputs: [],
+                                         outputs: [{ key: "", title: markup, type: "number" }],
+                                         model: { blocks: [] } }]
+        w.addBlock("composite:global:m")
+        compare(w.blockAt(0).title, markup)
+        compare(w.blockAt(0).comment, markup)
+        compare(w.builderWorkspace.panelTitles[2], markup)
         w.addBlock("rms")
         w.updateSelectedComment(markup)
+        w.schemeCanvas.selectCard(0, false)
+        compare(findChild(w.contentItem, "blockCommentField").text, markup)
         w.setStatus("error", markup)
         const status = findChild(w.contentItem, "statusLine")
         compare(status.text, markup)

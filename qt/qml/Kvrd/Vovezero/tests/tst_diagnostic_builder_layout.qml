@@ -172,6 +172,28 @@ TestCase {
         verify(!part(w, "runDiagnosticsButton").visible)
     }
 
+    function test_showing_refreshes_the_runner_data() {
+        return [
+            { tag: "with a project", project: true, refreshes: 1 },
+            { tag: "standalone", project: false, refreshes: 0 }
+        ]
+    }
+
+    function test_showing_refreshes_the_runner(row) {
+        projectSession.diagnosticRunner.reset()
+        const w = openWindow({ projectLoaded: row.project }, true)
+        compare(w.runner, row.project ? projectSession.diagnosticRunner : null)
+        const refreshes = () => projectSession.diagnosticRunner.answers.callsOf("refreshScripts").length
+        tryVerify(() => refreshes() === row.refreshes)
+        w.close()
+        tryCompare(w, "visible", false)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => refreshes() === 2 * row.refreshes)
+        wait(50)
+        compare(refreshes(), 2 * row.refreshes)
+    }
+
     function test_catalogue_in_control_branch() {
         const w = openWindow()
         verify(part(w, "catalogButton_rms").enabled)

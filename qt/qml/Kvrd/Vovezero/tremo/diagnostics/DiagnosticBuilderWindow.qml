@@ -1056,7 +1056,11 @@ ResponsiveWindow {
     visible: false
     color: applicationStyle.backgroundColor
 
+    // Each showing once: one showing can be reported twice.
     onVisibleChanged: {
+        if (visible === showing.handled)
+            return
+        showing.handled = visible
         if (!visible)
             return
         refreshCompositeLibrary()
@@ -1077,7 +1081,15 @@ ResponsiveWindow {
             closeChangesDialog.open()
             return
         }
+        // The change of `visible` of a hide from the close handler is reported late.
+        showing.handled = false
         window.hide()
+    }
+
+    // The visibility last acted on: one showing can be reported twice.
+    QtObject {
+        id: showing
+        property bool handled: false
     }
 
     Component.onCompleted: resetHistory()
