@@ -61,6 +61,14 @@ DiagnosticBuilderWindow {
         pipelineModel.setProperty(2, "parameters", parameters)
     }
 
+    function snapshot() {
+        return pipelineSnapshot().length
+    }
+
+    function content() {
+        return DiagnosticScriptGenerator.historyContent("bench", frozenSnapshot, "").length
+    }
+
     function record() {
         recordHistory("parameter:block_3:time")
         return undoStates.length
@@ -117,6 +125,22 @@ void BM_record_history_keystroke(benchmark::State& state)
     state.counters["blocks"] = schemeBlocks;
 }
 BENCHMARK(BM_record_history_keystroke)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The two parts of the step: the plain copy out of the list model, and the
+// canonical content of a copy made before.
+void BM_snapshot_copy(benchmark::State& state)
+{
+    Bench& b = bench();
+    setRatio(state, "history", timed(state, [&b] { return b.call("snapshot"); }));
+}
+BENCHMARK(BM_snapshot_copy)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_history_content(benchmark::State& state)
+{
+    Bench& b = bench();
+    setRatio(state, "history", timed(state, [&b] { return b.call("content"); }));
+}
+BENCHMARK(BM_history_content)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
