@@ -577,16 +577,18 @@ TestCase {
         const save = findChild(w.closeDialog.footer, "closeDialogSave")
         const error = findChild(w.closeDialog.contentItem, "closeDialogError")
         verify(!error.visible)
-        // The save fails: the status text, or the fallback, and the window stays.
-        w.setStatus("error", "Диск переполнен.")
+        // The save fails (the open file has no markers): its status text, and the window stays.
         mouseClick(save)
-        compare(error.text, "Диск переполнен.")
+        compare(error.text, "В открытом файле отсутствует схема конструктора.")
         verify(error.visible)
         verify(w.closeDialog.visible)
         verify(w.visible)
+        // Refused without a text: the fallback.
         w.setStatus("info", "")
+        w.creatingScheme = true
         mouseClick(save)
         compare(error.text, "Не удалось сохранить изменения. Конструктор остаётся открытым.")
+        w.creatingScheme = false
         // A second close request clears the error text.
         w.closeDialog.close()
         tryVerify(() => !w.closeDialog.visible)

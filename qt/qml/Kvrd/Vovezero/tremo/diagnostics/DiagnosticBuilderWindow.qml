@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 // The style and docking folders' controls and the Theme; the linter of Qt 6.4
 // calls these imports unused, but this folder needs them at run time.
@@ -12,10 +13,11 @@ import "DiagnosticScriptGenerator.js" as Generator
 // right. The list is a ListModel with dynamic roles; everything read back
 // from it goes through plainGraphValue, since arrays come back as nested
 // models. Every edit records a history state whose canonical content (the
-// generator's historyContent) decides undo steps and the dirty mark. Files,
-// megablocks, nested schemes and the clipboard are hooks declared here and
-// filled in by the file and megablock features. A close request hides the
-// window; with unsaved changes it asks first.
+// generator's historyContent) decides undo steps and the dirty mark. A scheme
+// lives in a diagnostic script file: new files get a placeholder, drafts
+// replace only the embedded model, "Создать скрипт" regenerates the code.
+// Megablocks, nested schemes and the clipboard are hooks declared here. A
+// close request hides the window; with unsaved changes it asks first.
 ResponsiveWindow {
     id: window
 
@@ -64,6 +66,13 @@ ResponsiveWindow {
     property string editingScriptSource: ""
     property bool savedSchemeDraft: false
     property bool creatingScheme: false
+    property var pendingNewSchemeModel: null
+    property string pendingScriptName: ""
+    property string pendingScriptSource: ""
+    property var pendingScriptFolder: ""
+    property string pendingNewSchemeName: ""
+    property var pendingOpenScriptUrl: ""
+    property string newSchemeError: ""
 
     // Nested editing (filled in by the megablock and control editors).
     property var editingComposite: null
@@ -91,6 +100,8 @@ ResponsiveWindow {
     readonly property alias scriptCommentField: commentField
     readonly property alias builderWorkspace: workspace
     readonly property alias closeDialog: closeChangesDialog
+    readonly property alias newSchemeDialogItem: newSchemeDialog
+    readonly property alias unsavedDialog: unsavedChangesDialog
     readonly property alias fitTimer: fitDelay
     readonly property alias dragPreview: preview
 
@@ -805,20 +816,380 @@ ResponsiveWindow {
         historyCurrent = current
     }
 
-    // ---- hooks of the scheme files, megablocks, nested schemes and clipboard ----
+    // ---- scheme files ----
 
-    function saveScheme() {
-        return false
+    function withoutScriptSuffix(name) {
+        return text(name).replace(/\.js$/i, "")
     }
 
-    function createScript() {
+    // The placeholder file of a new scheme: the draft model between the
+    // markers and a body that stops until the scheme is generated.
+    function placeholderSource(model) {
+        return "\"use strict\";\n\n/* KVRD_BUILDER_MODEL\n" + Generator.builderModelText(model)
+                + "\nKVRD_BUILDER_MODEL_END */\n\nthrow new Error(\"Схема диагностики ещё не настроена.\");\n"
+    }
+
+    function draftSnapshot() {
+        const model = Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
+                                           commentField.text.trim())
+        model.draft = true
+        return model
+    }
+
+    function activateSchemeFile(result) {
+        editingFileName = text(result.fileName)
+        editingFilePath = text(result.path)
+        editingFileFolder = result.folder === undefined || result.folder === null ? "" : result.folder
+        schemeActive = true
     }
 
     function openNewSchemeDialog() {
+        if (editingNested || creatingScheme)
+            return
+        newSchemeError = ""
+        newSchemeName.text = ""
+        newSchemeDialog.open()
+    }
+
+    function requestNewScheme(name) {
+        const trimmed = text(name).trim()
+        if (trimmed === "")
+            return
+        newSchemeDialog.close()
+        pendingOpenScriptUrl = ""
+        if (schemeDirty) {
+            pendingNewSchemeName = trimmed
+            unsavedChangesDialog.open()
+            return
+        }
+        createNewScheme(trimmed)
+    }
+
+    function createNewScheme(name) {
+        pendingNewSchemeName = ""
+        creatingScheme = true
+        const model = Generator.buildModel(withoutScriptSuffix(name), [], undefined, "")
+        model.draft = true
+        pendingNewSchemeModel = model
+        saveGeneratedScript(name, placeholderSource(model), false)
+    }
+
+    function endCreation() {
+        creatingScheme = false
+        pendingNewSchemeModel = null
+        pendingScriptName = ""
+        pendingScriptSource = ""
+        pendingScriptFolder = ""
+    }
+
+    function scriptFolderChosen(folder) {
+        pendingScriptFolder = folder
+        saveGeneratedScript(pendingScriptName, pendingScriptSource, false)
+    }
+
+    function scriptFolderCancelled() {
+        endCreation()
+        setStatus("info", "Сохранение скрипта отменено.")
+    }
+
+    function saveGeneratedScript(name, source, overwrite, asDraft) {
+        if (restoringScheme)
+            return false
+        const draft = creatingScheme || asDraft === true
+        const session = sessionObject()
+        if (creatingScheme && !projectLoaded && text(pendingScriptFolder) === "") {
+            pendingScriptName = text(name)
+            pendingScriptSource = text(source)
+            scriptFolderDialog.open()
+            return false
+        }
+        let reply = null
+        if (session && creatingScheme && projectLoaded && typeof session.saveDiagnosticScript === "function")
+            reply = session.saveDiagnosticScript(text(name), text(source), false)
+        else if (session && typeof session.saveDiagnosticScriptToFolder === "function")
+            reply = session.saveDiagnosticScriptToFolder(creatingScheme ? pendingScriptFolder : editingFileFolder,
+                                                         text(name), text(source),
+                                                         creatingScheme ? false : overwrite === true)
+        reply = reply || {}
+        if (reply.success === true) {
+            if (creatingScheme) {
+                restoreBuilderModel(pendingNewSchemeModel, text(reply.fileName), false)
+                endCreation()
+            }
+            activateSchemeFile(reply)
+            editingScriptSource = text(source)
+            savedSchemeDraft = draft
+            pendingScriptName = ""
+            pendingScriptSource = ""
+            pendingScriptFolder = ""
+            schemeDirty = false
+            historyCurrent = captureHistoryState()
+            historySavedContent = historyCurrent.content
+            historyMergeKey = ""
+            setStatus("success", draft ? "Черновик схемы сохранён: " + text(reply.path) + "\nКод скрипта не пересоздан."
+                                       : "Скрипт создан и сохранён: " + text(reply.path))
+            return true
+        }
+        if (creatingScheme) {
+            endCreation()
+            const message = reply.exists === true ? "Файл с таким именем уже существует. Выберите другое имя."
+                                                  : text(reply.error) !== "" ? text(reply.error)
+                                                                             : "Не удалось создать файл схемы."
+            setStatus("error", message)
+            newSchemeError = message
+            const typed = text(name)
+            Qt.callLater(function () { // qmllint disable type
+                window.reopenNewSchemeDialog(typed)
+            })
+            return false
+        }
+        setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось сохранить скрипт.")
+        return false
+    }
+
+    function reopenNewSchemeDialog(typed) {
+        newSchemeDialog.open()
+        newSchemeName.text = typed
+    }
+
+    function saveScheme() {
+        if (!schemeActive || creatingScheme || restoringScheme || !hasUnsavedSchemeChanges)
+            return false
+        const name = withoutScriptSuffix(editingFileName)
+        const model = draftSnapshot()
+        model.name = name
+        const source = editingScriptSource
+        const startMarker = "/* KVRD_BUILDER_MODEL"
+        const endMarker = "KVRD_BUILDER_MODEL_END */"
+        const begin = source.indexOf(startMarker)
+        const end = begin < 0 ? -1 : source.indexOf(endMarker, begin)
+        if (begin < 0 || end < 0) {
+            setStatus("error", "В открытом файле отсутствует схема конструктора.")
+            return false
+        }
+        const written = source.substring(0, begin) + startMarker + "\n" + Generator.builderModelText(model) + "\n"
+                + endMarker + source.substring(end + endMarker.length)
+        return saveGeneratedScript(name, written, true, true) === true
+    }
+
+    // Validates, regenerates and overwrites the open file. A generation error
+    // (a megablock, a cycle, a refused enumerator) is reported and nothing is
+    // written.
+    function createScript() {
+        if (!schemeActive || editingNested || creatingScheme || restoringScheme)
+            return false
+        if (!validateScheme(false).valid)
+            return false
+        const name = withoutScriptSuffix(editingFileName)
+        if (name === "") {
+            setStatus("error", "Файл схемы не выбран.")
+            return false
+        }
+        let source = ""
+        try {
+            source = Generator.generate(name, pipelineSnapshot(), canvas.viewState(), commentField.text.trim())
+        } catch (error) {
+            setStatus("error", text(error && error.message !== undefined ? error.message : error))
+            return false
+        }
+        return saveGeneratedScript(name, source, true) === true
     }
 
     function openSchemeFileDialog() {
+        if (editingNested || creatingScheme)
+            return
+        schemeFileDialog.open()
     }
+
+    function requestOpenExternalGeneratedScript(fileUrl) {
+        if (text(fileUrl) === "" || editingNested || creatingScheme)
+            return
+        if (schemeDirty) {
+            pendingOpenScriptUrl = fileUrl
+            pendingNewSchemeName = ""
+            unsavedChangesDialog.open()
+            return
+        }
+        loadExternalGeneratedScript(fileUrl)
+    }
+
+    function loadExternalGeneratedScript(fileUrl) {
+        pendingOpenScriptUrl = ""
+        const session = sessionObject()
+        const reply = (session && typeof session.loadDiagnosticScriptModelFile === "function"
+                       ? session.loadDiagnosticScriptModelFile(fileUrl) : null) || {}
+        if (reply.success !== true) {
+            setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось прочитать схему из скрипта.")
+            return false
+        }
+        if (!restoreBuilderModel(reply.model, text(reply.fileName), false))
+            return false
+        activateSchemeFile(reply)
+        editingScriptSource = text(reply.source)
+        savedSchemeDraft = !!reply.model && reply.model.draft === true
+        nameField.text = withoutScriptSuffix(reply.fileName)
+        resetHistory()
+        return true
+    }
+
+    function answerUnsavedChanges(proceed) {
+        unsavedChangesDialog.close()
+        const name = pendingNewSchemeName
+        const url = pendingOpenScriptUrl
+        pendingNewSchemeName = ""
+        pendingOpenScriptUrl = ""
+        if (!proceed)
+            return
+        if (name !== "")
+            createNewScheme(name)
+        else if (text(url) !== "")
+            loadExternalGeneratedScript(url)
+    }
+
+    // ---- restoring a model ----
+
+    function restoreBuilderModel(model, fileName, controlMode) {
+        const previous = restoringScheme
+        restoringScheme = true
+        let restored = false
+        try {
+            restored = restoreBuilderModelData(model, fileName, controlMode)
+        } finally {
+            restoringScheme = previous
+        }
+        if (restored)
+            resetHistory()
+        return restored
+    }
+
+    // A parameter of a stored block: its own member (older models), else its
+    // parameter map's, else the default.
+    function storedParameter(block, key, fallback) {
+        if (Generator.hasOwn(block, key) && block[key] !== undefined)
+            return block[key]
+        const parameters = block.parameters
+        if (parameters && typeof parameters === "object" && Generator.hasOwn(parameters, key))
+            return parameters[key]
+        return fallback
+    }
+
+    function storedPosition(value, fallback) {
+        return typeof value === "number" && isFinite(value) ? value : fallback
+    }
+
+    function restoreBuilderModelData(model, fileName, controlMode) {
+        const source = model && typeof model === "object" ? model : {}
+        const items = Generator.listItems(source.blocks)
+        const restored = []
+        const seen = Object.create(null)
+        let next = 1
+        let adapted = false
+        for (let p = 1; p <= items.length; ++p) {
+            const item = items[p - 1] && typeof items[p - 1] === "object" ? items[p - 1] : {}
+            const type = text(item.type)
+            for (const ports of [item.inputPorts, item.outputPorts]) {
+                if (ports !== undefined && ports !== null && !Array.isArray(ports) && typeof ports.get !== "function")
+                    adapted = true
+            }
+            const composite = item.composite && typeof item.composite === "object" ? item.composite : null
+            const definition = composite && composite.model !== undefined && composite.model !== null
+                    ? catalog.compositeDefinition(plainGraphValue(composite)) : catalog.definition(type)
+            if (!definition) {
+                setStatus("error", "Блок " + p + ": тип «" + type + "» не поддерживается.")
+                return false
+            }
+            const uid = text(item.id) !== "" ? text(item.id) : text(item.uid)
+            if (uid === "" || seen[uid] === true) {
+                setStatus("error", "Блок " + p + ": некорректный идентификатор.")
+                return false
+            }
+            seen[uid] = true
+            const parameters = {}
+            for (const parameter of Generator.listItems(definition.parameters))
+                parameters[parameter.key] = plainGraphValue(storedParameter(item, parameter.key,
+                                                                            parameter.defaultValue))
+            if (type === "diagnosticOutput") {
+                for (const entry of Generator.resultEntries(item)) {
+                    const key = Generator.resultNameKey(entry.key)
+                    parameters[key] = text(storedParameter(item, key, ""))
+                }
+            }
+            const recomputed = blockDefinition({ type: type, parameters: parameters, composite: composite,
+                                                 inputPorts: item.inputPorts }) || definition
+            const stored = item.inputs && typeof item.inputs === "object" ? item.inputs : {}
+            const inputs = {}
+            for (const input of Generator.listItems(recomputed.inputs))
+                inputs[text(input.key)] = text(stored[input.key])
+            const n = p - 1
+            restored.push({
+                uid: uid,
+                type: type,
+                title: text(recomputed.title),
+                comment: text(item.comment),
+                inputPorts: plainGraphValue(recomputed.inputs) || plainGraphValue(item.inputPorts) || [],
+                outputPorts: outputPorts(recomputed),
+                composite: recomputed.composite ? plainGraphValue(recomputed.composite)
+                                                : composite ? plainGraphValue(composite) : {},
+                control: item.control && typeof item.control === "object" ? plainGraphValue(item.control) : {},
+                parameters: parameters,
+                inputs: inputs,
+                nodeX: storedPosition(item.nodeX, 36 + (n % 3) * 300),
+                nodeY: storedPosition(item.nodeY, 36 + Math.floor(n / 3) * 150)
+            })
+            const numbered = /^block_(\d+)$/.exec(uid)
+            if (numbered)
+                next = Math.max(next, Number(numbered[1]) + 1)
+        }
+        const version = source.schemaVersion === undefined || source.schemaVersion === null
+                ? 2 : Number(source.schemaVersion)
+        if (!controlMode && version < 4) {
+            const counts = Object.create(null)
+            const count = restored.length
+            for (let i = 0; i < count; ++i) {
+                const outputType = Generator.outputType(restored[i].type)
+                if (outputType !== "number" && outputType !== "boolean")
+                    continue
+                const base = restored[i].title !== "" ? restored[i].title : "Результат"
+                counts[base] = (counts[base] || 0) + 1
+                const n = restored.length
+                restored.push({ uid: "block_" + next, type: "diagnosticOutput", title: "Вывод результата",
+                                comment: "", inputPorts: [{ key: "value", title: "Значение", type: "scalar" }],
+                                outputPorts: [], composite: {}, control: {},
+                                parameters: { name: counts[base] === 1 ? base : base + " " + counts[base] },
+                                inputs: { value: restored[i].uid },
+                                nodeX: 36 + (n % 3) * 300, nodeY: 36 + Math.floor(n / 3) * 150 })
+                ++next
+                adapted = true
+            }
+        }
+        const draft = source.draft === true
+        if (!controlMode && restored.length > 0 && !draft) {
+            const result = Generator.validate(restored, Generator.listItems(channelOptions).length)
+            if (!result.valid) {
+                setStatus("error", "Сохранённая схема повреждена:\n" + validationMessage(result.errors))
+                return false
+            }
+        }
+        canvas.finishGroupMove(false)
+        canvas.cancelConnection()
+        canvas.clearSelection()
+        pipelineModel.clear()
+        for (const block of restored)
+            pipelineModel.append(block)
+        nextBlockNumber = next
+        selectedBlockIndex = restored.length > 0 ? 0 : -1
+        touchRevisions()
+        nameField.text = withoutScriptSuffix(text(source.name) !== "" ? source.name : fileName)
+        commentField.text = text(source.comment)
+        canvas.restoreView(source.view && typeof source.view === "object" ? source.view : {})
+        schemeDirty = false
+        setStatus("success", adapted ? "Старая схема адаптирована для отображения. Исходный файл не изменён."
+                                     : draft ? "Черновик схемы открыт." : "Схема загружена из скрипта: " + text(fileName))
+        fitDelay.restart()
+        return true
+    }
+
+    // ---- hooks of the megablocks, nested schemes and clipboard ----
 
     function refreshCompositeLibrary() {
     }
@@ -1917,5 +2288,162 @@ ResponsiveWindow {
                 }
             }
         }
+    }
+
+    AppDialog {
+        id: newSchemeDialog
+        objectName: "newDiagnosticSchemeDialog"
+        parent: window.contentItem
+        title: "Создать новую схему"
+        width: Math.min(460, window.contentItem.width - 32)
+
+        onOpened: {
+            newSchemeName.forceActiveFocus()
+            newSchemeName.selectAll()
+        }
+
+        // The name field is read by id from the footer and the window.
+        // qmllint disable deferred-property-id
+        contentItem: ColumnLayout {
+            spacing: Theme.scaled(8)
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.scaled(8)
+
+                AppLabel {
+                    Layout.fillWidth: true
+                    text: "Имя нового файла"
+                }
+
+                AppHelpButton {
+                    helpTitle: "Новая схема диагностики"
+                    helpText: window.projectLoaded
+                              ? "Введите имя нового файла. Файл будет создан в папке scripts проекта."
+                              : "Введите имя нового файла, затем выберите папку для его сохранения."
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.scaled(6)
+
+                AppTextField {
+                    id: newSchemeName
+                    objectName: "newDiagnosticSchemeName"
+                    Layout.fillWidth: true
+                    placeholderText: "Например, диагностика_насоса"
+                    maximumLength: 120
+                    onTextEdited: window.newSchemeError = ""
+                    onAccepted: {
+                        if (newSchemeName.text.trim() !== "")
+                            window.requestNewScheme(newSchemeName.text)
+                    }
+                }
+
+                AppLabel {
+                    text: ".js"
+                }
+            }
+
+            AppLabel {
+                objectName: "newSchemeError"
+                Layout.fillWidth: true
+                visible: window.newSchemeError !== ""
+                wrapMode: Text.Wrap
+                color: window.applicationStyle.errorColor
+                text: window.newSchemeError
+            }
+        }
+
+        // qmllint enable deferred-property-id
+
+        footer: Item {
+            implicitHeight: newSchemeButtons.implicitHeight + 24
+
+            RowLayout {
+                id: newSchemeButtons
+                anchors.right: parent.right
+                anchors.rightMargin: newSchemeDialog.padding
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: Theme.scaled(8)
+
+                AppButton {
+                    objectName: "createNewDiagnosticScheme"
+                    Layout.preferredWidth: 108
+                    accentButton: true
+                    text: "Создать"
+                    enabled: newSchemeName.text.trim() !== ""
+                    onClicked: window.requestNewScheme(newSchemeName.text)
+                }
+
+                AppButton {
+                    objectName: "cancelNewDiagnosticScheme"
+                    Layout.preferredWidth: 108
+                    text: "Отмена"
+                    onClicked: newSchemeDialog.close()
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: unsavedChangesDialog
+        objectName: "unsavedChangesDialog"
+        parent: window.contentItem
+        title: "Несохранённые изменения"
+        width: Math.min(460, window.contentItem.width - 32)
+        x: Math.round((window.contentItem.width - width) / 2)
+        y: Math.max(16, Math.round((window.contentItem.height - height) / 2))
+
+        contentItem: AppLabel {
+            objectName: "unsavedChangesText"
+            wrapMode: Text.Wrap
+            text: window.pendingNewSchemeName !== ""
+                  ? "В текущей схеме есть несохранённые изменения. Создать новую схему без их сохранения?"
+                  : "В текущей схеме есть несохранённые изменения. Открыть другой файл без их сохранения?"
+        }
+
+        footer: Item {
+            implicitHeight: unsavedButtons.implicitHeight + 20
+
+            RowLayout {
+                id: unsavedButtons
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: Theme.scaled(8)
+
+                AppButton {
+                    objectName: "unsavedChangesCancel"
+                    text: "Отмена"
+                    onClicked: window.answerUnsavedChanges(false)
+                }
+
+                AppButton {
+                    objectName: "unsavedChangesProceed"
+                    accentButton: true
+                    text: window.pendingNewSchemeName !== "" ? "Создать" : "Открыть"
+                    onClicked: window.answerUnsavedChanges(true)
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: schemeFileDialog
+        objectName: "schemeFileDialog"
+        title: "Открыть диагностический скрипт"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Скрипты JavaScript (*.js)"]
+        onAccepted: window.requestOpenExternalGeneratedScript(selectedFile)
+    }
+
+    FolderDialog {
+        id: scriptFolderDialog
+        objectName: "scriptFolderDialog"
+        title: "Выберите папку для диагностического скрипта"
+        onAccepted: window.scriptFolderChosen(selectedFolder)
+        onRejected: window.scriptFolderCancelled()
     }
 }
