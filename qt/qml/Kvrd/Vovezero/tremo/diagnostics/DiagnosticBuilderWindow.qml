@@ -88,6 +88,7 @@ ResponsiveWindow {
     property int pasteCount: 0
 
     property string closeDialogError: ""
+    property bool catalogBuilt: false
 
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
     readonly property ApplicationStyle compactStyle: Theme.forDensity("compact")
@@ -1443,7 +1444,11 @@ ResponsiveWindow {
         if (visible)
             refreshCompositeLibrary()
     }
-    onSchemeActiveChanged: fitDelay.restart()
+    onSchemeActiveChanged: {
+        if (schemeActive)
+            catalogBuilt = true
+        fitDelay.restart()
+    }
 
     onClosing: function (close) {
         close.accepted = false
@@ -1638,8 +1643,10 @@ ResponsiveWindow {
                     // The delegates read the window by id; the linter of Qt 6.4
                     // counts that as unqualified.
                     // qmllint disable unqualified
+                    // Built once a scheme is open: a window that is never used
+                    // makes no buttons.
                     Repeater {
-                        model: catalog.groups
+                        model: window.catalogBuilt ? catalog.groups : []
 
                         delegate: ColumnLayout {
                             id: groupColumn
