@@ -16,7 +16,8 @@ import "DiagnosticScriptGenerator.js" as Generator
 // generator's historyContent) decides undo steps and the dirty mark. A scheme
 // lives in a diagnostic script file: new files get a placeholder, drafts
 // replace only the embedded model, "Создать скрипт" regenerates the code.
-// Megablocks, nested schemes and the clipboard are hooks declared here. A
+// Blocks are copied and pasted through the system clipboard as JSON of their
+// own format. Megablocks and nested schemes are hooks declared here. A
 // close request hides the window; with unsaved changes it asks first.
 ResponsiveWindow {
     id: window
@@ -1190,7 +1191,194 @@ ResponsiveWindow {
         return true
     }
 
-    // ---- hooks of the megablocks, nested schemes and clipboard ----
+    // ---- block clipboard ----
+
+    // Snapshots of the canvas-selected blocks in scheme order.
+    function selectedClipboardBlocks() {
+        const blocks = []
+        for (let i = 0; i < pipelineModel.count; ++i) {
+            const block = blockAt(i)
+            if (canvas.isSelected(block.uid))
+                blocks.push(snapshotOf(block))
+        }
+        return blocks
+    }
+
+    function copySelectedBlocks(cut) {
+        if (!schemeActive || restoringScheme)
+            return
+        const blocks = selectedClipboardBlocks()
+        if (blocks.length === 0)
+            return
+        for (const block of blocks) {
+            if (!blockDefinition(block) || isControlService(block)) {
+                setStatus("error", "Служебные входы и выходы вложенной схемы " + "нельзя вырезать или копировать.")
+                return
+            }
+        }
+        const copied = Object.create(null)
+        for (const block of blocks)
+            copied[block.uid] = true
+        const captured = cut ? captureHistoryState() : null
+        const outgoing = []
+        if (cut) {
+            for (let i = 0; i < pipelineModel.count; ++i) {
+                const block = blockAt(i)
+                if (copied[text(block.uid)] === true)
+                    continue
+                const inputs = block.inputs || {}
+                for (const key of Object.keys(inputs)) {
+                    const reference = text(inputs[key])
+                    if (reference !== "" && copied[sourceBlockUid(reference)] === true)
+                        outgoing.push({ target: text(block.uid), key: key, reference: reference })
+                }
+            }
+        }
+        const payload = JSON.stringify({ format: "kvrd-diagnostic-blocks", version: 1, context: clipboardContext,
+                                         blocks: blocks, outgoing: outgoing })
+        const session = sessionObject()
+        const written = session && typeof session.copyNotificationText === "function"
+                && session.copyNotificationText(payload) === true
+        if (!written) {
+            setStatus("error", "Не удалось записать блоки в буфер обмена.")
+            return
+        }
+        if (cut) {
+            for (let i = pipelineModel.count - 1; i >= 0; --i) {
+                if (copied[text(pipelineModel.get(i).uid)] === true)
+                    pipelineModel.remove(i)
+            }
+            clearReferences(copied)
+            selectedBlockIndex = -1
+            canvas.clearSelection()
+            touchRevisions()
+            historyCurrent = captured
+            markSchemeChanged()
+        }
+        setStatus("info", (cut ? "Вырезано блоков: " : "Скопировано блоков: ") + blocks.length + ".")
+    }
+
+    function canPasteConnection(reference, targetIndex, inputKey) {
+        const parts = Generator.sourceParts(reference)
+        const sourceIndex = blockIndex(parts.uid)
+        if (sourceIndex < 0 || targetIndex < 0 || targetIndex >= pipelineModel.count)
+            return false
+        const outputs = Generator.blockOutputDefinitions(blockAt(sourceIndex))
+        let output = null
+        if (parts.port !== "")
+            output = outputs.find(port => text(port.key) === parts.port) || null
+        else if (outputs.length > 0)
+            output = outputs[0]
+        const target = blockAt(targetIndex)
+        const input = Generator.blockInputDefinitions(target).find(port => text(port.key) === text(inputKey)) || null
+        if (!output || !input || text(output.type) === "" || text(input.type) === "")
+            return false
+        return Generator.typesCompatible(output.type, input.type)
+                && !Generator.connectionCreatesCycle(pipelineSnapshot(), reference, target.uid)
+    }
+
+    // Clipboard text is outside input: it is parsed here and checked whole
+    // before the list is touched.
+    function pasteBlocks() {
+        if (!schemeActive || restoringScheme)
+            return
+        const session = sessionObject()
+        const clipboard = session && typeof session.clipboardText === "function" ? text(session.clipboardText()) : ""
+        let payload = null
+        try {
+            payload = JSON.parse(clipboard)
+        } catch (error) {
+            return
+        }
+        if (!payload || typeof payload !== "object" || payload.format !== "kvrd-diagnostic-blocks"
+                || payload.version !== 1 || !Array.isArray(payload.blocks) || payload.blocks.length === 0)
+            return
+        const identities = Object.create(null)
+        let number = nextBlockNumber
+        let minimumX = Infinity
+        let minimumY = Infinity
+        for (const block of payload.blocks) {
+            const valid = block !== null && typeof block === "object"
+            const uid = valid ? text(block.uid) : ""
+            if (!valid || !blockDefinition(block) || isControlService(block) || !controlBlockAllowed(block.type)
+                    || uid === "" || identities[uid] !== undefined || typeof block.nodeX !== "number"
+                    || !isFinite(block.nodeX) || typeof block.nodeY !== "number" || !isFinite(block.nodeY)) {
+                setStatus("error", "Эти блоки нельзя вставить в текущую схему.")
+                return
+            }
+            identities[uid] = "block_" + number
+            ++number
+            minimumX = Math.min(minimumX, block.nodeX)
+            minimumY = Math.min(minimumY, block.nodeY)
+        }
+        pasteCount = clipboard === lastPastedText ? pasteCount + 1 : 0
+        lastPastedText = clipboard
+        const anchor = canvas.pastePosition()
+        const sameScheme = payload.context === clipboardContext
+        const rewritten = reference => {
+            const parts = Generator.sourceParts(reference)
+            if (identities[parts.uid] !== undefined)
+                return sourceReference(identities[parts.uid], parts.port)
+            return sameScheme && blockIndex(parts.uid) >= 0 ? text(reference) : ""
+        }
+        const inserted = []
+        for (const source of payload.blocks) {
+            const block = plainGraphValue(source)
+            block.uid = identities[text(source.uid)]
+            const inputs = block.inputs && typeof block.inputs === "object" ? block.inputs : {}
+            for (const key of Object.keys(inputs))
+                inputs[key] = text(inputs[key]) === "" ? "" : rewritten(inputs[key])
+            block.inputs = inputs
+            block.nodeX = Math.round(anchor.x + source.nodeX - minimumX + 24 * pasteCount)
+            block.nodeY = Math.round(anchor.y + source.nodeY - minimumY + 24 * pasteCount)
+            const snapshot = snapshotOf(block)
+            if (editingControlScheme && pipelineModel.count > 0)
+                pipelineModel.insert(pipelineModel.count - 1, snapshot)
+            else
+                pipelineModel.append(snapshot)
+            inserted.push(snapshot.uid)
+        }
+        for (const uid of inserted) {
+            const index = blockIndex(uid)
+            const inputs = blockAt(index).inputs || {}
+            let changed = false
+            for (const key of Object.keys(inputs)) {
+                if (text(inputs[key]) !== "" && !canPasteConnection(inputs[key], index, key)) {
+                    inputs[key] = ""
+                    changed = true
+                }
+            }
+            if (changed)
+                writeRole(index, "inputs", inputs)
+        }
+        if (sameScheme && Array.isArray(payload.outgoing)) {
+            for (const entry of payload.outgoing) {
+                if (!entry || typeof entry !== "object")
+                    continue
+                const targetIndex = blockIndex(entry.target)
+                const parts = Generator.sourceParts(entry.reference)
+                if (targetIndex < 0 || identities[parts.uid] === undefined)
+                    continue
+                const inputs = blockAt(targetIndex).inputs || {}
+                const key = text(entry.key)
+                if (text(inputs[key]) !== "")
+                    continue
+                const reference = sourceReference(identities[parts.uid], parts.port)
+                if (!canPasteConnection(reference, targetIndex, key))
+                    continue
+                inputs[key] = reference
+                writeRole(targetIndex, "inputs", inputs)
+            }
+        }
+        nextBlockNumber = number
+        selectedBlockIndex = blockIndex(inserted[inserted.length - 1])
+        touchRevisions()
+        canvas.selectedUids = inserted
+        markSchemeChanged()
+        setStatus("info", "Вставлено блоков: " + inserted.length + ".")
+    }
+
+    // ---- hooks of the megablocks and nested schemes ----
 
     function refreshCompositeLibrary() {
     }
@@ -1211,12 +1399,6 @@ ResponsiveWindow {
     }
 
     function finishNestedEditing(saveChanges) {
-    }
-
-    function copySelectedBlocks(cut) {
-    }
-
-    function pasteBlocks() {
     }
 
     function requestDiagnosticRun() {
