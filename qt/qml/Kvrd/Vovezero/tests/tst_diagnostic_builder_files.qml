@@ -183,7 +183,12 @@ TestCase {
         verify(!w.schemeDirty)
         const script = read(path)
         verify(script.indexOf(throwLine) < 0)
-        verify(script.indexOf("function diagnose") >= 0 || script.indexOf("diagnose") >= 0)
+        verify(script.indexOf("diagnose") >= 0)
+        // The runner of the project lists it.
+        const runner = projectSession.diagnosticRunner
+        runner.refreshScripts()
+        tryVerify(() => Array.from(runner.scripts).some(entry => String(entry.fileName) === w.editingFileName),
+                  3000, JSON.stringify(runner.scripts))
     }
 
     // ---- opening ----
