@@ -118,8 +118,9 @@ void BM_record_history_keystroke(benchmark::State& state)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(b.call("record"));
-        total += double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                            .count());
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
     }
     setRatio(state, "history", total / double(state.iterations()));
     state.counters["blocks"] = schemeBlocks;
