@@ -130,6 +130,14 @@ TestCase {
         verify(String(testTools.setting("CustomWorkspace/DiagnosticBuilder", "stateJson")).length > 0)
     }
 
+    function test_unreadable_stored_layout() {
+        testTools.setSetting("CustomWorkspace/DiagnosticBuilder/stateJson", "{не раскладка")
+        const w = openWindow()
+        verify(findChild(w.contentItem, "catalogPanel").width > 0)
+        verify(findChild(w.contentItem, "propertiesPanel").width > 0)
+        compare(w.builderWorkspace.panelTitles.length, 3)
+    }
+
     function test_tools_by_state() {
         const w = openWindow({ projectLoaded: true })
         const undo = part(w, "undoButton")
