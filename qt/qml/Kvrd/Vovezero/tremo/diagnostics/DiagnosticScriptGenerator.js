@@ -466,6 +466,30 @@ function buildModel(name, blocks, viewState, scriptComment) {
     }
 }
 
+// A copy with every object's keys in alphabetical order (array order kept),
+// so that equal content always writes the same JSON text.
+function sortedValue(value) {
+    if (Array.isArray(value))
+        return value.map(sortedValue)
+    if (value === null || typeof value !== "object")
+        return value
+    var result = {}
+    var keys = Object.keys(value).sort()
+    for (var i = 0; i < keys.length; ++i)
+        setMember(result, keys[i], sortedValue(value[keys[i]]))
+    return result
+}
+
+// The canonical text of a builder state: its model without the canvas view
+// and the draft mark, keys sorted, compact JSON. Two states with equal texts
+// hold the same scheme.
+function historyContent(name, blocks, scriptComment) {
+    var model = buildModel(name, blocks, {}, scriptComment)
+    delete model.view
+    delete model.draft
+    return JSON.stringify(sortedValue(model))
+}
+
 // ---------------------------------------------------------------------------
 // Megablocks: definitions made from a scheme, and their expansion into the
 // inner blocks they stand for.

@@ -1,0 +1,152 @@
+// The diagnostics builder's history step for one keystroke: recordHistory()
+// after one parameter of a 200-block scheme changed, in an offscreen
+// DiagnosticBuilderWindow. The step captures the scheme (a plain copy of
+// every block out of the list model), writes its canonical content and
+// compares it with the current state's. The floor is one JSON.stringify of
+// the same block snapshot in the same engine.
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+constexpr int schemeBlocks = 200;
+
+constexpr char benchQml[] = R"(
+import QtQuick
+import Kvrd.Vovezero
+DiagnosticBuilderWindow {
+    id: bench
+    width: 1180
+    height: 720
+
+    property var frozenSnapshot: []
+    property int keystroke: 0
+
+    // Inputs, filters, levels and outputs in chains of four, all connected.
+    function makeScheme() {
+        editingFileName = "bench.js"
+        scriptNameField.text = "bench"
+        schemeActive = true
+        const types = ["analogInput", "filterLowPass", "rms", "diagnosticOutput"]
+        const keys = [null, "source", "source", "value"]
+        for (let i = 0; i < 200; ++i) {
+            addBlock(types[i % 4])
+            if (i % 4 !== 0)
+                updateBlockInput(i, keys[i % 4], "block_" + i)
+        }
+        resetHistory()
+        frozenSnapshot = pipelineSnapshot()
+        selectedBlockIndex = 2
+        return pipelineModel.count
+    }
+
+    function floor() {
+        return JSON.stringify(frozenSnapshot).length
+    }
+
+    // One keystroke into the "time" field of block 3, as updateSelectedParameter writes it.
+    function type() {
+        keystroke += 1
+        const parameters = blockAt(2).parameters
+        parameters.time = 1 + keystroke / 1000
+        pipelineModel.setProperty(2, "parameters", parameters)
+    }
+
+    function snapshot() {
+        return pipelineSnapshot().length
+    }
+
+    function content() {
+        return DiagnosticScriptGenerator.historyContent("bench", frozenSnapshot, "").length
+    }
+
+    function record() {
+        recordHistory("parameter:block_3:time")
+        return undoStates.length
+    }
+}
+)";
+
+struct Bench : QmlBenchHost
+{
+    QQuickWindow* window = nullptr;
+
+    Bench() : QmlBenchHost(benchQml, "BuilderWindow.qml")
+    {
+        window = qobject_cast<QQuickWindow*>(root.get());
+        if (!window)
+            qFatal("bench component: not a window");
+        const int blocks = call("makeScheme").toInt();
+        if (blocks != schemeBlocks)
+            qFatal("bench component: %d blocks built, %d expected", blocks, schemeBlocks);
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+void BM_snapshot_stringify_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    g_floorNs["history"] = timed(state, [&b] { return b.call("floor"); });
+}
+BENCHMARK(BM_snapshot_stringify_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_record_history_keystroke(benchmark::State& state)
+{
+    Bench& b = bench();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.call("type");
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.call("record"));
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+    }
+    setRatio(state, "history", total / double(state.iterations()));
+    state.counters["blocks"] = schemeBlocks;
+}
+BENCHMARK(BM_record_history_keystroke)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The two parts of the step: the plain copy out of the list model, and the
+// canonical content of a copy made before.
+void BM_snapshot_copy(benchmark::State& state)
+{
+    Bench& b = bench();
+    setRatio(state, "history", timed(state, [&b] { return b.call("snapshot"); }));
+}
+BENCHMARK(BM_snapshot_copy)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_history_content(benchmark::State& state)
+{
+    Bench& b = bench();
+    setRatio(state, "history", timed(state, [&b] { return b.call("content"); }));
+}
+BENCHMARK(BM_history_content)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The Theme's settings go to Qt's test locations, never the user's.
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+}
