@@ -20,6 +20,9 @@ Popup {
     readonly property alias markerMenu: markerMenu
     readonly property alias form: form
 
+    // The rows of markers, measurements and assignments exist only while the
+    // popup shows, so that a closed popup costs nothing per controller tick.
+
     // The channels' indices of the combo boxes: the entry whose port is `port`.
     function channelIndex(port) {
         const choices = scope.channelChoices
@@ -266,7 +269,7 @@ Popup {
             }
             Repeater {
                 objectName: "assignmentRows"
-                model: controls.scope.individualAxes ? 0 : controls.scope.channelChoices.length
+                model: !controls.visible || controls.scope.individualAxes ? 0 : controls.scope.channelChoices.length
 
                 delegate: RowLayout {
                     required property int index
@@ -327,7 +330,7 @@ Popup {
 
             // 9. One row per marker.
             Repeater {
-                model: controls.scope.markers.length
+                model: controls.visible ? controls.scope.markers.length : 0
 
                 delegate: RowLayout {
                     required property int index
@@ -391,7 +394,7 @@ Popup {
                 text: "Расчёт по исходным отсчётам видимого интервала. «Пик» – половина размаха; «Смещение» – середина между минимумом и максимумом."
             }
             Repeater {
-                model: controls.scope.standScope ? 0 : controls.scope.measurements.length
+                model: !controls.visible || controls.scope.standScope ? 0 : controls.scope.measurements.length
 
                 delegate: MeasurementRow {
                     required property int index
