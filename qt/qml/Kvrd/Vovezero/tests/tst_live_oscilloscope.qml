@@ -696,6 +696,9 @@ TestCase {
         compare(rows.length, 1)
         mouseClick(findChild(rows[0], "markerVisibleBox"))
         compare(scope.markers[0].visible, false)
+        // The box follows the marker again after the click.
+        scope.updateMarker(scope.markers[0].id, "visible", true)
+        compare(findChild(rows[0], "markerVisibleBox").checked, true)
         mouseClick(findChild(rows[0], "removeMarkerButton"))
         compare(scope.markers, [])
         verify(popupPart(scope, "noMarkersNote").visible)

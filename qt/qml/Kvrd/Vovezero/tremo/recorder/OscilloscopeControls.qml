@@ -342,7 +342,10 @@ Popup {
                     AppCheckBox {
                         objectName: "markerVisibleBox"
                         checked: parent.marker.visible !== false
-                        onClicked: controls.scope.updateMarker(parent.marker.id, "visible", checked)
+                        onClicked: {
+                            controls.scope.updateMarker(parent.marker.id, "visible", checked)
+                            checked = Qt.binding(() => parent.marker.visible !== false)
+                        }
                     }
                     AppLabel {
                         objectName: "markerDetails"
