@@ -162,14 +162,16 @@ struct Bench
     {
         const QVariant list = host.call("build");
         QVariant count;
-        QMetaObject::invokeMethod(host.root.get(), "feed", Q_RETURN_ARG(QVariant, count), Q_ARG(QVariant, list));
+        QMetaObject::invokeMethod(host.root.get(), "feed", Q_RETURN_ARG(QVariant, count),
+                                  Q_ARG(QVariant, list));
     }
 
     // Runs the event loop until the window has shown its next frame.
     void waitFrame()
     {
         QEventLoop loop;
-        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        const auto connection =
+            QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         window->update();
         loop.exec();
         QObject::disconnect(connection);
@@ -179,8 +181,8 @@ struct Bench
     static void widestTrace(QQuickItem* item, double& widest, double& ratio)
     {
         auto* line = qobject_cast<SignalPolylineItem*>(item);
-        if (line && line->isVisible() && line->width() >= 1 && !line->points().isEmpty()
-            && line->width() > widest) {
+        if (line && line->isVisible() && line->width() >= 1 && !line->points().isEmpty() &&
+            line->width() > widest) {
             widest = line->width();
             const auto drawn = std::min<qsizetype>(line->points().size(), line->pointBudget());
             ratio = double(drawn) / line->width();
@@ -210,7 +212,8 @@ double runTicks(benchmark::State& state, bool floor)
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         QVariant count;
-        QMetaObject::invokeMethod(b.host.root.get(), "feed", Q_RETURN_ARG(QVariant, count), Q_ARG(QVariant, list));
+        QMetaObject::invokeMethod(b.host.root.get(), "feed", Q_RETURN_ARG(QVariant, count),
+                                  Q_ARG(QVariant, list));
         b.waitFrame();
         total += elapsedNs(std::chrono::steady_clock::now() - t0);
     }
