@@ -280,7 +280,8 @@ TestCase {
             { tag: "stand scope without data", stand: true, valid: false, popup: false },
             { tag: "full mode without data", stand: false, valid: false, popup: true },
             { tag: "stand scope with data", stand: true, valid: true, popup: false },
-            { tag: "full mode with data", stand: false, valid: true, popup: true }
+            { tag: "full mode with data", stand: false, valid: true, popup: true },
+            { tag: "stand scope zoomed", stand: true, valid: true, popup: false, zoomed: true }
         ]
     }
 
@@ -288,6 +289,12 @@ TestCase {
         const scope = makeScope([entry(0, { valid: row.valid })], { standScope: row.stand })
         const plot = plotAt(scope, 0)
         tryVerify(() => plot.points.length === (row.valid ? 64 : 0))
+        // Zoomed, the chart itself takes the right press (for panning) and
+        // opens the menu on a release without a move.
+        if (row.zoomed) {
+            plot.maximumX = 0.25
+            plot.viewportModified = true
+        }
         const x = Math.round(plot.plotLeft + plot.plotWidth * 0.4)
         const y = Math.round(plot.plotTop + plot.plotHeight / 2)
         mouseClick(plot, x, y, Qt.RightButton)
