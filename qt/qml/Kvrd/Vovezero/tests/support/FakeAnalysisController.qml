@@ -1,7 +1,9 @@
 import QtQml
+import "../../tremo/utils/HarmonicOrders.js" as HarmonicOrders
 
 // Test double of the analysis controller's record-drag members, which the
-// record row and the spectrum charts use. The drag state follows the
+// record row and the spectrum charts use, and of its marker members, which
+// the marker controls and menus use. The drag state follows the
 // controller's rules (prepare, begin, cancel, finish); every call is logged
 // in `answers.calls`, and finishComparisonDragAt answers
 // `answers.replies.finishComparisonDragAt`, else false (dropped outside a
@@ -13,7 +15,8 @@ QtObject {
     objectName: "analysisController"
 
     // The members that only tests use.
-    readonly property var fakeOnly: ["answers", "reset"]
+    readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
+                                       "bandRoles", "harmonicRoles"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -21,8 +24,23 @@ QtObject {
     property string pendingComparisonPointName: ""
     property bool comparisonDragActive: false
 
+    // Marker members: the live marker models (ListModels set by the test),
+    // the selection and the store link. The editing functions follow the
+    // controller's rules on the models and log every call.
+    property var bandModel: null
+    property var harmonicModel: null
+    property var markerStore: null
+    property string currentRecordKey: ""
+    property string activeMarkerSpectrumKey: ""
+    property string markerCreationMode: "harmonic"
+    property int selectedBandIndex: -1
+    property int selectedHarmonicIndex: -1
+
+    signal markersUpdated
+    signal markerSelected(string markerType, int index)
+
     readonly property FakeAnswers answers: FakeAnswers {
-        defaults: ({ finishComparisonDragAt: false })
+        defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1 })
     }
 
     function reset() {
@@ -32,6 +50,14 @@ QtObject {
         pendingComparisonResults = []
         pendingComparisonPointName = ""
         comparisonDragActive = false
+        bandModel = null
+        harmonicModel = null
+        markerStore = null
+        currentRecordKey = ""
+        activeMarkerSpectrumKey = ""
+        markerCreationMode = "harmonic"
+        selectedBandIndex = -1
+        selectedHarmonicIndex = -1
     }
 
     function prepareComparisonDrag(rawResult, fallbackPointName) {
@@ -59,5 +85,140 @@ QtObject {
     function finishComparisonDragAt(globalX, globalY) {
         comparisonDragActive = false
         return answers.now("finishComparisonDragAt", [globalX, globalY])
+    }
+
+    // ---- markers
+
+    function hasMarkerRow(model, index) {
+        return model !== null && model !== undefined && index >= 0 && index < model.count
+    }
+
+    // Plain copies of a model's rows with the roles the store keeps; a
+    // value that is an object (a colour, a nested model) is left out, so a
+    // colour written as an object shows as missing.
+    readonly property var bandRoles: ["markerUuid", "itemId", "markerName", "markerNameCustomized",
+        "leftFrequency", "rightFrequency", "rmsValue", "valueType", "colorValue", "labelVisible", "markerVisible"]
+    readonly property var harmonicRoles: ["markerUuid", "itemId", "markerName", "markerNameCustomized",
+        "frequency", "harmonicCount", "lineWidth", "colorValue", "snapToMaximum", "labelVisible", "markerVisible"]
+
+    function markerRows(model, roles) {
+        const rows = []
+        if (!model)
+            return rows
+        for (let i = 0; i < model.count; ++i) {
+            const row = model.get(i)
+            const copy = {}
+            for (const name of roles) {
+                const value = row[name]
+                if (value !== undefined && value !== null && typeof value !== "object")
+                    copy[name] = value
+            }
+            if (roles === harmonicRoles)
+                copy.harmonicOrders = markerOrders(row)
+            rows.push(copy)
+        }
+        return rows
+    }
+
+    function markerOrders(row) {
+        return HarmonicOrders.orders(row.harmonicOrders, row.harmonicCount)
+    }
+
+    function activeMarkerRecordKey() {
+        return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
+    }
+
+    function selectMarker(type, index) {
+        answers.log("selectMarker", [type, index])
+        selectedBandIndex = type === "band" ? index : -1
+        selectedHarmonicIndex = type === "harmonic" ? index : -1
+        markerSelected(type, index)
+    }
+
+    // Publishes {tools, bands, harmonics} of the active key to the store.
+    function saveCurrentMarkers() {
+        answers.log("saveCurrentMarkers", [])
+        const key = activeMarkerRecordKey()
+        if (!bandModel || !harmonicModel || key.length === 0)
+            return
+        if (markerStore && typeof markerStore.setMarkerState === "function")
+            markerStore.setMarkerState("spectrum", key, { tools: {}, bands: markerRows(bandModel, bandRoles),
+                                                          harmonics: markerRows(harmonicModel, harmonicRoles) })
+    }
+
+    function harmonicPeakFrequency(baseFrequency, order) {
+        return answers.now("harmonicPeakFrequency", [baseFrequency, order])
+    }
+
+    function updateHarmonicFrequency(index, frequency, snapToPeak, persistChanges) {
+        answers.log("updateHarmonicFrequency", [index, frequency, snapToPeak, persistChanges])
+        if (!hasMarkerRow(harmonicModel, index) || !isFinite(frequency))
+            return false
+        harmonicModel.setProperty(index, "frequency", frequency)
+        selectedHarmonicIndex = index
+        selectedBandIndex = -1
+        if (persistChanges !== false) {
+            saveCurrentMarkers()
+            markersUpdated()
+        }
+        return true
+    }
+
+    function addNextHarmonic(index) {
+        answers.log("addNextHarmonic", [index])
+        if (!hasMarkerRow(harmonicModel, index))
+            return false
+        const orders = markerOrders(harmonicModel.get(index))
+        if (orders.length >= HarmonicOrders.maximumOrder)
+            return false
+        orders.push(HarmonicOrders.nextOrder(orders))
+        orders.sort((a, b) => a - b)
+        harmonicModel.setProperty(index, "harmonicOrders", HarmonicOrders.entries(orders))
+        harmonicModel.setProperty(index, "harmonicCount", orders.length)
+        selectMarker("harmonic", index)
+        saveCurrentMarkers()
+        markersUpdated()
+        return true
+    }
+
+    function removeHarmonicOrder(index, order) {
+        answers.log("removeHarmonicOrder", [index, order])
+        if (!hasMarkerRow(harmonicModel, index))
+            return false
+        const orders = markerOrders(harmonicModel.get(index))
+        const at = orders.indexOf(order)
+        if (at < 0)
+            return false
+        orders.splice(at, 1)
+        harmonicModel.setProperty(index, "harmonicOrders", HarmonicOrders.entries(orders))
+        harmonicModel.setProperty(index, "harmonicCount", orders.length)
+        selectMarker("harmonic", index)
+        saveCurrentMarkers()
+        markersUpdated()
+        return true
+    }
+
+    function addHarmonicModulation(index, harmonicOrder) {
+        return answers.now("addHarmonicModulation", [index, harmonicOrder])
+    }
+
+    function removeHarmonic(index) {
+        answers.log("removeHarmonic", [index])
+        if (!hasMarkerRow(harmonicModel, index))
+            return
+        harmonicModel.remove(index)
+        selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
+    }
+
+    function removeBand(index) {
+        answers.log("removeBand", [index])
+        if (!hasMarkerRow(bandModel, index))
+            return
+        bandModel.remove(index)
+        selectedBandIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
     }
 }
