@@ -530,6 +530,25 @@ TestCase {
         compare(Token.name(face.color), Token.name(Theme.defaultMarkerColor))
     }
 
+    // Colour texts that are no colours: the selector marks no swatch, the
+    // values list draws the row, and nothing throws or warns.
+    function test_colour_texts_that_are_no_colours_data() {
+        return [{ tag: "word", text: "red-ish" }, { tag: "short hex", text: "#12" }, { tag: "empty", text: "" },
+                { tag: "markup", text: "<b>#DC2626</b>" }]
+    }
+
+    function test_colour_texts_that_are_no_colours(data) {
+        const selector = createTemporaryObject(selectorComponent, testCase, { selectedColor: data.text })
+        openPalette(selector)
+        compare(choices(selector).filter(choice => choice.selectedEntry).length, 0)
+        keyClick(Qt.Key_Escape)
+        const view = createTemporaryObject(valuesComponent, testCase, {
+            values: [{ label: "S", y: 1, color: data.text }] })
+        const list = part(view, "markerSeriesValuesList")
+        list.forceLayout()
+        compare(part(list.itemAtIndex(0), "seriesValue").text, "1")
+    }
+
     // ---- values per series
 
     function test_display_rows_data() {

@@ -146,8 +146,10 @@ QtObject {
                                                           harmonics: markerRows(harmonicModel, harmonicRoles) })
     }
 
+    // Read in bindings, so it answers without logging (a log entry would
+    // change what the binding read).
     function harmonicPeakFrequency(baseFrequency, order) {
-        return answers.now("harmonicPeakFrequency", [baseFrequency, order])
+        return answers.replyOf("harmonicPeakFrequency", [baseFrequency, order])
     }
 
     function updateHarmonicFrequency(index, frequency, snapToPeak, persistChanges) {

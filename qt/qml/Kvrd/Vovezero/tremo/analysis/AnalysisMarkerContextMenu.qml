@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 // The style folder's controls and Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
 import "../style"
@@ -21,25 +22,15 @@ Popup {
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
     readonly property bool bandMarker: markerType === "band"
     readonly property var currentModel: markerModel()
-    // The row at markerIndex; re-read when the model's row count changes.
-    readonly property var currentMarker: {
-        const model = currentModel
-        if (!model)
-            return null
-        const count = Number(model.count)
-        if (!(markerIndex >= 0 && markerIndex < count))
-            return null
-        return model.get(markerIndex)
-    }
-    readonly property bool markerPresent: currentMarker !== null && currentMarker !== undefined
-    readonly property var currentOrders: markerPresent && !bandMarker
-                                         ? HarmonicOrders.orders(currentMarker.harmonicOrders,
-                                                                 currentMarker.harmonicCount)
-                                         : []
+    // A copy of the fields of the row at markerIndex that the menu shows, or
+    // null without that row; a new object on every change of the row.
+    readonly property var currentMarker: snapshot(currentModel, markerIndex)
+    readonly property bool markerPresent: currentMarker !== null
+    readonly property var currentOrders: markerPresent ? currentMarker.orders : []
     readonly property string titleText: bandMarker ? "Полосовой маркер" : "Гармоника ×" + harmonicOrder
     readonly property string positionText: positionLine(currentMarker, harmonicOrder)
 
-    parent: Overlay.overlay // qmllint disable unqualified
+    parent: T.Overlay.overlay
     modal: true
     dim: false
     focus: true
@@ -54,8 +45,9 @@ Popup {
         radius: Theme.scaled(6)
     }
 
+    // An entry as wide as the content column.
     component MarkerMenuItem: AppMenuItem {
-        width: menu.availableWidth
+        width: parent ? parent.width : implicitWidth
     }
 
     function isObject(value) {
@@ -68,6 +60,37 @@ Popup {
             return null
         const model = bandMarker ? controller.bandModel : controller.harmonicModel
         return isObject(model) ? model : null
+    }
+
+    function snapshot(model, index) {
+        if (!model || !(index >= 0 && index < Number(model.count)))
+            return null
+        return rowSnapshot(model.get(index))
+    }
+
+    // Only the roles of the marker's kind are read: reading a role a
+    // list-model row lacks adds it to the row and announces a change.
+    function rowSnapshot(row) {
+        if (!isObject(row))
+            return null
+        if (bandMarker)
+            return {
+                markerVisible: row.markerVisible === true,
+                labelVisible: row.labelVisible === true,
+                snapToMaximum: false,
+                leftFrequency: row.leftFrequency,
+                rightFrequency: row.rightFrequency,
+                harmonicCount: 0,
+                orders: []
+            }
+        return {
+            markerVisible: row.markerVisible === true,
+            labelVisible: row.labelVisible === true,
+            snapToMaximum: row.snapToMaximum === true,
+            frequency: row.frequency,
+            harmonicCount: row.harmonicCount,
+            orders: HarmonicOrders.orders(row.harmonicOrders, row.harmonicCount)
+        }
     }
 
     function marker() {
@@ -108,28 +131,51 @@ Popup {
         return "X: " + fixed3(frequency) + "; гармоник: " + String(Number(row.harmonicCount))
     }
 
+    // The point of the last openAt in the overlay's coordinates.
+    property point requestedPosition: Qt.point(0, 0)
+
     // Places the menu at a scene point, kept inside the overlay, and opens it.
     function openAt(sceneX, sceneY) {
+        const layer = overlayLayer()
+        requestedPosition = layer !== null ? layer.mapFromItem(null, sceneX, sceneY) : Qt.point(sceneX, sceneY)
+        open()
+        // The entries take their heights once shown; lay the column out now
+        // so that the clamp sees the menu's real height.
+        menuColumn.forceLayout()
+        place()
+    }
+
+    // The parent as an untyped value: the compiled form of a typed null
+    // item read crashes on Qt 6.4.
+    function overlayLayer(): var {
         const layer = parent
-        let px = sceneX
-        let py = sceneY
+        return layer ? layer : null
+    }
+
+    function place() {
+        const layer = overlayLayer()
         let layerWidth = width
         let layerHeight = height
-        if (layer) {
-            const point = layer.mapFromItem(null, sceneX, sceneY)
-            px = point.x
-            py = point.y
-            layerWidth = layer.width
-            layerHeight = layer.height
+        if (layer !== null) {
+            layerWidth = Number(layer.width)
+            layerHeight = Number(layer.height)
         }
-        x = Math.max(0, Math.min(px, layerWidth - width))
-        y = Math.max(0, Math.min(py, layerHeight - height))
-        open()
+        x = Math.max(0, Math.min(requestedPosition.x, layerWidth - width))
+        y = Math.max(0, Math.min(requestedPosition.y, layerHeight - height))
+    }
+
+    // Entries shown or hidden while open change the height: stay inside.
+    onHeightChanged: {
+        if (visible)
+            place()
     }
 
     // qmllint disable deferred-property-id
     contentItem: Column {
+        id: menuColumn
+
         objectName: "markerMenuColumn"
+        width: menu.availableWidth
         spacing: 0
 
         MarkerMenuItem {
@@ -144,7 +190,7 @@ Popup {
             enabled: false
         }
         AppMenuSeparator {
-            width: menu.availableWidth
+            width: parent.width
         }
         MarkerMenuItem {
             id: visibleItem
@@ -152,12 +198,13 @@ Popup {
             objectName: "markerVisibleMenuItem"
             text: "Показывать на графике"
             checkable: true
-            checked: menu.markerPresent && menu.currentMarker.markerVisible === true
+            checked: menu.markerPresent && menu.currentMarker.markerVisible
             enabled: menu.markerPresent
             onTriggered: {
                 const value = checked
-                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.markerVisible === true)
                 menu.setMarkerProperty("markerVisible", value)
+                // The click broke the binding; the row decides again.
+                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.markerVisible)
             }
         }
         MarkerMenuItem {
@@ -166,12 +213,13 @@ Popup {
             objectName: "markerLabelMenuItem"
             text: "Показывать подпись"
             checkable: true
-            checked: menu.markerPresent && menu.currentMarker.labelVisible === true
+            checked: menu.markerPresent && menu.currentMarker.labelVisible
             enabled: menu.markerPresent
             onTriggered: {
                 const value = checked
-                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.labelVisible === true)
                 menu.setMarkerProperty("labelVisible", value)
+                // The click broke the binding; the row decides again.
+                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.labelVisible)
             }
         }
         MarkerMenuItem {
@@ -181,19 +229,20 @@ Popup {
             text: "Привязка к максимуму"
             visible: !menu.bandMarker
             checkable: true
-            checked: menu.markerPresent && menu.currentMarker.snapToMaximum === true
+            checked: menu.markerPresent && menu.currentMarker.snapToMaximum
             enabled: menu.markerPresent
             onTriggered: {
                 const value = checked
-                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.snapToMaximum === true)
                 menu.setMarkerProperty("snapToMaximum", value)
+                // The click broke the binding; the row decides again.
+                checked = Qt.binding(() => menu.markerPresent && menu.currentMarker.snapToMaximum)
                 const row = menu.marker()
                 if (value && row)
                     menu.callController("updateHarmonicFrequency", [menu.markerIndex, Number(row.frequency)])
             }
         }
         AppMenuSeparator {
-            width: menu.availableWidth
+            width: parent.width
         }
         MarkerMenuItem {
             objectName: "markerAddNextHarmonicMenuItem"
@@ -219,7 +268,7 @@ Popup {
             onTriggered: menu.callController("addHarmonicModulation", [menu.markerIndex, menu.harmonicOrder])
         }
         AppMenuSeparator {
-            width: menu.availableWidth
+            width: parent.width
             visible: !menu.bandMarker
         }
         MarkerMenuItem {
