@@ -16,7 +16,8 @@ QtObject {
 
     // The members that only tests use.
     readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
-                                       "bandRoles", "harmonicRoles"]
+                                       "bandRoles", "harmonicRoles",
+                                       "plotSources", "storedHarmonics", "spectrumLabel"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -35,12 +36,23 @@ QtObject {
     property string markerCreationMode: "harmonic"
     property int selectedBandIndex: -1
     property int selectedHarmonicIndex: -1
+    property bool hasSpectrum: false
+    property bool hasCalculatedHarmonics: false
+    property bool primarySpectrumVisible: true
+    property bool switchingMarkerSpectrum: false
+    property string statusMessage: "Запись не выбрана"
+    property var comparisonSpectra: []
+    // The answer of plotHarmonicSources(), read in bindings; the harmonic
+    // markers of spectra other than the active one, by key.
+    property var plotSources: []
+    property var storedHarmonics: ({})
 
     signal markersUpdated
     signal markerSelected(string markerType, int index)
 
     readonly property FakeAnswers answers: FakeAnswers {
-        defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1 })
+        defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1,
+                     hasHarmonicAtMaximum: false, addHarmonic: -1, restoreCalculatedHarmonics: false })
     }
 
     function reset() {
@@ -58,6 +70,14 @@ QtObject {
         markerCreationMode = "harmonic"
         selectedBandIndex = -1
         selectedHarmonicIndex = -1
+        hasSpectrum = false
+        hasCalculatedHarmonics = false
+        primarySpectrumVisible = true
+        switchingMarkerSpectrum = false
+        statusMessage = "Запись не выбрана"
+        comparisonSpectra = []
+        plotSources = []
+        storedHarmonics = {}
     }
 
     function prepareComparisonDrag(rawResult, fallbackPointName) {
@@ -222,5 +242,127 @@ QtObject {
         selectedBandIndex = -1
         saveCurrentMarkers()
         markersUpdated()
+    }
+
+    // ---- harmonic table members
+
+    function plotHarmonicSources() {
+        return plotSources
+    }
+
+    function spectrumLabel(key) {
+        for (const entry of comparisonSpectra) {
+            if (entry && entry.key === key && entry.label)
+                return entry.label
+        }
+        for (const source of plotSources) {
+            if (source.key === key)
+                return source.label
+        }
+        return "Спектр"
+    }
+
+    // The comparison entry of the active marker spectrum when that is not
+    // the current record's.
+    function activeMarkerComparison() {
+        const key = activeMarkerSpectrumKey
+        if (key.length === 0 || key === currentRecordKey)
+            return null
+        for (const entry of comparisonSpectra) {
+            if (entry && entry.key === key)
+                return entry
+        }
+        return null
+    }
+
+    function activateMarkerSpectrum(key) {
+        answers.log("activateMarkerSpectrum", [key])
+        const wanted = key === undefined || key === null || String(key).length === 0 ? currentRecordKey : String(key)
+        if (wanted.length === 0)
+            return false
+        const known = wanted === currentRecordKey || comparisonSpectra.some(entry => entry && entry.key === wanted)
+        if (!known)
+            return false
+        if (wanted === activeMarkerRecordKey())
+            return true
+        switchingMarkerSpectrum = true
+        try {
+            saveCurrentMarkers()
+            activeMarkerSpectrumKey = wanted
+        } finally {
+            switchingMarkerSpectrum = false
+        }
+        statusMessage = "Активный спектр для маркеров: " + spectrumLabel(wanted)
+        return true
+    }
+
+    function spectrumHarmonicsForKey(key) {
+        if (String(key) === activeMarkerRecordKey() && harmonicModel) {
+            const rows = []
+            for (let i = 0; i < harmonicModel.count; ++i)
+                rows.push(harmonicModel.get(i))
+            return rows
+        }
+        const stored = storedHarmonics[String(key)]
+        return Array.isArray(stored) ? stored : []
+    }
+
+    function setSpectrumHarmonicVisible(key, index, visible) {
+        answers.log("setSpectrumHarmonicVisible", [key, index, visible])
+        if (index < 0)
+            return false
+        if (String(key) === activeMarkerRecordKey()) {
+            if (!hasMarkerRow(harmonicModel, index) || (harmonicModel.get(index).markerVisible !== false) === visible)
+                return false
+            harmonicModel.setProperty(index, "markerVisible", visible)
+            saveCurrentMarkers()
+        } else {
+            const stored = storedHarmonics[String(key)]
+            if (!Array.isArray(stored) || index >= stored.length || (stored[index].markerVisible !== false) === visible)
+                return false
+            const copy = Object.assign({}, storedHarmonics)
+            copy[String(key)] = stored.map((marker, i) => i === index ? Object.assign({}, marker, { markerVisible: visible })
+                                                                       : marker)
+            storedHarmonics = copy
+        }
+        markersUpdated()
+        return true
+    }
+
+    function setSpectrumToolGroupVisible(key, visible, includeBaseAndPeaks) {
+        answers.log("setSpectrumToolGroupVisible", [key, visible, includeBaseAndPeaks])
+        let changed = false
+        if (String(key) === activeMarkerRecordKey() && harmonicModel) {
+            for (let i = 0; i < harmonicModel.count; ++i) {
+                if ((harmonicModel.get(i).markerVisible !== false) !== visible) {
+                    harmonicModel.setProperty(i, "markerVisible", visible)
+                    changed = true
+                }
+            }
+        } else {
+            const stored = storedHarmonics[String(key)]
+            if (Array.isArray(stored)) {
+                const copy = Object.assign({}, storedHarmonics)
+                copy[String(key)] = stored.map(marker => Object.assign({}, marker, { markerVisible: visible }))
+                storedHarmonics = copy
+                changed = true
+            }
+        }
+        if (changed)
+            markersUpdated()
+        return changed
+    }
+
+    function hasHarmonicAtMaximum() {
+        return answers.now("hasHarmonicAtMaximum", [])
+    }
+
+    // Logged with the arguments given: the panel's button passes none.
+    function addHarmonic(requestedFrequency, snapToMaximum) {
+        return answers.now("addHarmonic", Array.prototype.slice.call(arguments))
+    }
+
+    function restoreCalculatedHarmonics() {
+        return answers.now("restoreCalculatedHarmonics", [])
     }
 }
