@@ -48,13 +48,16 @@ Item {
             height: implicitHeight
             scrollViewport: host
             analysisController: root.controller
-            harmonicModel: root.model
         }
     }
+    // Filled before the panel sees the model, which then builds its entries
+    // once.
     function fill(count) {
+        panel.harmonicModel = null
         model.clear()
         for (let i = 0; i < count; ++i)
             model.add(10 + i, "", false)
+        panel.harmonicModel = model
         const repeater = findRepeater(panel)
         repeater.itemAdded.connect(() => ++root.created)
         return model.count

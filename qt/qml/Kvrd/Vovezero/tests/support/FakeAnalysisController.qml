@@ -42,6 +42,7 @@ QtObject {
     property bool switchingMarkerSpectrum: false
     property string statusMessage: "Запись не выбрана"
     property var comparisonSpectra: []
+    property var spectrumPoints: []
     // The answer of plotHarmonicSources(), read in bindings; the harmonic
     // markers of spectra other than the active one, by key.
     property var plotSources: []
@@ -52,7 +53,8 @@ QtObject {
 
     readonly property FakeAnswers answers: FakeAnswers {
         defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1,
-                     hasHarmonicAtMaximum: false, addHarmonic: -1, restoreCalculatedHarmonics: false })
+                     hasHarmonicAtMaximum: false, addHarmonic: -1, restoreCalculatedHarmonics: false,
+                     bandSeriesMetrics: [] })
     }
 
     function reset() {
@@ -76,6 +78,7 @@ QtObject {
         switchingMarkerSpectrum = false
         statusMessage = "Запись не выбрана"
         comparisonSpectra = []
+        spectrumPoints = []
         plotSources = []
         storedHarmonics = {}
     }
@@ -364,5 +367,28 @@ QtObject {
 
     function restoreCalculatedHarmonics() {
         return answers.now("restoreCalculatedHarmonics", [])
+    }
+
+    // ---- band cards
+
+    // Read in bindings, so it answers without logging; a test scripts it as
+    // a function of (left, right, valueType).
+    function bandSeriesMetrics(left, right, valueType) {
+        // Not copied: a copy through JSON would turn NaN into null.
+        const scripted = Object.prototype.hasOwnProperty.call(answers.replies, "bandSeriesMetrics")
+                         ? answers.replies.bandSeriesMetrics : []
+        return typeof scripted === "function" ? scripted(left, right, valueType) : scripted
+    }
+
+    function updateBand(index, left, right) {
+        answers.log("updateBand", [index, left, right])
+        if (!hasMarkerRow(bandModel, index))
+            return
+        bandModel.setProperty(index, "leftFrequency", Math.min(left, right))
+        bandModel.setProperty(index, "rightFrequency", Math.max(left, right))
+        selectedBandIndex = index
+        selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
     }
 }
