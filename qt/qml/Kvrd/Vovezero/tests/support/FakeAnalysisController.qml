@@ -43,6 +43,10 @@ QtObject {
     property string statusMessage: "Запись не выбрана"
     property var comparisonSpectra: []
     property var spectrumPoints: []
+    readonly property bool saveMarkersEnabled: markerStore ? markerStore.saveMarkersEnabled === true : false
+    readonly property string markerStorageError: markerStore && markerStore.markerStorageError
+                                                 ? String(markerStore.markerStorageError) : ""
+    property var signalBandControllerObject: null
     // The answer of plotHarmonicSources(), read in bindings; the harmonic
     // markers of spectra other than the active one, by key.
     property var plotSources: []
@@ -388,6 +392,23 @@ QtObject {
         bandModel.setProperty(index, "rightFrequency", Math.max(left, right))
         selectedBandIndex = index
         selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
+    }
+
+    // ---- markers panel
+
+    function clearMarkers(markerType) {
+        answers.log("clearMarkers", [markerType])
+        const kind = markerType ? markerType : markerCreationMode
+        const model = kind === "band" ? bandModel : harmonicModel
+        if (!model || model.count === 0)
+            return
+        model.clear()
+        if (kind === "band")
+            selectedBandIndex = -1
+        else
+            selectedHarmonicIndex = -1
         saveCurrentMarkers()
         markersUpdated()
     }
