@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -320,5 +321,96 @@ TestCase {
         const file = TestFiles.read(path.slice(0, path.lastIndexOf(".")) + ".markers.json")
         verify(file.exists)
         verify(file.text.indexOf("#dc2626") >= 0, file.text)
+    }
+
+    // ---- look
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 720
+            height: 560
+            visible: true
+            color: Theme.backgroundColor
+            title: "Markers panel"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, item, x, y) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function test_look_panel_data() {
+        return [{ tag: "light wide", mode: "light", width: 700 }, { tag: "dark wide", mode: "dark", width: 700 },
+                { tag: "light compact", mode: "light", width: 480 }, { tag: "dark compact", mode: "dark", width: 480 }]
+    }
+
+    // The whole panel with band cards (one selected, with the per-series
+    // list), the storage error line and the clear button enabled; then the
+    // harmonic tab with an empty model and the clear button disabled.
+    function test_look_panel(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        window.requestActivate()
+        tryVerify(() => window.active)
+        makeControllers("band")
+        bands.add(10, 20, "#005FCC", 1)
+        bands.add(30, 40, "#22C55E", 2)
+        controller.selectedBandIndex = 0
+        controller.answers.replies.bandSeriesMetrics = [{ label: "Основной", color: "#DC2626", y: 1.25 },
+                                                        { label: "Сравнение", color: "#2563EB", y: 0.5 }]
+        const store = createTemporaryObject(storeComponent, testCase, {
+            saveMarkersEnabled: true,
+            markerStorageError: "Не удалось загрузить /p/Plant.markers.json: неверный JSON Файл не будет перезаписан." })
+        controller.markerStore = store
+        panel = createTemporaryObject(panelComponent, window.content, {
+            x: 10, y: 10, width: data.width, height: 540, analysisController: controller, bandModel: bands,
+            harmonicModel: harmonics, signalBandModel: timeBands })
+        compare(tabs().currentIndex, 0)
+        waitForRendering(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        const name = data.tag.replace(" ", "-")
+        verify(testTools.grabWindow(window, "markers-panel-" + name + ".png"))
+        const s = panel.applicationStyle
+        const clear = part("clearMarkersButton")
+        const label = part("markerStorageErrorLabel")
+        let inked = 0
+        for (let y = 2; y < label.height; y += 2) {
+            for (let x = 2; x < Math.min(300, label.width); x += 2) {
+                if (distance(pixelAt(window, label, x, y), Theme.errorColor) <= 60)
+                    ++inked
+            }
+        }
+        verify(inked > 3, "the error line is drawn in the error colour: " + inked)
+        verify(distance(pixelAt(window, panel, panel.width / 2, panel.height - 3), s.panelColor) <= 12, "panel")
+        // Scrolled to the end: the clear button.
+        const scroll = part("markersScrollView")
+        scroll.contentY = Math.max(0, scroll.contentHeight - scroll.height)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "markers-panel-" + name + "-end.png"))
+        verify(distance(pixelAt(window, clear, 4, clear.height / 2), s.dangerActionColor) <= 16, "clear button enabled")
+        tabs().currentIndex = 1
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "markers-panel-" + name + "-empty-harmonics.png"))
+        verify(!clear.enabled)
+        verify(distance(pixelAt(window, clear, 4, clear.height / 2), s.controlColor) <= 16, "clear button disabled")
     }
 }

@@ -474,7 +474,7 @@ Item {
 
                         objectName: "harmonicHeaderLabel"
                         width: modelData[1]
-                        height: parent.height
+                        height: parent ? parent.height : 0
                         text: modelData[0]
                         font.pixelSize: panel.applicationStyle.fontSizeCaption
                         horizontalAlignment: Text.AlignHCenter
