@@ -55,8 +55,13 @@ Item {
     function fill(count) {
         panel.harmonicModel = null
         model.clear()
+        // Rows as the model's add() makes them, appended without its
+        // renumbering pass per row.
         for (let i = 0; i < count; ++i)
-            model.add(10 + i, "", false)
+            model.append({ markerUuid: "m" + i, itemId: i + 1, markerName: "H" + (i + 1), markerNameCustomized: false,
+                           frequency: 10 + i, harmonicCount: 1, harmonicOrders: [{ order: 1 }], lineWidth: 1,
+                           colorValue: "#6F42C1", snapToMaximum: false, labelVisible: true, markerVisible: true,
+                           modulations: [] })
         panel.harmonicModel = model
         const repeater = findRepeater(panel)
         repeater.itemAdded.connect(() => ++root.created)
