@@ -323,6 +323,45 @@ TestCase {
         verify(file.text.indexOf("#dc2626") >= 0, file.text)
     }
 
+    // A marker file that cannot be read when the project opens: the panel
+    // shows the session's own error in the error colour, the switch changes
+    // nothing and the file stays as it was.
+    function test_broken_marker_file_data() {
+        return [{ tag: "broken JSON", broken: "json" }, { tag: "a folder", broken: "folder" }]
+    }
+
+    function test_broken_marker_file(data) {
+        makePanel()
+        controller.markerStore = projectSession
+        const folder = TestFiles.folder + "/markers-broken-" + data.broken
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Plant", true)
+        verify(made.success, made.error)
+        const path = String(projectSession.filePath)
+        const sidecar = path.slice(0, path.lastIndexOf(".")) + ".markers.json"
+        projectSession.closeProject()
+        if (data.broken === "json")
+            verify(TestFiles.write(sidecar, "{ \"enabled\": tru"))
+        else
+            verify(TestFiles.write(sidecar + "/inside", "x"))
+        const before = TestFiles.read(sidecar)
+        verify(projectSession.openProject(TestFiles.url(path)))
+        tryVerify(() => projectSession.markerStorageError.length > 0)
+        const label = part("markerStorageErrorLabel")
+        compare(label.visible, true)
+        compare(label.text, projectSession.markerStorageError)
+        verify(label.text.indexOf("Файл не будет перезаписан.") > 0, label.text)
+        compare(Token.name(label.color), Token.name(Theme.errorColor))
+        const box = part("saveMarkersCheckBox")
+        const checked = box.checked
+        mouseClick(box)
+        compare(box.checked, checked)
+        compare(projectSession.saveMarkersEnabled, checked)
+        projectSession.flushMarkers()
+        compare(TestFiles.read(sidecar), before, "the file is left as it was")
+        projectSession.closeProject()
+    }
+
     // ---- look
 
     Component {
