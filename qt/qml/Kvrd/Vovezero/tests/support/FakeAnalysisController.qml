@@ -1,7 +1,9 @@
 import QtQml
+import "../../tremo/utils/HarmonicOrders.js" as HarmonicOrders
 
 // Test double of the analysis controller's record-drag members, which the
-// record row and the spectrum charts use. The drag state follows the
+// record row and the spectrum charts use, and of its marker members, which
+// the marker controls and menus use. The drag state follows the
 // controller's rules (prepare, begin, cancel, finish); every call is logged
 // in `answers.calls`, and finishComparisonDragAt answers
 // `answers.replies.finishComparisonDragAt`, else false (dropped outside a
@@ -13,7 +15,9 @@ QtObject {
     objectName: "analysisController"
 
     // The members that only tests use.
-    readonly property var fakeOnly: ["answers", "reset"]
+    readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
+                                       "bandRoles", "harmonicRoles",
+                                       "plotSources", "storedHarmonics", "spectrumLabel"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -21,8 +25,40 @@ QtObject {
     property string pendingComparisonPointName: ""
     property bool comparisonDragActive: false
 
+    // Marker members: the live marker models (ListModels set by the test),
+    // the selection and the store link. The editing functions follow the
+    // controller's rules on the models and log every call.
+    property var bandModel: null
+    property var harmonicModel: null
+    property var markerStore: null
+    property string currentRecordKey: ""
+    property string activeMarkerSpectrumKey: ""
+    property string markerCreationMode: "harmonic"
+    property int selectedBandIndex: -1
+    property int selectedHarmonicIndex: -1
+    property bool hasSpectrum: false
+    property bool hasCalculatedHarmonics: false
+    property bool primarySpectrumVisible: true
+    property bool switchingMarkerSpectrum: false
+    property string statusMessage: "Запись не выбрана"
+    property var comparisonSpectra: []
+    property var spectrumPoints: []
+    readonly property bool saveMarkersEnabled: markerStore ? markerStore.saveMarkersEnabled === true : false
+    readonly property string markerStorageError: markerStore && markerStore.markerStorageError
+                                                 ? String(markerStore.markerStorageError) : ""
+    property var signalBandControllerObject: null
+    // The answer of plotHarmonicSources(), read in bindings; the harmonic
+    // markers of spectra other than the active one, by key.
+    property var plotSources: []
+    property var storedHarmonics: ({})
+
+    signal markersUpdated
+    signal markerSelected(string markerType, int index)
+
     readonly property FakeAnswers answers: FakeAnswers {
-        defaults: ({ finishComparisonDragAt: false })
+        defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1,
+                     hasHarmonicAtMaximum: false, addHarmonic: -1, restoreCalculatedHarmonics: false,
+                     bandSeriesMetrics: [] })
     }
 
     function reset() {
@@ -32,6 +68,23 @@ QtObject {
         pendingComparisonResults = []
         pendingComparisonPointName = ""
         comparisonDragActive = false
+        bandModel = null
+        harmonicModel = null
+        markerStore = null
+        currentRecordKey = ""
+        activeMarkerSpectrumKey = ""
+        markerCreationMode = "harmonic"
+        selectedBandIndex = -1
+        selectedHarmonicIndex = -1
+        hasSpectrum = false
+        hasCalculatedHarmonics = false
+        primarySpectrumVisible = true
+        switchingMarkerSpectrum = false
+        statusMessage = "Запись не выбрана"
+        comparisonSpectra = []
+        spectrumPoints = []
+        plotSources = []
+        storedHarmonics = {}
     }
 
     function prepareComparisonDrag(rawResult, fallbackPointName) {
@@ -59,5 +112,304 @@ QtObject {
     function finishComparisonDragAt(globalX, globalY) {
         comparisonDragActive = false
         return answers.now("finishComparisonDragAt", [globalX, globalY])
+    }
+
+    // ---- markers
+
+    function hasMarkerRow(model, index) {
+        return model !== null && model !== undefined && index >= 0 && index < model.count
+    }
+
+    // Plain copies of a model's rows with the roles the store keeps; a
+    // value that is an object (a colour, a nested model) is left out, so a
+    // colour written as an object shows as missing.
+    readonly property var bandRoles: ["markerUuid", "itemId", "markerName", "markerNameCustomized",
+        "leftFrequency", "rightFrequency", "rmsValue", "valueType", "colorValue", "labelVisible", "markerVisible"]
+    readonly property var harmonicRoles: ["markerUuid", "itemId", "markerName", "markerNameCustomized",
+        "frequency", "harmonicCount", "lineWidth", "colorValue", "snapToMaximum", "labelVisible", "markerVisible"]
+
+    function markerRows(model, roles) {
+        const rows = []
+        if (!model)
+            return rows
+        for (let i = 0; i < model.count; ++i) {
+            const row = model.get(i)
+            const copy = {}
+            for (const name of roles) {
+                const value = row[name]
+                if (value !== undefined && value !== null && typeof value !== "object")
+                    copy[name] = value
+            }
+            if (roles === harmonicRoles)
+                copy.harmonicOrders = markerOrders(row)
+            rows.push(copy)
+        }
+        return rows
+    }
+
+    function markerOrders(row) {
+        return HarmonicOrders.orders(row.harmonicOrders, row.harmonicCount)
+    }
+
+    function activeMarkerRecordKey() {
+        return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
+    }
+
+    function selectMarker(type, index) {
+        answers.log("selectMarker", [type, index])
+        selectedBandIndex = type === "band" ? index : -1
+        selectedHarmonicIndex = type === "harmonic" ? index : -1
+        markerSelected(type, index)
+    }
+
+    // Publishes {tools, bands, harmonics} of the active key to the store.
+    function saveCurrentMarkers() {
+        answers.log("saveCurrentMarkers", [])
+        const key = activeMarkerRecordKey()
+        if (!bandModel || !harmonicModel || key.length === 0)
+            return
+        if (markerStore && typeof markerStore.setMarkerState === "function")
+            markerStore.setMarkerState("spectrum", key, { tools: {}, bands: markerRows(bandModel, bandRoles),
+                                                          harmonics: markerRows(harmonicModel, harmonicRoles) })
+    }
+
+    // Read in bindings, so it answers without logging (a log entry would
+    // change what the binding read).
+    function harmonicPeakFrequency(baseFrequency, order) {
+        return answers.replyOf("harmonicPeakFrequency", [baseFrequency, order])
+    }
+
+    function updateHarmonicFrequency(index, frequency, snapToPeak, persistChanges) {
+        answers.log("updateHarmonicFrequency", [index, frequency, snapToPeak, persistChanges])
+        if (!hasMarkerRow(harmonicModel, index) || !isFinite(frequency))
+            return false
+        harmonicModel.setProperty(index, "frequency", frequency)
+        selectedHarmonicIndex = index
+        selectedBandIndex = -1
+        if (persistChanges !== false) {
+            saveCurrentMarkers()
+            markersUpdated()
+        }
+        return true
+    }
+
+    function addNextHarmonic(index) {
+        answers.log("addNextHarmonic", [index])
+        if (!hasMarkerRow(harmonicModel, index))
+            return false
+        const orders = markerOrders(harmonicModel.get(index))
+        if (orders.length >= HarmonicOrders.maximumOrder)
+            return false
+        orders.push(HarmonicOrders.nextOrder(orders))
+        orders.sort((a, b) => a - b)
+        harmonicModel.setProperty(index, "harmonicOrders", HarmonicOrders.entries(orders))
+        harmonicModel.setProperty(index, "harmonicCount", orders.length)
+        selectMarker("harmonic", index)
+        saveCurrentMarkers()
+        markersUpdated()
+        return true
+    }
+
+    function removeHarmonicOrder(index, order) {
+        answers.log("removeHarmonicOrder", [index, order])
+        if (!hasMarkerRow(harmonicModel, index))
+            return false
+        const orders = markerOrders(harmonicModel.get(index))
+        const at = orders.indexOf(order)
+        if (at < 0)
+            return false
+        orders.splice(at, 1)
+        harmonicModel.setProperty(index, "harmonicOrders", HarmonicOrders.entries(orders))
+        harmonicModel.setProperty(index, "harmonicCount", orders.length)
+        selectMarker("harmonic", index)
+        saveCurrentMarkers()
+        markersUpdated()
+        return true
+    }
+
+    function addHarmonicModulation(index, harmonicOrder) {
+        return answers.now("addHarmonicModulation", [index, harmonicOrder])
+    }
+
+    function removeHarmonic(index) {
+        answers.log("removeHarmonic", [index])
+        if (!hasMarkerRow(harmonicModel, index))
+            return
+        harmonicModel.remove(index)
+        selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
+    }
+
+    function removeBand(index) {
+        answers.log("removeBand", [index])
+        if (!hasMarkerRow(bandModel, index))
+            return
+        bandModel.remove(index)
+        selectedBandIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
+    }
+
+    // ---- harmonic table members
+
+    function plotHarmonicSources() {
+        return plotSources
+    }
+
+    function spectrumLabel(key) {
+        for (const entry of comparisonSpectra) {
+            if (entry && entry.key === key && entry.label)
+                return entry.label
+        }
+        for (const source of plotSources) {
+            if (source.key === key)
+                return source.label
+        }
+        return "Спектр"
+    }
+
+    // The comparison entry of the active marker spectrum when that is not
+    // the current record's.
+    function activeMarkerComparison() {
+        const key = activeMarkerSpectrumKey
+        if (key.length === 0 || key === currentRecordKey)
+            return null
+        for (const entry of comparisonSpectra) {
+            if (entry && entry.key === key)
+                return entry
+        }
+        return null
+    }
+
+    function activateMarkerSpectrum(key) {
+        answers.log("activateMarkerSpectrum", [key])
+        const wanted = key === undefined || key === null || String(key).length === 0 ? currentRecordKey : String(key)
+        if (wanted.length === 0)
+            return false
+        const known = wanted === currentRecordKey || comparisonSpectra.some(entry => entry && entry.key === wanted)
+        if (!known)
+            return false
+        if (wanted === activeMarkerRecordKey())
+            return true
+        switchingMarkerSpectrum = true
+        try {
+            saveCurrentMarkers()
+            activeMarkerSpectrumKey = wanted
+        } finally {
+            switchingMarkerSpectrum = false
+        }
+        statusMessage = "Активный спектр для маркеров: " + spectrumLabel(wanted)
+        return true
+    }
+
+    function spectrumHarmonicsForKey(key) {
+        if (String(key) === activeMarkerRecordKey() && harmonicModel) {
+            const rows = []
+            for (let i = 0; i < harmonicModel.count; ++i)
+                rows.push(harmonicModel.get(i))
+            return rows
+        }
+        const stored = storedHarmonics[String(key)]
+        return Array.isArray(stored) ? stored : []
+    }
+
+    function setSpectrumHarmonicVisible(key, index, visible) {
+        answers.log("setSpectrumHarmonicVisible", [key, index, visible])
+        if (index < 0)
+            return false
+        if (String(key) === activeMarkerRecordKey()) {
+            if (!hasMarkerRow(harmonicModel, index) || (harmonicModel.get(index).markerVisible !== false) === visible)
+                return false
+            harmonicModel.setProperty(index, "markerVisible", visible)
+            saveCurrentMarkers()
+        } else {
+            const stored = storedHarmonics[String(key)]
+            if (!Array.isArray(stored) || index >= stored.length || (stored[index].markerVisible !== false) === visible)
+                return false
+            const copy = Object.assign({}, storedHarmonics)
+            copy[String(key)] = stored.map((marker, i) => i === index ? Object.assign({}, marker, { markerVisible: visible })
+                                                                       : marker)
+            storedHarmonics = copy
+        }
+        markersUpdated()
+        return true
+    }
+
+    function setSpectrumToolGroupVisible(key, visible, includeBaseAndPeaks) {
+        answers.log("setSpectrumToolGroupVisible", [key, visible, includeBaseAndPeaks])
+        let changed = false
+        if (String(key) === activeMarkerRecordKey() && harmonicModel) {
+            for (let i = 0; i < harmonicModel.count; ++i) {
+                if ((harmonicModel.get(i).markerVisible !== false) !== visible) {
+                    harmonicModel.setProperty(i, "markerVisible", visible)
+                    changed = true
+                }
+            }
+        } else {
+            const stored = storedHarmonics[String(key)]
+            if (Array.isArray(stored)) {
+                const copy = Object.assign({}, storedHarmonics)
+                copy[String(key)] = stored.map(marker => Object.assign({}, marker, { markerVisible: visible }))
+                storedHarmonics = copy
+                changed = true
+            }
+        }
+        if (changed)
+            markersUpdated()
+        return changed
+    }
+
+    function hasHarmonicAtMaximum() {
+        return answers.now("hasHarmonicAtMaximum", [])
+    }
+
+    // Logged with the arguments given: the panel's button passes none.
+    function addHarmonic(requestedFrequency, snapToMaximum) {
+        return answers.now("addHarmonic", Array.prototype.slice.call(arguments))
+    }
+
+    function restoreCalculatedHarmonics() {
+        return answers.now("restoreCalculatedHarmonics", [])
+    }
+
+    // ---- band cards
+
+    // Read in bindings, so it answers without logging; a test scripts it as
+    // a function of (left, right, valueType).
+    function bandSeriesMetrics(left, right, valueType) {
+        // Not copied: a copy through JSON would turn NaN into null.
+        const scripted = Object.prototype.hasOwnProperty.call(answers.replies, "bandSeriesMetrics")
+                         ? answers.replies.bandSeriesMetrics : []
+        return typeof scripted === "function" ? scripted(left, right, valueType) : scripted
+    }
+
+    function updateBand(index, left, right) {
+        answers.log("updateBand", [index, left, right])
+        if (!hasMarkerRow(bandModel, index))
+            return
+        bandModel.setProperty(index, "leftFrequency", Math.min(left, right))
+        bandModel.setProperty(index, "rightFrequency", Math.max(left, right))
+        selectedBandIndex = index
+        selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
+    }
+
+    // ---- markers panel
+
+    function clearMarkers(markerType) {
+        answers.log("clearMarkers", [markerType])
+        const kind = markerType ? markerType : markerCreationMode
+        const model = kind === "band" ? bandModel : harmonicModel
+        if (!model || model.count === 0)
+            return
+        model.clear()
+        if (kind === "band")
+            selectedBandIndex = -1
+        else
+            selectedHarmonicIndex = -1
+        saveCurrentMarkers()
+        markersUpdated()
     }
 }
