@@ -180,7 +180,9 @@ Item {
 
                     AppToolTip {
                         objectName: "boundaryToolTip"
+                        // A handle leaving its window (the band list rebuilt) has no tip.
                         active: boundaryHandle.containsMouse && !boundaryHandle.pressed
+                                && boundaryHandle.Window.window !== null
                         text: (boundaryHandle.startBoundary ? "Начало: " : "Конец: ")
                               + (boundaryHandle.startBoundary ? rangeBand.from : rangeBand.to).toFixed(6)
                               + " с. Перетащите границу мышью."
