@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -63,8 +64,33 @@ TestCase {
         SignalRangeOverlay {}
     }
 
+    // The look: a panel-coloured window with two charts (one placing, one
+    // showing a drag) and the editor whose dialog opens over them.
+    Component {
+        id: lookComponent
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 700
+            height: 640
+            visible: true
+            color: Theme.panelColor
+            title: "Signal ranges"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/.*/)
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
     }
 
     function makeEditor(stored, properties) {
@@ -354,5 +380,105 @@ TestCase {
         verify(previews[0].visible && previews[1].visible)
         compare([previews[0].x, previews[0].width], [300, 150])
         compare([previews[1].x, previews[1].width], [300, 150])
+    }
+
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    // The accent at `alpha` over the panel colour.
+    function tint(alpha) {
+        const a = Theme.accentColor, b = Theme.panelColor
+        return Qt.rgba(a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha),
+                       a.b * alpha + b.b * (1 - alpha), 1)
+    }
+
+    function pixelAt(window, item, x, y) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function expectPixel(window, item, x, y, color, what) {
+        const sample = pixelAt(window, item, x, y)
+        verify(distance(sample, color) <= 10, what + ": " + sample + " against " + color)
+    }
+
+    // The edge lines of SpectrumTools are dashed: some pixel of a short
+    // column on the line is the accent.
+    function expectLine(window, item, x, what) {
+        const samples = []
+        for (let y = 140; y < 160; ++y) {
+            const sample = pixelAt(window, item, x, y)
+            if (distance(sample, Theme.accentColor) <= 10)
+                return
+            samples.push(String(sample))
+        }
+        fail(what + ": no accent pixel in " + samples.join(" "))
+    }
+
+    function test_look_ranges_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_look_ranges(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        const runner = createTemporaryObject(runnerComponent, testCase)
+        runner.storesSelections = true
+        runner.storedSelections = { r1: ranges() }
+        const editor = createTemporaryObject(editorComponent, window.content,
+                                             { runner: runner, record: { uuid: "r1" }, duration: 10, sampleRate: 1000 })
+        const first = createTemporaryObject(chartComponent, window.content, { y: 0 })
+        const firstOverlay = createTemporaryObject(overlayComponent, first, { chart: first, editor: editor })
+        const second = createTemporaryObject(chartComponent, window.content, { y: 280 })
+        const secondOverlay = createTemporaryObject(overlayComponent, second, { chart: second, editor: editor })
+        // Band 3 is dragged to 9 s, once the reload of the new record is done.
+        waitForRendering(window.contentItem, 5000)
+        verify(editor.beginDrag(2, false))
+        editor.moveBoundary(9)
+        waitForRendering(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "signal-ranges-drag-" + data.mode + ".png"))
+        for (const overlay of [firstOverlay, secondOverlay]) {
+            const bands = bandsOf(overlay)
+            // Inside the bands, clear of the label and the edge lines.
+            expectPixel(window, bands[0], bands[0].width / 2, 150, tint(0.1), "band")
+            expectPixel(window, bands[2], bands[2].width / 2, 150, tint(0.18), "dragged band")
+            // The edge lines: one accent pixel column on each side.
+            expectLine(window, bands[0], 0, "start edge")
+            expectLine(window, bands[0], bands[0].width - 1, "end edge")
+            expectLine(window, bands[2], bands[2].width - 1, "dragged end edge")
+            // Outside every band the plot shows the panel.
+            expectPixel(window, overlay, 175, 150, Theme.panelColor, "between bands")
+        }
+        // A placement from 4 to 5 s (it ends the drag).
+        editor.beginPlacement(4)
+        editor.previewPlacement(5)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "signal-ranges-placement-" + data.mode + ".png"))
+        for (const overlay of [firstOverlay, secondOverlay]) {
+            const preview = findChild(overlay, "placementPreview")
+            expectPixel(window, preview, preview.width / 2, 150, tint(0.18), "placement preview")
+            expectLine(window, preview, 0, "preview start edge")
+            expectLine(window, preview, preview.width - 1, "preview end edge")
+            expectPixel(window, bandsOf(overlay)[2], 50, 150, tint(0.1), "band after the drag")
+        }
+        editor.cancelDrag()
+        editor.drawing = false
+        editor.open()
+        tryCompare(editor.dialog, "opened", true)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "signal-ranges-dialog-" + data.mode + ".png"))
+        const dialog = editor.dialog
+        expectPixel(window, dialog.contentItem, dialog.contentItem.width - 4, dialog.contentItem.height - 4,
+                    Theme.panelColor, "dialog")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
     }
 }
