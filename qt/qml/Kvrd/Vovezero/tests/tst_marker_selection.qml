@@ -1,0 +1,273 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "support"
+
+// The selection model of the bulk marker window over a route double: the
+// route caches, the tri-state point selections per kind, the inherited
+// frequency ranges with their validation, and the per-tab view models.
+TestCase {
+    id: testCase
+
+    name: "MarkerSelection"
+    when: windowShown
+
+    // The route model's rows: `allRows` in pre-order.
+    Component {
+        id: routeComponent
+        QtObject {
+            property var allRows: []
+            property bool exceedancesOnly: false
+        }
+    }
+
+    // The adapter's point test: a node is a point when it says so.
+    Component {
+        id: adapterComponent
+        QtObject {
+            function nodeIsPoint(node) {
+                return !!node && node.isPoint === true
+            }
+        }
+    }
+
+    Component {
+        id: windowComponent
+        MarkersWindow {
+            visible: false
+        }
+    }
+
+    function init() {
+        failOnWarning(/.*/)
+    }
+
+    // Rows of a nested tree {name, point, expanded, children}; a row's key is
+    // its parent's key, "/" and its name.
+    function rowsOf(tree) {
+        const rows = []
+        function walk(node, parentKey) {
+            const key = parentKey === "" ? node.name : parentKey + "/" + node.name
+            rows.push({ key: key, parentKey: parentKey, name: node.name, expanded: node.expanded === true,
+                        sourceNode: node.noSource ? null : { name: node.name, isPoint: node.point === true } })
+            for (const child of node.children || [])
+                walk(child, key)
+        }
+        for (const root of tree)
+            walk(root, "")
+        return rows
+    }
+
+    // Plant > Pump (P1, P2, P3), Fan (F1), Empty group, Deep > Inner > D1.
+    function plant() {
+        return [{ name: "Plant", expanded: true, children: [
+            { name: "Pump", children: [{ name: "P1", point: true }, { name: "P2", point: true },
+                                       { name: "P3", point: true }] },
+            { name: "Fan", expanded: true, children: [{ name: "F1", point: true }] },
+            { name: "Empty", children: [] },
+            { name: "Deep", children: [{ name: "Inner", children: [{ name: "D1", point: true }] }] }] }]
+    }
+
+    function makeWindow(tree) {
+        const route = createTemporaryObject(routeComponent, testCase, { allRows: rowsOf(tree || plant()) })
+        const adapter = createTemporaryObject(adapterComponent, testCase)
+        const window = createTemporaryObject(windowComponent, testCase, { routeModel: route, kvrdAdapter: adapter })
+        window.rebuildRouteSelectionCache()
+        return window
+    }
+
+    function keysOf(map) {
+        return Object.keys(map).sort()
+    }
+
+    function test_caches() {
+        const window = makeWindow()
+        compare(window.rowTotalPointCounts["Plant"], 5)
+        compare(window.rowTotalPointCounts["Plant/Pump"], 3)
+        compare(window.rowTotalPointCounts["Plant/Empty"], 0)
+        compare(window.rowTotalPointCounts["Plant/Pump/P2"], 1)
+        compare(window.rowTotalPointCounts["Plant/Deep/Inner"], 1)
+        compare(window.pointKeysInside("Plant"), ["Plant/Pump/P1", "Plant/Pump/P2", "Plant/Pump/P3",
+                                                  "Plant/Fan/F1", "Plant/Deep/Inner/D1"])
+        compare(window.pointKeysInside("Plant/Empty"), [])
+        compare(window.pointKeysInside("missing"), [])
+        compare(window.pointAncestorKeysByKey["Plant/Deep/Inner/D1"],
+                ["Plant/Deep/Inner/D1", "Plant/Deep/Inner", "Plant/Deep", "Plant"])
+        verify(!window.has(window.pointAncestorKeysByKey, "Plant/Pump"))
+        verify(Object.getPrototypeOf(window.routeRowsByKey) === null)
+    }
+
+    function test_check_states() {
+        const window = makeWindow()
+        window.setRowSelected("Plant/Pump/P2", true, "band")
+        compare(window.rowCheckState("Plant/Pump", "band"), Qt.PartiallyChecked)
+        compare(window.rowCheckState("Plant", "band"), Qt.PartiallyChecked)
+        compare(window.rowCheckState("Plant/Pump/P2", "band"), Qt.Checked)
+        compare(window.rowCheckState("Plant/Pump", "harmonic"), Qt.Unchecked, "each kind has its own ticks")
+        // Ticking a partly ticked group ticks all; ticking it again unticks all.
+        window.setRowSelected("Plant/Pump", window.rowCheckState("Plant/Pump", "band") !== Qt.Checked, "band")
+        compare(window.rowCheckState("Plant/Pump", "band"), Qt.Checked)
+        compare(window.bandSelectedPointCount, 3)
+        compare(window.rowCheckState("Plant", "band"), Qt.PartiallyChecked)
+        window.setRowSelected("Plant/Fan", true, "band")
+        window.setRowSelected("Plant/Deep", true, "band")
+        compare(window.rowCheckState("Plant", "band"), Qt.Checked)
+        window.setRowSelected("Plant/Pump", window.rowCheckState("Plant/Pump", "band") !== Qt.Checked, "band")
+        compare(window.rowCheckState("Plant/Pump", "band"), Qt.Unchecked)
+        compare(window.bandSelectedPointCount, 2)
+        // A group without points cannot be ticked.
+        window.setRowSelected("Plant/Empty", true, "band")
+        compare(window.rowCheckState("Plant/Empty", "band"), Qt.Unchecked)
+        // An unknown kind counts as "harmonic".
+        window.setRowSelected("Plant/Fan", true, "other")
+        compare(window.selectedPointCount, 1)
+        compare(window.rowCheckState("Plant/Fan", "harmonic"), Qt.Checked)
+        compare(window.selectedOperationPointCount, 3)
+        window.operationFeedback = "последний запуск"
+        window.setRowSelected("Plant/Fan", false, "other")
+        compare(window.operationFeedback, "", "a change clears the feedback")
+    }
+
+    function test_operation_rows() {
+        const window = makeWindow()
+        window.setRowSelected("Plant/Deep", true, "harmonic")
+        window.setRowSelected("Plant/Pump/P1", true, "band")
+        window.setRowSelected("Plant/Deep", true, "band")
+        compare(window.selectedOperationRows().map(row => row.key), ["Plant/Pump/P1", "Plant/Deep/Inner/D1"])
+        compare(window.selectedOperationPointCount, 3, "a point ticked in two tabs counts twice")
+        // Only an entry that is exactly true counts.
+        window.commitPointSelection({ "Plant/Pump/P2": 1, "Plant/Pump/P3": true, "Plant/Pump": true }, "harmonic")
+        compare(keysOf(window.selectedPointKeys), ["Plant/Pump/P3"])
+        compare(Object.keys(window.copySelection({ a: true, b: "true", c: false })), ["a"])
+    }
+
+    function test_route_change_drops_ticks() {
+        const window = makeWindow()
+        window.setRowSelected("Plant/Pump", true, "harmonicBand")
+        compare(window.harmonicBandSelectedPointCount, 3)
+        const tree = plant()
+        tree[0].children[0].children.splice(1, 1)
+        window.routeModel.allRows = rowsOf(tree)
+        window.rebuildRouteSelectionCache()
+        compare(window.harmonicBandSelectedPointCount, 2)
+        compare(keysOf(window.harmonicBandSelectedPointKeys), ["Plant/Pump/P1", "Plant/Pump/P3"])
+        compare(window.rowCheckState("Plant/Pump", "harmonicBand"), Qt.Checked)
+    }
+
+    function test_ranges_data() {
+        return [
+            { tag: "inherited", kind: "band", steps: [], key: "Plant/Pump/P1", range: [100, 200] },
+            { tag: "own boundary copies the inherited one", kind: "band",
+              steps: [["P1", "to", "150", true]], key: "Plant/Pump/P1", range: [100, 150], own: true },
+            { tag: "emptying a field inherits again", kind: "band",
+              steps: [["P1", "to", "150", true], ["P1", "from", "", null]], key: "Plant/Pump/P1",
+              range: [100, 200] },
+            { tag: "decimal comma", kind: "band", steps: [["P1", "from", "120,5", true]], key: "Plant/Pump/P1",
+              range: [120.5, 200], own: true, text: "120.5" },
+            { tag: "negative refused", kind: "band", steps: [["P1", "from", "-1", false]], key: "Plant/Pump/P1",
+              range: [100, 200] },
+            { tag: "not a number refused", kind: "band", steps: [["P1", "from", "abc", false]],
+              key: "Plant/Pump/P1", range: [100, 200] },
+            { tag: "draft leaves NaN", kind: "band", steps: [["P1", "from", ".", null]], key: "Plant/Pump/P1",
+              range: [NaN, NaN], own: true },
+            { tag: "other kinds are band", kind: "harmonic", steps: [], key: "Plant/Pump/P2", range: [100, 200] },
+        ]
+    }
+
+    // The group Pump carries the range 100 to 200 for the kind "band".
+    function test_ranges(data) {
+        const window = makeWindow()
+        window.setRowSelected("Plant/Pump", true, "band")
+        verify(window.setRangeBoundary("Plant/Pump", "from", "100", "band"))
+        verify(window.setRangeBoundary("Plant/Pump", "to", 200, "band"))
+        for (const step of data.steps) {
+            const key = "Plant/Pump/" + step[0]
+            window.operationFeedback = "последний запуск"
+            if (step[3] === null) {
+                window.setRangeBoundaryDraft(key, step[1], step[2], data.kind)
+                // An empty field clears the range (a change); a refused draft is none.
+                compare(window.operationFeedback, step[2] === "" ? "" : "последний запуск")
+            } else {
+                compare(window.setRangeBoundary(key, step[1], step[2], data.kind), step[3])
+                compare(window.operationFeedback, step[3] ? "" : "последний запуск")
+            }
+        }
+        const range = window.effectiveRange(data.key, data.kind)
+        for (let i = 0; i < 2; ++i) {
+            const value = range[i === 0 ? "from" : "to"]
+            if (isNaN(data.range[i]))
+                verify(isNaN(value))
+            else
+                compare(value, data.range[i])
+        }
+        compare(window.configuredRange(data.key, data.kind) !== null, data.own === true)
+        if (data.text)
+            compare(window.rangeBoundaryText(data.key, "from", data.kind), data.text)
+    }
+
+    function test_range_texts_and_validation() {
+        const window = makeWindow()
+        verify(window.setRangeBoundary("Plant", "from", "10", "harmonicBand"))
+        // An unticked row shows no range, even when it inherits one.
+        compare(window.rangeBoundaryText("Plant/Pump/P1", "from", "harmonicBand"), "")
+        window.setRowSelected("Plant/Pump/P1", true, "harmonicBand")
+        compare(window.rangeBoundaryText("Plant/Pump/P1", "from", "harmonicBand"), "10")
+        compare(window.rangeBoundaryText("Plant/Pump/P1", "to", "harmonicBand"), "")
+        // The nearest range wins even when it is incomplete.
+        compare(window.harmonicBandRangeValidation, { valid: false, missingCount: 1, invalidCount: 0 })
+        verify(!window.selectedRangesValid())
+        verify(window.setRangeBoundary("Plant", "to", "1e-7", "harmonicBand"))
+        compare(window.rangeBoundaryText("Plant/Pump/P1", "to", "harmonicBand"), "0.0000001")
+        compare(window.harmonicBandRangeValidation, { valid: false, missingCount: 0, invalidCount: 1 })
+        verify(window.setRangeBoundary("Plant", "to", "10", "harmonicBand"))
+        compare(window.selectedRangesInvalidCount(), 1, "to equal to from is invalid")
+        verify(window.setRangeBoundary("Plant", "to", "20", "harmonicBand"))
+        verify(window.selectedRangesValid())
+        window.setRowSelected("Plant/Fan", true, "band")
+        compare(window.selectedRangesMissingCount(), 1)
+        window.clearRange("Plant", "harmonicBand")
+        compare(window.selectedRangesMissingCount(), 2)
+    }
+
+    function visibleKeys(window, kind) {
+        const model = window.routeViewModelFor(kind)
+        const keys = []
+        for (let i = 0; i < model.count; ++i)
+            keys.push(model.get(i).key)
+        return keys
+    }
+
+    function test_view_models() {
+        const window = makeWindow()
+        const shown = ["Plant", "Plant/Pump", "Plant/Fan", "Plant/Fan/F1", "Plant/Empty", "Plant/Deep"]
+        for (const kind of ["harmonic", "harmonicBand", "band"])
+            compare(visibleKeys(window, kind), shown, kind)
+        // Collapsing in one tab leaves the other two.
+        window.toggleRouteViewExpanded("band", 2)
+        compare(visibleKeys(window, "band"), ["Plant", "Plant/Pump", "Plant/Fan", "Plant/Empty", "Plant/Deep"])
+        compare(visibleKeys(window, "harmonic"), shown)
+        window.toggleRouteViewExpanded("band", 99)
+        // A route change keeps the tab's expansion; a new row takes the route panel's.
+        const tree = plant()
+        tree[0].children.push({ name: "New", expanded: true, children: [{ name: "N1", point: true }] })
+        window.routeModel.allRows = rowsOf(tree)
+        window.rebuildRouteSelectionCache()
+        compare(visibleKeys(window, "band"), ["Plant", "Plant/Pump", "Plant/Fan", "Plant/Empty", "Plant/Deep",
+                                              "Plant/New", "Plant/New/N1"])
+        compare(window.routeViewModelFor("band").get(2).expanded, false)
+    }
+
+    // Keys that name members of Object.prototype are plain keys.
+    function test_prototype_keys() {
+        const window = makeWindow([{ name: "__proto__", expanded: true, children: [
+            { name: "constructor", point: true }, { name: "toString", point: true }] }])
+        compare(window.rowTotalPointCounts["__proto__"], 2)
+        window.setRowSelected("__proto__", true, "band")
+        compare(window.bandSelectedPointCount, 2)
+        compare(window.rowCheckState("__proto__", "band"), Qt.Checked)
+        verify(window.setRangeBoundary("__proto__", "from", "5", "band"))
+        compare(window.effectiveRange("__proto__/constructor", "band").from, 5)
+        compare(window.rowCheckState("hasOwnProperty", "band"), Qt.Unchecked)
+    }
+}
