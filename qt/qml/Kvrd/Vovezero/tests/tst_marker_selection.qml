@@ -12,6 +12,9 @@ TestCase {
 
     name: "MarkerSelection"
     when: windowShown
+    visible: true
+    width: 500
+    height: 500
 
     // The route model's rows: `allRows` in pre-order.
     Component {
@@ -33,6 +36,18 @@ TestCase {
     }
 
     Component {
+        id: treeComponent
+        MarkerSelectionTree {
+            width: 420
+            height: 400
+            title: "Полосовые"
+            selectionKind: "band"
+            rangeEnabled: true
+            selectedCount: markerWindow ? markerWindow.bandSelectedPointCount : 0
+        }
+    }
+
+    Component {
         id: windowComponent
         MarkersWindow {
             visible: false
@@ -47,15 +62,16 @@ TestCase {
     // its parent's key, "/" and its name.
     function rowsOf(tree) {
         const rows = []
-        function walk(node, parentKey) {
+        function walk(node, parentKey, depth) {
             const key = parentKey === "" ? node.name : parentKey + "/" + node.name
             rows.push({ key: key, parentKey: parentKey, name: node.name, expanded: node.expanded === true,
+                        depth: depth, hasChildren: (node.children || []).length > 0,
                         sourceNode: node.noSource ? null : { name: node.name, isPoint: node.point === true } })
             for (const child of node.children || [])
-                walk(child, key)
+                walk(child, key, depth + 1)
         }
         for (const root of tree)
-            walk(root, "")
+            walk(root, "", 0)
         return rows
     }
 
@@ -269,5 +285,105 @@ TestCase {
         verify(window.setRangeBoundary("__proto__", "from", "5", "band"))
         compare(window.effectiveRange("__proto__/constructor", "band").from, 5)
         compare(window.rowCheckState("hasOwnProperty", "band"), Qt.Unchecked)
+    }
+
+    // ---- the tree ----
+
+    function makeTree(window) {
+        return createTemporaryObject(treeComponent, testCase, { markerWindow: window,
+                                                                routeViewModel: window.bandRouteViewModel })
+    }
+
+    function rowOf(tree, key) {
+        const list = tree.list
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (item && item.nodeKey === key)
+                return item
+        }
+        return null
+    }
+
+    function test_tree_clicks() {
+        const window = makeWindow()
+        const tree = makeTree(window)
+        tryVerify(() => rowOf(tree, "Plant/Pump") !== null)
+        // A body click on a group expands it and ticks nothing.
+        mouseClick(findChild(rowOf(tree, "Plant/Pump"), "rowName"))
+        tryVerify(() => rowOf(tree, "Plant/Pump/P2") !== null)
+        compare(window.bandSelectedPointCount, 0)
+        // A body click on a point toggles it.
+        mouseClick(findChild(rowOf(tree, "Plant/Pump/P2"), "rowName"))
+        compare(window.bandSelectedPointCount, 1)
+        compare(rowOf(tree, "Plant/Pump").nodeCheckState, Qt.PartiallyChecked)
+        verify(findChild(rowOf(tree, "Plant/Pump"), "rowCheck").partiallyChecked)
+        // The group's check box ticks all, then unticks all.
+        mouseClick(findChild(rowOf(tree, "Plant/Pump"), "rowCheck"))
+        compare(window.bandSelectedPointCount, 3)
+        verify(findChild(rowOf(tree, "Plant/Pump"), "rowCheck").checked)
+        compare(rowOf(tree, "Plant/Pump").color, Theme.selectedColor)
+        mouseClick(findChild(rowOf(tree, "Plant/Pump"), "rowCheck"))
+        compare(window.bandSelectedPointCount, 0)
+        verify(!findChild(rowOf(tree, "Plant/Pump"), "rowCheck").checked)
+        compare(findChild(tree, "treeCount").text, "Выбрано: 0")
+    }
+
+    function test_tree_rows_without_source() {
+        const window = makeWindow([{ name: "<b>Цех</b>", noSource: true, expanded: true,
+                                     children: [{ name: "", point: true }] }])
+        const tree = makeTree(window)
+        tryVerify(() => rowOf(tree, "<b>Цех</b>") !== null && rowOf(tree, "<b>Цех</b>/") !== null)
+        verify(!findChild(rowOf(tree, "<b>Цех</b>"), "rowCheck").visible)
+        compare(findChild(rowOf(tree, "<b>Цех</b>"), "rowName").text, "<b>Цех</b>")
+        compare(findChild(rowOf(tree, "<b>Цех</b>"), "rowName").textFormat, Text.PlainText)
+        verify(findChild(rowOf(tree, "<b>Цех</b>/"), "rowCheck").visible)
+        compare(findChild(rowOf(tree, "<b>Цех</b>/"), "rowName").text, "Без имени")
+    }
+
+    function test_tree_range_fields() {
+        const window = makeWindow()
+        verify(window.setRangeBoundary("Plant/Fan", "from", "100", "band"))
+        verify(window.setRangeBoundary("Plant/Fan", "to", "200", "band"))
+        const tree = makeTree(window)
+        tryVerify(() => rowOf(tree, "Plant/Fan/F1") !== null)
+        const point = rowOf(tree, "Plant/Fan/F1")
+        const from = findChild(point, "fromField"), to = findChild(point, "toField")
+        // Unticked: empty and disabled, although the point inherits a range.
+        compare([from.text, to.text, from.enabled, to.enabled], ["", "", false, false])
+        mouseClick(findChild(point, "rowCheck"))
+        compare([from.text, to.text, from.enabled], ["100", "200", true])
+        // Letters are refused; a typed boundary is stored on Enter.
+        mouseClick(to)
+        verify(to.activeFocus)
+        keyClick(Qt.Key_End)
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_X)
+        compare(to.text, "")
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_5)
+        keyClick(Qt.Key_0)
+        keyClick(Qt.Key_Return)
+        compare(window.configuredRange("Plant/Fan/F1", "band").to, 150)
+        compare(window.configuredRange("Plant/Fan/F1", "band").from, 100)
+        // Erasing a field and leaving it inherits again.
+        for (let i = 0; i < 3; ++i)
+            keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Return)
+        compare(window.configuredRange("Plant/Fan/F1", "band"), null)
+        to.focus = false
+        tryCompare(to, "text", "200")
+    }
+
+    function test_tree_empty_and_busy() {
+        const window = makeWindow([])
+        const tree = makeTree(window)
+        verify(findChild(tree, "emptyText").visible)
+        compare(findChild(tree, "emptyText").text, "Дерево маршрута недоступно")
+        window.applyInProgress = true
+        verify(!tree.enabled)
+        compare(tree.opacity, Theme.mutedOpacity)
+        window.applyInProgress = false
+        compare(tree.opacity, 1)
     }
 }

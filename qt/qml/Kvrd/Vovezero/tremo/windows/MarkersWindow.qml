@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import "../style"
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 
@@ -17,6 +18,7 @@ ResponsiveWindow {
     property var resultAdapter: null
     property string operationFeedback: ""
     property bool operationFeedbackError: false
+    property bool applyInProgress: false
 
     property var routeRowsByKey: Object.create(null)
     property var rowTotalPointCounts: Object.create(null)
@@ -55,6 +57,42 @@ ResponsiveWindow {
     readonly property ListModel bandRouteViewModel: ListModel {}
 
     title: "Настройка маркеров по умолчанию – Tremoscope"
+    color: Theme.backgroundColor
+
+    // The three trees in a plain row; the window's layout comes with the
+    // bulk run.
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+
+        Repeater {
+            model: [
+                { kind: "harmonic", title: "Гармонические", range: false, width: 260 },
+                { kind: "harmonicBand", title: "Гармонические в полосе", range: true, width: 300 },
+                { kind: "band", title: "Полосовые", range: true, width: 300 }
+            ]
+            // qmllint disable unqualified
+            delegate: MarkerSelectionTree {
+                required property var modelData
+
+                objectName: modelData.kind + "Tree"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: modelData.width
+                markerWindow: root
+                routeViewModel: root.routeViewModelFor(modelData.kind)
+                selectionKind: modelData.kind
+                title: modelData.title
+                selectedCount: modelData.kind === "band" ? root.bandSelectedPointCount
+                                                         : modelData.kind === "harmonicBand"
+                                                           ? root.harmonicBandSelectedPointCount
+                                                           : root.selectedPointCount
+                rangeEnabled: modelData.range
+            }
+            // qmllint enable unqualified
+        }
+    }
 
     function has(map, key) {
         return !!map && Object.prototype.hasOwnProperty.call(map, key) // qmllint disable type
@@ -406,9 +444,13 @@ ResponsiveWindow {
             if (parentKey !== "" && !(shown[parentKey] === true && expansion[parentKey] === true))
                 continue
             shown[key] = true
+            // A null member makes no role (and a warning); the tree reads
+            // `sourceNode` from routeRowsByKey anyway.
             const element = {}
-            for (const name of Object.keys(row))
-                element[name] = row[name]
+            for (const name of Object.keys(row)) {
+                if (row[name] !== null && row[name] !== undefined)
+                    element[name] = row[name]
+            }
             element.expanded = has(expansion, key) && expansion[key] === true
             elements.push(element)
         }
