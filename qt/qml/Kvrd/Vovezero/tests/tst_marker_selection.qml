@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -54,8 +55,28 @@ TestCase {
         }
     }
 
+    Component {
+        id: lookComponent
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+            width: 460
+            height: 560
+            visible: true
+            color: Theme.backgroundColor
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/.*/)
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
     }
 
     // Rows of a nested tree {name, point, expanded, children}; a row's key is
@@ -385,5 +406,91 @@ TestCase {
         compare(tree.opacity, Theme.mutedOpacity)
         window.applyInProgress = false
         compare(tree.opacity, 1)
+    }
+
+    // Recycled row items show the range texts of the row they now display.
+    function test_tree_recycled_rows() {
+        const children = []
+        for (let i = 0; i < 60; ++i)
+            children.push({ name: "P" + i, point: true })
+        const window = makeWindow([{ name: "Plant", expanded: true, children: children }])
+        window.setRowSelected("Plant", true, "band")
+        for (let i = 0; i < 60; ++i)
+            verify(window.setRangeBoundary("Plant/P" + i, "from", String(i + 1), "band"))
+        const tree = makeTree(window)
+        const list = tree.list
+        tryVerify(() => rowOf(tree, "Plant/P1") !== null)
+        list.positionViewAtIndex(55, ListView.Beginning)
+        tryVerify(() => rowOf(tree, "Plant/P54") !== null)
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (item && item.nodeKey !== "Plant")
+                compare(findChild(item, "fromField").text, String(Number(item.nodeKey.substring(7)) + 1),
+                        item.nodeKey)
+        }
+    }
+
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function blend(top, bottom, alpha) {
+        const a = Qt.color(top), b = Qt.color(bottom)
+        return Qt.rgba(a.r * alpha + b.r * (1 - alpha), a.g * alpha + b.g * (1 - alpha),
+                       a.b * alpha + b.b * (1 - alpha), 1)
+    }
+
+    function expectPixel(window, item, x, y, color, what) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        const sample = testTools.grabbedPixel(p.x, p.y)
+        verify(distance(sample, color) <= 10, what + ": " + sample + " against " + color)
+    }
+
+    function test_look_tree_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // Checked, partial and unchecked rows to depth 3; an inherited, an own and
+    // an invalid range; then the disabled look of a run.
+    function test_look_tree(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const tree = plant()
+        tree[0].children.forEach(child => { child.expanded = true })
+        tree[0].children[3].children[0].expanded = true
+        const window = makeWindow(tree)
+        window.setRowSelected("Plant/Pump/P1", true, "band")
+        window.setRowSelected("Plant/Fan", true, "band")
+        window.setRowSelected("Plant/Deep", true, "band")
+        verify(window.setRangeBoundary("Plant/Pump", "from", "100", "band"))
+        verify(window.setRangeBoundary("Plant/Pump", "to", "200", "band"))
+        verify(window.setRangeBoundary("Plant/Fan/F1", "from", "50", "band"))
+        verify(window.setRangeBoundary("Plant/Fan/F1", "to", "80,5", "band"))
+        verify(window.setRangeBoundary("Plant/Deep/Inner/D1", "from", "300", "band"))
+        verify(window.setRangeBoundary("Plant/Deep/Inner/D1", "to", "300", "band"))
+        const look = createTemporaryObject(lookComponent, testCase)
+        const view = createTemporaryObject(treeComponent, look.content, { markerWindow: window, height: 560,
+                                                                          routeViewModel: window.bandRouteViewModel })
+        tryVerify(() => rowOf(view, "Plant/Deep/Inner/D1") !== null)
+        waitForRendering(look.contentItem, 5000)
+        verify(look.graphicsApi !== GraphicsInfo.Software && look.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(look, "marker-selection-" + data.mode + ".png"))
+        const checked = rowOf(view, "Plant/Fan/F1"), partial = rowOf(view, "Plant/Pump")
+        expectPixel(look, checked, checked.width / 2 - 40, 4, Theme.selectedColor, "checked row")
+        expectPixel(look, partial, partial.width / 2 - 40, 4, Theme.panelColor, "partial row")
+        verify(findChild(partial, "rowCheck").partiallyChecked)
+        compare(findChild(rowOf(view, "Plant/Pump/P1"), "toField").text, "200")
+        compare(findChild(checked, "toField").text, "80.5")
+        compare(window.bandRangeValidation, { valid: false, missingCount: 0, invalidCount: 1 })
+        window.applyInProgress = true
+        waitForRendering(look.contentItem, 5000)
+        verify(testTools.grabWindow(look, "marker-selection-busy-" + data.mode + ".png"))
+        expectPixel(look, checked, checked.width / 2 - 40, 4,
+                    blend(Theme.selectedColor, Theme.backgroundColor, Theme.mutedOpacity), "checked row while busy")
     }
 }
