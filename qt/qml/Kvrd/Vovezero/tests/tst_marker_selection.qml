@@ -55,6 +55,41 @@ TestCase {
         }
     }
 
+    RealProjectSession {
+        id: realSession
+    }
+
+    // The route panel's real objects over the session's real bridge.
+    Component {
+        id: realSetComponent
+        QtObject {
+            readonly property KvrdAdapter adapter: KvrdAdapter {
+                id: realAdapter
+                bridge: realSession.bridge
+            }
+            readonly property MasterValuesAdapter masterValues: MasterValuesAdapter {
+                id: realMasterValues
+                kvrdFallbackEnabled: false
+            }
+            readonly property RouteAdapter builder: RouteAdapter {
+                id: realBuilder
+            }
+            readonly property SelectionController selection: SelectionController {
+                id: realSelection
+            }
+            readonly property RouteTreeModel model: RouteTreeModel {
+                id: realModel
+            }
+            readonly property RouteController controller: RouteController {
+                kvrdAdapter: realAdapter
+                routeAdapter: realBuilder
+                masterValuesAdapter: realMasterValues
+                selectionController: realSelection
+                model: realModel
+            }
+        }
+    }
+
     Component {
         id: lookComponent
         Window {
@@ -492,5 +527,64 @@ TestCase {
         verify(testTools.grabWindow(look, "marker-selection-busy-" + data.mode + ".png"))
         expectPixel(look, checked, checked.width / 2 - 40, 4,
                     blend(Theme.selectedColor, Theme.backgroundColor, Theme.mutedOpacity), "checked row while busy")
+    }
+
+    // The real route model and adapter over the results fixture (Station >
+    // Pump > P0, P1, made by the system's own project editor and runner).
+    function test_real_route() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        verify(realSession.selectNode(made.points.P0))
+        const real = createTemporaryObject(realSetComponent, testCase)
+        real.adapter.refresh()
+        verify(real.controller.refresh(real.adapter.currentNode()))
+        const window = createTemporaryObject(windowComponent, testCase, { routeModel: real.model,
+                                                                          kvrdAdapter: real.adapter })
+        window.rebuildRouteSelectionCache()
+        const rows = real.model.allRows
+        const keyOf = name => rows.filter(row => row.name === name)[0].key
+        const station = keyOf("Station"), pump = keyOf("Pump"), p0 = keyOf("P0"), p1 = keyOf("P1")
+        verify(window.isPointRow(window.routeRowsByKey[p0]) && window.isPointRow(window.routeRowsByKey[p1]))
+        verify(!window.isPointRow(window.routeRowsByKey[pump]))
+        compare(window.rowTotalPointCounts[station], 2)
+        compare(window.pointKeysInside(pump), [p0, p1])
+        window.setRowSelected(p1, true, "harmonicBand")
+        compare(window.rowCheckState(pump, "harmonicBand"), Qt.PartiallyChecked)
+        compare(window.rowCheckState(station, "harmonicBand"), Qt.PartiallyChecked)
+        window.setRowSelected(station, true, "harmonicBand")
+        compare(window.harmonicBandSelectedPointCount, 2)
+        compare(window.rowCheckState(station, "harmonicBand"), Qt.Checked)
+        compare(window.selectedOperationRows().map(row => row.name), ["P0", "P1"])
+        compare(window.harmonicBandRangeValidation.missingCount, 2)
+        verify(window.setRangeBoundary(station, "from", "10", "harmonicBand"))
+        verify(window.setRangeBoundary(station, "to", "20", "harmonicBand"))
+        verify(window.selectedRangesValid())
+    }
+
+    // Ticks changed while a large route is rebuilt keep to the rows that exist.
+    function test_large_route() {
+        const groups = []
+        // 1 + 400 + 9600 rows.
+        for (let g = 0; g < 400; ++g) {
+            const children = []
+            for (let p = 0; p < 24; ++p)
+                children.push({ name: "P" + p, point: true, children: [] })
+            groups.push({ name: "G" + g, children: children })
+        }
+        const tree = [{ name: "Plant", expanded: true, children: groups }]
+        const window = makeWindow(tree)
+        compare(window.rowTotalPointCounts["Plant"], 9600)
+        window.setRowSelected("Plant", true, "band")
+        compare(window.bandSelectedPointCount, 9600)
+        groups.splice(200, 200)
+        window.routeModel.allRows = rowsOf(tree)
+        // A tick changed between the route's change and the rebuild.
+        window.setRowSelected("Plant/G399", false, "band")
+        window.setRowSelected("Plant/G0", false, "band")
+        window.rebuildRouteSelectionCache()
+        compare(window.bandSelectedPointCount, 199 * 24)
+        compare(window.rowCheckState("Plant", "band"), Qt.PartiallyChecked)
+        compare(window.rowCheckState("Plant/G1", "band"), Qt.Checked)
+        compare(window.bandRouteViewModel.count, 201)
     }
 }
