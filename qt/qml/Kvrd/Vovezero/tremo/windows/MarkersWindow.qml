@@ -215,15 +215,15 @@ ResponsiveWindow {
     }
 
     function commitPointSelection(updated, selectionKind) {
-        const kind = kindOf(selectionKind)
-        publishSelection(kind, copySelection(updated), 0, statesFor(kind))
-        rebuildSelectionStateCacheFor(kind)
+        // One publication: the kept keys, the count and the states together.
+        rebuildSelectionStateCacheFor(selectionKind, updated || Object.create(null))
         invalidateApplicationPreview()
     }
 
-    function rebuildSelectionStateCacheFor(selectionKind) {
+    // `source` (optional) replaces the kind's selection before the rebuild.
+    function rebuildSelectionStateCacheFor(selectionKind, source) {
         const kind = kindOf(selectionKind)
-        const selection = selectionFor(kind)
+        const selection = source === undefined ? selectionFor(kind) : source
         const kept = Object.create(null)
         const ticked = Object.create(null)
         let count = 0
@@ -382,10 +382,14 @@ ResponsiveWindow {
     }
 
     function calculateRangeValidation(selectionKind) {
-        const rows = selectedPointRows(rangeKindOf(selectionKind))
+        // The published selection holds only existing points: its keys are
+        // the ticked point rows (the order does not matter for counting).
+        const selection = selectionFor(rangeKindOf(selectionKind))
+        const rows = Object.keys(selection).filter(key => selection[key] === true && has(routeRowsByKey, key)
+                                                   && isPointRow(routeRowsByKey[key]))
         let missing = 0, invalid = 0
-        for (const row of rows) {
-            const range = effectiveRange(row.key, selectionKind)
+        for (const key of rows) {
+            const range = effectiveRange(key, selectionKind)
             const from = boundaryNumber(range, "from"), to = boundaryNumber(range, "to")
             if (!range || !isFinite(from) || !isFinite(to))
                 ++missing
