@@ -13,7 +13,8 @@ QtObject {
     objectName: "diagnosticRunner"
 
     // The members that only tests use, left out of the drift test.
-    readonly property var fakeOnly: ["answers", "reset", "deliver", "startBatchResult", "startBatchArguments"]
+    readonly property var fakeOnly: ["answers", "reset", "deliver", "startBatchResult", "startBatchArguments",
+                                      "storesSelections", "storedSelections", "selectionKey"]
 
     property bool running: false
     property string status: ""
@@ -33,6 +34,9 @@ QtObject {
     // Every startBatch call's arguments exactly as given (the log trims the
     // tag and fills in the optional fifth one).
     property var startBatchArguments: []
+    property bool storesSelections: false
+    // Prototype-free: record uuid → selection.
+    property var storedSelections: Object.create(null)
 
     signal stateChanged()
     // scriptsChanged and resultsChanged are the change signals of `scripts`
@@ -81,6 +85,8 @@ QtObject {
         saveFailedCount = 0
         startBatchResult = undefined
         startBatchArguments = []
+        storesSelections = false
+        storedSelections = Object.create(null)
         answers.reset()
     }
 
@@ -108,11 +114,32 @@ QtObject {
         answers.log("stop", [])
     }
 
+    function selectionKey(recordResult) {
+        return recordResult && recordResult.uuid !== undefined ? String(recordResult.uuid) : ""
+    }
+
     function signalSelection(recordResult) {
-        return answers.now("signalSelection", [recordResult])
+        const reply = answers.now("signalSelection", [recordResult])
+        const key = selectionKey(recordResult)
+        const has = Object.prototype.hasOwnProperty
+        if (storesSelections && !has.call(answers.replies, "signalSelection") && has.call(storedSelections, key)) {
+            const stored = answers.copy(storedSelections[key])
+            stored.error = ""
+            return stored
+        }
+        return reply
     }
 
     function setSignalSelection(recordResult, selection) {
-        return answers.now("setSignalSelection", [recordResult, selection])
+        const reply = answers.now("setSignalSelection", [recordResult, selection])
+        if (storesSelections && reply && reply.success === true) {
+            const next = Object.create(null)
+            for (const key in storedSelections)
+                next[key] = storedSelections[key]
+            next[selectionKey(recordResult)] = answers.copy(selection)
+            storedSelections = next
+            signalSelectionsChanged()
+        }
+        return reply
     }
 }
