@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
-import "../charts"
+// The charts folder is the linter's own module, so it calls this import unused.
+import "../charts" // qmllint disable unused-imports
 
 // The operator's archive of one measuring point: the recordings of the
 // recorder's current point, newest first in steps of 250, one of them and one
@@ -24,7 +25,7 @@ AppDialog {
     property alias previewPoints: loader.previewPoints
     property alias previewMetadata: loader.previewMetadata
     property alias errorText: loader.errorText
-    readonly property alias loader: loader
+    readonly property alias previewLoader: loader
     readonly property string pointName: controller && controller.currentPoint && controller.currentPoint.name
                                         ? String(controller.currentPoint.name) : ""
 
@@ -62,7 +63,7 @@ AppDialog {
     OperatorPreviewLoader {
         id: loader
         controller: dialog.controller
-        bridge: typeof kvrd === "undefined" ? null : kvrd
+        bridge: typeof kvrd === "undefined" ? null : kvrd // qmllint disable unqualified
         channelPicker: channelPicker
         live: dialog.opened
     }
@@ -83,7 +84,7 @@ AppDialog {
         }
     }
     Connections {
-        target: typeof projectSession === "undefined" ? null : projectSession
+        target: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
         ignoreUnknownSignals: true
         function onProjectAboutToChange() { dialog.close() }
         function onRecordCollectionChanged() {
@@ -97,6 +98,7 @@ AppDialog {
         function onSignalPreviewReady(requestId, response) { loader.answer(requestId, response) }
     }
 
+    // qmllint disable deferred-property-id
     contentItem: ColumnLayout {
         spacing: 6
 
@@ -110,11 +112,13 @@ AppDialog {
             model: dialog.entries
             ScrollBar.vertical: AppScrollBar {}
 
+            // The linter does not see the view's ids from the row component.
+            // qmllint disable unqualified
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
                 required property int index
-                readonly property bool selected: loader.uuidOf(modelData) === loader.selectedUuid
+                readonly property bool selected: loader.uuidOf(row.modelData) === loader.selectedUuid
                                                  && loader.selectedUuid.length > 0
                 objectName: "recordRow" + index
                 width: ListView.view.width
@@ -149,9 +153,10 @@ AppDialog {
                 }
                 onClicked: {
                     dialog.wantedUuid = ""
-                    dialog.selectRecord(modelData)
+                    dialog.selectRecord(row.modelData)
                 }
             }
+            // qmllint enable unqualified
 
             Text {
                 objectName: "emptyList"
@@ -272,6 +277,8 @@ AppDialog {
             fixedRenderedPointBudget: 2048
         }
     }
+
+    // qmllint enable deferred-property-id
 
     footer: Item {
         implicitHeight: footerRow.implicitHeight + dialog.bottomPadding

@@ -30,8 +30,7 @@ QtObject {
     readonly property string failedText: "Не удалось открыть запись."
     readonly property string timeoutText: "Не удалось получить предпросмотр за 30 с. Выберите запись повторно."
     readonly property string selectedUuid: uuidOf(selectedRecord)
-    readonly property var channelNames: selectedRecord && Array.isArray(selectedRecord.channelNames)
-                                        ? selectedRecord.channelNames : []
+    readonly property var channelNames: listOf(selectedRecord ? selectedRecord.channelNames : null)
     readonly property string yAxisTitle: {
         const unit = previewMetadata && previewMetadata.unit ? String(previewMetadata.unit) : ""
         return unit.length > 0 ? "Амплитуда, " + unit : "Амплитуда (единицы не заданы)"
@@ -46,6 +45,16 @@ QtObject {
             loader.cancelPreview()
             loader.errorText = loader.timeoutText
         }
+    }
+
+    // A JS array of a list value: an array, or a list from C++ (a string list
+    // in a record map is an array-like sequence, not an Array); else empty.
+    function listOf(value) {
+        if (Array.isArray(value))
+            return value
+        if (value && typeof value === "object" && typeof value.length === "number")
+            return Array.prototype.slice.call(value)
+        return []
     }
 
     function uuidOf(record) {
@@ -86,7 +95,7 @@ QtObject {
     function reload() {
         const wanted = wantedUuid.length > 0 ? wantedUuid : uuidOf(selectedRecord)
         const loaded = controller ? controller.pointRecords(recordLimit) : []
-        entries = Array.isArray(loaded) ? loaded.filter(entry => entry !== null && typeof entry === "object") : []
+        entries = listOf(loaded).filter(entry => entry !== null && typeof entry === "object")
         let match = null
         if (wanted.length > 0)
             match = entries.find(entry => uuidOf(entry) === wanted) || null
@@ -125,7 +134,7 @@ QtObject {
         const data = response.data !== undefined && response.data !== null && typeof response.data === "object"
                      ? response.data : response
         previewMetadata = data
-        const points = Array.isArray(data.points) ? data.points : []
+        const points = listOf(data.points)
         previewPoints = points.map(p => ({ x: Number(p ? p.time : NaN), y: Number(p ? p.value : NaN) }))
     }
 

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
-import "../charts"
+// The charts folder is the linter's own module, so it calls this import unused.
+import "../charts" // qmllint disable unused-imports
 
 // The operator's records page: the recordings of the recorder's current
 // point, newest first in steps of 250, one of them and one of its channels
@@ -26,7 +27,7 @@ Item {
     property alias previewPoints: loader.previewPoints
     property alias previewMetadata: loader.previewMetadata
     property alias errorText: loader.errorText
-    readonly property alias loader: loader
+    readonly property alias previewLoader: loader
 
     signal analysisRequested(var record)
 
@@ -42,7 +43,7 @@ Item {
     OperatorPreviewLoader {
         id: loader
         controller: pane.controller
-        bridge: typeof kvrd === "undefined" ? null : kvrd
+        bridge: typeof kvrd === "undefined" ? null : kvrd // qmllint disable unqualified
         channelPicker: channelPicker
         live: pane.active
     }
@@ -86,7 +87,7 @@ Item {
         }
     }
     Connections {
-        target: typeof projectSession === "undefined" ? null : projectSession
+        target: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
         ignoreUnknownSignals: true
         function onProjectAboutToChange() {
             loader.cancelPreview()
@@ -130,11 +131,13 @@ Item {
                 model: pane.entries
                 ScrollBar.vertical: AppScrollBar {}
 
+                // The linter does not see the view's ids from the row component.
+                // qmllint disable unqualified
                 delegate: ItemDelegate {
                     id: row
                     required property var modelData
                     required property int index
-                    readonly property bool selected: loader.uuidOf(modelData) === loader.selectedUuid
+                    readonly property bool selected: loader.uuidOf(row.modelData) === loader.selectedUuid
                                                      && loader.selectedUuid.length > 0
                     objectName: "recordRow" + index
                     width: ListView.view.width
@@ -169,9 +172,10 @@ Item {
                     }
                     onClicked: {
                         pane.wantedUuid = ""
-                        pane.selectRecord(modelData)
+                        pane.selectRecord(row.modelData)
                     }
                 }
+                // qmllint enable unqualified
 
                 Text {
                     objectName: "emptyList"
