@@ -649,13 +649,13 @@ TestCase {
         return false
     }
 
-    function test_look_data() {
+    function test_look_records_data() {
         return [{ tag: "pane light", which: "pane", mode: "light" }, { tag: "pane dark", which: "pane", mode: "dark" },
                 { tag: "dialog light", which: "dialog", mode: "light" },
                 { tag: "dialog dark", which: "dialog", mode: "dark" }]
     }
 
-    function test_look(data) {
+    function test_look_records(data) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(data.mode)
@@ -680,15 +680,19 @@ TestCase {
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "operator-" + data.which + "-" + data.mode + ".png"))
         const selected = row(0)
-        const fill = pixelAt(window, selected, selected.width - 6, selected.height / 2)
+        // Right of the texts and left of the list's scroll bar.
+        const fill = pixelAt(window, selected, selected.width - 40, selected.height / 2)
         verify(distance(fill, Theme.selectedColor) <= 8, "selected row " + fill)
         const other = row(2)
-        verify(distance(pixelAt(window, other, other.width - 6, other.height / 2), Theme.controlColor) <= 8)
+        verify(distance(pixelAt(window, other, other.width - 40, other.height / 2), Theme.controlColor) <= 8)
         compare(String(findChild(row(1), "rowTitle").color), String(Theme.warningColor))
         if (kind === "dialog") {
             const panel = pixelAt(window, view.background, view.background.width - 3, view.background.height / 2)
             verify(distance(panel, Theme.panelColor) <= 8, "dialog panel " + panel)
         }
         verify(traceFound(window, part("previewChart")), "no trace pixel in the chart")
+        // The dialog goes before its window, whose overlay holds it.
+        view.destroy()
+        wait(0)
     }
 }

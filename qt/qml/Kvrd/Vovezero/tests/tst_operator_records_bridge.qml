@@ -85,7 +85,7 @@ TestCase {
         pane.loadPreview()
         verify(pane.previewRequest.length > 0)
         tryVerify(() => pane.previewRequest === "", 30000)
-        verify(pane.errorText.length > 0)
+        verify(pane.errorText.length > 0 && pane.errorText !== "Не удалось открыть запись.", pane.errorText)
         compare(pane.previewPoints, [])
     }
 }
