@@ -276,7 +276,8 @@ TestCase {
     }
 
     function test_ignored_answers_data() {
-        return withKinds([{ tag: "after another selection", how: "select" },
+        return withKinds([{ tag: "a foreign id", how: "foreign" },
+                          { tag: "after another selection", how: "select" },
                           { tag: "after closing", how: "close" },
                           { tag: "after the timeout", how: "timeout" }])
     }
@@ -292,11 +293,18 @@ TestCase {
             view.selectRecord(view.entries[1])
         else if (data.how === "close")
             leave()
-        else
+        else if (data.how === "timeout")
             tryCompare(view, "errorText", "Не удалось получить предпросмотр за 30 с. Выберите запись повторно.",
                        5000)
         const errorBefore = view.errorText
         const pending = view.previewRequest
+        if (data.how === "foreign") {
+            kvrd.signalPreviewReady("not-" + first, { ok: false, errorMessage: "чужой ответ" })
+            compare(view.errorText, "")
+            compare(view.previewRequest, first)
+            verify(timer.running)
+            return
+        }
         verify(kvrd.answers.answer(first, { ok: true, data: { unit: "g", points: [{ time: 0, value: 1 },
                                                                                  { time: 1, value: 2 }] } }))
         wait(20)
@@ -421,6 +429,33 @@ TestCase {
         compare(part("channelPicker").displayText, markup)
         wait(50)
         compare(probe.connections, 0)
+    }
+
+    // A cut comment shows whole in a tool tip while hovered; a short one has none.
+    function test_comment_tool_tip_data() {
+        const longText = "Замер после замены подшипника, вибрация выросла на опоре двигателя. ".repeat(12)
+        return withKinds([{ tag: "cut", comment: longText, cut: true }, { tag: "short", comment: "Кратко", cut: false }])
+    }
+
+    function test_comment_tool_tip(data) {
+        make(data.which, [record(1, { comment: data.comment })])
+        const line = part("commentLine")
+        verify(line.visible)
+        waitForRendering(kind === "dialog" ? view.contentItem : view)
+        verify(line.width > 100)
+        verify(line.lineCount <= 3)
+        compare(line.truncated, data.cut)
+        const tip = findChild(line, "commentToolTip")
+        verify(tip)
+        mouseMove(line, line.width / 2, line.height / 2)
+        if (data.cut) {
+            tryVerify(() => tip.visible, 3000)
+            compare(tip.text, data.comment)
+        } else {
+            wait(Theme.tooltipDelay + 200)
+            verify(!tip.visible)
+        }
+        mouseMove(testCase, 1, 1)
     }
 
     // ---- the pane

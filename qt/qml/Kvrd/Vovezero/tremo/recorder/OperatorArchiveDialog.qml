@@ -223,6 +223,7 @@ AppDialog {
             color: Theme.textColor
             HoverHandler { id: commentHover }
             AppToolTip {
+                objectName: "commentToolTip"
                 target: commentLine
                 active: commentHover.hovered && commentLine.truncated
                 text: commentLine.comment

@@ -242,6 +242,7 @@ Item {
                 color: Theme.textColor
                 HoverHandler { id: commentHover }
                 AppToolTip {
+                    objectName: "commentToolTip"
                     target: commentLine
                     active: commentHover.hovered && commentLine.truncated
                     text: commentLine.comment
