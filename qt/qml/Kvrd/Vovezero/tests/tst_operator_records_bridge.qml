@@ -1,0 +1,91 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+
+// The operator record pane over the program's own session: the results
+// fixture's recordings of a route point read through the real recorder, and
+// their previews built by the session's bridge, which shadows the fake; a
+// file that no longer holds a WAV shows the bridge's message.
+TestCase {
+    id: testCase
+    name: "OperatorRecordsBridge"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 700
+
+    property QtObject kvrd: projectSession.bridge
+
+    RealProjectSession {
+        id: projectSession
+    }
+
+    Component {
+        id: paneComponent
+        OperatorRecordPane {
+            width: 780
+            height: 680
+        }
+    }
+
+    SignalSpy {
+        id: previewSpy
+        target: projectSession.bridge
+        signalName: "signalPreviewReady"
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        previewSpy.clear()
+    }
+
+    function bare(text) {
+        return String(text).replace(/[{}]/g, "")
+    }
+
+    function openPoint() {
+        const made = projectSession.openResultsFixture()
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        verify(recorder.configureRoute("point", bare(made.deviceUuid), bare(made.points.P0))
+               || recorder.configureRoute("point", made.deviceUuid, made.points.P0))
+        compare(bare(recorder.currentPoint.uuid), bare(made.points.P0))
+        // The reopened project reads a point's records when asked.
+        const refreshed = projectSession.refreshPointRecords(made.points.P0)
+        verify(refreshed.success !== false, JSON.stringify(refreshed))
+        return made
+    }
+
+    function test_real_preview_and_an_unavailable_file() {
+        openPoint()
+        const pane = createTemporaryObject(paneComponent, testCase, { controller: projectSession.recorder })
+        compare(pane.entries.length, 2)
+        verify(pane.selectedRecord.available === true)
+        verify(pane.previewRequest.length > 0)
+        const picker = findChild(pane, "channelPicker")
+        compare(picker.count, 2)
+        picker.currentIndex = 1
+        picker.activated(1)
+        const id = pane.previewRequest
+        tryVerify(() => pane.previewRequest === "", 30000)
+        compare(pane.errorText, "")
+        verify(pane.previewPoints.length > 1 && pane.previewPoints.length <= 2048, pane.previewPoints.length)
+        const last = pane.previewPoints[pane.previewPoints.length - 1]
+        const duration = Number(pane.selectedRecord.duration)
+        verify(duration > 0)
+        verify(Math.abs(last.x - duration) <= 0.01 * duration, last.x + " of " + duration)
+        verify(previewSpy.signalArguments.some(args => args[0] === id))
+        compare(findChild(pane, "previewChart").points.length, pane.previewPoints.length)
+
+        // The file no longer holds a WAV: the bridge's message is shown.
+        const file = String(pane.selectedRecord.path)
+        verify(file.length > 0 && file !== "undefined", JSON.stringify(pane.selectedRecord))
+        verify(TestFiles.write(file, "not a recording"))
+        pane.loadPreview()
+        verify(pane.previewRequest.length > 0)
+        tryVerify(() => pane.previewRequest === "", 30000)
+        verify(pane.errorText.length > 0 && pane.errorText !== "Не удалось открыть запись.", pane.errorText)
+        compare(pane.previewPoints, [])
+    }
+}
