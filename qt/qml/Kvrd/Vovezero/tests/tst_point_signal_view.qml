@@ -32,6 +32,16 @@ TestCase {
         }
     }
 
+    // The panel fill the explorer puts behind a view.
+    Component {
+        id: hostComponent
+        Rectangle {
+            width: 860
+            height: 560
+            color: Theme.panelColor
+        }
+    }
+
     Component {
         id: controllerComponent
         FakeRecorderController {}
@@ -87,7 +97,9 @@ TestCase {
                                   assignedPorts: [0, 1] }, properties || {})
         if (!("controller" in p))
             p.controller = receivingController()
-        const view = createTemporaryObject(viewComponent, testCase, p)
+        const host = p.host || testCase
+        delete p.host
+        const view = createTemporaryObject(viewComponent, host, p)
         verify(view !== null)
         waitForRendering(view)
         return view
@@ -385,7 +397,7 @@ TestCase {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(row.mode)
-        const view = makeView({ port: 1, assignedPorts: [] })
+        const view = makeView({ port: 1, assignedPorts: [], host: createTemporaryObject(hostComponent, testCase) })
         if (row.paused)
             mouseClick(part(view, "headerPauseSlot").item)
         wait(300)
@@ -401,6 +413,8 @@ TestCase {
         const ix = row.paused ? 8 : 4.5
         verify(nearest(icon, ix, 8, Theme.forDensity(Theme.densityMode).controlTextColor, 1) <= 24, "pause icon")
         verify(s > 0)
+        const sidebar = view.sidebar
+        verify(nearest(sidebar, sidebar.width - 4, sidebar.height - 4, Theme.panelColor, 0) <= 8, "sidebar fill")
         const handle = part(view, "splitHandleLine")
         verify(nearest(handle, handle.width / 2, handle.height / 2, Theme.controlBorderColor, 1) <= 8, "split line")
     }

@@ -146,6 +146,9 @@ ColumnLayout {
 
     spacing: 0
 
+    // The pause button and the channel boxes read the view by its id (no
+    // component-bound ids in 6.4).
+    // qmllint disable unqualified
     Component {
         id: pauseButtonComponent
 
@@ -183,6 +186,8 @@ ColumnLayout {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     Text {
         objectName: "stateLabel"
@@ -296,6 +301,7 @@ ColumnLayout {
                     }
                 }
 
+                // qmllint disable unqualified
                 Repeater {
                     model: view.inputs
 
@@ -315,6 +321,7 @@ ColumnLayout {
                         }
                     }
                 }
+                // qmllint enable unqualified
 
                 Text {
                     text: "Время (ширина окна), с"
