@@ -370,6 +370,19 @@ TestCase {
         verify(!view.receiving)
         view.visible = true
         verify(view.showingSpectrum)
+        // A minimised window stops the request and the pause.
+        c.liveSpectra = { "0": frame(11, 10, 4, 2) }
+        view.pausedFrame = view.frames
+        verify(view.paused)
+        const window = view.Window.window
+        window.showMinimized()
+        tryVerify(() => !view.panelShown, 5000, "minimised: " + window.visibility)
+        verify(!view.showingSpectrum)
+        verify(!view.receiving)
+        verify(!view.paused)
+        compare(view.pauseButton, null)
+        window.showNormal()
+        tryVerify(() => view.showingSpectrum, 5000)
         view.openPoint(mobilePoint)
         compare(view.deviceUuid, "")
         verify(!view.showingSpectrum)
