@@ -20,6 +20,15 @@ QtObject {
     property var pendingComparisonResults: []
     property string pendingComparisonPointName: ""
     property bool comparisonDragActive: false
+    // The members the comparison displays read: the current record, the
+    // comparison order, the marker spectrum and the cascade marker states.
+    property var selectedRecord: null
+    property string currentRecordKey: ""
+    property var comparisonOrder: []
+    property string activeMarkerSpectrumKey: ""
+    property var cascadeMarkersByRecord: ({})
+
+    signal comparisonSessionRestored
 
     readonly property FakeAnswers answers: FakeAnswers {
         defaults: ({ finishComparisonDragAt: false })
@@ -32,6 +41,36 @@ QtObject {
         pendingComparisonResults = []
         pendingComparisonPointName = ""
         comparisonDragActive = false
+        selectedRecord = null
+        currentRecordKey = ""
+        comparisonOrder = []
+        activeMarkerSpectrumKey = ""
+        cascadeMarkersByRecord = {}
+    }
+
+    function activeMarkerRecordKey() {
+        return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
+    }
+
+    function recordDisplayLabel(record) {
+        return record && record.label !== undefined && record.label !== null ? String(record.label) : ""
+    }
+
+    function comparisonOrderRank(key) {
+        const order = Array.isArray(comparisonOrder) ? comparisonOrder : []
+        const index = order.indexOf(key === undefined || key === null ? "" : String(key))
+        return index >= 0 ? index : order.length
+    }
+
+    // Logged; a state whose JSON equals the stored one is ignored.
+    function setCascadeMarkerState(key, state) {
+        answers.log("setCascadeMarkerState", [key, state])
+        const k = key === undefined || key === null ? "" : String(key)
+        if (k === "" || JSON.stringify(state) === JSON.stringify(cascadeMarkersByRecord[k]))
+            return
+        const next = Object.assign({}, cascadeMarkersByRecord)
+        next[k] = state
+        cascadeMarkersByRecord = next
     }
 
     function prepareComparisonDrag(rawResult, fallbackPointName) {
