@@ -69,16 +69,6 @@ Rectangle {
     color: Theme.panelColor
     clip: true
 
-    component ChartText: Text {
-        textFormat: Text.PlainText
-        renderType: Text.NativeRendering
-        font.family: cascade.chart.applicationStyle.fontFamily
-        font.pixelSize: cascade.chart.applicationStyle.fontSizeCaption
-        color: cascade.chart.textColor
-        width: Math.ceil(implicitWidth)
-        height: Math.ceil(implicitHeight)
-    }
-
     DateTimeUtils {
         id: dateTimeUtils
     }
@@ -199,7 +189,7 @@ Rectangle {
     }
 
     function rebuild() {
-        ProfilerStage.measure(profiler(), "cascade.prepare", rebuildMeasured)
+        ProfilerStage.measure(profiler(), "cascade.prepare", rebuildMeasured) // qmllint disable type
     }
 
     function rebuildMeasured() {
@@ -268,9 +258,9 @@ Rectangle {
     }
 
     function setViewport(x0, x1, y0, y1) {
-        const values = [x0, x1, y0, y1].map(Number)
-        if (values.some(value => !isFinite(value)) || !(values[1] > values[0]) || !(values[3] > values[2])
-                || series.length === 0)
+        const values = [Number(x0), Number(x1), Number(y0), Number(y1)]
+        if (!isFinite(values[0]) || !isFinite(values[1]) || !isFinite(values[2]) || !isFinite(values[3])
+                || !(values[1] > values[0]) || !(values[3] > values[2]) || series.length === 0)
             return
         let xs
         if (!cascadeViewportRules.logarithmicX) {
@@ -587,7 +577,8 @@ Rectangle {
             }
         }
 
-        onPaint: ProfilerStage.measure(cascade.profiler(), "cascade.paint_commands", paintMeasuredContents)
+        onPaint: ProfilerStage.measure(cascade.profiler(), "cascade.paint_commands", // qmllint disable type
+                                       paintMeasuredContents)
         onWidthChanged: viewportPaintTimer.restart()
         onHeightChanged: requestPaint()
 
@@ -598,13 +589,17 @@ Rectangle {
             anchors.fill: parent
             visible: canvas.drawable
 
+            // The linter of 6.4 does not resolve the document's ids in these
+            // delegates; they are resolved at run time.
+            // qmllint disable unqualified
             Repeater {
                 model: labelLayer.visible ? 5 : 0
 
-                ChartText {
+                delegate: CascadeChartText {
                     required property int index
                     readonly property real value: cascade.frequencyAtRatio(index / 4)
 
+                    chart: cascade.chart
                     objectName: "cascadeFrequencyTick" + index
                     text: cascade.chart.formatFrequency(value)
                     x: Math.round(canvas.position(value, cascade.viewMinimumAmplitude, 0).x - width / 2)
@@ -615,11 +610,12 @@ Rectangle {
             Repeater {
                 model: labelLayer.visible ? 5 : 0
 
-                ChartText {
+                delegate: CascadeChartText {
                     required property int index
                     readonly property real value: cascade.viewMinimumAmplitude
                         + (cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude) * index / 4
 
+                    chart: cascade.chart
                     objectName: "cascadeAmplitudeTick" + index
                     text: cascade.chart.formatAxis(value)
                     x: Math.round(canvas.activeBase.x - 7 - width)
@@ -628,14 +624,17 @@ Rectangle {
                 }
             }
 
-            ChartText {
+            // qmllint enable unqualified
+            CascadeChartText {
+                chart: cascade.chart
                 objectName: "cascadeXTitle"
                 text: cascade.chart.xAxisTitle
                 x: Math.round(canvas.plotLeft + (canvas.graphWidth - width) / 2)
                 y: Math.round(canvas.plotBaseline + 21)
             }
 
-            ChartText {
+            CascadeChartText {
+                chart: cascade.chart
                 objectName: "cascadeYTitle"
                 text: cascade.chart.displayYAxisTitle + " · спектр " + (canvas.activePlane + 1)
                 transformOrigin: Item.TopLeft
@@ -644,16 +643,18 @@ Rectangle {
                 y: Math.round(canvas.activeBase.y - canvas.graphHeight / 2 + width / 2)
             }
 
+            // qmllint disable unqualified
             Repeater {
                 model: labelLayer.visible ? cascade.series : []
 
-                ChartText {
+                delegate: CascadeChartText {
                     required property int index
                     required property var modelData
                     readonly property point anchor: canvas.position(cascade.viewMaximumFrequency,
                                                                     cascade.viewMinimumAmplitude, index)
                     readonly property string time: String(modelData.time)
 
+                    chart: cascade.chart
                     objectName: "cascadePlaneLabel" + index
                     text: String(index + 1) + (canvas.width >= 620 && time.length > 0
                                                ? " · " + time.replace("T", " ").slice(5, 16) : "")
@@ -664,6 +665,7 @@ Rectangle {
                     width: Math.max(0, canvas.width - x - Theme.scaled(4))
                 }
             }
+            // qmllint enable unqualified
         }
     }
 
