@@ -338,8 +338,12 @@ Rectangle {
             let firstIndex = -1, lastIndex = -1, minIndex = -1, maxIndex = -1
             let minY = Infinity, maxY = -Infinity
             for (let i = start; i < end; ++i) {
-                const x = xOf(points[i])
-                const y = yOf(points[i])
+                // Inline rather than through xOf()/yOf(): this loop visits every sample of the view.
+                const point = points[i]
+                if (point === null || typeof point !== "object")
+                    continue
+                const x = Number(point.x)
+                const y = Number(point.y)
                 if (!isFinite(x) || !isFinite(y) || (logarithmic && x <= 0))
                     continue
                 if (firstIndex < 0)
