@@ -24,6 +24,15 @@ QtObject {
     property var pendingComparisonResults: []
     property string pendingComparisonPointName: ""
     property bool comparisonDragActive: false
+    // The members the comparison displays read: the current record, the
+    // comparison order, the marker spectrum and the cascade marker states.
+    property var selectedRecord: null
+    property string currentRecordKey: ""
+    property var comparisonOrder: []
+    property string activeMarkerSpectrumKey: ""
+    property var cascadeMarkersByRecord: ({})
+
+    signal comparisonSessionRestored
 
     // Marker members: the live marker models (ListModels set by the test),
     // the selection and the store link. The editing functions follow the
@@ -31,8 +40,6 @@ QtObject {
     property var bandModel: null
     property var harmonicModel: null
     property var markerStore: null
-    property string currentRecordKey: ""
-    property string activeMarkerSpectrumKey: ""
     property string markerCreationMode: "harmonic"
     property int selectedBandIndex: -1
     property int selectedHarmonicIndex: -1
@@ -85,6 +92,34 @@ QtObject {
         spectrumPoints = []
         plotSources = []
         storedHarmonics = {}
+        selectedRecord = null
+        comparisonOrder = []
+        cascadeMarkersByRecord = {}
+    }
+
+    function activeMarkerRecordKey() {
+        return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
+    }
+
+    function recordDisplayLabel(record) {
+        return record && record.label !== undefined && record.label !== null ? String(record.label) : ""
+    }
+
+    function comparisonOrderRank(key) {
+        const order = Array.isArray(comparisonOrder) ? comparisonOrder : []
+        const index = order.indexOf(key === undefined || key === null ? "" : String(key))
+        return index >= 0 ? index : order.length
+    }
+
+    // Logged; a state whose JSON equals the stored one is ignored.
+    function setCascadeMarkerState(key, state) {
+        answers.log("setCascadeMarkerState", [key, state])
+        const k = key === undefined || key === null ? "" : String(key)
+        if (k === "" || JSON.stringify(state) === JSON.stringify(cascadeMarkersByRecord[k]))
+            return
+        const next = Object.assign({}, cascadeMarkersByRecord)
+        next[k] = state
+        cascadeMarkersByRecord = next
     }
 
     function prepareComparisonDrag(rawResult, fallbackPointName) {
@@ -149,10 +184,6 @@ QtObject {
 
     function markerOrders(row) {
         return HarmonicOrders.orders(row.harmonicOrders, row.harmonicCount)
-    }
-
-    function activeMarkerRecordKey() {
-        return activeMarkerSpectrumKey.length > 0 ? activeMarkerSpectrumKey : currentRecordKey
     }
 
     function selectMarker(type, index) {

@@ -1,0 +1,221 @@
+// The cascade display's hot paths in an offscreen window: rangePoints() over a
+// spectrum of 10^6 points at a plot width of 1000 pixels, against a bare copy of
+// the same index range (the floor); and one paint of ten planes of 65 536 points
+// (the JavaScript paint commands of a frame), against a bare Canvas polyline
+// over the same decimated points (the floor). The paint case reports the points
+// drawn per plane and plot pixel column.
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+// A window holding a minimal chart with the cascade, and a bare canvas.
+constexpr char hostQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: window
+    property var cascade: null
+    width: 1200
+    height: 600
+    visible: true
+    QtObject {
+        id: controller
+        property var selectedRecord: ({ label: "P", recordTime: "2024-01-01T00:00:00" })
+        property string currentRecordKey: "r0"
+        property var comparisonOrder: []
+        function activeMarkerRecordKey() { return currentRecordKey }
+        function recordDisplayLabel(record) { return record ? String(record.label) : "" }
+        function comparisonOrderRank(key) { return 0 }
+    }
+    Item {
+        id: chart
+        anchors.fill: parent
+        property var analysisController: controller
+        property bool primarySpectrumVisible: true
+        property var chartPoints: []
+        property color lineColor: "#005fcc"
+        property var comparisonSpectra: []
+        property bool logarithmicXAxis: false
+        property real wheelZoomFactor: 0.8
+        property var cascadeViewport: null
+        property real cascadeDepthFactor: 1
+        property bool cascadeDimOthers: false
+        property bool cascadeCursorEnabled: false
+        property color textColor: "#333333"
+        readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
+        property string xAxisTitle: "Hz"
+        property string displayYAxisTitle: "A"
+        function formatFrequency(value) { return Number(value).toFixed(1) }
+        function formatAxis(value) { return Number(value).toFixed(2) }
+    }
+    Canvas {
+        id: bare
+        width: 1200
+        height: 600
+        renderStrategy: Canvas.Immediate
+        visible: false
+    }
+    Component {
+        id: cascadeComponent
+        SpectrumCascade { anchors.fill: parent }
+    }
+    function spectrum(n, seed) {
+        const points = new Array(n)
+        for (let i = 0; i < n; ++i)
+            points[i] = { x: i * 0.01, y: Math.abs(Math.sin(i * 0.37 + seed)) * 10 + (i % 97) * 0.01 }
+        return points
+    }
+    function open(n, planes) {
+        if (cascade)
+            cascade.destroy()
+        chart.chartPoints = spectrum(n, 0)
+        const list = []
+        for (let p = 1; p < planes; ++p)
+            list.push({ key: "c" + p, label: "C" + p, recordTime: "", color: "#cc3300",
+                        points: spectrum(n, p), visible: true, detached: false })
+        chart.comparisonSpectra = list
+        cascade = cascadeComponent.createObject(chart, { chart: chart })
+    }
+    function ready(planes) {
+        return cascade !== null && cascade.series.length === planes && cascade.drawingSeries.length === planes
+    }
+    function rangePoints() {
+        return cascade.rangePoints(chart.chartPoints).length
+    }
+    // The view's index range (here the whole spectrum plus nothing beyond), copied.
+    function floorCopy() {
+        return chart.chartPoints.slice(0, chart.chartPoints.length).length
+    }
+    function paint() {
+        cascade.canvas.paintMeasuredContents()
+        return cascade.basePaintCount
+    }
+    function drawnPoints() {
+        let count = 0
+        for (const points of cascade.drawingSeries)
+            count += points.length
+        return count
+    }
+    function graphWidth() {
+        return cascade.canvas.graphWidth
+    }
+    // One polyline per plane over the same decimated points, unclipped, at
+    // the same pixel maps done inline.
+    function floorPaint() {
+        const ctx = bare.getContext("2d")
+        ctx.reset()
+        ctx.clearRect(0, 0, bare.width, bare.height)
+        ctx.lineWidth = 1
+        ctx.strokeStyle = "#cc3300"
+        const width = cascade.canvas.graphWidth
+        const lo = cascade.viewMinimumFrequency, span = cascade.viewMaximumFrequency - lo
+        for (const points of cascade.drawingSeries) {
+            ctx.beginPath()
+            for (let j = 0; j < points.length; ++j) {
+                const px = 70 + (points[j].x - lo) / span * width
+                const py = 500 - points[j].y * 20
+                if (j === 0)
+                    ctx.moveTo(px, py)
+                else
+                    ctx.lineTo(px, py)
+            }
+            ctx.stroke()
+        }
+        return 0
+    }
+}
+)";
+
+QmlBenchHost& host()
+{
+    static QmlBenchHost h(hostQml, "cascade.qml");
+    return h;
+}
+
+void openCascade(int points, int planes)
+{
+    host().call("open", points, planes);
+    QElapsedTimer timer;
+    timer.start();
+    while (!host().call("ready", planes).toBool()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() > 120000)
+            qFatal("bench: the cascade did not build its drawing series");
+    }
+}
+
+// Lets the window render and drops the recorded canvas commands.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_RangePointsFloor(benchmark::State& state)
+{
+    openCascade(1000000, 1);
+    g_floorNs["range"] = timed(state, [] { return host().call("floorCopy").toInt(); });
+}
+
+void BM_RangePoints(benchmark::State& state)
+{
+    openCascade(1000000, 1);
+    const double ns = timed(state, [] { return host().call("rangePoints").toInt(); });
+    setRatio(state, "range", ns);
+    state.counters["graph_width"] = host().call("graphWidth").toDouble();
+    state.counters["points_out"] = host().call("rangePoints").toDouble();
+}
+
+template <typename F>
+double timedPaint(benchmark::State& state, F&& body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(body());
+        total += double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    return total / double(state.iterations());
+}
+
+void BM_PaintFloor(benchmark::State& state)
+{
+    openCascade(65536, 10);
+    g_floorNs["paint"] = timedPaint(state, [] { return host().call("floorPaint").toInt(); });
+}
+
+void BM_Paint(benchmark::State& state)
+{
+    openCascade(65536, 10);
+    const double ns = timedPaint(state, [] { return host().call("paint").toInt(); });
+    setRatio(state, "paint", ns);
+    const double width = host().call("graphWidth").toDouble();
+    state.counters["points_per_plane_column"] = host().call("drawnPoints").toDouble() / 10.0 / width;
+}
+
+} // namespace
+
+BENCHMARK(BM_RangePointsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangePoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv, [] {
+        QmlBenchHost* h = &host();
+        h->root.reset();
+    });
+}
