@@ -65,11 +65,8 @@ TestCase {
         LoopbackProbe {}
     }
 
-    // Every warning fails the test but one: the scope's plot, handed its
-    // first channel, briefly reads its point lists before they follow the
-    // new channel list, and its chart reports the undefined list once.
     function init() {
-        failOnWarning(/^(?!.*SpectrumRenderer\.qml:177:13: Unable to assign \[undefined\] to QVariantList)/)
+        failOnWarning(/.?/)
     }
 
     function cleanup() {

@@ -60,10 +60,8 @@ TestCase {
         }
     }
 
-    // As in the fake-fed tests: the scope's plot, handed its first channel,
-    // reports one undefined point list from its chart; every other warning fails.
     function init() {
-        failOnWarning(/^(?!.*SpectrumRenderer\.qml:177:13: Unable to assign \[undefined\] to QVariantList)/)
+        failOnWarning(/.?/)
     }
 
     function cleanup() {

@@ -381,7 +381,7 @@ Rectangle {
     property alias helpText: helpButton.helpText
     // The cascade display of the comparison views; its frequency range goes
     // into the help text while it is shown.
-    property var cascadeDisplay: null
+    property var cascadeDisplay: cascadeLoader.item
     // Items of the later layers, null until they exist: the cursor
     // controller, the legend, the title bar, the help button, the scale
     // toolbar, the comparison overlay and the tools overlay.

@@ -222,7 +222,8 @@ SignalChart {
 
     analysisController: null
     layoutTransitionActive: scope.transitioning
-    points: primaryIndex >= 0 ? timePoints[primaryIndex] : []
+    // The point lists can lag one turn behind a new channel list.
+    points: (primaryIndex >= 0 ? timePoints[primaryIndex] : null) || []
     title: plotTitle()
     lineColor: scope.traceColor(primaryChannel)
     radius: scope.standScope ? 0 : applicationStyle.panelRadius
