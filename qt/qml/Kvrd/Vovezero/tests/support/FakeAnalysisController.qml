@@ -59,6 +59,18 @@ QtObject {
     property var plotSources: []
     property var storedHarmonics: ({})
 
+    // Legend members: the primary spectrum's point state, the comparison
+    // order and the removal switch. recordDisplayLabel answers the record's
+    // `label`, spectrumToolOptions `answers.replies.spectrumToolOptions`
+    // (an object or a function of the key).
+    property bool comparisonRemovalEnabled: true
+    property string primarySpectrumColor: "#2563EB"
+    property bool pointHasExceedance: false
+    property string spectrumExceedanceColor: "#DC2626"
+    property real pointStatePriority: NaN
+    property real pointRmsValue: NaN
+    property real spectrumExceedanceThreshold: NaN
+
     signal markersUpdated
     signal markerSelected(string markerType, int index)
 
@@ -95,6 +107,13 @@ QtObject {
         selectedRecord = null
         comparisonOrder = []
         cascadeMarkersByRecord = {}
+        comparisonRemovalEnabled = true
+        primarySpectrumColor = "#2563EB"
+        pointHasExceedance = false
+        spectrumExceedanceColor = "#DC2626"
+        pointStatePriority = NaN
+        pointRmsValue = NaN
+        spectrumExceedanceThreshold = NaN
     }
 
     function activeMarkerRecordKey() {
@@ -442,5 +461,63 @@ QtObject {
             selectedHarmonicIndex = -1
         saveCurrentMarkers()
         markersUpdated()
+    }
+
+    // ---- spectrum legend
+
+    // Read in bindings, so it answers without logging.
+    function spectrumToolOptions(key) {
+        const scripted = Object.prototype.hasOwnProperty.call(answers.replies, "spectrumToolOptions")
+                         ? answers.replies.spectrumToolOptions : { canRestore: false }
+        return typeof scripted === "function" ? scripted(key) : scripted
+    }
+
+    function comparisonIndexByKey(key) {
+        return comparisonSpectra.findIndex(entry => entry && String(entry.key) === String(key))
+    }
+
+    // The entries are replaced by copies, as the controller does, so that
+    // bindings over `comparisonSpectra` re-evaluate.
+    function withEntry(index, fields) {
+        if (index < 0 || index >= comparisonSpectra.length)
+            return false
+        comparisonSpectra = comparisonSpectra.map((entry, i) => i === index ? Object.assign({}, entry, fields) : entry)
+        return true
+    }
+
+    function setPrimarySpectrumVisible(visible) {
+        answers.log("setPrimarySpectrumVisible", [visible])
+        primarySpectrumVisible = visible === true
+    }
+
+    function setComparisonSpectrumVisible(index, visible) {
+        answers.log("setComparisonSpectrumVisible", [index, visible])
+        withEntry(index, { visible: visible === true })
+    }
+
+    function setAllSpectraVisible(visible) {
+        answers.log("setAllSpectraVisible", [visible])
+        primarySpectrumVisible = visible === true
+        comparisonSpectra = comparisonSpectra.map(entry => Object.assign({}, entry, { visible: visible === true }))
+    }
+
+    function setComparisonSpectrumColor(index, value) {
+        answers.log("setComparisonSpectrumColor", [index, value])
+        withEntry(index, { color: String(value) })
+    }
+
+    function removeComparisonSpectrum(index) {
+        answers.log("removeComparisonSpectrum", [index])
+        if (index < 0 || index >= comparisonSpectra.length)
+            return
+        const key = String(comparisonSpectra[index].key)
+        comparisonSpectra = comparisonSpectra.filter((entry, i) => i !== index)
+        comparisonOrder = comparisonOrder.filter(item => String(item) !== key)
+    }
+
+    function clearComparisonSpectra(updateStatus) {
+        answers.log("clearComparisonSpectra", [updateStatus])
+        comparisonSpectra = []
+        comparisonOrder = []
     }
 }
