@@ -181,8 +181,9 @@ double timedPaint(benchmark::State& state, F&& body)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(body());
-        total += double(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
         state.PauseTiming();
         settle();
         state.ResumeTiming();
