@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -77,52 +78,55 @@ private:
 };
 
 // The published samples of one input, block by block, from the thread that
-// delivers them.
+// delivers them. The blocks live in a state the slot holds too: a delivery
+// already running when the log disconnects still has somewhere to write.
 class sample_log
 {
 public:
-    sample_log(device_w470& driver, int input) : m_driver(driver), m_input(input)
+    sample_log(device_w470& driver, int input) : m_state(std::make_shared<state>())
     {
         m_connection = QObject::connect(
             driver.kvr_device(), &kvr::device::recieved_data, driver.kvr_device(),
-            [this] {
+            [state = m_state, driver = &driver, input] {
                 std::vector<double> block;
-                if (auto* ai = m_driver.ai(m_input))
+                if (auto* ai = driver->ai(input))
                     ai->get_data(std::back_inserter(block));
-                QMutexLocker lock(&m_mutex);
-                m_blocks.push_back(std::move(block));
+                QMutexLocker lock(&state->mutex);
+                state->blocks.push_back(std::move(block));
             },
             Qt::DirectConnection);
     }
     ~sample_log() { QObject::disconnect(m_connection); }
     int blocks() const
     {
-        QMutexLocker lock(&m_mutex);
-        return int(m_blocks.size());
+        QMutexLocker lock(&m_state->mutex);
+        return int(m_state->blocks.size());
     }
     size_t samples() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_state->mutex);
         size_t n = 0;
-        for (size_t i = 1; i < m_blocks.size(); ++i)
-            n += m_blocks[i].size();
+        for (size_t i = 1; i < m_state->blocks.size(); ++i)
+            n += m_state->blocks[i].size();
         return n;
     }
     // Every sample after the first block, which may hold the stream's start.
     std::vector<double> after_first() const
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_state->mutex);
         std::vector<double> all;
-        for (size_t i = 1; i < m_blocks.size(); ++i)
-            all.insert(all.end(), m_blocks[i].begin(), m_blocks[i].end());
+        for (size_t i = 1; i < m_state->blocks.size(); ++i)
+            all.insert(all.end(), m_state->blocks[i].begin(), m_state->blocks[i].end());
         return all;
     }
 
 private:
-    device_w470& m_driver;
-    int m_input;
-    mutable QMutex m_mutex;
-    std::vector<std::vector<double>> m_blocks;
+    struct state
+    {
+        QMutex mutex;
+        std::vector<std::vector<double>> blocks;
+    };
+    std::shared_ptr<state> m_state;
     QMetaObject::Connection m_connection;
 };
 
