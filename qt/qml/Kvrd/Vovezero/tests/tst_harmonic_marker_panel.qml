@@ -693,6 +693,62 @@ TestCase {
         compare(part(markerRow(0), "sidebandCountField").text, String(1e9))
     }
 
+    // Three sideband sets on one marker: the selector lists them, the fields
+    // follow the chosen set and an edit changes only that set.
+    function test_three_set_selector() {
+        makePanel([50])
+        model.setProperty(0, "modulations", [{ harmonicOrder: 0, frequency: 4, count: 1 },
+                                             { harmonicOrder: 2, frequency: 5, count: 2, label: "Зуб" },
+                                             { harmonicOrder: 0, frequency: 6, count: 3, markerVisible: false }])
+        settle()
+        const selector = part(markerRow(0), "harmonicModulationSelector")
+        verify(selector.visible)
+        compare(selector.model, ["Все гармоники · М1 · ±4.000 Гц · 1", "×2 · Зуб · ±5.000 Гц · 2",
+                                 "Все гармоники · М3 · ±6.000 Гц · 3 (скрыта)"])
+        compare(selector.currentIndex, 0)
+        compare(part(markerRow(0), "modulationOffsetField").text, "4.000")
+        selector.activated(2)
+        const rowBefore = markerRow(0)
+        compare(selector.currentIndex, 2)
+        compare(part(markerRow(0), "modulationOffsetField").text, "6.000")
+        compare(part(markerRow(0), "sidebandCountField").text, "3")
+        const offset = part(markerRow(0), "modulationOffsetField")
+        offset.forceActiveFocus()
+        offset.selectAll()
+        keyClick("7")
+        keyClick(Qt.Key_Return)
+        const sets = model.modulationArray(0)
+        compare(sets.map(set => [set.frequency, set.count]), [[4, 1], [5, 2], [7, 3]])
+        compare(controller.answers.callsOf("saveCurrentMarkers").length, 1)
+        compare(markerRow(0), rowBefore)
+        compare(part(markerRow(0), "harmonicModulationSelector").currentIndex, 2)
+    }
+
+    // A stored count above the field's usual maximum survives an edit of the
+    // offset alone; typing a new count above it is refused.
+    function test_large_stored_count_kept_on_offset_edit() {
+        makePanel([50])
+        model.setProperty(0, "modulations", [{ harmonicOrder: 0, frequency: 4, count: 150 }])
+        settle()
+        const offset = part(markerRow(0), "modulationOffsetField")
+        offset.forceActiveFocus()
+        offset.selectAll()
+        keyClick("9")
+        keyClick(Qt.Key_Return)
+        let sets = model.modulationArray(0)
+        compare([sets[0].frequency, sets[0].count], [9, 150])
+        compare(part(markerRow(0), "sidebandCountField").text, "150")
+        const count = part(markerRow(0), "sidebandCountField")
+        count.forceActiveFocus()
+        count.selectAll()
+        for (const ch of "120")
+            keyClick(ch)
+        keyClick(Qt.Key_Return)
+        sets = model.modulationArray(0)
+        compare(sets[0].count, 150, "a new count above 100 is not stored")
+        compare(part(markerRow(0), "sidebandCountField").text, "150")
+    }
+
     function test_marker_removed_with_draft() {
         makePanel([50, 60])
         const field = part(markerRow(0), "harmonicFrequencyField")

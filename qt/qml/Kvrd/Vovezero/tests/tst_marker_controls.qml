@@ -97,12 +97,6 @@ TestCase {
         LoopbackProbe {}
     }
 
-    Component {
-        id: listModelComponent
-
-        ListModel {}
-    }
-
     SignalSpy {
         id: editedSpy
         signalName: "valueEdited"
@@ -693,6 +687,27 @@ TestCase {
         id: realSession
     }
 
+    Component {
+        id: realControllerComponent
+
+        AnalysisController {}
+    }
+
+    Component {
+        id: bandModelComponent
+
+        BandMarkersModel {}
+    }
+
+    Component {
+        id: harmonicModelComponent
+
+        HarmonicMarkersModel {}
+    }
+
+    // The program's own analysis controller and band model: the colour the
+    // owner of a band row stores as its text reaches the session's "spectrum"
+    // group and the marker file without colour channels.
     function test_picked_colour_reaches_store() {
         const folder = TestFiles.folder + "/marker-controls"
         verify(TestFiles.write(folder + "/keep", ""))
@@ -700,12 +715,15 @@ TestCase {
         verify(made.success, made.error)
         realSession.saveMarkersEnabled = true
         verify(realSession.saveMarkersEnabled)
-        const bands = createTemporaryObject(listModelComponent, testCase)
-        bands.append({ markerUuid: "b1", itemId: 1, markerName: "B1", leftFrequency: 10, rightFrequency: 20,
-                       valueType: "rms", colorValue: "#005FCC", labelVisible: true, markerVisible: true })
-        const harmonics = createTemporaryObject(listModelComponent, testCase)
-        const controller = createTemporaryObject(ownerComponent, testCase, {
-            bandModel: bands, harmonicModel: harmonics, markerStore: realSession, currentRecordKey: "rec-1" })
+        const bands = createTemporaryObject(bandModelComponent, testCase)
+        const controller = createTemporaryObject(realControllerComponent, testCase, {
+            bandModel: bands, harmonicModel: createTemporaryObject(harmonicModelComponent, testCase),
+            markerStore: realSession })
+        const points = []
+        for (let i = 0; i <= 100; ++i)
+            points.push({ x: i, y: i === 15 ? 4 : 0.1 })
+        controller.setRecord({ key: "rec-1", spectrumPoints: points })
+        bands.add(10, 20, "#005FCC", 1)
         const selector = createTemporaryObject(selectorComponent, testCase)
         selector.selectedColor = Qt.binding(() => bands.count > 0 ? bands.get(0).colorValue : Theme.defaultMarkerColor)
         // The owner of a band row: the picked colour is stored as its text.
@@ -718,16 +736,19 @@ TestCase {
         mouseClick(choices(selector)[1])
         compare(bands.get(0).colorValue, "#ef4444")
         compare(Token.name(selector.selectedColor), "#ef4444")
+        const key = "key\u001frec-1"
         const states = realSession.markerStates("spectrum")
-        verify(states["rec-1"], JSON.stringify(states))
-        compare(states["rec-1"].bands[0].colorValue, "#ef4444")
+        verify(Object.prototype.hasOwnProperty.call(states, key), JSON.stringify(Object.keys(states)))
+        compare(states[key].bands[0].colorValue, "#ef4444")
+        compare(typeof states[key].bands[0].colorValue, "string")
         verify(realSession.flushMarkers())
         // The sidecar beside the project file: "<base name>.markers.json".
         const projectPath = String(realSession.filePath)
         const base = projectPath.slice(0, projectPath.lastIndexOf("."))
         const file = TestFiles.read(base + ".markers.json")
         verify(file.exists, base + ".markers.json: " + TestFiles.files(projectPath.slice(0, projectPath.lastIndexOf("/")), "*"))
-        verify(file.text.indexOf("\"#ef4444\"") >= 0, file.text)
+        const stored = JSON.parse(file.text)
+        compare(stored.states.spectrum[key].bands[0].colorValue, "#ef4444")
         verify(file.text.indexOf("\"r\"") < 0, "no colour channels: " + file.text)
     }
 

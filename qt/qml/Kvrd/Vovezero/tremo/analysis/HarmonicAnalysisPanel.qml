@@ -772,6 +772,13 @@ Item {
                                                : []
                                 currentIndex: row.modulationIndex
                                 popup.width: Math.min(Theme.scaled(310), panel.width)
+                                // A new list (any edit of a set) resets the
+                                // index to the first entry without touching
+                                // the binding: show the row's set again.
+                                onCurrentIndexChanged: {
+                                    if (currentIndex !== row.modulationIndex)
+                                        currentIndex = Qt.binding(() => row.modulationIndex)
+                                }
                                 onActivated: index => {
                                     row.selectedModulation = index
                                 }
