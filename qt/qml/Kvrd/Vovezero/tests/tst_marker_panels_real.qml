@@ -87,7 +87,7 @@ TestCase {
         id: workspaceComponent
 
         AnalysisWorkspace {
-            width: 520
+            width: 740
             height: 600
         }
     }
@@ -267,35 +267,45 @@ TestCase {
         compare([stored.leftFrequency, stored.rightFrequency, stored.colorValue], [120, 180.5, "#ef4444"])
     }
 
-    // The host drops the controller and the models (a project closing, the
-    // panel detached) while the harmonic tab shows, then gives them back.
-    function test_workspace_survives_controller_switch() {
+    // The host drops the controller or a model (a project closing, the panel
+    // detached) while a tab shows, then gives it back.
+    function test_workspace_survives_switch_data() {
+        return [
+            { tag: "controller on the harmonic tab", members: ["analysisController"], tab: "harmonicTab" },
+            { tag: "band model on the band tab", members: ["bandModel"], tab: "bandTab" },
+            { tag: "harmonic model on the harmonic tab", members: ["harmonicModel"], tab: "harmonicTab" },
+            { tag: "all on the band tab", members: ["analysisController", "bandModel", "harmonicModel"],
+              tab: "bandTab" }
+        ]
+    }
+
+    function test_workspace_survives_switch(data) {
         openRecord()
         controller.addHarmonic(60, false)
         verify(controller.addBandRange(100, 200) !== false)
-        const workspace = createTemporaryObject(workspaceComponent, testCase, {
-            analysisController: controller, bandModel: controller.bandModel,
-            harmonicModel: controller.harmonicModel })
-        const tabs = part(workspace, "markerTabs")
-        mouseClick(part(workspace, "harmonicTab"))
-        compare(tabs.currentIndex, 1)
-        const harmonicPanel = part(workspace, "harmonicPanel")
-        tryVerify(() => harmonicPanel.markerRows.length === 1)
-
-        workspace.analysisController = null
-        workspace.bandModel = null
-        workspace.harmonicModel = null
-        tryVerify(() => harmonicPanel.markerRows.length === 0)
-        verify(!part(workspace, "clearMarkersButton").enabled)
+        const given = { analysisController: controller, bandModel: controller.bandModel,
+                        harmonicModel: controller.harmonicModel }
+        const workspace = createTemporaryObject(workspaceComponent, testCase, given)
         waitForRendering(workspace)
-
-        workspace.analysisController = controller
-        workspace.bandModel = controller.bandModel
-        workspace.harmonicModel = controller.harmonicModel
-        tryVerify(() => harmonicPanel.markerRows.length === 1)
-        compare(tabs.currentIndex, 1)
-        mouseClick(part(workspace, "bandTab"))
+        const tabs = part(workspace, "markerTabs")
+        verify(tabs.visible, "the tab bar, not the narrow drop-down")
+        mouseClick(part(workspace, data.tab))
+        const tabIndex = data.tab === "bandTab" ? 0 : 1
+        compare(tabs.currentIndex, tabIndex)
+        const harmonicPanel = part(workspace, "harmonicPanel")
         const bandList = part(part(workspace, "bandPanel"), "bandList")
-        tryCompare(bandList, "count", 1)
+        const shown = () => data.tab === "bandTab" ? bandList.count : harmonicPanel.markerRows.length
+        tryVerify(() => shown() === 1)
+
+        for (const name of data.members)
+            workspace[name] = null
+        if (data.members.length === 3)
+            tryVerify(() => shown() === 0)
+        waitForRendering(workspace)
+        for (const name of data.members)
+            workspace[name] = given[name]
+        tryVerify(() => shown() === 1)
+        compare(tabs.currentIndex, tabIndex)
+        verify(part(workspace, "clearMarkersButton").enabled)
     }
 }
