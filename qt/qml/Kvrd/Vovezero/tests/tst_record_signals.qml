@@ -276,6 +276,92 @@ TestCase {
         compare(shown.textFormat, Text.PlainText)
     }
 
+    // Rows fill the list up to the minimum height, then the list scrolls;
+    // separators sit centred in the gaps; a record change scrolls back up.
+    function test_row_geometry_data() {
+        return [{ tag: "one channel", count: 1 }, { tag: "two channels", count: 2 },
+                { tag: "eight channels", count: 8 }]
+    }
+
+    function test_row_geometry(data) {
+        const names = [...Array(data.count).keys()].map(i => "c" + i)
+        const set = makeSet(makeRecord("A", names))
+        const list = set.view.channels
+        compare(list.cacheBuffer, Math.floor(list.height))
+        const expected = data.count <= 1 ? list.height
+                                         : Math.max((list.height - 4 * (data.count - 1)) / data.count, Theme.scaled(220))
+        const scrolling = data.count * expected + 4 * (data.count - 1) > list.height + 1
+        const bar = findChild(set.view, "channelScrollBar")
+        tryCompare(bar, "visible", scrolling)
+        const row = rowOf(set.view, 0)
+        compare(row.height, expected)
+        compare(row.width, scrolling ? list.width - (bar.width + 4) : list.width)
+        const line = Math.max(1, Theme.scaled(1))
+        compare(row.separator.visible, data.count > 1)
+        compare(row.separator.y, expected + Math.floor((4 - line) / 2))
+        compare(row.separator.height, line)
+        compare(String(row.separator.color), String(set.view.applicationStyle.borderColor))
+        compare(rowOf(set.view, data.count - 1).separator.visible, false)
+        if (!scrolling)
+            return
+        verify(expected === Theme.scaled(220))
+        list.positionViewAtEnd()
+        verify(list.contentY > 0)
+        set.host.setRecord(makeRecord("B", names))
+        tryCompare(list, "contentY", list.originY)
+    }
+
+    // Keys and fields from result data are own entries only.
+    function test_keys_from_data() {
+        const set = makeSet(makeRecord("A", ["a", "b", "c"], { markerStorageKey: "__proto__" }))
+        compare(set.view.selectionKey, "__proto__")
+        set.view.setChannelVisible(1, false)
+        compare(rowChannels(set.view), [0, 2])
+        verify(Object.prototype.hasOwnProperty.call(set.view.hiddenChannelsByRecord, "__proto__"))
+        set.host.setRecord(makeRecord("B", ["a", "b", "c"]))
+        waitForSync(set.view)
+        compare(rowChannels(set.view), [0, 1, 2])
+
+        // A "__proto__" field of the record stays a field of the channel copy.
+        const record = JSON.parse('{"__proto__": {"leaked": true}, "key": "C", "rawResult": {"uuid": "u-C", '
+                                  + '"recordOptions": {"channelsInfo": [{"name": "a"}, {"name": "b"}]}}}')
+        set.host.setRecord(record)
+        waitForSync(set.view)
+        const copy = rowOf(set.view, 1).localAnalysis.selectedRecord
+        compare(copy.leaked, undefined)
+        compare(Object.getPrototypeOf(copy), Object.prototype)
+        verify(Object.prototype.hasOwnProperty.call(copy, "__proto__"))
+    }
+
+    // The title bar's signals, the header and the axis title with the unit.
+    function test_title_bar_and_axis() {
+        const set = makeSet(makeRecord("A", ["a", "b"]))
+        const view = set.view
+        compare(view.headerBottom, view.titleBar.y + view.titleBar.height + 4)
+        compare(view.titleBar.title, "Временной сигнал")
+        const spies = {}
+        for (const name of ["lockToggled", "closeRequested", "detachRequested", "maximizeRequested"])
+            spies[name] = createTemporaryObject(spyComponent, testCase, { target: view, signalName: name })
+        view.titleBar.lockToggled(true)
+        view.titleBar.closeRequested()
+        view.titleBar.detachRequested(1, 2, 3, 4)
+        view.titleBar.maximizeRequested()
+        compare(spies.lockToggled.signalArguments[0][0], true)
+        compare(spies.closeRequested.count, 1)
+        compare(Array.from(spies.detachRequested.signalArguments[0]), [1, 2, 3, 4])
+        compare(spies.maximizeRequested.count, 1)
+        const row = rowOf(view, 1)
+        compare(row.chart.yAxisTitle, "Амплитуда")
+        const data = preview(1)
+        data.metadata.unit = "м/с²"
+        set.adapter.answer(row.requestId, data.points, data.metadata)
+        compare(row.chart.yAxisTitle, "Амплитуда, м/с²")
+        verify(!row.chart.lockButtonVisible && !row.chart.helpButtonVisible)
+        view.titleBarVisible = false
+        compare(view.headerBottom, 0)
+        compare(view.toolbar.y, 0)
+    }
+
     // ---- loading ----
 
     function test_channel_record_copy() {
@@ -591,7 +677,9 @@ TestCase {
             { tag: "inside one sample", ranges: [{ from: 0.1001, to: 0.1009 }], enabled: true,
               error: "Границы должны задавать непустой участок от 0 до 2 с." },
             { tag: "all disabled", ranges: [{ from: 0.2, to: 0.4, enabled: false }], enabled: true,
-              error: "Выберите хотя бы один диапазон или включите обработку всей записи." }
+              error: "Выберите хотя бы один диапазон или включите обработку всей записи." },
+            { tag: "record without UUID", ranges: [{ from: 0.2, to: 0.4 }], enabled: true, withoutUuid: true,
+              error: "Выберите сохранённую запись проекта." }
         ]
     }
 
@@ -600,11 +688,24 @@ TestCase {
     function test_real_range_refusals(data) {
         const real = openReal()
         const editor = real.view.rangeEditor
+        if (data.withoutUuid) {
+            const record = Object.assign({}, real.record)
+            record.rawResult = JSON.parse(JSON.stringify(real.record.rawResult))
+            for (const name of ["recordUUID", "recordUuid", "uuid", "_id"])
+                delete record.rawResult[name]
+            delete record.recordUuid
+            real.host.setRecord(record)
+            tryVerify(() => editor.record === record.rawResult)
+        }
         verify(editor.editable)
         verify(!editor.save(data.ranges, data.enabled))
         compare(editor.errorMessage, data.error)
         compare(real.view.hintLine.text, data.error)
         compare(String(real.view.hintLine.color), String(Theme.errorColor))
+        if (data.withoutUuid) {
+            real.session.closeProject()
+            return
+        }
 
         verify(editor.save([{ from: 0.2, to: 0.6 }], true), editor.errorMessage)
         compare(real.view.hintLine.text, "Для диагностики: 1 диапазон(ов) · Границы диапазонов можно двигать мышью")
