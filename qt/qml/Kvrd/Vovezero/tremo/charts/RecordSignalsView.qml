@@ -228,7 +228,6 @@ Rectangle {
         lockButtonVisible: view.lockButtonVisible
         closeButtonVisible: view.closeButtonVisible
         dragToDetachEnabled: view.dragToDetachEnabled
-        helpText: view.helpText
         onLockToggled: function (locked) {
             view.lockToggled(locked)
         }
