@@ -58,6 +58,11 @@ TestCase {
         }
     }
 
+    Component {
+        id: controllerComponent
+        AnalysisController {}
+    }
+
     // Destroyed windows leave this null.
     QtObject {
         id: holder
@@ -362,6 +367,16 @@ TestCase {
                 [30, 44])
         compare(owner.calls[1].args, ["cmp\u001f2"])
         tryCompare(holder, "window", null)
+
+        // A real owner keeps the moved band under the comparison's key.
+        const realOwner = createTemporaryObject(controllerComponent, testCase, { markerStore: null })
+        const again = openWindow("spectrum", { kvrdAdapter: null, comparisonOwnerController: realOwner,
+                                               comparisonSpectrumKey: "cmp\u001f3", initialMarkerState: initial,
+                                               recordData: makeRecord({ spectrumPoints: spectrumPoints(60) }) })
+        verify(again.window.localAnalysis.updateBand(0, 24, 52) !== false)
+        again.window.close()
+        const kept = realOwner.markerStateForRecordKey("cmp\u001f3")
+        compare(kept.bands.map(band => [band.leftFrequency, band.rightFrequency]), [[24, 52]])
 
         // Outside detached mode nothing is handed back.
         const plain = openWindow("spectrum", { comparisonOwnerController: owner,
