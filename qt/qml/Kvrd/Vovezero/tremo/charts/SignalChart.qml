@@ -30,6 +30,8 @@ SpectrumChart {
         return isFinite(total) && total > 0 && isFinite(rate) && rate > 0 ? total / rate : NaN
     }
     property bool rangeRefreshPending: false
+    // The diagnostic range editor of the panel that hosts this chart, or null.
+    property var signalRangeEditor: null
     readonly property alias rangeRefreshTimer: rangeRefreshTimer
 
     previewKind: "signal"
@@ -85,6 +87,14 @@ SpectrumChart {
     onNavigationUpdated: {
         rangeRefreshPending = true
         if (!rangeRefreshTimer.running)
+            rangeRefreshTimer.start()
+    }
+    // A window wanted while hidden or during a layout transition is asked
+    // for once the chart can show it again.
+    onVisibleChanged: resumeRangeRefresh()
+    onLayoutTransitionActiveChanged: resumeRangeRefresh()
+    function resumeRangeRefresh() {
+        if (rangeRefreshPending && visible && !layoutTransitionActive && !rangeRefreshTimer.running)
             rangeRefreshTimer.start()
     }
     onNavigationCommitted: {
