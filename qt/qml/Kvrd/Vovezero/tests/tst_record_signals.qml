@@ -679,8 +679,42 @@ TestCase {
             { tag: "all disabled", ranges: [{ from: 0.2, to: 0.4, enabled: false }], enabled: true,
               error: "Выберите хотя бы один диапазон или включите обработку всей записи." },
             { tag: "record without UUID", ranges: [{ from: 0.2, to: 0.4 }], enabled: true, withoutUuid: true,
-              error: "Выберите сохранённую запись проекта." }
+              error: "Выберите сохранённую запись проекта." },
+            { tag: "unreadable recording", ranges: [{ from: 0.2, to: 0.4 }], enabled: true, brokenWav: true,
+              error: "Не удалось прочитать WAV-файл записи." },
+            { tag: "file cannot be written", ranges: [{ from: 0.2, to: 0.4 }], enabled: true, folderAtFile: true,
+              errorPrefix: "Не удалось сохранить диапазоны: " }
         ]
+    }
+
+    // The WAV file of the view's record in the project's records folder.
+    function recordingPath(real) {
+        const options = real.record.rawResult.recordOptions || {}
+        const projectPath = String(real.made.path)
+        const folder = projectPath.substring(0, projectPath.lastIndexOf("/"))
+        const point = String(real.record.rawResult.pointUUID)
+        const braced = point.startsWith("{") ? point : "{" + point + "}"
+        for (const candidate of [String(options.recordPath || "") + "/" + options.recordFileName,
+                                 folder + "/" + String(options.recordPath || "") + "/" + options.recordFileName,
+                                 folder + "/records/" + braced + "/" + options.recordFileName]) {
+            if (TestFiles.read(candidate).isFile)
+                return candidate
+        }
+        return ""
+    }
+
+    // While a diagnosis runs the editor is locked: nothing reaches the runner.
+    function test_real_ranges_locked_while_running() {
+        const real = openReal()
+        const editor = real.view.rangeEditor
+        verify(editor.editable)
+        real.session.setRunnerRunning(true)
+        verify(!editor.editable)
+        verify(!editor.save([{ from: 0.2, to: 0.4 }], true))
+        verify(!TestFiles.read(real.rangesPath).isFile)
+        real.session.setRunnerRunning(false)
+        verify(editor.editable)
+        real.session.closeProject()
     }
 
     // Each refusal of the real runner reaches the hint line in the error
@@ -697,12 +731,25 @@ TestCase {
             real.host.setRecord(record)
             tryVerify(() => editor.record === record.rawResult)
         }
+        if (data.folderAtFile)
+            verify(TestFiles.write(real.rangesPath + "/inside.txt", ""))
+        if (data.brokenWav) {
+            const wav = recordingPath(real)
+            verify(TestFiles.read(wav).isFile, wav)
+            verify(TestFiles.write(wav, "not a recording"))
+        }
         verify(editor.editable)
         verify(!editor.save(data.ranges, data.enabled))
-        compare(editor.errorMessage, data.error)
-        compare(real.view.hintLine.text, data.error)
+        if (data.errorPrefix) {
+            verify(editor.errorMessage.startsWith(data.errorPrefix), editor.errorMessage)
+            verify(editor.errorMessage.length > data.errorPrefix.length, editor.errorMessage)
+        } else {
+            compare(editor.errorMessage, data.error)
+        }
+        compare(real.view.hintLine.text, editor.errorMessage)
         compare(String(real.view.hintLine.color), String(Theme.errorColor))
-        if (data.withoutUuid) {
+        verify(!TestFiles.read(real.rangesPath).isFile, "nothing stored")
+        if (data.withoutUuid || data.folderAtFile || data.brokenWav) {
             real.session.closeProject()
             return
         }
