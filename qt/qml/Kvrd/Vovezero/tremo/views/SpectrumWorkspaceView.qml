@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Window
 // Qt 6.4 calls this import unused, but this folder needs it at run time.
 import "../style"
+import "../charts"
 
 // The graphs panel: one tab strip with the script plot tabs and the
 // comparison sessions, each session a comparison pane in the panel's deck or
@@ -46,6 +47,7 @@ Rectangle {
     // null uses makePane and makeWindow. Tests hand ones that fail.
     property var paneFactory: null
     property var windowFactory: null
+    property var plotWindowFactory: null
 
     property var sessions: []
     readonly property var panelSessions: sessions.filter(entry => entry.window === null)
@@ -76,7 +78,7 @@ Rectangle {
     property var pendingPlotRequest: null
     property var pausedPlotDetails: null
     property bool scriptPlotsRefreshPending: false
-    property var scriptPlotViews: ({})
+    property var scriptPlotViews: Object.create(null)
 
     readonly property alias saveTimer: saveTimer
     readonly property alias scriptPlotTimer: scriptPlotTimer
@@ -84,6 +86,27 @@ Rectangle {
     readonly property alias tabStrip: strip
     readonly property alias tabScrollBar: stripScrollBar
     readonly property alias errorLine: errorLine
+    readonly property alias emptyLabel: emptyLabel
+    readonly property alias loadingLabel: loadingLabel
+    readonly property alias emptyChart: emptyChart
+    readonly property string emptyPlotMessage: {
+        if (externalPlotSource)
+            return "В результате CSV-проверки нет сохранённых графиков"
+        if (recordsController && recordsController.detailsLoading === true)
+            return "Загрузка выбранной записи…"
+        const record = analysis ? analysis.selectedRecord : null
+        if (!record)
+            return "Запись не выбрана"
+        if (record.diagnosticResultAvailable === false) {
+            if (!recordsController)
+                return "Результат диагностики не загружен"
+            const tags = recordsController.selectedResultTags
+            if (!tags || tags.length === 0)
+                return textOf(recordsController.diagnosticTagPrompt)
+            return textOf(recordsController.missingDiagnosticResultMessage)
+        }
+        return "В результате диагностики нет сохранённых графиков"
+    }
     readonly property real frameBorderWidth: framed ? Theme.borderWidth : 0
     readonly property real frameRadius: framed ? applicationStyle.panelRadius : 0
 
@@ -115,6 +138,25 @@ Rectangle {
         id: scriptPlotTimer
         interval: 1
         repeat: false
+        onTriggered: view.prepareSelectedScriptPlot()
+    }
+
+    Connections {
+        target: view.analysis
+        ignoreUnknownSignals: true
+
+        function onSelectedRecordChanged() {
+            view.selectedRecordChanged()
+        }
+    }
+
+    Connections {
+        target: view.kvrdAdapter
+        ignoreUnknownSignals: true
+
+        function onPlotDetailsReady(requestId, response) {
+            view.acceptPlotDetails(requestId, response)
+        }
     }
 
     Component {
@@ -167,6 +209,45 @@ Rectangle {
         }
     }
 
+    Component {
+        id: plotWindowComponent
+
+        ResponsiveWindow {
+            id: plotWindow
+
+            required property var plotState
+            property string viewKey: ""
+            readonly property alias pane: plotPane
+
+            width: 1000
+            height: 650
+            minimumWidth: Theme.scaled(480)
+            minimumHeight: Theme.scaled(320)
+            color: Theme.backgroundColor
+
+            onActiveChanged: {
+                if (active)
+                    view.markerPane = plotPane
+            }
+            onClosing: close => {
+                close.accepted = false
+                view.plotWindowClosing(plotWindow)
+            }
+            Component.onCompleted: view.plotWindows = view.plotWindows.concat([plotWindow])
+            Component.onDestruction: view.plotWindows = view.plotWindows.filter(entry => entry !== plotWindow)
+
+            SpectrumComparisonPane {
+                id: plotPane
+                objectName: "plotWindowPane"
+                anchors.fill: parent
+                anchors.margins: 10
+                workspace: view
+                initialState: plotWindow.plotState
+                comparisonMode: false
+                onViewSettingsChanged: view.plotWindowViewChanged(plotWindow)
+            }
+        }
+    }
     // qmllint enable unqualified
 
     PanelTitleBar {
@@ -339,6 +420,69 @@ Rectangle {
         y: strip.y + strip.height + (stripScrollBar.visible ? Theme.scrollBarSize + 12 : 6)
         width: view.width
         height: Math.max(0, (errorLine.visible ? errorLine.y : view.height) - y)
+    }
+
+    // The deck with nothing to show: a disabled chart with every feature
+    // off, and why it is empty; or the label of a running plot load.
+    // Loaded in the background: a panel that shows a tab at once never builds it.
+    Loader {
+        id: emptyChart
+        objectName: "graphsEmptyChart"
+        parent: deck
+        anchors.fill: parent
+        visible: view.activeId === "" && view.scriptPlots.length === 0
+        active: visible
+        asynchronous: true
+        enabled: false
+
+        sourceComponent: SpectrumChart {
+            enabled: false
+            points: []
+            title: ""
+            xAxisTitle: ""
+            yAxisTitle: ""
+            previewStateEnabled: false
+            comparisonSpectraEnabled: false
+            harmonicMarkersEnabled: false
+            markersEnabled: false
+            cursorEnabled: false
+            spectrumLegendEnabled: false
+            helpButtonVisible: false
+            lockButtonVisible: false
+        }
+    }
+
+    Text {
+        id: emptyLabel
+        objectName: "graphsEmptyLabel"
+        parent: deck
+        anchors.centerIn: parent
+        width: Math.max(0, deck.width - 32)
+        visible: emptyChart.visible && view.plotRequestId.length === 0
+        text: view.emptyPlotMessage
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.secondaryTextColor
+        font.family: Theme.fontFamily
+        font.pixelSize: view.applicationStyle.fontSizeControl
+    }
+
+    Text {
+        id: loadingLabel
+        objectName: "graphsLoadingLabel"
+        parent: deck
+        anchors.centerIn: parent
+        width: Math.max(0, deck.width - 32)
+        visible: view.plotRequestId.length > 0
+        text: "Загрузка выбранного графика…"
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.secondaryTextColor
+        font.family: Theme.fontFamily
+        font.pixelSize: view.applicationStyle.fontSizeControl
+        font.bold: true
     }
 
     Text {
@@ -824,10 +968,19 @@ Rectangle {
                 geometry: entry.window !== null ? entry.window.windowGeometry.capture() : null
             })
         }
+        // Plain objects for the session; view keys are JSON texts, never "__proto__".
         const views = {}
         const keys = Object.keys(scriptPlotViews)
-        for (let j = 0; j < keys.length; ++j)
-            views[keys[j]] = scriptPlotViews[keys[j]]
+        for (let j = 0; j < keys.length; ++j) {
+            const entry = scriptPlotViews[keys[j]]
+            const visibility = {}
+            const series = isObject(entry) ? Object.keys(entry.seriesVisibility) : []
+            for (let k = 0; k < series.length; ++k) {
+                if (series[k] !== "__proto__")
+                    visibility[series[k]] = entry.seriesVisibility[series[k]] === true
+            }
+            views[keys[j]] = { mode: isObject(entry) ? textOf(entry.mode) : "overlay", seriesVisibility: visibility }
+        }
         return { version: 1, nextId: nextId, activeId: activeId, comparisons: comparisons, scriptPlotViews: views }
     }
 
@@ -896,11 +1049,9 @@ Rectangle {
         } else {
             if (isPlainObject(state.scriptPlotViews)) {
                 const keys = Object.keys(state.scriptPlotViews)
-                const views = {}
-                for (let i = Math.max(0, keys.length - 128); i < keys.length; ++i) {
-                    if (keys[i] !== "__proto__")
-                        views[keys[i]] = normalizedPlotView(state.scriptPlotViews[keys[i]])
-                }
+                const views = Object.create(null)
+                for (let i = Math.max(0, keys.length - 128); i < keys.length; ++i)
+                    views[keys[i]] = normalizedPlotView(state.scriptPlotViews[keys[i]])
                 scriptPlotViews = views
             }
             const stored = Number(state.nextId)
@@ -941,53 +1092,286 @@ Rectangle {
     }
 
     // ---- script plots ----
-    // The plot list, its tabs, lazy loads and plot windows come with the
-    // script plots; until then these members keep their interface and do
-    // nothing beyond their bookkeeping.
+
+    function hasOwn(map, key) {
+        return isObject(map) && Object.prototype.hasOwnProperty.call(map, key) // qmllint disable type
+    }
+
+    function listOf(value) {
+        if (Array.isArray(value))
+            return value
+        if (!isObject(value) || typeof value.length !== "number")
+            return []
+        return Array.prototype.slice.call(value) // qmllint disable type
+    }
+
+    function firstText(values, fallback) {
+        for (let i = 0; i < values.length; ++i) {
+            const text = textOf(values[i])
+            if (text.length > 0)
+                return text
+        }
+        return fallback
+    }
+
+    // A job is current while the plot list and its source are those it was made for.
+    function jobCurrent(job) {
+        return isObject(job) && job.revision === scriptPlotRevision && job.source === scriptPlotSource
+    }
+
+    function selectedRecordChanged() {
+        if (shuttingDown)
+            return
+        if (!workspaceActive) {
+            scriptPlotsRefreshPending = true
+            return
+        }
+        externalPlotSource = null
+        select("")
+        activeScriptIndex = -1
+        refreshScriptPlots()
+    }
+
+    function destroyGraphPane() {
+        const pane = graphPane
+        if (markerPane === pane && pane)
+            markerPane = null
+        graphPane = null
+        graphPaneViewKey = ""
+        if (pane) {
+            pane.shutdown()
+            pane.visible = false
+            pane.destroy()
+        }
+    }
 
     function refreshScriptPlots() {
         if (!workspaceActive) {
             scriptPlotsRefreshPending = true
             return
         }
+        rememberScriptPlotView(graphPane, graphPaneViewKey)
+        scriptPlotTimer.stop()
+        pendingScriptPlot = null
+        cancelPlotLoad()
+        ++scriptPlotRevision
+        destroyGraphPane()
+        scriptPlotSource = externalPlotSource ? externalPlotSource : analysis ? analysis.selectedRecord : null
+        let plots = []
+        if (isObject(scriptPlotSource) && resultAdapter) {
+            try {
+                plots = listOf(resultAdapter.plotDescriptors(scriptPlotSource.rawResult))
+            } catch (error) {
+                plots = []
+            }
+        }
+        scriptPlots = plots
+        if (activeId === "" || activeId === "script") {
+            if (scriptPlots.length > 0)
+                selectScript(0)
+            else
+                select("")
+        }
     }
 
     function selectScript(index) {
-        return false
+        if (index === activeScriptIndex && graphPane) {
+            select("script")
+            return true
+        }
+        if (activeId === "script" && index === activeScriptIndex
+                && (graphPane || (isObject(pendingScriptPlot) && pendingScriptPlot.index === index)
+                    || (isObject(pendingPlotRequest) && pendingPlotRequest.index === index)))
+            return true
+        cancelPlotLoad()
+        rememberScriptPlotView(graphPane, graphPaneViewKey)
+        activeScriptIndex = index
+        destroyGraphPane()
+        if (!isObject(scriptPlots[index]) || shuttingDown)
+            return false
+        select("script")
+        pendingScriptPlot = { revision: scriptPlotRevision, index: index, source: scriptPlotSource }
+        // The old pane is gone now; the new one is built a tick later.
+        scriptPlotTimer.restart()
+        return true
+    }
+
+    function prepareSelectedScriptPlot() {
+        if (!workspaceActive)
+            return
+        const job = pendingScriptPlot
+        pendingScriptPlot = null
+        if (!job || shuttingDown || !jobCurrent(job) || job.index !== activeScriptIndex || activeId !== "script")
+            return
+        const descriptor = scriptPlots[job.index]
+        if (isObject(descriptor) && descriptor.lazy === true) {
+            requestLazyPlot(job, false)
+            return
+        }
+        let plot = null
+        try {
+            plot = resultAdapter.preparePlot(descriptor)
+        } catch (error) {
+            plot = null
+        }
+        if (!isObject(plot)) {
+            storageError = "Для выбранного графика недостаточно конечных значений. Корреляция постоянных данных не определена."
+            return
+        }
+        storageError = ""
+        displayPreparedScriptPlot(job, plot)
+    }
+
+    function requestLazyPlot(job, openWindow) {
+        const descriptor = isObject(job) ? scriptPlots[job.index] : null
+        if (!isObject(job) || !isObject(job.source) || !isObject(job.source.rawResult) || !isObject(descriptor))
+            return false
+        cancelPlotLoad()
+        let id = ""
+        try {
+            id = textOf(kvrdAdapter.requestPlotDetails(job.source.rawResult, Number(descriptor.plotIndex)))
+        } catch (error) {
+            id = ""
+        }
+        if (id.length === 0) {
+            storageError = "Не удалось начать загрузку графика"
+            return false
+        }
+        pendingPlotRequest = { revision: job.revision, index: job.index, source: job.source,
+                               openWindow: openWindow === true }
+        plotRequestId = id
+        return true
     }
 
     function cancelPlotLoad() {
+        if (kvrdAdapter && typeof kvrdAdapter.cancelPlotDetailsRequest === "function")
+            kvrdAdapter.cancelPlotDetailsRequest()
         plotRequestId = ""
         pendingPlotRequest = null
         pausedPlotDetails = null
     }
 
     function acceptPlotDetails(requestId, response) {
+        if (plotRequestId.length === 0 || textOf(requestId) !== plotRequestId)
+            return
+        if (!workspaceActive) {
+            pausedPlotDetails = { requestId: requestId, response: response }
+            return
+        }
+        const job = pendingPlotRequest
+        plotRequestId = ""
+        pendingPlotRequest = null
+        if (!job || shuttingDown || !jobCurrent(job))
+            return
+        if (!isObject(response) || response.ok !== true || !isObject(response.data) || !response.data.plot) {
+            const reason = isObject(response) ? textOf(response.errorMessage) : ""
+            storageError = "Ошибка загрузки графика: " + (reason.length > 0 ? reason : "нет данных")
+            return
+        }
+        const plot = preparedPlotFromPayload(response.data.plot)
+        if (!isObject(plot)) {
+            storageError = "График не содержит корректных данных"
+            return
+        }
+        storageError = ""
+        if (job.openWindow)
+            openPreparedPlotWindow(job, plot, null)
+        else
+            displayPreparedScriptPlot(job, plot)
     }
 
-    function openScriptPlotWindow(index) {
-        return false
+    // The stored plot read as the only element of a result's plot list.
+    function preparedPlotFromPayload(value) {
+        try {
+            const descriptors = listOf(resultAdapter.plotDescriptors({ debugJSON: { plots: [value] } }))
+            const plot = descriptors.length > 0 ? resultAdapter.preparePlot(descriptors[0]) : null
+            return isObject(plot) ? plot : null
+        } catch (error) {
+            return null
+        }
     }
 
-    function openSpectrumSeriesWindow(record, title, color) {
-        return false
+    function plotRecord(sourceRecord, plot, seriesIndex) {
+        return resultAdapter.spectrumPlotRecord(sourceRecord, plot, seriesIndex, analysis.recordKey(sourceRecord))
     }
 
-    function openClassifierResult(saved) {
-        return false
+    function plotRecords(source, plot) {
+        const lines = listOf(plot.series).length > 0 ? listOf(plot.series) : [{ points: plot.points, name: plot.title }]
+        const records = []
+        for (let i = 0; i < lines.length; ++i) {
+            let record = null
+            try {
+                record = plotRecord(source, plot, i)
+            } catch (error) {
+                record = null
+            }
+            if (isObject(record))
+                records.push(record)
+        }
+        return records
     }
 
-    function closeClassifierResult() {
-        externalPlotSource = null
-        activeScriptIndex = -1
-        refreshScriptPlots()
+    function displayPreparedScriptPlot(job, plot) {
+        if (!isObject(job) || !isObject(plot) || shuttingDown || !jobCurrent(job) || job.index !== activeScriptIndex
+                || activeId !== "script")
+            return false
+        const records = plotRecords(job.source, plot)
+        if (records.length === 0)
+            return false
+        destroyGraphPane()
+        const key = scriptPlotViewKey(job.index)
+        const state = scriptPlotState(job.index, records)
+        let pane = null
+        try {
+            pane = paneComponent.createObject(deck, { workspace: view, initialState: state, comparisonMode: false,
+                                                      visible: true })
+        } catch (error) {
+            pane = null
+        }
+        if (!pane)
+            return false
+        pane.viewSettingsChanged.connect(() => {
+            view.rememberScriptPlotView(pane, key)
+            view.scheduleSave()
+        })
+        graphPane = pane
+        graphPaneViewKey = key
+        select("script")
+        return true
     }
 
-    // Dropped records adapt to the plot the target shows; records for an
-    // ordinary spectrum pass unchanged.
-    function resolvePlotRecords(records, targetRecord) {
-        const list = records ? Array.prototype.slice.call(records) : [] // qmllint disable type
-        return list
+    function scriptPlotViewKey(index) {
+        const descriptor = scriptPlots[index]
+        if (!isObject(descriptor))
+            return ""
+        return JSON.stringify([index, textOf(descriptor.title)])
+    }
+
+    function scriptPlotView(index) {
+        const key = scriptPlotViewKey(index)
+        return normalizedPlotView(key.length > 0 && hasOwn(scriptPlotViews, key) ? scriptPlotViews[key] : null)
+    }
+
+    function scriptPlotState(index, records) {
+        const view = scriptPlotView(index)
+        const copies = []
+        for (let i = 0; i < records.length; ++i) {
+            const copy = {}
+            const names = Object.keys(records[i])
+            for (let j = 0; j < names.length; ++j)
+                copy[names[j]] = records[i][names[j]]
+            const series = textOf(copy.plotSeriesIndex)
+            if (hasOwn(view.seriesVisibility, series))
+                copy.comparisonVisible = view.seriesVisibility[series]
+            copies.push(copy)
+        }
+        return {
+            mode: view.mode,
+            seriesVisibility: view.seriesVisibility,
+            records: copies,
+            primaryColor: copies.length > 0 ? textOf(copies[0].comparisonColor) : "",
+            primaryVisible: copies.length > 0 ? copies[0].comparisonVisible !== false : true
+        }
     }
 
     function normalizedPlotView(state) {
@@ -997,21 +1381,23 @@ Rectangle {
                                                                                                 : "overlay"
         if (["overlay", "isometry", "multiAxis"].indexOf(mode) < 0)
             mode = "overlay"
-        const visibility = {}
+        // Keys come from stored results: a prototype-free map.
+        const visibility = Object.create(null)
         if (isPlainObject(source.seriesVisibility)) {
             const names = Object.keys(source.seriesVisibility)
             for (let i = 0; i < names.length; ++i) {
-                if (typeof source.seriesVisibility[names[i]] === "boolean" && names[i] !== "__proto__")
+                if (typeof source.seriesVisibility[names[i]] === "boolean")
                     visibility[names[i]] = source.seriesVisibility[names[i]]
             }
         }
         return { mode: mode, seriesVisibility: visibility }
     }
 
+    // The newest entry last; the oldest go beyond 128.
     function rememberScriptPlotView(pane, key) {
         if (!pane || pane.initialized !== true || textOf(key).length === 0)
             return
-        const views = {}
+        const views = Object.create(null)
         const keys = Object.keys(scriptPlotViews)
         for (let i = 0; i < keys.length; ++i) {
             if (keys[i] !== key)
@@ -1022,5 +1408,181 @@ Rectangle {
         for (let j = 0; j < all.length - 128; ++j)
             delete views[all[j]]
         scriptPlotViews = views
+    }
+
+    // ---- plot windows ----
+
+    function openScriptPlotWindow(index) {
+        if (!isObject(scriptPlots[index]) || !isObject(scriptPlotSource) || shuttingDown)
+            return false
+        const revision = scriptPlotRevision
+        const source = scriptPlotSource
+        Qt.callLater(() => view.createScriptPlotWindow(index, revision, source))
+        return true
+    }
+
+    function createScriptPlotWindow(index, revision, source) {
+        const descriptor = scriptPlots[index]
+        if (shuttingDown || revision !== scriptPlotRevision || source !== scriptPlotSource || !isObject(descriptor))
+            return false
+        const job = { revision: revision, index: index, source: source }
+        if (graphPane && index === activeScriptIndex && graphPaneViewKey === scriptPlotViewKey(index))
+            return openPreparedPlotWindow(job, null, graphPane.snapshot())
+        if (descriptor.lazy === true)
+            return requestLazyPlot(job, true)
+        let plot = null
+        try {
+            plot = resultAdapter.preparePlot(descriptor)
+        } catch (error) {
+            plot = null
+        }
+        return isObject(plot) && openPreparedPlotWindow(job, plot, null)
+    }
+
+    function openPreparedPlotWindow(job, plot, state) {
+        if (shuttingDown || !jobCurrent(job))
+            return false
+        let windowState = state
+        if (!isObject(windowState)) {
+            const records = isObject(plot) ? plotRecords(job.source, plot) : []
+            if (records.length === 0)
+                return false
+            windowState = scriptPlotState(job.index, records)
+        }
+        const descriptor = scriptPlots[job.index]
+        const title = firstText([isObject(plot) ? plot.title : "", isObject(descriptor) ? descriptor.title : ""],
+                                "График")
+        return openPlotWindow(title, windowState, scriptPlotViewKey(job.index))
+    }
+
+    function makePlotWindow(properties) {
+        return plotWindowComponent.createObject(view, properties)
+    }
+
+    function openPlotWindow(title, state, viewKey) {
+        let win = null
+        try {
+            const factory = plotWindowFactory
+            const properties = { title: title, plotState: state, viewKey: viewKey }
+            win = typeof factory === "function" ? factory(view, properties) : makePlotWindow(properties)
+        } catch (error) {
+            win = null
+        }
+        if (!win) {
+            storageError = "Не удалось создать отдельное окно графика"
+            return false
+        }
+        ensureWindowVisible(win)
+        showPlotWindow(win)
+        raiseWindow(win)
+        return true
+    }
+
+    function openSpectrumSeriesWindow(record, title, color) {
+        if (!isObject(record) || listOf(record.spectrumPoints).length < 2 || shuttingDown)
+            return false
+        const colour = textOf(color)
+        return openPlotWindow(firstText([title, record.pointName], "График"), {
+            records: [record],
+            primaryColor: colour.length > 0 ? colour : String(Theme.accentColor),
+            primaryVisible: true
+        }, "")
+    }
+
+    function plotWindowViewChanged(win) {
+        rememberScriptPlotView(win.pane, win.viewKey)
+        if (graphPane && win.viewKey.length > 0 && graphPaneViewKey === win.viewKey)
+            graphPane.restoreViewSettings(win.pane.viewSettings())
+        scheduleSave()
+    }
+
+    function plotWindowClosing(win) {
+        win.pane.shutdown()
+        if (markerPane === win.pane)
+            markerPane = activeId === "script" ? graphPane : activePane
+        win.hide()
+        // destroy() takes effect on a later event-loop turn.
+        win.destroy()
+    }
+
+    // ---- the classifier CSV check ----
+
+    function openClassifierResult(saved) {
+        let record = null
+        try {
+            record = resultAdapter.classifierResultRecord(saved)
+        } catch (error) {
+            record = null
+        }
+        if (!isObject(record) || shuttingDown)
+            return false
+        externalPlotSource = record
+        activeScriptIndex = -1
+        refreshScriptPlots()
+        if (scriptPlots.length === 0) {
+            closeClassifierResult()
+            storageError = "В сохранённой проверке отсутствуют данные графиков"
+            return false
+        }
+        storageError = ""
+        selectScript(0)
+        return true
+    }
+
+    function closeClassifierResult() {
+        externalPlotSource = null
+        activeScriptIndex = -1
+        refreshScriptPlots()
+        if (scriptPlots.length > 0)
+            selectScript(0)
+        else
+            select("")
+    }
+
+    // Dropped records adapt to the plot the target shows: each becomes the
+    // same plot of its own result. Records that carry points pass unchanged;
+    // one without that plot is left out with a status text.
+    function resolvePlotRecords(records, targetRecord) {
+        const list = listOf(records)
+        if (!isObject(targetRecord) || targetRecord.plotTitle === undefined || targetRecord.plotTitle === null)
+            return list
+        const title = textOf(targetRecord.plotTitle)
+        const kept = []
+        for (let i = 0; i < list.length; ++i) {
+            const record = list[i]
+            if (!isObject(record))
+                continue
+            if (record.spectrumPoints !== undefined) {
+                kept.push(record)
+                continue
+            }
+            let made = null
+            try {
+                const descriptors = listOf(resultAdapter.plotDescriptors(record.rawResult))
+                const descriptor = descriptors.find(entry => isObject(entry) && textOf(entry.title) === title)
+                let plot = null
+                if (isObject(descriptor) && descriptor.lazy === true) {
+                    if (kvrdAdapter && typeof kvrdAdapter.loadPlotDetails === "function") {
+                        const reply = kvrdAdapter.loadPlotDetails(record.rawResult, Number(descriptor.plotIndex))
+                        if (isObject(reply) && reply.ok === true && isObject(reply.data) && reply.data.plot)
+                            plot = preparedPlotFromPayload(reply.data.plot)
+                    }
+                } else if (isObject(descriptor)) {
+                    plot = resultAdapter.preparePlot(descriptor)
+                }
+                if (isObject(plot)) {
+                    const normalised = resultAdapter.normalize(record.rawResult, record.pointName, false, false)
+                    if (isObject(normalised))
+                        made = plotRecord(normalised, plot, targetRecord.plotSeriesIndex || 0)
+                }
+            } catch (error) {
+                made = null
+            }
+            if (isObject(made))
+                kept.push(made)
+            else
+                analysis.statusMessage = "В перетаскиваемой записи нет графика «" + title + "»"
+        }
+        return kept
     }
 }
