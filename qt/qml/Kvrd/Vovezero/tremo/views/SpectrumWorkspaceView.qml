@@ -456,6 +456,7 @@ Rectangle {
         id: emptyLabel
         objectName: "graphsEmptyLabel"
         parent: deck
+        z: 1
         anchors.centerIn: parent
         width: Math.max(0, deck.width - 32)
         visible: emptyChart.visible && view.plotRequestId.length === 0
@@ -472,6 +473,7 @@ Rectangle {
         id: loadingLabel
         objectName: "graphsLoadingLabel"
         parent: deck
+        z: 1
         anchors.centerIn: parent
         width: Math.max(0, deck.width - 32)
         visible: view.plotRequestId.length > 0
