@@ -593,13 +593,12 @@ TestCase {
         compare(tabTexts(), ["Spectrum"])
         verify(!view.openClassifierResult({ result_id: "r2", sample_count: 0, plots: [] }))
         // A plot with no finite line.
-        verify(view.openClassifierResult(check({ scores: [NaN, Infinity, NaN] })) === false
-               || view.externalPlotSource !== null)
-        if (view.externalPlotSource !== null) {
-            tryCompare(view, "storageError",
-                       "Для выбранного графика недостаточно конечных значений. Корреляция постоянных данных не определена.")
-            compare(view.graphPane, null)
-        }
+        // A plot with no finite line: listed, but nothing to draw.
+        verify(view.openClassifierResult(check({ scores: [NaN, Infinity, NaN] })))
+        compare(tabTexts(), ["Оценка"])
+        tryCompare(view, "storageError",
+                   "Для выбранного графика недостаточно конечных значений. Корреляция постоянных данных не определена.")
+        compare(view.graphPane, null)
     }
 
     // ---- empty states ----
