@@ -843,6 +843,8 @@ TestCase {
         Theme.setThemeMode(data.mode)
         const win = createTemporaryObject(lookComponent, testCase)
         makePanel({ x: 10, y: 10, width: 800, height: 500, closeButtonVisible: true }, win.content)
+        // A save that succeeds would clear the error line before the grab.
+        view.saveTimer.interval = 3600000
         for (let i = 0; i < 8; ++i)
             newSession("s" + i, [shown("s" + i + "-b", 2), shown("s" + i + "-c", 3)])
         view.storageError = "Не удалось сохранить сравнения спектров: нет места на диске"

@@ -163,6 +163,9 @@ TestCase {
             values[name] = properties[name]
         view = createTemporaryObject(panelComponent, parentItem || testCase, values)
         verify(view)
+        // The error line also reports saves: a save that succeeds meanwhile
+        // would clear a plot's error before the test reads it.
+        view.saveTimer.interval = 3600000
         return view
     }
 
