@@ -422,6 +422,10 @@ TestCase {
         view.destroy()
         wait(0)
         analysis.setRecord(null)
+        const path = projectSession.filePath
+        projectSession.closeProject()
+        verify(projectSession.openProject(TestFiles.url(path)))
+        tryVerify(() => projectSession.loaded && projectSession.filePath === path, 30000)
         makePanel()
         analysis.setRecord(recordOf(completeRow(rowsP0[0])))
         tryVerify(() => view.graphPane !== null)
