@@ -129,13 +129,10 @@ Item {
             return
         preparedFirst = Math.max(0, first - bufferRows)
         preparedEnd = Math.min(count, end + bufferRows)
-        const wanted = []
-        if (focusedIndex >= 0 && focusedIndex < preparedFirst)
-            wanted.push(focusedIndex)
-        for (let index = preparedFirst; index < preparedEnd; ++index)
-            wanted.push(index)
-        if (focusedIndex >= preparedEnd && focusedIndex < count)
-            wanted.push(focusedIndex)
+        const before = focusedIndex >= 0 && focusedIndex < preparedFirst ? [focusedIndex] : []
+        const after = focusedIndex >= preparedEnd && focusedIndex < count ? [focusedIndex] : []
+        const wanted = before.concat(Array.from({ length: preparedEnd - preparedFirst }, (_, i) => preparedFirst + i),
+                                     after)
         const wantedSet = new Set(wanted)
         for (let i = 0; i < wanted.length; ++i) {
             const index = wanted[i]
