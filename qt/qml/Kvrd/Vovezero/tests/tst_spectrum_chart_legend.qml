@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 
@@ -33,6 +34,24 @@ TestCase {
     Component {
         id: spyComponent
         SignalSpy {}
+    }
+
+    Component {
+        id: hostWindowComponent
+        Window {
+            property alias chart: hostedChart
+            readonly property int graphicsApi: hostedChart.GraphicsInfo.api
+            width: 760
+            height: 420
+            visible: true
+            color: Theme.backgroundColor
+            title: "Legend in the chart"
+
+            SpectrumChart {
+                id: hostedChart
+                anchors.fill: parent
+            }
+        }
     }
 
     function init() {
@@ -192,5 +211,57 @@ TestCase {
         analysis.comparisonViewState = null
         analysis.comparisonSessionRestored()
         compare(legend.expanded, false)
+    }
+
+    // ---- look
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_hosted_legend_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The expanded legend beside the plot with the primary and two compared
+    // spectra: its frame over the chart, the plot ending left of it.
+    function test_look_hosted_legend(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const analysis = createTemporaryObject(analysisComponent, testCase)
+        analysis.setRecord({ key: "r", label: "Основная" })
+        analysis.comparisonSpectra = [
+            Object.assign(spectrum("a"), { color: String(Theme.comparisonColors[0]) }),
+            Object.assign(spectrum("b"), { color: String(Theme.comparisonColors[1]) })
+        ]
+        const win = createTemporaryObject(hostWindowComponent, null)
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        verify(win.graphicsApi !== GraphicsInfo.Software && win.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        const chart = win.chart
+        chart.analysisController = analysis
+        chart.points = line(10, 1)
+        tryCompare(chart, "renderReady", true)
+        const legend = legendOf(chart)
+        legend.expanded = true
+        settle(legend)
+        wait(100)
+        waitForRendering(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "spectrum-chart-legend-" + row.mode + ".png"))
+        const style = legend.applicationStyle
+        compare(legend.width, Math.min(Theme.scaled(310), Math.max(Theme.scaled(220), 0.28 * 760)))
+        const frame = legend.mapToItem(win.contentItem, 3, legend.height - 60)
+        verify(distance(testTools.grabbedPixel(frame.x, frame.y), style.panelColor) <= 12, "legend frame")
+        const border = legend.mapToItem(win.contentItem, 0.25, legend.height / 2)
+        verify(distance(testTools.grabbedPixel(border.x, border.y), style.borderColor) <= 12, "legend border")
+        verify(chart.plotLeft + chart.plotWidth <= legend.x - Theme.scaled(5), "the plot ends left of the legend")
+        // The card of the primary spectrum, active for markers: the accent border.
+        const primary = cardOf(legend, analysis.currentRecordKey)
+        const accent = primary.mapToItem(win.contentItem, 0.25, primary.height / 2)
+        verify(distance(testTools.grabbedPixel(accent.x, accent.y), style.accentColor) <= 12, "active card border")
+        win.close()
     }
 }
