@@ -623,6 +623,31 @@ TestCase {
         compare(list.visibleRows.count, 26)
     }
 
+    // The model update is recorded with its slot counts; a scroll reuses
+    // parked delegates (each recorded once) and appends none.
+    function test_list_profiling() {
+        kvrdProfiler.enabled = true
+        const host = makeList(100)
+        const list = host.list
+        const updates = () => kvrdProfiler.callsOf("recordModel").map(call => call.args.slice(2))
+        compare(updates(), [[19, 0, 0, 0, 19]])
+        compare(kvrdProfiler.stages().filter(stage => stage === "end:legend.harmonic_delegate.init_to_complete").length,
+                19)
+        kvrdProfiler.reset()
+        host.viewport.contentY = 40 * 26
+        settleRows(list)
+        // Rows 33..58 wanted: all 19 slots reused, 7 appended.
+        compare(updates(), [[7, 0, 0, 19, 26]])
+        compare(kvrdProfiler.callsOf("record").filter(call => call.args[0] === "legend.harmonic_delegate.reused").length,
+                19)
+        kvrdProfiler.enabled = false
+        kvrdProfiler.reset()
+        host.viewport.contentY = 0
+        settleRows(list)
+        compare(kvrdProfiler.calls.length, 0, "nothing recorded while disabled")
+        compare(slotIndices(list), range(0, 19).concat([-1, -1, -1, -1, -1, -1, -1]))
+    }
+
     // A list lying more than the buffer below the visible part prepares
     // nothing and hides its layer; coming within the buffer prepares rows.
     function test_list_far_below() {
