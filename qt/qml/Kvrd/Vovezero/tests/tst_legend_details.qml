@@ -881,6 +881,11 @@ TestCase {
         const second = makeLegend(hidden, { x: 340, width: 300, height: 420 }, window.content)
         const content = openDetails(first, "a").detailsLoader.item
         const greyed = openDetails(second, "h").detailsLoader.item
+        // The pointer off both legends, so that no tool tip covers a box.
+        mouseMove(window.content, window.width - 4, window.height - 4)
+        // Every layout of both blocks placed before the frame is grabbed.
+        const laidOut = item => !isPolishScheduled(item) && Array.from(item.children).every(laidOut)
+        tryVerify(() => laidOut(first) && laidOut(second), 5000, "blocks laid out")
         waitForRendering(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "legend-details-" + data.mode + ".png"))
         const style = first.applicationStyle
