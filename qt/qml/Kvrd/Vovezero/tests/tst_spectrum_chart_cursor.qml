@@ -403,8 +403,10 @@ TestCase {
         const dot = testTools.grabbedPixel(lineX, dotY)
         verify(distance(dot, chart.lineColor) <= 40, "dot: " + dot + " against " + chart.lineColor)
         const lineY = chart.plotTop + chart.plotHeight - 3
-        const cursorLine = testTools.grabbedPixel(lineX + 0.5, lineY)
-        const background = testTools.grabbedPixel(lineX + 20.5, lineY)
+        // The pixel column whose centre the 1 px line covers (the grab rounds).
+        const linePixel = Math.ceil(lineX - 0.5)
+        const cursorLine = testTools.grabbedPixel(linePixel, lineY)
+        const background = testTools.grabbedPixel(linePixel + 20, lineY)
         verify(distance(cursorLine, background) >= 30, "cursor line: " + cursorLine + " on " + background)
         win.close()
     }

@@ -17,7 +17,8 @@ QtObject {
     // The members that only tests use.
     readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
                                        "bandRoles", "harmonicRoles",
-                                       "plotSources", "storedHarmonics", "spectrumLabel"]
+                                       "plotSources", "storedHarmonics", "spectrumLabel", "spectrumTools",
+                                       "withTools"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -70,6 +71,12 @@ QtObject {
     property real pointStatePriority: NaN
     property real pointRmsValue: NaN
     property real spectrumExceedanceThreshold: NaN
+    // Details members: the tool states by key ({basePoints, peakPoints,
+    // baseVisible, peaksVisible, canRestore}), which spectrumToolOptions
+    // answers when no reply is scripted and the tool switches change, and the
+    // marker store's project.
+    property var spectrumTools: ({})
+    property string markerStoreProjectPath: ""
 
     signal markersUpdated
     signal markerSelected(string markerType, int index)
@@ -114,6 +121,8 @@ QtObject {
         pointStatePriority = NaN
         pointRmsValue = NaN
         spectrumExceedanceThreshold = NaN
+        spectrumTools = {}
+        markerStoreProjectPath = ""
     }
 
     function activeMarkerRecordKey() {
@@ -405,9 +414,38 @@ QtObject {
                 changed = true
             }
         }
+        if (includeBaseAndPeaks === true && withTools(key, { baseVisible: visible, peaksVisible: visible }))
+            changed = true
         if (changed)
             markersUpdated()
         return changed
+    }
+
+    // Replaces the tool state of a key by a copy with the fields; false
+    // without a state or when nothing changes.
+    function withTools(key, fields) {
+        const k = String(key)
+        const current = Object.prototype.hasOwnProperty.call(spectrumTools, k) ? spectrumTools[k] : null
+        if (current === null || Object.keys(fields).every(name => current[name] === fields[name]))
+            return false
+        const copy = Object.assign({}, spectrumTools)
+        copy[k] = Object.assign({}, current, fields)
+        spectrumTools = copy
+        return true
+    }
+
+    function setSpectrumToolVisible(key, tool, visible) {
+        answers.log("setSpectrumToolVisible", [key, tool, visible])
+        if (tool !== "base" && tool !== "peaks")
+            return false
+        return withTools(key, tool === "base" ? { baseVisible: visible === true } : { peaksVisible: visible === true })
+    }
+
+    // Makes the spectrum the active one, then restores its harmonics.
+    function restoreSpectrumCalculatedHarmonics(key) {
+        answers.log("restoreSpectrumCalculatedHarmonics", [key])
+        if (activateMarkerSpectrum(key))
+            restoreCalculatedHarmonics()
     }
 
     function hasHarmonicAtMaximum() {
@@ -467,6 +505,9 @@ QtObject {
 
     // Read in bindings, so it answers without logging.
     function spectrumToolOptions(key) {
+        if (!Object.prototype.hasOwnProperty.call(answers.replies, "spectrumToolOptions")
+                && Object.prototype.hasOwnProperty.call(spectrumTools, String(key)))
+            return spectrumTools[String(key)]
         const scripted = Object.prototype.hasOwnProperty.call(answers.replies, "spectrumToolOptions")
                          ? answers.replies.spectrumToolOptions : { canRestore: false }
         return typeof scripted === "function" ? scripted(key) : scripted

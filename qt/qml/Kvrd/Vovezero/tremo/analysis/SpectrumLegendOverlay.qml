@@ -27,7 +27,8 @@ Rectangle {
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
     readonly property int treeRowHeight: Math.max(Theme.scaled(26), applicationStyle.smallControlHeight)
     readonly property int seriesCount: countSeries()
-    readonly property var pendingSeriesItems: visible ? seriesItems() : []
+    readonly property var pendingSeriesItems: visible ? seriesItems() : noSeries
+    readonly property var noSeries: Object.freeze([])
     readonly property int checkedSeriesCount: pendingSeriesItems.filter(item => item.visible).length
     // Open card branches by branch key (a series key, key + ":tools", key +
     // ":harmonics"); series keys come from project data, so the map is
@@ -51,6 +52,16 @@ Rectangle {
     // Card delegates created so far (slots are never removed, so this grows
     // only when the pool does).
     property int createdCardCount: 0
+    // Harmonic snapshots of the cards' details: raised on every marker
+    // update; the cache maps a key's text to {source, revision, count,
+    // snapshot}, at most `markerSnapshotLimit` keys in insertion order.
+    property int markerRevision: 0
+    property var markerSnapshots: new Map()
+    readonly property int markerSnapshotLimit: 256
+    readonly property var emptySnapshot: Object.freeze({ rows: Object.freeze([]), checkedCount: 0 })
+    readonly property string markerStoreProjectPath: analysisController
+                                                     && analysisController.markerStoreProjectPath !== undefined
+                                                     ? text(analysisController.markerStoreProjectPath) : ""
 
     readonly property int headerHeight: Theme.scaled(44)
     readonly property int exceedanceHeaderHeight: Theme.scaled(58)
@@ -86,6 +97,16 @@ Rectangle {
     onPendingSeriesItemsChanged: seriesRefreshTimer.restart()
     onRequestedSeriesGeometryChanged: seriesGeometryTimer.restart()
     onFocusedItemChanged: scheduleSeriesCards()
+    onAnalysisControllerChanged: markerSnapshots = new Map()
+    onMarkerStoreProjectPathChanged: markerSnapshots = new Map()
+
+    Connections {
+        target: legend.analysisController
+        ignoreUnknownSignals: true
+        function onMarkersUpdated() {
+            legend.markerRevision += 1
+        }
+    }
 
     // ---- helpers
 
@@ -267,6 +288,68 @@ Rectangle {
         return treeRowHeight * rows + 4
     }
 
+    // ---- series details
+
+    // The harmonic markers of a spectrum as {rows: [{markerName,
+    // markerVisible}], checkedCount}: from the live model while the spectrum
+    // is the active marker spectrum, else from its stored array; the cached
+    // snapshot object while source, revision and count are unchanged.
+    function markerSnapshot(key) {
+        return measure("models.legend.marker_snapshot", () => {
+            const controller = analysisController
+            if (!controller)
+                return emptySnapshot
+            const name = text(key)
+            const live = name === text(controller.activeMarkerRecordKey()) && !!controller.harmonicModel
+            const source = live ? controller.harmonicModel : arrayOf(controller.spectrumHarmonicsForKey(key))
+            const count = live ? Number(source.count) : source.length
+            const revision = live ? markerRevision : -1
+            const cache = markerSnapshots
+            const cached = cache.get(name)
+            if (cached !== undefined && cached.source === source && cached.revision === revision
+                    && cached.count === count)
+                return cached.snapshot
+            const rows = []
+            let checked = 0
+            for (let i = 0; i < count; ++i) {
+                const marker = live ? source.get(i) : source[i]
+                const markerName = marker ? text(marker.markerName) : ""
+                const shown = !marker || marker.markerVisible !== false
+                rows.push({ markerName: markerName.length > 0 ? markerName : "H" + (i + 1), markerVisible: shown })
+                if (shown)
+                    ++checked
+            }
+            const snapshot = { rows: rows, checkedCount: checked }
+            if (!cache.has(name) && cache.size >= markerSnapshotLimit)
+                dropOldestSnapshot(cache)
+            cache.set(name, { source: source, revision: revision, count: count, snapshot: snapshot })
+            return snapshot
+        })
+    }
+
+    // Drops the key stored first. The engine's Map.prototype.delete reads past
+    // the end of a full table, so the map is refilled in place instead.
+    function dropOldestSnapshot(cache) {
+        const kept = Array.from(cache).slice(1)
+        cache.clear()
+        for (const pair of kept)
+            cache.set(pair[0], pair[1])
+    }
+
+    // What the details block shows of a spectrum's base line, peaks and
+    // calculated harmonics.
+    function toolSummary(key) {
+        const options = analysisController ? analysisController.spectrumToolOptions(key) : null
+        const value = options !== null && typeof options === "object" ? options : {}
+        return {
+            baseCount: arrayOf(value.basePoints).length,
+            peakCount: arrayOf(value.peakPoints).length,
+            baseVisible: value.baseVisible === true,
+            peaksVisible: value.peaksVisible === true,
+            canRestore: value.canRestore === true
+        }
+    }
+
     function cardHeaderHeight(item) {
         return item && item.hasExceedance ? exceedanceHeaderHeight : headerHeight
     }
@@ -435,6 +518,10 @@ Rectangle {
     // ---- list: geometry
 
     function buildSeriesGeometry() {
+        // A legend with nothing listed (hidden, or without series) has
+        // nothing to lay out or to time.
+        if (pendingSeriesItems.length === 0)
+            return { rows: [], byKey: StateMaps.create(), height: 0 } // qmllint disable type
         return measure("models.legend.geometry", () => {
             const rows = []
             const byKey = StateMaps.create() // qmllint disable type
@@ -871,6 +958,44 @@ Rectangle {
             readonly property color exceedanceColor: modelData && String(modelData.exceedanceColor).length > 0
                                                      ? modelData.exceedanceColor : applicationStyle.chartExceedanceColor
             property var profileStarted: legend.profileBegin()
+            // The details block: requested while it shows, created the first
+            // time it is requested and kept from then on; the snapshot and
+            // the tool summary keep their last values while it is closed.
+            readonly property bool detailsRequested: legend.visible && legend.expanded && slotActive
+                                                     && legend.branchExpanded(seriesKey, false)
+            property bool detailsPrepared: false
+            readonly property var requestedHarmonicSnapshot: detailsRequested ? legend.markerSnapshot(seriesKey) : null
+            property var harmonicSnapshot: legend.emptySnapshot
+            readonly property var harmonicRows: harmonicSnapshot.rows
+            readonly property int checkedHarmonics: harmonicSnapshot.checkedCount
+            readonly property var requestedTools: detailsRequested && controller ? legend.toolSummary(seriesKey) : null
+            property var tools: ({ baseCount: 0, peakCount: 0, baseVisible: false, peaksVisible: false,
+                                   canRestore: false })
+            readonly property int availableTools: (tools.baseCount > 0 ? 1 : 0) + (tools.peakCount > 0 ? 1 : 0)
+                                                  + harmonicRows.length
+            readonly property int checkedTools: (tools.baseCount > 0 && tools.baseVisible ? 1 : 0)
+                                                + (tools.peakCount > 0 && tools.peaksVisible ? 1 : 0) + checkedHarmonics
+            readonly property alias detailsLoader: detailsLoader
+            readonly property alias header: seriesHeader
+
+            onRequestedHarmonicSnapshotChanged: {
+                if (requestedHarmonicSnapshot !== null)
+                    harmonicSnapshot = requestedHarmonicSnapshot
+            }
+            onRequestedToolsChanged: {
+                if (requestedTools !== null)
+                    tools = requestedTools
+            }
+            onDetailsRequestedChanged: {
+                if (!detailsRequested)
+                    return
+                if (detailsPrepared && detailsLoader.status === Loader.Ready) {
+                    const profiler = legend.currentProfiler()
+                    if (profiler !== null && profiler.enabled === true)
+                        profiler.record("legend.details.reused", 0)
+                }
+                detailsPrepared = true
+            }
 
             visible: slotActive
             y: rowData ? rowData.rowY : 0
@@ -885,6 +1010,12 @@ Rectangle {
                         : hasExceedance ? exceedanceColor : applicationStyle.subtleBorderColor
 
             Component.onCompleted: {
+                if (requestedHarmonicSnapshot !== null)
+                    harmonicSnapshot = requestedHarmonicSnapshot
+                if (requestedTools !== null)
+                    tools = requestedTools
+                if (detailsRequested)
+                    detailsPrepared = true
                 legend.profileEnd("legend.series_delegate.init_to_complete", profileStarted)
                 legend.createdCardCount += 1
             }
@@ -1089,8 +1220,12 @@ Rectangle {
             }
 
             // The details block: the spectrum's tools and harmonic markers, laid out
-            // to exactly `toolsHeight`.
-            Item {
+            // to exactly `toolsHeight`; greyed out while the series is hidden.
+            Loader {
+                id: detailsLoader
+
+                property var waitStarted: null
+
                 objectName: "seriesDetails"
                 anchors.top: seriesHeader.bottom
                 anchors.left: parent.left
@@ -1098,6 +1233,232 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 4
                 height: legend.toolsHeight(card.seriesKey)
+                asynchronous: true
+                active: card.detailsPrepared
+                visible: card.detailsRequested
+                enabled: !!card.modelData && card.modelData.visible === true
+                sourceComponent: detailsComponent
+
+                onStatusChanged: {
+                    if (status === Loader.Loading) {
+                        waitStarted = legend.profileBegin()
+                        return
+                    }
+                    if (status === Loader.Ready)
+                        legend.profileEnd("legend.details_loader.wait", waitStarted)
+                    waitStarted = null
+                }
+            }
+
+            Component {
+                id: detailsComponent
+
+                // The tools tree: "Спектры" over the base line, the peaks and
+                // the harmonics group with its rows and the restore button; the
+                // rows take exactly their height from the top of the block.
+                Item {
+                    ColumnLayout {
+                        id: details
+
+                        readonly property string key: card.seriesKey
+                        readonly property var controller: card.controller
+                        readonly property int rowHeight: legend.treeRowHeight
+                        readonly property bool toolsOpen: legend.branchExpanded(key + ":tools", true)
+                        readonly property bool harmonicsOpen: legend.branchExpanded(key + ":harmonics", true)
+                        property var profileStarted: legend.profileBegin()
+
+                        objectName: "seriesDetailsContent"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        spacing: 0
+
+                        Component.onCompleted: legend.profileEnd("legend.details.init_to_complete", profileStarted)
+
+                        RowLayout {
+                            objectName: "spectrumToolsRow"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: details.rowHeight
+                            Layout.minimumHeight: details.rowHeight
+                            Layout.maximumHeight: details.rowHeight
+                            spacing: 3
+
+                            AppTreeToggleButton {
+                                objectName: "spectrumToolsToggle"
+                                expanded: details.toolsOpen
+                                Accessible.name: "Инструменты спектра " + card.seriesLabel
+                                onClicked: legend.setBranchExpanded(details.key + ":tools", !expanded)
+                            }
+
+                            AppCheckBox {
+                                id: toolsGroupBox
+                                objectName: "spectrumToolsGroup"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                text: "Спектры"
+                                textRenderType: Text.QtRendering
+                                // Its own condition, not the effective one: a greyed block still
+                                // shows what is on.
+                                readonly property bool usable: card.availableTools > 0
+                                enabled: usable
+                                checked: usable && card.checkedTools === card.availableTools
+                                partiallyChecked: usable && card.checkedTools > 0 && !checked
+                                onToggled: {
+                                    checked = Qt.binding(() => toolsGroupBox.usable
+                                                         && card.checkedTools === card.availableTools)
+                                    if (details.controller)
+                                        details.controller.setSpectrumToolGroupVisible(details.key, card.checkedTools === 0,
+                                                                                       true)
+                                }
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "spectrumToolsBranch"
+                            Layout.fillWidth: true
+                            Layout.leftMargin: Theme.scaled(20)
+                            visible: details.toolsOpen
+                            spacing: 0
+
+                            Repeater {
+                                model: [
+                                    { tool: "base", name: "spectrumBaseVisibility", text: "Базовая линия",
+                                      missing: "В результате нет базовой линии" },
+                                    { tool: "peaks", name: "spectrumPeaksVisibility", text: "Пики",
+                                      missing: "В результате нет сохранённых пиков" }
+                                ]
+
+                                // A disabled box is not hovered itself, so the row
+                                // around it carries the hover and the tool tip.
+                                Item {
+                                    id: toolRow
+
+                                    required property var modelData
+                                    readonly property alias box: toolBox
+                                    readonly property bool hovered: toolHover.hovered
+                                    readonly property alias toolTip: toolTip
+
+                                    objectName: modelData.name + "Row"
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: details.rowHeight
+                                    Layout.minimumHeight: details.rowHeight
+                                    Layout.maximumHeight: details.rowHeight
+
+                                    HoverHandler {
+                                        id: toolHover
+                                    }
+
+                                    AppCheckBox {
+                                        id: toolBox
+                                        objectName: toolRow.modelData.name
+                                        anchors.fill: parent
+                                        text: toolRow.modelData.text
+                                        textRenderType: Text.QtRendering
+                                        readonly property bool usable: toolRow.modelData.tool === "base" ? card.tools.baseCount > 0
+                                                                                       : card.tools.peakCount > 0
+                                        enabled: usable
+                                        checked: usable && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                               : card.tools.peaksVisible)
+                                        onToggled: {
+                                            const shown = checked
+                                            checked = Qt.binding(() => toolBox.usable
+                                                                 && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                                       : card.tools.peaksVisible))
+                                            if (details.controller)
+                                                details.controller.setSpectrumToolVisible(details.key, toolRow.modelData.tool,
+                                                                                          shown)
+                                        }
+                                    }
+
+                                    AppToolTip {
+                                        id: toolTip
+                                        objectName: toolRow.modelData.name + "ToolTip"
+                                        target: toolRow
+                                        active: toolHover.hovered && !toolBox.usable
+                                        text: toolRow.modelData.missing
+                                    }
+                                }
+                            }
+
+                            RowLayout {
+                                objectName: "spectrumHarmonicsRow"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: details.rowHeight
+                                Layout.minimumHeight: details.rowHeight
+                                Layout.maximumHeight: details.rowHeight
+                                spacing: 3
+
+                                AppTreeToggleButton {
+                                    objectName: "spectrumHarmonicsToggle"
+                                    expanded: details.harmonicsOpen
+                                    Accessible.name: "Гармоники спектра " + card.seriesLabel
+                                    onClicked: legend.setBranchExpanded(details.key + ":harmonics", !expanded)
+                                }
+
+                                AppCheckBox {
+                                    id: harmonicsGroupBox
+                                    objectName: "spectrumHarmonicsGroup"
+                                    Layout.fillWidth: true
+                                    Layout.fillHeight: true
+                                    text: "Гармоники"
+                                    textRenderType: Text.QtRendering
+                                    readonly property bool usable: card.harmonicRows.length > 0
+                                    enabled: usable
+                                    checked: usable && card.checkedHarmonics === card.harmonicRows.length
+                                    partiallyChecked: usable && card.checkedHarmonics > 0 && !checked
+                                    onToggled: {
+                                        checked = Qt.binding(() => harmonicsGroupBox.usable
+                                                             && card.checkedHarmonics === card.harmonicRows.length)
+                                        if (details.controller)
+                                            details.controller.setSpectrumToolGroupVisible(details.key,
+                                                                                           card.checkedHarmonics === 0, false)
+                                    }
+                                }
+                            }
+
+                            ColumnLayout {
+                                objectName: "spectrumHarmonicsBranch"
+                                Layout.fillWidth: true
+                                Layout.leftMargin: Theme.scaled(20)
+                                visible: details.harmonicsOpen
+                                spacing: 0
+
+                                SpectrumHarmonicList {
+                                    objectName: "spectrumHarmonicList"
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: implicitHeight
+                                    Layout.minimumHeight: implicitHeight
+                                    Layout.maximumHeight: implicitHeight
+                                    viewport: legend.seriesList
+                                    contentTop: card.y + seriesHeader.height + 4 * details.rowHeight
+                                    rowHeight: details.rowHeight
+                                    spectrumKey: details.key
+                                    rowsActive: card.detailsRequested && details.toolsOpen && details.harmonicsOpen
+                                    markers: card.harmonicRows
+                                    onVisibilityToggled: (markerIndex, checked) => {
+                                        if (details.controller)
+                                            details.controller.setSpectrumHarmonicVisible(details.key, markerIndex, checked)
+                                    }
+                                }
+
+                                AppButton {
+                                    objectName: "spectrumRestoreHarmonics"
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: details.rowHeight
+                                    Layout.minimumHeight: details.rowHeight
+                                    Layout.maximumHeight: details.rowHeight
+                                    visible: card.tools.canRestore === true
+                                    text: "Восстановить расчётные"
+                                    font.pixelSize: legend.applicationStyle.fontSizeTiny
+                                    onClicked: {
+                                        if (details.controller)
+                                            details.controller.restoreSpectrumCalculatedHarmonics(details.key)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
             }
         }
     }

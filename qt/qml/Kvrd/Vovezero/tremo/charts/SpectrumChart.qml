@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Kvrd.Charts 1.0 // qmllint disable import
+import "../analysis"
 import "../style"
 import "../utils/ChartUnits.js" as ChartUnits
 import "../utils/ProfilerStage.js" as ProfilerStage
@@ -390,7 +391,7 @@ Rectangle {
     }
     // The cursor's decisions; a test may put a recording stand-in here.
     property var spectrumCursorController: cursorControllerObject
-    property var spectrumLegend: null
+    property var spectrumLegend: spectrumLegendPanel
     readonly property var titleBar: panelHeader
     readonly property alias panelHeader: panelHeader
     readonly property alias titleLine: titleLine
@@ -2856,6 +2857,26 @@ Rectangle {
             color: !cursorTextLabel.pointRmsMode ? chart.applicationStyle.textColor
                 : cursorTextLabel.exceeded ? chart.spectrumExceedanceColor : chart.applicationStyle.mutedTextColor
         }
+    }
+
+    // The series legend over the top right corner: collapsed a tool-button
+    // square, expanded a column beside the plot down to the chart's bottom.
+    SpectrumLegendOverlay {
+        id: spectrumLegendPanel
+
+        objectName: "spectrumLegendPanel"
+        z: 180
+        x: chart.width - width - Theme.scaled(5) - (chart.closeButtonVisible ? closeButton.width + Theme.scaled(4) : 0)
+        y: chart.lockButtonVisible ? panelHeader.y + (panelHeader.height - chart.applicationStyle.toolButtonSize) / 2
+                                   : Theme.scaled(4)
+        width: expanded ? Math.min(Theme.scaled(310), Math.max(Theme.scaled(220), 0.28 * chart.width))
+                        : chart.applicationStyle.toolButtonSize
+        height: expanded ? Math.max(0, chart.height - y - Theme.scaled(5)) : chart.applicationStyle.toolButtonSize
+        visible: chart.spectrumLegendEnabled && seriesCount > 0
+        analysisController: chart.analysisController
+        primaryRemovalEnabled: chart.primarySpectrumRemovalEnabled
+        onPrimaryRemovalRequested: chart.primarySpectrumRemovalRequested()
+        onComparisonDetachRequested: sourceIndex => chart.comparisonSpectrumDetachRequested(sourceIndex)
     }
 
     PanelTitleBar {
