@@ -212,6 +212,6 @@ TestCase {
             verify(drawsColour(spectrum, Theme.chartPrimaryColor), "the spectrum line")
         const selected = find(find(explorer, "recordsPane"), "recordsList").currentItem
         verify(selected, "the selected record row")
-        verify(drawsColour(selected, Theme.selectedColor), "selected row")
+        verify(drawsColour(selected, Theme.dark ? Theme.selectionSurfaceColor : Theme.selectedColor), "selected row")
     }
 }
