@@ -70,6 +70,8 @@ TestCase {
         explorer = createTemporaryObject(component, testCase, { session: session })
         verify(explorer)
         settle()
+        // The first refresh of the bridge (no node yet) has run its course.
+        tryVerify(() => !explorer.nodeRecordsTimerObject.running, 5000)
         noticeSpy.clear()
         noticeSpy.target = explorer
     }
@@ -209,7 +211,11 @@ TestCase {
             { tag: "from the scheme", source: "mnemonic", opens: true },
             { tag: "from elsewhere", source: "external", opens: false },
             { tag: "automatic opening off", source: "tree", automatic: false, opens: false },
-            { tag: "live view shown", source: "tree", liveView: true, opens: false }
+            { tag: "live view shown", source: "tree", liveView: true, opens: false },
+            { tag: "live view shown, another device wanted", source: "tree", liveView: true, device: "dev-2",
+              opens: false, connects: true },
+            { tag: "live view shown, the connected device wanted", source: "tree", liveView: true,
+              device: "dev-1", opens: false }
         ]
     }
 
@@ -219,8 +225,12 @@ TestCase {
         verify(!explorer.workspacePanelOpen("signal"))
         explorer.automaticWorkspaceOpeningEnabled = row.automatic !== false
         explorer.pointSignalView = row.liveView === true
+        session.recorder.connectionDeviceUuid = "dev-1"
+        if (row.device !== undefined)
+            explorer.livePlotSelection = { requestedDevice: row.device }
         verify(find("routeController").activateNode(points[0], true, row.source))
         verify(explorer.pointSelected)
+        compare(find("pointConnectionTimer").running, row.connects === true, "the wanted device connects")
         if (row.opens) {
             tryVerify(() => explorer.workspacePanelOpen("signal"), 5000)
         } else {
@@ -458,6 +468,11 @@ TestCase {
         verify(secondId !== null && String(secondId) !== String(firstId))
         compare(kvrd.answers.callsOf("cancelPreview").map(call => call.args[0]), [String(firstId)])
         const points = [{ index: 0, time: 0, value: 1 }, { index: 1, time: 0.001, value: 2 }]
+        // The bridge's late answer for the earlier record.
+        kvrd.answers.answer(firstId, { ok: true, data: { points: points } })
+        wait(50)
+        compare(analysis.signalPoints.length, 0)
+        compare(explorer.activeSignalPreviewRequestId, secondId)
         // The same id, but made from the earlier record.
         adapter.signalPreviewLoaded(secondId, first.rawResult, points, {})
         compare(analysis.signalPoints.length, 0)
@@ -664,13 +679,16 @@ TestCase {
         w.hide()
     }
 
-    // Markup in a point's name is shown as text and fetches nothing.
+    // Markup in a point's name and in a result tag is shown as text and
+    // fetches nothing.
     function test_markup_in_a_point_name() {
         const probe = createTemporaryObject(probeComponent, testCase)
         verify(probe.listening)
         const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
         points[0].name = markup
-        answerRecords()
+        // The records show their tag.
+        kvrd.answers.replies.requestRecords = () => Rows.reply(Rows.series("r", markup, 3,
+                                                                           new Date(2024, 4, 1, 12, 0, 0)), [markup])
         choosePoint(0)
         verify(find("recordsController").select(0))
         waitForRendering(explorer)
@@ -683,7 +701,15 @@ TestCase {
                 visit(children[i])
         }
         visit(explorer)
-        verify(shown.length > 0, "the name is shown")
+        const inside = pane => shown.some(item => {
+            for (let up = item; up; up = up.parent) {
+                if (up === pane)
+                    return true
+            }
+            return false
+        })
+        verify(inside(find("routePane")), "the route shows the name")
+        verify(inside(find("recordsPane")), "the records show the name")
         for (const item of shown)
             compare(item.textFormat, Text.PlainText, String(item) + " " + item.objectName)
         wait(100)

@@ -1439,6 +1439,7 @@ Item {
     // connected one; the live point plots connect it.
     Timer {
         id: pointConnectionTimer
+        objectName: "pointConnectionTimer"
         interval: 0
         onTriggered: explorer.connectRequestedPointDevice()
     }
