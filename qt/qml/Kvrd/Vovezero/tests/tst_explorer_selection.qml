@@ -500,6 +500,29 @@ TestCase {
         compare(analysis.signalPoints.length, 2)
     }
 
+    // The charts' range requests replace the signal preview in flight; a
+    // cancellation ends it.
+    function test_signal_range_requests() {
+        choosePoint(0)
+        kvrd.answers.held.requestSignalPreview = true
+        const analysis = find("analysisController")
+        selectRecord(record("g1"))
+        const first = explorer.activeSignalPreviewRequestId
+        verify(first !== null)
+        compare(signalRequests()[0].args[1].sampleCount, undefined, "the whole record first")
+        analysis.signalRangeRequested(1000, 4000, 1024)
+        const second = explorer.activeSignalPreviewRequestId
+        verify(second !== null && String(second) !== String(first))
+        compare(kvrd.answers.callsOf("cancelPreview").map(call => call.args[0]), [String(first)])
+        const options = signalRequests()[1].args[1]
+        compare([options.startSample, options.sampleCount, options.maxPoints, options.mode], [1000, 4000, 1024, "auto"])
+        analysis.signalLoading = true
+        analysis.signalRangeRequestCancellationRequested()
+        compare(explorer.activeSignalPreviewRequestId, null)
+        compare(kvrd.answers.callsOf("cancelPreview").map(call => call.args[0]), [String(first), String(second)])
+        compare(analysis.signalLoading, false)
+    }
+
     function test_spectrum_answers() {
         choosePoint(0)
         kvrd.answers.held.requestSpectrumPreview = true

@@ -724,6 +724,7 @@ Item {
         if (!raw)
             return
         kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
+        activeSignalPreviewRequestId = null
         const id = kvrdAdapter.requestSignalPreview(raw, pointLimit, startSample, sampleCount, "auto")
         activeSignalPreviewRequestId = isMissing(id) ? null : id
     }
@@ -732,6 +733,7 @@ Item {
         if (!workspaceActive)
             return
         kvrdAdapter.cancelPreview("spectrum", comparisonSpectrumRequestId)
+        comparisonSpectrumRequestId = null
         const id = kvrdAdapter.requestSpectrumPreview(rawResult, analysisController.spectrumPointBudget,
                                                       maximumFrequency)
         comparisonSpectrumRequestId = isMissing(id) ? null : id
