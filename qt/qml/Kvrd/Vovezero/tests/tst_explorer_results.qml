@@ -148,6 +148,30 @@ TestCase {
         tryVerify(() => analysis.hasSignal && explorer.activeSignalPreviewRequestId === null, 20000)
     }
 
+    // A recording imported into the shown point: the session's notice
+    // (its UUID without braces) reloads the point's records; one imported
+    // into the other point does not.
+    function test_imported_recording_reloads_the_point() {
+        const explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const model = find(explorer, "recordsModel")
+        const before = model.count
+        const loads = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"loaded\" }", testCase)
+        loads.target = records
+        const other = realSession.fixtureFolder + "/other-point.wav"
+        verify(TestFiles.writeSineRecording(other, 1, 1000, 0.2, [40]))
+        const intoOther = realSession.importRecordFiles(made.points.P1, [TestFiles.url(other)], true, {})
+        verify(intoOther.success, intoOther.error)
+        wait(200)
+        compare(loads.count, 0, "another point's records")
+        const path = realSession.fixtureFolder + "/added.wav"
+        verify(TestFiles.writeSineRecording(path, 1, 1000, 0.2, [30]))
+        const imported = realSession.importRecordFiles(made.points.P0, [TestFiles.url(path)], true, {})
+        verify(imported.success, imported.error)
+        tryCompare(loads, "count", 1, 20000)
+        tryCompare(model, "count", before + 1, 20000)
+    }
+
     // Look ----------------------------------------------------------------------
 
     function test_look_explorer_results_data() {

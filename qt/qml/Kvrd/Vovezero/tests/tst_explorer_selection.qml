@@ -253,6 +253,27 @@ TestCase {
         compare(navigation.preservedSelectionKey, "")
     }
 
+    // The scheme's requests: a navigation opens the scheme and activates the
+    // node, a selection or a point only activates it.
+    function test_scheme_requests_data() {
+        return [
+            { tag: "navigation", signal: "navigationRequested", opensScheme: true },
+            { tag: "selection", signal: "selectionRequested", opensScheme: false },
+            { tag: "point", signal: "pointRequested", opensScheme: false }
+        ]
+    }
+
+    function test_scheme_requests(row) {
+        const navigation = find("mnemonicNavigation")
+        navigation[row.signal](points[1])
+        verify(find("selectionController").selectedNode === points[1])
+        compare(find("routeController").lastActivationSource, "mnemonic")
+        if (row.opensScheme)
+            tryVerify(() => explorer.workspacePanelOpen("mnemonic"), 5000)
+        else
+            verify(!explorer.workspacePanelOpen("mnemonic"))
+    }
+
     // Records and previews ------------------------------------------------------
 
     function test_record_reaches_the_analysis() {
