@@ -678,6 +678,8 @@ TestCase {
         keyClick(Qt.Key_Up)
         keyClick(Qt.Key_Up)
         compare(records.selectedIndex, 2, "before the first comes the last")
+        keyClick(Qt.Key_Down)
+        compare(records.selectedIndex, 0, "after the last the first")
         compare(passedKeys, [Qt.Key_Down], "accepted steps stay")
     }
 
