@@ -105,23 +105,29 @@ TestCase {
     readonly property var actionRows: [
         { tag: "route", title: "Маршрут", help: "Выберите группу, объект или точку в дереве маршрута." },
         { tag: "records", title: "Записи точки", help: "Выберите запись для просмотра временного сигнала" },
-        { tag: "spectrum", title: "Графики", help: "" },
+        { tag: "spectrum", title: "Графики", helpTitle: "Управление графиками", help: "" },
         { tag: "trends", title: "Мастер-значения", help: "Выберите мастер-значение во внутренней строке" },
         { tag: "signal", title: "Временной сигнал", help: "" },
         { tag: "oscilloscope", title: "Осциллограф", help: "Выберите точку прибора." },
-        { tag: "markers", title: "Маркеры", help: "" },
+        { tag: "markers", title: "Маркеры", helpTitle: "pane", help: "pane" },
         { tag: "mnemonic", title: "Мнемосхема", help: "Нажмите на объект или метку" },
         { tag: "pointTable", title: "Таблица показателей", help: "Таблица показывает выбранные показатели" },
         { tag: "liveSpectrum", title: "Спектроанализатор", help: "Переключайте точки вкладками" },
         { tag: "messages", title: "Сообщения", help: "«События» показывает сообщения текущего сеанса" }
     ]
 
-    // Titles and help; the settings action only for the markers; no header
-    // action while the panes with one do not exist. One explorer for all rows.
+    // Titles and help (the graphs and markers panes' own); the settings
+    // action only for the markers; the trends pane's mode buttons as the only
+    // header action while the live panes do not exist. One explorer for all
+    // rows.
     function test_action_records() {
         const explorer = openExplorer()
         for (const row of actionRows)
             checkActionRecord(explorer, row)
+        // With a live series the trends tab shows the pane's mode buttons.
+        findChild(explorer, "liveTrends").series = [{ device: "d", port: 0, metrics: ["rms"] }]
+        const trends = explorer.tabActionsForPanel("trends")
+        verify(trends.headerAction !== null && trends.headerAction === explorer.panes.trends.modeButtons)
         // The markers' settings open the bulk marker window.
         const markersWindow = createTemporaryQmlObject("import QtQml; QtObject { property int opened: 0; "
                                                        + "function openMarkers() { opened += 1 } }", testCase)
@@ -135,13 +141,21 @@ TestCase {
         const record = explorer.tabActionsForPanel(row.tag)
         verify(record, row.tag)
         compare(record.title, row.title, row.tag)
-        compare(record.helpTitle, row.title, row.tag)
-        if (row.help === "")
-            compare(record.helpText, "", "no pane, no help text")
+        const pane = explorer.panes[row.tag]
+        if (row.helpTitle === "pane")
+            compare(record.helpTitle, pane.panelHelpTitle, row.tag)
         else
+            compare(record.helpTitle, row.helpTitle === undefined ? row.title : row.helpTitle, row.tag)
+        if (row.help === "pane") {
+            verify(pane.panelHelpText !== "", row.tag)
+            compare(record.helpText, pane.panelHelpText, row.tag)
+        } else if (row.help === "") {
+            compare(record.helpText, "", "no help text yet")
+        } else {
             verify(record.helpText.indexOf(row.help) === 0, record.helpText)
+        }
         compare(record.locked, true)
-        compare(record.headerAction, null)
+        compare(record.headerAction, row.tag === "trends" ? pane.modeButtons : null)
         compare(typeof record.toggleLock, "function")
         compare(typeof record.maximize, "function")
         compare(typeof record.close, "function")
@@ -263,14 +277,17 @@ TestCase {
         near(spectrum.h, 1 / 3, "spectrum height")
         near(trends.y, 2 / 3, "trends top")
         near(trends.h, 1 / 3, "trends height")
+        // The markers panel keeps at least its pane's least width.
+        const markersShare = Math.max(0.42 * 0.45, explorer.markerPanelMinimumWidth / W)
+        verify(explorer.markerPanelMinimumWidth > 0)
         near(markers.x, 0.58, "markers x")
-        near(markers.w, 0.42 * 0.45, "markers width")
+        near(markers.w, markersShare, "markers width")
         near(markers.h, 1, "markers height")
-        near(route.x, 0.58 + 0.42 * 0.45, "route x")
-        near(route.w, 0.42 * 0.55, "route width")
+        near(route.x, 0.58 + markersShare, "route x")
+        near(route.w, 0.42 - markersShare, "route width")
         near(route.h, 0.5, "route height")
         near(records.y, 0.5, "records top")
-        near(records.w, 0.42 * 0.55, "records width")
+        near(records.w, 0.42 - markersShare, "records width")
     }
 
     // Header --------------------------------------------------------------------

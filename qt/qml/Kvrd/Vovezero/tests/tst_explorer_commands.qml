@@ -18,24 +18,6 @@ TestCase {
         FakeMainSession {}
     }
 
-    // Records that step through `count` entries and wrap at both ends.
-    Component {
-        id: recordsComponent
-        QtObject {
-            property int count: 3
-            property int current: -1
-            readonly property bool hasRecords: count > 0
-            function next() {
-                current = current < 0 || current >= count - 1 ? 0 : current + 1
-                return true
-            }
-            function previous() {
-                current = current <= 0 ? count - 1 : current - 1
-                return true
-            }
-        }
-    }
-
     property var main: null
     property var session: null
 
@@ -199,22 +181,31 @@ TestCase {
     function test_hosting_rule() {
         const explorer = openExplorer()
         const c = explorer.dockingController
+        // The signal pane is a bare holder; its chart draws the title bar
+        // and frame.
         const signal = explorer.panes.signal
+        const chart = child(signal, "embeddedSignalChart")
         compare(signal.parent, c.panelHost("signal"))
+        compare(signal.radius, 0)
+        compare(signal.border.width, 0)
         verify(!explorer.panelHasSharedFrame(signal), "alone in a split")
-        verify(signal.titleBar.visible)
-        compare(signal.radius, explorer.applicationStyle.panelRadius)
-        compare(signal.border.width, explorer.applicationStyle.borderWidth)
+        verify(chart.titleBarVisible)
+        compare(chart.radius, explorer.applicationStyle.panelRadius)
+        compare(chart.border.width, explorer.applicationStyle.borderWidth)
+        const records = explorer.panes.records
+        verify(records.titleBarVisible)
+        compare(records.radius, explorer.applicationStyle.panelRadius)
         c.openWorkspacePanel("oscilloscope")
         settle(explorer)
         c.openWorkspacePanel("signal")
         settle(explorer)
         compare(signal.parent, c.panelHost("signal"))
         verify(explorer.panelHasSharedFrame(signal), "in the tab group")
-        verify(!signal.titleBar.visible)
-        compare(signal.radius, 0)
-        compare(signal.border.width, 0)
+        verify(!chart.titleBarVisible)
+        compare(chart.radius, 0)
+        compare(chart.border.width, 0)
         compare(signal.width, signal.parent.width)
+        verify(Math.abs(chart.width - signal.width) < 1, "the chart fills the holder")
 
         const messages = explorer.panes.messages
         explorer.openMessages()
@@ -224,17 +215,17 @@ TestCase {
         compare(messages.controller, child(main, "shellController"))
 
         // The title bar's lock detaches; the parent follows to the window.
-        signal.titleBar.lockToggled(false)
+        chart.lockToggled(false)
         tryVerify(() => explorer.panelDetached("signal"))
         settle(explorer)
         compare(signal.parent, c.panelHost("signal"))
         compare(signal.Window.window, explorer.dockWindow("signal"))
-        verify(!signal.titleBar.locked)
-        signal.titleBar.closeRequested()
+        verify(!chart.locked)
+        chart.closeRequested()
         tryVerify(() => !explorer.workspacePanelOpen("signal"), 5000)
         settle(explorer)
         compare(signal.parent, c.panelHost("signal"))
-        explorer.panes.route.titleBar.maximizeRequested()
+        explorer.panes.route.maximizeRequested()
         compare(explorer.maximizedPanel, "route")
         compare(explorer.panes.route.parent, explorer.workspaceDockLayoutObject.maximizedArea)
     }
@@ -316,20 +307,11 @@ TestCase {
         verify(!explorer.workspacePanelOpen("messages"))
     }
 
+    // Stepping over loaded records is tested with the selection chain.
     function test_navigate_record() {
         const explorer = openExplorer()
-        compare(explorer.navigateRecord(1), false, "no records controller")
-        const records = createTemporaryObject(recordsComponent, testCase)
-        explorer.recordsController = records
-        compare(explorer.navigateRecord(-1), true)
-        compare(records.current, 2, "before the first comes the last")
-        compare(explorer.navigateRecord(1), true)
-        compare(records.current, 0, "after the last the first")
-        compare(explorer.navigateRecord(1), true)
-        compare(records.current, 1)
-        records.count = 0
         compare(explorer.navigateRecord(1), false, "no records")
-        explorer.recordsController = null
+        compare(explorer.navigateRecord(-1), false, "no records")
     }
 
     // Under Xvfb only windows that really are active report it: the

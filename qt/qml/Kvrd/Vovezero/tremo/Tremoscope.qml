@@ -9,6 +9,10 @@ import "docking" // qmllint disable unused-imports
 import "views" // qmllint disable unused-imports
 import "shell" // qmllint disable unused-imports
 import "controllers" // qmllint disable unused-imports
+import "adapters" // qmllint disable unused-imports
+import "models" // qmllint disable unused-imports
+import "analysis" // qmllint disable unused-imports
+import "charts" // qmllint disable unused-imports
 
 // The analysis workspace of the open project. It holds the registry of the
 // eleven panels (titles, help, header actions and the action record each dock
@@ -21,6 +25,15 @@ import "controllers" // qmllint disable unused-imports
 //
 // Every pane is created once and only changes parent: it fills the slot that
 // its current dock layout gives it (WorkspaceController.panelHost).
+//
+// The explorer also owns the one instance of every adapter, model and
+// controller its panes share (the object graph), and the selection chain over
+// them: a node chosen in the route loads its records 40 ms after the last
+// choice, their arrival starts the route's exceedance scan and the trends, and
+// a chosen record reaches the analysis controller with its master values, its
+// embedded spectrum and a signal preview while the signal panel is on screen.
+// Preview answers are taken only for the request still wanted, by request id
+// as text, and for the record's own previews only when made from that record.
 Item {
     id: explorer
 
@@ -72,13 +85,58 @@ Item {
     readonly property alias markersPanelWindowObject: markersPanelWindow
     readonly property alias mnemonicWindowObject: mnemonicWindow
     readonly property alias messagesWindowObject: messagesWindow
-    // The period window and the bulk marker window; null until they exist.
+    // The period window (not built yet: see "Later panes") and the bulk
+    // marker window.
     property var periodResultsWindowObject: null
-    property var markersWindowObject: null
+    property var markersWindowObject: markersWindow
 
-    // The workspace's controllers of the object graph; null until it exists.
-    property var recordsController: null
-    property var selectionController: null
+    // The project session: the host window's own (the main window hands its
+    // `session` in), else the root context's.
+    property var session: !!mainWorkspaceWindow && mainWorkspaceWindow.session !== undefined
+                          ? mainWorkspaceWindow.session
+                          : (typeof projectSession === "undefined" ? null : projectSession) // qmllint disable unqualified
+    // The result bridge: a session that carries its own (a test's real
+    // session) hands it in, else the root context's "kvrd".
+    readonly property var kvrdBridge: !!session && !!session.bridge
+                                      ? session.bridge
+                                      : (typeof kvrd === "undefined" ? null : kvrd) // qmllint disable unqualified
+    readonly property var sharedKvrdAdapter: kvrdAdapter
+    readonly property var sharedResultAdapter: resultAdapter
+
+    // The live point selection and whether the point's live signal view is
+    // shown; they come with the live point plots.
+    property var livePlotSelection: null
+    property bool pointSignalView: false
+    // Context restore state; set while a saved context is re-established.
+    property bool restoringDiagnosticContext: false
+    property bool restoringWorkspaceContext: false
+    // The saved context whose record stage waits for the records to load.
+    property var pendingRecordContext: null
+    // True while a node is activated from the scheme itself.
+    property bool mnemonicSelectionOnly: false
+    // The classifier result opened in the graphs pane after a short delay.
+    property var pendingClassifierResult: null
+
+    // Previews in flight for the selected record (request ids or null).
+    property var activeSignalPreviewRequestId: null
+    property var activeSpectrumPreviewRequestId: null
+    property var comparisonSpectrumRequestId: null
+    // The node whose records the records timer loads.
+    property var pendingRecordsNode: null
+    readonly property bool signalPreviewVisible: {
+        if (!workspaceActive || !pointSelected)
+            return false
+        if (embeddedSignalChart.visible)
+            return true
+        const w = workspaceController.panelDetached("signal") ? workspaceController.dockWindow("signal") : null
+        return !!w && w.visible
+    }
+    // The record's own spectrum is shown; no spectrum preview of it is.
+    readonly property bool spectrumPreviewVisible: false
+
+    readonly property alias previewVisibilityTimerObject: previewVisibilityTimer
+    readonly property alias nodeRecordsTimerObject: nodeRecordsTimer
+    readonly property alias classifierResultOpenTimerObject: classifierResultOpenTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
     property var normalizedMasterValues: []
@@ -124,7 +182,7 @@ Item {
     readonly property var panes: ({
         route: routePane,
         records: recordsPane,
-        spectrum: spectrumPane,
+        spectrum: spectrumWorkspace,
         trends: trendsPane,
         signal: signalPane,
         oscilloscope: scopePane,
@@ -266,7 +324,7 @@ Item {
             helpTitle = paneText(pane, "panelHelpTitle", title)
             helpText = paneText(pane, "panelHelpText", "")
         } else if (name === "signal") {
-            helpText = paneText(signalPane, "helpText", "")
+            helpText = paneText(embeddedSignalChart, "helpText", "")
         } else {
             helpText = fixedHelpTexts[name]
         }
@@ -391,8 +449,9 @@ Item {
         workspaceController.toggleWorkspacePanel(panelName)
     }
 
-    // The scheme's own show and hide; for now they open and hide the panel.
-    function showObject3DWorkspace() {
+    // The scheme's own show and hide; for now they open and hide the panel
+    // (the node is shown by the scheme once it exists).
+    function showObject3DWorkspace(node) {
         workspaceController.openWorkspacePanel("mnemonic")
     }
 
@@ -495,6 +554,413 @@ Item {
         workspaceController.prepareForShutdown()
     }
 
+    // Selection chain ---------------------------------------------------------------
+
+    function isMissing(value) {
+        return value === null || value === undefined
+    }
+
+    // Whether an answer's request id is the stored one, compared as text.
+    function sameRequest(storedId, answerId) {
+        return !isMissing(storedId) && !isMissing(answerId) && String(answerId) === String(storedId)
+    }
+
+    // A UUID as text without braces, in lower case.
+    function plainUuid(value) {
+        return isMissing(value) ? "" : String(value).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    // The bridge node's context key, "|" and the current result's key.
+    function kvrdRefreshKey(): string {
+        const node = kvrdAdapter.node
+        const result = kvrdAdapter.currentLastResult
+        const resultKey = result ? String(resultAdapter.resultKey(result, kvrdAdapter.nodeName(node))) : "no-result"
+        return String(kvrdAdapter.nodeContextKey(node)) + "|" + resultKey
+    }
+
+    function refreshMasterValues(result) {
+        const values = masterValuesAdapter.normalize(resultAdapter.extractMasterValues(result ? result : null))
+        normalizedMasterValues = Array.isArray(values) ? values : []
+    }
+
+    function activationOpensMnemonic(): bool {
+        return routeController.lastActivationSource !== "tree"
+    }
+
+    // The second point-workspace opening after a refresh, one turn later with
+    // the node and source of that moment; one named function so that the
+    // deferred calls of one turn fold into one.
+    function reopenPointWorkspace() {
+        openPointWorkspace(kvrdAdapter.node, activationOpensMnemonic())
+    }
+
+    function handleKvrdRefreshed() {
+        if (!workspaceActive || restoringDiagnosticContext)
+            return
+        const key = kvrdRefreshKey()
+        if (key === lastKvrdRefreshKey)
+            return
+        lastKvrdRefreshKey = key
+        const node = kvrdAdapter.node
+        routeController.refresh(node)
+        openPointWorkspace(node, activationOpensMnemonic())
+        normalizedMasterValues = []
+        scheduleNodeRecords(node)
+        Qt.callLater(explorer.reopenPointWorkspace) // qmllint disable type
+    }
+
+    function handleNodeActivated(node) {
+        if (restoringWorkspaceContext)
+            return
+        if (!mnemonicSelectionOnly) {
+            mnemonicNavigation.preservedSelectionKey = ""
+            openPointWorkspace(node, activationOpensMnemonic())
+        }
+        scheduleNodeRecords(node)
+        const source = routeController.lastActivationSource
+        if (!pointSelected || !automaticWorkspaceOpeningEnabled || (source !== "tree" && source !== "mnemonic"))
+            return
+        if (!pointSignalView) {
+            workspaceController.openWorkspacePanel("signal")
+            return
+        }
+        const wanted = livePlotSelection && livePlotSelection.requestedDevice
+                       ? String(livePlotSelection.requestedDevice) : ""
+        const recorder = session ? session.recorder : null
+        const connected = recorder && recorder.connectionDeviceUuid ? String(recorder.connectionDeviceUuid) : ""
+        if (wanted !== "" && wanted !== connected)
+            pointConnectionTimer.restart()
+    }
+
+    function handleRecordSelected(record) {
+        cancelActivePreviewRequests()
+        analysisController.setRecord(record ? record : null)
+        const raw = record && record.rawResult ? record.rawResult : null
+        kvrdAdapter.setCurrentResult(raw)
+        if (raw && raw.classifierResult) {
+            refreshMasterValues(null)
+            pendingClassifierResult = raw.classifierResult
+            classifierResultOpenTimer.restart()
+            return
+        }
+        refreshMasterValues(raw)
+        if (!raw)
+            return
+        const points = record.spectrumPoints ? record.spectrumPoints : []
+        if (points.length > 1)
+            analysisController.useEmbeddedSpectrum(points)
+        retrySignalPreview()
+        previewVisibilityTimer.restart()
+    }
+
+    function handleSignalPreviewLoaded(requestId, sourceResult, points, metadata) {
+        if (!sameRequest(activeSignalPreviewRequestId, requestId) || !previewBelongsToSelectedRecord(sourceResult))
+            return
+        activeSignalPreviewRequestId = null
+        analysisController.applySignalPreview(points, metadata)
+    }
+
+    // The bulk marker window consumes its own previews.
+    function isMarkerPreview(requestId): bool {
+        const w = markersWindowObject
+        return !!w && typeof w.isMarkerPreviewRequest === "function" && w.isMarkerPreviewRequest(requestId) === true
+    }
+
+    function handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) {
+        if (isMarkerPreview(requestId))
+            return
+        if (sameRequest(comparisonSpectrumRequestId, requestId)) {
+            comparisonSpectrumRequestId = null
+            analysisController.applyComparisonSpectrumPreview(points, metadata)
+            return
+        }
+        if (!sameRequest(activeSpectrumPreviewRequestId, requestId) || !previewBelongsToSelectedRecord(sourceResult))
+            return
+        activeSpectrumPreviewRequestId = null
+        analysisController.applySpectrumPreview(points, metadata)
+    }
+
+    function handlePreviewFailed(previewType, requestId, message) {
+        const spectrum = previewType === "spectrum"
+        if (spectrum && isMarkerPreview(requestId))
+            return
+        if (spectrum && !isMissing(comparisonSpectrumRequestId)
+                && (isMissing(requestId) || sameRequest(comparisonSpectrumRequestId, requestId))) {
+            comparisonSpectrumRequestId = null
+            analysisController.failComparisonSpectrumPreview(message)
+            return
+        }
+        if (!analysisController.selectedRecord)
+            return
+        if (!isMissing(requestId)) {
+            if (previewType === "signal") {
+                if (!sameRequest(activeSignalPreviewRequestId, requestId))
+                    return
+                activeSignalPreviewRequestId = null
+            } else if (spectrum) {
+                if (!sameRequest(activeSpectrumPreviewRequestId, requestId))
+                    return
+                activeSpectrumPreviewRequestId = null
+            }
+        }
+        analysisController.failPreview(previewType, message)
+    }
+
+    function cancelSignalRangeRequest() {
+        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
+        activeSignalPreviewRequestId = null
+        analysisController.signalLoading = false
+        analysisController.updatePreviewStatus()
+    }
+
+    function requestSignalRange(startSample, sampleCount, pointLimit) {
+        if (!signalPreviewVisible) {
+            analysisController.signalLoading = false
+            analysisController.updatePreviewStatus()
+            return
+        }
+        const record = analysisController.selectedRecord
+        const raw = record && record.rawResult ? record.rawResult : null
+        if (!raw)
+            return
+        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
+        activeSignalPreviewRequestId = null
+        const id = kvrdAdapter.requestSignalPreview(raw, pointLimit, startSample, sampleCount, "auto")
+        activeSignalPreviewRequestId = isMissing(id) ? null : id
+    }
+
+    function requestComparisonSpectrum(rawResult, maximumFrequency) {
+        if (!workspaceActive)
+            return
+        kvrdAdapter.cancelPreview("spectrum", comparisonSpectrumRequestId)
+        comparisonSpectrumRequestId = null
+        const id = kvrdAdapter.requestSpectrumPreview(rawResult, analysisController.spectrumPointBudget,
+                                                      maximumFrequency)
+        comparisonSpectrumRequestId = isMissing(id) ? null : id
+        if (comparisonSpectrumRequestId === null)
+            analysisController.failComparisonSpectrumPreview(kvrdAdapter.errorMessage)
+    }
+
+    function handleRecordsLoaded() {
+        routeController.prepareAllPointExceedances(resultAdapter, recordsController.resultTag)
+        trendController.rebuild()
+        if (pendingRecordContext)
+            restorePendingRecordContext()
+    }
+
+    // A saved rule changed: the records reload, and the route's states follow
+    // the current tag (the tag of the signal is not used).
+    function handleRuleChanged() {
+        recordsController.reload()
+        const tag = isMissing(recordsController.resultTag) ? "" : String(recordsController.resultTag)
+        if (tag !== "")
+            routeController.recalculateAllPointExceedances(resultAdapter, tag)
+    }
+
+    function handleRecordCollectionChanged(pointUuid) {
+        let node = selectionController.selectedNode
+        if (!node)
+            node = recordsController.currentNode
+        if (!node)
+            node = kvrdAdapter.currentNode()
+        if (!node || !recordsController.isPointNode(node))
+            return
+        if (plainUuid(kvrdAdapter.nodeUuid(node)) === plainUuid(pointUuid))
+            scheduleNodeRecords(node)
+    }
+
+    // Node records and previews -------------------------------------------------
+
+    function scheduleNodeRecords(node) {
+        if (!workspaceActive) {
+            pendingRecordsNode = node ? node : null
+            return
+        }
+        recordsController.cancelPendingLoad()
+        pendingRecordsNode = node ? node : null
+        cancelActivePreviewRequests()
+        nodeRecordsTimer.restart()
+    }
+
+    function loadPendingNodeRecords() {
+        if (!workspaceActive)
+            return
+        const node = pendingRecordsNode
+        pendingRecordsNode = null
+        if (!node)
+            return
+        const tags = recordsController.selectedResultTags
+        const count = !!tags && tags.length > 0 ? recordsController.loadLimit : recordsController.initialLoadLimit
+        recordsController.loadSelectedTags(node, count)
+    }
+
+    function cancelActivePreviewRequests() {
+        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
+        kvrdAdapter.cancelPreview("spectrum", activeSpectrumPreviewRequestId)
+        kvrdAdapter.cancelPreview("spectrum", comparisonSpectrumRequestId)
+        activeSignalPreviewRequestId = null
+        activeSpectrumPreviewRequestId = null
+        comparisonSpectrumRequestId = null
+    }
+
+    function syncVisiblePreviews() {
+        if (!workspaceActive)
+            return
+        if (workspaceController.transitioning) {
+            previewVisibilityTimer.restart()
+            return
+        }
+        if (!isMissing(activeSpectrumPreviewRequestId))
+            kvrdAdapter.cancelPreview("spectrum", activeSpectrumPreviewRequestId)
+        activeSpectrumPreviewRequestId = null
+        analysisController.spectrumLoading = false
+        if (signalPreviewVisible && !analysisController.hasSignal && analysisController.signalError === "")
+            retrySignalPreview()
+        analysisController.updatePreviewStatus()
+    }
+
+    // Requests the selected record's signal preview when none is in flight
+    // and the signal panel is on screen; true when a request was made.
+    function retrySignalPreview(): bool {
+        if (!workspaceActive || !signalPreviewVisible)
+            return false
+        const record = analysisController.selectedRecord
+        const raw = record && record.rawResult ? record.rawResult : null
+        if (!raw || raw.classifierResult || !isMissing(activeSignalPreviewRequestId))
+            return false
+        analysisController.beginSignalLoading()
+        const id = kvrdAdapter.requestSignalPreview(raw, analysisController.signalPointBudget, 0, NaN, "auto")
+        activeSignalPreviewRequestId = isMissing(id) ? null : id
+        if (activeSignalPreviewRequestId === null) {
+            analysisController.failPreview("signal", kvrdAdapter.errorMessage)
+            return false
+        }
+        return true
+    }
+
+    function previewBelongsToSelectedRecord(sourceResult): bool {
+        const record = analysisController.selectedRecord
+        if (!record || !sourceResult)
+            return false
+        if (sourceResult === record.rawResult)
+            return true
+        return String(record.key) === String(resultAdapter.resultKey(sourceResult, record.pointName))
+    }
+
+    // Mnemonic navigation and tool windows ------------------------------------
+
+    // The scheme view follows the navigation's key once it is loaded.
+    function forwardNavigationKey() {
+        const item = schemeItem()
+        if (item && item.navigationKey !== undefined)
+            item.navigationKey = mnemonicNavigation.currentKey
+    }
+
+    // A node chosen on the scheme: the scheme stays where it is while the
+    // route controller activates the node.
+    function activateMnemonicNode(node) {
+        mnemonicNavigation.preservedSelectionKey = mnemonicNavigation.keyForNode(node)
+        const before = mnemonicSelectionOnly
+        mnemonicSelectionOnly = true
+        try {
+            routeController.activateNode(node, true, "mnemonic")
+        } finally {
+            mnemonicSelectionOnly = before
+        }
+    }
+
+    // A classifier result opens in the graphs pane after a short delay.
+    function openClassifierResultInMainWindow(result) {
+        if (!result || isMissing(result.result_id)) {
+            operationNotice("classifier-open-error", "Не удалось открыть результат", "Не найден сохранённый расчёт CSV",
+                            "error")
+            return
+        }
+        pendingClassifierResult = result
+        classifierResultOpenTimer.restart()
+    }
+
+    function openPendingClassifierResult() {
+        if (!workspaceActive)
+            return
+        if (!pendingClassifierResult || workspaceController.shutdownSaved)
+            return
+        if (recordsController.loading || recordsController.detailsLoading || workspaceController.transitioning) {
+            classifierResultOpenTimer.restart()
+            return
+        }
+        if (maximizedPanel !== "" && maximizedPanel !== "spectrum") {
+            workspaceController.togglePanelMaximized(maximizedPanel)
+            classifierResultOpenTimer.restart()
+            return
+        }
+        if (workspaceController.owner("spectrum")) {
+            workspaceController.restoreDockPanel("spectrum")
+            classifierResultOpenTimer.restart()
+            return
+        }
+        const result = pendingClassifierResult
+        pendingClassifierResult = null
+        if (spectrumWorkspace.openClassifierResult(result) !== true) {
+            const error = spectrumWorkspace.storageError ? String(spectrumWorkspace.storageError) : ""
+            operationNotice("classifier-open-error", "Не удалось открыть результат",
+                            error !== "" ? error : "В расчёте нет графиков", "error")
+            return
+        }
+        hideObject3DWorkspace()
+        workspaceController.openWorkspacePanel("spectrum")
+        trafficLightSettingsWindow.hide()
+        if (mainWorkspaceWindow) {
+            mainWorkspaceWindow.raise()
+            mainWorkspaceWindow.requestActivate()
+        }
+    }
+
+    // Steps of the scheme, live plot, record window and context restore
+    // workspaces, which arrive with those; until then they do nothing.
+    function openPointWorkspace(node, activateMnemonicPanel) {
+    }
+
+    function restorePendingRecordContext() {
+        pendingRecordContext = null
+    }
+
+    function connectRequestedPointDevice() {
+    }
+
+    function showPointPlotMenu(node, anchor, x, y) {
+    }
+
+    function openRecordSpectrum(record) {
+    }
+
+    function openRecordSignal(record) {
+    }
+
+    function openAdditionalTrendWindow(metricKey) {
+    }
+
+    // The scheme view of the mnemonic pane; none while that pane is staged.
+    function schemeItem() {
+        return null
+    }
+
+    function bindMarkersWindow() {
+        const w = markersWindow
+        const bindings = {
+            analysisController: () => analysisController,
+            bandModel: () => bandMarkersModel,
+            harmonicModel: () => harmonicMarkersModel,
+            signalBandModel: () => analysisController.signalBandControllerObject
+                                   ? analysisController.signalBandControllerObject.bandModel : null,
+            routeController: () => routeController
+        }
+        for (const name in bindings) {
+            if (name in w)
+                w[name] = Qt.binding(bindings[name])
+        }
+    }
+
     // The diagnostic result panes refresh a tag here once they exist.
     function refreshDiagnosticResults(tag) {
     }
@@ -550,14 +1016,26 @@ Item {
         event.accepted = explorer.restoreExpandedPanel()
     }
 
-    Component.onCompleted: workspaceReady = true
+    Component.onCompleted: {
+        bindMarkersWindow()
+        workspaceReady = true
+    }
     Component.onDestruction: lifeToken.alive = false
 
     // An inactive workspace hides its visible auxiliary windows and shows
     // those again when it becomes active.
+    // It also stops the selection chain's timers and previews, and starts
+    // them again on resume.
     onWorkspaceActiveChanged: {
         if (!workspaceActive) {
-            const shown = auxiliaryWindows.filter(entry => !!entry && entry.visible)
+            nodeRecordsTimer.stop()
+            previewVisibilityTimer.stop()
+            classifierResultOpenTimer.stop()
+            cancelActivePreviewRequests()
+            analysisController.signalLoading = false
+            analysisController.spectrumLoading = false
+            const tools = [markersWindow, trafficLightSettingsWindow]
+            const shown = tools.concat(auxiliaryWindows).filter(entry => !!entry && entry.visible)
             for (const window of shown)
                 window.hide()
             hiddenAuxiliaryWindows = shown
@@ -568,7 +1046,13 @@ Item {
                 window.show()
         }
         hiddenAuxiliaryWindows = []
+        if (pendingRecordsNode)
+            nodeRecordsTimer.restart()
+        if (pendingClassifierResult)
+            classifierResultOpenTimer.restart()
+        previewVisibilityTimer.restart()
     }
+    onSignalPreviewVisibleChanged: previewVisibilityTimer.restart()
 
     // The linter of Qt 6.4 does not see the root's ids from inside an inline
     // component (hence the marks).
@@ -617,6 +1101,153 @@ Item {
         }
     }
 
+    // Later panes -------------------------------------------------------------------
+    // Three members of the object graph are not built yet; their wiring is
+    // complete above and waits here:
+    // - the graphs pane `spectrumWorkspace` is a SpectrumWorkspaceStandIn
+    //   with the interface of SpectrumWorkspaceView: replace the type name
+    //   and delete the stand-in;
+    // - `embeddedSignalChart` is a RecordSignalsStandIn with the interface of
+    //   RecordSignalsView: the same;
+    // - the period window: declare `PeriodResultsWindow { id:
+    //   periodResultsWindow; recordsController: recordsController }` beside
+    //   the other tool windows and bind `periodResultsWindowObject` to it;
+    // - MarkersWindow takes its analysis, marker models and route controller
+    //   through bindMarkersWindow() while it does not declare them; once it
+    //   does, bind them in its declaration and delete bindMarkersWindow().
+
+    // The title bar and frame of a stand-in pane.
+    component StandInFrame: Rectangle {
+        id: frame
+
+        property string title: ""
+        property string helpText: ""
+        property bool titleBarVisible: true
+        property bool locked: true
+        property bool lockButtonVisible: true
+        property bool closeButtonVisible: false
+        property bool dragToDetachEnabled: true
+        readonly property real headerBottom: titleBarVisible ? standInTitleBar.y + standInTitleBar.height : 0
+
+        signal closeRequested()
+        signal lockToggled(bool locked)
+        signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
+        signal maximizeRequested()
+
+        color: explorer.applicationStyle.panelColor
+        border.color: explorer.applicationStyle.borderColor
+
+        PanelTitleBar {
+            id: standInTitleBar
+            objectName: "standInTitleBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: frame.border.width
+            visible: frame.titleBarVisible
+            height: visible ? implicitHeight : 0
+            densityMode: explorer.densityMode
+            title: frame.title
+            helpText: frame.helpText
+            lockButtonVisible: frame.lockButtonVisible
+            locked: frame.locked
+            closeButtonVisible: frame.closeButtonVisible
+            dragToDetachEnabled: frame.dragToDetachEnabled
+            onLockToggled: requested => frame.lockToggled(requested)
+            onCloseRequested: frame.closeRequested()
+            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                frame.detachRequested(globalX, globalY, offsetX, offsetY)
+            }
+            onMaximizeRequested: frame.maximizeRequested()
+        }
+    }
+
+    component SpectrumWorkspaceStandIn: StandInFrame {
+        id: graphsStandIn
+
+        required property var analysis
+        required property var resultAdapter
+        required property var kvrdAdapter
+        property var recordsController: null
+        property bool workspaceActive: true
+        property bool transitioning: false
+        property bool framed: true
+        property string storageError: ""
+        readonly property string panelHelpTitle: "Управление графиками"
+        readonly property string panelHelpText: ""
+        readonly property var scriptPlots: []
+        readonly property int activeScriptIndex: -1
+        readonly property string activeId: ""
+        // The pane of the graphs tab in front and an opened classifier
+        // result; none while the graphs view does not exist.
+        property var markerPane: null
+        readonly property var markerAnalysis: !!markerPane && !!markerPane.markerAnalysis ? markerPane.markerAnalysis
+                                                                                          : analysis
+        property var externalPlotSource: null
+
+        function selectScript(index) {
+            return false
+        }
+
+        // Nothing opens until the graphs view exists.
+        function openClassifierResult(result): bool {
+            return false
+        }
+
+        function shutdown() {
+        }
+
+        title: explorer.panelTitles.spectrum
+        radius: framed ? explorer.applicationStyle.panelRadius : 0
+        border.width: framed ? explorer.applicationStyle.borderWidth : 0
+
+        // The record's spectrum as given; it asks for nothing.
+        SpectrumChart {
+            objectName: "standInSpectrumChart"
+            anchors.fill: parent
+            anchors.topMargin: graphsStandIn.headerBottom
+            anchors.margins: graphsStandIn.border.width
+            analysisController: null
+            points: graphsStandIn.analysis ? graphsStandIn.analysis.spectrumPoints : []
+            titleBarVisible: false
+            helpButtonVisible: false
+            markersEnabled: false
+            harmonicMarkersEnabled: false
+            showCursorRms: false
+            preserveViewportOnPointsChanged: false
+        }
+    }
+
+    component RecordSignalsStandIn: StandInFrame {
+        id: signalStandIn
+
+        property var kvrdAdapter: null
+        property var analysisController: null
+        property var points: []
+        property bool layoutTransitionActive: false
+
+        signal retryRequested()
+
+        title: explorer.panelTitles.signal
+
+        // The record's signal as given; it asks for nothing.
+        SignalChart {
+            objectName: "standInSignalChart"
+            anchors.fill: parent
+            anchors.topMargin: signalStandIn.headerBottom
+            anchors.margins: signalStandIn.border.width
+            analysisController: null
+            points: signalStandIn.points
+            titleBarVisible: false
+            helpButtonVisible: false
+            markersEnabled: false
+            harmonicMarkersEnabled: false
+            showCursorRms: false
+            preserveViewportOnPointsChanged: false
+            fixedRenderedPointBudget: 2048
+        }
+    }
+
     // A window of the pool of detached workspaces.
     component PoolWindow: WorkspaceWindow {
         id: poolWindow
@@ -646,6 +1277,251 @@ Item {
                                      "Сохранённую раскладку панелей не удалось прочитать; открыта стандартная.",
                                      "warning")
         }
+    }
+
+    // Object graph ----------------------------------------------------------------
+    // One of each, created in this order with the explorer and shared by
+    // reference with every pane and window.
+
+    KvrdAdapter {
+        id: kvrdAdapter
+        objectName: "kvrdAdapter"
+        bridge: explorer.kvrdBridge
+        suspended: !explorer.workspaceActive
+    }
+
+    ResultAdapter {
+        id: resultAdapter
+        objectName: "resultAdapter"
+        masterValuesAdapter: masterValuesAdapter
+    }
+
+    MasterValuesAdapter {
+        id: masterValuesAdapter
+        objectName: "masterValuesAdapter"
+        localRules: !!explorer.session && !!explorer.session.trafficLightRules ? explorer.session.trafficLightRules
+                                                                               : ({})
+        kvrdFallbackEnabled: !!explorer.session && explorer.session.trafficLightKvrdFallbackEnabled !== undefined
+                             ? explorer.session.trafficLightKvrdFallbackEnabled === true : true
+    }
+
+    RouteAdapter {
+        id: routeAdapter
+        objectName: "routeAdapter"
+    }
+
+    RouteTreeModel {
+        id: routeTreeModel
+        objectName: "routeTreeModel"
+    }
+
+    RecordsModel {
+        id: recordsModel
+        objectName: "recordsModel"
+    }
+
+    BandMarkersModel {
+        id: bandMarkersModel
+        objectName: "bandMarkersModel"
+    }
+
+    HarmonicMarkersModel {
+        id: harmonicMarkersModel
+        objectName: "harmonicMarkersModel"
+    }
+
+    SelectionController {
+        id: selectionController
+        objectName: "selectionController"
+    }
+
+    // The records panel's result tag is the one current tag: the route's
+    // state colouring and the analysis follow it.
+    RouteController {
+        id: routeController
+        objectName: "routeController"
+        suspended: !explorer.workspaceActive
+        selectedResultTag: recordsController.resultTag
+        kvrdAdapter: kvrdAdapter
+        routeAdapter: routeAdapter
+        masterValuesAdapter: masterValuesAdapter
+        selectionController: selectionController
+        model: routeTreeModel
+    }
+
+    MnemonicNavigationController {
+        id: mnemonicNavigation
+        objectName: "mnemonicNavigation"
+        routeModel: routeTreeModel
+        kvrdAdapter: kvrdAdapter
+        selectedNode: selectionController.selectedNode
+        projectKey: !!explorer.session && !!explorer.session.filePath ? String(explorer.session.filePath) : ""
+    }
+
+    RecordsController {
+        id: recordsController
+        objectName: "recordsController"
+        suspended: !explorer.workspaceActive
+        kvrdAdapter: kvrdAdapter
+        resultAdapter: resultAdapter
+        selectionController: selectionController
+        model: recordsModel
+        session: explorer.session
+    }
+
+    AnalysisController {
+        id: analysisController
+        objectName: "analysisController"
+        resultAdapter: resultAdapter
+        bandModel: bandMarkersModel
+        harmonicModel: harmonicMarkersModel
+        selectedResultTag: recordsController.resultTag
+    }
+
+    TrendController {
+        id: trendController
+        objectName: "trendController"
+        recordsModel: recordsModel
+        recordsController: recordsController
+        resultAdapter: resultAdapter
+    }
+
+    LiveTrendController {
+        id: liveTrends
+        objectName: "liveTrends"
+        session: explorer.session
+        measurements: explorer.livePlotSelection
+        workspaceActive: explorer.workspaceActive
+    }
+
+    // Its analysis, marker models and route controller are handed in by
+    // bindMarkersWindow() until the window declares them (see "Later panes").
+    MarkersWindow {
+        id: markersWindow
+        objectName: "markersWindow"
+        routeModel: routeTreeModel
+        kvrdAdapter: kvrdAdapter
+        resultAdapter: resultAdapter
+    }
+
+    TrafficLightSettingsWindow {
+        id: trafficLightSettingsWindow
+        objectName: "trafficLightSettingsWindow"
+        pointMeasurements: explorer.livePlotSelection
+        kvrdAdapter: kvrdAdapter
+        session: explorer.session
+        recordsController: recordsController
+        masterValuesAdapter: masterValuesAdapter
+
+        onClassifierResultRequested: result => explorer.openClassifierResultInMainWindow(result)
+        onRuleChanged: tag => explorer.handleRuleChanged()
+    }
+
+    // Selection chain timers -------------------------------------------------------
+
+    Timer {
+        id: nodeRecordsTimer
+        interval: 40
+        onTriggered: explorer.loadPendingNodeRecords()
+    }
+
+    Timer {
+        id: previewVisibilityTimer
+        interval: 40
+        onTriggered: explorer.syncVisiblePreviews()
+    }
+
+    Timer {
+        id: classifierResultOpenTimer
+        interval: 48
+        onTriggered: explorer.openPendingClassifierResult()
+    }
+
+    // Restarted when the selected point wants a device other than the
+    // connected one; the live point plots connect it.
+    Timer {
+        id: pointConnectionTimer
+        objectName: "pointConnectionTimer"
+        interval: 0
+        onTriggered: explorer.connectRequestedPointDevice()
+    }
+
+    // Selection chain handlers -----------------------------------------------------
+
+    Connections {
+        target: kvrdAdapter
+        function onRefreshed() { explorer.handleKvrdRefreshed() }
+        function onSignalPreviewLoaded(requestId, sourceResult, points, metadata) {
+            explorer.handleSignalPreviewLoaded(requestId, sourceResult, points, metadata)
+        }
+        function onSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) {
+            explorer.handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata)
+        }
+        function onPreviewFailed(previewType, requestId, message) {
+            explorer.handlePreviewFailed(previewType, requestId, message)
+        }
+    }
+
+    Connections {
+        target: routeController
+        function onNodeActivated(node) { explorer.handleNodeActivated(node) }
+    }
+
+    Connections {
+        target: selectionController
+        function onRecordSelected(record, index) { explorer.handleRecordSelected(record) }
+    }
+
+    Connections {
+        target: analysisController
+        function onSignalRangeRequestCancellationRequested() { explorer.cancelSignalRangeRequest() }
+        function onSignalRangeRequested(startSample, sampleCount, pointLimit) {
+            explorer.requestSignalRange(startSample, sampleCount, pointLimit)
+        }
+        function onSpectrumRangeRequested(minimumFrequency, maximumFrequency, pointLimit) {
+            analysisController.spectrumLoading = false
+            analysisController.updatePreviewStatus()
+        }
+        function onComparisonSpectrumRequested(rawResult, pointName, maximumFrequency) {
+            explorer.requestComparisonSpectrum(rawResult, maximumFrequency)
+        }
+        function onSignalErrorChanged() {
+            if (analysisController.signalError !== "")
+                explorer.operationNotice("signal-error", "Не удалось загрузить сигнал", analysisController.signalError,
+                                         "error")
+        }
+        function onSpectrumErrorChanged() {
+            if (analysisController.spectrumError !== "")
+                explorer.operationNotice("spectrum-error", "Не удалось загрузить спектр",
+                                         analysisController.spectrumError, "error")
+        }
+    }
+
+    Connections {
+        target: recordsController
+        function onLoaded(visibleCount, sourceCount) { explorer.handleRecordsLoaded() }
+        function onLoadFailed(message) {
+            explorer.pendingRecordContext = null
+            explorer.operationNotice("archive-open", "Архив записей", message, "error")
+        }
+    }
+
+    Connections {
+        target: explorer.session
+        ignoreUnknownSignals: true
+        function onRecordCollectionChanged(pointUuid) { explorer.handleRecordCollectionChanged(pointUuid) }
+        function onMemoryCachesCleared() { recordsController.clearNormalizedCache() }
+    }
+
+    Connections {
+        target: mnemonicNavigation
+        function onCurrentKeyChanged() { explorer.forwardNavigationKey() }
+        function onNavigationRequested(node) {
+            explorer.showObject3DWorkspace(node)
+            explorer.activateMnemonicNode(node)
+        }
+        function onSelectionRequested(node) { explorer.activateMnemonicNode(node) }
+        function onPointRequested(node) { explorer.activateMnemonicNode(node) }
     }
 
     Shortcut {
@@ -745,7 +1621,7 @@ Item {
                         layoutWidth: Math.max(0, panelControlsRow.width
                                                  - panelToggles.widthForButtonSize(singleRowHeight)
                                                  - panelControlsRow.columnSpacing)
-                        recordsController: explorer.recordsController
+                        recordsController: recordsController
                     }
 
                     Item {
@@ -856,13 +1732,248 @@ Item {
 
     // Panes -----------------------------------------------------------------------
 
-    StagedPane { id: routePane; objectName: "routePane"; panelName: "route" }
-    StagedPane { id: recordsPane; objectName: "recordsPane"; panelName: "records" }
-    StagedPane { id: spectrumPane; objectName: "spectrumPane"; panelName: "spectrum" }
-    StagedPane { id: trendsPane; objectName: "trendsPane"; panelName: "trends" }
-    StagedPane { id: signalPane; objectName: "signalPane"; panelName: "signal" }
+    // Result panes ------------------------------------------------------------------
+
+    RouteTreeView {
+        id: routePane
+        objectName: "routePane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(routePane)
+
+        parent: workspaceController.panelHost("route")
+        anchors.fill: parent
+        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+        border.color: explorer.applicationStyle.borderColor
+        color: explorer.applicationStyle.panelColor
+        titleBarVisible: !sharedFrame
+        session: explorer.session
+        routeModel: routeTreeModel
+        routeController: routeController
+        selectedNode: selectionController.selectedNode
+        pointPlacementEnabled: explorer.pointPlacementEnabled
+        locked: explorer.panelLocked("route")
+        lockButtonVisible: true
+        closeButtonVisible: true
+        dragToDetachEnabled: true
+
+        onPointMenuRequested: (node, anchor, x, y) => explorer.showPointPlotMenu(node, anchor, x, y)
+        onObjectSettingsRequested: trafficLightSettingsWindow.openSettings()
+        onCloseRequested: explorer.closeWorkspacePanel("route")
+        onLockToggled: requested => explorer.setPanelLocked("route", requested)
+        onMaximizeRequested: explorer.togglePanelMaximized("route")
+        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachRoute(globalX, globalY, offsetX,
+                                                                                       offsetY)
+        // Declared by the view but not emitted yet.
+        onObject3DRequested: explorer.showObject3DWorkspace()
+        onNormalWorkspaceRequested: explorer.hideObject3DWorkspace()
+    }
+
+    RecordsBrowserView {
+        id: recordsPane
+        objectName: "recordsPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(recordsPane)
+
+        parent: workspaceController.panelHost("records")
+        anchors.fill: parent
+        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+        border.color: explorer.applicationStyle.borderColor
+        titleBarVisible: !sharedFrame
+        session: explorer.session
+        recordsController: recordsController
+        recordsModel: recordsModel
+        analysisController: analysisController
+        masterValues: explorer.normalizedMasterValues
+        showPeriodToolbar: false
+        locked: explorer.panelLocked("records")
+        lockButtonVisible: true
+        closeButtonVisible: true
+        dragToDetachEnabled: true
+
+        onRecordSpectrumRequested: record => explorer.openRecordSpectrum(record)
+        onRecordSignalRequested: record => explorer.openRecordSignal(record)
+        onRecordJsonRequested: record => explorer.openRecordJson(record)
+        onCloseRequested: explorer.closeWorkspacePanel("records")
+        onLockToggled: requested => explorer.setPanelLocked("records", requested)
+        onMaximizeRequested: explorer.togglePanelMaximized("records")
+        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachRecords(globalX, globalY, offsetX,
+                                                                                         offsetY)
+
+        PointSelectionCover {
+            objectName: "recordsCover"
+            headerBottom: recordsPane.headerBottom
+        }
+    }
+
+    // Stand-in until SpectrumWorkspaceView lands (see "Later panes").
+    SpectrumWorkspaceStandIn {
+        id: spectrumWorkspace
+        objectName: "spectrumWorkspace"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(spectrumWorkspace)
+
+        parent: workspaceController.panelHost("spectrum")
+        anchors.fill: parent
+        workspaceActive: explorer.workspaceActive
+        framed: !sharedFrame
+        titleBarVisible: !sharedFrame
+        analysis: analysisController
+        recordsController: recordsController
+        resultAdapter: resultAdapter
+        kvrdAdapter: kvrdAdapter
+        transitioning: workspaceController.transitioning
+        locked: explorer.panelLocked("spectrum")
+        closeButtonVisible: true
+
+        onCloseRequested: explorer.closeWorkspacePanel("spectrum")
+        onLockToggled: requested => explorer.setPanelLocked("spectrum", requested)
+        onMaximizeRequested: explorer.togglePanelMaximized("spectrum")
+        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachSpectrum(globalX, globalY, offsetX,
+                                                                                          offsetY)
+
+        PointSelectionCover {
+            objectName: "spectrumCover"
+            headerBottom: spectrumWorkspace.headerBottom
+            visible: !explorer.pointSelected && !spectrumWorkspace.externalPlotSource
+        }
+    }
+
+    TrendsWorkspaceView {
+        id: trendsPane
+        objectName: "trendsPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(trendsPane)
+
+        parent: workspaceController.panelHost("trends")
+        anchors.fill: parent
+        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+        border.color: explorer.applicationStyle.borderColor
+        titleBarVisible: !sharedFrame
+        liveController: liveTrends
+        trendController: trendController
+        locked: explorer.panelLocked("trends")
+        lockButtonVisible: true
+        closeButtonVisible: true
+        dragToDetachEnabled: true
+
+        onCloseRequested: explorer.closeWorkspacePanel("trends")
+        onLockToggled: requested => explorer.setPanelLocked("trends", requested)
+        onMaximizeRequested: explorer.togglePanelMaximized("trends")
+        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachTrends(globalX, globalY, offsetX,
+                                                                                        offsetY)
+        // Declared by the view but not emitted yet.
+        onAdditionalWindowRequested: metricKey => explorer.openAdditionalTrendWindow(metricKey)
+
+        PointSelectionCover {
+            objectName: "trendsCover"
+            headerBottom: trendsPane.headerBottom
+            visible: !explorer.pointSelected && (!liveTrends.series || liveTrends.series.length === 0)
+        }
+    }
+
+    Rectangle {
+        id: signalPane
+        objectName: "signalPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(signalPane)
+
+        parent: workspaceController.panelHost("signal")
+        anchors.fill: parent
+        color: "transparent"
+        radius: 0
+        border.width: 0
+
+        // Up and Down step through the records; a step that does not happen
+        // leaves the key to the items around.
+        Keys.onUpPressed: event => { event.accepted = explorer.navigateRecord(-1) }
+        Keys.onDownPressed: event => { event.accepted = explorer.navigateRecord(1) }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 0
+            spacing: 0
+
+            // Stand-in until RecordSignalsView lands (see "Later panes").
+            RecordSignalsStandIn {
+                id: embeddedSignalChart
+                objectName: "embeddedSignalChart"
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: signalPane.sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+                border.width: signalPane.sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+                titleBarVisible: !signalPane.sharedFrame
+                kvrdAdapter: explorer.sharedKvrdAdapter
+                analysisController: spectrumWorkspace.analysis
+                points: explorer.pointSelected && !!spectrumWorkspace.analysis
+                        ? spectrumWorkspace.analysis.signalPoints : []
+                layoutTransitionActive: workspaceController.transitioning || !explorer.workspaceActive
+                locked: explorer.panelLocked("signal")
+                lockButtonVisible: true
+                closeButtonVisible: true
+                dragToDetachEnabled: true
+
+                onRetryRequested: explorer.retrySignalPreview()
+                onCloseRequested: explorer.closeWorkspacePanel("signal")
+                onLockToggled: requested => explorer.setPanelLocked("signal", requested)
+                onMaximizeRequested: explorer.togglePanelMaximized("signal")
+                onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                    explorer.detachSignal(globalX, globalY, offsetX, offsetY)
+                }
+
+                PointSelectionCover {
+                    objectName: "signalCover"
+                    headerBottom: embeddedSignalChart.headerBottom
+                }
+            }
+        }
+    }
+
+    AnalysisWorkspace {
+        id: markersPane
+        objectName: "markersPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(markersPane)
+        readonly property var frontPane: spectrumWorkspace.markerPane
+
+        parent: workspaceController.panelHost("markers")
+        anchors.fill: parent
+        densityMode: explorer.densityMode
+        color: explorer.applicationStyle.panelColor
+        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+        border.color: explorer.applicationStyle.borderColor
+        titleBarVisible: !sharedFrame
+        analysisController: spectrumWorkspace.markerAnalysis
+        signalAnalysisController: spectrumWorkspace.analysis
+        bandModel: spectrumWorkspace.markerAnalysis ? spectrumWorkspace.markerAnalysis.bandModel : null
+        harmonicModel: spectrumWorkspace.markerAnalysis ? spectrumWorkspace.markerAnalysis.harmonicModel : null
+        signalBandModel: spectrumWorkspace.analysis && spectrumWorkspace.analysis.signalBandControllerObject
+                         ? spectrumWorkspace.analysis.signalBandControllerObject.bandModel : null
+        showPlotHarmonics: !(!!frontPane && frontPane.comparisonMode === true)
+        locked: explorer.panelLocked("markers")
+        lockButtonVisible: true
+        closeButtonVisible: true
+        dragToDetachEnabled: true
+
+        onSettingsRequested: explorer.openMarkerSettings()
+        onCloseRequested: explorer.closeWorkspacePanel("markers")
+        onLockToggled: requested => explorer.setPanelLocked("markers", requested)
+        onMaximizeRequested: explorer.togglePanelMaximized("markers")
+        onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+            explorer.detachMarkersPanel(globalX, globalY, offsetX, offsetY)
+        }
+
+        PointSelectionCover {
+            objectName: "markersCover"
+            headerBottom: markersPane.headerBottom
+        }
+    }
+
     StagedPane { id: scopePane; objectName: "scopePane"; panelName: "oscilloscope" }
-    StagedPane { id: markersPane; objectName: "markersPane"; panelName: "markers" }
     StagedPane { id: mnemonicPane; objectName: "mnemonicPane"; panelName: "mnemonic" }
     StagedPane { id: pointTablePane; objectName: "pointTablePane"; panelName: "pointTable" }
     StagedPane { id: liveSpectrumView; objectName: "liveSpectrumView"; panelName: "liveSpectrum" }

@@ -206,6 +206,11 @@ QtObject {
     signal projectChanged()
     signal errorChanged()
     signal recordCollectionChanged(string pointUuid)
+    signal memoryCachesCleared()
+    // The traffic-light rules by tag and the fallback to the points' own
+    // master-value definitions; tests set them.
+    property var trafficLightRules: ({})
+    property bool trafficLightKvrdFallbackEnabled: true
     signal modelPreparationStarted(string fileName, string requestId)
     signal modelPreparationFinished(string fileName, url source, string requestId)
     signal modelPreparationFailed(string fileName, string message, string requestId)
