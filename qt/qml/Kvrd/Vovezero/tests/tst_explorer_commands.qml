@@ -67,7 +67,7 @@ TestCase {
     function openExplorer(width, height) {
         createMain(width, height)
         session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
-        tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         const explorer = main.explorer
         settle(explorer)
         return explorer

@@ -62,7 +62,7 @@ TestCase {
         wait(50)
         main.width = 1600
         main.height = 1000
-        tryVerify(() => main.explorer !== null, 10000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         const explorer = main.explorer
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject

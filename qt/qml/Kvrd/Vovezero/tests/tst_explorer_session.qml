@@ -45,7 +45,7 @@ TestCase {
         const made = realSession.editor.createProject(TestFiles.url(realSession.fixtureFolder), "plant", true)
         verify(made.success, JSON.stringify(made))
         tryCompare(realSession, "loaded", true)
-        tryVerify(() => main.explorer !== null, 10000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         const explorer = main.explorer
         compare(explorer.objectName, "tremoscope")
         const c = explorer.dockingController

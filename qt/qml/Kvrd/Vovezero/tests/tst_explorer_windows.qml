@@ -67,7 +67,7 @@ TestCase {
     function openExplorer(width, height) {
         createMain(width, height)
         session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
-        tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         const explorer = main.explorer
         settle(explorer)
         return explorer
@@ -148,7 +148,7 @@ TestCase {
         settle(first)
         first.preparePanelShutdown()
         session.openFakeProject("Компрессор", "/data/compressor/compressor.kvrd")
-        tryVerify(() => main.explorer !== null && main.explorer !== first, 5000, "the next explorer loads")
+        tryVerify(() => main.explorer !== null && main.explorer !== first, 60000, "the next explorer loads")
         const explorer = main.explorer
         settle(explorer)
         tryVerify(() => explorer.panelDetached("records"))

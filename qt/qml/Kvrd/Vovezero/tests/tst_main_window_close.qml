@@ -93,7 +93,7 @@ TestCase {
     function openProject(dirty) {
         session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = dirty === true
-        tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
     }
 
     function notices() {

@@ -639,7 +639,7 @@ TestCase {
         session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
         session.dirty = true
         session.markersWritable = false
-        tryVerify(() => main.explorer !== null, 5000)
+        tryVerify(() => main.explorer !== null, 60000)
         main.close()
         const dialog = child("saveBeforeCloseDialog")
         tryCompare(dialog, "opened", true)

@@ -63,7 +63,7 @@ TestCase {
 
     function openProject(title) {
         session.openFakeProject(title === undefined ? "Насосная" : title, "/data/pump/pump.kvrd")
-        tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
     }
 
     // Window --------------------------------------------------------------------

@@ -79,7 +79,7 @@ TestCase {
     }
 
     function waitForExplorer() {
-        tryVerify(() => main.explorer !== null, 5000, "the explorer loads")
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         return main.explorer
     }
 

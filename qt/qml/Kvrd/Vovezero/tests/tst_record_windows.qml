@@ -70,8 +70,11 @@ TestCase {
     }
 
     function init() {
-        // The offscreen platform cannot raise a window; every other warning fails.
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        // The offscreen platform cannot raise a window, and its render loop
+        // reports stopping an animation driver it never started when a window
+        // with a legend-hosting chart goes right after it showed; every other
+        // warning fails.
+        failOnWarning(/^(?!This plugin does not support raise\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
         projectSession.reset()
         projectSession.resetServices()
         projectSession.resetMarkers()
