@@ -441,7 +441,6 @@ Item {
             Layout.minimumHeight: 0
             visible: view.compactMode && (!view.operatorMode || view.channelCount > 0)
             clip: true
-            rightPadding: compactScrollBar.visible ? compactScrollBar.width + 6 : 0
             contentWidth: availableWidth
             contentHeight: view.operatorMode
                            ? Math.max(availableHeight, compactGrid.rowCount * 112
@@ -456,6 +455,15 @@ Item {
                 y: compactViewport.topPadding
                 width: view.signalScrollBarWidth
                 height: compactViewport.availableHeight
+            }
+
+            // Room for the scroll bar while it shows. Delayed: the bar shows when
+            // the rows overflow, and the rows follow the width it leaves.
+            Binding {
+                target: compactViewport
+                property: "rightPadding"
+                value: compactScrollBar.visible ? compactScrollBar.width + 6 : 0
+                delayed: true
             }
 
             Column {
