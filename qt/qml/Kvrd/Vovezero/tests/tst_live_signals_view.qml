@@ -244,9 +244,13 @@ TestCase {
     function test_operator_rows_keep_their_height() {
         controller.busy = true
         controller.connected = true
-        controller.liveChannels = channels(64)
         const v = makeView({ operatorMode: true, externalControls: true, height: 700 })
         waitForRendering(v)
+        verify(part("startPanel").visible)
+        // The channels arrive while the start panel shows.
+        controller.liveChannels = channels(64)
+        waitForRendering(v)
+        verify(!part("startPanel").visible)
         const grid = v.compactGrid
         compare(grid.rowCount, 16)
         compare(visibleCards().length, 64)

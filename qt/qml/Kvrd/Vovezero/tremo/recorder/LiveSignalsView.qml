@@ -439,13 +439,13 @@ Item {
             Layout.fillHeight: true
             Layout.minimumWidth: 0
             Layout.minimumHeight: 0
+            // The area takes the room it is given, never its content's size:
+            // the rows follow the area's size.
+            Layout.preferredWidth: 0
+            Layout.preferredHeight: 0
             visible: view.compactMode && (!view.operatorMode || view.channelCount > 0)
             clip: true
             contentWidth: availableWidth
-            contentHeight: view.operatorMode
-                           ? Math.max(availableHeight, compactGrid.rowCount * 112
-                                      + Math.max(0, compactGrid.rowCount - 1) * 6)
-                           : availableHeight
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             ScrollBar.vertical: AppScrollBar {
                 id: compactScrollBar
@@ -457,6 +457,17 @@ Item {
                 height: compactViewport.availableHeight
             }
 
+            // In operator mode a card row keeps 112 px and the area scrolls;
+            // otherwise the rows share the area's height. Delayed, as the
+            // rows follow the area's size.
+            Binding {
+                target: compactViewport
+                property: "contentHeight"
+                value: view.operatorMode ? Math.max(compactViewport.availableHeight, compactGrid.rowCount * 112
+                                                    + Math.max(0, compactGrid.rowCount - 1) * 6)
+                                         : compactViewport.availableHeight
+                delayed: true
+            }
             // Room for the scroll bar while it shows. Delayed: the bar shows when
             // the rows overflow, and the rows follow the width it leaves.
             Binding {
