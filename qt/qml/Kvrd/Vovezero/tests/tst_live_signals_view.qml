@@ -956,4 +956,120 @@ TestCase {
         wait(200)
         compare(probe.connections, 0)
     }
+
+    // ---- look
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 1100
+            height: 760
+            visible: true
+            color: Theme.backgroundColor
+            title: "Live signals"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, item, x, y) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    // Some pixel of the item's middle part is near the colour.
+    function colourFound(window, item, colour, tolerance) {
+        for (let x = item.width * 0.1; x < item.width * 0.9; x += 2) {
+            for (let y = item.height * 0.1; y < item.height * 0.9; y += 1) {
+                if (distance(pixelAt(window, item, x, y), colour) <= tolerance)
+                    return true
+            }
+        }
+        return false
+    }
+
+    function lookChannels() {
+        const list = channels(6).map(entry => Object.assign(entry, { duration: 1, unit: "мм/с" }))
+        list[2].valid = false
+        list[4].dataError = "Обрыв линии IEPE"
+        list[4].valid = false
+        list[5].warning = "Перегрузка входа"
+        list[1].rms = 12.3456
+        return list
+    }
+
+    function test_look_view_data() {
+        return [{ tag: "cards light", which: "cards", mode: "light" }, { tag: "cards dark", which: "cards", mode: "dark" },
+                { tag: "scope light", which: "scope", mode: "light" }, { tag: "scope dark", which: "scope", mode: "dark" },
+                { tag: "point settings light", which: "point", mode: "light" },
+                { tag: "point settings dark", which: "point", mode: "dark" }]
+    }
+
+    function test_look_view(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        readyController()
+        controller.connectionState = "connected"
+        controller.connectionStatus = "Стенд 1 · 127.0.0.1:7000 · данные поступают"
+        controller.availableChannels = available(6)
+        controller.routePoints = [{ name: "Опора 1" }]
+        controller.currentPoint = { uuid: "{p1}", name: "Опора 1", duration: 25,
+                                    channels: [{ index: 0, name: "Канал 1" }, { index: 1, name: "Канал 2" }],
+                                    tacho: { isTachoEnabled: true, tachoState: 1, tachoValue: 12.5 } }
+        controller.liveChannels = lookChannels()
+        controller.measurementPreferences = { analysisCompactMode: data.which !== "scope" }
+        makeView({ width: 1100, height: 760 }, window.content)
+        if (data.which === "point") {
+            view.pointSettings.open()
+            tryVerify(() => view.pointSettings.opened)
+        }
+        waitForRendering(window.contentItem, 5000)
+        wait(300)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "live-signals-" + data.which + "-" + data.mode + ".png"))
+
+        const record = part("recordButton")
+        // Under an open modal dialog the window is dimmed.
+        verify(data.which === "point" || distance(pixelAt(window, record, 4, record.height / 2), Theme.primaryActionColor) <= 8,
+               "record button " + pixelAt(window, record, 4, record.height / 2))
+        if (data.which === "cards") {
+            const cards = visibleCards()
+            compare(cards.length, 6)
+            const card = cards[0]
+            const fill = pixelAt(window, card, card.width * 0.3, card.height - 4)
+            verify(distance(fill, Theme.panelColor) <= 8, "card fill " + fill)
+            verify(colourFound(window, part("plot", card), Theme.chartPrimaryColor, 40), "no trace pixel in the card")
+            compare(String(part("stateText", cards[4]).color), String(Theme.errorColor))
+            verify(!colourFound(window, part("plot", cards[2]), Theme.chartPrimaryColor, 24), "a trace without data")
+        } else if (data.which === "scope") {
+            verify(view.oscilloscope.visible)
+            verify(colourFound(window, view.oscilloscope, Theme.chartPrimaryColor, 40), "no trace pixel in the scope")
+        } else {
+            const dialog = view.pointSettings
+            const panel = pixelAt(window, dialog.background, dialog.background.width - 3, dialog.background.height / 2)
+            verify(distance(panel, Theme.panelColor) <= 8, "dialog panel " + panel)
+            const save = dialogPart(dialog, "saveButton")
+            verify(distance(pixelAt(window, save, 4, save.height / 2), Theme.primaryActionColor) <= 8, "save button")
+            view.pointSettings.close()
+        }
+        // The dialogs go before their window, whose overlay holds them.
+        view.destroy()
+        view = null
+        wait(0)
+    }
 }
