@@ -418,6 +418,13 @@ TestCase {
         workspace.showView("records")
         compare(workspace.viewMode, "signals")
         verify(workspace.quickSettingsVisible)
+        // A running diagnostic batch locks the project as well.
+        controller.connecting = false
+        verify(part("operatorSettingsButton").enabled)
+        projectSession.diagnosticRunner.running = true
+        verify(workspace.selectionLocked)
+        verify(!part("operatorSettingsButton").enabled)
+        verify(!part("operatorAreaButton").enabled)
     }
 
     function test_channels_page() {

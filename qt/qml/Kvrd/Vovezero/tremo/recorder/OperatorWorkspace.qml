@@ -21,9 +21,14 @@ Rectangle {
     property bool quickSettingsVisible: false
     property string projectTitle: ""
     property bool projectDirty: false
+    // The project session of the context; a running diagnostic batch locks the project too.
+    readonly property var session: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+    readonly property bool runnerRunning: !!session && !!session.diagnosticRunner
+                                          && session.diagnosticRunner.running === true
     readonly property bool selectionLocked: !!controller && (controller.recording === true
                                                              || controller.connecting === true
                                                              || controller.diagnosticRunning === true)
+                                            || runnerRunning
     readonly property alias quickSettings: quickSettings
     readonly property alias liveView: liveView
     readonly property alias recordPane: recordPane
@@ -546,7 +551,7 @@ Rectangle {
     }
 
     Connections {
-        target: typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+        target: workspace.session
         ignoreUnknownSignals: true
         function onProjectAboutToChange() {
             workspace.quickSettingsVisible = false
