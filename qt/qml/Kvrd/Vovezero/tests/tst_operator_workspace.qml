@@ -466,4 +466,135 @@ TestCase {
         verify(picker.enabled)
         compare(picker.displayText, "Опора <b>1</b>")
     }
+
+    // ---- look
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 1000
+            height: 820
+            visible: true
+            color: Theme.backgroundColor
+            title: "Operator workspace"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Component {
+        id: settingsDialogComponent
+        MeasurementSettingsDialog {}
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, item, x, y) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function colourFound(window, item, colour, tolerance) {
+        for (let x = 2; x < item.width - 2; x += 2) {
+            for (let y = 2; y < item.height - 2; y += 1) {
+                if (distance(pixelAt(window, item, x, y), colour) <= tolerance)
+                    return true
+            }
+        }
+        return false
+    }
+
+    function lookChannels() {
+        const list = []
+        for (let c = 0; c < 4; ++c) {
+            const samples = []
+            for (let k = 0; k < 120; ++k)
+                samples.push({ x: k / 119, y: Math.sin(2 * Math.PI * 3 * k / 119 + c) })
+            list.push({ port: c + 1, name: "Канал " + (c + 1), unit: "мм/с", valid: true, rms: 0.7071 * (c + 1),
+                        minimum: -1, maximum: 1, rmsWindowSeconds: 0.1, samples: samples, duration: 1 })
+        }
+        return list
+    }
+
+    function test_look_workspace_data() {
+        const rows = []
+        for (const which of ["signals", "records", "channels", "settings", "dialog"])
+            for (const mode of ["light", "dark"])
+                rows.push({ tag: which + " " + mode, which: which, mode: mode })
+        return rows
+    }
+
+    function test_look_workspace(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        ready()
+        controller.liveChannels = lookChannels()
+        controller.availableChannels = [
+            { index: 0, name: "Канал 1", port: 1, unit: "мм/с", state: "", selected: true, available: true },
+            { index: 1, name: "Канал 2", port: 2, unit: "мм/с", state: "обрыв", selected: false, available: false }]
+        controller.errorMessage = "Связь с устройством восстановлена после обрыва."
+        controller.recordWarning = "Перегрузка канала 2 во время записи."
+        controller.lastRecord = { state: "saved", message: "Запись точки «Опора 2» сохранена." }
+        controller.answers.replies = {
+            pointRecords: [{ recordUuid: "r1", pointUuid: "{p1}", time: "2026-03-10T08:15:00", duration: 10,
+                             channelCount: 1, channelNames: ["Канал 1"], comment: "Плановый", available: true,
+                             warning: "" }]
+        }
+        make({ viewMode: data.which === "records" || data.which === "channels" ? data.which : "signals",
+               width: 1000, height: 820 }, window.content)
+        let dialog = null
+        if (data.which === "settings")
+            workspace.quickSettingsVisible = true
+        if (data.which === "dialog") {
+            const recorder = projectSession.recorder
+            recorder.devices = [{ uuid: "d1", label: "Стенд", model: "Rivulet", identifier: "127.0.0.1:7000::0" }]
+            recorder.measurementDeviceUuid = "d1"
+            recorder.selectedDeviceUuid = "d1"
+            recorder.connectionStatus = "Устройство отключено"
+            recorder.answers.replies = { deviceDriverStatus: { available: true, message: "" },
+                                         routeChoices: [] }
+            dialog = createTemporaryObject(settingsDialogComponent, window.content, { session: projectSession })
+            dialog.open()
+            tryVerify(() => dialog.opened)
+        }
+        waitForRendering(window.contentItem, 5000)
+        wait(300)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "operator-workspace-" + data.which + "-" + data.mode + ".png"))
+        if (dialog) {
+            const panel = pixelAt(window, dialog.background, dialog.background.width - 3, dialog.background.height / 2)
+            verify(distance(panel, Theme.panelColor) <= 8, "dialog panel " + panel)
+            dialog.destroy()
+        } else {
+            const tabName = { signals: "operatorSignalsButton", records: "operatorArchiveButton",
+                              channels: "operatorChannelsButton", settings: "operatorSettingsButton" }[data.which]
+            const tab = part(tabName)
+            verify(distance(pixelAt(window, tab, 6, tab.height / 2), Theme.selectedColor) <= 8,
+                   "checked tab " + pixelAt(window, tab, 6, tab.height / 2))
+            const record = part("operatorRecordButton")
+            verify(distance(pixelAt(window, record, 6, record.height / 2), Theme.primaryActionColor) <= 8,
+                   "record button " + pixelAt(window, record, 6, record.height / 2))
+            const notice = part("operatorNotice")
+            verify(notice.visible)
+            verify(distance(pixelAt(window, notice, notice.width - 30, 2), Theme.backgroundColor) <= 8, "notice surface")
+            verify(colourFound(window, notice, Theme.errorColor, 40), "notice text")
+        }
+        workspace.destroy()
+        workspace = null
+        wait(0)
+    }
 }
+
