@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
 import "support"
 
 // The operator workspace over a fake recorder controller with its real
@@ -64,7 +65,8 @@ TestCase {
 
     function make(properties, parentItem) {
         const props = properties || {}
-        props.controller = controller
+        if (props.controller === undefined)
+            props.controller = controller
         workspace = createTemporaryObject(workspaceComponent, parentItem || testCase, props)
         verify(workspace !== null)
         settingsSpy.target = workspace
@@ -465,6 +467,54 @@ TestCase {
         controller.currentIndex = 0
         verify(picker.enabled)
         compare(picker.displayText, "Опора <b>1</b>")
+    }
+
+    // ---- robustness
+
+    Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    function test_markup_in_names() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"
+        ready()
+        controller.routePoints = [{ name: markup }, { name: markup }]
+        controller.currentPoint = { uuid: "{p1}", name: markup }
+        controller.connectionStatus = markup
+        controller.errorMessage = markup
+        controller.lastRecord = { state: "failed", message: markup, warning: markup }
+        controller.availableChannels = [{ index: 0, name: markup, port: 1, unit: markup, state: markup,
+                                          selected: true, available: true }]
+        make({ viewMode: "channels" })
+        compare(part("operatorNoticeText").text, markup)
+        compare(part("operatorLastRecord").text, markup + " · " + markup)
+        compare(part("operatorPointPicker").displayText, markup)
+        waitForRendering(workspace)
+        workspace.quickSettingsVisible = true
+        waitForRendering(workspace)
+        wait(200)
+        compare(probe.connections, 0)
+    }
+
+    function test_without_controller_or_project() {
+        projectSession.filePath = ""
+        make({ controller: null })
+        compare(part("operatorConnectButton").text, "Подключить")
+        verify(!part("operatorRecordButton").enabled)
+        verify(!part("operatorPointPicker").enabled)
+        compare(part("operatorStatusLine").text, "")
+        workspace.recordAction()
+        workspace.connectConfiguredSource()
+        workspace.quickSettingsVisible = true
+        verify(!workspace.closeOptions())
+        workspace.quickSettingsVisible = false
+        // With a controller but no project: the form saves for the empty path.
+        workspace.controller = controller
+        workspace.quickSettingsVisible = true
+        verify(workspace.closeOptions())
     }
 
     // ---- look
