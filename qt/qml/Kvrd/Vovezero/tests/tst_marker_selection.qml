@@ -360,6 +360,28 @@ TestCase {
         return null
     }
 
+    Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    // A node name with markup is shown literally: nothing is fetched from
+    // the address in it.
+    function test_markup_names() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<b>P</b><img src=\"http://127.0.0.1:" + probe.port + "/x.png\">"
+        const window = makeWindow([{ name: "Plant", expanded: true, children: [{ name: markup, point: true }] }])
+        const tree = makeTree(window)
+        tryVerify(() => rowOf(tree, "Plant/" + markup) !== null)
+        const name = findChild(rowOf(tree, "Plant/" + markup), "rowName")
+        compare(name.text, markup)
+        compare(name.textFormat, Text.PlainText)
+        waitForRendering(tree)
+        wait(50)
+        compare(probe.connections, 0)
+    }
+
     function test_tree_clicks() {
         const window = makeWindow()
         const tree = makeTree(window)
