@@ -811,4 +811,223 @@ TestCase {
                   5000)
         compare(spy.count, 1)
     }
+
+    // ---- the real peers ----
+
+    RealProjectSession {
+        id: realSession
+    }
+
+    // The workspace's real objects over the session's real bridge: the
+    // route panel's chain, the result adapter and the analysis controller on
+    // the session's marker store.
+    Component {
+        id: realSetComponent
+        QtObject {
+            readonly property KvrdAdapter adapter: KvrdAdapter {
+                id: realAdapter
+                bridge: realSession.bridge
+            }
+            readonly property ResultAdapter results: ResultAdapter {
+                id: realResults
+            }
+            readonly property MasterValuesAdapter masterValues: MasterValuesAdapter {
+                id: realMasterValues
+                kvrdFallbackEnabled: false
+            }
+            readonly property RouteAdapter builder: RouteAdapter {
+                id: realBuilder
+            }
+            readonly property SelectionController selection: SelectionController {
+                id: realSelection
+            }
+            readonly property RouteTreeModel model: RouteTreeModel {
+                id: realModel
+            }
+            readonly property RouteController controller: RouteController {
+                kvrdAdapter: realAdapter
+                routeAdapter: realBuilder
+                masterValuesAdapter: realMasterValues
+                selectionController: realSelection
+                model: realModel
+            }
+            readonly property AnalysisController analysis: AnalysisController {
+                resultAdapter: realResults
+                markerStore: realSession
+                selectedResultTag: "T1"
+                bandModel: BandMarkersModel {}
+                harmonicModel: HarmonicMarkersModel {}
+            }
+        }
+    }
+
+    function markerFile() {
+        const path = realSession.filePath
+        const slash = path.lastIndexOf("/")
+        const dot = path.lastIndexOf(".")
+        return (dot > slash ? path.substring(0, dot) : path) + ".markers.json"
+    }
+
+    function storedSpectrumStates() {
+        verify(realSession.flushMarkers())
+        const file = TestFiles.read(markerFile())
+        return file.exists ? JSON.parse(file.text).states.spectrum : {}
+    }
+
+    // The results fixture opened, its route read and the window over the real
+    // peers, opened, with the step timer held: the test ticks it.
+    function openReal() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        realSession.saveMarkersEnabled = true
+        verify(realSession.selectNode(made.points.P0))
+        const real = createTemporaryObject(realSetComponent, testCase)
+        real.adapter.refresh()
+        verify(real.controller.refresh(real.adapter.currentNode()))
+        const window = createTemporaryObject(windowComponent, testCase, {
+            routeModel: real.model, kvrdAdapter: real.adapter, resultAdapter: real.results,
+            analysisController: real.analysis
+        })
+        window.openMarkers()
+        window.markerApplyTimerObject.interval = 1000000
+        const keyOf = name => real.model.allRows.filter(row => row.name === name)[0].key
+        return { made: made, real: real, window: window, keyOf: keyOf }
+    }
+
+    // Steps the run until it has taken `points` points and worked their
+    // records, waiting for the point reads; without `points`, to its end.
+    function runUntil(window, points) {
+        const done = () => !window.applyInProgress
+            || (points !== undefined && window.pendingPointIndex >= points && window.pendingRecords.length === 0
+                && window.pendingPointRequestId === null)
+        tryVerify(() => {
+            while (!done() && window.pendingPointRequestId === null && window.pendingPreviewRequestId === null)
+                window.processNextPoint()
+            return done()
+        }, 20000, "run state: " + JSON.stringify({ index: window.pendingPointIndex,
+                                                   read: window.pendingPointRequestId,
+                                                   records: window.pendingRecords.length }))
+    }
+
+    // The marker keys of a point's plot series, as the run makes them.
+    function plotKeys(set, pointName) {
+        const node = set.real.model.allRows.filter(row => row.name === pointName)[0].sourceNode
+        const keys = []
+        for (const raw of set.real.adapter.selectPointResults(node, "T1", 5000)) {
+            const record = set.real.results.normalize(raw, pointName, true, false)
+            for (const plot of set.window.markerController.spectrumPlotRecords(raw, record))
+                keys.push(set.real.analysis.recordKey(plot))
+        }
+        return keys
+    }
+
+    function test_real_apply_and_clear() {
+        const set = openReal()
+        const window = set.window
+        window.setRowSelected(set.keyOf("Station"), true, "harmonic")
+        window.setRowSelected(set.keyOf("P1"), true, "band")
+        verify(window.setRangeBoundary(set.keyOf("Pump"), "from", "5", "band"))
+        verify(window.setRangeBoundary(set.keyOf("Pump"), "to", "35", "band"))
+        window.startMarkerApplication()
+        runUntil(window)
+        compare(stats(window, ["processedPoints", "processedRecords", "recordsFound", "applied", "errors"]),
+                { processedPoints: 2, processedRecords: 4, recordsFound: 4, applied: 6, errors: 0 })
+        const p0 = plotKeys(set, "P0"), p1 = plotKeys(set, "P1")
+        compare(p0.length, 2)
+        compare(p1.length, 2)
+        verify(p0.concat(p1).every(key => /:plot:Spectrum:series:0$/.test(key)), p0.concat(p1).join(" "))
+        const stored = storedSpectrumStates()
+        compare(Object.keys(stored).sort(), p0.concat(p1).sort())
+        for (const key of p0) {
+            compare(stored[key].harmonics.map(marker => marker.frequency), [20])
+            compare(stored[key].bands, [])
+        }
+        for (const key of p1) {
+            compare(stored[key].harmonics.map(marker => marker.frequency), [20])
+            compare(stored[key].bands.map(band => [band.leftFrequency, band.rightFrequency]), [[5, 35]])
+        }
+
+        // Clearing keeps the tool settings of a record.
+        const withTools = set.real.analysis.markerStateForRecordKey(p1[0])
+        withTools.tools = { baseVisible: true }
+        verify(set.real.analysis.replaceMarkerStateForRecordKey(p1[0], withTools))
+        window.startMarkerClearing()
+        runUntil(window)
+        compare(stats(window, ["processedRecords", "cleared", "errors"]), { processedRecords: 4, cleared: 6, errors: 0 })
+        const cleared = storedSpectrumStates()
+        for (const key of p0.concat(p1)) {
+            compare(cleared[key].harmonics, [])
+            compare(cleared[key].bands, [])
+        }
+        compare(cleared[p1[0]].tools, { baseVisible: true })
+
+        // The dock area keeps its layout under its settings key.
+        const ws = window.workspace
+        ws.collapsePanels(["panel2"], Qt.RightEdge)
+        ws.save(true)
+        const layout = JSON.parse(testTools.setting("CustomWorkspace/AutomaticMarkers", "stateJson"))
+        compare(layout.hidden, { panel2: true })
+        compare(layout.edges, { panel2: Qt.RightEdge })
+    }
+
+    function test_real_cancel_leaves_the_file() {
+        const set = openReal()
+        const window = set.window
+        // A committed run first, so that the file holds markers.
+        window.setRowSelected(set.keyOf("P0"), true, "harmonic")
+        window.startMarkerApplication()
+        runUntil(window)
+        verify(realSession.flushMarkers())
+        const before = TestFiles.read(markerFile())
+        verify(before.exists && before.text.indexOf("harmonics") > 0)
+        window.setRowSelected(set.keyOf("Station"), true, "band")
+        verify(window.setRangeBoundary(set.keyOf("Station"), "from", "5", "band"))
+        verify(window.setRangeBoundary(set.keyOf("Station"), "to", "35", "band"))
+        window.startMarkerApplication()
+        runUntil(window, 1)
+        verify(window.applyInProgress)
+        compare(stats(window, ["applied", "duplicates"]), { applied: 2, duplicates: 2 })
+        window.cancelButton.clicked()
+        verify(!window.applyInProgress)
+        verify(realSession.flushMarkers())
+        const after = TestFiles.read(markerFile())
+        compare(after.exists, before.exists)
+        compare(after.text, before.text)
+    }
+
+    // Markers edited elsewhere during a run, on a record the run has changed
+    // and on one it has not reached, survive a cancel and a commit; the run's
+    // other entries revert or commit.
+    function test_real_edits_during_a_run_data() {
+        return [{ tag: "cancel", commit: false }, { tag: "commit", commit: true }]
+    }
+
+    function test_real_edits_during_a_run(data) {
+        const set = openReal()
+        const window = set.window
+        const analysis = set.real.analysis
+        const p0 = plotKeys(set, "P0"), p1 = plotKeys(set, "P1")
+        window.setRowSelected(set.keyOf("Station"), true, "harmonic")
+        window.startMarkerApplication()
+        runUntil(window, 1)
+        verify(window.applyInProgress)
+        const edit = { tools: {}, bands: [], harmonics: [{ frequency: 33, markerName: "E" }] }
+        verify(analysis.replaceMarkerStateForRecordKey(p0[0], edit))
+        verify(analysis.replaceMarkerStateForRecordKey(p1[0], edit))
+        if (data.commit)
+            runUntil(window)
+        else
+            window.cancelMarkerOperation()
+        verify(!window.applyInProgress)
+        const stored = storedSpectrumStates()
+        compare(stored[p0[0]].harmonics.map(marker => marker.frequency), [33])
+        compare(stored[p1[0]].harmonics.map(marker => marker.frequency), [33])
+        const others = [p0[1], p1[1]]
+        for (const key of others) {
+            if (data.commit)
+                compare(stored[key].harmonics.map(marker => marker.frequency), [20])
+            else
+                verify(stored[key] === undefined, key)
+        }
+    }
 }
