@@ -812,6 +812,101 @@ TestCase {
         compare(spy.count, 1)
     }
 
+    // ---- look ----
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function expectPixel(window, item, x, y, color, what) {
+        const p = item.mapToItem(window.contentItem, x, y)
+        const sample = testTools.grabbedPixel(p.x, p.y)
+        verify(distance(sample, color) <= 10, what + ": " + sample + " against " + color)
+    }
+
+    // Some pixel of the item's middle line is drawn in the colour (text).
+    function expectInk(window, item, color, what) {
+        let best = 255
+        for (let x = 0; x < Math.min(item.width, 400); x += 1) {
+            const p = item.mapToItem(window.contentItem, x, item.height / 2)
+            best = Math.min(best, distance(testTools.grabbedPixel(p.x, p.y), color))
+        }
+        verify(best <= 24, what + ": nearest " + best)
+    }
+
+    // Waits out the controls' colour transitions, then grabs.
+    function grab(window, name) {
+        wait(Theme.hoverAnimationDuration + 200)
+        waitForRendering(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, name))
+    }
+
+    function test_look_window_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // Idle with ticks and ranges, during a run (progress, disabled trees,
+    // "Отменить") and with an error feedback.
+    function test_look_window(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = makeWindow()
+        const api = window.contentItem.GraphicsInfo.api
+        verify(api !== GraphicsInfo.Software && api !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        window.setRowSelected("Plant/Pump", true, "harmonic")
+        window.setRowSelected("Plant/Pump/P1", true, "harmonicBand")
+        window.setRowSelected("Plant/Fan", true, "band")
+        verify(window.setRangeBoundary("Plant", "from", "10", "harmonicBand"))
+        verify(window.setRangeBoundary("Plant", "to", "60", "harmonicBand"))
+        verify(window.setRangeBoundary("Plant/Fan", "from", "5", "band"))
+        verify(window.setRangeBoundary("Plant/Fan", "to", "35,5", "band"))
+        tryVerify(() => window.workspace.ready)
+        const ws = window.workspace
+        tryVerify(() => ws.frameFor("panel2") && ws.frameFor("panel2").width > 0)
+        grab(window, "bulk-markers-idle-" + data.mode + ".png")
+        const footer = findChild(window.contentItem, "markersFooter")
+        expectPixel(window, footer, 20, footer.height / 2, Theme.panelColor, "footer")
+        expectPixel(window, window.applyButton, 6, window.applyButton.height / 2, Theme.positiveActionColor,
+                    "apply button")
+        expectPixel(window, window.cancelButton, 6, window.cancelButton.height / 2, Theme.secondaryAccentColor,
+                    "cancel button")
+        expectPixel(window, window.clearButton, 6, window.clearButton.height / 2, Theme.controlColor, "clear button")
+        expectInk(window, window.statusLabel, Theme.textColor, "title")
+        compare(window.statusLabel.text, "Маркеры")
+        compare(findChild(ws, "bandTree").list.count, 6)
+
+        window.kvrdAdapter.answers.held = { requestPointResults: true }
+        window.startMarkerApplication()
+        tryVerify(() => window.kvrdAdapter.answers.pending.length === 1)
+        window.kvrdAdapter.answers.answer(window.kvrdAdapter.answers.pending[0].requestId)
+        tryVerify(() => window.kvrdAdapter.answers.requestsOf("requestPointResults").length === 2)
+        compare(window.progressBar.value, 2)
+        compare(window.progressBar.to, 3)
+        grab(window, "bulk-markers-running-" + data.mode + ".png")
+        expectPixel(window, window.cancelButton, 6, window.cancelButton.height / 2, Theme.dangerActionColor,
+                    "cancel button during a run")
+        expectPixel(window, window.progressBar, 4, window.progressBar.height / 2, Theme.progressFillColor,
+                    "progress fill")
+        expectPixel(window, window.progressBar, window.progressBar.width - 4, window.progressBar.height / 2,
+                    Theme.progressTrackColor, "progress track")
+        expectPixel(window, window.applyButton, 6, window.applyButton.height / 2, Theme.disabledControlColor,
+                    "apply button during a run")
+        expectInk(window, window.statusLabel, Theme.mutedTextColor, "progress text")
+        compare(window.cancelButton.text, "Отменить")
+        verify(findChild(ws, "bandTree").opacity < 1)
+
+        window.cancelMarkerOperation()
+        window.analysisController.selectedResultTag = ""
+        window.startMarkerApplication()
+        grab(window, "bulk-markers-error-" + data.mode + ".png")
+        compare(window.statusLabel.text, "Выберите тег результатов")
+        expectInk(window, window.statusLabel, Theme.errorColor, "error feedback")
+        compare(window.cancelButton.text, "Закрыть")
+    }
+
     // ---- the real peers ----
 
     RealProjectSession {

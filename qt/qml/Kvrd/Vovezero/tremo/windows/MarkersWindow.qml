@@ -357,7 +357,8 @@ ResponsiveWindow {
 
                     objectName: "clearSelectedButton"
                     densityMode: root.densityMode
-                    Layout.preferredWidth: 170
+                    // Wide enough for its label at every scale.
+                    Layout.preferredWidth: Math.max(Theme.scaled(170), implicitWidth)
                     Layout.fillHeight: true
                     text: root.applyInProgress && root.operationMode === "clear" ? "Очистка " + root.progressCounter
                                                                                 : "Очистить выбранные"
@@ -370,7 +371,7 @@ ResponsiveWindow {
 
                     objectName: "cancelOperationButton"
                     densityMode: root.densityMode
-                    Layout.preferredWidth: 145
+                    Layout.preferredWidth: Math.max(Theme.scaled(145), implicitWidth)
                     Layout.fillHeight: true
                     accentButton: true
                     accentColor: root.applyInProgress ? root.applicationStyle.dangerActionColor
@@ -389,7 +390,7 @@ ResponsiveWindow {
 
                     objectName: "applySelectedButton"
                     densityMode: root.densityMode
-                    Layout.preferredWidth: 145
+                    Layout.preferredWidth: Math.max(Theme.scaled(145), implicitWidth)
                     Layout.fillHeight: true
                     accentButton: true
                     accentColor: root.applicationStyle.positiveActionColor
