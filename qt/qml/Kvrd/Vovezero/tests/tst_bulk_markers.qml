@@ -390,11 +390,20 @@ TestCase {
         compare(stats(window, Object.keys(data.expect)), data.expect)
         compare(callsOf(window, "commitMarkerBatch").length, 1)
         const s = window.applyStatistics
-        if (data.mode === "clear")
+        const status = window.analysisController.statusMessage
+        if (data.mode === "clear") {
             compare(window.operationFeedback, "Удалено: " + s.cleared + dot + "ошибок: " + s.errors + dot
                     + "записей: " + s.processedRecords)
-        else
+            compare(status, "Очистка маркеров: удалено " + s.cleared + dot + "обработано точек: " + s.processedPoints
+                    + dot + "обработано записей: " + s.processedRecords + dot + "без записей: " + s.recordsMissing
+                    + dot + "ошибок: " + s.errors)
+        } else {
             compare(window.operationFeedback, applyFeedback(s.applied, s.errors, 0, 0, s.processedRecords))
+            compare(status, "Маркеры: добавлено " + s.applied + dot + "обработано точек: " + s.processedPoints
+                    + dot + "обработано всех записей: " + s.processedRecords + dot + "без записей: "
+                    + s.recordsMissing + dot + "ошибок: " + s.errors)
+        }
+        compare(window.statusLabel.text, window.operationFeedback)
         compare(window.operationFeedbackError, s.errors > 0 || (data.mode !== "clear" && s.applied === 0))
         compare(window.statusLabel.color, window.operationFeedbackError ? Theme.errorColor : Theme.mutedTextColor)
         verify(!window.markerApplyTimerObject.running && !window.previewTimeoutTimerObject.running)
