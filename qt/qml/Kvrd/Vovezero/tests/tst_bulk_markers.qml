@@ -1057,7 +1057,8 @@ TestCase {
         verify(set.real.analysis.replaceMarkerStateForRecordKey(p1[0], withTools))
         window.startMarkerClearing()
         runUntil(window)
-        compare(stats(window, ["processedRecords", "cleared", "errors"]), { processedRecords: 4, cleared: 6, errors: 0 })
+        compare(stats(window, ["processedRecords", "cleared", "errors"]),
+                { processedRecords: 4, cleared: 6, errors: 0 })
         const cleared = storedSpectrumStates()
         for (const key of p0.concat(p1)) {
             compare(cleared[key].harmonics, [])
