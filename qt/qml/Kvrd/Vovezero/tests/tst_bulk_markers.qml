@@ -471,8 +471,9 @@ TestCase {
         adapter.answers.answer(second.requestId)
         tryVerify(() => adapter.answers.requestsOf("requestSpectrumPreview").length === 3)
         // The late answer of the first changes nothing.
+        const loaded = spyOn(adapter, "spectrumPreviewLoaded")
         adapter.answers.answer(first.requestId)
-        wait(20)
+        tryCompare(loaded, "count", 1)
         compare(stats(window, ["applied", "errors"]), { applied: 1, errors: 1 })
         adapter.answers.answer(adapter.answers.lastRequest("requestSpectrumPreview").requestId)
         finish(window)
@@ -545,10 +546,12 @@ TestCase {
         compare(window.pendingPreviewRequestId, null)
         compare(window.pendingPointRequestId, null)
         verify(!window.markerApplyTimerObject.running && !window.previewTimeoutTimerObject.running)
+        const delivered = spyOn(adapter, data.kind === "requestPointResults" ? "pointResultsReady"
+                                                                             : "spectrumPreviewLoaded")
         adapter.answers.answer(waiting.requestId, data.kind === "requestPointResults"
                                ? { ok: true, data: { results: records("P1", 2), count: 2 } }
                                : { ok: true, data: { points: spectrum(4) } })
-        wait(30)
+        tryCompare(delivered, "count", 1)
         compare(JSON.stringify(window.applyStatistics), before)
         compare(callsOf(window, "applySingleHarmonicMarkerToRecordMaximum").length, 0)
         compare(window.statusLabel.text, "Маркеры")
