@@ -546,6 +546,9 @@ TestCase {
         compare(window.pendingPreviewRequestId, null)
         compare(window.pendingPointRequestId, null)
         verify(!window.markerApplyTimerObject.running && !window.previewTimeoutTimerObject.running)
+        // The adapter's "cancelled" reply to the point read comes first.
+        if (data.kind === "requestPointResults")
+            tryVerify(() => adapter.answers.due.length === 0)
         const delivered = spyOn(adapter, data.kind === "requestPointResults" ? "pointResultsReady"
                                                                              : "spectrumPreviewLoaded")
         adapter.answers.answer(waiting.requestId, data.kind === "requestPointResults"
