@@ -360,6 +360,28 @@ TestCase {
         return null
     }
 
+    Component {
+        id: probeComponent
+        LoopbackProbe {}
+    }
+
+    // A node name with markup is shown literally: nothing is fetched from
+    // the address in it.
+    function test_markup_names() {
+        const probe = createTemporaryObject(probeComponent, testCase)
+        verify(probe.listening)
+        const markup = "<b>P</b><img src=\"http://127.0.0.1:" + probe.port + "/x.png\">"
+        const window = makeWindow([{ name: "Plant", expanded: true, children: [{ name: markup, point: true }] }])
+        const tree = makeTree(window)
+        tryVerify(() => rowOf(tree, "Plant/" + markup) !== null)
+        const name = findChild(rowOf(tree, "Plant/" + markup), "rowName")
+        compare(name.text, markup)
+        compare(name.textFormat, Text.PlainText)
+        waitForRendering(tree)
+        wait(50)
+        compare(probe.connections, 0)
+    }
+
     function test_tree_clicks() {
         const window = makeWindow()
         const tree = makeTree(window)
@@ -559,6 +581,80 @@ TestCase {
         verify(window.setRangeBoundary(station, "from", "10", "harmonicBand"))
         verify(window.setRangeBoundary(station, "to", "20", "harmonicBand"))
         verify(window.selectedRangesValid())
+    }
+
+    function plainUuid(value) {
+        return String(value === undefined || value === null ? "" : value).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    // A project built by the system's own editor: Station > Pump (P1, P2) and
+    // Fan (F1, and P1 attached a second time) beside the example of a new
+    // project. The route rows of the real route model and adapter have the
+    // point counts and check states that the editor's own node list gives.
+    function test_real_route_of_a_built_project() {
+        const folder = TestFiles.folder + "/built-route"
+        verify(TestFiles.write(folder + "/keep", ""))
+        realSession.closeProject()
+        verify(!realSession.loaded)
+        const editor = realSession.editor
+        const made = editor.createProject(TestFiles.url(folder), "Plant", true)
+        verify(made.success, made.error)
+        const station = editor.apply("group", "", { name: "Station" })
+        verify(station.success, station.error)
+        const pump = editor.apply("object", "", { name: "Pump" }, station.key)
+        const fan = editor.apply("object", "", { name: "Fan" }, station.key)
+        verify(pump.success && fan.success, pump.error + fan.error)
+        const points = ["P1", "P2", "F1"].map((label, i) => {
+            const made = editor.apply("point", "", { label: label }, i < 2 ? pump.key : fan.key)
+            verify(made.success, made.error)
+            return made
+        })
+        const attached = editor.attachPoints(fan.key, [points[0].uuid])
+        verify(attached.success, attached.error)
+
+        // Points per node from the editor's list: a node's own subtree.
+        const nodes = editor.snapshot().nodes
+        const isPoint = node => node.isDeviceSelected !== undefined
+        const expected = {}
+        for (const node of nodes) {
+            if (isPoint(node))
+                continue
+            const prefix = node.key + "/"
+            expected[plainUuid(node.uuid)] = nodes.filter(other => isPoint(other)
+                                                            && other.key.indexOf(prefix) === 0).length
+        }
+
+        verify(realSession.selectNode(points[1].uuid))
+        const real = createTemporaryObject(realSetComponent, testCase)
+        real.adapter.refresh()
+        verify(real.controller.refresh(real.adapter.currentNode()))
+        const window = createTemporaryObject(windowComponent, testCase, { routeModel: real.model,
+                                                                          kvrdAdapter: real.adapter })
+        window.rebuildRouteSelectionCache()
+        const rows = window.routeRows
+        let compared = 0
+        for (const row of rows) {
+            const uuid = plainUuid(real.adapter.nodeUuid(row.sourceNode))
+            if (window.isPointRow(row) || !Object.prototype.hasOwnProperty.call(expected, uuid))
+                continue
+            compare(window.rowTotalPointCounts[row.key], expected[uuid], row.name)
+            ++compared
+        }
+        verify(compared >= 3, "groups and objects compared: " + compared)
+        const rowNamed = name => rows.filter(row => row.name === name)[0]
+        const stationRow = rowNamed("Station"), pumpRow = rowNamed("Pump"), fanRow = rowNamed("Fan")
+        compare(window.rowTotalPointCounts[stationRow.key], 4)
+        compare(window.rowTotalPointCounts[fanRow.key], 2)
+
+        // The attached point is a row of its own under each parent.
+        window.setRowSelected(fanRow.key, true, "band")
+        compare(window.bandSelectedPointCount, 2)
+        compare(window.rowCheckState(fanRow.key, "band"), Qt.Checked)
+        compare(window.rowCheckState(pumpRow.key, "band"), Qt.Unchecked)
+        compare(window.rowCheckState(stationRow.key, "band"), Qt.PartiallyChecked)
+        window.setRowSelected(pumpRow.key, true, "band")
+        compare(window.rowCheckState(stationRow.key, "band"), Qt.Checked)
+        compare(window.selectedOperationRows().map(row => row.name), ["P1", "P2", "F1", "P1"])
     }
 
     // Ticks changed while a large route is rebuilt keep to the rows that exist.

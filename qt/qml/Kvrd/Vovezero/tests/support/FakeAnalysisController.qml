@@ -18,7 +18,7 @@ QtObject {
     readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
                                        "bandRoles", "harmonicRoles",
                                        "plotSources", "storedHarmonics", "spectrumLabel", "spectrumTools",
-                                       "withTools"]
+                                       "withTools", "oneMarkerAdded"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -81,10 +81,25 @@ QtObject {
     signal markersUpdated
     signal markerSelected(string markerType, int index)
 
+    // Bulk marker members: the workspace's results tag, the marker batch and
+    // the record marker functions. Batch calls and marker functions are
+    // logged in `answers.calls`; beginMarkerBatch and commitMarkerBatch
+    // answer `answers.replies` (default true; begin is refused while a batch
+    // is open), the marker functions `answers.replies[name]` (a value or a
+    // function of the arguments; by default one marker added, clearing two
+    // removed). recordKey follows the controller's rule without a marker side.
+    property string selectedResultTag: ""
+    property bool markerBatchActive: false
+    readonly property var oneMarkerAdded: ({ applied: 1, duplicates: 0, invalidPoints: 0, missingSpectrum: false })
+
     readonly property FakeAnswers answers: FakeAnswers {
         defaults: ({ finishComparisonDragAt: false, harmonicPeakFrequency: NaN, addHarmonicModulation: -1,
                      hasHarmonicAtMaximum: false, addHarmonic: -1, restoreCalculatedHarmonics: false,
-                     bandSeriesMetrics: [] })
+                     bandSeriesMetrics: [], beginMarkerBatch: true, commitMarkerBatch: true,
+                     applySingleHarmonicMarkerToRecordMaximum: controller.oneMarkerAdded,
+                     applySingleHarmonicMarkerToRecordRange: controller.oneMarkerAdded,
+                     applySingleBandMarkerToRecordRange: controller.oneMarkerAdded,
+                     clearMarkersForRecord: { cleared: 2, invalidRecords: 0 } })
     }
 
     function reset() {
@@ -123,6 +138,56 @@ QtObject {
         spectrumExceedanceThreshold = NaN
         spectrumTools = {}
         markerStoreProjectPath = ""
+        selectedResultTag = ""
+        markerBatchActive = false
+    }
+
+    function recordKey(record) {
+        if (!record || typeof record !== "object")
+            return ""
+        const own = record.markerStorageKey === undefined || record.markerStorageKey === null
+                    ? "" : String(record.markerStorageKey)
+        if (own.length > 0)
+            return own
+        const key = record.key === undefined || record.key === null ? "" : String(record.key)
+        return key.length > 0 ? "key\u001f" + key : ""
+    }
+
+    function beginMarkerBatch() {
+        if (answers.now("beginMarkerBatch", []) !== true || markerBatchActive)
+            return false
+        markerBatchActive = true
+        return true
+    }
+
+    function commitMarkerBatch() {
+        const answer = answers.now("commitMarkerBatch", [])
+        const open = markerBatchActive
+        markerBatchActive = false
+        return answer === true && open
+    }
+
+    function rollbackMarkerBatch() {
+        answers.log("rollbackMarkerBatch", [])
+        const open = markerBatchActive
+        markerBatchActive = false
+        return open
+    }
+
+    function applySingleHarmonicMarkerToRecordMaximum(record) {
+        return answers.now("applySingleHarmonicMarkerToRecordMaximum", [record])
+    }
+
+    function applySingleHarmonicMarkerToRecordRange(record, rangeFrom, rangeTo) {
+        return answers.now("applySingleHarmonicMarkerToRecordRange", [record, rangeFrom, rangeTo])
+    }
+
+    function applySingleBandMarkerToRecordRange(record, rangeFrom, rangeTo) {
+        return answers.now("applySingleBandMarkerToRecordRange", [record, rangeFrom, rangeTo])
+    }
+
+    function clearMarkersForRecord(record) {
+        return answers.now("clearMarkersForRecord", [record])
     }
 
     function activeMarkerRecordKey() {

@@ -106,4 +106,32 @@ QtObject {
         record.rawResult = rawResult
         return record
     }
+
+    // The stored plots of a raw result: its `plots` list as given.
+    function extractAllPlots(rawResult) {
+        return rawResult && Array.isArray(rawResult.plots) ? rawResult.plots : []
+    }
+
+    // A record per plot series, keyed as the real adapter keys it; null
+    // without a source record or for a series with fewer than 2 points.
+    function spectrumPlotRecord(sourceRecord, plot, seriesIndex, sourceRecordKey) {
+        if (!sourceRecord || !plot)
+            return null
+        const lines = Array.isArray(plot.series) && plot.series.length > 0 ? plot.series : [{ points: plot.points }]
+        const line = seriesIndex >= 0 && seriesIndex < lines.length ? lines[seriesIndex] : null
+        if (!line || !Array.isArray(line.points) || line.points.length < 2)
+            return null
+        const out = {}
+        for (const name of Object.keys(sourceRecord)) {
+            if (name !== "rawResult" && name !== "signalPoints")
+                out[name] = sourceRecord[name]
+        }
+        const suffix = ":plot:" + encodeURIComponent(String(plot.title === undefined ? "" : plot.title))
+                       + ":series:" + seriesIndex
+        out.spectrumPoints = line.points
+        out.sourceRecordKey = sourceRecordKey === undefined || sourceRecordKey === null ? "" : String(sourceRecordKey)
+        out.key = String(sourceRecord.key) + suffix
+        out.markerStorageKey = "plot\u001f" + String(sourceRecord.key) + suffix
+        return out
+    }
 }

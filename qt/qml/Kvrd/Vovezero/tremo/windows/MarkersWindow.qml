@@ -1,24 +1,75 @@
 import QtQuick
 import QtQuick.Layouts
-import "../style"
+// The style and docking folders; the linter of Qt 6.4 calls these imports
+// unused, but this folder needs them at run time.
+import "../style" // qmllint disable unused-imports
+import "../docking" // qmllint disable unused-imports
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 
-// The bulk marker window. This part holds its selection model: a snapshot of
-// the route rows with lookup caches, three point selections ("harmonic",
-// "harmonicBand", "band") with the tri-state check of every row, the
-// frequency ranges of the two range kinds (inherited by the rows below the
-// row that carries them) with their validation, and per tab the expansion of
-// every row and the list model of the rows its tree shows. Every map keyed by
-// a row key is prototype-free and replaced as a whole on every change.
+// The bulk marker window: in three tabs of a dock area the user ticks points
+// or groups per marker kind and types frequency ranges; "Применить" puts the
+// tabs' default markers on every record of the ticked points for the
+// workspace's results tag, "Очистить выбранные" removes their markers. The
+// runs belong to a BulkMarkerController, which keeps its whole state in this
+// window's operation properties, so the header, the progress bar and the
+// buttons follow a run through their bindings.
+//
+// The selection model: a snapshot of the route rows with lookup caches, three
+// point selections ("harmonic", "harmonicBand", "band") with the tri-state
+// check of every row, the frequency ranges of the two range kinds (inherited
+// by the rows below the row that carries them) with their validation, and per
+// tab the expansion of every row and the list model of the rows its tree
+// shows. Every map keyed by a row key is prototype-free and replaced as a
+// whole on every change.
 ResponsiveWindow {
     id: root
 
+    property var analysisController: null
     property var routeModel: null
     property var kvrdAdapter: null
     property var resultAdapter: null
+    // Set by the host; the window does not use them.
+    property var bandModel: null
+    property var harmonicModel: null
+    property var signalBandModel: null
+    property var routeController: null
+    property string densityMode: Theme.densityMode
+    readonly property ApplicationStyle applicationStyle: Theme.forDensity(densityMode)
+
+    // Operation state, written by the controller (and reset on opening).
+    property bool applyInProgress: false
+    property string operationMode: "apply"
+    property var pendingPointRows: []
+    property int pendingPointIndex: 0
+    property var pendingRecords: []
+    property int pendingRecordIndex: 0
+    property string pendingRecordPointName: ""
+    property string pendingRecordRowKey: ""
+    property string pendingResultTag: ""
+    // The id of the point read being awaited (text); null when none.
+    property var pendingPointRequestId: null
+    property var pendingPreviewRequestId: null
+    property var pendingPreviewRecord: null
+    property string pendingPreviewRowKey: ""
+    property var applyStatistics: ({})
+    property int progressRevision: 0
     property string operationFeedback: ""
     property bool operationFeedbackError: false
-    property bool applyInProgress: false
+    // A function answering the time in milliseconds for the step slices;
+    // null: Date.now().
+    property var sliceClock: null
+
+    readonly property alias markerApplyTimerObject: markerApplyTimer
+    readonly property alias previewTimeoutTimerObject: previewTimeoutTimer
+    readonly property alias markerController: bulkController
+    readonly property alias workspace: markerWorkspace
+    readonly property alias statusLabel: headerStatus
+    readonly property alias progressBar: headerProgress
+    readonly property alias clearButton: clearSelectedButton
+    readonly property alias cancelButton: cancelOperationButton
+    readonly property alias applyButton: applySelectedButton
+
+    signal applyRequested(var selectedPoints)
 
     property var routeRowsByKey: Object.create(null)
     property var rowTotalPointCounts: Object.create(null)
@@ -57,42 +108,372 @@ ResponsiveWindow {
     readonly property ListModel bandRouteViewModel: ListModel {}
 
     title: "Настройка маркеров по умолчанию – Tremoscope"
-    color: Theme.backgroundColor
+    width: 1180
+    height: 700
+    minimumWidth: Theme.scaled(900)
+    minimumHeight: Theme.scaled(420)
+    visible: false
+    color: applicationStyle.backgroundColor
 
-    // The three trees in a plain row; the window's layout comes with the
-    // bulk run.
-    RowLayout {
-        anchors.fill: parent
-        anchors.margins: 8
-        spacing: 8
+    readonly property bool statusTitleState: !applyInProgress && operationFeedback === "" && selectedRangesValid()
+    readonly property string statusText: {
+        // The counters change in place: the revision refreshes the text.
+        if (applyInProgress && progressRevision >= 0)
+            return operationProgressText()
+        if (operationFeedback !== "")
+            return operationFeedback
+        return selectedRangesValid() ? "Маркеры" : "Некорректные границы «От» и «До» у выбранных точек или групп."
+    }
+    readonly property bool statusError: !applyInProgress && (operationFeedback !== "" ? operationFeedbackError
+                                                                                       : !selectedRangesValid())
+    readonly property string progressCounter: pendingPointIndex + "/" + pendingPointRows.length
 
-        Repeater {
-            model: [
-                { kind: "harmonic", title: "Гармонические", range: false, width: 260 },
-                { kind: "harmonicBand", title: "Гармонические в полосе", range: true, width: 300 },
-                { kind: "band", title: "Полосовые", range: true, width: 300 }
-            ]
-            // qmllint disable unqualified
-            delegate: MarkerSelectionTree {
-                required property var modelData
-
-                objectName: modelData.kind + "Tree"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumWidth: modelData.width
-                markerWindow: root
-                routeViewModel: root.routeViewModelFor(modelData.kind)
-                selectionKind: modelData.kind
-                title: modelData.title
-                selectedCount: modelData.kind === "band" ? root.bandSelectedPointCount
-                                                         : modelData.kind === "harmonicBand"
-                                                           ? root.harmonicBandSelectedPointCount
-                                                           : root.selectedPointCount
-                rangeEnabled: modelData.range
-            }
-            // qmllint enable unqualified
+    onClosing: close => {
+        if (applyInProgress) {
+            close.accepted = false
+            cancelMarkerOperation()
         }
     }
+
+    Component.onCompleted: {
+        if (visible)
+            rebuildRouteSelectionCache()
+    }
+
+    BulkMarkerController {
+        id: bulkController
+
+        view: root
+    }
+
+    Timer {
+        id: markerApplyTimer
+
+        interval: 1
+        repeat: true
+        onTriggered: root.processMarkerBatch()
+    }
+
+    Timer {
+        id: previewTimeoutTimer
+
+        interval: 15000
+        repeat: false
+        onTriggered: bulkController.handleWaitTimeout()
+    }
+
+    Connections {
+        target: root.routeModel
+        ignoreUnknownSignals: true
+
+        function onAllRowsChanged() {
+            if (root.applyInProgress) {
+                root.cancelMarkerOperation()
+                return
+            }
+            if (!root.visible)
+                return
+            root.invalidateApplicationPreview()
+            root.rebuildRouteSelectionCache()
+        }
+
+        function onExceedancesOnlyChanged() {
+            if (!root.visible)
+                return
+            root.rebuildRouteViewModel("harmonic")
+            root.rebuildRouteViewModel("harmonicBand")
+            root.rebuildRouteViewModel("band")
+        }
+    }
+
+    Connections {
+        target: root.analysisController
+        ignoreUnknownSignals: true
+
+        function onSelectedResultTagChanged() {
+            if (root.applyInProgress)
+                root.cancelMarkerOperation()
+            else
+                root.invalidateApplicationPreview()
+        }
+    }
+
+    Connections {
+        target: root.kvrdAdapter
+        ignoreUnknownSignals: true
+
+        function onPointResultsReady(requestId, response) {
+            bulkController.handlePointResults(requestId, response)
+        }
+
+        function onSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) {
+            bulkController.handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata)
+        }
+
+        function onPreviewFailed(previewType, requestId, message) {
+            bulkController.handlePreviewFailed(previewType, requestId, message)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: root.applicationStyle.outerMargin
+        spacing: root.applicationStyle.panelSpacing
+
+        Item {
+            objectName: "markersHeader"
+            Layout.fillWidth: true
+            implicitHeight: headerColumn.implicitHeight
+
+            ColumnLayout {
+                id: headerColumn
+
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: Theme.scaled(4)
+                anchors.rightMargin: Theme.scaled(4)
+                spacing: Theme.scaled(4)
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Theme.scaled(4)
+
+                    AppLabel {
+                        id: headerStatus
+
+                        objectName: "markersStatus"
+                        Layout.fillWidth: true
+                        text: root.statusText
+                        elide: Text.ElideRight
+                        color: root.statusTitleState ? root.applicationStyle.textColor
+                             : root.statusError ? root.applicationStyle.errorColor
+                                                : root.applicationStyle.mutedTextColor
+                        font.family: Theme.fontFamily
+                        font.pixelSize: root.statusTitleState ? root.applicationStyle.fontSizeSubtitle
+                                                              : root.applicationStyle.fontSizeCaption
+                        font.weight: root.statusTitleState ? Font.DemiBold : Font.Normal
+                    }
+
+                    AppHelpButton {
+                        objectName: "markersHelp"
+                        helpTitle: "Массовое добавление маркеров"
+                        helpText: "Отметьте точки или группы, выберите тег результатов и задайте диапазоны "
+                                  + "«От» и «До». Диапазон группы наследуется вложенными точками.\n\n"
+                                  + "Маркеры добавляются ко всем записям выбранных точек. Вкладки определяют "
+                                  + "вид маркеров, который будет применён."
+                    }
+                }
+
+                AppProgressBar {
+                    id: headerProgress
+
+                    objectName: "markersProgress"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Theme.scaled(6)
+                    implicitHeight: Theme.scaled(6)
+                    visible: root.applyInProgress
+                    from: 0
+                    to: Math.max(1, root.pendingPointRows.length)
+                    value: Math.min(root.pendingPointIndex, to)
+                }
+            }
+        }
+
+        CustomizableWorkspace {
+            id: markerWorkspace
+
+            objectName: "automaticMarkersWorkspace"
+            settingsKey: "AutomaticMarkers"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            panelTitles: ["Гармонические", "Гармонические в полосе", "Полосовые"]
+            panelCounters: ["Выбрано: " + root.selectedPointCount, "Выбрано: " + root.harmonicBandSelectedPointCount,
+                            "Выбрано: " + root.bandSelectedPointCount]
+            panelMinimumWidths: [260, 300, 300]
+            panelOwnsScrolling: [true, true, true]
+            initialWeights: [1, 1, 1]
+            interactive: !root.applyInProgress
+
+            MarkerSelectionTree {
+                objectName: "harmonicTree"
+                markerWindow: root
+                densityMode: root.densityMode
+                headerTitleVisible: false
+                framed: false
+                routeViewModel: root.harmonicRouteViewModel
+                selectionKind: "harmonic"
+                title: "Гармонические"
+                selectedCount: root.selectedPointCount
+                rangeEnabled: false
+            }
+
+            MarkerSelectionTree {
+                objectName: "harmonicBandTree"
+                markerWindow: root
+                densityMode: root.densityMode
+                headerTitleVisible: false
+                framed: false
+                routeViewModel: root.harmonicBandRouteViewModel
+                selectionKind: "harmonicBand"
+                title: "Гармонические в полосе"
+                selectedCount: root.harmonicBandSelectedPointCount
+                rangeEnabled: true
+            }
+
+            MarkerSelectionTree {
+                objectName: "bandTree"
+                markerWindow: root
+                densityMode: root.densityMode
+                headerTitleVisible: false
+                framed: false
+                routeViewModel: root.bandRouteViewModel
+                selectionKind: "band"
+                title: "Полосовые"
+                selectedCount: root.bandSelectedPointCount
+                rangeEnabled: true
+            }
+        }
+
+        Rectangle {
+            objectName: "markersFooter"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 62
+            color: root.applicationStyle.panelColor
+            border.width: root.applicationStyle.borderWidth
+            border.color: root.applicationStyle.borderColor
+            radius: root.applicationStyle.panelRadius
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AppButton {
+                    id: clearSelectedButton
+
+                    objectName: "clearSelectedButton"
+                    densityMode: root.densityMode
+                    // Wide enough for its label at every scale.
+                    Layout.preferredWidth: Math.max(Theme.scaled(170), implicitWidth)
+                    Layout.fillHeight: true
+                    text: root.applyInProgress && root.operationMode === "clear" ? "Очистка " + root.progressCounter
+                                                                                : "Очистить выбранные"
+                    enabled: root.selectedOperationPointCount > 0 && !root.applyInProgress
+                    onClicked: root.startMarkerClearing()
+                }
+
+                AppButton {
+                    id: cancelOperationButton
+
+                    objectName: "cancelOperationButton"
+                    densityMode: root.densityMode
+                    Layout.preferredWidth: Math.max(Theme.scaled(145), implicitWidth)
+                    Layout.fillHeight: true
+                    accentButton: true
+                    accentColor: root.applyInProgress ? root.applicationStyle.dangerActionColor
+                                                      : root.applicationStyle.secondaryAccentColor
+                    text: root.applyInProgress ? "Отменить" : root.operationFeedback !== "" ? "Закрыть" : "Отмена"
+                    onClicked: {
+                        if (root.applyInProgress)
+                            root.cancelMarkerOperation()
+                        else
+                            root.cancelChanges()
+                    }
+                }
+
+                AppButton {
+                    id: applySelectedButton
+
+                    objectName: "applySelectedButton"
+                    densityMode: root.densityMode
+                    Layout.preferredWidth: Math.max(Theme.scaled(145), implicitWidth)
+                    Layout.fillHeight: true
+                    accentButton: true
+                    accentColor: root.applicationStyle.positiveActionColor
+                    text: root.applyInProgress ? "Применение " + root.progressCounter : "Применить"
+                    enabled: root.selectedOperationPointCount > 0 && !root.applyInProgress
+                             && root.harmonicBandRangeValidation.valid && root.bandRangeValidation.valid
+                    onClicked: root.startMarkerApplication()
+                }
+            }
+        }
+    }
+
+    // ---- opening and closing ----
+
+    function sliceNow() {
+        return typeof sliceClock === "function" ? Number(sliceClock()) : Date.now() // qmllint disable type
+    }
+
+    function openMarkers() {
+        markerApplyTimer.stop()
+        previewTimeoutTimer.stop()
+        discardPendingPreview()
+        bulkController.discardPendingPointRequest()
+        try {
+            if (analysisController && typeof analysisController.rollbackMarkerBatch === "function")
+                analysisController.rollbackMarkerBatch()
+        } catch (error) {
+            // Nothing was open, or the controller refuses: the window opens all the same.
+        }
+        applyInProgress = false
+        pendingPointRows = []
+        pendingRecords = []
+        pendingPointIndex = 0
+        pendingRecordIndex = 0
+        pendingRecordPointName = ""
+        pendingRecordRowKey = ""
+        pendingPreviewRowKey = ""
+        pendingPreviewRequestId = null
+        pendingPreviewRecord = null
+        pendingPointRequestId = null
+        progressRevision += 1
+        invalidateApplicationPreview()
+        rebuildRouteSelectionCache()
+        commitPointSelection(Object.create(null), "harmonic")
+        commitPointSelection(Object.create(null), "harmonicBand")
+        commitPointSelection(Object.create(null), "band")
+        selectionSnapshot = copySelection(selectedPointKeys)
+        harmonicBandSelectionSnapshot = copySelection(harmonicBandSelectedPointKeys)
+        bandSelectionSnapshot = copySelection(bandSelectedPointKeys)
+        show()
+        raise()
+        requestActivate()
+    }
+
+    function cancelChanges() {
+        if (applyInProgress)
+            return
+        commitPointSelection(copySelection(selectionSnapshot), "harmonic")
+        commitPointSelection(copySelection(harmonicBandSelectionSnapshot), "harmonicBand")
+        commitPointSelection(copySelection(bandSelectionSnapshot), "band")
+        close()
+    }
+
+    // ---- the controller's functions ----
+
+    function operationProgressText() { return bulkController.operationProgressText() }
+    function discardPendingPreview() { bulkController.discardPendingPreview() }
+    function resetPendingOperationState() { bulkController.resetPendingOperationState() }
+    function cancelMarkerOperation() { bulkController.cancelMarkerOperation() }
+    function startMarkerApplication() { bulkController.startMarkerApplication() }
+    function startMarkerClearing() { bulkController.startMarkerClearing() }
+    function isMarkerPreviewRequest(requestId) { return bulkController.isMarkerPreviewRequest(requestId) }
+    function addApplicationResult(applied) { bulkController.addApplicationResult(applied) }
+    function applyMarkerForRecord(record, rowKey) { bulkController.applyMarkerForRecord(record, rowKey) }
+    function displayedRecordWithLoadedSpectrum(record) {
+        return bulkController.displayedRecordWithLoadedSpectrum(record)
+    }
+    function processRawRecord(rawResult, pointName, rowKey) {
+        bulkController.processRawRecord(rawResult, pointName, rowKey)
+    }
+    function processNextPoint() { bulkController.processNextPoint() }
+    function processMarkerBatch() { bulkController.processMarkerBatch() }
+    function finishMarkerApplication() { bulkController.finishMarkerApplication() }
 
     function has(map, key) {
         return !!map && Object.prototype.hasOwnProperty.call(map, key) // qmllint disable type

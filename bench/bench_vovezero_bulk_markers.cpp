@@ -1,0 +1,366 @@
+// The bulk marker window hosted hidden in a QQmlEngine over the real result
+// bridge of a project with one point of 5000 stored results (tag "T2", each
+// with a short spectrum), with the real bridge adapter, result adapter and
+// analysis controller; a 1 ms timer probes the GUI thread throughout:
+// - an apply run over the 5000 records (the point read, then every record
+//   normalised and marked in 1 ms ticks of at most 32 steps), against the same
+//   marker function called in a bare loop over the records normalised
+//   beforehand, inside one batch (the floor); records_per_second and the
+//   largest gap between two probe ticks are reported;
+// - the outstanding non-blocking point read of the same 5000 rows: the largest
+//   probe gap from the start until its answer is taken, against the largest
+//   gap of the idle probe over the same time (the floor); delivery_gap_ms is
+//   the largest gap that also spans taking the answer (5000 rows handed to
+//   the GUI thread).
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+#include "vovezero/bridge/kvrd_bridge.h"
+
+#include <kvrd/data/mainModel/main_model.h>
+#include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/project.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+using kvrd::data::mainModel::main_model_item;
+
+constexpr int resultRows = 5000;
+
+constexpr char benchQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+
+    property var bridge: null
+    property var objectNode: null
+    property var pointNode: null
+    property real lastTick: 0
+    property real largestGap: 0
+    property var floorRecords: []
+
+    property QtObject route: QtObject {
+        property var allRows: []
+        property bool exceedancesOnly: false
+    }
+    property KvrdAdapter adapter: KvrdAdapter {
+        bridge: root.bridge
+    }
+    property ResultAdapter results: ResultAdapter {}
+    property AnalysisController analysis: AnalysisController {
+        resultAdapter: root.results
+        markerStore: null
+        selectedResultTag: "T2"
+        bandModel: BandMarkersModel {}
+        harmonicModel: HarmonicMarkersModel {}
+    }
+    property MarkersWindow window: MarkersWindow {
+        visible: false
+        routeModel: root.route
+        kvrdAdapter: root.adapter
+        resultAdapter: root.results
+        analysisController: root.analysis
+    }
+    property Timer probe: Timer {
+        interval: 1
+        repeat: true
+        running: true
+        onTriggered: {
+            const now = Date.now()
+            if (root.lastTick > 0)
+                root.largestGap = Math.max(root.largestGap, now - root.lastTick)
+            root.lastTick = now
+        }
+    }
+
+    function setUp() {
+        route.allRows = [
+            { key: "o", parentKey: "", name: "Pump", expanded: true, sourceNode: objectNode },
+            { key: "o/p", parentKey: "o", name: "Results", expanded: false, sourceNode: pointNode }
+        ]
+        window.rebuildRouteSelectionCache()
+        window.setRowSelected("o/p", true, "harmonic")
+        const rows = adapter.selectPointResults(pointNode, "T2", 5000)
+        const records = []
+        for (let i = 0; i < rows.length; ++i)
+            records.push(results.normalize(rows[i], "Results", true, false))
+        floorRecords = records
+        return window.selectedPointCount * 100000 + records.filter(r => r.spectrumPoints.length > 1).length
+    }
+
+    function resetProbe() {
+        lastTick = 0
+        largestGap = 0
+    }
+
+    function forgetMarkers() {
+        analysis.analysisByRecord = Object.create(null)
+    }
+
+    function startRun() {
+        forgetMarkers()
+        resetProbe()
+        window.startMarkerApplication()
+        return window.applyInProgress
+    }
+
+    function running() {
+        return window.applyInProgress
+    }
+
+    // From the start until the point read is answered.
+    function pointReadOutstanding() {
+        return window.applyInProgress && (window.applyStatistics.processedPoints === 0
+                                          || window.pendingPointRequestId !== null)
+    }
+
+    function recordsTaken() {
+        return window.pendingRecords.length
+    }
+
+    function cancelRun() {
+        window.cancelMarkerOperation()
+    }
+
+    function applied() {
+        return window.applyStatistics.applied
+    }
+
+    function floor() {
+        forgetMarkers()
+        analysis.beginMarkerBatch()
+        let added = 0
+        for (let i = 0; i < floorRecords.length; ++i)
+            added += analysis.applySingleHarmonicMarkerToRecordMaximum(floorRecords[i]).applied
+        analysis.commitMarkerBatch()
+        return added
+    }
+}
+)";
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A project of one object with the point "Results" holding 5000 stored
+// results of the tag "T2", and the bridge over it.
+struct Project
+{
+    QTemporaryDir dir;
+    std::unique_ptr<kvrd::data::project> project;
+    std::unique_ptr<KvrdBridge> bridge;
+    QString point = QUuid::createUuid().toString();
+    QString object = QUuid::createUuid().toString();
+
+    Project()
+    {
+        const QString base = dir.path() + QStringLiteral("/plant");
+        const QString device = QUuid::createUuid().toString();
+        const auto json = [](const auto& value) {
+            return QJsonDocument(value).toJson();
+        };
+        writeFile(base + ".kvrd", json(QJsonObject{{"projectTitle", "Bench"}}));
+        writeFile(
+            base + "_devices_model.json",
+            json(QJsonArray{QJsonObject{{"alias", "Stand"},
+                                        {"uuid", device},
+                                        {"signalsModel", QJsonArray{QJsonObject{{"portNumber", 0}}}}}}));
+        writeFile(base + "_points_model.json",
+                  json(QJsonArray{QJsonObject{{"label", "Results"},
+                                              {"uuid", point},
+                                              {"isDeviceSelected", true},
+                                              {"deviceUuid", device},
+                                              {"channelsToWrite", QJsonArray{0}}}}));
+        const QJsonObject pointNode{
+            {"name", "Results"}, {"nodeType", 2}, {"uuid", point}, {"items", QJsonArray{}}};
+        writeFile(
+            base + "_model.json",
+            json(QJsonArray{QJsonObject{
+                {"name", "Pump"}, {"nodeType", 1}, {"uuid", object}, {"items", QJsonArray{pointNode}}}}));
+        project = std::make_unique<kvrd::data::project>(dir.path() + u'/', QStringLiteral("plant"));
+        if (!project->loadProject())
+            qFatal("the bench project does not load");
+
+        const QString name = QStringLiteral("bench-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(base + QStringLiteral("_local_storage.sqlite"));
+            if (!db.open() || !db.transaction())
+                qFatal("cannot open the bench database");
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO pointResults (objectUUID, pointUUID, recordUUID, tag, "
+                                         "resultJSON, debugJSON, recordDate) VALUES (?, ?, ?, 'T2', ?, "
+                                         "'{\"plots\":[]}', ?)"));
+            const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+            for (int i = 0; i < resultRows; ++i) {
+                query.addBindValue(object);
+                query.addBindValue(point);
+                query.addBindValue(QUuid::createUuid().toString());
+                query.addBindValue(
+                    QStringLiteral("{\"rms\":%1,\"spectrum\":[0.1,0.4,%2,0.4,0.1]}").arg(i).arg(1 + i % 7));
+                query.addBindValue(start.addSecs(i));
+                if (!query.exec())
+                    qFatal("cannot insert a bench row");
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(name);
+
+        bridge = std::make_unique<KvrdBridge>();
+        bridge->setProject(project.get());
+    }
+
+    main_model_item* objectNode() const
+    {
+        return dynamic_cast<main_model_item*>(project->mainModel->item(0, 0));
+    }
+
+    main_model_item* pointNode() const { return objectNode()->childNode(0); }
+};
+
+struct Bench
+{
+    Project project;
+    QmlBenchHost host{benchQml, "BulkMarkers.qml"};
+
+    Bench()
+    {
+        QObject* root = host.root.get();
+        root->setProperty("bridge", QVariant::fromValue<QObject*>(project.bridge.get()));
+        root->setProperty("objectNode", QVariant::fromValue<QObject*>(project.objectNode()));
+        root->setProperty("pointNode", QVariant::fromValue<QObject*>(project.pointNode()));
+        const int shape = host.call("setUp").toInt();
+        if (shape != 100000 + resultRows)
+            qFatal("bench component: shape %d, one ticked point with 5000 spectra expected", shape);
+    }
+
+    bool flag(const char* method) { return host.call(method).toBool(); }
+
+    double largestGapMs() { return host.root->property("largestGap").toDouble(); }
+
+    // Runs the event loop while the condition holds.
+    template <typename F>
+    void spin(F&& condition)
+    {
+        while (condition())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<Bench> g_bench;
+
+Bench& bench()
+{
+    if (!g_bench)
+        g_bench = std::make_unique<Bench>();
+    return *g_bench;
+}
+
+void BM_apply_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    g_floorNs["apply"] = timed(state, [&] {
+        if (b.host.call("floor").toInt() != resultRows)
+            qFatal("the floor added fewer markers than records");
+        return 0;
+    });
+}
+BENCHMARK(BM_apply_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_apply_run(benchmark::State& state)
+{
+    Bench& b = bench();
+    double gap = 0;
+    const double ns = timed(state, [&] {
+        if (!b.flag("startRun"))
+            qFatal("the run did not start");
+        b.spin([&] { return b.flag("running"); });
+        if (b.host.call("applied").toInt() != resultRows)
+            qFatal("the run added %d markers", b.host.call("applied").toInt());
+        gap = std::max(gap, b.largestGapMs());
+        return 0;
+    });
+    setRatio(state, "apply", ns);
+    state.counters["records_per_second"] = double(resultRows) / (ns / 1e9);
+    state.counters["largest_gap_ms"] = gap;
+}
+BENCHMARK(BM_apply_run)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The largest probe gap, as the iteration time, over the point read.
+void BM_point_read_outstanding(benchmark::State& state)
+{
+    Bench& b = bench();
+    double total = 0;
+    double idleTotal = 0;
+    double deliveryGap = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!b.flag("startRun"))
+            qFatal("the run did not start");
+        b.spin([&] { return b.flag("pointReadOutstanding"); });
+        // The probe has not ticked since the answer was taken: this is the
+        // largest gap while the read was outstanding.
+        const double gap = b.largestGapMs();
+        const double answeredMs = double(clock.nsecsElapsed()) / 1e6;
+        // A few probe ticks more: the gap that spans the answer's delivery.
+        b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < answeredMs + 5; });
+        const double outstandingMs = double(clock.nsecsElapsed()) / 1e6;
+        deliveryGap = std::max(deliveryGap, b.largestGapMs());
+        if (b.host.call("recordsTaken").toInt() != resultRows)
+            qFatal("the point read did not deliver its rows");
+        b.host.call("cancelRun");
+        // The idle probe over the same time: the floor of this iteration.
+        b.host.call("resetProbe");
+        clock.restart();
+        b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < outstandingMs; });
+        const double idle = b.largestGapMs();
+        state.SetIterationTime(gap / 1e3);
+        total += gap;
+        idleTotal += idle;
+        state.counters["read_ms"] = answeredMs;
+    }
+    const double gapMs = total / double(state.iterations());
+    const double idleMs = idleTotal / double(state.iterations());
+    state.counters["largest_gap_ms"] = gapMs;
+    state.counters["idle_gap_ms"] = idleMs;
+    state.counters["delivery_gap_ms"] = deliveryGap;
+    if (idleMs > 0)
+        state.counters["ratio_to_floor"] = gapMs / idleMs;
+}
+// A few reads: the manual time is a gap of milliseconds, while a read and its
+// idle twin take far longer.
+BENCHMARK(BM_point_read_outstanding)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+}
