@@ -117,6 +117,10 @@ Item {
         const narrowest = Math.max(1e-6, (high - low) * 0.001)
         if (right - left < narrowest)
             right = Math.min(high, left + narrowest)
+        // A band pushed wholly past the end keeps its narrowest width there
+        // instead of collapsing onto the end.
+        if (right - left < narrowest)
+            left = Math.max(low, right - narrowest)
         previewLeft = left
         previewRight = right
     }
