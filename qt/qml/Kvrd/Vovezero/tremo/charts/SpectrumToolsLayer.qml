@@ -12,7 +12,7 @@ import "../utils/ProfilerStage.js" as ProfilerStage
 // window and follow the visible window by transforms in between. Paints come
 // from the chart's marker paint timer.
 Item {
-    id: layer
+    id: toolsLayer
 
     required property var chart
     property int markerRevision: 0
@@ -222,11 +222,11 @@ Item {
     }
 
     Connections {
-        target: layer.controller
+        target: toolsLayer.controller
         ignoreUnknownSignals: true
 
         function onMarkersUpdated() {
-            ++layer.markerRevision
+            ++toolsLayer.markerRevision
         }
     }
 
@@ -244,35 +244,35 @@ Item {
         id: baseClip
 
         objectName: "toolsBaseClip"
-        x: layer.plotGeometry.x
-        y: layer.plotGeometry.y
-        width: layer.plotGeometry.width
-        height: layer.plotGeometry.height
+        x: toolsLayer.plotGeometry.x
+        y: toolsLayer.plotGeometry.y
+        width: toolsLayer.plotGeometry.width
+        height: toolsLayer.plotGeometry.height
         clip: true
-        visible: layer.baseViewValid
+        visible: toolsLayer.baseViewValid
 
         Item {
             id: baseLayer
 
             objectName: "toolsBaseLayer"
-            x: layer.baseOffsetX
-            y: layer.baseOffsetY
+            x: toolsLayer.baseOffsetX
+            y: toolsLayer.baseOffsetY
             width: baseClip.width
             height: baseClip.height
             transform: Scale {
-                xScale: layer.baseScaleX
-                yScale: layer.baseScaleY
+                xScale: toolsLayer.baseScaleX
+                yScale: toolsLayer.baseScaleY
             }
 
             Repeater {
                 model: baseModel
                 delegate: SignalPolyline {
                     required property var lineData
-                    width: baseLayer.width * layer.baseScaleX
-                    height: baseLayer.height * layer.baseScaleY
+                    width: baseLayer.width * toolsLayer.baseScaleX
+                    height: baseLayer.height * toolsLayer.baseScaleY
                     transform: Scale {
-                        xScale: 1 / layer.baseScaleX
-                        yScale: 1 / layer.baseScaleY
+                        xScale: 1 / toolsLayer.baseScaleX
+                        yScale: 1 / toolsLayer.baseScaleY
                     }
                     preparedPath: lineData.prepared ? lineData.prepared.path : null
                     lineColor: lineData.color
@@ -285,10 +285,10 @@ Item {
     Item {
         id: toolsClip
 
-        x: layer.plotGeometry.x
-        y: layer.plotGeometry.y
-        width: layer.plotGeometry.width
-        height: layer.plotGeometry.height
+        x: toolsLayer.plotGeometry.x
+        y: toolsLayer.plotGeometry.y
+        width: toolsLayer.plotGeometry.width
+        height: toolsLayer.plotGeometry.height
         clip: true
 
         SpectrumTools {
@@ -296,16 +296,16 @@ Item {
 
             objectName: "spectrumToolsItem"
             anchors.fill: parent
-            viewport: layer.viewport
-            logarithmicX: layer.logarithmic
-            markersVisible: layer.markersVisible
+            viewport: toolsLayer.viewport
+            logarithmicX: toolsLayer.logarithmic
+            markersVisible: toolsLayer.markersVisible
             onProjectionPrepared: milliseconds => {
-                const profiler = layer.profiler()
+                const profiler = toolsLayer.profiler()
                 if (profiler && profiler.enabled === true)
                     profiler.record("tools.project", milliseconds)
             }
             onGeometryPrepared: (milliseconds, stamps, batches, texturePages) => {
-                const profiler = layer.profiler()
+                const profiler = toolsLayer.profiler()
                 if (profiler && profiler.enabled === true) {
                     profiler.record("tools.geometry", milliseconds)
                     profiler.recordBatching("tools", stamps, batches, texturePages)
@@ -320,12 +320,12 @@ Item {
                 required property var lineData
 
                 x: Number(lineData.x)
-                y: layer.chart.applicationStyle.fontSizeTiny - baselineOffset
+                y: toolsLayer.chart.applicationStyle.fontSizeTiny - baselineOffset
                 text: String(lineData.text)
                 textFormat: Text.PlainText
                 color: lineData.color
                 font.family: "sans-serif"
-                font.pixelSize: layer.chart.applicationStyle.fontSizeTiny
+                font.pixelSize: toolsLayer.chart.applicationStyle.fontSizeTiny
                 renderType: Text.QtRendering
             }
         }
