@@ -2711,7 +2711,7 @@ Rectangle {
                     required property var model
                     // The chart, read where the marker's own `chart` does
                     // not hide it.
-                    readonly property var hostChart: chart
+                    readonly property var hostChart: chart // qmllint disable unqualified
                     readonly property alias marker: bandMarker
 
                     width: parent ? parent.width : 0
