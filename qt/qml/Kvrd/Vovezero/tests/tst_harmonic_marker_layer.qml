@@ -227,6 +227,27 @@ TestCase {
         tryVerify(() => chart.maximumX - chart.minimumX < span)
     }
 
+    // Only lines take input: the chart's own layers get the rest.
+    function test_input_away_from_lines_reaches_the_chart() {
+        const chart = makeChart()
+        const layer = chart.ordinaryHarmonicMarkers
+        addMarker(chart, 250, [1], [])
+        settled(layer, 1)
+        const x = pixel(chart, 600), y = middleY(chart)
+        mouseMove(chart, x, y - 20)
+        mouseMove(chart, x, y)
+        tryVerify(() => chart.cursorVisible)
+        verify(chart.cursorHoverOwner === chart.spectrumInteraction.navigationArea)
+        mousePress(chart, x, y)
+        verify(chart.spectrumInteraction.navigationArea.selecting)
+        verify(layer.dragLine === null)
+        mouseRelease(chart, x, y)
+        mouseClick(chart, x, y, Qt.RightButton)
+        verify(chart.markerCreationMenu.visible)
+        chart.markerCreationMenu.close()
+        tryVerify(() => !chart.markerCreationMenu.visible)
+    }
+
     // ---- dragging ----
 
     function test_drag_third_harmonic() {
