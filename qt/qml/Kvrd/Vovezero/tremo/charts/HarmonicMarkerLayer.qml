@@ -84,6 +84,26 @@ Item {
         ProfilerStage.measure(profiler(), "markers.prepare", rebuildMeasured) // qmllint disable type
     }
 
+    // What a modulation draws: {order (0 for every order), spacing, count,
+    // color, width, name, labelled}, or null when it draws nothing.
+    function sidebandGroup(entry, index, markerColour, markerWidth) {
+        if (!isObject(entry) || entry.markerVisible === false)
+            return null
+        const modulation = { harmonicOrder: entry.harmonicOrder, count: entry.count }
+        const spacing = Math.abs(Number(entry.frequency))
+        const count = HarmonicOrders.sidebandCount(modulation) // qmllint disable type
+        if (!isFinite(spacing) || !(spacing > 0) || count === 0)
+            return null
+        const order = HarmonicOrders.modulationOrder(modulation) // qmllint disable type
+        const ownColour = textOf(entry.colorValue)
+        const ownWidth = Number(order === 0 ? markerWidth : entry.lineWidth)
+        const ownLabel = textOf(entry.label)
+        return { order: order, spacing: spacing, count: count,
+                 color: order === 0 || ownColour.length === 0 ? markerColour : ownColour,
+                 width: ownWidth >= 2 ? 3 : 1, name: ownLabel.length > 0 ? ownLabel : "М" + (index + 1),
+                 labelled: entry.labelVisible !== false }
+    }
+
     function orderSuffix(order) {
         return order > 1 ? " ×" + order : ""
     }
@@ -108,38 +128,29 @@ Item {
             const markerWidth = Number(marker.lineWidth)
             const width = Math.max(1, Math.min(3, isFinite(markerWidth) ? markerWidth : 1))
             const labelled = marker.labelVisible === true
-            const modulations = listItems(marker.modulations)
+            // The sideband groups, read once per marker: a model row's
+            // fields are slow to read.
+            const groups = listItems(marker.modulations).map((entry, j) => sidebandGroup(entry, j, colour,
+                                                                                         marker.lineWidth))
             const uuid = textOf(marker.markerUuid)
             for (const order of orders) {
                 const carrier = order * base
+                const prefix = name + orderSuffix(order)
                 result.push({ markerIndex: i, markerUuid: uuid, order: order, modulationIndex: -1, base: base,
-                              frequency: carrier, color: colour, width: width,
-                              label: labelled ? name + orderSuffix(order) : "" })
-                for (let j = 0; j < modulations.length; ++j) {
-                    const modulation = modulations[j]
-                    if (!isObject(modulation) || modulation.markerVisible === false
-                            || !HarmonicOrders.modulationAppliesToOrder(modulation, order)) // qmllint disable type
+                              frequency: carrier, color: colour, width: width, label: labelled ? prefix : "" })
+                for (let j = 0; j < groups.length; ++j) {
+                    const group = groups[j]
+                    if (group === null || (group.order !== 0 && group.order !== order))
                         continue
-                    const spacing = Math.abs(Number(modulation.frequency))
-                    const sidebands = HarmonicOrders.sidebandCount(modulation) // qmllint disable type
-                    if (!isFinite(spacing) || !(spacing > 0) || sidebands === 0)
-                        continue
-                    const shared = HarmonicOrders.modulationOrder(modulation) === 0 // qmllint disable type
-                    const ownColour = textOf(modulation.colorValue)
-                    const lineColour = shared || ownColour.length === 0 ? colour : ownColour
-                    const ownWidth = Number(shared ? marker.lineWidth : modulation.lineWidth)
-                    const sideWidth = ownWidth >= 2 ? 3 : 1
-                    const ownLabel = textOf(modulation.label)
-                    const modulationName = ownLabel.length > 0 ? ownLabel : "М" + (j + 1)
-                    const sideLabelled = modulation.labelVisible !== false
-                    for (let s = 1; s <= sidebands; ++s) {
+                    for (let s = 1; s <= group.count; ++s) {
                         for (const direction of [1, -1]) {
                             result.push({
                                 markerIndex: i, markerUuid: uuid, order: order, modulationIndex: j,
                                 center: carrier, side: s, direction: direction,
-                                frequency: carrier + direction * s * spacing, color: lineColour, width: sideWidth,
-                                label: sideLabelled ? name + orderSuffix(order) + (direction > 0 ? "+" : "-")
-                                                      + modulationName + (s > 1 ? "×" + s : "") : ""
+                                frequency: carrier + direction * s * group.spacing, color: group.color,
+                                width: group.width,
+                                label: group.labelled ? prefix + (direction > 0 ? "+" : "-") + group.name
+                                                        + (s > 1 ? "×" + s : "") : ""
                             })
                         }
                     }
