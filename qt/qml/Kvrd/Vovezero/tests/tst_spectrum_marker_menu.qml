@@ -164,15 +164,22 @@ TestCase {
         const chart = makeChart(data.points === "one" ? [{ x: 1, y: 1 }] : spectrum())
         if (data.band)
             chart.bandModel.add(100, 200, "#112233", 1)
-        if (!data.controller)
+        if (!data.controller) {
+            // Without a marker controller there is no menu to open.
             chart.markerController = null
+            compare(chart.markerCreationMenu, null)
+            compare(chart.markerContextMenu, null)
+            chart.openMarkerMenuAt(pixel(chart, 400), middleY(chart))
+            verify(!chart.cursorPinnedForMenu)
+            return
+        }
         const menu = chart.markerCreationMenu
         compare(menu.harmonicItem.enabled, data.harmonic)
         compare(menu.bandItem.enabled, data.bandEntry)
         compare(menu.clearItem.enabled, data.clear)
         verify(!menu.cancelItem.visible)
         chart.openMarkerMenuAt(pixel(chart, 400), middleY(chart))
-        compare(menu.visible, data.controller && data.points !== "one")
+        compare(menu.visible, data.points !== "one")
         if (menu.visible)
             closeMenu(chart)
     }

@@ -188,13 +188,16 @@ TestCase {
         }
     }
 
-    function test_hidden_with_comparison_displays() {
+    function test_only_on_spectrum_charts() {
         const chart = makeChart()
-        const layer = chart.spectrumToolsOverlay
+        verify(chart.spectrumToolsOverlay !== null)
         chart.previewKind = "signal"
-        verify(!layer.visible)
-        toolSeries = [series("r", true)]
-        layer.requestPaint()
-        verify(layer.dataDirty)
+        compare(chart.spectrumToolsOverlay, null)
+        compare(chart.toolsOverlay, null)
+        // The marker paint timer runs without a tools layer.
+        chart.scheduleMarkerPaint()
+        wait(40)
+        chart.previewKind = "spectrum"
+        verify(chart.spectrumToolsOverlay.visible)
     }
 }

@@ -389,9 +389,12 @@ Rectangle {
     readonly property alias markerPlotClip: markerPlotClip
     readonly property alias ordinaryBandMarkers: ordinaryBandMarkers
     readonly property alias ordinaryHarmonicMarkers: ordinaryHarmonicMarkers
-    readonly property alias markerCreationMenu: markerCreationMenu
-    readonly property alias markerContextMenu: markerContextMenu
-    readonly property alias spectrumToolsOverlay: spectrumToolsOverlay
+    // The menus exist while there is a marker controller, the tools layer
+    // while the chart shows spectra: charts without markers (live scope
+    // plots among them) build none of them.
+    readonly property var markerCreationMenu: markerCreationMenuLoader.item
+    readonly property var markerContextMenu: markerContextMenuLoader.item
+    readonly property var spectrumToolsOverlay: spectrumToolsLoader.item
     property bool cursorVisible: false
     property bool cursorPinnedForMenu: false
     property real pendingCursorX: 0
@@ -1662,7 +1665,8 @@ Rectangle {
         markerMenuFrequency = cursorVisible ? cursorX : pixelToFrequency(x)
         clearPendingCursorStep()
         cursorPinnedForMenu = true
-        markerCreationMenu.popup(chart, x, y)
+        if (markerCreationMenu)
+            markerCreationMenu.popup(chart, x, y)
     }
 
     function beginBandPlacement(frequency) {
@@ -1701,10 +1705,13 @@ Rectangle {
     }
 
     function openMarkerContextMenu(markerType, markerIndex, harmonicOrder, sceneX, sceneY) {
-        markerContextMenu.markerType = markerType
-        markerContextMenu.markerIndex = markerIndex
-        markerContextMenu.harmonicOrder = harmonicOrder
-        markerContextMenu.openAt(sceneX, sceneY)
+        const menu = markerContextMenu
+        if (!menu)
+            return
+        menu.markerType = markerType
+        menu.markerIndex = markerIndex
+        menu.harmonicOrder = harmonicOrder
+        menu.openAt(sceneX, sceneY)
     }
 
     // One dashed vertical line (8 on, 2 off) from top to bottom.
@@ -2755,31 +2762,41 @@ Rectangle {
         }
     }
 
-    SpectrumMarkerMenu {
-        id: markerCreationMenu
+    Loader {
+        id: markerCreationMenuLoader
 
-        chart: chart
-        onClosed: {
-            chart.cursorPinnedForMenu = false
-            chart.hideCursor()
+        active: chart.markersEnabled && !!chart.markerController
+        sourceComponent: SpectrumMarkerMenu {
+            // The loader's parent: `chart` here is the menu's own member.
+            chart: markerCreationMenuLoader.parent // qmllint disable unqualified
+            onClosed: {
+                chart.cursorPinnedForMenu = false
+                chart.hideCursor()
+            }
         }
     }
 
-    AnalysisMarkerContextMenu {
-        id: markerContextMenu
+    Loader {
+        id: markerContextMenuLoader
 
-        objectName: "spectrumMarkerContextMenu"
-        analysisController: chart.markerController
+        active: !!chart.markerController
+        sourceComponent: AnalysisMarkerContextMenu {
+            objectName: "spectrumMarkerContextMenu"
+            analysisController: chart.markerController // qmllint disable unqualified
+        }
     }
 
-    SpectrumToolsLayer {
-        id: spectrumToolsOverlay
+    Loader {
+        id: spectrumToolsLoader
 
-        objectName: "spectrumToolsOverlay"
-        chart: chart
         anchors.fill: parent
         z: 120
-        visible: chart.previewKind === "spectrum" && !chart.cascadeVisible && !chart.multiAxisVisible
+        active: chart.previewKind === "spectrum"
+        sourceComponent: SpectrumToolsLayer {
+            objectName: "spectrumToolsOverlay"
+            chart: spectrumToolsLoader.parent // qmllint disable unqualified
+            visible: !chart.cascadeVisible && !chart.multiAxisVisible
+        }
     }
 
     SpectrumInteraction {
