@@ -39,6 +39,12 @@
 // bare loop comparing the same map's entries with the published ones; and
 // saveCurrentMarkers of 50 harmonic markers, against a bare loop copying the
 // fields of the same 50 model rows.
+//
+// The harmonic marker layer in the same engine: rebuild plus the drawing
+// records of 50 markers with 10 orders and 2 modulations each (2500 lines),
+// against a bare loop building the same line list and records from plain
+// copies of the rows; and a hover hit test over those lines, against a bare
+// binary search over their sorted pixel positions.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -908,6 +914,190 @@ void BM_save_current_markers(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_saveFloorNs;
 }
 BENCHMARK(BM_save_current_markers)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+constexpr int layerMarkerCount = 50;
+constexpr int layerLineCount = layerMarkerCount * (10 + 10 * 2 * 2);
+
+double g_layerFloorNs = 0;
+double g_hitFloorNs = 0;
+
+constexpr char harmonicLayerQml[] = R"(
+import QtQuick
+import Kvrd.Vovezero
+Item {
+    id: root
+    width: 1200
+    height: 600
+    property HarmonicMarkersModel model: HarmonicMarkersModel {}
+    property QtObject controller: QtObject {
+        property int selectedHarmonicIndex: 3
+        signal markersUpdated
+        function visibleSpectrumRange() { return { minimum: 0, maximum: 100000 } }
+        function selectMarker(type, index) {}
+    }
+    // The chart members the layer reads, on a linear axis.
+    property Item chart: Item {
+        property real plotLeft: 50
+        property real plotTop: 20
+        property real plotWidth: 1100
+        property real plotHeight: 500
+        property real minimumX: 0
+        property real maximumX: 100000
+        property real minimumY: 0
+        property real maximumY: 1
+        property bool logarithmicXAxis: false
+        property bool cursorEnabled: true
+        function frequencyToPixel(value) { return plotLeft + (value - minimumX) / (maximumX - minimumX) * plotWidth }
+        function pixelToFrequency(x) { return minimumX + (x - plotLeft) / plotWidth * (maximumX - minimumX) }
+        function nearestPoint(value) { return null }
+        function focusCursorNavigation() {}
+        function queueCursorUpdate(x, y, owner) {}
+        function hideCursor(owner) {}
+    }
+    property var plain: []
+    property var sortedX: []
+    property int probe: 0
+
+    HarmonicMarkerLayer {
+        id: layer
+        chart: root.chart
+        analysisController: root.controller
+        harmonicModel: root.model
+    }
+
+    function makeMarkers(count) {
+        const rows = []
+        for (let i = 0; i < count; ++i) {
+            const orders = []
+            for (let k = 1; k <= 10; ++k)
+                orders.push({ order: k })
+            rows.push({ markerUuid: "h" + i, markerName: "H" + (i + 1), markerNameCustomized: false,
+                        frequency: 100 + i * 190, harmonicCount: 10, harmonicOrders: orders, lineWidth: 1,
+                        colorValue: "#6f42c1", snapToMaximum: false, labelVisible: true, markerVisible: true,
+                        modulations: [] })
+        }
+        model.clear()
+        for (const row of rows)
+            model.append(row)
+        for (let i = 0; i < count; ++i) {
+            const modulations = [0, 1].map(j => ({ modulationUuid: "m" + i + "-" + j, harmonicOrder: 0,
+                                                   frequency: 3 + j * 2, count: 1, lineWidth: 1,
+                                                   colorValue: "#d04000", label: "", labelVisible: true,
+                                                   markerVisible: true }))
+            model.setProperty(i, "modulations", modulations)
+            rows[i].modulations = modulations
+        }
+        plain = rows
+        layer.rebuild()
+        sortedX = layer.hitLines().map(entry => entry.x)
+        return layer.lines.length
+    }
+
+    function rebuild() {
+        layer.rebuild()
+        return layer.staticDrawing.length
+    }
+
+    function rebuildFloor() {
+        const lines = []
+        for (let i = 0; i < plain.length; ++i) {
+            const marker = plain[i]
+            for (const entry of marker.harmonicOrders) {
+                const k = entry.order
+                const carrier = k * marker.frequency
+                lines.push({ markerIndex: i, markerUuid: marker.markerUuid, order: k, modulationIndex: -1,
+                             base: marker.frequency, frequency: carrier, color: marker.colorValue, width: 1,
+                             label: marker.markerName + (k > 1 ? " ×" + k : "") })
+                for (let j = 0; j < marker.modulations.length; ++j) {
+                    const modulation = marker.modulations[j]
+                    for (let s = 1; s <= modulation.count; ++s) {
+                        for (const direction of [1, -1])
+                            lines.push({ markerIndex: i, markerUuid: marker.markerUuid, order: k, modulationIndex: j,
+                                         center: carrier, side: s, direction: direction,
+                                         frequency: carrier + direction * s * modulation.frequency,
+                                         color: marker.colorValue, width: 1, label: marker.markerName })
+                    }
+                }
+            }
+        }
+        const drawing = lines.map(line => ({ frequency: line.frequency, color: line.color, width: line.width,
+                                              modulation: line.modulationIndex >= 0, opacity: 0.7,
+                                              label: line.label, labelBottom: line.modulationIndex >= 0,
+                                              labelBold: true, labelOffset: 7 }))
+        return drawing.length
+    }
+
+    function nextProbe() {
+        probe = (probe + 7919) % sortedX.length
+        return sortedX[probe] + 1.5
+    }
+
+    function hover() {
+        const line = layer.hit(nextProbe(), 200)
+        return line ? 1 : 0
+    }
+
+    function hoverFloor() {
+        const x = nextProbe()
+        let lo = 0, hi = sortedX.length
+        while (lo < hi) {
+            const mid = (lo + hi) >> 1
+            if (sortedX[mid] < x - 7)
+                lo = mid + 1
+            else
+                hi = mid
+        }
+        return lo < sortedX.length && sortedX[lo] <= x + 7 ? 1 : 0
+    }
+}
+)";
+
+struct HarmonicLayerBench : QmlBenchHost
+{
+    HarmonicLayerBench() : QmlBenchHost(harmonicLayerQml, "HarmonicLayer.qml") {}
+};
+
+void BM_harmonic_layer_floor(benchmark::State& state)
+{
+    HarmonicLayerBench b;
+    if (b.call("makeMarkers", layerMarkerCount).toInt() != layerLineCount)
+        state.SkipWithError("unexpected line count");
+    g_layerFloorNs = timed(state, [&] { return b.call("rebuildFloor"); });
+}
+BENCHMARK(BM_harmonic_layer_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_harmonic_layer_rebuild(benchmark::State& state)
+{
+    HarmonicLayerBench b;
+    if (b.call("makeMarkers", layerMarkerCount).toInt() != layerLineCount)
+        state.SkipWithError("unexpected line count");
+    if (b.call("rebuild").toInt() != layerLineCount)
+        state.SkipWithError("unexpected drawing count");
+    const double ns = timed(state, [&] { return b.call("rebuild"); });
+    if (g_layerFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_layerFloorNs;
+}
+BENCHMARK(BM_harmonic_layer_rebuild)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_harmonic_hit_floor(benchmark::State& state)
+{
+    HarmonicLayerBench b;
+    b.call("makeMarkers", layerMarkerCount);
+    g_hitFloorNs = timed(state, [&] { return b.call("hoverFloor"); });
+}
+BENCHMARK(BM_harmonic_hit_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_harmonic_hit_test(benchmark::State& state)
+{
+    HarmonicLayerBench b;
+    b.call("makeMarkers", layerMarkerCount);
+    if (b.call("hover").toInt() != 1)
+        state.SkipWithError("the probe missed its line");
+    const double ns = timed(state, [&] { return b.call("hover"); });
+    if (g_hitFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_hitFloorNs;
+}
+BENCHMARK(BM_harmonic_hit_test)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 constexpr char framesQml[] = R"(
 import QtQuick

@@ -1,5 +1,5 @@
 import QtQml
-// Test double of the bridge adapter KvrdAdapter for the bulk marker run,
+
 // Test double of the bridge adapter KvrdAdapter for the bulk marker run,
 // with the adapter's member names. A node is a point when its `isPoint` is
 // true. Point reads and spectrum previews answer through `answers`

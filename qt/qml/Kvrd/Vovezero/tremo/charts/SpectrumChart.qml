@@ -357,8 +357,44 @@ Rectangle {
     readonly property alias cursorSeriesOverlay: cursorSeriesOverlay
     readonly property alias cursorTextLabel: cursorTextLabel
     property bool harmonicMarkersEnabled: true
-    property var markerController: null
+    // ---- markers ----
+    // Where markers are created and edited: the analysis state, or on a
+    // signal chart its signal band controller.
+    property var markerController: analysisController
     property var bandModel: null
+    property var harmonicModel: null
+    // A host function(xValue, chartX, chartY) that replaces the marker menu.
+    property var contextMenuHandler: null
+    // The diagnostic range editor of a time-signal chart.
+    property var signalRangeEditor: null
+    // The X value at which the menu creates markers (the snapped cursor) and
+    // the one under the pointer when it opened.
+    property real markerMenuFrequency: NaN
+    property real markerMenuPositionX: NaN
+    // Markers belong to the active marker spectrum: their layers hide while
+    // it is hidden, detached or removed. Signal charts always show theirs.
+    readonly property bool activeMarkerSpectrumVisible: {
+        const analysis = analysisController
+        if (!analysis || markerController !== analysis || typeof analysis.visibleSpectrumSeries !== "function"
+                || typeof analysis.activeMarkerRecordKey !== "function")
+            return true
+        const key = textOf(analysis.activeMarkerRecordKey())
+        const list = analysis.visibleSpectrumSeries()
+        return Array.isArray(list) && list.some(series => series && textOf(series.key) === key)
+    }
+    readonly property alias bandCreationArea: bandCreationArea
+    readonly property alias bandPreview: bandPreview
+    readonly property alias bandStartIndicator: bandStartIndicator
+    readonly property alias bandPlacementShortcut: bandPlacementShortcut
+    readonly property alias markerPlotClip: markerPlotClip
+    readonly property alias ordinaryBandMarkers: ordinaryBandMarkers
+    readonly property alias ordinaryHarmonicMarkers: ordinaryHarmonicMarkers
+    // The menus exist while there is a marker controller, the tools layer
+    // while the chart shows spectra: charts without markers (live scope
+    // plots among them) build none of them.
+    readonly property var markerCreationMenu: markerCreationMenuLoader.item
+    readonly property var markerContextMenu: markerContextMenuLoader.item
+    readonly property var spectrumToolsOverlay: spectrumToolsLoader.item
     property bool cursorVisible: false
     property bool cursorPinnedForMenu: false
     property real pendingCursorX: 0
@@ -403,7 +439,7 @@ Rectangle {
     readonly property alias updateBoxRetryButton: updateBoxRetryButton
     property var scaleToolbar: comparisonToolbar
     property var comparisonOverlay: comparisonCanvas
-    property var toolsOverlay: null
+    property var toolsOverlay: spectrumToolsOverlay
 
     readonly property alias spectrumInteraction: spectrumInteraction
     readonly property alias spectrumViewport: viewport
@@ -838,10 +874,6 @@ Rectangle {
         schedulePaint()
     }
 
-    function cancelBandPlacement() {
-        bandPlacementActive = false
-        bandPlacementStartFrequency = NaN
-    }
 
     function syncDropTargetRegistration() {
         const previous = registeredDropController
@@ -1601,8 +1633,104 @@ Rectangle {
         return ChartUnits.resolveMeasurementUnit(values, record) // qmllint disable type
     }
 
+    // ---- marker menu and band placement ----
+
+    function setMarkerStatus(text) {
+        if (analysisController)
+            analysisController.statusMessage = text
+    }
+
+    // A cursor stand-in that records the menu request takes it; the chart's
+    // own controller has no such function.
     function openMarkerMenuAt(chartX, chartY) {
-        cursorCall("openMarkerMenuAt", [chartX, chartY])
+        const cursor = spectrumCursorController
+        if (cursor !== cursorControllerObject && cursor && typeof cursor.openMarkerMenuAt === "function") {
+            cursor.openMarkerMenuAt(chartX, chartY)
+            return
+        }
+        const left = plotLeft, top = plotTop
+        const x = clamp(Number(chartX), left, left + plotWidth)
+        const requestedY = Number(chartY)
+        const handler = contextMenuHandler
+        if (typeof handler === "function") {
+            handler(pixelToFrequency(x), x, isFinite(requestedY) ? requestedY : top + plotHeight / 2)
+            return
+        }
+        if (!markersEnabled || !markerController || pointCount < 2)
+            return
+        const y = clamp(isFinite(requestedY) ? requestedY : top + plotHeight / 2, top, top + plotHeight)
+        markerMenuPositionX = pixelToFrequency(x)
+        cursorPinnedForMenu = false
+        updateCursor(x, y)
+        markerMenuFrequency = cursorVisible ? cursorX : pixelToFrequency(x)
+        clearPendingCursorStep()
+        cursorPinnedForMenu = true
+        if (markerCreationMenu)
+            markerCreationMenu.popup(chart, x, y)
+    }
+
+    function beginBandPlacement(frequency) {
+        const controller = markerController
+        if (!controller || pointCount < 2)
+            return
+        controller.markerCreationMode = "band"
+        bandPlacementStartFrequency = clamp(Number(frequency), minimumX, maximumX)
+        bandPlacementActive = true
+        const start = clamp(frequencyToPixel(bandPlacementStartFrequency) - plotLeft, 0, bandCreationArea.width)
+        bandCreationArea.startX = start
+        bandCreationArea.currentX = start
+        setMarkerStatus("Первый край полосы: " + bandPlacementStartFrequency.toFixed(3) + unitSuffix(cursorXUnit))
+    }
+
+    function completeBandPlacement(frequency) {
+        const controller = markerController
+        if (!bandPlacementActive || !controller)
+            return false
+        const start = bandPlacementStartFrequency
+        const end = clamp(Number(frequency), minimumX, maximumX)
+        const minimumWidth = Math.max(1e-6, Math.abs(maximumX - minimumX) * 0.001)
+        if (!(Math.abs(end - start) >= minimumWidth)) {
+            setMarkerStatus("Второй край полосы слишком близко к первому")
+            return false
+        }
+        const index = Number(controller.addBandRange(start, end))
+        if (!(index >= 0)) {
+            setMarkerStatus("Не удалось установить полосовой маркер")
+            return false
+        }
+        bandPlacementActive = false
+        bandPlacementStartFrequency = NaN
+        setMarkerStatus("Полосовой маркер установлен")
+        return true
+    }
+
+    function openMarkerContextMenu(markerType, markerIndex, harmonicOrder, sceneX, sceneY) {
+        const menu = markerContextMenu
+        if (!menu)
+            return
+        menu.markerType = markerType
+        menu.markerIndex = markerIndex
+        menu.harmonicOrder = harmonicOrder
+        menu.openAt(sceneX, sceneY)
+    }
+
+    // One dashed vertical line (8 on, 2 off) from top to bottom.
+    function paintDashedEdge(context, edgeX, height) {
+        context.strokeStyle = applicationStyle.chartPrimaryColor
+        context.lineWidth = applicationStyle.chartGridMajorWidth
+        context.setLineDash([8, 2])
+        context.beginPath()
+        context.moveTo(edgeX, 0)
+        context.lineTo(edgeX, height)
+        context.stroke()
+    }
+
+    function cancelBandPlacement() {
+        if (!bandPlacementActive)
+            return
+        bandPlacementActive = false
+        bandPlacementStartFrequency = NaN
+        setMarkerStatus("Установка полосового маркера отменена")
     }
 
     // ---- cached path layer ----
@@ -2428,6 +2556,248 @@ Rectangle {
         }
     }
     // qmllint enable type property unqualified import
+
+    // ---- markers ----
+
+    // Right presses of an unzoomed chart and left presses during a band
+    // placement come through the interaction layer above.
+    MouseArea {
+        id: bandCreationArea
+
+        property real startX: 0
+        property real currentX: 0
+
+        function boundedX(value) {
+            return Math.min(Math.max(Number(value), 0), width)
+        }
+
+        objectName: "bandCreationArea"
+        // Above the interaction layer while a placement waits, so that the
+        // preview follows the hovering pointer.
+        z: chart.bandPlacementActive ? 1 : 0
+        x: chart.plotLeft
+        y: chart.plotTop
+        width: chart.plotWidth
+        height: chart.plotHeight
+        acceptedButtons: chart.markersEnabled ? Qt.LeftButton | Qt.RightButton : Qt.NoButton
+        hoverEnabled: true
+        preventStealing: true
+        cursorShape: Qt.ArrowCursor
+
+        onPressed: mouse => {
+            if ((!chart.markerController && typeof chart.contextMenuHandler !== "function") || chart.pointCount < 2)
+                return
+            // The menu opens on the release, so that the release does not
+            // act on the menu that has just opened under the pointer.
+            if (mouse.button === Qt.RightButton)
+                return
+            if (!chart.bandPlacementActive) {
+                mouse.accepted = false
+                return
+            }
+            currentX = boundedX(mouse.x)
+            chart.cursorVisible = false
+            chart.completeBandPlacement(chart.pixelToFrequency(chart.plotLeft + currentX))
+        }
+        onReleased: mouse => {
+            if (mouse.button === Qt.RightButton)
+                chart.openMarkerMenuAt(chart.plotLeft + boundedX(mouse.x), chart.plotTop + mouse.y)
+        }
+        onPositionChanged: mouse => {
+            if (chart.bandPlacementActive)
+                currentX = boundedX(mouse.x)
+        }
+        onEntered: {
+            if (chart.bandPlacementActive)
+                currentX = boundedX(mouseX)
+        }
+        onExited: {
+            if (chart.bandPlacementActive)
+                currentX = startX
+        }
+    }
+
+    // The band being placed, between its first edge and the pointer.
+    Rectangle {
+        id: bandPreview
+
+        objectName: "bandPlacementPreview"
+        x: chart.plotLeft + Math.min(bandCreationArea.startX, bandCreationArea.currentX)
+        y: chart.plotTop
+        z: 150
+        width: Math.abs(bandCreationArea.currentX - bandCreationArea.startX)
+        height: chart.plotHeight
+        visible: !chart.cascadeVisible && chart.markersEnabled && chart.bandPlacementActive
+        color: chart.applicationStyle.chartPrimarySelectionColor
+
+        Canvas {
+            id: bandPreviewEdge
+
+            readonly property bool leftward: bandCreationArea.currentX < bandCreationArea.startX
+
+            anchors.fill: parent
+            onLeftwardChanged: requestPaint()
+            onPaint: {
+                const context = getContext("2d")
+                context.reset()
+                const edgeX = bandCreationArea.currentX < bandCreationArea.startX ? 0.5 : Math.max(0.5, width - 0.5)
+                chart.paintDashedEdge(context, edgeX, height)
+            }
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+        }
+    }
+
+    Canvas {
+        id: bandStartIndicator
+
+        objectName: "bandStartIndicator"
+        x: chart.plotLeft + bandCreationArea.startX - 1
+        y: chart.plotTop
+        z: 151
+        width: 2
+        height: chart.plotHeight
+        visible: !chart.cascadeVisible && chart.bandPlacementActive
+        onPaint: {
+            const context = getContext("2d")
+            context.reset()
+            chart.paintDashedEdge(context, width / 2, height)
+        }
+        onHeightChanged: requestPaint()
+    }
+
+    Connections {
+        target: Theme
+
+        function onDarkChanged() {
+            bandPreviewEdge.requestPaint()
+            bandStartIndicator.requestPaint()
+        }
+    }
+
+    Shortcut {
+        id: bandPlacementShortcut
+
+        sequence: "Esc"
+        context: Qt.WindowShortcut
+        enabled: chart.markersEnabled && chart.bandPlacementActive
+        onActivated: chart.cancelBandPlacement()
+    }
+
+    // The marker layers, in chart coordinates but clipped to the plot.
+    Item {
+        id: markerPlotClip
+
+        objectName: "markerPlotClip"
+        x: chart.plotLeft
+        y: chart.plotTop
+        z: 130
+        width: chart.plotWidth
+        height: chart.plotHeight
+        clip: true
+        visible: !chart.cascadeVisible && chart.activeMarkerSpectrumVisible
+
+        Item {
+            id: markerChartSpace
+
+            x: -chart.plotLeft
+            y: -chart.plotTop
+            width: chart.width
+            height: chart.height
+
+            Repeater {
+                id: ordinaryBandMarkers
+
+                objectName: "ordinaryBandMarkers"
+                model: chart.markersEnabled ? chart.bandModel : null
+
+                delegate: Item {
+                    id: bandRow
+
+                    required property int index
+                    required property var model
+                    // The chart, read where the marker's own `chart` does
+                    // not hide it.
+                    readonly property var hostChart: chart // qmllint disable unqualified
+                    readonly property alias marker: bandMarker
+
+                    width: parent ? parent.width : 0
+                    height: parent ? parent.height : 0
+                    z: 130
+
+                    BandMarkerChartItem {
+                        id: bandMarker
+
+                        chart: bandRow.hostChart
+                        analysisController: bandRow.hostChart.markerController
+                        markerIndex: bandRow.index
+                        markerName: bandRow.model.markerName === undefined || bandRow.model.markerName === null
+                                    ? "B" + (bandRow.index + 1) : String(bandRow.model.markerName)
+                        leftFrequency: Number(bandRow.model.leftFrequency)
+                        rightFrequency: Number(bandRow.model.rightFrequency)
+                        markerColor: bandRow.model.colorValue ? bandRow.model.colorValue
+                                                              : Theme.defaultMarkerColor
+                        labelVisible: bandRow.model.labelVisible !== false
+                        interactive: !bandRow.hostChart.cascadeVisible
+                        visible: bandRow.model.markerVisible !== false
+                        selected: !!bandRow.hostChart.markerController
+                                  && Number(bandRow.hostChart.markerController.selectedBandIndex) === bandRow.index
+                        onContextRequested: (sceneX, sceneY) => bandRow.hostChart.openMarkerContextMenu(
+                                                "band", bandRow.index, 1, sceneX, sceneY)
+                    }
+                }
+            }
+
+            HarmonicMarkerLayer {
+                id: ordinaryHarmonicMarkers
+
+                objectName: "ordinaryHarmonicMarkers"
+                chart: chart
+                analysisController: chart.markerController
+                harmonicModel: chart.harmonicModel
+                visible: chart.markersEnabled && chart.harmonicMarkersEnabled && chart.activeMarkerSpectrumVisible
+                onContextRequested: (markerIndex, harmonicOrder, sceneX, sceneY) => chart.openMarkerContextMenu(
+                                        "harmonic", markerIndex, harmonicOrder, sceneX, sceneY)
+            }
+        }
+    }
+
+    Loader {
+        id: markerCreationMenuLoader
+
+        active: chart.markersEnabled && !!chart.markerController
+        sourceComponent: SpectrumMarkerMenu {
+            // The loader's parent: `chart` here is the menu's own member.
+            chart: markerCreationMenuLoader.parent // qmllint disable unqualified
+            onClosed: {
+                chart.cursorPinnedForMenu = false
+                chart.hideCursor()
+            }
+        }
+    }
+
+    Loader {
+        id: markerContextMenuLoader
+
+        active: !!chart.markerController
+        sourceComponent: AnalysisMarkerContextMenu {
+            objectName: "spectrumMarkerContextMenu"
+            analysisController: chart.markerController // qmllint disable unqualified
+        }
+    }
+
+    Loader {
+        id: spectrumToolsLoader
+
+        anchors.fill: parent
+        z: 120
+        active: chart.previewKind === "spectrum"
+        sourceComponent: SpectrumToolsLayer {
+            objectName: "spectrumToolsOverlay"
+            chart: spectrumToolsLoader.parent // qmllint disable unqualified
+            visible: !chart.cascadeVisible && !chart.multiAxisVisible
+        }
+    }
 
     SpectrumInteraction {
         id: spectrumInteraction
