@@ -83,9 +83,9 @@ TestCase {
         wait(0)
     }
 
-    function openPage(snapshot, width) {
+    function openPage(snapshot, width, height) {
         useEditor(snapshot === undefined ? fixture() : snapshot)
-        const w = createTemporaryObject(windowComponent, testCase, { width: width || 1280 })
+        const w = createTemporaryObject(windowComponent, testCase, { width: width || 1280, height: height || 820 })
         w.show()
         tryCompare(w, "visible", true)
         settle(part(w, "projectStructureWorkspace"))
@@ -652,7 +652,8 @@ TestCase {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(data.mode)
-        const w = openPage(lookFixture(), 1280)
+        // Tall enough for every row: all 17 icons in one picture.
+        const w = openPage(lookFixture(), 1280, 1040)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && w.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
@@ -664,24 +665,28 @@ TestCase {
         waitForRendering(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-structure-" + data.mode + ".png"))
         const selected = row(w, 9)
-        const inSelected = selected.mapToItem(w.contentItem, selected.width - 4, selected.height - 6)
+        // Left of the menu, which opened over the row's right half.
+        const inSelected = selected.mapToItem(w.contentItem, 4, selected.height / 2)
         verify(distance(testTools.grabbedPixel(inSelected.x, inSelected.y), Theme.selectedColor) <= 8,
                "selected row")
         const lit = row(w, 10)
-        const inLit = lit.mapToItem(w.contentItem, lit.width - 4, lit.height / 2)
+        const inLit = lit.mapToItem(w.contentItem, 4, lit.height / 2)
         verify(distance(testTools.grabbedPixel(inLit.x, inLit.y), Theme.selectionSurfaceColor) <= 8,
                "highlighted row")
-        const frame = lit.mapToItem(w.contentItem, lit.width / 2, 0.5)
-        verify(distance(testTools.grabbedPixel(frame.x, frame.y), Theme.accentColor) <= 24, "highlight frame")
+        const frame = lit.mapToItem(w.contentItem, 40, 0)
+        verify(distance(testTools.grabbedPixel(frame.x, frame.y), Theme.accentColor) <= 24,
+               "highlight frame " + testTools.grabbedPixel(frame.x, frame.y) + " at " + frame.y)
         const caption = findChild(lit, "nodeCaption")
         compare(Token.name(caption.color), Token.name(Theme.errorColor))
         closeMenus(w)
 
-        w.selectNode(9)
+        w.selectNode(8)
         w.startAttachPoints()
         const dialog = page(w).attachPointDialog
         tryCompare(dialog, "opened", true)
         dialog.setPointChecked("p2", true)
+        // The add button's colour follows its enabled state in a short animation.
+        wait(Theme.popupAnimationDuration + 300)
         waitForRendering(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-structure-attach-" + data.mode + ".png"))
         const checkedRow = findChild(dialog.pointList.contentItem, "attachPointRow2")
