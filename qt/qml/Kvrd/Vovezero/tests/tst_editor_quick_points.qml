@@ -331,13 +331,15 @@ TestCase {
         const timer = findChild(w, "addedPointHighlightTimer")
         verify(timer)
         compare(timer.interval, 8000)
-        timer.interval = 50
         const field = openForm(w, 0)
         typeInto(field, "Вход")
         keyClick(Qt.Key_Return)
         compare(w.highlightedPointKeys, ["0/1"])
+        verify(timer.running)
         verify(page(w).treeList.itemAtIndex(2).highlighted)
         verify(!page(w).treeList.itemAtIndex(1).highlighted)
+        // A running timer starts again with the new interval.
+        timer.interval = 50
         tryCompare(w, "highlightedPointKeys", [])
         verify(w.quickPointCreationActive)
     }

@@ -215,7 +215,7 @@ TestCase {
         ]
         for (let i = 0; i < expected.length; ++i) {
             const r = row(w, i)
-            compare(findChild(r, "nodeName").text, expected[i][0])
+            compare(findChild(r, "nodeRowName").text, expected[i][0])
             compare(findChild(r, "nodeCaption").text, expected[i][1])
             compare(Token.name(findChild(r, "nodeCaption").color),
                     Token.name(i === 3 ? Theme.errorColor : Theme.secondaryTextColor), "caption colour " + i)
@@ -579,8 +579,8 @@ TestCase {
         snapshot.nodes[2].deviceAlias = "<img src=\"http://127.0.0.1:1/x.png\">"
         snapshot.nodes[3].key = "__proto__"
         const w = openPage(snapshot)
-        compare(findChild(row(w, 0), "nodeName").text, "<b>Цех</b>")
-        compare(findChild(row(w, 0), "nodeName").textFormat, Text.PlainText)
+        compare(findChild(row(w, 0), "nodeRowName").text, "<b>Цех</b>")
+        compare(findChild(row(w, 0), "nodeRowName").textFormat, Text.PlainText)
         compare(findChild(row(w, 0), "nodeIcon").source, w.groupTypeIcons[0])
         compare(findChild(row(w, 1), "nodeIcon").source, w.objectTypeIcons[0])
         compare(findChild(row(w, 2), "nodeCaption").text, "Точка · <img src=\"http://127.0.0.1:1/x.png\">")

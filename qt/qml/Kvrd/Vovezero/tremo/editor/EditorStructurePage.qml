@@ -9,9 +9,10 @@ import "../docking" // qmllint disable unused-imports
 
 // Page "Структура" of the project editor: the toolbar, the project tree as one
 // indented list with its three context menus, drag-and-drop moves, the delete
-// and branch file dialogs, and in the second panel the quick point form. The
-// selection, drafts and the copy buffer live in the editor window; every
-// change is one call of the editor service whose reply goes to showResult.
+// and branch file dialogs, and in the second panel the quick point form, the
+// node form or its placeholder. The selection, drafts and the copy buffer
+// live in the editor window; every change is one call of the editor service
+// whose reply goes to showResult.
 ColumnLayout {
     id: page
 
@@ -36,6 +37,7 @@ ColumnLayout {
     readonly property alias importBranchDialog: importBranchDialog
     readonly property alias attachPointDialog: attachPointDialog
     readonly property alias quickPointNameField: quickPointName
+    readonly property alias nodeForm: nodeForm
 
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
@@ -170,7 +172,7 @@ ColumnLayout {
         panelIcons: [Qt.resolvedUrl("../assets/window-route.svg"), Theme.settingsIconSource]
         initialWeights: [430, 650]
         panelMinimumWidths: [320, 560]
-        panelOwnsScrolling: [false, false]
+        panelOwnsScrolling: [false, true]
 
         // ---- panel "Структура проекта"
 
@@ -232,7 +234,7 @@ ColumnLayout {
                             fillMode: Image.PreserveAspectFit
                         }
                         Text {
-                            objectName: "nodeName"
+                            objectName: "nodeRowName"
                             Layout.fillWidth: true
                             text: page.textOf(nodeRow.node.name)
                             textFormat: Text.PlainText
@@ -336,6 +338,51 @@ ColumnLayout {
         Item {
             objectName: "structurePropertiesPanel"
             implicitWidth: 650
+
+            NodePropertiesForm {
+                id: nodeForm
+                anchors.fill: parent
+                editorWindow: page.editorWindow
+                visible: !!page.editorWindow && !page.editorWindow.quickPointCreationActive
+                         && Object.keys(page.editorWindow.nodeDraft || {}).length > 0
+            }
+
+            ColumnLayout {
+                objectName: "nodePlaceholder"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - Theme.scaled(40), Theme.scaled(360))
+                spacing: Theme.scaled(8)
+                visible: !!page.editorWindow && !page.editorWindow.quickPointCreationActive
+                         && Object.keys(page.editorWindow.nodeDraft || {}).length === 0
+
+                AppStatusIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    width: Theme.scaled(24)
+                    height: Theme.scaled(24)
+                    status: "info"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Выберите элемент структуры"
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Theme.textColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.scaled(17)
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Здесь появятся его параметры и доступные действия"
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: Theme.secondaryTextColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+                }
+            }
 
             ColumnLayout {
                 id: quickPointForm

@@ -59,6 +59,8 @@ ResponsiveWindow {
     property url pendingSchemeSource: ""
     property string copiedNodeKey: ""
     property int copiedNodeType: -1
+    // The object catalogue window of the node form.
+    property var catalogDialog: null
     // The copied node's UUID: a paste names the node by it, so that a paste
     // after the tree changed still copies the node that was copied and not
     // the one that now stands at its old key.
@@ -529,6 +531,43 @@ ResponsiveWindow {
                     structurePage.treeList.positionViewAtIndex(first, ListView.Contain)
             })
         }
+    }
+
+    function showPointsTab() {
+        tabs.currentIndex = 1
+    }
+
+    // ---- node form
+
+    function schemeIsImage(fileName) {
+        const name = (fileName === undefined || fileName === null ? "" : String(fileName)).toLowerCase()
+        return [".png", ".jpg", ".jpeg", ".svg", ".bmp", ".webp"].some(suffix => name.endsWith(suffix))
+    }
+
+    // Copies a chosen scheme file into the project's media folder and, for a
+    // selected node, links it; a name already taken asks first. True when
+    // the file was taken.
+    function attachScheme(source, replaceExisting) {
+        const node = selectedNode()
+        const reply = editor ? editor.attachSchemeFile(node ? String(node.key) : "", source, !!replaceExisting)
+                             : null
+        const form = structurePage.nodeForm
+        if (reply && reply.conflict) {
+            pendingSchemeSource = source
+            form.replaceSchemeDialog.fileName = reply.fileName === undefined || reply.fileName === null
+                                                ? "" : String(reply.fileName)
+            form.replaceSchemeDialog.source = source
+            form.replaceSchemeDialog.open()
+            return false
+        }
+        if (!node && reply && reply.success) {
+            form.schemeField.text = reply.fileName === undefined || reply.fileName === null
+                                    ? "" : String(reply.fileName)
+            showMessage("Файл мнемосхемы добавлен", false)
+            keepEditorOpen()
+            return true
+        }
+        return showResult(reply, "Файл мнемосхемы добавлен")
     }
 
     // ---- points
