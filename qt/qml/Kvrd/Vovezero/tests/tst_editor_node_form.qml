@@ -332,6 +332,7 @@ TestCase {
 
     function test_catalog_pick_discarded() {
         const w = openPage()
+        verify(w.catalogDialog)
         w.selectNode(1)
         form(w).takeCatalogEntry({ vendor: "FAG", name: "6305", outerD: 62, internalD: 25, rollerD: 11.5,
                                    rollcount: 7, angle: 0 })

@@ -60,7 +60,7 @@ ResponsiveWindow {
     property string copiedNodeKey: ""
     property int copiedNodeType: -1
     // The object catalogue window of the node form.
-    property var catalogDialog: null
+    readonly property alias catalogDialog: catalogWindow
     // The copied node's UUID: a paste names the node by it, so that a paste
     // after the tree changed still copies the node that was copied and not
     // the one that now stands at its old key.
@@ -893,6 +893,12 @@ ResponsiveWindow {
         interval: 4500
         repeat: false
         onTriggered: root.showMessage("", false)
+    }
+
+    ObjectCatalogDialog {
+        id: catalogWindow
+        objectName: "catalogDialog"
+        catalogModel: root.editor ? root.editor.catalogModel : null
     }
 
     MaintenanceWindow {
