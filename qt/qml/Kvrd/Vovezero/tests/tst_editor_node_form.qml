@@ -459,4 +459,47 @@ TestCase {
         compare(part(w, "schemeFileName").text, "<i>x</i>.png")
         compare(decodeURIComponent(String(part(w, "schemePreview").source)), "file:///project/media/<i>x</i>.png")
     }
+
+    // ---- look
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_node_form_data() {
+        const rows = []
+        for (const mode of ["light", "dark"]) {
+            for (const node of [{ name: "bearing", index: 1 }, { name: "motor", index: 3 }]) {
+                rows.push({ tag: mode + ", " + node.name + ", two columns", mode: mode, index: node.index,
+                            name: node.name, width: 1800, two: true })
+                rows.push({ tag: mode + ", " + node.name + ", one column", mode: mode, index: node.index,
+                            name: node.name, width: 1100, two: false })
+            }
+        }
+        return rows
+    }
+
+    function test_look_node_form(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        session.answers.replies.projectMediaUrl = name => Qt.resolvedUrl("data/scheme/picture.png")
+        const snapshot = fixture()
+        snapshot.nodes[data.index].model3DName = "picture.png"
+        const w = openPage(snapshot, data.width)
+        verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
+               && w.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        w.selectNode(data.index)
+        const preview = part(w, "schemePreview")
+        tryCompare(preview, "status", Image.Ready)
+        compare(part(w, "nodeMainGrid").columns, data.two ? 2 : 1)
+        waitForRendering(w.contentItem, 5000)
+        verify(testTools.grabWindow(w, "editor-node-form-" + data.name + "-" + data.mode + "-"
+                                    + (data.two ? "two-columns" : "one-column") + ".png"))
+        const field = part(w, "nodeName")
+        const inField = field.mapToItem(w.contentItem, field.width - 6, field.height / 2)
+        verify(distance(testTools.grabbedPixel(inField.x, inField.y), Theme.panelColor) <= 8, "name field")
+    }
 }

@@ -47,6 +47,10 @@ TestCase {
         failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
 
+    function cleanup() {
+        Theme.setThemeMode("system")
+    }
+
     function open(kind, catalogModel) {
         const d = createTemporaryObject(dialogComponent, testCase, { catalogModel: catalogModel || model })
         d.openForKind(kind)
@@ -329,5 +333,73 @@ TestCase {
         const row = d.selectedRow
         compare(cellText(d, row, 0), "<b>V</b>")
         compare(d.table.itemAtCell(Qt.point(0, row)).children[0].textFormat, Text.PlainText)
+    }
+
+    // ---- look
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function test_look_catalogue_data() {
+        return [
+            { tag: "light, wide", mode: "light", width: 1300 },
+            { tag: "light, narrow", mode: "light", width: 760 },
+            { tag: "dark, wide", mode: "dark", width: 1300 },
+            { tag: "dark, narrow", mode: "dark", width: 760 }
+        ]
+    }
+
+    function test_look_catalogue(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const d = createTemporaryObject(dialogComponent, testCase, { catalogModel: model, width: data.width,
+                                                                     height: 760 })
+        d.openForKind("rolling")
+        tryCompare(d, "visible", true)
+        verify(d.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
+               && d.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        waitForRendering(d.contentItem, 5000)
+        if (Number(model.sortColumn) !== 2)
+            d.sortBy(2)
+        d.selectRow(1)
+        part(d, "outerRange").fromField.text = "10"
+        part(d, "outerRange").toField.text = "5"
+        const suffix = data.mode + "-" + (data.width > 1000 ? "wide" : "narrow")
+        waitForRendering(d.contentItem, 5000)
+        verify(testTools.grabWindow(d, "catalogue-" + suffix + ".png"))
+        const mark = findChild(part(d, "catalogHeaderCell2"), "catalogSortMark")
+        verify(mark.visible)
+        const sorted = part(d, "catalogHeaderCell2")
+        const inSorted = sorted.mapToItem(d.contentItem, 3, 3)
+        verify(distance(testTools.grabbedPixel(inSorted.x, inSorted.y), Theme.selectionSurfaceColor) <= 8,
+               "sorted header cell")
+        compare(part(d, "catalogMessage").text, "Фильтры изменены. Нажмите «Найти».")
+        verify(findChild(part(d, "outerRange"), "rangeError").visible)
+        if (data.width < 1000)
+            return
+        mouseClick(part(d, "catalogResetButton"))
+        d.selectRow(0)
+        mouseClick(part(d, "catalogAddButton"))
+        tryCompare(d.addDialog, "opened", true)
+        fillAdd(d, { catalogNewVendor: "V", catalogNewName: "N", catalogNewOuter: "1", catalogNewInner: "2",
+                     catalogNewRoller: "1", catalogNewCount: "3" })
+        mouseClick(findChild(d.addDialog.footer, "catalogSaveEntryButton"))
+        wait(Theme.popupAnimationDuration + 300)
+        waitForRendering(d.contentItem, 5000)
+        verify(testTools.grabWindow(d, "catalogue-add-" + data.mode + ".png"))
+        d.addDialog.close()
+        tryCompare(d.addDialog, "visible", false)
+        d.selectRow(0)
+        d.requestRemoval()
+        tryCompare(d.removeDialog, "opened", true)
+        wait(Theme.popupAnimationDuration + 300)
+        waitForRendering(d.contentItem, 5000)
+        verify(testTools.grabWindow(d, "catalogue-remove-" + data.mode + ".png"))
+        d.removeDialog.close()
+        tryCompare(d.removeDialog, "visible", false)
     }
 }
