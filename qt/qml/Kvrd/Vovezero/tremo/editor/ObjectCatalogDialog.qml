@@ -163,11 +163,15 @@ ApplicationWindow {
                + textOf(e.angle) + "°"
     }
 
-    // The shares add up to 1125, so the seven columns fill the table.
+    // The shares add up to 1125, so the seven columns fill the table; worked
+    // out once per width and scale, not once per call of the table.
+    readonly property var columnWidths: {
+        const usable = Math.max(0, table.width - Theme.scrollBarSize - 6 * table.columnSpacing - Theme.scaled(2))
+        return columnShares.map(share => usable * share / 1125)
+    }
+
     function columnWidth(column) {
-        const share = column >= 0 && column < columnShares.length ? columnShares[column] : 0
-        return Math.max(0, table.width - Theme.scrollBarSize - 6 * table.columnSpacing - Theme.scaled(2)) * share
-               / 1125
+        return column >= 0 && column < columnWidths.length ? columnWidths[column] : 0
     }
 
     function sortBy(column) {
