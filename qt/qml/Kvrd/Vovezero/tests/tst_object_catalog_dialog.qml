@@ -235,7 +235,13 @@ TestCase {
         compare(add.errorText,
                 "Проверьте числовые поля: диаметры больше нуля, количество — целое, угол от 0 до 90°.")
         verify(findChild(add.contentItem, "catalogNewCount").activeFocus)
-        fillAdd(d, { catalogNewOuter: "40", catalogNewCount: "8" })
+        // A diameter of 0 passes the dialog's own check; the model refuses it.
+        fillAdd(d, { catalogNewOuter: "40", catalogNewRoller: "0", catalogNewCount: "8" })
+        mouseClick(save)
+        verify(add.errorText !== "" && add.errorText.indexOf("Проверьте числовые поля") < 0, add.errorText)
+        verify(add.opened)
+        compare(d.totalCount, total)
+        fillAdd(d, { catalogNewRoller: "4" })
         d.vendorField.text = "zz"
         mouseClick(save)
         tryCompare(add, "visible", false)
