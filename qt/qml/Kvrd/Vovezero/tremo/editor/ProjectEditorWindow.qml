@@ -59,6 +59,12 @@ ResponsiveWindow {
     property url pendingSchemeSource: ""
     property string copiedNodeKey: ""
     property int copiedNodeType: -1
+    // The object catalogue window of the node form.
+    readonly property alias catalogDialog: catalogWindow
+    // The copied node's UUID: a paste names the node by it, so that a paste
+    // after the tree changed still copies the node that was copied and not
+    // the one that now stands at its old key.
+    property string copiedNodeUuid: ""
     property var mobileDevices: []
     property var exchangeTargets: []
     property int exchangeDeviceIndex: -1
@@ -319,6 +325,249 @@ ResponsiveWindow {
         else
             return
         storeDeviceChannels(list)
+    }
+
+    // ---- structure
+
+    function nodeByIndex(index) {
+        const i = Number(index)
+        return Number.isInteger(i) && i >= 0 && i < nodes.length && nodes[i] ? nodes[i] : null
+    }
+
+    function nodeByKey(key) {
+        const wanted = String(key)
+        for (let i = 0; i < nodes.length; ++i) {
+            if (nodes[i] && String(nodes[i].key) === wanted)
+                return nodes[i]
+        }
+        return null
+    }
+
+    function selectedNode() {
+        return nodeByIndex(selectedNodeIndex)
+    }
+
+    // The tree icon of a record: the point icon for a placement, else the
+    // icon of its group or object type, the type's first icon for an unknown
+    // type.
+    function nodeIcon(node) {
+        const type = node ? Number(node.nodeType) : 1
+        if (type === 2)
+            return Theme.projectTreeIcons["point"]
+        const table = type === 0 ? groupTypeIcons : objectTypeIcons
+        const index = Number(node ? (type === 0 ? node.groupType : node.objectType) || 0 : 0)
+        const icon = Number.isInteger(index) && index >= 0 && index < table.length ? table[index] : undefined
+        return icon !== undefined ? icon : table[0]
+    }
+
+    function selectNode(index) {
+        selectedNodeIndex = index
+        const node = nodeByIndex(index)
+        if (quickPointCreationActive && (!node || normalizedUuid(node.uuid) !== quickPointParentUuid))
+            quickPointCreationActive = false
+        nodeDraft = node ? cloneValue(node) : {}
+        nodeDraftKind = "node"
+        nodeParentKey = node && node.parentKey !== undefined && node.parentKey !== null ? String(node.parentKey) : ""
+    }
+
+    // A new group or object (kind "group" or "object"): inside the selected
+    // group, else at the top level; created when its form is applied.
+    function startNode(kind) {
+        quickPointCreationActive = false
+        const parent = selectedNode()
+        nodeDraftKind = kind
+        nodeDraft = cloneValue(editor ? editor.defaults(kind) : {})
+        nodeParentKey = parent && Number(parent.nodeType) === 0 ? String(parent.key) : ""
+        selectedNodeIndex = -1
+    }
+
+    function copySelectedNode() {
+        const node = selectedNode()
+        if (!node)
+            return
+        copiedNodeKey = String(node.key)
+        copiedNodeType = Number(node.nodeType)
+        copiedNodeUuid = normalizedUuid(node.uuid)
+        showMessage("Элемент скопирован", false)
+    }
+
+    function pasteCopiedNode(parentKey) {
+        if (copiedNodeKey === "")
+            return false
+        const source = copiedNodeUuid !== "" ? copiedNodeUuid : copiedNodeKey
+        const parent = parentKey === undefined || parentKey === null ? "" : String(parentKey)
+        return showResult(editor ? editor.pasteNode(source, parent) : null, "Элемент вставлен")
+    }
+
+    function openTreeContextMenu(sourceItem, localX, localY) {
+        const node = selectedNode()
+        if (node)
+            structurePage.openContextMenu(Number(node.nodeType), sourceItem, localX, localY)
+    }
+
+    // A selected placement opens its point on the Points tab.
+    function editSelectedTreePoint() {
+        const node = selectedNode()
+        if (!node || Number(node.nodeType) !== 2)
+            return
+        const wanted = normalizedUuid(node.uuid)
+        for (let i = 0; i < points.length; ++i) {
+            if (points[i] && normalizedUuid(points[i].uuid) === wanted) {
+                selectPoint(i)
+                tabs.currentIndex = 1
+                return
+            }
+        }
+    }
+
+    function objectNodeByUuid(uuid) {
+        const wanted = normalizedUuid(uuid)
+        if (wanted === "")
+            return null
+        for (let i = 0; i < nodes.length; ++i) {
+            const node = nodes[i]
+            if (node && Number(node.nodeType) === 1 && normalizedUuid(node.uuid) === wanted)
+                return node
+        }
+        return null
+    }
+
+    function startQuickPoint(parentKey) {
+        const node = nodeByKey(parentKey)
+        if (!node || Number(node.nodeType) !== 1)
+            return
+        quickPointParentUuid = normalizedUuid(node.uuid)
+        quickPointDeviceUuid = ""
+        quickPointError = ""
+        structurePage.quickPointNameField.text = ""
+        quickPointCreationActive = true
+        tabs.currentIndex = 0
+        focusQuickPointNameLater()
+    }
+
+    function focusQuickPointNameLater() {
+        Qt.callLater(function () { // qmllint disable type
+            if (structurePage && root.quickPointCreationActive)
+                structurePage.quickPointNameField.forceActiveFocus()
+        })
+    }
+
+    // Creates a point from the quick point form and places it in the form's
+    // object; with addAnother the form stays open with the same device.
+    function createQuickPoint(addAnother) {
+        const object = objectNodeByUuid(quickPointParentUuid)
+        if (!object) {
+            quickPointError = "Объект больше не найден. Выберите объект в дереве."
+            return false
+        }
+        const field = structurePage.quickPointNameField
+        const name = String(field.text).trim()
+        if (name === "") {
+            quickPointError = "Введите название точки."
+            field.forceActiveFocus()
+            return false
+        }
+        if (quickPointDeviceUuid !== "" && deviceIndex(quickPointDeviceUuid) < 0) {
+            quickPointError = "Выбранное устройство больше не найдено."
+            return false
+        }
+        const values = cloneValue(editor ? editor.defaults("point") : {})
+        values.label = name
+        values.deviceUuid = quickPointDeviceUuid
+        values.isDeviceSelected = quickPointDeviceUuid !== ""
+        const parentUuid = normalizedUuid(object.uuid)
+        const reply = editor ? editor.apply("point", "", values, String(object.key)) : null
+        if (!reply || !reply.success) {
+            quickPointError = reply && reply.error ? String(reply.error) : "Не удалось создать точку."
+            keepEditorOpen()
+            return false
+        }
+        quickPointError = ""
+        showResult(reply, "Точка добавлена в объект")
+        revealAddedPoints(parentUuid, [reply.uuid])
+        if (addAnother) {
+            field.text = ""
+            focusQuickPointNameLater()
+        } else {
+            quickPointCreationActive = false
+        }
+        return true
+    }
+
+    function startAttachPoints() {
+        const node = selectedNode()
+        if (node && Number(node.nodeType) === 1)
+            structurePage.attachPointDialog.openFor(node)
+    }
+
+    // Selects the object, highlights its placements of the given points and
+    // scrolls the first of them into view on the next turn.
+    function revealAddedPoints(parentUuid, pointUuids) {
+        const object = objectNodeByUuid(parentUuid)
+        if (!object)
+            return
+        const wanted = new Set((pointUuids ? Array.from(pointUuids) : []).map(uuid => normalizedUuid(uuid)))
+        const objectKey = String(object.key)
+        const keys = []
+        let first = -1
+        for (let i = 0; i < nodes.length; ++i) {
+            const node = nodes[i]
+            if (!node)
+                continue
+            if (String(node.key) === objectKey) {
+                selectNode(i)
+            } else if (Number(node.nodeType) === 2 && String(node.parentKey) === objectKey
+                       && wanted.has(normalizedUuid(node.uuid))) {
+                keys.push(String(node.key))
+                if (first < 0)
+                    first = i
+            }
+        }
+        highlightedPointKeys = keys
+        addedPointHighlightTimer.restart()
+        if (first >= 0) {
+            Qt.callLater(function () { // qmllint disable type
+                if (tabs && structurePage && tabs.currentIndex === 0)
+                    structurePage.treeList.positionViewAtIndex(first, ListView.Contain)
+            })
+        }
+    }
+
+    function showPointsTab() {
+        tabs.currentIndex = 1
+    }
+
+    // ---- node form
+
+    function schemeIsImage(fileName) {
+        const name = (fileName === undefined || fileName === null ? "" : String(fileName)).toLowerCase()
+        return [".png", ".jpg", ".jpeg", ".svg", ".bmp", ".webp"].some(suffix => name.endsWith(suffix))
+    }
+
+    // Copies a chosen scheme file into the project's media folder and, for a
+    // selected node, links it; a name already taken asks first. True when
+    // the file was taken.
+    function attachScheme(source, replaceExisting) {
+        const node = selectedNode()
+        const reply = editor ? editor.attachSchemeFile(node ? String(node.key) : "", source, !!replaceExisting)
+                             : null
+        const form = structurePage.nodeForm
+        if (reply && reply.conflict) {
+            pendingSchemeSource = source
+            form.replaceSchemeDialog.fileName = reply.fileName === undefined || reply.fileName === null
+                                                ? "" : String(reply.fileName)
+            form.replaceSchemeDialog.source = source
+            form.replaceSchemeDialog.open()
+            return false
+        }
+        if (!node && reply && reply.success) {
+            form.schemeField.text = reply.fileName === undefined || reply.fileName === null
+                                    ? "" : String(reply.fileName)
+            showMessage("Файл мнемосхемы добавлен", false)
+            keepEditorOpen()
+            return true
+        }
+        return showResult(reply, "Файл мнемосхемы добавлен")
     }
 
     // ---- points
@@ -646,6 +895,12 @@ ResponsiveWindow {
         onTriggered: root.showMessage("", false)
     }
 
+    ObjectCatalogDialog {
+        id: catalogWindow
+        objectName: "catalogDialog"
+        catalogModel: root.editor ? root.editor.catalogModel : null
+    }
+
     MaintenanceWindow {
         id: maintenanceWindow
         objectName: "editorMaintenanceWindow"
@@ -772,6 +1027,8 @@ ResponsiveWindow {
 
                 Item {
                     EditorStructurePage {
+                        id: structurePage
+                        editorWindow: root // qmllint disable unqualified
                         anchors.fill: parent
                         anchors.margins: 12
                     }
