@@ -808,6 +808,22 @@ TestCase {
         verify(distance(sample, expected) <= 12, what + ": " + sample + " against " + Token.name(expected))
     }
 
+    // A one-pixel line at a position that may fall between two pixel rows
+    // (or columns): the closer of the pixels on either side.
+    function nearLine(window, item, x, y, vertical, expected, what) {
+        let best = ""
+        let bestDistance = 256
+        for (const offset of [-0.5, 0, 0.5]) {
+            const p = item.mapToItem(window.contentItem, vertical ? x + offset : x, vertical ? y : y + offset)
+            const sample = testTools.grabbedPixel(p.x, p.y)
+            if (distance(sample, expected) < bestDistance) {
+                bestDistance = distance(sample, expected)
+                best = sample
+            }
+        }
+        verify(bestDistance <= 12, what + ": " + best + " against " + Token.name(expected))
+    }
+
     function lookWindow(mode) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
@@ -852,7 +868,7 @@ TestCase {
         near(window, hovered, 2, 2, s.selectionSurfaceColor, "hovered row")
         const swatch = part(list.itemAtIndex(1), "swatch")
         near(window, swatch, swatch.width / 2, swatch.height / 2, "#F59E0B", "comparison swatch")
-        near(window, part(list.itemAtIndex(0), "separator"), 40, 0.5, s.subtleBorderColor, "separator")
+        nearLine(window, part(list.itemAtIndex(0), "separator"), 40, 0.5, false, s.subtleBorderColor, "separator")
         near(window, part(open, "countBackground"), 3, 15, s.panelColor, "count box")
         near(window, part(open, "countIncrease"), 3, 3, s.controlColor, "increase indicator")
         near(window, part(part(open, "modulationColorSelector"), "colorFace"), 11, 11, "#DC2626", "colour face")

@@ -259,6 +259,22 @@ TestCase {
         verify(distance(sample, expected) <= 12, what + ": " + sample + " against " + Token.name(expected))
     }
 
+    // A one-pixel line at a position that may fall between two pixel rows
+    // (or columns): the closer of the pixels on either side.
+    function nearLine(window, item, x, y, vertical, expected, what) {
+        let best = ""
+        let bestDistance = 256
+        for (const offset of [-0.5, 0, 0.5]) {
+            const p = item.mapToItem(window.contentItem, vertical ? x + offset : x, vertical ? y : y + offset)
+            const sample = testTools.grabbedPixel(p.x, p.y)
+            if (distance(sample, expected) < bestDistance) {
+                bestDistance = distance(sample, expected)
+                best = sample
+            }
+        }
+        verify(bestDistance <= 12, what + ": " + best + " against " + Token.name(expected))
+    }
+
     function lookWindow(mode) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
@@ -301,12 +317,12 @@ TestCase {
         const s = panel.applicationStyle
         const card = part(panel, "primaryCard")
         near(window, card, card.width - 8, card.height / 2, s.warningSurfaceColor, "warning card")
-        near(window, card, card.width / 2, 0.5, "#F59E0B", "card border")
+        nearLine(window, card, card.width / 2, 0.5, false, "#F59E0B", "card border")
         const rows = [0, 1, 2].map(i => rowAt(panel, i))
         near(window, rows[0], rows[0].width - 50, rows[0].height / 2, s.errorSurfaceColor, "error row")
-        near(window, rows[0], rows[0].width / 2, 0.5, "#DC2626", "error row border")
+        nearLine(window, rows[0], rows[0].width / 2, 0.5, false, "#DC2626", "error row border")
         near(window, rows[1], rows[1].width - 50, rows[1].height / 2, s.warningSurfaceColor, "warning row")
-        near(window, rows[1], rows[1].width / 2, 0.5, s.chartExceedanceColor, "default exceedance border")
+        nearLine(window, rows[1], rows[1].width / 2, 0.5, false, s.chartExceedanceColor, "default exceedance border")
         near(window, rows[2], rows[2].width - 50, rows[2].height / 2, s.panelAlternativeColor, "plain row")
         near(window, part(rows[0], "colorFace"), 11, 11, "#2563EB", "row colour")
         near(window, empty, 5, empty.height / 2, s.panelColor, "empty panel")

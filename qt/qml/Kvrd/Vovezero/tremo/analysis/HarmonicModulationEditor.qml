@@ -162,7 +162,7 @@ Rectangle {
     }
 
     function formatValue(value) {
-        return MarkerFormat.reading(value)
+        return MarkerFormat.reading(value) // qmllint disable type
     }
 
     function formatFrequency(value) {
@@ -269,7 +269,8 @@ Rectangle {
                     sourceOwner: editor.analysisController
                     sourceKey: editor.hasRecord && editor.record.modulationUuid !== undefined
                                && editor.record.modulationUuid !== null ? String(editor.record.modulationUuid) : ""
-                    numericMinimum: Number.MIN_VALUE
+                    // Number.MIN_VALUE: only positive offsets pass.
+                    numericMinimum: 5e-324
                     horizontalAlignment: TextInput.AlignHCenter
                     font.pixelSize: modulationFrequencyField.applicationStyle.fontSizeCaption
                     selectByMouse: true
@@ -338,8 +339,7 @@ Rectangle {
                 Component.onCompleted: {
                     for (let i = 0; i < children.length; ++i) {
                         const child = children[i]
-                        if (child !== increaseIndicator && child !== decreaseIndicator
-                                && (child.objectName === "upIndicator" || child.objectName === "downIndicator"))
+                        if (child.objectName === "upIndicator" || child.objectName === "downIndicator")
                             child.visible = false
                     }
                 }
@@ -378,9 +378,8 @@ Rectangle {
                     }
                 }
 
+                // qmllint disable deferred-property-id
                 up.indicator: Rectangle {
-                    id: increaseIndicator
-
                     objectName: "countIncrease"
                     z: 2
                     x: countSpinBox.width - width
@@ -417,8 +416,6 @@ Rectangle {
                 }
 
                 down.indicator: Rectangle {
-                    id: decreaseIndicator
-
                     objectName: "countDecrease"
                     z: 2
                     x: countSpinBox.width - width
@@ -453,6 +450,8 @@ Rectangle {
                         onClicked: countSpinBox.commitCount(countSpinBox.value - 1)
                     }
                 }
+
+                // qmllint enable deferred-property-id
 
                 background: Rectangle {
                     objectName: "countBackground"

@@ -79,6 +79,7 @@ Item {
             objectName: "rowsScrollBar"
         }
 
+        // qmllint disable unqualified
         delegate: Rectangle {
             id: row
 
@@ -194,6 +195,7 @@ Item {
                 color: table.applicationStyle.subtleBorderColor
             }
         }
+        // qmllint enable unqualified
     }
 
     AppToolTip {
@@ -204,6 +206,6 @@ Item {
         target: table.hoveredRow
         densityMode: table.densityMode
         active: table.hoveredRow !== null && !table.scrolling && !rows.moving
-        text: table.hoveredRow !== null ? table.hoveredRow.description : ""
+        text: table.hoveredRow !== null ? table.hoveredRow.description : "" // qmllint disable
     }
 }

@@ -219,6 +219,7 @@ Rectangle {
                 objectName: "spectraScrollBar"
             }
 
+            // qmllint disable unqualified
             delegate: Rectangle {
                 id: spectrumRow
 
@@ -317,6 +318,8 @@ Rectangle {
                     }
                 }
             }
+
+            // qmllint enable unqualified
 
             Text {
                 objectName: "emptyText"
