@@ -128,6 +128,28 @@ TestCase {
         verify(part(panel, "emptyText").visible)
     }
 
+    // Only false hides a spectrum (the controller's rule): a box over an
+    // entry without the field would otherwise show it hidden while it is
+    // drawn, and its click would ask for no change.
+    function test_visibility_box_data() {
+        return [
+            { tag: "visible", fields: { visible: true }, checked: true },
+            { tag: "hidden", fields: { visible: false }, checked: false },
+            { tag: "no field", fields: {}, checked: true }
+        ]
+    }
+
+    function test_visibility_box(data) {
+        const shown = entry({})
+        delete shown.visible
+        fake.comparisonSpectra = [Object.assign(shown, data.fields)]
+        const panel = makePanel({ analysisController: fake })
+        const box = part(rowAt(panel, 0), "spectrumVisibility")
+        compare(box.checked, data.checked)
+        mouseClick(box)
+        compare(fake.answers.callsOf("setComparisonSpectrumVisible").map(call => call.args), [[0, !data.checked]])
+    }
+
     function test_primary_writes() {
         fake.selectedRecord = { label: "P0" }
         const panel = makePanel({ analysisController: fake })

@@ -244,7 +244,9 @@ Rectangle {
                     AppCheckBox {
                         objectName: "spectrumVisibility"
                         densityMode: panel.densityMode
-                        checked: Boolean(spectrumRow.entry.visible)
+                        // As the controller reads it: only false hides a
+                        // spectrum, so an entry without the field is shown.
+                        checked: spectrumRow.entry.visible !== false
                         Accessible.description: "Показать этот спектр"
                         onToggled: {
                             if (panel.analysisController)
