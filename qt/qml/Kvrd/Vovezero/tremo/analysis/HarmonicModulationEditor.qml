@@ -101,9 +101,12 @@ Rectangle {
         return (rowIndex % valueRowCount) % 2 === 0 ? 1 : -1
     }
 
+    function lineFrequency(centre, rowIndex) {
+        return centre + lineSign(rowIndex) * lineStep(rowIndex) * Math.abs(offsetValue)
+    }
+
     function sidebandFrequency(rowIndex) {
-        const offset = Math.abs(offsetValue)
-        return harmonicCenter(harmonicOrder) + lineSign(rowIndex) * lineStep(rowIndex) * offset
+        return lineFrequency(harmonicCenter(harmonicOrder), rowIndex)
     }
 
     function sidebandName(rowIndex) {
@@ -120,9 +123,11 @@ Rectangle {
     }
 
     function buildSeriesRows() {
+        // The centre is asked once for all lines.
+        const centre = harmonicCenter(harmonicOrder)
         const frequencies = []
         for (let i = 0; i < valueRowCount; ++i)
-            frequencies.push(sidebandFrequency(i))
+            frequencies.push(lineFrequency(centre, i))
         const controller = analysisController
         let batch = []
         if (controller && typeof controller.spectrumSeriesMetricsForFrequencies === "function") {
