@@ -598,10 +598,11 @@ TestCase {
         mousePress(table, 40, 120)
         for (let y = 110; y >= 20; y -= 15)
             mouseMove(table, 40, y, 5)
-        mouseRelease(table, 40, 20)
-        tryVerify(() => list.moving, 2000, "the list flicks")
+        // The pointer stays over rows while the list is dragged under it.
+        verify(list.moving, "the list is dragged")
         compare(table.hoveredRow, null)
         verify(!tip.active)
+        mouseRelease(table, 40, 20)
         for (let i = 0; i < 5 && list.moving; ++i) {
             mouseMove(table, 40 + i, 60)
             compare(table.hoveredRow, null)
