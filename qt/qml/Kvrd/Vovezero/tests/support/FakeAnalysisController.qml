@@ -18,7 +18,8 @@ QtObject {
     readonly property var fakeOnly: ["answers", "reset", "hasMarkerRow", "markerRows", "markerOrders",
                                        "bandRoles", "harmonicRoles",
                                        "plotSources", "storedHarmonics", "spectrumLabel", "spectrumTools",
-                                       "withTools", "oneMarkerAdded"]
+                                       "withTools", "oneMarkerAdded", "scriptedReply", "nearestReading",
+                                       "readingCalls"]
 
     property var scalarValues: []
     property var pendingComparisonResult: null
@@ -80,6 +81,10 @@ QtObject {
 
     signal markersUpdated
     signal markerSelected(string markerType, int index)
+    // The calls of the reading members, which bindings call: kept in a
+    // plain object whose change notifies nothing, so that counting a call
+    // does not re-run the binding that made it. reset() empties it.
+    readonly property var readingCalls: ({ batches: [], singles: [] })
 
     // Bulk marker members: the workspace's results tag, the marker batch and
     // the record marker functions. Batch calls and marker functions are
@@ -99,11 +104,14 @@ QtObject {
                      applySingleHarmonicMarkerToRecordMaximum: controller.oneMarkerAdded,
                      applySingleHarmonicMarkerToRecordRange: controller.oneMarkerAdded,
                      applySingleBandMarkerToRecordRange: controller.oneMarkerAdded,
-                     clearMarkersForRecord: { cleared: 2, invalidRecords: 0 } })
+                     clearMarkersForRecord: { cleared: 2, invalidRecords: 0 },
+                     updateHarmonicModulation: true, removeHarmonicModulation: true })
     }
 
     function reset() {
         answers.reset()
+        readingCalls.batches = []
+        readingCalls.singles = []
         scalarValues = []
         pendingComparisonResult = null
         pendingComparisonResults = []
@@ -625,5 +633,107 @@ QtObject {
         answers.log("clearComparisonSpectra", [updateStatus])
         comparisonSpectra = []
         comparisonOrder = []
+    }
+
+    // ---- readings of the visible spectra
+
+    // The scripted reply of a member read in bindings: a value or a function
+    // of the arguments, not copied (a copy through JSON would turn NaN into
+    // null); undefined when the test scripts none.
+    function scriptedReply(name, args) {
+        if (!Object.prototype.hasOwnProperty.call(answers.replies, name))
+            return undefined
+        const scripted = answers.replies[name]
+        return typeof scripted === "function" ? scripted.apply(null, args) : scripted
+    }
+
+    // The controller's rule: the primary spectrum while shown and with
+    // points, then every comparison spectrum that is not hidden, not
+    // detached, not the current record and has points.
+    function visibleSpectrumSeries() {
+        const series = []
+        if (primarySpectrumVisible && spectrumPoints.length > 0)
+            series.push({ key: currentRecordKey, label: recordDisplayLabel(selectedRecord), points: spectrumPoints,
+                          color: primarySpectrumColor, primary: true })
+        for (const entry of comparisonSpectra) {
+            if (!entry || entry.visible === false || entry.detached === true)
+                continue
+            const points = Array.isArray(entry.points) ? entry.points : []
+            if (String(entry.key) === currentRecordKey || points.length === 0)
+                continue
+            series.push({ key: entry.key, label: entry.label, points: points, color: entry.color, primary: false })
+        }
+        return series
+    }
+
+    function visibleSpectrumRange() {
+        let minimum = NaN
+        let maximum = NaN
+        for (const series of visibleSpectrumSeries()) {
+            for (const point of series.points) {
+                if (!(point.x >= minimum))
+                    minimum = point.x
+                if (!(point.x <= maximum))
+                    maximum = point.x
+            }
+        }
+        return { minimum: minimum, maximum: maximum }
+    }
+
+    // The point nearest to the frequency inside the spectrum's own range.
+    function nearestReading(points, frequency) {
+        if (!isFinite(frequency) || points.length === 0 || frequency < points[0].x
+                || frequency > points[points.length - 1].x)
+            return { x: NaN, y: NaN }
+        let best = points[0]
+        for (const point of points) {
+            if (Math.abs(point.x - frequency) < Math.abs(best.x - frequency))
+                best = point
+        }
+        return { x: best.x, y: best.y }
+    }
+
+    function spectrumSeriesMetricsForFrequencies(frequencies) {
+        readingCalls.batches.push(frequencies)
+        const scripted = scriptedReply("spectrumSeriesMetricsForFrequencies", [frequencies])
+        if (scripted !== undefined)
+            return scripted
+        const series = visibleSpectrumSeries()
+        const list = []
+        for (const frequency of frequencies) {
+            list.push(series.map((item, i) => {
+                const reading = nearestReading(item.points, Number(frequency))
+                return { key: item.key !== undefined ? String(item.key) : i,
+                         label: item.label ? item.label : "График " + (i + 1),
+                         color: item.color ? item.color : primarySpectrumColor ? primarySpectrumColor : "#3b82f6",
+                         x: reading.x, y: reading.y, primary: item.primary }
+            }))
+        }
+        return list
+    }
+
+    function spectrumSeriesMetrics(frequency) {
+        readingCalls.singles.push(frequency)
+        const scripted = scriptedReply("spectrumSeriesMetrics", [frequency])
+        if (scripted !== undefined)
+            return scripted
+        const list = spectrumSeriesMetricsForFrequencies([frequency])
+        return list.length > 0 ? list[0] : []
+    }
+
+    function spectrumCursorMetrics(frequency) {
+        const scripted = scriptedReply("spectrumCursorMetrics", [frequency])
+        return scripted !== undefined ? scripted : { frequency: frequency, amplitude: NaN, rms: NaN,
+                                                     windowLeft: NaN, windowRight: NaN, seriesLabel: "" }
+    }
+
+    // ---- modulation editing: logged, answered by the scripted reply
+
+    function updateHarmonicModulation(index, modulationIndex, propertyName, value) {
+        return answers.now("updateHarmonicModulation", [index, modulationIndex, propertyName, value])
+    }
+
+    function removeHarmonicModulation(index, modulationIndex) {
+        return answers.now("removeHarmonicModulation", [index, modulationIndex])
     }
 }
