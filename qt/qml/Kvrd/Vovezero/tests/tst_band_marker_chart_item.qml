@@ -116,9 +116,12 @@ TestCase {
         compare(w, Theme.scaled(12))
         compare(narrow.startHandle.x + w, narrow.width / 2)
         compare(narrow.endHandle.x, narrow.width / 2)
-        mousePress(chart, narrow.x + narrow.width * 0.25 + 0.5, middleY(chart))
+        // Events land on whole pixels: the middle of the left half rounds
+        // into that half wherever the band lies.
+        const leftHalf = Math.round(narrow.x + narrow.width / 4)
+        mousePress(chart, leftHalf, middleY(chart))
         compare(narrow.dragMode, "left")
-        mouseRelease(chart, narrow.x + narrow.width * 0.25 + 0.5, middleY(chart))
+        mouseRelease(chart, leftHalf, middleY(chart))
         // A wide band: handles centred on the edges, the body moves.
         const wide = band(chart, 1)
         compare(wide.startHandle.x, -w / 2)
@@ -167,9 +170,11 @@ TestCase {
                                          : from + pixel(chart, data.shift) - pixel(chart, 0)
         drag(chart, from, to)
         const row = chart.bandModel.get(0)
-        verify(Math.abs(row.leftFrequency - data.expected[0]) < 0.6,
+        // Events land on whole pixels: a moved edge is exact to one pixel.
+        const tolerance = Math.max(0.6, chart.pixelToFrequency(pixel(chart, 500) + 1) - 500)
+        verify(Math.abs(row.leftFrequency - data.expected[0]) < tolerance,
                "left " + row.leftFrequency + " " + row.rightFrequency)
-        verify(Math.abs(row.rightFrequency - data.expected[1]) < 0.6, "right " + row.rightFrequency)
+        verify(Math.abs(row.rightFrequency - data.expected[1]) < tolerance, "right " + row.rightFrequency)
         verify(row.rightFrequency - row.leftFrequency >= 1 - 1e-9)
     }
 

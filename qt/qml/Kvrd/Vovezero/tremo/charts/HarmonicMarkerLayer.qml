@@ -243,8 +243,10 @@ Item {
         for (let i = lo; i < projected.length && projected[i].x <= x + tolerance; ++i) {
             const entry = projected[i]
             const distance = Math.abs(entry.x - x)
-            if (best === null || distance < bestDistance
-                    || (distance === bestDistance && entry.priority > best.priority)) {
+            // Distances within rounding noise of the pixel maps are a tie,
+            // which the line built later wins.
+            const tie = Math.abs(distance - bestDistance) <= 1e-6
+            if (best === null || (!tie && distance < bestDistance) || (tie && entry.priority > best.priority)) {
                 best = entry
                 bestDistance = distance
             }
