@@ -129,6 +129,36 @@ TestCase {
         compare(mnemonicNavigation.history, [])
     }
 
+    // A project built by the editor with a nested group: the crumbs, the
+    // menu and the level follow the real tree.
+    function test_nested_group_of_a_built_project() {
+        const folder = TestFiles.folder + "/mnemonic-built"
+        verify(TestFiles.write(folder + "/keep", ""))
+        realSession.closeProject()
+        const editor = realSession.editor
+        const made = editor.createProject(TestFiles.url(folder), "Plant", true)
+        verify(made.success, made.error)
+        const station = editor.apply("group", "", { name: "Station" })
+        verify(station.success, station.error)
+        const hall = editor.apply("group", "", { name: "Hall <b>2</b>" }, station.key)
+        verify(hall.success, hall.error)
+        const pump = editor.apply("object", "", { name: "Pump" }, hall.key)
+        verify(pump.success, pump.error)
+        const point = editor.apply("point", "", { label: "P1" }, pump.key)
+        verify(point.success, point.error)
+        kvrdAdapter.bridge = realSession.bridge
+        kvrdAdapter.refresh()
+        verify(routeController.refresh(kvrdAdapter.currentNode()))
+        const pumpKey = rowKeyOf("Pump")
+        verify(pumpKey !== "")
+        verify(mnemonicNavigation.visitKey(pumpKey))
+        compare(mnemonicNavigation.breadcrumbRows.map(crumb => crumb.name), ["Station", "Hall <b>2</b>", "Pump"])
+        compare(mnemonicNavigation.menuRows.filter(entry => !entry.section).map(entry => entry.name), ["P1 · точка"])
+        verify(mnemonicNavigation.visitKey(rowKeyOf("Hall <b>2</b>")))
+        compare(mnemonicNavigation.breadcrumbRows.map(crumb => crumb.name), ["Station", "Hall <b>2</b>"])
+        compare(mnemonicNavigation.menuRows.filter(entry => !entry.section).map(entry => entry.name), ["Pump"])
+    }
+
     function test_table_columns_use_the_recorder_names() {
         const names = realSession.recorder.mnemonicMetricNames
         const keys = Object.keys(names)
