@@ -281,11 +281,13 @@ TestCase {
         const selection = chart.applicationStyle.chartPrimarySelectionColor
         const previewColour = blend(Qt.rgba(selection.r, selection.g, selection.b, 1), selection.a, background)
         verify(nearestAround(window, preview.x + preview.width / 2, fillY, previewColour, 4, 4) <= 8, "preview fill")
-        // Dashes 8 on, 2 off: most rows of the edge carry the line, some not.
+        // Dashes 8 on, 2 off: most rows of the edge carry the line, some not
+        // (40 rows about the middle, clear of the legend over the top corner).
         const primary = chart.applicationStyle.chartPrimaryColor
         const edgeReach = distance(primary, previewColour)
         let dashed = 0
-        for (let y = chart.plotTop + 2; y < chart.plotTop + 42; ++y) {
+        const firstRow = Math.round(chart.plotTop + chart.plotHeight / 2 - 20)
+        for (let y = firstRow; y < firstRow + 40; ++y) {
             if (nearestInRow(window, preview.x + preview.width - 0.5, y, primary) <= edgeReach * 0.6)
                 ++dashed
         }
