@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import "../style"
+import "../style" // qmllint disable unused-imports
 import "../utils/ProfilerStage.js" as ProfilerStage
 
 // The "multiAxis" comparison display of a spectrum chart: every drawable
@@ -720,192 +720,203 @@ Item {
             policy: display.lanesOverflow ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        delegate: Item {
-            id: row
+        delegate: laneDelegate
+    }
 
-            required property var modelData
-            required property int index
-            readonly property var lane: modelData
-            readonly property var chart: display.chart
-            readonly property real plotLeft: chart ? chart.plotLeft : 0
-            readonly property real plotWidth: chart ? chart.plotWidth : 0
-            readonly property var yTickValues: lane ? display.yTicks(lane, height, false) : []
-            readonly property real yStep: lane ? display.yGridStep(lane, height) : 1
-            readonly property bool cursorInWindow: chart !== null && chart.cursorVisible === true
-                                                   && Number(chart.cursorX) >= chart.minimumX
-                                                   && Number(chart.cursorX) <= chart.maximumX
-            readonly property var sample: cursorInWindow && lane
-                                          ? chart.nearestPointInSeries(lane.points, chart.cursorX) : null
-            readonly property real sampleX: sample ? Number(sample.x) : NaN
-            readonly property real sampleY: sample ? Number(sample.y) : NaN
-            readonly property bool sampleShown: cursorInWindow && isFinite(sampleX) && isFinite(sampleY)
-                                                && sampleX >= chart.minimumX && sampleX <= chart.maximumX
-                                                && sampleY >= lane.minimumY && sampleY <= lane.maximumY
-            readonly property real sampleLaneY: sampleShown
-                ? 8 + (lane.maximumY - sampleY) / Math.max(1e-9, lane.maximumY - lane.minimumY)
-                  * Math.max(1, height - 16)
-                : 0
-            readonly property alias canvas: laneCanvas
-            readonly property alias header: header
-            readonly property alias reading: reading
-            readonly property alias dot: dot
+    // One lane: its canvas, Y labels, title, header and cursor marks. The
+    // rows read the display by its id.
+    // qmllint disable unqualified
+    Component {
+        id: laneDelegate
 
-            objectName: "multiAxisLane"
-            width: ListView.view ? ListView.view.width : 0
-            height: display.laneHeight
+    Item {
+        id: row
 
-            onLaneChanged: laneCanvas.requestPaint()
-            onWidthChanged: laneCanvas.requestPaint()
-            onHeightChanged: laneCanvas.requestPaint()
+        required property var modelData
+        required property int index
+        readonly property var lane: modelData
+        readonly property var chart: display.chart
+        readonly property real plotLeft: chart ? chart.plotLeft : 0
+        readonly property real plotWidth: chart ? chart.plotWidth : 0
+        readonly property var yTickValues: lane ? display.yTicks(lane, height, false) : []
+        readonly property real yStep: lane ? display.yGridStep(lane, height) : 1
+        readonly property bool cursorInWindow: chart !== null && chart.cursorVisible === true
+                                               && Number(chart.cursorX) >= chart.minimumX
+                                               && Number(chart.cursorX) <= chart.maximumX
+        readonly property var sample: cursorInWindow && lane
+                                      ? chart.nearestPointInSeries(lane.points, chart.cursorX) : null
+        readonly property real sampleX: sample ? Number(sample.x) : NaN
+        readonly property real sampleY: sample ? Number(sample.y) : NaN
+        readonly property bool sampleShown: cursorInWindow && isFinite(sampleX) && isFinite(sampleY)
+                                            && sampleX >= chart.minimumX && sampleX <= chart.maximumX
+                                            && sampleY >= lane.minimumY && sampleY <= lane.maximumY
+        readonly property real sampleLaneY: sampleShown
+            ? 8 + (lane.maximumY - sampleY) / Math.max(1e-9, lane.maximumY - lane.minimumY)
+              * Math.max(1, height - 16)
+            : 0
+        readonly property alias canvas: laneCanvas
+        readonly property alias header: header
+        readonly property alias reading: reading
+        readonly property alias dot: dot
 
-            function openSeriesWindow() {
-                if (lane)
-                    display.chart.requestSpectrumSeriesWindow(Number(lane.sourceIndex))
-            }
+        objectName: "multiAxisLane"
+        width: ListView.view ? ListView.view.width : 0
+        height: display.laneHeight
 
-            Connections {
-                target: Theme
+        onLaneChanged: laneCanvas.requestPaint()
+        onWidthChanged: laneCanvas.requestPaint()
+        onHeightChanged: laneCanvas.requestPaint()
 
-                function onDarkChanged() { laneCanvas.requestPaint() }
-            }
+        function openSeriesWindow() {
+            if (lane)
+                display.chart.requestSpectrumSeriesWindow(Number(lane.sourceIndex))
+        }
 
-            Canvas {
-                id: laneCanvas
+        Connections {
+            target: Theme
 
-                anchors.fill: parent
-                renderStrategy: Canvas.Immediate
-                onPaint: display.paintLane(getContext("2d"), row.lane, width, height)
-            }
+            function onDarkChanged() { laneCanvas.requestPaint() }
+        }
 
-            Repeater {
-                model: row.yTickValues
+        Canvas {
+            id: laneCanvas
 
-                Text {
-                    required property var modelData
+            anchors.fill: parent
+            renderStrategy: Canvas.Immediate
+            onPaint: display.paintLane(getContext("2d"), row.lane, width, height)
+        }
 
-                    x: 0
-                    width: Math.max(1, row.plotLeft - 7)
-                    y: display.laneY(row.lane, Number(modelData), row.height) - height / 2
-                    horizontalAlignment: Text.AlignRight
-                    text: row.chart ? display.textOf(row.chart.formatAxis(Number(modelData), row.yStep)) : ""
-                    textFormat: Text.PlainText
-                    renderType: Text.NativeRendering
-                    color: row.chart ? row.chart.textColor : "transparent"
-                    font.family: display.applicationStyle.fontFamily
-                    font.pixelSize: display.applicationStyle.fontSizeCaption
-                }
-            }
+        Repeater {
+            model: row.yTickValues
 
             Text {
-                id: title
+                required property var modelData
 
-                objectName: "multiAxisLaneTitle"
-                x: row.plotLeft + 7
-                y: 11
-                width: Math.max(1, row.plotWidth - 14)
-                text: row.lane && display.textOf(row.lane.label).length > 0 ? row.lane.label : "Спектр"
-                textFormat: Text.PlainText
-                renderType: Text.NativeRendering
-                elide: Text.ElideRight
-                color: row.lane ? row.lane.color : "transparent"
-                font.family: display.applicationStyle.fontFamily
-                font.pixelSize: display.applicationStyle.fontSizeBody
-            }
-
-            Item {
-                id: header
-
-                readonly property string label: row.lane && display.textOf(row.lane.label).length > 0
-                                                ? display.textOf(row.lane.label) : "График"
-
-                objectName: "multiAxisLaneHeader"
-                width: Math.max(1, row.plotLeft)
-                height: 26
-                z: 7
-                Accessible.role: Accessible.Button
-                Accessible.name: "Открыть график «" + label + "» в отдельном окне"
-
-                // A right click or a left double click opens the window; a
-                // left click goes on to the mouse areas underneath.
-                MouseArea {
-                    objectName: "multiAxisLaneHeaderArea"
-                    anchors.fill: parent
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    cursorShape: Qt.PointingHandCursor
-                    propagateComposedEvents: true
-                    onClicked: mouse => {
-                        if (mouse.button === Qt.RightButton)
-                            row.openSeriesWindow()
-                        else
-                            mouse.accepted = false
-                    }
-                    onDoubleClicked: mouse => {
-                        if (mouse.button === Qt.LeftButton)
-                            row.openSeriesWindow()
-                        else
-                            mouse.accepted = false
-                    }
-                }
-            }
-
-            Rectangle {
-                id: sampleLine
-
-                objectName: "multiAxisSampleLine"
-                visible: row.sampleShown
-                x: row.plotLeft
-                y: Math.round(row.sampleLaneY)
-                width: row.plotWidth
-                height: 1
-                z: 4
-                color: display.applicationStyle.secondaryTextColor
-                opacity: 0.65
-            }
-
-            Rectangle {
-                id: dot
-
-                objectName: "multiAxisCursorDot"
-                visible: row.sampleShown
-                width: 7
-                height: 7
-                radius: 3.5
-                x: (row.sampleShown ? row.chart.frequencyToPixel(row.chart.cursorX) : 0) - width / 2
-                y: row.sampleLaneY - height / 2
-                z: 5
-                color: row.lane ? row.lane.color : "transparent"
-                border.width: 1
-                border.color: display.applicationStyle.panelColor
-            }
-
-            Text {
-                id: reading
-
-                objectName: "multiAxisCursorReading"
-                visible: row.sampleShown
-                anchors.top: parent.top
-                anchors.topMargin: 10
-                anchors.right: parent.right
-                anchors.rightMargin: (row.chart ? row.chart.plotRight : 0) + 7
-                width: Math.max(1, 0.48 * row.plotWidth)
-                z: 5
+                x: 0
+                width: Math.max(1, row.plotLeft - 7)
+                y: display.laneY(row.lane, Number(modelData), row.height) - height / 2
                 horizontalAlignment: Text.AlignRight
-                elide: Text.ElideLeft
+                text: row.chart ? display.textOf(row.chart.formatAxis(Number(modelData), row.yStep)) : ""
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
-                font.bold: true
+                color: row.chart ? row.chart.textColor : "transparent"
                 font.family: display.applicationStyle.fontFamily
-                font.pixelSize: display.applicationStyle.fontSizeTiny
-                color: row.lane ? row.lane.color : "transparent"
-                text: row.sampleShown
-                      ? display.textOf(row.chart.cursorXLabel) + ": "
-                        + display.textOf(row.chart.formatFrequency(row.sampleX)) + " · "
-                        + display.textOf(row.chart.cursorYLabel) + ": "
-                        + display.textOf(row.chart.formatAxis(row.sampleY))
-                      : ""
+                font.pixelSize: display.applicationStyle.fontSizeCaption
             }
         }
+
+        Text {
+            id: title
+
+            objectName: "multiAxisLaneTitle"
+            x: row.plotLeft + 7
+            y: 11
+            width: Math.max(1, row.plotWidth - 14)
+            text: row.lane && display.textOf(row.lane.label).length > 0 ? row.lane.label : "Спектр"
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+            elide: Text.ElideRight
+            color: row.lane ? row.lane.color : "transparent"
+            font.family: display.applicationStyle.fontFamily
+            font.pixelSize: display.applicationStyle.fontSizeBody
+        }
+
+        Item {
+            id: header
+
+            readonly property string label: row.lane && display.textOf(row.lane.label).length > 0
+                                            ? display.textOf(row.lane.label) : "График"
+
+            objectName: "multiAxisLaneHeader"
+            width: Math.max(1, row.plotLeft)
+            height: 26
+            z: 7
+            Accessible.role: Accessible.Button
+            Accessible.name: "Открыть график «" + label + "» в отдельном окне"
+
+            // A right click or a left double click opens the window; a
+            // left click goes on to the mouse areas underneath.
+            MouseArea {
+                objectName: "multiAxisLaneHeaderArea"
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                cursorShape: Qt.PointingHandCursor
+                propagateComposedEvents: true
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton)
+                        row.openSeriesWindow()
+                    else
+                        mouse.accepted = false
+                }
+                onDoubleClicked: mouse => {
+                    if (mouse.button === Qt.LeftButton)
+                        row.openSeriesWindow()
+                    else
+                        mouse.accepted = false
+                }
+            }
+        }
+
+        Rectangle {
+            id: sampleLine
+
+            objectName: "multiAxisSampleLine"
+            visible: row.sampleShown
+            x: row.plotLeft
+            y: Math.round(row.sampleLaneY)
+            width: row.plotWidth
+            height: 1
+            z: 4
+            color: display.applicationStyle.secondaryTextColor
+            opacity: 0.65
+        }
+
+        Rectangle {
+            id: dot
+
+            objectName: "multiAxisCursorDot"
+            visible: row.sampleShown
+            width: 7
+            height: 7
+            radius: 3.5
+            x: (row.sampleShown ? row.chart.frequencyToPixel(row.chart.cursorX) : 0) - width / 2
+            y: row.sampleLaneY - height / 2
+            z: 5
+            color: row.lane ? row.lane.color : "transparent"
+            border.width: 1
+            border.color: display.applicationStyle.panelColor
+        }
+
+        Text {
+            id: reading
+
+            objectName: "multiAxisCursorReading"
+            visible: row.sampleShown
+            anchors.top: parent.top
+            anchors.topMargin: 10
+            anchors.right: parent.right
+            anchors.rightMargin: (row.chart ? row.chart.plotRight : 0) + 7
+            width: Math.max(1, 0.48 * row.plotWidth)
+            z: 5
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideLeft
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+            font.bold: true
+            font.family: display.applicationStyle.fontFamily
+            font.pixelSize: display.applicationStyle.fontSizeTiny
+            color: row.lane ? row.lane.color : "transparent"
+            text: row.sampleShown
+                  ? display.textOf(row.chart.cursorXLabel) + ": "
+                    + display.textOf(row.chart.formatFrequency(row.sampleX)) + " · "
+                    + display.textOf(row.chart.cursorYLabel) + ": "
+                    + display.textOf(row.chart.formatAxis(row.sampleY))
+                  : ""
+        }
     }
+    }
+
+    // qmllint enable unqualified
 
     Rectangle {
         id: cursorLine
