@@ -515,12 +515,19 @@ TestCase {
     function test_rebuild_coalescing() {
         threeLanes()
         const start = display.rebuildCount
+        const row = laneItem(0)
+        tryVerify(() => display.lanePaintCount >= 3)
+        const paints = display.lanePaintCount
         for (let i = 1; i <= 10; ++i)
             chart.maximumX = 100 - i
         verify(display.rebuildTimer.running)
         compare(display.rebuildCount, start)
         settle()
         compare(display.rebuildCount, start + 1)
+        // The rows stay and take the new lane objects, which repaint them.
+        verify(laneItem(0) === row)
+        verify(row.lane === display.lanes[0])
+        tryVerify(() => display.lanePaintCount >= paints + 3)
         // Hidden: no timer and no rebuild; shown again: one.
         display.visible = false
         chart.maximumX = 80

@@ -711,7 +711,9 @@ Item {
         spacing: 0
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        model: display.lanes
+        // A count, not the list: rows stay when a rebuild replaces the lanes
+        // and pick up their new lane objects.
+        model: display.lanes.length
 
         ScrollBar.vertical: AppScrollBar {
             id: laneScrollBar
@@ -732,9 +734,8 @@ Item {
     Item {
         id: row
 
-        required property var modelData
         required property int index
-        readonly property var lane: modelData
+        readonly property var lane: index >= 0 && index < display.lanes.length ? display.lanes[index] : null
         readonly property var chart: display.chart
         readonly property real plotLeft: chart ? chart.plotLeft : 0
         readonly property real plotWidth: chart ? chart.plotWidth : 0
