@@ -109,17 +109,19 @@ TestCase {
         verify(chart.cascadeToolbar.remainingWidth < Theme.scaled(300))
         compare(chart.cascadeToolbar.width, chart.comparisonToolbar.width)
 
-        // The multi-axis display is not there: its loader stays empty.
-        ignoreWarning(/SpectrumMultiAxis\.qml/)
+        // The multi-axis display is loaded in its mode, hosted by the chart.
         chart.comparisonModePicker.activated(2)
         compare(chart.comparisonMode, "multiAxis")
         verify(chart.multiAxisVisible)
         verify(!chart.cascadeVisible)
-        compare(chart.multiAxisLoader.item, null)
+        verify(chart.multiAxisLoader.item !== null)
+        compare(chart.multiAxisLoader.item.objectName, "spectrumMultiAxis")
+        verify(chart.multiAxisLoader.item.chart === chart)
         compare(chart.cascadeLoader.item, null)
 
         chart.comparisonModePicker.activated(0)
         verify(!chart.multiAxisVisible)
+        compare(chart.multiAxisLoader.item, null)
         chart.analysisController.comparisonSpectra = []
         verify(!chart.comparisonModePicker.visible)
     }

@@ -1,0 +1,263 @@
+// The multi-axis display's hot paths in an offscreen window, eight lanes of
+// 65 536 points each on a plot 1128 pixels wide: seriesBounds() over the eight
+// series, and one full frame (the lane rebuild plus the paint commands of every
+// lane canvas), each against a bare JavaScript loop summing the y values of the
+// same arrays in the same engine (the floor). The frame case reports the points
+// drawn per lane and plot pixel column.
+#include "bench_floor.h"
+#include "bench_qml_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
+Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+namespace {
+
+// A window holding a minimal chart with the display, and a bare canvas that
+// the frame case paints the lanes on.
+constexpr char hostQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: window
+    property var display: null
+    width: 1200
+    height: 800
+    visible: true
+    QtObject {
+        id: controller
+        property var selectedRecord: ({ label: "P" })
+        property string currentRecordKey: "r0"
+        function recordDisplayLabel(record) { return record ? String(record.label) : "" }
+        function comparisonOrderRank(key) { return 0 }
+        function comparisonIndexByKey(key) { return Number(String(key).slice(1)) - 1 }
+    }
+    Item {
+        id: chart
+        anchors.fill: parent
+        property var analysisController: controller
+        property bool primarySpectrumVisible: true
+        property var chartPoints: []
+        property var comparisonSpectra: []
+        property color lineColor: "#005fcc"
+        readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
+        property color textColor: "#333333"
+        property color gridColor: "#cccccc"
+        property string densityMode: Theme.densityMode
+        property real minimumX: 0
+        property real maximumX: 655.35
+        property bool logarithmicXAxis: false
+        property real plotLeft: 60
+        property real plotTop: 36
+        property real plotRight: 12
+        property real plotBottom: 38
+        readonly property real plotWidth: width - plotLeft - plotRight
+        readonly property real plotHeight: height - plotTop - plotBottom
+        property real verticalPaddingRatio: 0.06
+        property bool layoutTransitionActive: false
+        property bool cursorVisible: false
+        property real cursorX: NaN
+        property string cursorXLabel: "Hz"
+        property string cursorYLabel: "A"
+        property string xAxisTitle: "Hz"
+        property bool bandPlacementActive: false
+        SpectrumViewport {
+            id: viewport
+            minimumX: chart.minimumX
+            maximumX: chart.maximumX
+            plotLeft: chart.plotLeft
+            plotWidth: chart.plotWidth
+        }
+        function renderPointBudget() { return Math.max(512, Math.min(8192, Math.ceil(plotWidth * 2))) }
+        function frequencyToPixel(x) { return viewport.frequencyToPixel(x) }
+        function pixelToFrequency(px) { return viewport.pixelToFrequency(px) }
+        function selectionMode(a, b, c, d) { return viewport.selectionMode(a, b, c, d) }
+        function formatAxis(value, step) { return Number(value).toFixed(2) }
+        function formatFrequency(value, step) { return Number(value).toFixed(1) }
+        function nearestPointInSeries(points, x) { return null }
+        // Binary-searched window with one point beyond each edge; over the
+        // budget the lowest and highest y of budget / 2 bins.
+        function search(points, x, after) {
+            let lo = 0, hi = points.length
+            while (lo < hi) {
+                const mid = (lo + hi) >> 1
+                if (after ? points[mid].x <= x : points[mid].x < x) lo = mid + 1
+                else hi = mid
+            }
+            return lo
+        }
+        function visiblePointIndices(points, fromX, toX, budget) {
+            const start = Math.max(0, search(points, fromX, false) - 1)
+            const end = Math.min(points.length, search(points, toX, true) + 1)
+            const count = end - start
+            const indices = []
+            if (count <= budget) {
+                for (let i = start; i < end; ++i)
+                    indices.push(i)
+                return indices
+            }
+            const bins = Math.floor(budget / 2)
+            for (let b = 0; b < bins; ++b) {
+                const from = start + Math.floor(count * b / bins)
+                const to = Math.max(from + 1, start + Math.floor(count * (b + 1) / bins))
+                let low = from, high = from
+                for (let i = from; i < to; ++i) {
+                    if (points[i].y < points[low].y) low = i
+                    if (points[i].y > points[high].y) high = i
+                }
+                indices.push(Math.min(low, high))
+                if (low !== high)
+                    indices.push(Math.max(low, high))
+            }
+            return indices
+        }
+    }
+    Canvas {
+        id: bare
+        width: 1200
+        height: 96
+        renderStrategy: Canvas.Immediate
+        visible: false
+    }
+    Component {
+        id: displayComponent
+        SpectrumMultiAxis { anchors.fill: parent }
+    }
+    function spectrum(n, seed) {
+        const points = new Array(n)
+        for (let i = 0; i < n; ++i)
+            points[i] = { x: i * 0.01, y: Math.abs(Math.sin(i * 0.37 + seed)) * 10 + (i % 97) * 0.01 }
+        return points
+    }
+    function open(n, lanes) {
+        if (display)
+            display.destroy()
+        chart.chartPoints = spectrum(n, 0)
+        const list = []
+        for (let p = 1; p < lanes; ++p)
+            list.push({ key: "c" + p, label: "C" + p, color: "#cc3300", points: spectrum(n, p),
+                        visible: true, detached: false })
+        chart.comparisonSpectra = list
+        display = displayComponent.createObject(chart, { chart: chart })
+    }
+    function ready(lanes) {
+        return display !== null && display.lanes.length === lanes
+    }
+    function bounds() {
+        let count = 0
+        for (const s of display.sourceSeries)
+            count += display.seriesBounds(s.points).renderIndices.length
+        return count
+    }
+    function frame() {
+        display.rebuildMeasured()
+        const ctx = bare.getContext("2d")
+        for (const lane of display.lanes)
+            display.paintLane(ctx, lane, bare.width, display.laneHeight)
+        return display.lanes.length
+    }
+    function floorSum() {
+        let sum = 0
+        for (const s of display.sourceSeries) {
+            const points = s.points
+            for (let i = 0; i < points.length; ++i)
+                sum += points[i].y
+        }
+        return sum
+    }
+    function drawnPoints() {
+        let count = 0
+        for (const lane of display.lanes)
+            count += display.drawnPointCounts[lane.key]
+        return count
+    }
+    function plotWidth() {
+        return chart.plotWidth
+    }
+}
+)";
+
+constexpr int pointCount = 65536;
+constexpr int laneCount = 8;
+
+QmlBenchHost& host()
+{
+    static QmlBenchHost h(hostQml, "multi_axis.qml");
+    return h;
+}
+
+void openDisplay()
+{
+    host().call("open", pointCount, laneCount);
+    QElapsedTimer timer;
+    timer.start();
+    while (!host().call("ready", laneCount).toBool()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() > 120000)
+            qFatal("bench: the multi-axis display did not build its lanes");
+    }
+}
+
+// Lets the window render and drops the recorded canvas commands.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+template <typename F>
+double timedSettled(benchmark::State& state, F&& body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(body());
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    return total / double(state.iterations());
+}
+
+void BM_SumFloor(benchmark::State& state)
+{
+    openDisplay();
+    g_floorNs["sum"] = timed(state, [] { return host().call("floorSum").toDouble(); });
+}
+
+void BM_SeriesBounds(benchmark::State& state)
+{
+    openDisplay();
+    const double ns = timed(state, [] { return host().call("bounds").toInt(); });
+    setRatio(state, "sum", ns);
+    state.counters["indices"] = host().call("bounds").toDouble();
+}
+
+void BM_Frame(benchmark::State& state)
+{
+    openDisplay();
+    const double ns = timedSettled(state, [] { return host().call("frame").toInt(); });
+    setRatio(state, "sum", ns);
+    state.counters["points_per_lane_column"] =
+        host().call("drawnPoints").toDouble() / double(laneCount) / host().call("plotWidth").toDouble();
+}
+
+} // namespace
+
+BENCHMARK(BM_SumFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesBounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runQmlBenchmarks(argc, argv, [] {
+        QmlBenchHost* h = &host();
+        h->root.reset();
+    });
+}
