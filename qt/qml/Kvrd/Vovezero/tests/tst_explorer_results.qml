@@ -229,11 +229,10 @@ TestCase {
         const analysis = find(explorer, "analysisController")
         tryVerify(() => analysis.hasSignal, 20000)
         grab("explorer-results-" + row.mode + "-point.png")
-        const chart = find(find(explorer, "embeddedSignalChart"), "standInSignalChart")
-        verify(drawsColour(chart, Theme.chartPrimaryColor), "the signal line")
-        const spectrum = find(find(explorer, "spectrumWorkspace"), "standInSpectrumChart")
-        if (analysis.hasSpectrum)
-            verify(drawsColour(spectrum, Theme.chartPrimaryColor), "the spectrum line")
+        // The charts bound to the analysis draw its primary colour.
+        const line = analysis.primarySpectrumColor
+        verify(drawsColour(find(explorer, "embeddedSignalChart"), line), "the signal line")
+        verify(drawsColour(find(explorer, "spectrumWorkspace"), line), "the spectrum line")
         const selected = find(find(explorer, "recordsPane"), "recordsList").currentItem
         verify(selected, "the selected record row")
         verify(drawsColour(selected, Theme.dark ? Theme.selectionSurfaceColor : Theme.selectedColor), "selected row")

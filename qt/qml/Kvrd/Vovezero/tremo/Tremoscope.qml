@@ -1102,151 +1102,12 @@ Item {
     }
 
     // Later panes -------------------------------------------------------------------
-    // Three members of the object graph are not built yet; their wiring is
-    // complete above and waits here:
-    // - the graphs pane `spectrumWorkspace` is a SpectrumWorkspaceStandIn
-    //   with the interface of SpectrumWorkspaceView: replace the type name
-    //   and delete the stand-in;
-    // - `embeddedSignalChart` is a RecordSignalsStandIn with the interface of
-    //   RecordSignalsView: the same;
     // - the period window: declare `PeriodResultsWindow { id:
     //   periodResultsWindow; recordsController: recordsController }` beside
     //   the other tool windows and bind `periodResultsWindowObject` to it;
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
     //   does, bind them in its declaration and delete bindMarkersWindow().
-
-    // The title bar and frame of a stand-in pane.
-    component StandInFrame: Rectangle {
-        id: frame
-
-        property string title: ""
-        property string helpText: ""
-        property bool titleBarVisible: true
-        property bool locked: true
-        property bool lockButtonVisible: true
-        property bool closeButtonVisible: false
-        property bool dragToDetachEnabled: true
-        readonly property real headerBottom: titleBarVisible ? standInTitleBar.y + standInTitleBar.height : 0
-
-        signal closeRequested()
-        signal lockToggled(bool locked)
-        signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
-        signal maximizeRequested()
-
-        color: explorer.applicationStyle.panelColor
-        border.color: explorer.applicationStyle.borderColor
-
-        PanelTitleBar {
-            id: standInTitleBar
-            objectName: "standInTitleBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: frame.border.width
-            visible: frame.titleBarVisible
-            height: visible ? implicitHeight : 0
-            densityMode: explorer.densityMode
-            title: frame.title
-            helpText: frame.helpText
-            lockButtonVisible: frame.lockButtonVisible
-            locked: frame.locked
-            closeButtonVisible: frame.closeButtonVisible
-            dragToDetachEnabled: frame.dragToDetachEnabled
-            onLockToggled: requested => frame.lockToggled(requested)
-            onCloseRequested: frame.closeRequested()
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                frame.detachRequested(globalX, globalY, offsetX, offsetY)
-            }
-            onMaximizeRequested: frame.maximizeRequested()
-        }
-    }
-
-    component SpectrumWorkspaceStandIn: StandInFrame {
-        id: graphsStandIn
-
-        required property var analysis
-        required property var resultAdapter
-        required property var kvrdAdapter
-        property var recordsController: null
-        property bool workspaceActive: true
-        property bool transitioning: false
-        property bool framed: true
-        property string storageError: ""
-        readonly property string panelHelpTitle: "Управление графиками"
-        readonly property string panelHelpText: ""
-        readonly property var scriptPlots: []
-        readonly property int activeScriptIndex: -1
-        readonly property string activeId: ""
-        // The pane of the graphs tab in front and an opened classifier
-        // result; none while the graphs view does not exist.
-        property var markerPane: null
-        readonly property var markerAnalysis: !!markerPane && !!markerPane.markerAnalysis ? markerPane.markerAnalysis
-                                                                                          : analysis
-        property var externalPlotSource: null
-
-        function selectScript(index) {
-            return false
-        }
-
-        // Nothing opens until the graphs view exists.
-        function openClassifierResult(result): bool {
-            return false
-        }
-
-        function shutdown() {
-        }
-
-        title: explorer.panelTitles.spectrum
-        radius: framed ? explorer.applicationStyle.panelRadius : 0
-        border.width: framed ? explorer.applicationStyle.borderWidth : 0
-
-        // The record's spectrum as given; it asks for nothing.
-        SpectrumChart {
-            objectName: "standInSpectrumChart"
-            anchors.fill: parent
-            anchors.topMargin: graphsStandIn.headerBottom
-            anchors.margins: graphsStandIn.border.width
-            analysisController: null
-            points: graphsStandIn.analysis ? graphsStandIn.analysis.spectrumPoints : []
-            titleBarVisible: false
-            helpButtonVisible: false
-            markersEnabled: false
-            harmonicMarkersEnabled: false
-            showCursorRms: false
-            preserveViewportOnPointsChanged: false
-        }
-    }
-
-    component RecordSignalsStandIn: StandInFrame {
-        id: signalStandIn
-
-        property var kvrdAdapter: null
-        property var analysisController: null
-        property var points: []
-        property bool layoutTransitionActive: false
-
-        signal retryRequested()
-
-        title: explorer.panelTitles.signal
-
-        // The record's signal as given; it asks for nothing.
-        SignalChart {
-            objectName: "standInSignalChart"
-            anchors.fill: parent
-            anchors.topMargin: signalStandIn.headerBottom
-            anchors.margins: signalStandIn.border.width
-            analysisController: null
-            points: signalStandIn.points
-            titleBarVisible: false
-            helpButtonVisible: false
-            markersEnabled: false
-            harmonicMarkersEnabled: false
-            showCursorRms: false
-            preserveViewportOnPointsChanged: false
-            fixedRenderedPointBudget: 2048
-        }
-    }
 
     // A window of the pool of detached workspaces.
     component PoolWindow: WorkspaceWindow {
@@ -1807,8 +1668,7 @@ Item {
         }
     }
 
-    // Stand-in until SpectrumWorkspaceView lands (see "Later panes").
-    SpectrumWorkspaceStandIn {
+    SpectrumWorkspaceView {
         id: spectrumWorkspace
         objectName: "spectrumWorkspace"
 
@@ -1832,6 +1692,11 @@ Item {
         onMaximizeRequested: explorer.togglePanelMaximized("spectrum")
         onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachSpectrum(globalX, globalY, offsetX,
                                                                                           offsetY)
+        // Qt 6.4 crashes when a Loader is let go while it still builds a
+        // ComboBox (the incubator destroys the half-made control), as the
+        // graphs' empty chart is when the pane hides during its background
+        // build: it is built at once instead (a build in progress completes).
+        Component.onCompleted: spectrumWorkspace.emptyChart.asynchronous = false
 
         PointSelectionCover {
             objectName: "spectrumCover"
@@ -1896,8 +1761,7 @@ Item {
             anchors.margins: 0
             spacing: 0
 
-            // Stand-in until RecordSignalsView lands (see "Later panes").
-            RecordSignalsStandIn {
+            RecordSignalsView {
                 id: embeddedSignalChart
                 objectName: "embeddedSignalChart"
 
