@@ -50,6 +50,11 @@ TestCase {
     function openExplorer() {
         made = realSession.openResultsFixture()
         verify(made.success, JSON.stringify(made))
+        return openMain()
+    }
+
+    // The main window over the session as it is, and its explorer once laid out.
+    function openMain() {
         const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         main = createTemporaryObject(component, null, {
@@ -170,6 +175,35 @@ TestCase {
         verify(imported.success, imported.error)
         tryCompare(loads, "count", 1, 20000)
         tryCompare(model, "count", before + 1, 20000)
+    }
+
+    // The context stored through the session comes back in the next
+    // explorer: the point, its expanded branch and the record.
+    function test_context_restored_by_the_next_explorer() {
+        let explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const index = selectStoredResult(explorer, records)
+        const key = find(explorer, "selectionController").selectedRecordKey
+        verify(explorer.rememberContext())
+        const stored = realSession.workspaceContext()
+        compare(stored.recordKey, key)
+        const node = find(explorer, "selectionController").selectedNode
+        compare(stored.nodeUuid, explorer.normalizedUuid(explorer.sharedKvrdAdapter.nodeUuid(node)))
+        verify(stored.nodeUuid.length > 0 && stored.nodeUuid.indexOf("{") < 0)
+        verify(stored.expanded.length > 0, "the point's branch is open")
+        compare(stored.tags.length, 2)
+
+        main.destroy()
+        wait(0)
+        main = null
+        explorer = openMain()
+        const selection = find(explorer, "selectionController")
+        tryVerify(() => !explorer.restoringWorkspaceContext && explorer.pendingRecordContext === null, 20000)
+        verify(selection.selectedNode, "the stored node is selected")
+        compare(explorer.normalizedUuid(explorer.sharedKvrdAdapter.nodeUuid(selection.selectedNode)), stored.nodeUuid)
+        tryCompare(selection, "selectedRecordKey", key, 20000)
+        compare(find(explorer, "recordsController").selectedIndex, index)
+        compare(find(explorer, "recordsController").selectedTagFilters.length, 2)
     }
 
     // Look ----------------------------------------------------------------------

@@ -190,6 +190,9 @@ TestCase {
         adapter.refresh()
         compare(explorer.lastKvrdRefreshKey, withResult, "inactive: nothing changes")
         explorer.workspaceActive = true
+        compare(explorer.lastKvrdRefreshKey, objectUuid + "/" + p1Uuid + "|no-result",
+                "the resume makes the selection (no record) current")
+        explorer.lastKvrdRefreshKey = withResult
         explorer.normalizedMasterValues = [{ key: "rms" }]
         adapter.refresh()
         compare(explorer.lastKvrdRefreshKey, objectUuid + "/" + p1Uuid + "|no-result")
@@ -333,7 +336,7 @@ TestCase {
         choosePoint(0)
         explorer.closeWorkspacePanel("signal")
         settle()
-        verify(!explorer.signalPreviewVisible)
+        tryVerify(() => !explorer.signalPreviewVisible, 5000, "the closed panel leaves the screen")
         selectRecord(record("h1"))
         compare(signalRequests().length, 0)
         tryVerify(() => !explorer.previewVisibilityTimerObject.running, 5000)
