@@ -258,6 +258,26 @@ TestCase {
         compare(noticeSpy.count, 0)
     }
 
+    // Exactly the rows the list names (same key and UUID) are expanded.
+    function test_restore_expansion() {
+        openExplorer()
+        choosePoint(1)
+        const model = find("routeTreeModel")
+        const objectRow = model.allRows.find(row => row.sourceNode === objectNode)
+        verify(objectRow, "the object's row")
+        const uuid = objectUuid.replace(/[{}]/g, "").toLowerCase()
+        const others = model.allRows.filter(row => row !== objectRow)
+        verify(others.length > 0)
+        for (const row of others)
+            row.expanded = true
+        const expanded = [{ key: String(others[0].key), uuid: "another" }, { key: String(objectRow.key), uuid: uuid }]
+        session.storedContext = context({ expanded: expanded })
+        explorer.beginContextRestore()
+        tryVerify(() => !explorer.restoringWorkspaceContext, 5000)
+        verify(objectRow.expanded, "named with its UUID")
+        verify(others.every(row => row.expanded === false), "a key with another UUID and unnamed rows close")
+    }
+
     // A record of wrong types counts as absent for those members; the
     // restore always finishes.
     function test_malformed_context_data() {
