@@ -357,17 +357,81 @@ TestCase {
         compare(timer.title, "")
     }
 
+    // The first stage is run at once here, so that later activations do not
+    // move the scheme before it is read.
     function test_mnemonic_key_of_another_node() {
         openExplorer()
         choosePoint(1)
         const navigation = find("mnemonicNavigation")
         const key = navigation.keyForNode(points[1])
         verify(key !== "")
-        const before = navigation.currentKey
+        navigation.currentKey = ""
         explorer.object3DActive = false
-        restore(context({ mnemonicKey: key, mnemonicUuid: p1Uuid, mnemonicActive: true }))
-        compare(navigation.currentKey, before)
+        session.storedContext = context({ mnemonicKey: key, mnemonicUuid: p1Uuid, mnemonicActive: true })
+        explorer.beginContextRestore()
+        explorer.contextRestoreTimerObject.stop()
+        explorer.restoreContextNode()
+        verify(!explorer.restoringWorkspaceContext)
+        verify(find("selectionController").selectedNode === points[0], "the node is restored")
+        compare(navigation.currentKey, "", "the scheme is left alone")
         verify(!explorer.object3DActive)
+    }
+
+    // Scheme ----------------------------------------------------------------
+
+    function mnemonicOpen() {
+        return explorer.workspacePanelOpen("mnemonic")
+    }
+
+    // An object opens its scheme after an activation only with a model; from
+    // the route tree the panel is not raised.
+    function test_object_scheme_opening_data() {
+        return [
+            { tag: "blank model name", model: "  ", source: "search", active: false, open: false },
+            { tag: "model, from elsewhere", model: "pump.glb", source: "search", active: true, open: true },
+            { tag: "model, from the tree", model: "pump.glb", source: "tree", active: true, open: false }
+        ]
+    }
+
+    function test_object_scheme_opening(row) {
+        objectNode.scheme3DActive = true
+        objectNode.model3DName = row.model
+        openExplorer()
+        verify(!mnemonicOpen())
+        verify(find("routeController").activateNode(objectNode, true, row.source))
+        compare(explorer.object3DActive, row.active)
+        if (row.open) {
+            tryVerify(() => mnemonicOpen(), 5000)
+        } else {
+            wait(100)
+            verify(!mnemonicOpen())
+        }
+    }
+
+    // A shown scheme follows a point from the tree; a point chosen on the
+    // scheme leaves it on its node.
+    function test_scheme_follows_the_selection() {
+        openExplorer()
+        choosePoint(0)
+        explorer.showObject3DWorkspace(objectNode)
+        tryVerify(() => mnemonicOpen(), 5000)
+        const navigation = find("mnemonicNavigation")
+        const objectKey = navigation.keyForNode(objectNode)
+        compare(navigation.currentKey, objectKey)
+        // A point shows on its object's scheme.
+        navigation.currentKey = ""
+        verify(find("routeController").activateNode(points[1], true, "tree"))
+        tryCompare(navigation, "currentKey", objectKey, 5000)
+        navigation.currentKey = ""
+        explorer.activateMnemonicNode(points[0])
+        wait(100)
+        compare(navigation.currentKey, "", "the scheme stays")
+        verify(find("selectionController").selectedNode === points[0])
+        explorer.hideObject3DWorkspace()
+        verify(!explorer.object3DActive && !explorer.object3DInitialized)
+        tryVerify(() => !mnemonicOpen(), 5000)
+        explorer.hideObject3DWorkspace()
+        verify(!explorer.object3DActive && !mnemonicOpen(), "hiding when hidden changes nothing")
     }
 
     // Activity --------------------------------------------------------------

@@ -461,14 +461,32 @@ Item {
         workspaceController.toggleWorkspacePanel(panelName)
     }
 
-    // The scheme's own show and hide; for now they open and hide the panel
-    // (the node is shown by the scheme once it exists).
-    function showObject3DWorkspace(node) {
-        workspaceController.openWorkspacePanel("mnemonic")
+    // Shows the scheme switched to the node (else the selected, the scheme's
+    // or the bridge's node) and, unless told otherwise, opens its panel.
+    function showObject3DWorkspace(requestedNode, activatePanel) {
+        let node = requestedNode ? requestedNode : selectionController.selectedNode
+        if (!node)
+            node = mnemonicNavigation.currentNode
+        if (!node)
+            node = kvrdAdapter.node
+        if (node)
+            mnemonicNavigation.visitNode(node)
+        object3DInitialized = true
+        object3DActive = true
+        if (activatePanel !== false)
+            workspaceController.openWorkspacePanel("mnemonic")
     }
 
+    // Hides and releases the scheme; nothing when it is neither shown nor open.
     function hideObject3DWorkspace() {
-        workspaceController.closeWorkspacePanel("mnemonic")
+        if (!object3DActive && !workspaceController.workspacePanelOpen("mnemonic"))
+            return
+        const scheme = schemeItem()
+        if (scheme && typeof scheme.cancelPreparation === "function")
+            scheme.cancelPreparation()
+        object3DInitialized = false
+        object3DActive = false
+        workspaceController.hideWorkspacePanel("mnemonic")
     }
 
     // Opens the live spectrum panel for a node; the node is shown by the
@@ -1198,9 +1216,33 @@ Item {
         }
     }
 
-    // Steps of the scheme, live plot, record window and context restore
-    // workspaces, which arrive with those; until then they do nothing.
+    // Whether a group or object node names a scheme model.
+    function nodeHasModel(node): bool {
+        const name = kvrdAdapter.nodeProperty(node, "model3DName")
+        return kvrdAdapter.nodeProperty(node, "scheme3DActive") === true && !isMissing(name)
+                && String(name).trim() !== ""
+    }
+
+    // The scheme after a node activation: a shown scheme follows the node; a
+    // group or object with a model opens it (not raising the panel when the
+    // choice came from the route tree).
     function openPointWorkspace(node, activateMnemonicPanel) {
+        if (restoringWorkspaceContext || !workspaceActive || !node || !automaticWorkspaceOpeningEnabled)
+            return
+        const preserved = String(mnemonicNavigation.preservedSelectionKey)
+        if (mnemonicSelectionOnly || (preserved !== "" && preserved === String(mnemonicNavigation.keyForNode(node))))
+            return
+        mnemonicNavigation.preservedSelectionKey = ""
+        const shown = object3DActive || workspaceController.workspacePanelOpen("mnemonic")
+        if (recordsController.isPointNode(node) === true) {
+            if (shown)
+                showObject3DWorkspace(node, false)
+            return
+        }
+        selectionController.clearRecord()
+        const hasModel = nodeHasModel(node)
+        if (hasModel || shown)
+            showObject3DWorkspace(node, activateMnemonicPanel === false ? false : hasModel)
     }
 
     function connectRequestedPointDevice() {
