@@ -105,9 +105,9 @@ TestCase {
     readonly property var actionRows: [
         { tag: "route", title: "Маршрут", help: "Выберите группу, объект или точку в дереве маршрута." },
         { tag: "records", title: "Записи точки", help: "Выберите запись для просмотра временного сигнала" },
-        { tag: "spectrum", title: "Графики", helpTitle: "Управление графиками", help: "" },
+        { tag: "spectrum", title: "Графики", helpTitle: "pane", help: "pane" },
         { tag: "trends", title: "Мастер-значения", help: "Выберите мастер-значение во внутренней строке" },
-        { tag: "signal", title: "Временной сигнал", help: "" },
+        { tag: "signal", title: "Временной сигнал", help: "Каждый канал записи показан отдельным графиком" },
         { tag: "oscilloscope", title: "Осциллограф", help: "Выберите точку прибора." },
         { tag: "markers", title: "Маркеры", helpTitle: "pane", help: "pane" },
         { tag: "mnemonic", title: "Мнемосхема", help: "Нажмите на объект или метку" },

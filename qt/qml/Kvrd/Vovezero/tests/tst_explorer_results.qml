@@ -50,6 +50,11 @@ TestCase {
     function openExplorer() {
         made = realSession.openResultsFixture()
         verify(made.success, JSON.stringify(made))
+        return openMain()
+    }
+
+    // The main window over the session as it is, and its explorer once laid out.
+    function openMain() {
         const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         main = createTemporaryObject(component, null, {
@@ -172,6 +177,35 @@ TestCase {
         tryCompare(model, "count", before + 1, 20000)
     }
 
+    // The context stored through the session comes back in the next
+    // explorer: the point, its expanded branch and the record.
+    function test_context_restored_by_the_next_explorer() {
+        let explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const index = selectStoredResult(explorer, records)
+        const key = find(explorer, "selectionController").selectedRecordKey
+        verify(explorer.rememberContext())
+        const stored = realSession.workspaceContext()
+        compare(stored.recordKey, key)
+        const node = find(explorer, "selectionController").selectedNode
+        compare(stored.nodeUuid, explorer.normalizedUuid(explorer.sharedKvrdAdapter.nodeUuid(node)))
+        verify(stored.nodeUuid.length > 0 && stored.nodeUuid.indexOf("{") < 0)
+        verify(stored.expanded.length > 0, "the point's branch is open")
+        compare(stored.tags.length, 2)
+
+        main.destroy()
+        wait(0)
+        main = null
+        explorer = openMain()
+        const selection = find(explorer, "selectionController")
+        tryVerify(() => !explorer.restoringWorkspaceContext && explorer.pendingRecordContext === null, 20000)
+        verify(selection.selectedNode, "the stored node is selected")
+        compare(explorer.normalizedUuid(explorer.sharedKvrdAdapter.nodeUuid(selection.selectedNode)), stored.nodeUuid)
+        tryCompare(selection, "selectedRecordKey", key, 20000)
+        compare(find(explorer, "recordsController").selectedIndex, index)
+        compare(find(explorer, "recordsController").selectedTagFilters.length, 2)
+    }
+
     // Look ----------------------------------------------------------------------
 
     function test_look_explorer_results_data() {
@@ -229,11 +263,10 @@ TestCase {
         const analysis = find(explorer, "analysisController")
         tryVerify(() => analysis.hasSignal, 20000)
         grab("explorer-results-" + row.mode + "-point.png")
-        const chart = find(find(explorer, "embeddedSignalChart"), "standInSignalChart")
-        verify(drawsColour(chart, Theme.chartPrimaryColor), "the signal line")
-        const spectrum = find(find(explorer, "spectrumWorkspace"), "standInSpectrumChart")
-        if (analysis.hasSpectrum)
-            verify(drawsColour(spectrum, Theme.chartPrimaryColor), "the spectrum line")
+        // The charts bound to the analysis draw its primary colour.
+        const line = analysis.primarySpectrumColor
+        verify(drawsColour(find(explorer, "embeddedSignalChart"), line), "the signal line")
+        verify(drawsColour(find(explorer, "spectrumWorkspace"), line), "the spectrum line")
         const selected = find(find(explorer, "recordsPane"), "recordsList").currentItem
         verify(selected, "the selected record row")
         verify(drawsColour(selected, Theme.dark ? Theme.selectionSurfaceColor : Theme.selectedColor), "selected row")

@@ -190,6 +190,9 @@ TestCase {
         adapter.refresh()
         compare(explorer.lastKvrdRefreshKey, withResult, "inactive: nothing changes")
         explorer.workspaceActive = true
+        compare(explorer.lastKvrdRefreshKey, objectUuid + "/" + p1Uuid + "|no-result",
+                "the resume makes the selection (no record) current")
+        explorer.lastKvrdRefreshKey = withResult
         explorer.normalizedMasterValues = [{ key: "rms" }]
         adapter.refresh()
         compare(explorer.lastKvrdRefreshKey, objectUuid + "/" + p1Uuid + "|no-result")
@@ -333,7 +336,7 @@ TestCase {
         choosePoint(0)
         explorer.closeWorkspacePanel("signal")
         settle()
-        verify(!explorer.signalPreviewVisible)
+        tryVerify(() => !explorer.signalPreviewVisible, 5000, "the closed panel leaves the screen")
         selectRecord(record("h1"))
         compare(signalRequests().length, 0)
         tryVerify(() => !explorer.previewVisibilityTimerObject.running, 5000)
@@ -652,7 +655,11 @@ TestCase {
             { tag: "trends with a live series", pane: "trendsCover", member: "liveTrends",
               set: target => { target.series = [{ device: "d", port: 0, metrics: ["rms"] }] } },
             { tag: "graphs with a classifier result", pane: "spectrumCover", member: "spectrumWorkspace",
-              set: target => { target.externalPlotSource = { result_id: 1 } } }
+              set: target => {
+                  explorer.openClassifierResultInMainWindow(savedCheck())
+                  tryCompare(explorer, "pendingClassifierResult", null, 5000)
+                  verify(target.externalPlotSource, "the check is shown")
+              } }
         ]
     }
 
@@ -660,7 +667,15 @@ TestCase {
         const cover = find(row.pane)
         verify(cover.visible)
         row.set(find(row.member))
+        verify(!explorer.pointSelected)
         verify(!cover.visible)
+    }
+
+    // A saved classifier check with one plot of three values.
+    function savedCheck() {
+        return { result_id: 12, node_uuid: "n-1", node_name: "Насос", tag: "CL", sample_count: 3,
+                 metrics: { deviation: [0.5, 1.5, 2.5] },
+                 plots: [{ name: "Отклонение", series: [{ name: "dev", result_field: "metrics.deviation" }] }] }
     }
 
     function test_up_and_down_in_the_signal_pane() {
@@ -691,15 +706,23 @@ TestCase {
         verify(markers.bandModel === find("bandMarkersModel"))
         verify(markers.signalBandModel === analysis.signalBandControllerObject.bandModel)
         verify(markers.showPlotHarmonics)
-        const other = createTemporaryQmlObject("import QtQml; QtObject { property var bandModel: null; "
-                                               + "property var harmonicModel: null }", testCase)
-        graphs.markerPane = { comparisonMode: true, markerAnalysis: other }
+        const line = scale => [{ x: 10, y: scale }, { x: 20, y: 2 * scale }, { x: 30, y: scale }]
+        const primary = { key: "front-a", pointName: "Точка 1", spectrumPoints: line(1) }
+        verify(graphs.createComparison(primary, primary.spectrumPoints,
+                                       [{ key: "front-b", pointName: "Точка 2", spectrumPoints: line(2) }]))
+        const comparison = graphs.markerPane
+        verify(comparison && comparison.comparisonMode, "a comparison tab in front")
+        verify(comparison.markerAnalysis !== analysis)
         verify(!markers.showPlotHarmonics)
-        verify(markers.analysisController === other)
+        verify(markers.analysisController === comparison.markerAnalysis)
+        verify(markers.bandModel === comparison.markerAnalysis.bandModel)
         verify(markers.signalAnalysisController === analysis)
-        graphs.markerPane = { comparisonMode: false, markerAnalysis: other }
+        comparison.comparisonMode = false
+        verify(markers.showPlotHarmonics, "not in comparison mode")
+        comparison.comparisonMode = true
+        graphs.select("")
+        verify(graphs.markerPane === null)
         verify(markers.showPlotHarmonics)
-        graphs.markerPane = null
         verify(markers.analysisController === analysis)
     }
 

@@ -109,7 +109,15 @@ Item {
     property bool pointSignalView: false
     // Context restore state; set while a saved context is re-established.
     property bool restoringDiagnosticContext: false
-    property bool restoringWorkspaceContext: false
+    // From creation on while the open project's stored context names a node.
+    property bool restoringWorkspaceContext: storedContextNamesNode()
+    // The project the context belongs to, the text of the last stored
+    // context and the context being restored.
+    property string contextProject: ""
+    property string lastSavedContext: ""
+    property var pendingWorkspaceContext: ({})
+    // On resume the selected node and record become current again.
+    property bool restoreSelectionOnResume: true
     // The saved context whose record stage waits for the records to load.
     property var pendingRecordContext: null
     // True while a node is activated from the scheme itself.
@@ -137,6 +145,9 @@ Item {
     readonly property alias previewVisibilityTimerObject: previewVisibilityTimer
     readonly property alias nodeRecordsTimerObject: nodeRecordsTimer
     readonly property alias classifierResultOpenTimerObject: classifierResultOpenTimer
+    readonly property alias contextSaveTimerObject: contextSaveTimer
+    readonly property alias contextRestoreTimerObject: contextRestoreTimer
+    readonly property alias restoreChartTimerObject: restoreChartTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
     property var normalizedMasterValues: []
@@ -159,9 +170,10 @@ Item {
     property real dockDropWidth: 0
     property real dockDropHeight: 0
 
-    // Auxiliary windows (record windows) and those hidden while inactive.
+    // Auxiliary windows (record windows) and, as {window, visibility}, those
+    // hidden by the last suspension.
     property var auxiliaryWindows: []
-    property var hiddenAuxiliaryWindows: []
+    property var suspendedAuxiliaryWindows: []
 
     // Cleared when the explorer goes; the action records and deferred steps
     // hold it and test it before they call.
@@ -449,14 +461,32 @@ Item {
         workspaceController.toggleWorkspacePanel(panelName)
     }
 
-    // The scheme's own show and hide; for now they open and hide the panel
-    // (the node is shown by the scheme once it exists).
-    function showObject3DWorkspace(node) {
-        workspaceController.openWorkspacePanel("mnemonic")
+    // Shows the scheme switched to the node (else the selected, the scheme's
+    // or the bridge's node) and, unless told otherwise, opens its panel.
+    function showObject3DWorkspace(requestedNode, activatePanel) {
+        let node = requestedNode ? requestedNode : selectionController.selectedNode
+        if (!node)
+            node = mnemonicNavigation.currentNode
+        if (!node)
+            node = kvrdAdapter.node
+        if (node)
+            mnemonicNavigation.visitNode(node)
+        object3DInitialized = true
+        object3DActive = true
+        if (activatePanel !== false)
+            workspaceController.openWorkspacePanel("mnemonic")
     }
 
+    // Hides and releases the scheme; nothing when it is neither shown nor open.
     function hideObject3DWorkspace() {
-        workspaceController.closeWorkspacePanel("mnemonic")
+        if (!object3DActive && !workspaceController.workspacePanelOpen("mnemonic"))
+            return
+        const scheme = schemeItem()
+        if (scheme && typeof scheme.cancelPreparation === "function")
+            scheme.cancelPreparation()
+        object3DInitialized = false
+        object3DActive = false
+        workspaceController.hideWorkspacePanel("mnemonic")
     }
 
     // Opens the live spectrum panel for a node; the node is shown by the
@@ -550,8 +580,278 @@ Item {
     }
 
     function preparePanelShutdown() {
+        if (livePlotSelection && typeof livePlotSelection.closeAll === "function")
+            livePlotSelection.closeAll()
+        rememberContext()
+        classifierResultOpenTimer.stop()
+        pendingClassifierResult = null
+        const scheme = schemeItem()
+        if (scheme && typeof scheme.cancelPreparation === "function")
+            scheme.cancelPreparation()
+        object3DInitialized = false
+        object3DActive = false
+        spectrumWorkspace.shutdown()
         workspaceController.cancelEmbeddedDrag()
         workspaceController.prepareForShutdown()
+    }
+
+    // Workspace context ------------------------------------------------------------
+
+    // Calls a member that a later pane brings, when the target has it.
+    function callMember(target, name, args) {
+        if (target && typeof target[name] === "function")
+            target[name].apply(target, args)
+    }
+
+    // A UUID as text without braces, in lower case ("" for a missing value).
+    function normalizedUuid(value): string {
+        return isMissing(value) ? "" : String(value).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    function isRecord(value): bool {
+        return value !== null && typeof value === "object" && !Array.isArray(value)
+    }
+
+    // A member of a stored context that is text, else "".
+    function contextText(context, name): string {
+        return isRecord(context) && typeof context[name] === "string" ? context[name] : ""
+    }
+
+    function openProjectPath(): string {
+        return session && !isMissing(session.filePath) ? String(session.filePath) : ""
+    }
+
+    function projectLoaded(): bool {
+        return !!session && session.loaded === true
+    }
+
+    function storedContext() {
+        let stored = null
+        try {
+            stored = session && typeof session.workspaceContext === "function" ? session.workspaceContext() : null
+        } catch (error) {
+            stored = null
+        }
+        return isRecord(stored) ? stored : {}
+    }
+
+    function storedContextNamesNode(): bool {
+        return contextText(storedContext(), "nodeUuid") !== ""
+    }
+
+    // The records count of a restoring load: 250..50000, 250 when absent.
+    function contextLimit(value): int {
+        const count = typeof value === "number" && isFinite(value) ? Math.floor(value) : 0
+        return count <= 0 ? 250 : Math.min(50000, Math.max(250, count))
+    }
+
+    // The stored tag filters that are objects with a text tag, the first 50.
+    function contextTags(value) {
+        if (!Array.isArray(value))
+            return []
+        return value.filter(entry => isRecord(entry) && typeof entry.tag === "string").slice(0, 50)
+    }
+
+    function buildContext(node) {
+        const row = mnemonicNavigation.currentRow
+        const plots = Array.isArray(spectrumWorkspace.scriptPlots) ? spectrumWorkspace.scriptPlots : []
+        const plot = spectrumWorkspace.activeId === "script" ? plots[spectrumWorkspace.activeScriptIndex] : null
+        const raw = recordsController.rawResults
+        const tags = Array.isArray(recordsController.selectedTagFilters) ? recordsController.selectedTagFilters : []
+        const text = value => isMissing(value) ? "" : String(value)
+        return {
+            version: 1,
+            nodeUuid: normalizedUuid(kvrdAdapter.nodeUuid(node)),
+            nodeKey: text(mnemonicNavigation.keyForNode(node)),
+            recordKey: text(selectionController.selectedRecordKey),
+            dateFrom: text(recordsController.dateFrom),
+            dateTo: text(recordsController.dateTo),
+            tag: text(recordsController.resultTag),
+            tags: tags.map(entry => ({ tag: text(entry.tag), fromText: text(entry.fromText),
+                                       toText: text(entry.toText) })),
+            limit: Math.max(Number(recordsController.initialLoadLimit) || 0, raw ? raw.length : 0),
+            mnemonicKey: text(mnemonicNavigation.currentKey),
+            mnemonicUuid: row ? normalizedUuid(row.nodeId) : "",
+            mnemonicActive: object3DActive,
+            metric: text(trendController.selectedMetricKey),
+            scriptTitle: plot && !isMissing(plot.title) ? String(plot.title) : "",
+            expanded: routeTreeModel.allRows.filter(entry => entry.expanded === true).slice(0, 1500)
+                          .map(entry => ({ key: text(entry.key), uuid: normalizedUuid(entry.nodeId) }))
+        }
+    }
+
+    // Stores the context when it may be taken and changed; a failed store
+    // leaves the last text, so the next tick tries again.
+    function rememberContext(): bool {
+        if (!workspaceReady || restoringWorkspaceContext || pendingRecordContext || workspaceController.shutdownSaved)
+            return false
+        if (contextProject !== openProjectPath() || !projectLoaded())
+            return false
+        if (recordsController.loading || recordsController.detailsLoading)
+            return false
+        const node = selectionController.selectedNode
+        if (!node)
+            return false
+        const context = buildContext(node)
+        const text = JSON.stringify(context)
+        if (text === lastSavedContext)
+            return false
+        let saved = false
+        try {
+            saved = session.saveWorkspaceContext(context) === true
+        } catch (error) {
+            saved = false
+        }
+        if (saved)
+            lastSavedContext = text
+        return saved
+    }
+
+    function beginContextRestore() {
+        contextProject = openProjectPath()
+        callMember(liveSpectrumView, "restore", [contextProject])
+        callMember(liveTrends, "restore", [contextProject])
+        pendingWorkspaceContext = storedContext()
+        restoringWorkspaceContext = contextText(pendingWorkspaceContext, "nodeUuid") !== ""
+        if (restoringWorkspaceContext)
+            contextRestoreTimer.restart()
+    }
+
+    // The route row of the context's node: its key when that row still has
+    // the UUID, else the first row with the UUID.
+    function contextRow(context, uuid) {
+        const rows = routeTreeModel.allRows
+        const byKey = routeTreeModel.rowByKey(contextText(context, "nodeKey"))
+        if (byKey && normalizedUuid(byKey.nodeId) === uuid)
+            return byKey
+        for (let i = 0; i < rows.length; ++i) {
+            if (normalizedUuid(rows[i].nodeId) === uuid)
+                return rows[i]
+        }
+        return null
+    }
+
+    // First stage: node, period, tags, tree expansion and scheme; the
+    // records load with the stored count.
+    function restoreContextNode() {
+        if (!workspaceActive)
+            return
+        if (!workspaceReady || !workspaceController.stateLoaded) {
+            contextRestoreTimer.restart()
+            return
+        }
+        const context = pendingWorkspaceContext
+        const uuid = normalizedUuid(contextText(context, "nodeUuid"))
+        if (uuid === "" || !projectLoaded() || routeTreeModel.allRows.length === 0) {
+            restoringWorkspaceContext = false
+            return
+        }
+        const row = contextRow(context, uuid)
+        if (!row) {
+            restoringWorkspaceContext = false
+            operationNotice("context-unavailable", "Рабочий контекст изменился",
+                            "Ранее выбранный элемент удалён. Выберите другой элемент маршрута.", "info")
+            return
+        }
+        restoringDiagnosticContext = true
+        try {
+            const node = row.sourceNode
+            recordsController.dateFrom = contextText(context, "dateFrom")
+            recordsController.dateTo = contextText(context, "dateTo")
+            recordsController.setPreferredResultTag(contextText(context, "tag"))
+            recordsController.selectedTagFilters = contextTags(context.tags)
+            recordsController.resultTag = contextText(context, "tag")
+            pendingRecordContext = recordsController.isPointNode(node) === true ? context : null
+            nodeRecordsTimer.stop()
+            routeController.activateNode(node, true, "tree")
+            lastKvrdRefreshKey = kvrdRefreshKey()
+            restoreExpansion(context.expanded)
+            routeTreeModel.revealNode(node, row.nodeId)
+            restoreMnemonic(context, row)
+            nodeRecordsTimer.stop()
+            pendingRecordsNode = null
+            recordsController.loadSelectedTags(node, contextLimit(context.limit))
+        } catch (error) {
+            // A failing step ends the restore like a finished one.
+        } finally {
+            restoringDiagnosticContext = false
+            restoringWorkspaceContext = false
+        }
+    }
+
+    // Expands exactly the rows whose key and UUID the stored list names.
+    function restoreExpansion(stored) {
+        const wanted = Object.create(null)
+        const list = Array.isArray(stored) ? stored.slice(0, 1500) : []
+        for (const entry of list) {
+            if (isRecord(entry) && typeof entry.key === "string")
+                wanted[entry.key + "|" + normalizedUuid(typeof entry.uuid === "string" ? entry.uuid : "")] = true
+        }
+        for (const row of routeTreeModel.allRows)
+            row.expanded = wanted[String(row.key) + "|" + normalizedUuid(row.nodeId)] === true
+        routeTreeModel.rebuild()
+    }
+
+    // The scheme visits the stored key only while its row keeps the UUID.
+    function restoreMnemonic(context, selectedRow) {
+        const key = contextText(context, "mnemonicKey")
+        const row = key !== "" ? routeTreeModel.rowByKey(key) : null
+        if (!row || normalizedUuid(row.nodeId) !== normalizedUuid(contextText(context, "mnemonicUuid")))
+            return
+        mnemonicNavigation.visitKey(key)
+        mnemonicNavigation.preservedSelectionKey = String(selectedRow.key)
+        object3DInitialized = context.mnemonicActive === true
+        object3DActive = context.mnemonicActive === true
+    }
+
+    // Second stage, once the records loaded: record, metric and script plot.
+    function restorePendingRecordContext() {
+        const context = pendingRecordContext
+        pendingRecordContext = null
+        const key = contextText(context, "recordKey")
+        const index = key !== "" ? recordsModel.indexByKey(key) : -1
+        if (index >= 0)
+            recordsController.select(index)
+        else if (key !== "")
+            operationNotice("record-context-unavailable", "Выбор записи обновлён",
+                            "Прежняя запись недоступна с сохранёнными фильтрами.", "info")
+        const metric = contextText(context, "metric")
+        const metricIndex = metric !== "" ? trendController.metricIndexByKey(metric) : -1
+        if (metricIndex >= 0)
+            trendController.selectMetric(metricIndex)
+        restoreChartTimer.title = contextText(context, "scriptTitle")
+        restoreChartTimer.attempts = 0
+        if (restoreChartTimer.title !== "")
+            restoreChartTimer.restart()
+    }
+
+    // Selects the script plot of the stored title, sought at most 100 times.
+    function reselectScriptPlot() {
+        const plots = Array.isArray(spectrumWorkspace.scriptPlots) ? spectrumWorkspace.scriptPlots : []
+        for (let i = 0; i < plots.length; ++i) {
+            if (plots[i] && String(plots[i].title) === restoreChartTimer.title) {
+                spectrumWorkspace.selectScript(i)
+                restoreChartTimer.title = ""
+                return
+            }
+        }
+        restoreChartTimer.attempts += 1
+        if (restoreChartTimer.attempts < 100)
+            restoreChartTimer.restart()
+        else
+            restoreChartTimer.title = ""
+    }
+
+    function handleProjectAboutToChange() {
+        callMember(liveSpectrumView, "clearPoints", [])
+        rememberContext()
+        pendingRecordContext = null
+        contextRestoreTimer.stop()
+    }
+
+    function handleProjectChanged() {
+        if (contextProject !== openProjectPath())
+            beginContextRestore()
     }
 
     // Selection chain ---------------------------------------------------------------
@@ -916,13 +1216,33 @@ Item {
         }
     }
 
-    // Steps of the scheme, live plot, record window and context restore
-    // workspaces, which arrive with those; until then they do nothing.
-    function openPointWorkspace(node, activateMnemonicPanel) {
+    // Whether a group or object node names a scheme model.
+    function nodeHasModel(node): bool {
+        const name = kvrdAdapter.nodeProperty(node, "model3DName")
+        return kvrdAdapter.nodeProperty(node, "scheme3DActive") === true && !isMissing(name)
+                && String(name).trim() !== ""
     }
 
-    function restorePendingRecordContext() {
-        pendingRecordContext = null
+    // The scheme after a node activation: a shown scheme follows the node; a
+    // group or object with a model opens it (not raising the panel when the
+    // choice came from the route tree).
+    function openPointWorkspace(node, activateMnemonicPanel) {
+        if (restoringWorkspaceContext || !workspaceActive || !node || !automaticWorkspaceOpeningEnabled)
+            return
+        const preserved = String(mnemonicNavigation.preservedSelectionKey)
+        if (mnemonicSelectionOnly || (preserved !== "" && preserved === String(mnemonicNavigation.keyForNode(node))))
+            return
+        mnemonicNavigation.preservedSelectionKey = ""
+        const shown = object3DActive || workspaceController.workspacePanelOpen("mnemonic")
+        if (recordsController.isPointNode(node) === true) {
+            if (shown)
+                showObject3DWorkspace(node, false)
+            return
+        }
+        selectionController.clearRecord()
+        const hasModel = nodeHasModel(node)
+        if (hasModel || shown)
+            showObject3DWorkspace(node, activateMnemonicPanel === false ? false : hasModel)
     }
 
     function connectRequestedPointDevice() {
@@ -986,10 +1306,21 @@ Item {
         }
     }
 
+    // A destroyed object held in a list reads as an object whose properties
+    // are undefined.
+    function objectAlive(item): bool {
+        return !!item && typeof item.objectName === "string"
+    }
+
+    // Windows that follow the explorer's activity; the entries of destroyed
+    // windows are dropped here.
     function rememberAuxiliaryWindow(window) {
-        const kept = auxiliaryWindows.filter(entry => !!entry)
-        if (window && kept.indexOf(window) < 0)
-            kept.push(window)
+        if (!window)
+            return
+        if (window.workspaceActive !== undefined)
+            window.workspaceActive = Qt.binding(() => explorer.workspaceActive)
+        const kept = auxiliaryWindows.filter(entry => explorer.objectAlive(entry))
+        kept.push(window)
         auxiliaryWindows = kept
     }
 
@@ -1019,14 +1350,17 @@ Item {
     Component.onCompleted: {
         bindMarkersWindow()
         workspaceReady = true
+        syncWorkspaceActivity()
+        beginContextRestore()
     }
     Component.onDestruction: lifeToken.alive = false
 
-    // An inactive workspace hides its visible auxiliary windows and shows
-    // those again when it becomes active.
-    // It also stops the selection chain's timers and previews, and starts
-    // them again on resume.
-    onWorkspaceActiveChanged: {
+    // Suspended, the explorer stops its deferred work and previews and hides
+    // its secondary windows; resumed, it makes the selection current again
+    // and gives the windows their visibility back.
+    function syncWorkspaceActivity() {
+        if (!workspaceReady || workspaceController.shutdownSaved)
+            return
         if (!workspaceActive) {
             nodeRecordsTimer.stop()
             previewVisibilityTimer.stop()
@@ -1034,23 +1368,47 @@ Item {
             cancelActivePreviewRequests()
             analysisController.signalLoading = false
             analysisController.spectrumLoading = false
-            const tools = [markersWindow, trafficLightSettingsWindow]
-            const shown = tools.concat(auxiliaryWindows).filter(entry => !!entry && entry.visible)
-            for (const window of shown)
+            const windows = [periodResultsWindowObject, markersWindowObject, trafficLightSettingsWindow]
+                    .concat(auxiliaryWindows)
+            const hidden = []
+            for (const window of windows) {
+                if (!objectAlive(window) || window.visible !== true)
+                    continue
+                hidden.push({ window: window, visibility: window.visibility })
                 window.hide()
-            hiddenAuxiliaryWindows = shown
+            }
+            suspendedAuxiliaryWindows = hidden
             return
         }
-        for (const window of hiddenAuxiliaryWindows) {
-            if (window)
-                window.show()
+        const node = selectionController.selectedNode
+        if (restoreSelectionOnResume && node) {
+            restoringDiagnosticContext = true
+            try {
+                kvrdAdapter.activateNode(node)
+                const record = selectionController.selectedRecord
+                kvrdAdapter.setCurrentResult(record && record.rawResult ? record.rawResult : null)
+                lastKvrdRefreshKey = kvrdRefreshKey()
+            } finally {
+                restoringDiagnosticContext = false
+            }
         }
-        hiddenAuxiliaryWindows = []
+        const remembered = suspendedAuxiliaryWindows
+        suspendedAuxiliaryWindows = []
+        for (const entry of remembered) {
+            if (objectAlive(entry.window))
+                entry.window.visibility = entry.visibility
+        }
         if (pendingRecordsNode)
             nodeRecordsTimer.restart()
         if (pendingClassifierResult)
             classifierResultOpenTimer.restart()
         previewVisibilityTimer.restart()
+    }
+
+    onWorkspaceActiveChanged: {
+        syncWorkspaceActivity()
+        if (workspaceActive && restoringWorkspaceContext)
+            contextRestoreTimer.restart()
     }
     onSignalPreviewVisibleChanged: previewVisibilityTimer.restart()
 
@@ -1102,151 +1460,12 @@ Item {
     }
 
     // Later panes -------------------------------------------------------------------
-    // Three members of the object graph are not built yet; their wiring is
-    // complete above and waits here:
-    // - the graphs pane `spectrumWorkspace` is a SpectrumWorkspaceStandIn
-    //   with the interface of SpectrumWorkspaceView: replace the type name
-    //   and delete the stand-in;
-    // - `embeddedSignalChart` is a RecordSignalsStandIn with the interface of
-    //   RecordSignalsView: the same;
     // - the period window: declare `PeriodResultsWindow { id:
     //   periodResultsWindow; recordsController: recordsController }` beside
     //   the other tool windows and bind `periodResultsWindowObject` to it;
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
     //   does, bind them in its declaration and delete bindMarkersWindow().
-
-    // The title bar and frame of a stand-in pane.
-    component StandInFrame: Rectangle {
-        id: frame
-
-        property string title: ""
-        property string helpText: ""
-        property bool titleBarVisible: true
-        property bool locked: true
-        property bool lockButtonVisible: true
-        property bool closeButtonVisible: false
-        property bool dragToDetachEnabled: true
-        readonly property real headerBottom: titleBarVisible ? standInTitleBar.y + standInTitleBar.height : 0
-
-        signal closeRequested()
-        signal lockToggled(bool locked)
-        signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
-        signal maximizeRequested()
-
-        color: explorer.applicationStyle.panelColor
-        border.color: explorer.applicationStyle.borderColor
-
-        PanelTitleBar {
-            id: standInTitleBar
-            objectName: "standInTitleBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: frame.border.width
-            visible: frame.titleBarVisible
-            height: visible ? implicitHeight : 0
-            densityMode: explorer.densityMode
-            title: frame.title
-            helpText: frame.helpText
-            lockButtonVisible: frame.lockButtonVisible
-            locked: frame.locked
-            closeButtonVisible: frame.closeButtonVisible
-            dragToDetachEnabled: frame.dragToDetachEnabled
-            onLockToggled: requested => frame.lockToggled(requested)
-            onCloseRequested: frame.closeRequested()
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                frame.detachRequested(globalX, globalY, offsetX, offsetY)
-            }
-            onMaximizeRequested: frame.maximizeRequested()
-        }
-    }
-
-    component SpectrumWorkspaceStandIn: StandInFrame {
-        id: graphsStandIn
-
-        required property var analysis
-        required property var resultAdapter
-        required property var kvrdAdapter
-        property var recordsController: null
-        property bool workspaceActive: true
-        property bool transitioning: false
-        property bool framed: true
-        property string storageError: ""
-        readonly property string panelHelpTitle: "Управление графиками"
-        readonly property string panelHelpText: ""
-        readonly property var scriptPlots: []
-        readonly property int activeScriptIndex: -1
-        readonly property string activeId: ""
-        // The pane of the graphs tab in front and an opened classifier
-        // result; none while the graphs view does not exist.
-        property var markerPane: null
-        readonly property var markerAnalysis: !!markerPane && !!markerPane.markerAnalysis ? markerPane.markerAnalysis
-                                                                                          : analysis
-        property var externalPlotSource: null
-
-        function selectScript(index) {
-            return false
-        }
-
-        // Nothing opens until the graphs view exists.
-        function openClassifierResult(result): bool {
-            return false
-        }
-
-        function shutdown() {
-        }
-
-        title: explorer.panelTitles.spectrum
-        radius: framed ? explorer.applicationStyle.panelRadius : 0
-        border.width: framed ? explorer.applicationStyle.borderWidth : 0
-
-        // The record's spectrum as given; it asks for nothing.
-        SpectrumChart {
-            objectName: "standInSpectrumChart"
-            anchors.fill: parent
-            anchors.topMargin: graphsStandIn.headerBottom
-            anchors.margins: graphsStandIn.border.width
-            analysisController: null
-            points: graphsStandIn.analysis ? graphsStandIn.analysis.spectrumPoints : []
-            titleBarVisible: false
-            helpButtonVisible: false
-            markersEnabled: false
-            harmonicMarkersEnabled: false
-            showCursorRms: false
-            preserveViewportOnPointsChanged: false
-        }
-    }
-
-    component RecordSignalsStandIn: StandInFrame {
-        id: signalStandIn
-
-        property var kvrdAdapter: null
-        property var analysisController: null
-        property var points: []
-        property bool layoutTransitionActive: false
-
-        signal retryRequested()
-
-        title: explorer.panelTitles.signal
-
-        // The record's signal as given; it asks for nothing.
-        SignalChart {
-            objectName: "standInSignalChart"
-            anchors.fill: parent
-            anchors.topMargin: signalStandIn.headerBottom
-            anchors.margins: signalStandIn.border.width
-            analysisController: null
-            points: signalStandIn.points
-            titleBarVisible: false
-            helpButtonVisible: false
-            markersEnabled: false
-            harmonicMarkersEnabled: false
-            showCursorRms: false
-            preserveViewportOnPointsChanged: false
-            fixedRenderedPointBudget: 2048
-        }
-    }
 
     // A window of the pool of detached workspaces.
     component PoolWindow: WorkspaceWindow {
@@ -1437,6 +1656,35 @@ Item {
         onTriggered: explorer.openPendingClassifierResult()
     }
 
+    // The context is stored every 1.5 s while it may change.
+    Timer {
+        id: contextSaveTimer
+        objectName: "contextSaveTimer"
+        interval: 1500
+        repeat: true
+        running: explorer.workspaceReady && explorer.workspaceActive
+        onTriggered: explorer.rememberContext()
+    }
+
+    Timer {
+        id: contextRestoreTimer
+        objectName: "contextRestoreTimer"
+        interval: 80
+        onTriggered: explorer.restoreContextNode()
+    }
+
+    // Re-selects the stored script plot once the graphs list it.
+    Timer {
+        id: restoreChartTimer
+        objectName: "restoreChartTimer"
+
+        property string title: ""
+        property int attempts: 0
+
+        interval: 100
+        onTriggered: explorer.reselectScriptPlot()
+    }
+
     // Restarted when the selected point wants a device other than the
     // connected one; the live point plots connect it.
     Timer {
@@ -1511,6 +1759,8 @@ Item {
         ignoreUnknownSignals: true
         function onRecordCollectionChanged(pointUuid) { explorer.handleRecordCollectionChanged(pointUuid) }
         function onMemoryCachesCleared() { recordsController.clearNormalizedCache() }
+        function onProjectAboutToChange() { explorer.handleProjectAboutToChange() }
+        function onProjectChanged() { explorer.handleProjectChanged() }
     }
 
     Connections {
@@ -1807,8 +2057,7 @@ Item {
         }
     }
 
-    // Stand-in until SpectrumWorkspaceView lands (see "Later panes").
-    SpectrumWorkspaceStandIn {
+    SpectrumWorkspaceView {
         id: spectrumWorkspace
         objectName: "spectrumWorkspace"
 
@@ -1832,6 +2081,11 @@ Item {
         onMaximizeRequested: explorer.togglePanelMaximized("spectrum")
         onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachSpectrum(globalX, globalY, offsetX,
                                                                                           offsetY)
+        // Qt 6.4 crashes when a Loader is let go while it still builds a
+        // ComboBox (the incubator destroys the half-made control), as the
+        // graphs' empty chart is when the pane hides during its background
+        // build: it is built at once instead (a build in progress completes).
+        Component.onCompleted: spectrumWorkspace.emptyChart.asynchronous = false
 
         PointSelectionCover {
             objectName: "spectrumCover"
@@ -1896,8 +2150,7 @@ Item {
             anchors.margins: 0
             spacing: 0
 
-            // Stand-in until RecordSignalsView lands (see "Later panes").
-            RecordSignalsStandIn {
+            RecordSignalsView {
                 id: embeddedSignalChart
                 objectName: "embeddedSignalChart"
 

@@ -23,7 +23,7 @@ QtObject {
         "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver", "trendRows",
         "trendAppendError", "trendHistoryError", "resetTrends",
         "markerData", "markerCalls", "markerFailure", "resetMarkers", "switchProject", "failMarkerStorage",
-        "markerCallsOf", "canonicalJson"
+        "markerCallsOf", "canonicalJson", "storedContext", "contextSaves", "contextStoreFails"
     ]
 
     // Every call, oldest first, as {name, args}.
@@ -505,5 +505,27 @@ QtObject {
     function failMarkerStorage(text) {
         saveMarkersEnabled = false
         markerStorageError = String(text)
+    }
+
+    // The workspace context store: workspaceContext answers `storedContext`
+    // (any value a test puts there; an empty record when null) and
+    // saveWorkspaceContext keeps a JSON copy of each accepted record in
+    // `contextSaves` and `storedContext`. It answers false without a project
+    // (`filePath` empty) and while `contextStoreFails` is true.
+    property var storedContext: null
+    property var contextSaves: []
+    property bool contextStoreFails: false
+
+    function workspaceContext() {
+        return storedContext === null || storedContext === undefined ? {} : storedContext
+    }
+
+    function saveWorkspaceContext(state) {
+        if (filePath === "" || contextStoreFails)
+            return false
+        const copy = JSON.parse(JSON.stringify(state))
+        contextSaves = contextSaves.concat([copy])
+        storedContext = copy
+        return true
     }
 }
