@@ -2081,11 +2081,6 @@ Item {
         onMaximizeRequested: explorer.togglePanelMaximized("spectrum")
         onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachSpectrum(globalX, globalY, offsetX,
                                                                                           offsetY)
-        // Qt 6.4 crashes when a Loader is let go while it still builds a
-        // ComboBox (the incubator destroys the half-made control), as the
-        // graphs' empty chart is when the pane hides during its background
-        // build: it is built at once instead (a build in progress completes).
-        Component.onCompleted: spectrumWorkspace.emptyChart.asynchronous = false
 
         PointSelectionCover {
             objectName: "spectrumCover"

@@ -424,7 +424,10 @@ Rectangle {
 
     // The deck with nothing to show: a disabled chart with every feature
     // off, and why it is empty; or the label of a running plot load.
-    // Loaded in the background: a panel that shows a tab at once never builds it.
+    // Built only while shown, and at once: Qt 6.4 crashes when a Loader is
+    // let go while it still builds a ComboBox in the background (the
+    // incubator destroys the half-made control), as happens when the pane
+    // hides or goes during such a build.
     Loader {
         id: emptyChart
         objectName: "graphsEmptyChart"
@@ -432,7 +435,7 @@ Rectangle {
         anchors.fill: parent
         visible: view.activeId === "" && view.scriptPlots.length === 0
         active: visible
-        asynchronous: true
+        asynchronous: false
         enabled: false
 
         sourceComponent: SpectrumChart {
