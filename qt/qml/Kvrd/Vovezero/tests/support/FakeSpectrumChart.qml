@@ -22,6 +22,7 @@ Item {
     property bool cascadeDimOthers: false
     property bool cascadeCursorEnabled: false
     property string selectionMode: "zoom"
+    property string densityMode: Theme.densityMode
     property color textColor: Theme.chartTextColor
     readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
     property string xAxisTitle: "Частота, Гц"
