@@ -862,14 +862,14 @@ Rectangle {
 
             // qmllint disable unqualified
             Repeater {
-                model: labelLayer.visible ? cascade.series : []
+                model: labelLayer.visible ? cascade.series.length : 0
 
                 delegate: CascadeChartText {
                     required property int index
-                    required property var modelData
+                    readonly property var entry: cascade.series[index] || ({ time: "" })
                     readonly property point anchor: canvas.position(cascade.viewMaximumFrequency,
                                                                     cascade.viewMinimumAmplitude, index)
-                    readonly property string time: String(modelData.time)
+                    readonly property string time: String(entry.time)
 
                     chart: cascade.chart
                     objectName: "cascadePlaneLabel" + index
@@ -1077,49 +1077,77 @@ Rectangle {
             }
 
             // The series entry whose drawn curve passes within 12 pixels, or −1.
+            // It runs on every pointer move, so the projection of
+            // canvas.position() is unrolled per plane here.
             function spectrumAt(pixelX, pixelY) {
+                const logarithmic = cascadeViewportRules.logarithmicX
+                const coordinate = x => logarithmic ? (x > 0 ? Math.log(x) / Math.LN10 : NaN) : x
+                const lo = coordinate(cascade.viewMinimumFrequency)
+                const hi = coordinate(cascade.viewMaximumFrequency)
+                if (!isFinite(lo) || !isFinite(hi) || !(hi > lo))
+                    return -1
+                const w = canvas.graphWidth, h = canvas.graphHeight
+                const aMin = cascade.viewMinimumAmplitude
+                const xScale = w / (hi - lo)
+                const yScale = h / (cascade.viewMaximumAmplitude - aMin)
+                const count = canvas.planeCount
+                const drawing = cascade.drawingSeries
                 let best = -1
                 let bestDistance = Infinity
-                const drawing = cascade.drawingSeries
-                for (let i = 0; i < canvas.planeCount; ++i) {
-                    const points = drawing[i] || []
-                    if (!insidePlane(pixelX, pixelY, i))
+                for (let i = 0; i < count; ++i) {
+                    const t = i / Math.max(1, count - 1)
+                    const left = canvas.plotLeft + canvas.depthX * t
+                    const base = canvas.plotBaseline - canvas.depthY * t
+                    if (!(left <= pixelX && pixelX <= left + w && base - h <= pixelY && pixelY <= base))
                         continue
-                    const base = canvas.position(cascade.viewMinimumFrequency, cascade.viewMinimumAmplitude, i)
-                    const f0 = cascade.frequencyAtRatio((pixelX - base.x - 12) / canvas.graphWidth)
-                    const f1 = cascade.frequencyAtRatio((pixelX - base.x + 12) / canvas.graphWidth)
+                    const points = drawing[i] || []
+                    const f0 = cascade.frequencyAtRatio((pixelX - left - 12) / w)
+                    const f1 = cascade.frequencyAtRatio((pixelX - left + 12) / w)
                     const n = points.length
-                    let lo = 0, hi = n
-                    while (lo < hi) {
-                        const mid = Math.floor((lo + hi) / 2)
+                    let a = 0, b = n
+                    while (a < b) {
+                        const mid = Math.floor((a + b) / 2)
                         if (cascade.xOf(points[mid]) < f0)
-                            lo = mid + 1
+                            a = mid + 1
                         else
-                            hi = mid
+                            b = mid
                     }
-                    for (let j = Math.max(1, lo); j < n; ++j) {
-                        if (cascade.xOf(points[j - 1]) > f1)
+                    let previous = points[Math.max(1, a) - 1]
+                    let px = NaN, py = NaN
+                    if (previous !== null && typeof previous === "object") {
+                        px = left + (coordinate(Number(previous.x)) - lo) * xScale
+                        py = base - (Number(previous.y) - aMin) * yScale
+                    }
+                    for (let j = Math.max(1, a); j < n; ++j) {
+                        if (previous !== null && typeof previous === "object" && Number(previous.x) > f1)
                             break
-                        const a = canvas.position(cascade.xOf(points[j - 1]), cascade.yOf(points[j - 1]), i)
-                        const b = canvas.position(cascade.xOf(points[j]), cascade.yOf(points[j]), i)
-                        const d = segmentDistance(pixelX, pixelY, a, b)
+                        const point = points[j]
+                        let qx = NaN, qy = NaN
+                        if (point !== null && typeof point === "object") {
+                            qx = left + (coordinate(Number(point.x)) - lo) * xScale
+                            qy = base - (Number(point.y) - aMin) * yScale
+                        }
+                        const d = segmentDistance(pixelX, pixelY, px, py, qx, qy)
                         if (d < bestDistance) {
                             bestDistance = d
                             best = i
                         }
+                        previous = point
+                        px = qx
+                        py = qy
                     }
                 }
                 return best !== -1 && bestDistance <= 144 ? best : -1
             }
 
-            // Squared distance from (px, py) to the segment a–b; NaN, never
-            // the nearest, for an end without a projection (log axis, x ≤ 0).
-            function segmentDistance(px, py, a, b) {
-                const ex = b.x - a.x, ey = b.y - a.y
+            // Squared distance from (x, y) to the segment (ax, ay)–(bx, by);
+            // NaN, never the nearest, for an end without a projection.
+            function segmentDistance(x, y, ax, ay, bx, by) {
+                const ex = bx - ax, ey = by - ay
                 const length = ex * ex + ey * ey
-                let t = length > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / length : 0
+                let t = length > 0 ? ((x - ax) * ex + (y - ay) * ey) / length : 0
                 t = Math.max(0, Math.min(1, t))
-                const cx = a.x + t * ex - px, cy = a.y + t * ey - py
+                const cx = ax + t * ex - x, cy = ay + t * ey - y
                 return cx * cx + cy * cy
             }
 
@@ -1286,7 +1314,8 @@ Rectangle {
             objectName: "cascadeZoomSelection"
             anchors.fill: parent
             z: 100
-            densityMode: cascade.chart.densityMode
+            densityMode: cascade.chart && cascade.chart.densityMode !== undefined ? cascade.chart.densityMode
+                                                                                  : Theme.densityMode
             selecting: navigation.selecting
             selectionMode: navigation.selectionMode
             startX: navigation.startX
@@ -1345,21 +1374,23 @@ Rectangle {
                 spacing: 4
 
                 // qmllint disable unqualified
+                // By index: a series entry as model data would be converted
+                // with all its points for every label.
                 Repeater {
-                    model: cascade.series
+                    model: cascade.series.length
 
                     delegate: Text {
                         required property int index
-                        required property var modelData
+                        readonly property var entry: cascade.series[index] || ({ label: "", color: "" })
                         readonly property var sample: cascade.displayedCursorReadings[index] || null
 
                         objectName: "cascadeReading" + index
                         width: Math.max(0, valuesColumn.width - 16)
                         text: (sample ? "Y: " + MeasurementFormat.decimal(sample.y, 6) : "вне диапазона")
-                              + " · " + String(modelData.label)
+                              + " · " + String(entry.label)
                         textFormat: Text.PlainText
                         renderType: Text.NativeRendering
-                        color: String(modelData.color)
+                        color: String(entry.color)
                         font.family: cascade.chart.applicationStyle.fontFamily
                         font.pixelSize: cascade.chart.applicationStyle.fontSizeCaption
                         elide: Text.ElideRight
@@ -1441,6 +1472,8 @@ Rectangle {
                     placeholderText: "Значение"
                     enabled: cascade.series.length > 0
                     numericInput: true
+                    // Empty until typed into, without the error border.
+                    numericOptional: true
                     numericMinimum: cascade.minimumFrequency
                     numericMaximum: cascade.maximumFrequency
                     Accessible.name: "Координата X маркера"
