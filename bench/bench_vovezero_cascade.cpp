@@ -3,7 +3,9 @@
 // the same index range (the floor); and one paint of ten planes of 65 536 points
 // (the JavaScript paint commands of a frame), against a bare Canvas polyline
 // over the same decimated points (the floor). The paint case reports the points
-// drawn per plane and plot pixel column.
+// drawn per plane and plot pixel column. And the pointer hit test spectrumAt()
+// at one pointer position over ten planes of decimated points, against a bare
+// loop of the same projections and segment distances (the floor).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -107,6 +109,53 @@ Window {
     function graphWidth() {
         return cascade.canvas.graphWidth
     }
+    // A pointer in the middle of the fifth plane, which most planes contain.
+    function probe() {
+        return cascade.canvas.position((cascade.viewMinimumFrequency + cascade.viewMaximumFrequency) / 2,
+                                       (cascade.viewMinimumAmplitude + cascade.viewMaximumAmplitude) / 2, 4)
+    }
+    function spectrumAt() {
+        const p = probe()
+        return cascade.navigation.spectrumAt(p.x, p.y)
+    }
+    // The same planes, window and segments with the projection inline.
+    function floorSpectrumAt() {
+        const p = probe()
+        const c = cascade.canvas
+        const n = cascade.series.length
+        const lo = cascade.viewMinimumFrequency, span = cascade.viewMaximumFrequency - lo
+        const aMin = cascade.viewMinimumAmplitude, aSpan = cascade.viewMaximumAmplitude - aMin
+        const w = c.graphWidth, h = c.graphHeight
+        let best = -1, bestDistance = Infinity
+        for (let i = 0; i < n; ++i) {
+            const t = i / Math.max(1, n - 1)
+            const left = c.plotLeft + c.depthX * t, base = c.plotBaseline - c.depthY * t
+            if (p.x < left || p.x > left + w || p.y < base - h || p.y > base)
+                continue
+            const points = cascade.drawingSeries[i]
+            const f0 = lo + (p.x - left - 12) / w * span, f1 = lo + (p.x - left + 12) / w * span
+            let a = 0, b = points.length
+            while (a < b) {
+                const mid = (a + b) >> 1
+                if (points[mid].x < f0)
+                    a = mid + 1
+                else
+                    b = mid
+            }
+            for (let j = Math.max(1, a); j < points.length && points[j - 1].x <= f1; ++j) {
+                const ax = left + (points[j - 1].x - lo) / span * w, ay = base - (points[j - 1].y - aMin) / aSpan * h
+                const bx = left + (points[j].x - lo) / span * w, by = base - (points[j].y - aMin) / aSpan * h
+                const ex = bx - ax, ey = by - ay, length = ex * ex + ey * ey
+                const u = length > 0 ? Math.max(0, Math.min(1, ((p.x - ax) * ex + (p.y - ay) * ey) / length)) : 0
+                const dx = ax + u * ex - p.x, dy = ay + u * ey - p.y
+                if (dx * dx + dy * dy < bestDistance) {
+                    bestDistance = dx * dx + dy * dy
+                    best = i
+                }
+            }
+        }
+        return best !== -1 && bestDistance <= 144 ? best : -1
+    }
     // One polyline per plane over the same decimated points, unclipped, at
     // the same pixel maps done inline.
     function floorPaint() {
@@ -206,12 +255,29 @@ void BM_Paint(benchmark::State& state)
     state.counters["points_per_plane_column"] = host().call("drawnPoints").toDouble() / 10.0 / width;
 }
 
+void BM_SpectrumAtFloor(benchmark::State& state)
+{
+    openCascade(65536, 10);
+    g_floorNs["spectrum_at"] = timed(state, [] { return host().call("floorSpectrumAt").toInt(); });
+}
+
+void BM_SpectrumAt(benchmark::State& state)
+{
+    openCascade(65536, 10);
+    const double ns = timed(state, [] { return host().call("spectrumAt").toInt(); });
+    setRatio(state, "spectrum_at", ns);
+    state.counters["hit"] = host().call("spectrumAt").toDouble();
+    state.counters["floor_hit"] = host().call("floorSpectrumAt").toDouble();
+}
+
 } // namespace
 
 BENCHMARK(BM_RangePointsFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RangePoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumAtFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumAt)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

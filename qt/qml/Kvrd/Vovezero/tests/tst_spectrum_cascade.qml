@@ -544,7 +544,9 @@ TestCase {
         chart.comparisonSpectra = [comparison("c1", line([0, 100])), comparison("c2", line([0, 100]))]
         open()
         const c = cascade.canvas
-        const w = data.width, h = 400
+        // The canvas ends at the top of the readings panel.
+        const w = data.width, h = c.height
+        compare(h, 400 - 8 - cascade.readingsPanel.height)
         compare(c.width, w)
         fuzzyCompare(c.plotLeft, Math.min(70, 0.2 * w), 1e-9)
         compare(c.plotBaseline, h - 48)

@@ -6,8 +6,9 @@ import Kvrd.Vovezero.Testing
 // The cascade display hosted by the real spectrum chart over the real
 // analysis controller, result adapter and session with the results fixture:
 // a record's spectrum and a compared record's make two planes in rank order,
-// and a zoom window kept by the chart comes back in a new cascade after
-// leaving and re-entering the mode.
+// a zoom window kept by the chart comes back in a new cascade after leaving
+// and re-entering the mode, and the cursor marker's state reaches the
+// project's marker file and comes back after reopening the project.
 TestCase {
     id: testCase
 
@@ -69,7 +70,9 @@ TestCase {
         return null
     }
 
-    function test_two_records_and_the_kept_window() {
+    // The fixture's first record of "P0" as the primary spectrum and its
+    // second one compared; answers both.
+    function showTwoRecords() {
         const made = realSession.openResultsFixture()
         verify(made.success, made.error)
         verify(realSession.selectNode(made.points.P0))
@@ -78,12 +81,28 @@ TestCase {
         const rows = records.data.results
         compare(rows.length, 2)
         const first = adapter.normalize(rows[0], "P0", true, false)
-        controller.setRecord(first)
-        controller.useEmbeddedSpectrum(first.spectrumPoints)
         const details = realSession.bridge.loadComparisonDetails(rows[1])
         verify(details.ok, JSON.stringify(details))
         const raw = details.data.results !== undefined ? details.data.results[0] : details.data
-        verify(controller.addComparisonResult(raw, "P0"))
+        showRecords(first, raw)
+        return { first: first, raw: raw }
+    }
+
+    // The record's remembered comparison session may bring the compared one back.
+    function showRecords(first, raw) {
+        controller.setRecord(first)
+        controller.useEmbeddedSpectrum(first.spectrumPoints)
+        if (controller.comparisonSpectra.length === 0)
+            verify(controller.addComparisonResult(raw, "P0"))
+        compare(controller.comparisonSpectra.length, 1)
+    }
+
+    function entry(map, key) {
+        return Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined
+    }
+
+    function test_two_records_and_the_kept_window() {
+        showTwoRecords()
         const comparedKey = chart.comparisonSpectra[0].key
 
         chart.comparisonMode = "isometry"
@@ -114,5 +133,54 @@ TestCase {
         compare(cascade.viewMaximumFrequency, kept.x1)
         compare(cascade.viewMinimumAmplitude, kept.y0)
         compare(cascade.viewMaximumAmplitude, kept.y1)
+    }
+
+    // Placed by value, coloured from the toolbar: the state lands in the
+    // group "cascade" of the marker file under the recording key, with the
+    // colour as text, and a new cascade takes it after reopening.
+    function test_marker_state_through_the_session() {
+        const shown = showTwoRecords()
+        realSession.saveMarkersEnabled = true
+        chart.comparisonMode = "isometry"
+        let cascade = chart.cascadeLoader.item
+        verify(cascade)
+        tryVerify(() => cascade.series.length === 2, 5000)
+        const key = controller.currentRecordKey
+        verify(key.length > 0)
+        const points = cascade.series[cascade.selectedSeriesIndex].rawPoints
+        const frequency = Number(points[Math.floor(points.length / 3)].x)
+        verify(cascade.placeCursorAtFrequency(String(frequency)))
+        const toolbar = chart.cascadeToolbar.item
+        verify(toolbar)
+        const selector = findChild(toolbar, "cascadeMarkerColorSelector")
+        verify(selector)
+        selector.colorSelected(Qt.color("#DC2626"))
+        const expected = { enabled: true, placed: true, frequency: frequency, fixed: true, color: "#dc2626" }
+        compare(entry(controller.cascadeMarkersByRecord, key), expected)
+        tryVerify(() => entry(realSession.markerStates("cascade"), key) !== undefined)
+        compare(entry(realSession.markerStates("cascade"), key), expected)
+
+        verify(realSession.flushMarkers())
+        const projectPath = String(realSession.filePath)
+        const file = TestFiles.read(projectPath.slice(0, projectPath.lastIndexOf(".")) + ".markers.json")
+        verify(file.exists, projectPath)
+        const stored = JSON.parse(file.text)
+        compare(entry(stored.states.cascade, key), expected)
+
+        chart.comparisonMode = "overlay"
+        realSession.closeProject()
+        verify(realSession.openProject(TestFiles.url(projectPath)), realSession.errorMessage)
+        tryVerify(() => entry(controller.cascadeMarkersByRecord, key) !== undefined)
+        compare(entry(controller.cascadeMarkersByRecord, key), expected)
+        showRecords(shown.first, shown.raw)
+        compare(controller.currentRecordKey, key)
+        chart.comparisonMode = "isometry"
+        cascade = chart.cascadeLoader.item
+        verify(cascade)
+        tryVerify(() => cascade.series.length === 2, 5000)
+        verify(cascade.cursorPlaced)
+        compare(cascade.cursorFrequency, frequency)
+        compare(cascade.cursorMarkerColor, Qt.color("#dc2626"))
+        chart.comparisonMode = "overlay"
     }
 }

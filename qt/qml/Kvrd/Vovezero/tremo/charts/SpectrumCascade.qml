@@ -1,13 +1,20 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Shapes
+import "../analysis"
 import "../style"
 import "../utils"
+import "../utils/MeasurementFormat.js" as MeasurementFormat
 import "../utils/ProfilerStage.js" as ProfilerStage
+import "../utils/StateMaps.js" as StateMaps
 
 // The "isometry" comparison display of a spectrum chart: every spectrum the
 // chart shows is one plane of an oblique stack, the front plane first, each
 // further plane shifted right and up. The display keeps its own zoom window in
 // the chart's `cascadeViewport` and draws decimated points (min/max buckets per
-// plot pixel) on an immediate-mode canvas.
+// plot pixel) on an immediate-mode canvas. One cursor marker, a frequency
+// shared by all planes, reads every spectrum's nearest sample; its state is
+// kept per recording through the analysis controller.
 Rectangle {
     id: cascade
 
@@ -39,8 +46,8 @@ Rectangle {
     property int basePaintCount: 0
     property int cursorPaintCount: 0
 
-    // The cursor marker: placed in the middle of the view by the first rebuild
-    // with series; the readings, overlay and toolbar build on these.
+    // The cursor marker. `cursorFixed` is false only while it is dragged, and
+    // the panel then follows the readings at most every 80 ms.
     readonly property bool cursorEnabled: true
     property bool cursorPlaced: false
     property bool cursorFixed: false
@@ -52,7 +59,7 @@ Rectangle {
     property bool restoringMarkerState: false
     property color cursorMarkerColor: Theme.navigationColor
     readonly property color cursorMarkerBorderColor: Theme.panelColor
-    readonly property Component toolbar: null
+    readonly property Component toolbar: toolbarComponent
 
     readonly property alias canvas: canvas
     readonly property alias refreshTimer: refresh
@@ -64,6 +71,11 @@ Rectangle {
     readonly property alias dateTimeUtils: dateTimeUtils
     readonly property alias labelLayer: labelLayer
     readonly property alias emptyLabel: emptyLabel
+    readonly property alias cursorOverlay: cursorOverlay
+    readonly property alias readingsPanel: readingsPanel
+    readonly property alias navigation: navigation
+    readonly property alias zoomSelection: zoomSelection
+    readonly property alias inputGuard: inputGuard
 
     objectName: "spectrumCascade"
     color: Theme.panelColor
@@ -250,6 +262,7 @@ Rectangle {
                 setViewport(v.x0, v.x1, v.y0, v.y1)
         }
         viewportPaintTimer.restart()
+        updateCursorReadings()
         canvas.requestPaint()
     }
 
@@ -381,6 +394,173 @@ Rectangle {
         canvas.requestPaint()
     }
 
+    // ---- the cursor marker ----
+
+    // A stored number: null, blank text and other non-numbers give NaN.
+    function storedNumber(value) {
+        if (typeof value === "number")
+            return value
+        return typeof value === "string" && value.trim().length > 0 ? Number(value) : NaN
+    }
+
+    // A stored colour text, or null when it names no colour.
+    function storedColor(value) {
+        if (typeof value !== "string" || value.trim().length === 0)
+            return null
+        try {
+            const colour = Qt.color(value.trim())
+            return colour === undefined || colour === null || !colour.valid ? null : colour
+        } catch (error) {
+            return null
+        }
+    }
+
+    // Places the marker at a typed or given frequency; false, and nothing
+    // changed, for a value that is not a number of the full range.
+    function placeCursorAtFrequency(text) {
+        const trimmed = textOf(text).trim().replace(",", ".")
+        const f = Number(trimmed)
+        if (trimmed.length === 0 || !isFinite(f) || series.length === 0 || f < minimumFrequency
+                || f > maximumFrequency)
+            return false
+        cursorTimer.stop()
+        cursorFixed = true
+        chart.cascadeCursorEnabled = true
+        pendingCursorFrequency = cursorFrequency = f
+        cursorPlaced = true
+        if (f < viewMinimumFrequency || f > viewMaximumFrequency) {
+            const window = cascadeViewportRules.anchoredXWindow(f, 0.5, viewMinimumFrequency, viewMaximumFrequency,
+                                                                minimumFrequency, maximumFrequency, 1)
+            setViewport(window[0], window[1], viewMinimumAmplitude, viewMaximumAmplitude)
+        }
+        updateCursorReadings()
+        saveMarkerState()
+        return true
+    }
+
+    // The sample nearest to the frequency ({x, y}, a tie taking the lower
+    // one), or null outside the samples or for a non-finite reading.
+    function nearestSample(points, frequency) {
+        const n = lengthOf(points)
+        const f = Number(frequency)
+        if (n === 0 || !isFinite(f) || f < xOf(points[0]) || f > xOf(points[n - 1]))
+            return null
+        let lo = 0, hi = n - 1
+        while (lo < hi) {
+            const mid = Math.floor((lo + hi) / 2)
+            if (xOf(points[mid]) < f)
+                lo = mid + 1
+            else
+                hi = mid
+        }
+        if (lo > 0 && Math.abs(f - xOf(points[lo - 1])) <= Math.abs(f - xOf(points[lo])))
+            --lo
+        const x = xOf(points[lo])
+        const y = yOf(points[lo])
+        return isFinite(x) && isFinite(y) ? { x: x, y: y } : null
+    }
+
+    function updateCursorReadings() {
+        const frequency = cursorFrequency
+        cursorReadings = cursorPlaced ? series.map(entry => nearestSample(entry.rawPoints, frequency)) : []
+        if (cursorFixed || displayedCursorReadings.length === 0)
+            publishCursorReadings()
+        else if (!readingsTimer.running)
+            readingsTimer.start()
+    }
+
+    function publishCursorReadings() {
+        readingsTimer.stop()
+        displayedCursorReadings = cursorReadings
+        displayedCursorFrequency = cursorFrequency
+    }
+
+    // The frequency under a canvas x on the active plane, within the view.
+    function queueCursor(pixelX) {
+        if (series.length === 0)
+            return
+        const base = canvas.position(viewMinimumFrequency, viewMinimumAmplitude, Math.max(0, selectedSeriesIndex))
+        const f = frequencyAtRatio((pixelX - base.x) / canvas.graphWidth)
+        pendingCursorFrequency = Math.max(viewMinimumFrequency, Math.min(viewMaximumFrequency, f))
+        if (!cursorTimer.running)
+            cursorTimer.start()
+    }
+
+    function commitCursor() {
+        cursorTimer.stop()
+        if (cursorPlaced && cursorFrequency === pendingCursorFrequency)
+            return
+        cursorFrequency = pendingCursorFrequency
+        cursorPlaced = true
+        updateCursorReadings()
+        markerSaveTimer.restart()
+    }
+
+    // To the next sample of the active spectrum strictly above (+1) or the
+    // last one strictly below (−1) the marker; nothing at either end.
+    function stepMarker(direction) {
+        if (series.length === 0)
+            return
+        const entry = series[Math.max(0, selectedSeriesIndex)]
+        const points = entry ? entry.rawPoints : null
+        const n = lengthOf(points)
+        if (n === 0)
+            return
+        const f = cursorFrequency
+        let lo = 0, hi = n
+        while (lo < hi) {
+            const mid = Math.floor((lo + hi) / 2)
+            const x = xOf(points[mid])
+            if (direction > 0 ? x <= f : x < f)
+                lo = mid + 1
+            else
+                hi = mid
+        }
+        const index = direction > 0 ? lo : lo - 1
+        if (index >= 0 && index < n)
+            placeCursorAtFrequency(String(xOf(points[index])))
+    }
+
+    function saveMarkerState() {
+        const c = controller
+        if (restoringMarkerState || !c || textOf(c.currentRecordKey).length === 0)
+            return
+        restoringMarkerState = true
+        try {
+            c.setCascadeMarkerState(textOf(c.currentRecordKey), {
+                enabled: cursorEnabled, placed: cursorPlaced, frequency: cursorFrequency, fixed: cursorFixed,
+                color: String(cursorMarkerColor)
+            })
+        } finally {
+            restoringMarkerState = false
+        }
+    }
+
+    function restoreMarkerState() {
+        const c = controller
+        if (!c)
+            return
+        const state = StateMaps.objectAt(c.cascadeMarkersByRecord, textOf(c.currentRecordKey)) // qmllint disable type
+        restoringMarkerState = true
+        try {
+            cursorTimer.stop()
+            readingsTimer.stop()
+            markerSaveTimer.stop()
+            if (chart)
+                chart.cascadeCursorEnabled = true
+            const f = state ? storedNumber(state.frequency) : NaN
+            cursorPlaced = state !== null && state.placed === true && isFinite(f)
+            cursorFixed = true
+            pendingCursorFrequency = cursorFrequency = isFinite(f) ? f : 0
+            const colour = state ? storedColor(state.color) : null
+            cursorMarkerColor = colour !== null ? colour : Theme.navigationColor
+            updateCursorReadings()
+            publishCursorReadings()
+        } finally {
+            restoringMarkerState = false
+        }
+    }
+
     Timer {
         id: refresh
 
@@ -399,18 +579,21 @@ Rectangle {
         id: cursorTimer
 
         interval: 16
+        onTriggered: cascade.commitCursor()
     }
 
     Timer {
         id: readingsTimer
 
         interval: 80
+        onTriggered: cascade.publishCursorReadings()
     }
 
     Timer {
         id: markerSaveTimer
 
         interval: 200
+        onTriggered: cascade.saveMarkerState()
     }
 
     onSourceSeriesChanged: refresh.restart()
@@ -431,7 +614,19 @@ Rectangle {
         if (selectedSeriesIndex < 0)
             cursorTimer.stop()
     }
-    Component.onCompleted: refresh.restart()
+    Component.onCompleted: {
+        restoreMarkerState()
+        refresh.restart()
+        navigation.forceActiveFocus()
+    }
+    // Leaving the mode destroys the display: a pointer commit not yet saved
+    // is saved now rather than lost with its timer.
+    Component.onDestruction: {
+        if (markerSaveTimer.running) {
+            markerSaveTimer.stop()
+            saveMarkerState()
+        }
+    }
 
     Connections {
         target: cascade.controller
@@ -440,6 +635,24 @@ Rectangle {
         function onComparisonOrderChanged() {
             refresh.restart()
         }
+        function onComparisonSessionRestored() {
+            cascade.restoreMarkerState()
+        }
+        function onCascadeMarkersByRecordChanged() {
+            if (!cascade.restoringMarkerState)
+                cascade.restoreMarkerState()
+        }
+    }
+
+    // Pointer and wheel input over the display outside the plot stops here,
+    // so it never reaches the chart underneath.
+    MouseArea {
+        id: inputGuard
+
+        objectName: "cascadeInputGuard"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onWheel: wheel => wheel.accepted = true
     }
 
     Connections {
@@ -649,14 +862,14 @@ Rectangle {
 
             // qmllint disable unqualified
             Repeater {
-                model: labelLayer.visible ? cascade.series : []
+                model: labelLayer.visible ? cascade.series.length : 0
 
                 delegate: CascadeChartText {
                     required property int index
-                    required property var modelData
+                    readonly property var entry: cascade.series[index] || ({ time: "" })
                     readonly property point anchor: canvas.position(cascade.viewMaximumFrequency,
                                                                     cascade.viewMinimumAmplitude, index)
-                    readonly property string time: String(modelData.time)
+                    readonly property string time: String(entry.time)
 
                     chart: cascade.chart
                     objectName: "cascadePlaneLabel" + index
@@ -671,17 +884,521 @@ Rectangle {
             }
             // qmllint enable unqualified
         }
+
+        // The marker: a dashed depth line along the floor, a dashed vertical
+        // on the active plane, a mark per plane on the spectrum's sampled
+        // amplitude and joints between the marks of neighbouring planes.
+        Item {
+            id: cursorOverlay
+
+            readonly property bool shown: cascade.cursorPlaced
+                                          && cascade.cursorFrequency >= cascade.viewMinimumFrequency
+                                          && cascade.cursorFrequency <= cascade.viewMaximumFrequency
+            readonly property var projectedPoints: projectReadings()
+            readonly property point front: canvas.position(cascade.cursorFrequency, cascade.viewMinimumAmplitude, 0)
+            readonly property point back: canvas.position(cascade.cursorFrequency, cascade.viewMinimumAmplitude,
+                                                          Math.max(0, canvas.planeCount - 1))
+
+            objectName: "cascadeCursorOverlay"
+            anchors.fill: parent
+            visible: shown
+
+            function projectReadings() {
+                if (!shown)
+                    return []
+                const readings = cascade.cursorReadings
+                const result = []
+                for (let i = 0; i < readings.length; ++i) {
+                    const r = readings[i]
+                    const inside = r !== null && r !== undefined
+                        && r.x >= cascade.viewMinimumFrequency && r.x <= cascade.viewMaximumFrequency
+                        && r.y >= cascade.viewMinimumAmplitude && r.y <= cascade.viewMaximumAmplitude
+                    result.push(inside ? canvas.position(cascade.cursorFrequency, r.y, i) : null)
+                }
+                return result
+            }
+
+            onProjectedPointsChanged: ++cascade.cursorPaintCount
+
+            Shape {
+                id: depthLine
+
+                objectName: "cascadeCursorDepthLine"
+                anchors.fill: parent
+                visible: canvas.planeCount > 1
+
+                ShapePath {
+                    strokeColor: cascade.cursorMarkerColor
+                    strokeWidth: 2
+                    strokeStyle: ShapePath.DashLine
+                    dashPattern: [6, 1]
+                    fillColor: "transparent"
+                    startX: cursorOverlay.front.x
+                    startY: cursorOverlay.front.y
+
+                    PathLine {
+                        x: cursorOverlay.back.x
+                        y: cursorOverlay.back.y
+                    }
+                }
+            }
+
+            // The linter of 6.4 does not resolve the document's ids in these
+            // delegates; they are resolved at run time.
+            // qmllint disable unqualified
+            Repeater {
+                id: markerSegments
+
+                model: cursorOverlay.shown ? canvas.planeCount : 0
+
+                delegate: Item {
+                    id: markerSegment
+
+                    required property int index
+                    readonly property point topPoint: canvas.position(cascade.cursorFrequency,
+                                                                      cascade.viewMaximumAmplitude, index)
+                    readonly property var point: cursorOverlay.projectedPoints[index] || null
+                    readonly property var previous: index > 0 ? cursorOverlay.projectedPoints[index - 1] || null : null
+                    readonly property real dx: point && previous ? point.x - previous.x : 0
+                    readonly property real dy: point && previous ? point.y - previous.y : 0
+
+                    objectName: "cascadeMarkerSegment" + index
+                    anchors.fill: parent
+
+                    Shape {
+                        objectName: "cascadeMarkerLine"
+                        x: markerSegment.topPoint.x
+                        y: markerSegment.topPoint.y
+                        width: 2
+                        height: canvas.graphHeight
+                        opacity: 0.9
+                        visible: markerSegment.index === canvas.activePlane
+
+                        ShapePath {
+                            strokeColor: cascade.cursorMarkerColor
+                            strokeWidth: 2
+                            strokeStyle: ShapePath.DashLine
+                            dashPattern: [6, 1]
+                            fillColor: "transparent"
+                            startX: 0
+                            startY: 0
+
+                            PathLine {
+                                x: 0
+                                y: canvas.graphHeight
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "cascadeMarkerJoint"
+                        visible: markerSegment.point !== null && markerSegment.previous !== null
+                        x: markerSegment.previous ? markerSegment.previous.x : 0
+                        y: markerSegment.previous ? markerSegment.previous.y : 0
+                        width: Math.sqrt(markerSegment.dx * markerSegment.dx + markerSegment.dy * markerSegment.dy)
+                        height: 2.5
+                        transformOrigin: Item.TopLeft
+                        rotation: Math.atan2(markerSegment.dy, markerSegment.dx) * 180 / Math.PI
+                        color: cascade.cursorMarkerColor
+                        antialiasing: true
+                    }
+                }
+            }
+
+            Repeater {
+                id: markerDots
+
+                model: cursorOverlay.shown ? canvas.planeCount : 0
+
+                delegate: Rectangle {
+                    required property int index
+                    readonly property var point: cursorOverlay.projectedPoints[index] || null
+
+                    objectName: "cascadeMarkerDot" + index
+                    visible: point !== null
+                    x: point ? point.x - 5 : 0
+                    y: point ? point.y - 5 : 0
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: cascade.cursorMarkerColor
+                    border.width: 2
+                    border.color: cascade.cursorMarkerBorderColor
+                    antialiasing: true
+                }
+            }
+            // qmllint enable unqualified
+        }
+
+        // The pointer area over the plot: marker drag, spectrum selection,
+        // rectangle zoom, pan, wheel zoom and the arrow keys.
+        MouseArea {
+            id: navigation
+
+            property bool selecting: false
+            property bool draggingMarker: false
+            property bool panning: false
+            property real startX: 0
+            property real startY: 0
+            property real currentX: 0
+            property real currentY: 0
+            property real previousX: 0
+            property real previousY: 0
+            readonly property point planeBase: canvas.position(cascade.viewMinimumFrequency,
+                                                               cascade.viewMinimumAmplitude,
+                                                               Math.max(0, cascade.selectedSeriesIndex))
+            // The chart's rule (its viewport's), taken from the display's own viewport.
+            readonly property string selectionMode: cascadeViewportRules.selectionMode(startX, startY, currentX,
+                                                                                       currentY)
+
+            objectName: "cascadeNavigation"
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            hoverEnabled: true
+            preventStealing: true
+            cursorShape: Qt.ArrowCursor
+
+            function insidePlane(x, y, index) {
+                const base = canvas.position(cascade.viewMinimumFrequency, cascade.viewMinimumAmplitude, index)
+                return base.x <= x && x <= base.x + canvas.graphWidth && base.y - canvas.graphHeight <= y
+                       && y <= base.y
+            }
+
+            function insidePlot(x, y) {
+                return insidePlane(x, y, Math.max(0, cascade.selectedSeriesIndex))
+            }
+
+            function boundedX(x) {
+                return Math.max(planeBase.x, Math.min(planeBase.x + canvas.graphWidth, x))
+            }
+
+            function boundedY(y) {
+                return Math.max(planeBase.y - canvas.graphHeight, Math.min(planeBase.y, y))
+            }
+
+            // The series entry whose drawn curve passes within 12 pixels, or −1.
+            // It runs on every pointer move, so the projection of
+            // canvas.position() is unrolled per plane here.
+            function spectrumAt(pixelX, pixelY) {
+                const logarithmic = cascadeViewportRules.logarithmicX
+                const coordinate = x => logarithmic ? (x > 0 ? Math.log(x) / Math.LN10 : NaN) : x
+                const lo = coordinate(cascade.viewMinimumFrequency)
+                const hi = coordinate(cascade.viewMaximumFrequency)
+                if (!isFinite(lo) || !isFinite(hi) || !(hi > lo))
+                    return -1
+                const w = canvas.graphWidth, h = canvas.graphHeight
+                const aMin = cascade.viewMinimumAmplitude
+                const xScale = w / (hi - lo)
+                const yScale = h / (cascade.viewMaximumAmplitude - aMin)
+                const count = canvas.planeCount
+                const drawing = cascade.drawingSeries
+                let best = -1
+                let bestDistance = Infinity
+                for (let i = 0; i < count; ++i) {
+                    const t = i / Math.max(1, count - 1)
+                    const left = canvas.plotLeft + canvas.depthX * t
+                    const base = canvas.plotBaseline - canvas.depthY * t
+                    if (!(left <= pixelX && pixelX <= left + w && base - h <= pixelY && pixelY <= base))
+                        continue
+                    const points = drawing[i] || []
+                    const f0 = cascade.frequencyAtRatio((pixelX - left - 12) / w)
+                    const f1 = cascade.frequencyAtRatio((pixelX - left + 12) / w)
+                    const n = points.length
+                    let a = 0, b = n
+                    while (a < b) {
+                        const mid = Math.floor((a + b) / 2)
+                        if (cascade.xOf(points[mid]) < f0)
+                            a = mid + 1
+                        else
+                            b = mid
+                    }
+                    let previous = points[Math.max(1, a) - 1]
+                    let px = NaN, py = NaN
+                    if (previous !== null && typeof previous === "object") {
+                        px = left + (coordinate(Number(previous.x)) - lo) * xScale
+                        py = base - (Number(previous.y) - aMin) * yScale
+                    }
+                    for (let j = Math.max(1, a); j < n; ++j) {
+                        if (previous !== null && typeof previous === "object" && Number(previous.x) > f1)
+                            break
+                        const point = points[j]
+                        let qx = NaN, qy = NaN
+                        if (point !== null && typeof point === "object") {
+                            qx = left + (coordinate(Number(point.x)) - lo) * xScale
+                            qy = base - (Number(point.y) - aMin) * yScale
+                        }
+                        const d = segmentDistance(pixelX, pixelY, px, py, qx, qy)
+                        if (d < bestDistance) {
+                            bestDistance = d
+                            best = i
+                        }
+                        previous = point
+                        px = qx
+                        py = qy
+                    }
+                }
+                return best !== -1 && bestDistance <= 144 ? best : -1
+            }
+
+            // Squared distance from (x, y) to the segment (ax, ay)–(bx, by);
+            // NaN, never the nearest, for an end without a projection.
+            function segmentDistance(x, y, ax, ay, bx, by) {
+                const ex = bx - ax, ey = by - ay
+                const length = ex * ex + ey * ey
+                let t = length > 0 ? ((x - ax) * ex + (y - ay) * ey) / length : 0
+                t = Math.max(0, Math.min(1, t))
+                const cx = ax + t * ex - x, cy = ay + t * ey - y
+                return cx * cx + cy * cy
+            }
+
+            function wheelPlaneAt(x, y) {
+                const hit = spectrumAt(x, y)
+                if (hit >= 0)
+                    return hit
+                if (insidePlot(x, y))
+                    return Math.max(0, cascade.selectedSeriesIndex)
+                for (let i = canvas.planeCount - 1; i >= 0; --i) {
+                    if (insidePlane(x, y, i))
+                        return i
+                }
+                return -1
+            }
+
+            function selectSpectrumAt(mouse) {
+                const i = spectrumAt(mouse.x, mouse.y)
+                const c = cascade.controller
+                if (i >= 0 && c)
+                    c.activateMarkerSpectrum(cascade.keyTail(cascade.series[i].key))
+            }
+
+            function zoomToSelection() {
+                const base = planeBase
+                let x0 = cascade.viewMinimumFrequency, x1 = cascade.viewMaximumFrequency
+                let y0 = cascade.viewMinimumAmplitude, y1 = cascade.viewMaximumAmplitude
+                const span = y1 - y0
+                if (selectionMode !== "y") {
+                    x0 = cascade.frequencyAtRatio((Math.min(startX, currentX) - base.x) / canvas.graphWidth)
+                    x1 = cascade.frequencyAtRatio((Math.max(startX, currentX) - base.x) / canvas.graphWidth)
+                }
+                if (selectionMode !== "x") {
+                    const low = cascade.viewMinimumAmplitude + (base.y - Math.max(startY, currentY))
+                              / canvas.graphHeight * span
+                    const high = cascade.viewMinimumAmplitude + (base.y - Math.min(startY, currentY))
+                               / canvas.graphHeight * span
+                    y0 = low
+                    y1 = high
+                }
+                cascade.setViewport(x0, x1, y0, y1)
+            }
+
+            function pan(mouse) {
+                const dx = mouse.x - previousX
+                const dy = mouse.y - previousY
+                const xs = cascadeViewportRules.panXWindow(cascade.viewMinimumFrequency, cascade.viewMaximumFrequency,
+                                                           cascade.minimumFrequency, cascade.maximumFrequency, dx)
+                const shift = dy / canvas.graphHeight * (cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude)
+                cascade.setViewport(xs[0], xs[1], cascade.viewMinimumAmplitude + shift,
+                                    cascade.viewMaximumAmplitude + shift)
+                previousX = mouse.x
+                previousY = mouse.y
+            }
+
+            onPressed: mouse => {
+                forceActiveFocus()
+                cursorTimer.stop()
+                const control = (mouse.modifiers & Qt.ControlModifier) !== 0
+                const shift = (mouse.modifiers & Qt.ShiftModifier) !== 0
+                if (mouse.button === Qt.LeftButton && !control && !shift)
+                    selectSpectrumAt(mouse)
+                if (!insidePlot(mouse.x, mouse.y))
+                    return
+                if (mouse.button === Qt.RightButton || control) {
+                    if (cascade.chart.cascadeViewport !== null && cascade.chart.cascadeViewport !== undefined) {
+                        panning = true
+                        previousX = mouse.x
+                        previousY = mouse.y
+                    }
+                    return
+                }
+                if (!shift) {
+                    draggingMarker = true
+                    cascade.cursorFixed = false
+                    cascade.queueCursor(mouse.x)
+                    cascade.commitCursor()
+                    return
+                }
+                selecting = true
+                startX = currentX = boundedX(mouse.x)
+                startY = currentY = boundedY(mouse.y)
+            }
+            onPositionChanged: mouse => {
+                if (draggingMarker) {
+                    cascade.queueCursor(boundedX(mouse.x))
+                    cascade.commitCursor()
+                } else if (panning) {
+                    pan(mouse)
+                } else if (selecting) {
+                    currentX = boundedX(mouse.x)
+                    currentY = boundedY(mouse.y)
+                }
+            }
+            onReleased: mouse => {
+                if (draggingMarker && mouse.button === Qt.LeftButton) {
+                    cascade.queueCursor(boundedX(mouse.x))
+                    cascade.commitCursor()
+                    draggingMarker = false
+                    cascade.cursorFixed = true
+                    cascade.publishCursorReadings()
+                    cascade.saveMarkerState()
+                    return
+                }
+                if (panning) {
+                    panning = false
+                    return
+                }
+                if (!selecting || mouse.button !== Qt.LeftButton)
+                    return
+                currentX = boundedX(mouse.x)
+                currentY = boundedY(mouse.y)
+                if (selectionMode !== "none") {
+                    zoomToSelection()
+                } else if (cascade.selectedSeriesIndex >= 0) {
+                    cascade.cursorFixed = true
+                    cascade.queueCursor(mouse.x)
+                    cascade.commitCursor()
+                    markerSaveTimer.stop()
+                    cascade.saveMarkerState()
+                }
+                selecting = false
+            }
+            onCanceled: {
+                draggingMarker = false
+                cascade.cursorFixed = true
+                cascade.publishCursorReadings()
+                selecting = false
+                panning = false
+                cursorTimer.stop()
+            }
+            onDoubleClicked: mouse => {
+                if (mouse.button !== Qt.LeftButton || !insidePlot(mouse.x, mouse.y))
+                    return
+                selecting = false
+                panning = false
+                draggingMarker = false
+                cascade.cursorFixed = true
+                cascade.resetViewport()
+            }
+            onWheel: wheel => {
+                let delta = wheel.angleDelta.y
+                if (delta === 0 || isNaN(delta))
+                    delta = wheel.pixelDelta.y
+                const plane = wheelPlaneAt(wheel.x, wheel.y)
+                if (delta !== 0 && isFinite(delta) && plane >= 0)
+                    cascade.zoomAt(wheel.x, wheel.y, delta, plane)
+                wheel.accepted = true
+            }
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Left) {
+                    cascade.stepMarker(-1)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Right) {
+                    cascade.stepMarker(1)
+                    event.accepted = true
+                }
+            }
+        }
+
+        ChartZoomSelection {
+            id: zoomSelection
+
+            objectName: "cascadeZoomSelection"
+            anchors.fill: parent
+            z: 100
+            densityMode: cascade.chart && cascade.chart.densityMode !== undefined ? cascade.chart.densityMode
+                                                                                  : Theme.densityMode
+            selecting: navigation.selecting
+            selectionMode: navigation.selectionMode
+            startX: navigation.startX
+            startY: navigation.startY
+            currentX: navigation.currentX
+            currentY: navigation.currentY
+        }
     }
 
     // The readings panel under the plot; it has no height while hidden.
-    Item {
+    Column {
         id: readingsPanel
 
         objectName: "cascadeReadingsPanel"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 0
+        anchors.bottomMargin: 8
+        anchors.leftMargin: 8
+        anchors.rightMargin: cascade.legendInset + 8
+        spacing: 4
+        visible: cascade.cursorPlaced
+        height: visible ? implicitHeight : 0
+
+        Text {
+            id: readingsHeader
+
+            objectName: "cascadeReadingsHeader"
+            width: parent.width
+            text: "Маркер · X: " + cascade.chart.formatFrequency(cascade.displayedCursorFrequency)
+                  + " · Ближайшие отсчёты загруженных спектров"
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+            color: Theme.textColor
+            font.family: cascade.chart.applicationStyle.fontFamily
+            font.pixelSize: cascade.chart.applicationStyle.fontSizeCaption
+            elide: Text.ElideRight
+        }
+
+        Flickable {
+            id: readingsFlick
+
+            objectName: "cascadeReadingsFlick"
+            width: parent.width
+            height: Math.min(contentHeight, Math.max(40, 0.18 * cascade.height))
+            contentWidth: width
+            contentHeight: valuesColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: AppScrollBar {}
+
+            Column {
+                id: valuesColumn
+
+                width: readingsFlick.width
+                spacing: 4
+
+                // qmllint disable unqualified
+                // By index: a series entry as model data would be converted
+                // with all its points for every label.
+                Repeater {
+                    model: cascade.series.length
+
+                    delegate: Text {
+                        required property int index
+                        readonly property var entry: cascade.series[index] || ({ label: "", color: "" })
+                        readonly property var sample: cascade.displayedCursorReadings[index] || null
+
+                        objectName: "cascadeReading" + index
+                        width: Math.max(0, valuesColumn.width - 16)
+                        text: (sample ? "Y: " + MeasurementFormat.decimal(sample.y, 6) : "вне диапазона")
+                              + " · " + String(entry.label)
+                        textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
+                        color: String(entry.color)
+                        font.family: cascade.chart.applicationStyle.fontFamily
+                        font.pixelSize: cascade.chart.applicationStyle.fontSizeCaption
+                        elide: Text.ElideRight
+                    }
+                }
+                // qmllint enable unqualified
+            }
+        }
     }
 
     Text {
@@ -701,4 +1418,132 @@ Rectangle {
         font.family: cascade.chart ? cascade.chart.applicationStyle.fontFamily : Theme.fontFamily
         font.pixelSize: cascade.chart ? cascade.chart.applicationStyle.fontSizeCaption : Theme.scaled(11)
     }
+
+    // The marker controls that the chart shows in its toolbar row. The
+    // linter of 6.4 does not resolve the document's ids inside a Component;
+    // they are resolved at run time.
+    // qmllint disable unqualified
+    Component {
+        id: toolbarComponent
+
+        Flow {
+            id: markerToolbar
+
+            readonly property real controlHeight: Theme.metric("smallControlHeight", "compact")
+            readonly property real controlFontSize: Theme.metric("fontSizeControl", Theme.densityMode)
+
+            objectName: "cascadeMarkerToolbar"
+            spacing: Theme.scaled(4)
+
+            Row {
+                id: frequencyRow
+
+                objectName: "cascadeFrequencyRow"
+                width: Math.min(Math.max(Theme.scaled(170), frequencyLabel.implicitWidth + Theme.scaled(108)),
+                                markerToolbar.width)
+                height: markerToolbar.controlHeight
+                spacing: Theme.scaled(8)
+
+                Text {
+                    id: frequencyLabel
+
+                    objectName: "cascadeFrequencyLabel"
+                    text: "X маркера:"
+                    textFormat: Text.PlainText
+                    width: Math.min(implicitWidth, 0.45 * frequencyRow.width)
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.textColor
+                    font: frequencyInput.font
+                    renderType: Text.NativeRendering
+                    elide: Text.ElideRight
+                }
+
+                AppTextField {
+                    id: frequencyInput
+
+                    objectName: "cascadeFrequencyInput"
+                    densityMode: "compact"
+                    font.pixelSize: markerToolbar.controlFontSize
+                    width: Math.max(0, frequencyRow.width - frequencyLabel.width - frequencyRow.spacing)
+                    height: markerToolbar.controlHeight
+                    topPadding: Theme.scaled(3)
+                    bottomPadding: Theme.scaled(3)
+                    anchors.verticalCenter: parent.verticalCenter
+                    placeholderText: "Значение"
+                    enabled: cascade.series.length > 0
+                    numericInput: true
+                    // Empty until typed into, without the error border.
+                    numericOptional: true
+                    numericMinimum: cascade.minimumFrequency
+                    numericMaximum: cascade.maximumFrequency
+                    Accessible.name: "Координата X маркера"
+                    onTextEdited: invalidInput = false
+                    onAccepted: invalidInput = !cascade.placeCursorAtFrequency(text)
+                }
+            }
+
+            AnalysisMarkerColorSelector {
+                id: markerColorSelector
+
+                objectName: "cascadeMarkerColorSelector"
+                densityMode: "compact"
+                font.pixelSize: markerToolbar.controlFontSize
+                width: markerToolbar.controlHeight
+                height: markerToolbar.controlHeight
+                selectedColor: cascade.cursorMarkerColor
+                enabled: cascade.series.length > 0
+                Accessible.name: "Цвет маркера изометрии"
+                onColorSelected: value => {
+                    cascade.cursorMarkerColor = value
+                    cascade.saveMarkerState()
+                }
+
+                background: Rectangle {
+                    objectName: "cascadeMarkerColorSwatch"
+                    radius: Theme.metric("controlRadius", "compact")
+                    color: markerColorSelector.down ? Qt.darker(markerColorSelector.selectedColor, 1.25)
+                         : markerColorSelector.hovered ? Qt.darker(markerColorSelector.selectedColor, 1.12)
+                         : markerColorSelector.selectedColor
+                    border.width: markerColorSelector.activeFocus ? 2 : 1
+                    border.color: markerColorSelector.activeFocus ? Theme.focusColor : Theme.controlBorderColor
+                }
+            }
+
+            AppComboBox {
+                id: depthPicker
+
+                objectName: "cascadeDepthPicker"
+                densityMode: "compact"
+                font.pixelSize: markerToolbar.controlFontSize
+                width: Math.min(implicitWidth, markerToolbar.width)
+                height: markerToolbar.controlHeight
+                popupScrollBarVisible: false
+                model: ["Расстояние: компактное", "Расстояние: стандартное"]
+                currentIndex: cascade.chart.cascadeDepthFactor < 1 ? 0 : 1
+                Accessible.name: "Расстояние между спектрами"
+                onActivated: index => {
+                    cascade.chart.cascadeDepthFactor = index === 0 ? 0.55 : 1
+                    currentIndex = Qt.binding(() => cascade.chart.cascadeDepthFactor < 1 ? 0 : 1)
+                }
+            }
+
+            AppCheckBox {
+                id: dimBox
+
+                objectName: "cascadeDimOthers"
+                densityMode: "compact"
+                font.family: Theme.fontFamily
+                font.pixelSize: markerToolbar.controlFontSize
+                height: markerToolbar.controlHeight
+                width: Math.min(implicitWidth, markerToolbar.width)
+                text: "Приглушать остальные"
+                checked: cascade.chart.cascadeDimOthers
+                onClicked: {
+                    cascade.chart.cascadeDimOthers = checked
+                    checked = Qt.binding(() => cascade.chart.cascadeDimOthers)
+                }
+            }
+        }
+    }
+    // qmllint enable unqualified
 }
