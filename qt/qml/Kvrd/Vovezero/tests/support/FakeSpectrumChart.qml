@@ -25,7 +25,6 @@ Item {
     property real cascadeDepthFactor: 1
     property bool cascadeDimOthers: false
     property bool cascadeCursorEnabled: false
-    property string densityMode: Theme.densityMode
     property color textColor: Theme.chartTextColor
     readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
     property string xAxisTitle: "Частота, Гц"
