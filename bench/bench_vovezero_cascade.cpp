@@ -75,7 +75,13 @@ Window {
             points[i] = { x: i * 0.01, y: Math.abs(Math.sin(i * 0.37 + seed)) * 10 + (i % 97) * 0.01 }
         return points
     }
+    property string opened: ""
+    // The same data again keeps the cascade: a destroyed one goes only when
+    // the event loop deletes it later, and each holds all its planes.
     function open(n, planes) {
+        if (cascade && opened === n + "/" + planes)
+            return
+        opened = n + "/" + planes
         if (cascade)
             cascade.destroy()
         chart.chartPoints = spectrum(n, 0)
