@@ -5,6 +5,7 @@
 // settings file, with the project-opened notice in the log file.
 #include "session_test_support.h"
 #include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/charts/chart_types.h"
 #include "vovezero/log/log_model.h"
 #include "vovezero/session/project_session.h"
 #include "vovezero/startup/smoke_check.h"
@@ -96,6 +97,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         vovezero::startup::applyIdentity();
         QQuickStyle::setStyle(QString::fromLatin1(vovezero::startup::controlsStyle));
+        // As main does: the main window's charts need the chart items.
+        vovezero::charts::registerChartTypes();
         session_test::makeProject(m_root.path(), QStringLiteral("names"), "Names");
         m_log = std::make_unique<LogModel>();
         m_log->start();

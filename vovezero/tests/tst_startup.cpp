@@ -1,5 +1,6 @@
 // The decisions of the start-up road: environment, identity, command line,
 // root context and the load of the main window.
+#include "vovezero/charts/chart_types.h"
 #include "vovezero/startup/startup.h"
 
 #include <QCommandLineParser>
@@ -40,7 +41,12 @@ class tst_startup : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startup::applyIdentity(); }
+    // As main does: the main window's charts need the chart items.
+    void initTestCase()
+    {
+        startup::applyIdentity();
+        charts::registerChartTypes();
+    }
 
     void cleanup()
     {

@@ -61,7 +61,10 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/.?/)
+        // Under Xvfb the render loop reports stopping an animation driver it
+        // never started when a window with a legend-hosting chart goes right
+        // after an update state; every other warning fails.
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
     }
 
     function cleanup() {

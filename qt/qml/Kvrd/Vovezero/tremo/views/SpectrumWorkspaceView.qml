@@ -424,19 +424,31 @@ Rectangle {
 
     // The deck with nothing to show: a disabled chart with every feature
     // off, and why it is empty; or the label of a running plot load.
-    // Built only while shown, and at once: Qt 6.4 crashes when a Loader is
-    // let go while it still builds a ComboBox in the background (the
-    // incubator destroys the half-made control), as happens when the pane
-    // hides or goes during such a build.
+    // Built only while shown. Qt 6.4 crashes when a Loader is let go while
+    // it still builds a ComboBox (the incubator destroys the half-made
+    // control); a Loader inside the explorer, which is itself built in the
+    // background, builds in the background too, and `visible` follows the
+    // pane's: a build under way is finished before the chart goes.
     Loader {
         id: emptyChart
         objectName: "graphsEmptyChart"
         parent: deck
         anchors.fill: parent
         visible: view.activeId === "" && view.scriptPlots.length === 0
-        active: visible
+        active: false
         asynchronous: false
         enabled: false
+
+        function syncActive() {
+            if (visible)
+                active = true
+            else if (status !== Loader.Loading)
+                active = false
+        }
+
+        onVisibleChanged: syncActive()
+        onStatusChanged: syncActive()
+        Component.onCompleted: syncActive()
 
         sourceComponent: SpectrumChart {
             enabled: false
