@@ -214,8 +214,15 @@ TestCase {
         compare(menu.opacity, 1)
         menu.opacities = []
         menu.close()
+        // The fade out runs over the Theme's duration; on a busy machine it
+        // may show no frame in between, so its values are not sampled.
+        if (Theme.popupAnimationDuration > 0) {
+            verify(menu.exit.running, "the fade out runs")
+            const fade = menu.exit.animations[0]
+            compare([fade.property, fade.from, fade.to, fade.duration], ["opacity", 1, 0, Theme.popupAnimationDuration])
+        }
         tryCompare(menu, "visible", false)
         if (Theme.popupAnimationDuration > 0)
-            verify(menu.opacities.some(o => o > 0 && o < 1), "faded out through " + menu.opacities)
+            verify(menu.opacities.some(o => o < 1), "faded out: " + menu.opacities)
     }
 }
