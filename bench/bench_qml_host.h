@@ -10,8 +10,11 @@
 #include <QQmlExtensionPlugin>
 #include <QStandardPaths>
 
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +42,46 @@ struct QmlBenchHost
         return result;
     }
 };
+
+// Runs the event loop until `ready` answers true; a component that does not
+// get there within two minutes fails the program with `what`.
+template <typename F>
+void waitUntil(F&& ready, const char* what)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (timer.elapsed() > 120000)
+            qFatal("bench: %s", what);
+    }
+}
+
+// Lets the windows render and drop their recorded canvas commands.
+inline void settleEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the body once an iteration and answers the nanoseconds it took; the
+// windows settle between iterations, untimed.
+template <typename F>
+double timedSettled(benchmark::State& state, F&& body)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(body());
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        state.PauseTiming();
+        settleEvents();
+        state.ResumeTiming();
+    }
+    return total / double(state.iterations());
+}
 
 inline int runQmlBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {})
 {

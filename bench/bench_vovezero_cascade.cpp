@@ -10,7 +10,6 @@
 #include "bench_qml_host.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -198,20 +197,8 @@ QmlBenchHost& host()
 void openCascade(int points, int planes)
 {
     host().call("open", points, planes);
-    QElapsedTimer timer;
-    timer.start();
-    while (!host().call("ready", planes).toBool()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (timer.elapsed() > 120000)
-            qFatal("bench: the cascade did not build its drawing series");
-    }
-}
-
-// Lets the window render and drops the recorded canvas commands.
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitUntil([planes] { return host().call("ready", planes).toBool(); },
+              "the cascade did not build its drawing series");
 }
 
 void BM_RangePointsFloor(benchmark::State& state)
@@ -229,33 +216,16 @@ void BM_RangePoints(benchmark::State& state)
     state.counters["points_out"] = host().call("rangePoints").toDouble();
 }
 
-template <typename F>
-double timedPaint(benchmark::State& state, F&& body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(body());
-        total +=
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                       .count());
-        state.PauseTiming();
-        settle();
-        state.ResumeTiming();
-    }
-    return total / double(state.iterations());
-}
-
 void BM_PaintFloor(benchmark::State& state)
 {
     openCascade(65536, 10);
-    g_floorNs["paint"] = timedPaint(state, [] { return host().call("floorPaint").toInt(); });
+    g_floorNs["paint"] = timedSettled(state, [] { return host().call("floorPaint").toInt(); });
 }
 
 void BM_Paint(benchmark::State& state)
 {
     openCascade(65536, 10);
-    const double ns = timedPaint(state, [] { return host().call("paint").toInt(); });
+    const double ns = timedSettled(state, [] { return host().call("paint").toInt(); });
     setRatio(state, "paint", ns);
     const double width = host().call("graphWidth").toDouble();
     state.counters["points_per_plane_column"] = host().call("drawnPoints").toDouble() / 10.0 / width;

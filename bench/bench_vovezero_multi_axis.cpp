@@ -8,7 +8,6 @@
 #include "bench_qml_host.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -192,37 +191,8 @@ QmlBenchHost& host()
 void openDisplay()
 {
     host().call("open", pointCount, laneCount);
-    QElapsedTimer timer;
-    timer.start();
-    while (!host().call("ready", laneCount).toBool()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (timer.elapsed() > 120000)
-            qFatal("bench: the multi-axis display did not build its lanes");
-    }
-}
-
-// Lets the window render and drops the recorded canvas commands.
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-template <typename F>
-double timedSettled(benchmark::State& state, F&& body)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(body());
-        total +=
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                       .count());
-        state.PauseTiming();
-        settle();
-        state.ResumeTiming();
-    }
-    return total / double(state.iterations());
+    waitUntil([] { return host().call("ready", laneCount).toBool(); },
+              "the multi-axis display did not build its lanes");
 }
 
 void BM_SumFloor(benchmark::State& state)
