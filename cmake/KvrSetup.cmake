@@ -7,6 +7,13 @@ if(KVR_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${KVR_CCACHE}")
 endif()
 
+# Debug information is written compressed (zlib), in objects and in what is
+# linked from them: the sanitizer builds' debug information is most of their
+# size, and the test programs are many; debuggers and the sanitizers' stack
+# traces read the compressed sections.
+add_compile_options(-gz)
+add_link_options(-gz)
+
 if(KVR_SANITIZE AND KVR_TSAN)
   message(FATAL_ERROR "KVR_SANITIZE and KVR_TSAN exclude each other")
 endif()
