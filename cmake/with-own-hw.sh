@@ -7,8 +7,15 @@
 #   with-own-hw.sh program [plug-in file ...] -- [argument ...]
 program=$1
 shift
+# A run killed outright (a test timing out) cannot remove its folder; the
+# folders whose owning shell is gone are removed here first.
+for owner in "${TMPDIR:-/tmp}"/kvr-hw.*.owner; do
+    [ -f "$owner" ] || continue
+    kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null || rm -rf "${owner%.owner}" "$owner"
+done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kvr-hw.XXXXXX") || exit 1
-trap 'rm -rf "$dir"' EXIT
+echo $$ > "$dir.owner"
+trap 'rm -rf "$dir" "$dir.owner"' EXIT
 trap 'exit 143' TERM INT
 mkdir "$dir/hw" || exit 1
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
