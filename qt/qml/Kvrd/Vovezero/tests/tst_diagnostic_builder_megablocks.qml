@@ -162,8 +162,11 @@ TestCase {
               select: -1, message: "Выберите конечный блок ветви." },
             { tag: "branch of a filter", name: "М", scope: "global", setup: "filter", mode: "selection",
               select: 1, message: "Для ветви выберите блок с одним числовым или логическим выходом." },
-            { tag: "no input", name: "М", scope: "global", setup: "constant" },
-            { tag: "no output", name: "М", scope: "global", setup: "input" }
+            // The scheme's own check answers before the megablock's rules.
+            { tag: "no input", name: "М", scope: "global", setup: "constant",
+              contains: "Добавьте хотя бы один входной сигнал записи." },
+            { tag: "no output", name: "М", scope: "global", setup: "input",
+              contains: "Добавьте хотя бы один блок «Вывод результата»." }
         ]
     }
 
@@ -198,7 +201,7 @@ TestCase {
         if (row.message !== undefined)
             compare(w.statusMessage, row.message)
         else
-            verify(w.statusMessage !== "")
+            verify(w.statusMessage.split("\n").indexOf(row.contains) >= 0, w.statusMessage)
         compare(w.compositeSaveDialogItem.nameField.invalidInput, row.invalidName === true)
         // The status dialog opens above the still open save dialog, in the error colour.
         tryVerify(() => w.compositeStatusDialogItem.opened)

@@ -118,7 +118,11 @@ TestCase {
         verify(!part(w, "newSchemeButton").enabled && !part(w, "openSchemeButton").enabled)
         verify(!part(w, "clearBlocksButton").enabled)
         compare(w.undoStates.length, 0)
+        // The nested scheme is clean, the parent's changes still count.
         verify(!w.schemeDirty)
+        verify(w.parentEditorDirty)
+        verify(w.hasUnsavedSchemeChanges)
+        verify(part(w, "saveSchemeButton").enabled)
         // A second level is refused.
         verify(!w.openControlEditor(0, row.branch))
         compare(w.statusMessage, "Сначала завершите редактирование текущей вложенной схемы.")
