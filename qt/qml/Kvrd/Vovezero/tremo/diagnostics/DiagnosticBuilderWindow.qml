@@ -17,8 +17,12 @@ import "DiagnosticScriptGenerator.js" as Generator
 // lives in a diagnostic script file: new files get a placeholder, drafts
 // replace only the embedded model, "Создать скрипт" regenerates the code.
 // Blocks are copied and pasted through the system clipboard as JSON of their
-// own format. Megablocks and nested schemes are hooks declared here. A
-// close request hides the window; with unsaved changes it asks first.
+// own format. A scheme, or the branch of a block, is saved as a megablock
+// into the project's or the user's library; a megablock's inner scheme and
+// the branches and loop bodies of control blocks are edited in this window
+// with the parent set aside (its model and history) and brought back with
+// the result applied as one undo step. A close request hides the window;
+// with unsaved changes it asks first.
 ResponsiveWindow {
     id: window
 
@@ -82,6 +86,7 @@ ResponsiveWindow {
     property var parentEditorModel: null
     property bool parentEditorDirty: false
     property var parentEditorHistory: null
+    property var pendingDeleteComposite: null
 
     // Clipboard session.
     property string clipboardContext: ""
@@ -156,6 +161,18 @@ ResponsiveWindow {
                 + (hasUnsavedSchemeChanges ? " •" : "")
     }
     readonly property bool wideHeader: width >= Theme.scaled(900)
+    readonly property string nestedSchemeTitle: {
+        if (editingComposite)
+            return "Мегаблок «" + text(editingComposite.name) + "»"
+        if (!editingControl)
+            return ""
+        const branch = editingControlBranch === "whenTrue" ? "Ветка «Да»"
+                     : editingControlBranch === "whenFalse" ? "Ветка «Нет»" : "Тело цикла"
+        return text(editingControl.title) + " → " + branch
+    }
+    readonly property alias compositeSaveDialogItem: compositeSaveDialog
+    readonly property alias compositeStatusDialogItem: compositeStatusDialog
+    readonly property alias removeCompositeDialogItem: removeCompositeDialog
     readonly property var controlAllowedTypes: ["add", "subtract", "multiply", "divide", "logicalAnd", "logicalOr",
         "logicalNot", "greaterThan", "lessThan", "equal", "notEqual", "constant", "selectValue", "arrayElement"]
     readonly property string helpText: "Создайте новую схему или откройте существующий файл. Добавляйте входной "
@@ -831,9 +848,14 @@ ResponsiveWindow {
                 + "\nKVRD_BUILDER_MODEL_END */\n\nthrow new Error(\"Схема диагностики ещё не настроена.\");\n"
     }
 
+    // The model a draft save writes: inside a nested scheme the whole parent
+    // with the nested part folded back in.
     function draftSnapshot() {
-        const model = Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
-                                           commentField.text.trim())
+        const model = editingNested && parentEditorModel ? foldedParentModel()
+                                                         : Generator.buildModel(nameField.text.trim(),
+                                                                                pipelineSnapshot(),
+                                                                                canvas.viewState(),
+                                                                                commentField.text.trim())
         model.draft = true
         return model
     }
@@ -971,7 +993,22 @@ ResponsiveWindow {
         }
         const written = source.substring(0, begin) + startMarker + "\n" + Generator.builderModelText(model) + "\n"
                 + endMarker + source.substring(end + endMarker.length)
-        return saveGeneratedScript(name, written, true, true) === true
+        if (saveGeneratedScript(name, written, true, true) !== true)
+            return false
+        // The parent set aside is now what the file holds: leaving the nested
+        // scheme with "Назад" keeps what was written.
+        if (editingNested && parentEditorModel) {
+            const stored = JSON.parse(JSON.stringify(model))
+            parentEditorModel = stored
+            parentEditorDirty = false
+            if (parentEditorHistory) {
+                const remembered = Object.assign({}, parentEditorHistory)
+                remembered.saved = Generator.historyContent(text(stored.name).trim(), stored.blocks,
+                                                            text(stored.comment).trim())
+                parentEditorHistory = remembered
+            }
+        }
+        return true
     }
 
     // Validates, regenerates and overwrites the open file. A generation error
@@ -1378,27 +1415,420 @@ ResponsiveWindow {
         setStatus("info", "Вставлено блоков: " + inserted.length + ".")
     }
 
-    // ---- hooks of the megablocks and nested schemes ----
+    // ---- megablock library ----
 
     function refreshCompositeLibrary() {
-    }
-
-    function openCompositeSaveDialog() {
+        const session = sessionObject()
+        if (!session || typeof session.diagnosticBlockLibrary !== "function")
+            return
+        const reply = session.diagnosticBlockLibrary() || {}
+        catalog.projectBlocks = projectLoaded ? Generator.listItems(plainGraphValue(reply.projectBlocks)) : []
+        catalog.globalBlocks = Generator.listItems(plainGraphValue(reply.globalBlocks))
+        if (reply.success !== true && text(reply.error) !== "")
+            setStatus("error", "Не все мегаблоки загружены:\n" + text(reply.error))
     }
 
     function requestRemoveComposite(composite) {
+        const entry = composite && typeof composite === "object" ? plainGraphValue(composite) : null
+        if (!entry || text(entry.id) === "")
+            return
+        pendingDeleteComposite = entry
+        removeCompositeDialog.open()
     }
 
+    function cancelRemoveComposite() {
+        removeCompositeDialog.close()
+        pendingDeleteComposite = null
+    }
+
+    function confirmRemoveComposite() {
+        const entry = pendingDeleteComposite
+        removeCompositeDialog.close()
+        pendingDeleteComposite = null
+        if (!entry)
+            return false
+        const session = sessionObject()
+        const reply = (session && typeof session.removeDiagnosticBlock === "function"
+                       ? session.removeDiagnosticBlock(text(entry.id), text(entry.scope)) : null) || {}
+        if (reply.success !== true) {
+            setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось удалить мегаблок.")
+            return false
+        }
+        refreshCompositeLibrary()
+        setStatus("success", "Мегаблок «" + text(entry.name) + "» удалён из библиотеки. Уже добавленные в схемы "
+                  + "экземпляры продолжат работать.")
+        return true
+    }
+
+    // ---- saving a megablock ----
+
+    function newCompositeId() {
+        return "mega_" + Date.now().toString(36) + "_" + Math.floor(Math.random() * 1679616).toString(36)
+    }
+
+    function blockIndexByUid(blocks, uid) {
+        const list = Generator.listItems(blocks)
+        const key = text(uid)
+        for (let i = 0; i < list.length; ++i) {
+            const block = list[i]
+            if (block && text(block.uid !== undefined ? block.uid : block.id) === key)
+                return i
+        }
+        return -1
+    }
+
+    // The selected block and every block it depends on, in scheme order; a
+    // result block is added unless the selected block is one.
+    function selectedBranchSnapshot() {
+        const blocks = pipelineSnapshot()
+        if (selectedBlockIndex < 0 || selectedBlockIndex >= blocks.length)
+            return { valid: false, error: "Выберите конечный блок ветви." }
+        const selected = blocks[selectedBlockIndex]
+        const included = Object.create(null)
+        const pending = [selected.uid]
+        while (pending.length > 0) {
+            const uid = pending.pop()
+            if (included[uid] === true)
+                continue
+            const index = blockIndexByUid(blocks, uid)
+            if (index < 0)
+                continue
+            included[uid] = true
+            const inputs = blocks[index].inputs || {}
+            for (const key of Object.keys(inputs)) {
+                const source = sourceBlockUid(inputs[key])
+                if (source !== "" && included[source] !== true)
+                    pending.push(source)
+            }
+        }
+        const branch = blocks.filter(block => included[block.uid] === true)
+        if (selected.type !== "diagnosticOutput") {
+            const ports = Generator.listItems(selected.outputPorts)
+            const type = ports.length === 1 ? text(ports[0].type) : ""
+            if (type !== "number" && type !== "boolean")
+                return { valid: false, error: "Для ветви выберите блок с одним числовым " + "или логическим выходом." }
+            branch.push({ uid: "fragment_output_" + Date.now().toString(36), type: "diagnosticOutput",
+                          title: "Вывод результата", comment: text(selected.comment),
+                          inputPorts: [{ key: "value", title: "Значение", type: "scalar" }], outputPorts: [],
+                          composite: {}, control: {},
+                          parameters: { name: text(selected.title) !== "" ? text(selected.title) : "Результат" },
+                          inputs: { value: sourceReference(selected.uid, text(ports[0].key)) },
+                          nodeX: Number(selected.nodeX) + 300, nodeY: Number(selected.nodeY) })
+        }
+        return { valid: true, blocks: branch }
+    }
+
+    function openCompositeSaveDialog() {
+        if (pipelineModel.count === 0) {
+            setStatus("error", "Сначала создайте схему для мегаблока.")
+            return false
+        }
+        const name = nameField.text.trim()
+        compositeSaveDialog.prepare(name !== "" ? name : "Новый мегаблок", commentField.text, projectLoaded)
+        compositeSaveDialog.open()
+        return true
+    }
+
+    // The status dialog of a failed megablock save opens on the next turn,
+    // above the save dialog, which stays open.
+    function showCompositeSaveError(message) {
+        setStatus("error", text(message) !== "" ? text(message) : "Не удалось сохранить мегаблок.")
+        Qt.callLater(function () { // qmllint disable type
+            compositeStatusDialog.open()
+        })
+        return false
+    }
+
+    function saveCompositeFromDialog() {
+        const name = compositeSaveDialog.nameText.trim()
+        if (name === "") {
+            compositeSaveDialog.markNameInvalid()
+            return showCompositeSaveError("Укажите название мегаблока.")
+        }
+        const scope = compositeSaveDialog.scope !== "" ? compositeSaveDialog.scope : "global"
+        if (scope === "project" && !projectLoaded)
+            return showCompositeSaveError("Для проектного мегаблока сначала откройте проект.")
+        let blocks = pipelineSnapshot()
+        if (compositeSaveDialog.mode === "selection") {
+            const branch = selectedBranchSnapshot()
+            if (!branch.valid)
+                return showCompositeSaveError(branch.error)
+            blocks = branch.blocks
+        }
+        const created = Generator.createCompositeDefinition(newCompositeId(), name,
+                                                            compositeSaveDialog.commentText.trim(), scope, blocks,
+                                                            canvas.viewState())
+        if (!created.valid)
+            return showCompositeSaveError(validationMessage(created.errors))
+        const session = sessionObject()
+        const reply = (session && typeof session.saveDiagnosticBlock === "function"
+                       ? session.saveDiagnosticBlock(created.definition, scope, false) : null) || {}
+        if (reply.success !== true)
+            return showCompositeSaveError(text(reply.error))
+        compositeSaveDialog.close()
+        refreshCompositeLibrary()
+        setStatus("success", "Мегаблок «" + name + "» сохранён "
+                  + (scope === "project" ? "в библиотеке проекта." : "в общей библиотеке."))
+        return true
+    }
+
+    // ---- nested schemes ----
+
     function openBlockEditor(index) {
+        if (index < 0 || index >= pipelineModel.count)
+            return
+        const block = blockAt(index)
+        if (hasCompositeModel(block)) {
+            openCompositeEditor(index)
+            return
+        }
+        const definition = blockDefinition(block)
+        const kind = definition ? text(definition.controlKind) : ""
+        if (kind !== "")
+            openControlEditor(index, kind === "ifElse" ? "whenTrue" : "body")
+    }
+
+    function rememberParentHistory() {
+        parentEditorHistory = { undo: undoStates, redo: redoStates, current: captureHistoryState(),
+                                saved: historySavedContent, context: clipboardContext }
+    }
+
+    function resumeParentHistory() {
+        const remembered = parentEditorHistory
+        if (!remembered)
+            return
+        undoStates = remembered.undo
+        redoStates = remembered.redo
+        historyCurrent = remembered.current
+        historySavedContent = remembered.saved
+        clipboardContext = remembered.context
+        parentEditorHistory = null
+        historyMergeKey = ""
+        recordHistory("")
+    }
+
+    // Puts the parent scheme aside before a nested one replaces it.
+    function setParentAside() {
+        parentEditorModel = Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
+                                                 commentField.text.trim())
+        parentEditorDirty = schemeDirty
+        rememberParentHistory()
+    }
+
+    function clearNestedState() {
+        editingComposite = null
+        editingControl = null
+        editingControlBranch = ""
+        parentEditorModel = null
+        parentEditorHistory = null
+        parentEditorDirty = false
     }
 
     function openCompositeEditor(index) {
+        if (editingNested) {
+            setStatus("error", "Сначала завершите редактирование текущей вложенной схемы.")
+            return false
+        }
+        if (index < 0 || index >= pipelineModel.count)
+            return false
+        const block = blockAt(index)
+        if (!hasCompositeModel(block))
+            return false
+        const entry = plainGraphValue(block.composite)
+        setParentAside()
+        editingComposite = entry
+        const name = text(entry.name)
+        if (!restoreBuilderModel(entry.model, (name !== "" ? name : "Мегаблок") + ".js", false)) {
+            clearNestedState()
+            return false
+        }
+        schemeDirty = false
+        setStatus("info", "Редактируется мегаблок «" + name + "».")
+        return true
     }
 
     function openControlEditor(index, branch) {
+        if (editingNested) {
+            setStatus("error", "Сначала завершите редактирование текущей вложенной схемы.")
+            return false
+        }
+        if (index < 0 || index >= pipelineModel.count)
+            return false
+        const block = blockAt(index)
+        const control = block.control && typeof block.control === "object" ? block.control : {}
+        const key = text(branch)
+        const model = key !== "" && Generator.hasOwn(control, key) ? control[key] : null
+        if (!model || typeof model !== "object")
+            return false
+        const definition = blockDefinition(block)
+        setParentAside()
+        editingControl = { id: text(block.uid), type: text(block.type), title: text(block.title),
+                           kind: definition ? text(definition.controlKind) : text(control.kind) }
+        editingControlBranch = key
+        const modelName = text(model.name)
+        if (!restoreBuilderModel(model, modelName !== "" ? modelName : "Вложенная схема", true)) {
+            clearNestedState()
+            return false
+        }
+        schemeDirty = false
+        setStatus("info", "Редактируется: " + (modelName !== "" ? modelName : text(block.title)))
+        return true
+    }
+
+    function nestedSchemeModel() {
+        return Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
+                                    commentField.text.trim())
+    }
+
+    // The parent model with the instances of the edited megablock taking
+    // `definition` (its ports and its inner model).
+    function parentWithComposite(parent, definition) {
+        const entry = editingComposite
+        for (const block of Generator.listItems(parent.blocks)) {
+            const composite = block && block.composite && typeof block.composite === "object" ? block.composite : null
+            if (!composite || text(composite.id) !== text(entry.id) || text(composite.scope) !== text(entry.scope))
+                continue
+            block.composite = JSON.parse(JSON.stringify(definition))
+            block.inputPorts = JSON.parse(JSON.stringify(Generator.listItems(definition.inputs)))
+            block.outputPorts = JSON.parse(JSON.stringify(Generator.listItems(definition.outputs)))
+        }
+        return parent
+    }
+
+    function parentWithControlModel(parent, model) {
+        const uid = text(editingControl.id)
+        for (const block of Generator.listItems(parent.blocks)) {
+            if (!block || text(block.id) !== uid)
+                continue
+            const control = block.control && typeof block.control === "object" ? block.control : {}
+            control[editingControlBranch] = model
+            block.control = control
+            break
+        }
+        return parent
+    }
+
+    // The whole scheme while a nested one is open: the parent with the
+    // nested scheme as it stands substituted. A megablock's inner scheme that
+    // does not make a definition yet goes in as a model under the old ports.
+    function foldedParentModel() {
+        const parent = JSON.parse(JSON.stringify(parentEditorModel))
+        const nested = nestedSchemeModel()
+        if (editingComposite) {
+            const entry = editingComposite
+            const created = Generator.createCompositeDefinition(text(entry.id), text(entry.name),
+                                                                text(entry.comment), text(entry.scope),
+                                                                pipelineSnapshot(), canvas.viewState())
+            let definition = created.definition
+            if (!created.valid) {
+                definition = JSON.parse(JSON.stringify(entry))
+                definition.model = nested
+            }
+            return parentWithComposite(parent, definition)
+        }
+        return parentWithControlModel(parent, nested)
+    }
+
+    // Restores the parent in the nested mode; on failure the nested editor
+    // and its state stay.
+    function restoreParent() {
+        const parent = parentEditorModel
+        const name = text(parent.name)
+        return restoreBuilderModel(parent, (name !== "" ? name : "diagnostic") + ".js", true)
+    }
+
+    function finishCompositeEditing(saveChanges) {
+        if (!editingComposite || !parentEditorModel)
+            return false
+        const entry = editingComposite
+        const previousModel = parentEditorModel
+        const previousHistory = parentEditorHistory
+        const previousDirty = parentEditorDirty
+        if (saveChanges === true) {
+            const created = Generator.createCompositeDefinition(text(entry.id), text(entry.name),
+                                                                text(entry.comment), text(entry.scope),
+                                                                pipelineSnapshot(), canvas.viewState())
+            if (!created.valid) {
+                setStatus("error", validationMessage(created.errors))
+                return false
+            }
+            const session = sessionObject()
+            const reply = (session && typeof session.saveDiagnosticBlock === "function"
+                           ? session.saveDiagnosticBlock(created.definition, text(entry.scope), true) : null) || {}
+            if (reply.success !== true) {
+                setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось обновить мегаблок.")
+                return false
+            }
+            parentEditorModel = parentWithComposite(JSON.parse(JSON.stringify(previousModel)), created.definition)
+            refreshCompositeLibrary()
+        }
+        const restoringModel = parentEditorModel
+        editingComposite = null
+        if (!restoreParent()) {
+            editingComposite = entry
+            parentEditorModel = restoringModel
+            parentEditorHistory = previousHistory
+            parentEditorDirty = previousDirty
+            if (saveChanges === true)
+                setStatus("error", "Мегаблок сохранён, но не удалось восстановить " + "родительскую схему. "
+                          + statusMessage)
+            return false
+        }
+        parentEditorModel = null
+        parentEditorDirty = false
+        resumeParentHistory()
+        if (saveChanges === true)
+            setStatus("success", "Мегаблок обновлён. Схема использует новую версию.")
+        else
+            setStatus("info", "Редактирование мегаблока отменено.")
+        return true
+    }
+
+    function finishControlEditing(saveChanges) {
+        if (!editingControl || !parentEditorModel)
+            return false
+        const control = editingControl
+        const branch = editingControlBranch
+        const previousModel = parentEditorModel
+        const previousHistory = parentEditorHistory
+        const previousDirty = parentEditorDirty
+        let restoringModel = previousModel
+        if (saveChanges === true) {
+            const model = nestedSchemeModel()
+            const kind = text(control.type) === "ifElse" ? "branch" : text(control.type) === "whileLoop" ? "while"
+                                                                                                           : "for"
+            const check = Generator.validateControlModel(model, kind)
+            if (!check.valid) {
+                setStatus("error", validationMessage(check.errors))
+                return false
+            }
+            restoringModel = parentWithControlModel(JSON.parse(JSON.stringify(previousModel)), model)
+        }
+        parentEditorModel = restoringModel
+        editingControl = null
+        editingControlBranch = ""
+        if (!restoreParent()) {
+            editingControl = control
+            editingControlBranch = branch
+            parentEditorModel = previousModel
+            parentEditorHistory = previousHistory
+            parentEditorDirty = previousDirty
+            return false
+        }
+        parentEditorModel = null
+        parentEditorDirty = false
+        resumeParentHistory()
+        if (saveChanges === true)
+            setStatus("success", "Вложенная схема сохранена.")
+        else
+            setStatus("info", "Редактирование вложенной схемы отменено.")
+        return true
     }
 
     function finishNestedEditing(saveChanges) {
+        if (editingComposite)
+            return finishCompositeEditing(saveChanges)
+        return finishControlEditing(saveChanges)
     }
 
     function requestDiagnosticRun() {
@@ -1729,6 +2159,29 @@ ResponsiveWindow {
                         target: fileLine
                         active: fileHover.hovered && window.schemeActive && window.editingFilePath !== ""
                         text: window.editingFilePath
+                    }
+                }
+
+                // Which nested scheme is open, on a surface of its own.
+                Rectangle {
+                    objectName: "nestedSchemeLine"
+                    Layout.fillWidth: true
+                    visible: window.editingNested
+                    implicitHeight: nestedText.implicitHeight + 2 * Theme.scaled(4)
+                    radius: window.applicationStyle.controlRadius
+                    color: window.applicationStyle.selectionSurfaceColor
+
+                    AppLabel {
+                        id: nestedText
+                        objectName: "nestedSchemeText"
+                        anchors.fill: parent
+                        anchors.leftMargin: Theme.scaled(8)
+                        anchors.rightMargin: Theme.scaled(8)
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        text: window.nestedSchemeTitle
+                        color: window.applicationStyle.accentColor
+                        font.weight: Font.DemiBold
                     }
                 }
             }
@@ -2614,6 +3067,94 @@ ResponsiveWindow {
                     accentButton: true
                     text: window.pendingNewSchemeName !== "" ? "Создать" : "Открыть"
                     onClicked: window.answerUnsavedChanges(true)
+                }
+            }
+        }
+    }
+
+    DiagnosticMegablockSaveDialog {
+        id: compositeSaveDialog
+        parent: window.contentItem
+        onSaveRequested: window.saveCompositeFromDialog()
+    }
+
+    // The outcome of a failed megablock save, above the save dialog.
+    AppDialog {
+        id: compositeStatusDialog
+        objectName: "compositeStatusDialog"
+        parent: window.contentItem
+        title: "Ошибка сохранения мегаблока"
+        width: Math.min(Theme.scaled(440), window.contentItem.width - 32)
+        closePolicy: Popup.NoAutoClose
+        z: compositeSaveDialog.z + 1
+
+        contentItem: AppLabel {
+            objectName: "compositeStatusText"
+            wrapMode: Text.Wrap
+            text: window.statusMessage
+            color: window.statusLevel === "error" ? window.applicationStyle.errorColor
+                 : window.statusLevel === "success" ? window.applicationStyle.successColor
+                 : window.applicationStyle.textColor
+        }
+
+        footer: Item {
+            implicitHeight: statusButtons.implicitHeight + 20
+
+            RowLayout {
+                id: statusButtons
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+
+                AppButton {
+                    objectName: "compositeStatusOk"
+                    accentButton: true
+                    text: "ОК"
+                    onClicked: compositeStatusDialog.close()
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: removeCompositeDialog
+        objectName: "removeCompositeDialog"
+        parent: window.contentItem
+        title: "Удалить мегаблок"
+        width: Math.min(Theme.scaled(460), window.contentItem.width - 32)
+
+        onRejected: window.pendingDeleteComposite = null
+
+        contentItem: AppLabel {
+            objectName: "removeCompositeText"
+            wrapMode: Text.Wrap
+            text: window.pendingDeleteComposite
+                  ? "Удалить мегаблок «" + window.text(window.pendingDeleteComposite.name)
+                    + "» из библиотеки? Уже вставленные в схемы экземпляры " + "останутся работоспособными."
+                  : ""
+        }
+
+        footer: Item {
+            implicitHeight: removeButtons.implicitHeight + 20
+
+            RowLayout {
+                id: removeButtons
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: Theme.scaled(8)
+
+                AppButton {
+                    objectName: "removeCompositeCancel"
+                    text: "Отмена"
+                    onClicked: window.cancelRemoveComposite()
+                }
+
+                AppButton {
+                    objectName: "removeCompositeConfirm"
+                    accentButton: true
+                    text: "Удалить"
+                    onClicked: window.confirmRemoveComposite()
                 }
             }
         }
