@@ -212,9 +212,10 @@ TestCase {
         tryVerify(() => !explorer.restoringWorkspaceContext, 5000)
     }
 
-    // An edit of the open project keeps its path: the route rows are built
-    // again around the selected point, so a renamed node shows its new name,
-    // and the selection and a collapsed row stay.
+    // A change of the open project that the session announces (same path,
+    // the bridge's node unchanged): the route rows are built again around the
+    // selected point, so a renamed node shows its new name, and the selection
+    // and a collapsed row stay.
     function test_edit_of_the_open_project_renames_route_rows() {
         openExplorer()
         choosePoint(1)

@@ -307,6 +307,7 @@ TestCase {
         compare(model.get(3).stateColor, "#00aa00")
         verify(controller.exceedanceScanRunning)
         compare(controller.allPointExceedancesTag, "T")
+        compare(controller.statusMessage, "Проверка превышений…")
         compare(set.selection.selectedNode, tree.p1)
         compare(refreshedSpy.count, 1)
 

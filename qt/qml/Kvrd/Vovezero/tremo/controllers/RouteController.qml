@@ -156,19 +156,22 @@ QtObject {
             refreshed(model.count, Boolean(built.hierarchyComplete))
             return true
         }
-        if (match === "renamed")
+        // Renamed rows show the same nodes: the states, the scan and its
+        // status line stay.
+        const renamed = match === "renamed"
+        if (renamed) {
             keepStates(rows)
-        else
+        } else {
             stopScan()
-        currentRoot = isSet(built.rootNode) ? built.rootNode : null
-        if (match !== "renamed")
             allPointExceedancesTag = ""
+        }
+        currentRoot = isSet(built.rootNode) ? built.rootNode : null
         model.replace(rows, built.hierarchyComplete, built.canEnumerateChildren, built.mode)
         logTiming(["[route] populated ms=", Date.now() - started])
-        if (built.hierarchyComplete)
+        if (!renamed && built.hierarchyComplete)
             statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
                                                     : "Иерархия маршрута загружена"
-        else
+        else if (!renamed)
             statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
         select(currentRoot, node, true)
         refreshed(model.count, Boolean(built.hierarchyComplete))
@@ -201,7 +204,7 @@ QtObject {
         return renamed ? "renamed" : "same"
     }
 
-    // Renamed rows show the same nodes: they carry the states evaluated so far.
+    // The states evaluated so far, carried into built rows of the same nodes.
     function keepStates(rows) {
         const current = model.allRows
         for (let i = 0; i < rows.length; ++i) {
