@@ -212,6 +212,26 @@ TestCase {
         tryVerify(() => !explorer.restoringWorkspaceContext, 5000)
     }
 
+    // A change of the open project that the session announces (same path,
+    // the bridge's node unchanged): the route rows are built again around the
+    // selected point, so a renamed node shows its new name, and the selection
+    // and a collapsed row stay.
+    function test_edit_of_the_open_project_renames_route_rows() {
+        openExplorer()
+        choosePoint(1)
+        const model = find("routeTreeModel")
+        compare(model.allRows.map(row => row.name), ["Насос", "Точка 1", "Точка 2"])
+        verify(model.toggleExpanded(0))
+        compare(model.count, 1)
+        objectNode.name = "Насос <b>2</b>"
+        session.projectChanged()
+        verify(!explorer.restoringWorkspaceContext)
+        compare(model.allRows.map(row => row.name), ["Насос <b>2</b>", "Точка 1", "Точка 2"])
+        compare(model.count, 1)
+        compare(model.get(0).name, "Насос <b>2</b>")
+        compare(find("selectionController").selectedNode, points[1])
+    }
+
     // Restoring -------------------------------------------------------------
 
     function test_restore_limit_data() {

@@ -56,6 +56,19 @@ TestCase {
         projectKey: realSession.filePath
     }
 
+    // The explorer's reaction to an edit of the open project: the route rows
+    // built again around the selected node.
+    Connections {
+        id: editFollower
+
+        target: realSession
+        enabled: false
+
+        function onProjectChanged() {
+            routeController.rebuild(selectionController.selectedNode)
+        }
+    }
+
     FakeLivePlotSelection {
         id: selection
 
@@ -87,6 +100,10 @@ TestCase {
 
     function init() {
         failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        editFollower.enabled = false
     }
 
     function rowKeyOf(name) {
@@ -157,6 +174,44 @@ TestCase {
         verify(mnemonicNavigation.visitKey(rowKeyOf("Hall <b>2</b>")))
         compare(mnemonicNavigation.breadcrumbRows.map(crumb => crumb.name), ["Station", "Hall <b>2</b>"])
         compare(mnemonicNavigation.menuRows.filter(entry => !entry.section).map(entry => entry.name), ["Pump"])
+    }
+
+    // A group renamed through the editor: once the rows are built again on
+    // projectChanged, the route row and the crumb show the new name and the
+    // level stays.
+    function test_rename_reaches_the_crumb() {
+        const folder = TestFiles.folder + "/mnemonic-renamed"
+        verify(TestFiles.write(folder + "/keep", ""))
+        realSession.closeProject()
+        const editor = realSession.editor
+        const made = editor.createProject(TestFiles.url(folder), "Plant", true)
+        verify(made.success, made.error)
+        const station = editor.apply("group", "", { name: "Station" })
+        verify(station.success, station.error)
+        const hall = editor.apply("group", "", { name: "Hall" }, station.key)
+        verify(hall.success, hall.error)
+        const pump = editor.apply("object", "", { name: "Pump" }, hall.key)
+        verify(pump.success, pump.error)
+        kvrdAdapter.bridge = realSession.bridge
+        kvrdAdapter.refresh()
+        verify(routeController.refresh(kvrdAdapter.currentNode()))
+        const stationKey = rowKeyOf("Station")
+        const hallKey = rowKeyOf("Hall")
+        verify(mnemonicNavigation.visitKey(hallKey))
+        compare(mnemonicNavigation.breadcrumbRows.map(crumb => crumb.name), ["Station", "Hall"])
+
+        editFollower.enabled = true
+        const renamed = editor.apply("group", station.key, { name: "Station <i>A</i>" })
+        verify(renamed.success, renamed.error)
+        compare(treeModel.rowByKey(stationKey).name, "Station <i>A</i>")
+        let shown = ""
+        for (let i = 0; i < treeModel.count; ++i) {
+            if (treeModel.get(i).key === stationKey)
+                shown = treeModel.get(i).name
+        }
+        compare(shown, "Station <i>A</i>")
+        compare(mnemonicNavigation.currentKey, hallKey)
+        compare(mnemonicNavigation.breadcrumbRows.map(crumb => crumb.name), ["Station <i>A</i>", "Hall"])
     }
 
     function test_table_columns_use_the_recorder_names() {

@@ -283,6 +283,54 @@ TestCase {
         compare(controller.statusMessage, "Иерархия маршрута загружена")
     }
 
+    // An edit of the open project keeps the node objects: a refresh for a node
+    // in the tree only selects, a rebuild takes a renamed row with the old
+    // states, the expansion and the running scan, and confirms unchanged rows.
+    function test_rebuild_after_rename() {
+        const tree = loadTree()
+        model.toggleExpanded(1)
+        kvrd.answers.held.requestPointStates = true
+        verify(controller.prepareAllPointExceedances(resultAdapter, "T"))
+        model.updateNodeState("{P3}", "Норма", "#00aa00", 0, false, false, true)
+        model.syncVisibleStates()
+        const gKey = row("G").key
+        tree.g.name = "G <b>2</b>"
+        verify(controller.refresh(tree.p1))
+        compare(model.rowByKey(gKey).name, "G")
+        refreshedSpy.clear()
+
+        verify(controller.rebuild(tree.p1))
+        compare(model.rowByKey(gKey).name, "G <b>2</b>")
+        compare(visibleNames(), ["R", "G <b>2</b>", "H", "P3"])
+        verify(!model.rowByKey(gKey).expanded)
+        compare(row("P3").state, "Норма")
+        compare(model.get(3).stateColor, "#00aa00")
+        verify(controller.exceedanceScanRunning)
+        compare(controller.allPointExceedancesTag, "T")
+        compare(controller.statusMessage, "Проверка превышений…")
+        compare(set.selection.selectedNode, tree.p1)
+        compare(refreshedSpy.count, 1)
+
+        const rows = model.allRows
+        verify(controller.rebuild(tree.p1))
+        verify(model.allRows === rows)
+        compare(refreshedSpy.count, 2)
+    }
+
+    // A node added by the edit: the rows are rebuilt as after a project
+    // change, keeping the expansion of unchanged keys and the selection.
+    function test_rebuild_after_added_node() {
+        const tree = loadTree()
+        model.toggleExpanded(1)
+        verify(controller.prepareAllPointExceedances(resultAdapter, "T"))
+        tree.root.children = tree.root.children.concat([makeTree({ name: "K" }, tree.root)])
+        verify(controller.rebuild(tree.p1))
+        compare(visibleNames(), ["R", "G", "H", "P3", "K"])
+        verify(!controller.exceedanceScanRunning)
+        compare(controller.allPointExceedancesTag, "")
+        compare(set.selection.selectedNode, tree.p1)
+    }
+
     function test_activation() {
         const tree = loadTree()
         kvrd.answers.replies.activateNode = true

@@ -335,6 +335,64 @@ TestCase {
         verify(metrics.itemAt(2).checked)
     }
 
+    // The sub-menu's entries take tab focus one after another (and back with
+    // Shift+Tab), the arrows move on from there, and the focused entry's key
+    // toggles its metric.
+    function test_metrics_menu_keyboard_data() {
+        return [
+            { tag: "space", key: Qt.Key_Space },
+            { tag: "return", key: Qt.Key_Return },
+            { tag: "enter", key: Qt.Key_Enter }
+        ]
+    }
+
+    function test_metrics_menu_keyboard(data) {
+        const view = makeView([channel(0, 0, "X", "мм/с")], ["rms"])
+        const menu = openMenu(view)
+        const metrics = findChild(view, "metricsMenu")
+        let opener = null
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i).subMenu === metrics)
+                opener = menu.itemAt(i)
+        }
+        verify(opener)
+        mouseClick(opener)
+        tryCompare(metrics, "opened", true)
+        const entries = [0, 1, 2].map(i => metrics.itemAt(i))
+        compare(entries.map(entry => entry.objectName), ["metricItem_variance", "metricItem_peak", "metricItem_rms"])
+        for (const entry of entries) {
+            verify(entry.activeFocusOnTab)
+            compare(entry.height, entry.implicitHeight)
+            verify(entry.height > 0)
+        }
+        keyClick(Qt.Key_Tab)
+        tryVerify(() => entries[0].activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(entries[1].activeFocus)
+        verify(!entries[0].activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(entries[2].activeFocus)
+        keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+        verify(entries[1].activeFocus)
+        // The menu's arrows go on from the entry that Tab reached.
+        keyClick(Qt.Key_Down)
+        verify(entries[2].activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(entries[1].activeFocus)
+
+        keyClick(data.key)
+        compare(session.toggles, [[pointKey, "peak", true]])
+        keyClick(Qt.Key_Tab)
+        verify(entries[2].activeFocus)
+        keyClick(data.key)
+        compare(session.toggles[1], [pointKey, "rms", false])
+        // Nothing changed the shown metrics (the fake session only records the
+        // calls): the drawn marks stay with them.
+        verify(findChild(entries[2], "metricEntryItem").checked)
+        verify(!findChild(entries[1], "metricEntryItem").checked)
+        verify(metrics.opened)
+    }
+
     function test_metrics_menu_needs_channels() {
         const view = makeView([channel(0, 0, "X", "мм/с")], ["rms"], true)
         openMenu(view)

@@ -849,9 +849,13 @@ Item {
         contextRestoreTimer.stop()
     }
 
+    // An edit of the open project keeps its node objects, so the route rows
+    // are built again around the selected node for renames to reach them.
     function handleProjectChanged() {
         if (contextProject !== openProjectPath())
             beginContextRestore()
+        else if (workspaceActive && !restoringWorkspaceContext && projectLoaded())
+            routeController.rebuild(selectionController.selectedNode)
     }
 
     // Selection chain ---------------------------------------------------------------

@@ -112,6 +112,18 @@ QtObject {
     // ---- rows and activation
 
     function refresh(currentNode) {
+        return buildRows(currentNode, true)
+    }
+
+    // The rows built again for an edit of the open project: its nodes keep
+    // their objects, so the node's row alone does not tell that the rows are
+    // current. Renamed rows are taken with the old rows' states, the
+    // expansion and the running scan; other changes rebuild as a refresh does.
+    function rebuild(currentNode) {
+        return buildRows(currentNode, false)
+    }
+
+    function buildRows(currentNode, selectOnlyWhenHeld) {
         if (!isSet(model) || !isSet(routeAdapter)) {
             statusMessage = "Модель маршрута не подключена"
             return false
@@ -128,7 +140,7 @@ QtObject {
             refreshed(0, false)
             return false
         }
-        if (rowsHold(node)) {
+        if (selectOnlyWhenHeld && rowsHold(node)) {
             select(null, node, false)
             return true
         }
@@ -137,21 +149,29 @@ QtObject {
         const built = routeAdapter.build(node, roots, resolveNodeState) || {}
         const rows = built.rows || []
         logTiming(["[route] build rows=", rows.length, "ms=", Date.now() - started])
-        if (sameRows(rows)) {
+        const match = rowsMatch(rows)
+        if (match === "same") {
             currentRoot = isSet(built.rootNode) ? built.rootNode : null
             select(currentRoot, node, true)
             refreshed(model.count, Boolean(built.hierarchyComplete))
             return true
         }
-        stopScan()
+        // Renamed rows show the same nodes: the states, the scan and its
+        // status line stay.
+        const renamed = match === "renamed"
+        if (renamed) {
+            keepStates(rows)
+        } else {
+            stopScan()
+            allPointExceedancesTag = ""
+        }
         currentRoot = isSet(built.rootNode) ? built.rootNode : null
-        allPointExceedancesTag = ""
         model.replace(rows, built.hierarchyComplete, built.canEnumerateChildren, built.mode)
         logTiming(["[route] populated ms=", Date.now() - started])
-        if (built.hierarchyComplete)
+        if (!renamed && built.hierarchyComplete)
             statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
                                                     : "Иерархия маршрута загружена"
-        else
+        else if (!renamed)
             statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
         select(currentRoot, node, true)
         refreshed(model.count, Boolean(built.hierarchyComplete))
@@ -168,15 +188,32 @@ QtObject {
         return false
     }
 
-    function sameRows(rows) {
+    // How built rows compare with the model's: "same" (keys, nodes and
+    // names), "renamed" (keys and nodes, some name differs) or "different".
+    function rowsMatch(rows) {
         const current = model.allRows || []
         if (rows.length === 0 || rows.length !== current.length)
-            return false
+            return "different"
+        let renamed = false
         for (let i = 0; i < rows.length; ++i) {
             if (String(rows[i].key) !== String(current[i].key) || rows[i].sourceNode !== current[i].sourceNode)
-                return false
+                return "different"
+            if (String(rows[i].name) !== String(current[i].name))
+                renamed = true
         }
-        return true
+        return renamed ? "renamed" : "same"
+    }
+
+    // The states evaluated so far, carried into built rows of the same nodes.
+    function keepStates(rows) {
+        const current = model.allRows
+        for (let i = 0; i < rows.length; ++i) {
+            rows[i].state = current[i].state
+            rows[i].stateColor = current[i].stateColor
+            rows[i].statePriority = current[i].statePriority
+            rows[i].hasExceedance = current[i].hasExceedance
+            rows[i].exceedanceKnown = current[i].exceedanceKnown
+        }
     }
 
     function select(route, node, withRoute) {

@@ -1502,8 +1502,68 @@ Rectangle {
             Instantiator {
                 model: pointContextMenu.metricKeys
 
-                delegate: AppMenuItem {
-                    checkable: true
+                // Each entry sits in a focus scope of its own size that takes
+                // tab focus; its entry holds the focus inside, so Space
+                // toggles the metric as a click does, and Enter does too.
+                delegate: FocusScope {
+                    id: metricEntry
+
+                    // Set by the instantiator: the text, whether the metric is
+                    // shown, and the sub-menu that holds the entry.
+                    property string text: ""
+                    property bool checked: false
+                    property var ownerMenu: null
+
+                    signal triggered()
+
+                    implicitWidth: metricItem.implicitWidth
+                    implicitHeight: metricItem.implicitHeight
+                    activeFocusOnTab: true
+
+                    Keys.onReturnPressed: triggered()
+                    Keys.onEnterPressed: triggered()
+                    // The menu's arrow keys move only its current index onto
+                    // an entry that is not a menu item: the entry there takes
+                    // the focus, and a focused entry becomes the current one,
+                    // so that arrows and Tab go on from the same entry.
+                    onActiveFocusChanged: {
+                        const menu = ownerMenu
+                        if (!activeFocus || !menu)
+                            return
+                        for (let i = 0; i < menu.count; ++i) {
+                            if (menu.itemAt(i) === metricEntry) {
+                                menu.currentIndex = i
+                                return
+                            }
+                        }
+                    }
+
+                    Connections {
+                        target: metricEntry.ownerMenu
+
+                        function onCurrentIndexChanged() {
+                            const menu = metricEntry.ownerMenu
+                            if (menu.itemAt(menu.currentIndex) === metricEntry && !metricEntry.activeFocus)
+                                metricEntry.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
+
+                    AppMenuItem {
+                        id: metricItem
+
+                        objectName: "metricEntryItem"
+                        anchors.fill: parent
+                        focus: true
+                        checkable: true
+                        text: metricEntry.text
+                        checked: metricEntry.checked
+                        // A click flips the check mark on its own; the mark
+                        // follows the shown metrics again afterwards.
+                        onTriggered: {
+                            metricEntry.triggered()
+                            checked = Qt.binding(() => metricEntry.checked)
+                        }
+                    }
                 }
 
                 onObjectAdded: (index, object) => {
@@ -1511,10 +1571,8 @@ Rectangle {
                     object.objectName = "metricItem_" + key
                     object.text = Qt.binding(() => pointContextMenu.metricText(key))
                     object.checked = Qt.binding(() => pointContextMenu.metrics.indexOf(key) >= 0)
-                    object.triggered.connect(() => {
-                        pointContextMenu.toggleMetric(key)
-                        object.checked = Qt.binding(() => pointContextMenu.metrics.indexOf(key) >= 0)
-                    })
+                    object.triggered.connect(() => pointContextMenu.toggleMetric(key))
+                    object.ownerMenu = metricsMenu
                     metricsMenu.insertItem(index, object)
                 }
                 onObjectRemoved: (index, object) => {
