@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+// The style folder is the linter's own module, so it calls these imports unused.
+import "../style" // qmllint disable unused-imports
+import "../analysis" // qmllint disable unused-imports
+
+// The marker analysis workspace in a panel window of its own, as narrow as
+// the markers view allows. While the window is hidden its view holds no
+// controller or marker models; showing the window binds them again.
+DockablePanelWindow {
+    id: window
+
+    property var analysisController: null
+    property var bandModel: null
+    property var harmonicModel: null
+    property var signalBandModel: null
+
+    readonly property alias markersView: markersContent
+
+    signal openSettingsRequested()
+
+    width: minimumWidth
+    height: 760
+    minimumWidth: markersContent.minimumPanelWidth + 2 * contentMargins
+    minimumHeight: Theme.scaled(420)
+    contentMargins: 8
+    contentSpacing: 6
+    dragOffset: 8
+    panelTitle: "Маркеры"
+    title: "Маркеры – Tremoscope"
+
+    AnalysisWorkspace {
+        id: markersContent
+        objectName: "markersWindowView"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumWidth: 0
+        Layout.minimumHeight: 0
+        analysisController: window.visible ? window.analysisController : null
+        bandModel: window.visible ? window.bandModel : null
+        harmonicModel: window.visible ? window.harmonicModel : null
+        signalBandModel: window.visible ? window.signalBandModel : null
+        dragToDetachEnabled: false
+        locked: window.locked
+        lockButtonVisible: window.systemWindowMode
+
+        onLockToggled: requested => window.lockToggled(requested)
+        onSettingsRequested: window.openSettingsRequested()
+    }
+}
