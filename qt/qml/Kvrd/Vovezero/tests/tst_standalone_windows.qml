@@ -98,6 +98,31 @@ TestCase {
         }
     }
 
+    // A trend controller of a selected point whose trend the test sets.
+    Component {
+        id: trendDoubleComponent
+        QtObject {
+            property var metrics: []
+            property var points: []
+            property string statusMessage: ""
+            property string selectedMetricKey: ""
+            property string selectedMetricName: ""
+            property string selectedTag: ""
+            property string selectedRecordKey: ""
+            property bool pointNodeSelected: true
+
+            function selectMetric(index) {
+                return false
+            }
+            function metricIndexByKey(key) {
+                return metrics.findIndex(metric => metric.key === key)
+            }
+            function activatePoint(point) {
+                return false
+            }
+        }
+    }
+
     Component {
         id: trendWindowComponent
         TrendWindow {}
@@ -155,6 +180,7 @@ TestCase {
 
     function cleanup() {
         graph = null
+        Theme.uiScale = 1
         Theme.setThemeMode("system")
     }
 
@@ -310,6 +336,26 @@ TestCase {
         compare(view.parent, w.panelColumn)
         compare(view.width, w.panelColumn.width)
         compare(view.height, w.panelColumn.height)
+    }
+
+    // The markers view's minimum grows with the interface scale; the window's
+    // minimum follows it and the window opens at it.
+    function test_markers_window_follows_view_minimum() {
+        const w = makeWindow("markers")
+        const view = viewOf("markers", w)
+        const before = w.minimumWidth
+        Theme.uiScale = 1.5
+        verify(view.minimumPanelWidth + 16 > before)
+        compare(w.minimumWidth, view.minimumPanelWidth + 16)
+        opened(w)
+        compare(w.minimumWidth, view.minimumPanelWidth + 16)
+        compare(w.width, w.minimumWidth)
+        w.hide()
+        tryCompare(w, "visible", false)
+        Theme.uiScale = 1
+        compare(w.minimumWidth, view.minimumPanelWidth + 16)
+        opened(w)
+        compare(w.width, w.minimumWidth)
     }
 
     // ---- hidden windows hold nothing ----
@@ -667,13 +713,19 @@ TestCase {
         Theme.setThemeMode(row.mode)
         const trendPoints = []
         for (let i = 0; i < 12; ++i)
-            trendPoints.push({ x: Date.UTC(2026, 0, 1 + i), y: 2 + Math.sin(i / 2), recordIndex: i })
-        graph.trendController.metrics = [{ key: "rms", name: "СКЗ", sourcePoints: trendPoints }]
-        graph.trendController.points = trendPoints
-        graph.trendController.selectedMetricKey = "rms"
-        graph.trendController.selectedMetricName = "СКЗ"
-        graph.trendController.statusMessage = "Точек: 12"
-        const trend = opened(makeWindow("trend", { trendController: graph.trendController }))
+            trendPoints.push({ x: Date.UTC(2026, 0, 1 + i), y: 2 + Math.sin(i / 2), tag: "A", hasExceedance: i === 7,
+                               stateColor: i === 7 ? String(Theme.dangerColor) : "", statePriority: i === 7 ? 3 : 0,
+                               recordIndex: i, recordKey: "r" + i, recordTime: "" })
+        const trends = createTemporaryObject(trendDoubleComponent, testCase, {
+            metrics: [{ key: "rms", name: "СКЗ", sourcePoints: trendPoints },
+                      { key: "peak", name: "Пик", sourcePoints: trendPoints }],
+            points: trendPoints, selectedMetricKey: "rms", selectedMetricName: "СКЗ", statusMessage: "Точек: 12"
+        })
+        const trend = opened(makeWindow("trend", { trendController: trends }))
+        tryCompare(trend.trendsView, "trendController", trends)
+        // The chart repaints its canvas a short while after it was sized.
+        wait(150)
+        waitForRendering(trend.contentItem, 5000)
         verify(trend.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(trend, "standalone-trend-window-" + row.mode + ".png")) // qmllint disable unqualified

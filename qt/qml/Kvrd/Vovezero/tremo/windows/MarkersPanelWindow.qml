@@ -16,18 +16,31 @@ DockablePanelWindow {
     property var signalBandModel: null
 
     readonly property alias markersView: markersContent
+    readonly property real viewMinimumWidth: markersContent.minimumPanelWidth + 2 * contentMargins
 
     signal openSettingsRequested()
 
     width: minimumWidth
     height: 760
-    minimumWidth: markersContent.minimumPanelWidth + 2 * contentMargins
+    minimumWidth: viewMinimumWidth
     minimumHeight: Theme.scaled(420)
     contentMargins: 8
     contentSpacing: 6
     dragOffset: 8
     panelTitle: "Маркеры"
     title: "Маркеры – Tremoscope"
+    // Opens at its own size, the minimum width, whatever the screen.
+    windowGeometry.scaleInitialSize: false
+
+    // The adaptive geometry keeps the minimum it read at creation and writes
+    // the window's own when it fits the window; a later change of the view's
+    // minimum is handed to both, and a hidden window takes it as its width.
+    onViewMinimumWidthChanged: {
+        windowGeometry.baseMinimumWidth = viewMinimumWidth
+        minimumWidth = viewMinimumWidth
+        if (!visible)
+            width = viewMinimumWidth
+    }
 
     AnalysisWorkspace {
         id: markersContent
