@@ -227,3 +227,8 @@ QVariantMap QuickTestTools::parseXml(const QString& text) const
         return {{QStringLiteral("error"), reader.errorString()}};
     return {{QStringLiteral("elements"), elements}};
 }
+
+int QuickTestTools::allWindowCount() const
+{
+    return static_cast<int>(QGuiApplication::allWindows().size());
+}

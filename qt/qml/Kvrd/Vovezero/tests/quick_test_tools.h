@@ -84,6 +84,10 @@ public:
     // Colour of the last grab at a point in the window's logical coordinates.
     Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
 
+    // For window lifetime checks: every window of the application, hidden ones
+    // included (QGuiApplication::allWindows()).
+    Q_INVOKABLE int allWindowCount() const;
+
 private:
     QImage m_grab;
     QString m_defaultSettingsFolder;

@@ -85,9 +85,8 @@ Item {
     readonly property alias markersPanelWindowObject: markersPanelWindow
     readonly property alias mnemonicWindowObject: mnemonicWindow
     readonly property alias messagesWindowObject: messagesWindow
-    // The period window (not built yet: see "Later panes") and the bulk
-    // marker window.
-    property var periodResultsWindowObject: null
+    // The period window and the bulk marker window.
+    readonly property alias periodResultsWindowObject: periodResultsWindow
     property var markersWindowObject: markersWindow
 
     // The project session: the host window's own (the main window hands its
@@ -1261,9 +1260,6 @@ Item {
     function openRecordSignal(record) {
     }
 
-    function openAdditionalTrendWindow(metricKey) {
-    }
-
     // The scheme view of the mnemonic pane; none while that pane is staged.
     function schemeItem() {
         return null
@@ -1342,6 +1338,105 @@ Item {
         window.y = place.y
         window.openRecord()
         rememberAuxiliaryWindow(window)
+    }
+
+    // Standalone windows ------------------------------------------------------------
+
+    // The period toolbar leaves the header for its own window.
+    function detachPeriod() {
+        periodDetached = true
+        periodResultsWindow.openPanel()
+    }
+
+    // Closing the window brings the toolbar back through its dock request.
+    function togglePeriodWindow() {
+        if (periodDetached)
+            periodResultsWindow.close()
+        else
+            detachPeriod()
+    }
+
+    // A further trend window with a metric of its own, cascaded like the
+    // record windows; nothing while the trends have no point selected.
+    function openAdditionalTrendWindow(metricKey) {
+        if (!trendController || trendController.pointNodeSelected !== true)
+            return
+        const window = additionalTrendWindowComponent.createObject(explorer, {
+            trendController: trendController,
+            localSelectedMetricKey: isMissing(metricKey) ? "" : String(metricKey),
+            comparisonOwner: explorer
+        })
+        showTrendWindow(window)
+    }
+
+    function showTrendWindow(window) {
+        if (!window)
+            return
+        const place = nextRecordChartWindowPosition(window.width, window.height)
+        window.x = place.x
+        window.y = place.y
+        window.openTrendsAtCurrentPosition()
+        rememberAuxiliaryWindow(window)
+    }
+
+    // The record a detached comparison spectrum opens with; the frequency
+    // limits are those of the finite frequencies (NaN without any).
+    function comparisonRecord(series) {
+        if (!series || typeof series !== "object")
+            series = {}
+        const text = name => isMissing(series[name]) ? "" : String(series[name])
+        const points = Array.isArray(series.points) ? series.points : []
+        let minimum = Infinity
+        let maximum = -Infinity
+        for (const point of points) {
+            const x = point ? Number(point.x) : NaN
+            if (!isFinite(x))
+                continue
+            minimum = Math.min(minimum, x)
+            maximum = Math.max(maximum, x)
+        }
+        return {
+            key: text("key"),
+            pointName: text("pointName") || text("label") || "Спектр",
+            recordTime: text("recordTime"),
+            recordFileName: text("fileName"),
+            tag: text("tag"),
+            spectrumPoints: points,
+            spectrumMinimumFrequency: isFinite(minimum) ? minimum : NaN,
+            spectrumMaximumFrequency: isFinite(maximum) ? maximum : NaN,
+            rmsValue: Number(series.rmsValue),
+            spectrumExceedanceThreshold: Number(series.exceedanceThreshold),
+            hasExceedance: Boolean(series.hasExceedance),
+            stateColor: text("exceedanceColor"),
+            statePriority: Number(series.statePriority),
+            measurementType: text("measurementType"),
+            scalarValues: Array.isArray(series.scalarValues) ? series.scalarValues : []
+        }
+    }
+
+    // Takes a comparison spectrum out of the comparison view into a record
+    // spectrum window; the detach is undone when no window could be made.
+    function openDetachedComparisonSpectrum(index) {
+        if (isMissing(index))
+            return
+        const series = analysisController.detachComparisonSpectrum(index)
+        if (!series)
+            return
+        const key = isMissing(series.key) ? "" : String(series.key)
+        const color = isMissing(series.color) ? "" : String(series.color)
+        const window = recordSpectrumWindowComponent.createObject(explorer, {
+            recordData: comparisonRecord(series),
+            resultAdapter: sharedResultAdapter,
+            comparisonOwnerController: analysisController,
+            comparisonSpectrumKey: key,
+            initialMarkerState: analysisController.markerStateForRecordKey(key),
+            spectrumColor: color !== "" ? color : String(Theme.accentColor)
+        })
+        if (!window) {
+            analysisController.restoreDetachedComparisonSpectrum(series.key)
+            return
+        }
+        showRecordWindow(window)
     }
 
     anchors.fill: parent
@@ -1464,9 +1559,6 @@ Item {
     }
 
     // Later panes -------------------------------------------------------------------
-    // - the period window: declare `PeriodResultsWindow { id:
-    //   periodResultsWindow; recordsController: recordsController }` beside
-    //   the other tool windows and bind `periodResultsWindowObject` to it;
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
     //   does, bind them in its declaration and delete bindMarkersWindow().
@@ -1640,6 +1732,18 @@ Item {
         onRuleChanged: tag => explorer.handleRuleChanged()
     }
 
+    // Hidden until the period toolbar is detached; its drags name "period",
+    // which the workspace takes no drop for.
+    PeriodResultsWindow {
+        id: periodResultsWindow
+        objectName: "periodResultsWindow"
+        recordsController: recordsController
+
+        onDockRequested: explorer.periodDetached = false
+        onWindowDragUpdated: (globalX, globalY) => explorer.updateDockDropPreview("period", globalX, globalY)
+        onWindowDragFinished: (globalX, globalY) => explorer.finishDockDrop("period", globalX, globalY)
+    }
+
     // Selection chain timers -------------------------------------------------------
 
     Timer {
@@ -1801,6 +1905,32 @@ Item {
     Component {
         id: jsonViewerWindowComponent
         JsonViewerWindow {}
+    }
+
+    Component {
+        id: recordSpectrumWindowComponent
+        RecordSpectrumWindow {}
+    }
+
+    // A further trend window: a metric of its own and no lock button; it
+    // opens further ones through its owner and goes for good when closed.
+    Component {
+        id: additionalTrendWindowComponent
+        TrendWindow {
+            id: additionalTrendWindow
+
+            property var comparisonOwner: null
+
+            independentMetricSelection: true
+            panelLockButtonVisible: false
+
+            onAdditionalWindowRequested: metricKey => {
+                const owner = additionalTrendWindow.comparisonOwner
+                if (owner)
+                    owner.openAdditionalTrendWindow(metricKey)
+            }
+            onDockRequested: explorer.later(() => additionalTrendWindow.destroy()) // qmllint disable unqualified
+        }
     }
 
     // Layout ----------------------------------------------------------------------
