@@ -677,4 +677,52 @@ TestCase {
         wait(100)
         compare(recordsRequests().length, loads)
     }
+
+    // Look ----------------------------------------------------------------------
+
+    function test_look_record_spectrum_windows_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    // Any grabbed pixel of the item's area within 8 of the colour.
+    function drawsColour(item, colour) {
+        for (let y = 2; y < item.height - 2; y += 2) {
+            for (let x = 2; x < item.width - 2; x += 2) {
+                const p = item.mapToItem(null, x, y)
+                if (distance(testTools.grabbedPixel(p.x, p.y), colour) <= 8)
+                    return true
+            }
+        }
+        return false
+    }
+
+    // Two script spectra opened from the explorer, the second 28 further
+    // on; each draws its spectrum on the Theme's window fill.
+    function test_look_record_spectrum_windows(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        try {
+            const first = openWindow("spectrum")
+            const second = openWindow("spectrum")
+            compare([second.x - first.x, second.y - first.y], [28, 28])
+            for (const [index, w] of [first, second].entries()) {
+                tryCompare(w.spectrumChart, "renderReady", true, 5000)
+                waitForRendering(w.contentItem, 5000)
+                verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
+                       "the look check needs OpenGL, not the software renderer")
+                verify(testTools.grabWindow(w, "explorer-record-spectrum-" + (index + 1) + "-" + row.mode + ".png"))
+                const fill = testTools.grabbedPixel(4, 4)
+                verify(distance(fill, Theme.backgroundColor) <= 8, "window fill " + fill)
+                verify(drawsColour(w.spectrumChart, w.localAnalysis.primarySpectrumColor), "the spectrum line")
+            }
+        } finally {
+            Theme.setThemeMode("light")
+        }
+    }
 }

@@ -8,8 +8,9 @@ import "support"
 // The explorer's record windows and diagnostic hooks in the main window over
 // the program's own session with the results fixture and its real bridge: a
 // stored result's signal window loads its signal through the bridge's worker,
-// its JSON window shows that record, the builder is offered the record's
-// channel options and a batch refresh lists the point's records again.
+// its spectrum request finds no script spectrum, its JSON window shows that
+// record, the builder is offered the record's channel options and a batch
+// refresh lists the point's records again.
 TestCase {
     id: testCase
     name: "ExplorerHooksSession"
@@ -128,6 +129,15 @@ TestCase {
         compare(signalWindow.recordData.key, selected.key)
         tryVerify(() => signalWindow.localAnalysis.hasSignal, 20000, "the worker's signal reaches the window")
         compare(signalWindow.localAnalysis.signalError, "")
+
+        // The fixture's script stores levels, no spectrum.
+        const notices = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"operationNotice\" }",
+                                                 testCase)
+        notices.target = explorer
+        pane.requestRecord(index, "spectrum")
+        compare(notices.count, 1)
+        compare(notices.signalArguments[0][0], "quick-spectrum-missing")
+        compare(explorer.auxiliaryWindows.length, start + 1, "no spectrum window")
 
         pane.requestRecord(index, "json")
         const jsonWindow = explorer.auxiliaryWindows[start + 1]
