@@ -45,8 +45,9 @@ Item {
 
     // True while the scheme view places points.
     property bool pointPlacementEnabled: false
-    // Channel options offered to the diagnostics builder.
-    property var diagnosticChannelOptions: []
+    // Channel options offered to the diagnostics builder: the signals of the
+    // selected record ({text, value}), re-read when the record changes.
+    readonly property var diagnosticChannelOptions: buildDiagnosticChannelOptions()
 
     // Root state.
     property bool workspaceReady: false
@@ -123,6 +124,13 @@ Item {
     property bool mnemonicSelectionOnly: false
     // The classifier result opened in the graphs pane after a short delay.
     property var pendingClassifierResult: null
+    // An archive opening waits for the workspace; the record UUID it names.
+    property bool archiveOpenPending: false
+    property string archiveRecordUuid: ""
+    // The record (UUID without braces, lower case) that the archive's load
+    // selects once it has loaded, and the node it was loaded for.
+    property string archiveSelectionUuid: ""
+    property var archiveSelectionNode: null
 
     // Previews in flight for the selected record (request ids or null).
     property var activeSignalPreviewRequestId: null
@@ -144,6 +152,7 @@ Item {
     readonly property alias previewVisibilityTimerObject: previewVisibilityTimer
     readonly property alias nodeRecordsTimerObject: nodeRecordsTimer
     readonly property alias classifierResultOpenTimerObject: classifierResultOpenTimer
+    readonly property alias archiveOpenTimerObject: archiveOpenTimer
     readonly property alias contextSaveTimerObject: contextSaveTimer
     readonly property alias contextRestoreTimerObject: contextRestoreTimer
     readonly property alias restoreChartTimerObject: restoreChartTimer
@@ -582,6 +591,7 @@ Item {
         if (livePlotSelection && typeof livePlotSelection.closeAll === "function")
             livePlotSelection.closeAll()
         rememberContext()
+        archiveOpenTimer.stop()
         classifierResultOpenTimer.stop()
         pendingClassifierResult = null
         const scheme = schemeItem()
@@ -1254,12 +1264,6 @@ Item {
     function showPointPlotMenu(node, anchor, x, y) {
     }
 
-    function openRecordSpectrum(record) {
-    }
-
-    function openRecordSignal(record) {
-    }
-
     // The scheme view of the mnemonic pane; none while that pane is staged.
     function schemeItem() {
         return null
@@ -1279,10 +1283,6 @@ Item {
             if (name in w)
                 w[name] = Qt.binding(bindings[name])
         }
-    }
-
-    // The diagnostic result panes refresh a tag here once they exist.
-    function refreshDiagnosticResults(tag) {
     }
 
     // Runs `f` on a later turn while the explorer still exists.
@@ -1322,6 +1322,33 @@ Item {
         const kept = auxiliaryWindows.filter(entry => explorer.objectAlive(entry))
         kept.push(window)
         auxiliaryWindows = kept
+    }
+
+    // The spectrum that the diagnostic script stored with the record.
+    function openRecordSpectrum(record) {
+        if (!record)
+            return
+        const spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
+        if (!spectrum) {
+            operationNotice("quick-spectrum-missing", "Спектр отсутствует",
+                            "В выбранной записи нет спектра, сохранённого диагностическим скриптом", "error")
+            return
+        }
+        showRecordWindow(recordSpectrumWindowComponent.createObject(explorer, {
+                                                                        recordData: spectrum,
+                                                                        kvrdAdapter: sharedKvrdAdapter,
+                                                                        resultAdapter: sharedResultAdapter
+                                                                    }))
+    }
+
+    function openRecordSignal(record) {
+        if (!record)
+            return
+        showRecordWindow(recordSignalWindowComponent.createObject(explorer, {
+                                                                      recordData: record,
+                                                                      kvrdAdapter: sharedKvrdAdapter,
+                                                                      resultAdapter: sharedResultAdapter
+                                                                  }))
     }
 
     function openRecordJson(record) {
@@ -1439,6 +1466,162 @@ Item {
         showRecordWindow(window)
     }
 
+    // Diagnostic hooks ------------------------------------------------------------
+
+    // Text is read as JSON (null when it does not parse); anything else is
+    // taken as it is.
+    function parseDiagnosticOption(value) {
+        if (typeof value !== "string")
+            return value
+        try {
+            return JSON.parse(value)
+        } catch (error) {
+            return null
+        }
+    }
+
+    // The selected record's signals: an array or a list model, else empty.
+    function diagnosticSignalList() {
+        const record = analysisController.selectedRecord
+        const raw = record ? record.rawResult : null
+        if (!raw)
+            return []
+        const options = parseDiagnosticOption(raw.recordOptions)
+        if (!isRecord(options))
+            return []
+        const list = parseDiagnosticOption(isMissing(options.signalsModel) ? options.signals : options.signalsModel)
+        if (Array.isArray(list))
+            return list
+        return !!list && typeof list === "object" && typeof list.get === "function" && list.count !== undefined
+                ? list : []
+    }
+
+    function diagnosticSignalAt(list, index) {
+        if (!list)
+            return null
+        if (typeof list.get === "function" && list.count !== undefined)
+            return list.get(index)
+        return list[index]
+    }
+
+    function diagnosticSignalCount(list): int {
+        if (!list)
+            return 0
+        const count = list.count !== undefined ? Number(list.count) : list.length !== undefined ? Number(list.length) : 0
+        return isFinite(count) && count > 0 ? Math.floor(count) : 0
+    }
+
+    // The first of the entry's fields that is not blank, trimmed; "" for none.
+    function diagnosticSignalText(entry, fields): string {
+        if (!entry || typeof entry !== "object")
+            return ""
+        for (const field of fields) {
+            const value = entry[field]
+            if (isMissing(value))
+                continue
+            const text = String(value).trim()
+            if (text !== "")
+                return text
+        }
+        return ""
+    }
+
+    // {text, value} per signal: its name (else "Сигнал N"), then its direction
+    // and unit where given; one stand-in option when the record names none.
+    function buildDiagnosticChannelOptions() {
+        const list = diagnosticSignalList()
+        const count = diagnosticSignalCount(list)
+        const options = []
+        for (let index = 0; index < count; ++index) {
+            const entry = diagnosticSignalAt(list, index)
+            const name = diagnosticSignalText(entry, ["label", "name", "title", "signalName", "channelName"])
+            const details = [diagnosticSignalText(entry, ["direction", "axis", "orientation"]),
+                             diagnosticSignalText(entry, ["unit", "units", "dimension"])].filter(text => text !== "")
+            const text = (name !== "" ? name : "Сигнал " + (index + 1))
+                    + (details.length > 0 ? " · " + details.join(" · ") : "")
+            options.push({ text: text, value: index })
+        }
+        return options.length > 0 ? options : [{ text: "Первый сигнал выбранной записи", value: 0 }]
+    }
+
+    // A diagnostic batch stored results for `tag`: the tag becomes known, the
+    // route's states follow the tag that was current and the node's records
+    // load again with the full limit.
+    function refreshDiagnosticResults(tag) {
+        const currentTag = isMissing(recordsController.resultTag) ? "" : String(recordsController.resultTag)
+        recordsController.mergeAvailableTags([tag])
+        let node = pendingRecordsNode
+        if (!node)
+            node = selectionController.selectedNode
+        if (!node)
+            node = recordsController.currentNode
+        if (!node)
+            node = kvrdAdapter.currentNode()
+        nodeRecordsTimer.stop()
+        pendingRecordsNode = null
+        routeController.recalculateAllPointExceedances(resultAdapter, currentTag)
+        if (node)
+            recordsController.loadSelectedTags(node, recordsController.loadLimit)
+    }
+
+    // Opens the current point's records once the workspace can show them;
+    // with a record UUID, that record is selected when its load lists it.
+    function openArchive(recordUuid) {
+        kvrdAdapter.refresh()
+        archiveRecordUuid = isMissing(recordUuid) ? "" : String(recordUuid)
+        archiveOpenPending = true
+        archiveOpenTimer.restart()
+    }
+
+    function openPendingArchive() {
+        if (!workspaceActive || workspaceController.shutdownSaved)
+            return
+        if (!workspaceController.stateLoaded || workspaceController.transitioning) {
+            archiveOpenTimer.restart()
+            return
+        }
+        const node = kvrdAdapter.currentNode()
+        archiveOpenPending = false
+        workspaceController.openWorkspacePanel("records")
+        const uuid = archiveRecordUuid
+        archiveRecordUuid = ""
+        if (node && uuid !== "") {
+            nodeRecordsTimer.stop()
+            pendingRecordsNode = null
+            cancelActivePreviewRequests()
+            recordsController.setPreferredResultTag("")
+            workspaceController.openWorkspacePanel("signal")
+            archiveSelectionUuid = normalizedUuid(uuid)
+            archiveSelectionNode = node
+            if (recordsController.load(node, "", "", "", recordsController.initialLoadLimit, false, false) !== true) {
+                archiveSelectionUuid = ""
+                archiveSelectionNode = null
+            }
+            return
+        }
+        if (node)
+            scheduleNodeRecords(node)
+    }
+
+    // The first load after the archive's own: when it is the archive node's
+    // and lists the record, that record is selected; otherwise the list keeps
+    // the selection its load made.
+    function selectArchiveRecord() {
+        const uuid = archiveSelectionUuid
+        const node = archiveSelectionNode
+        archiveSelectionUuid = ""
+        archiveSelectionNode = null
+        if (uuid === "" || !node || recordsController.currentNode !== node)
+            return
+        for (let index = 0; index < recordsModel.count; ++index) {
+            if (normalizedUuid(recordsModel.get(index).recordUuid) === uuid) {
+                if (recordsController.selectedIndex !== index)
+                    recordsController.select(index)
+                return
+            }
+        }
+    }
+
     anchors.fill: parent
     focus: true
 
@@ -1463,6 +1646,7 @@ Item {
         if (!workspaceActive) {
             nodeRecordsTimer.stop()
             previewVisibilityTimer.stop()
+            archiveOpenTimer.stop()
             classifierResultOpenTimer.stop()
             cancelActivePreviewRequests()
             analysisController.signalLoading = false
@@ -1499,6 +1683,8 @@ Item {
         }
         if (pendingRecordsNode)
             nodeRecordsTimer.restart()
+        if (archiveOpenPending)
+            archiveOpenTimer.restart()
         if (pendingClassifierResult)
             classifierResultOpenTimer.restart()
         previewVisibilityTimer.restart()
@@ -1764,6 +1950,20 @@ Item {
         onTriggered: explorer.openPendingClassifierResult()
     }
 
+    Timer {
+        id: archiveOpenTimer
+        interval: 50
+        onTriggered: explorer.openPendingArchive()
+    }
+
+    // The archive's own load selects the named record once it has loaded.
+    Connections {
+        target: recordsController
+        enabled: explorer.archiveSelectionUuid !== ""
+
+        function onLoaded(visibleCount, sourceCount) { explorer.selectArchiveRecord() }
+    }
+
     // The context is stored every 1.5 s while it may change.
     Timer {
         id: contextSaveTimer
@@ -1931,6 +2131,11 @@ Item {
             }
             onDockRequested: explorer.later(() => additionalTrendWindow.destroy()) // qmllint disable unqualified
         }
+    }
+
+    Component {
+        id: recordSignalWindowComponent
+        RecordSignalWindow {}
     }
 
     // Layout ----------------------------------------------------------------------
