@@ -41,7 +41,10 @@ TestCase {
     property var points: []
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        // Under Xvfb the scene graph may report a picture's texture drawn
+        // again before its image data came back (the look checks); every
+        // other warning fails.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!QSGPlainTexture: Mipmap settings changed without having image data available)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         testTools.removeSetting("ModelCameras")

@@ -1260,7 +1260,8 @@ Item {
     }
 
     // A node chosen on the scheme: the scheme stays where it is while the
-    // route controller activates the node.
+    // route controller activates the node; a point is also shown by an open
+    // live spectrum panel.
     function activateMnemonicNode(node) {
         mnemonicNavigation.preservedSelectionKey = mnemonicNavigation.keyForNode(node)
         const before = mnemonicSelectionOnly
@@ -1270,6 +1271,8 @@ Item {
         } finally {
             mnemonicSelectionOnly = before
         }
+        if (recordsController.isPointNode(node) === true && workspaceController.workspacePanelOpen("liveSpectrum"))
+            callMember(liveSpectrumView, "openPoint", [normalizedUuid(kvrdAdapter.nodeUuid(node))])
     }
 
     // A classifier result opens in the graphs pane after a short delay.
