@@ -53,6 +53,9 @@ TestCase {
         kvrd.answers.replies.requestRecords = () => Rows.reply(Rows.series("r", "A", 3,
                                                                            new Date(2024, 4, 1, 12, 0, 0)), ["A"])
         session = createTemporaryObject(sessionComponent, testCase, { loaded: true, filePath: "/data/pump.kvrd" })
+        // A shown scheme prepares its 3D model; the preparations wait, as no
+        // prepared scene exists here.
+        session.answers.held.prepareModel = true
         objectNode = createTemporaryObject(nodeComponent, testCase, { name: "Насос", uuid: objectUuid })
         points = [
             createTemporaryObject(nodeComponent, testCase, { name: "Точка 1", uuid: p1Uuid, parent: objectNode }),

@@ -43,8 +43,10 @@ Item {
     property bool workspaceActive: true
     property bool automaticWorkspaceOpeningEnabled: true
 
-    // True while the scheme view places points.
-    property bool pointPlacementEnabled: false
+    // True while the shown scheme view lets points be placed on it (read by
+    // the main window's route drop area and the route tree).
+    property bool pointPlacementEnabled: workspaceActive && object3DActive && !!object3DWorkspaceLoader.loadedView
+                                         && object3DWorkspaceLoader.loadedView.pointPlacementEnabled === true
     // Channel options offered to the diagnostics builder: the signals of the
     // selected record ({text, value}), re-read when the record changes.
     readonly property var diagnosticChannelOptions: buildDiagnosticChannelOptions()
@@ -169,6 +171,11 @@ Item {
     // The scheme's state; cleared by the default layout.
     property bool object3DInitialized: false
     property bool object3DActive: false
+    // The node whose scheme is shown.
+    readonly property var object3DSelectedNode: mnemonicNavigation.currentNode
+    // The notice key and node name of a model still loading.
+    property string pendingModelNoticeKey: ""
+    property string pendingModelNoticeName: ""
 
     // The drop preview over the main workspace, in the explorer's coordinates.
     property bool dockDropPreviewVisible: false
@@ -1169,8 +1176,105 @@ Item {
             item.navigationKey = mnemonicNavigation.currentKey
     }
 
+    // A node's name as text; "" without a node or a name.
+    function schemeNodeName(node): string {
+        const name = node ? kvrdAdapter.nodeProperty(node, "name") : undefined
+        return isMissing(name) ? "" : String(name)
+    }
+
+    // The scheme view's component: the scheme workspace with the 3D module,
+    // else its fallback page.
+    function schemeViewUrl(): url {
+        const available = !!session && session.quick3DAvailable === true
+        return Qt.resolvedUrl(available ? "views/Object3DWorkspace.qml" : "views/Object3DUnavailable.qml")
+    }
+
+    // The Loader builds in the background inside the explorer, and Qt 6.4
+    // crashes when a Loader is let go mid-build (a ComboBox being made): a
+    // build under way finishes before the view goes.
+    function syncSchemeLoader() {
+        const loader = object3DWorkspaceLoader
+        if (object3DInitialized && mnemonicNavigation.hasScheme)
+            loader.active = true
+        else if (loader.status !== Loader.Loading)
+            loader.active = false
+    }
+
+    // Hands a freshly loaded scheme view its context; members the view does
+    // not declare are left out.
+    function handSchemeContext(item) {
+        if (!item)
+            return
+        if ("workspaceActive" in item)
+            item.workspaceActive = Qt.binding(() => explorer.workspaceActive)
+        // The explorer's own session (the host's), which the view's default
+        // (the root context's) need not be.
+        if ("session" in item && session)
+            item.session = session
+        if ("livePlotSelection" in item && livePlotSelection)
+            item.livePlotSelection = livePlotSelection
+        item.selectedNode = object3DSelectedNode
+        item.routeModel = routeTreeModel
+        if ("navigationKey" in item)
+            item.navigationKey = mnemonicNavigation.currentKey
+    }
+
+    // The loaded view follows the scheme's node.
+    function followSchemeNode() {
+        const item = schemeItem()
+        if (!item)
+            return
+        item.selectedNode = object3DSelectedNode
+        if ("navigationKey" in item)
+            item.navigationKey = mnemonicNavigation.currentKey
+    }
+
+    // A node opened on the scheme: groups and objects are navigated into,
+    // points are not.
+    function openSchemeNode(node) {
+        const key = mnemonicNavigation.keyForNode(node)
+        const row = mnemonicNavigation.rowByKey(key)
+        if (row && !mnemonicNavigation.isPoint(row))
+            mnemonicNavigation.openKey(key)
+    }
+
+    // Notices of the shown model under "model:" + its source: "progress"
+    // while it loads, then "success" or "error", or the closed text when the
+    // view goes or turns to another model before its model opened.
+    function reportModelState() {
+        const scheme = object3DActive ? schemeItem() : null
+        const key = scheme && scheme.modelFileEntered === true ? "model:" + String(scheme.modelSource) : ""
+        if (pendingModelNoticeKey !== "" && pendingModelNoticeKey !== key) {
+            const closedKey = pendingModelNoticeKey
+            pendingModelNoticeKey = ""
+            operationNotice(closedKey, "Просмотр модели закрыт", pendingModelNoticeName, "info")
+        }
+        if (key === "")
+            return
+        const node = object3DSelectedNode
+        const name = node ? schemeNodeName(node) : "Модель"
+        if (scheme.modelUnavailable === true) {
+            pendingModelNoticeKey = ""
+            const message = isMissing(scheme.modelMessage) ? "" : String(scheme.modelMessage)
+            operationNotice(key, "Не удалось открыть модель", name + " · " + message, "error")
+        } else if (scheme.modelReady === true || (scheme.modelIs2D === true && scheme.modelSceneVisible === true)) {
+            pendingModelNoticeKey = ""
+            operationNotice(key, "Модель открыта", name, "success")
+        } else if (scheme.modelLoading === true || scheme.loadingCoverVisible === true) {
+            pendingModelNoticeKey = key
+            pendingModelNoticeName = name
+            operationNotice(key, "Загрузка модели", name, "progress")
+        }
+    }
+
+    // One model report per event-loop turn however many changes ask for it.
+    function scheduleModelReport() {
+        Qt.callLater(explorer.reportModelState) // qmllint disable type
+    }
+
     // A node chosen on the scheme: the scheme stays where it is while the
-    // route controller activates the node.
+    // route controller activates the node; a point is also shown by an open
+    // live spectrum panel.
     function activateMnemonicNode(node) {
         mnemonicNavigation.preservedSelectionKey = mnemonicNavigation.keyForNode(node)
         const before = mnemonicSelectionOnly
@@ -1180,6 +1284,8 @@ Item {
         } finally {
             mnemonicSelectionOnly = before
         }
+        if (recordsController.isPointNode(node) === true && workspaceController.workspacePanelOpen("liveSpectrum"))
+            callMember(liveSpectrumView, "openPoint", [normalizedUuid(kvrdAdapter.nodeUuid(node))])
     }
 
     // A classifier result opens in the graphs pane after a short delay.
@@ -1264,9 +1370,9 @@ Item {
     function showPointPlotMenu(node, anchor, x, y) {
     }
 
-    // The scheme view of the mnemonic pane; none while that pane is staged.
+    // The loaded scheme view of the mnemonic pane, else null.
     function schemeItem() {
-        return null
+        return object3DWorkspaceLoader.loadedView
     }
 
     function bindMarkersWindow() {
@@ -1696,6 +1802,8 @@ Item {
             contextRestoreTimer.restart()
     }
     onSignalPreviewVisibleChanged: previewVisibilityTimer.restart()
+    onObject3DActiveChanged: scheduleModelReport()
+    onObject3DSelectedNodeChanged: followSchemeNode()
 
     // The linter of Qt 6.4 does not see the root's ids from inside an inline
     // component (hence the marks).
@@ -2561,7 +2669,118 @@ Item {
     }
 
     StagedPane { id: scopePane; objectName: "scopePane"; panelName: "oscilloscope" }
-    StagedPane { id: mnemonicPane; objectName: "mnemonicPane"; panelName: "mnemonic" }
+    // The scheme of the mnemonic navigation's node. The node list shows the
+    // children of a node without a scheme; with one, the scheme view (or its
+    // fallback page without the 3D module) exists while the scheme is
+    // initialised and shows while it is active.
+    Rectangle {
+        id: mnemonicPane
+        objectName: "mnemonicPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(mnemonicPane)
+        readonly property alias titleBar: mnemonicTitleBar
+        readonly property alias nodeList: mnemonicNodeList
+        readonly property alias schemeLoader: object3DWorkspaceLoader
+
+        parent: workspaceController.panelHost("mnemonic")
+        anchors.fill: parent
+        color: explorer.applicationStyle.panelColor
+        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
+        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
+        border.color: explorer.applicationStyle.borderColor
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 5
+            spacing: 4
+
+            PanelTitleBar {
+                id: mnemonicTitleBar
+                objectName: "mnemonicTitleBar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                visible: !mnemonicPane.sharedFrame
+                densityMode: explorer.densityMode
+                title: "Мнемосхема"
+                helpText: explorer.fixedHelpTexts.mnemonic || ""
+                counterText: explorer.schemeNodeName(explorer.object3DSelectedNode)
+                separatorVisible: false
+                lockButtonVisible: true
+                locked: explorer.panelLocked("mnemonic")
+                closeButtonVisible: true
+                dragToDetachEnabled: true
+                onLockToggled: requested => explorer.setPanelLocked("mnemonic", requested)
+                onCloseRequested: explorer.closeWorkspacePanel("mnemonic")
+                onMaximizeRequested: explorer.togglePanelMaximized("mnemonic")
+                onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                    explorer.detachMnemonic(globalX, globalY, offsetX, offsetY)
+                }
+            }
+
+            MnemonicNavigationBar {
+                objectName: "mnemonicNavigationBar"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                navigation: mnemonicNavigation
+            }
+
+            MnemonicNodeList {
+                id: mnemonicNodeList
+                objectName: "mnemonicNodeList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: !mnemonicNavigation.hasScheme
+                navigation: mnemonicNavigation
+                onPointMenuRequested: (node, anchor, x, y) => explorer.showPointPlotMenu(node, anchor, x, y)
+            }
+
+            // `active` is set by syncSchemeLoader only: a binding could let
+            // the view go mid-build.
+            Loader {
+                id: object3DWorkspaceLoader
+                objectName: "object3DWorkspaceLoader"
+
+                readonly property bool wanted: explorer.object3DInitialized && mnemonicNavigation.hasScheme
+                readonly property var loadedView: status === Loader.Ready ? item : null
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                asynchronous: true
+                active: false
+                visible: explorer.object3DActive && mnemonicNavigation.hasScheme
+                source: active ? explorer.schemeViewUrl() : ""
+
+                onWantedChanged: explorer.syncSchemeLoader()
+                onStatusChanged: explorer.syncSchemeLoader()
+                onLoaded: explorer.handSchemeContext(item)
+                Component.onCompleted: explorer.syncSchemeLoader()
+            }
+        }
+
+        PanelBorder {
+            border.width: mnemonicPane.border.width
+            border.color: mnemonicPane.border.color
+            radius: mnemonicPane.radius
+        }
+
+        // The loaded view's signals; those it lacks never arrive.
+        Connections {
+            target: object3DWorkspaceLoader.item
+            ignoreUnknownSignals: true
+            function onModelLoadingChanged() { explorer.scheduleModelReport() }
+            function onModelUnavailableChanged() { explorer.scheduleModelReport() }
+            function onModelVisualReadyChanged() { explorer.scheduleModelReport() }
+            function onModelReadyChanged() { explorer.scheduleModelReport() }
+            function onModelSceneVisibleChanged() { explorer.scheduleModelReport() }
+            function onCloseRequested() { explorer.hideObject3DWorkspace() }
+            function onPointRequested(pointNode) { explorer.later(() => explorer.activateMnemonicNode(pointNode)) }
+            function onPointPlotRequested(node, channelIndex) {
+                explorer.callMember(explorer, "addPointPlot", [node, channelIndex])
+            }
+            function onPointSpectrumRequested(node) { explorer.openLiveSpectrum(node) }
+            function onNodeOpenRequested(node) { explorer.openSchemeNode(node) }
+        }
+    }
     StagedPane { id: pointTablePane; objectName: "pointTablePane"; panelName: "pointTable" }
     StagedPane { id: liveSpectrumView; objectName: "liveSpectrumView"; panelName: "liveSpectrum" }
 
