@@ -278,5 +278,33 @@ TestCase {
         const distance = Math.round(255 * Math.max(Math.abs(drawn.r - expected.r), Math.abs(drawn.g - expected.g),
                                                    Math.abs(drawn.b - expected.b)))
         verify(distance <= 3, drawn + " drawn, " + expected + " expected")
+
+        // The live spectrum alone in its own window: its header with help
+        // and the view's pause button while the device delivers.
+        acceptConnections()
+        explorer.openLiveSpectrum(points[0])
+        session.recorder.connected = true
+        session.recorder.receiving = true
+        session.recorder.connectionState = "receiving"
+        settle()
+        c.toggleDetached("liveSpectrum")
+        settle()
+        const header = find("liveSpectrumHeader")
+        tryVerify(() => header.visible && header.Window.window !== testCase.Window.window, 5000)
+        const own = header.Window.window
+        verify(find("liveSpectrumView").pauseButton !== null, "receiving: the pause button is offered")
+        verify(findChild(header, "titleBarHelp").visible, "help shown")
+        tryVerify(() => findChild(header, "titleBarHeaderAction").item !== null, 5000, "the pause button in the header")
+        own.requestActivate()
+        wait(300)
+        waitForRendering(own.contentItem, 5000)
+        verify(testTools.grabWindow(own, "explorer-live-spectrum-header-" + row.mode + ".png"))
+        // The pane's background in the gap between the header and the view.
+        const gap = header.mapToItem(null, header.width / 2, header.height + 2)
+        const below = Qt.color(testTools.grabbedPixel(gap.x, gap.y))
+        verify(Math.round(255 * Math.max(Math.abs(below.r - expected.r), Math.abs(below.g - expected.g),
+                                         Math.abs(below.b - expected.b))) <= 3, below + " drawn below the header")
+        c.restoreDockPanel("liveSpectrum")
+        settle()
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import "support"
@@ -87,6 +88,38 @@ TestCase {
         }
     }
 
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 640
+            height: 240
+            visible: true
+            color: Theme.backgroundColor
+            title: "Point table levels"
+
+            Item {
+                id: lookContent
+
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Component {
+        id: tableComponent
+
+        MnemonicMetricTable {
+            width: 640
+            height: 240
+            recorder: fakeRecorder
+            schemeName: "Цех"
+        }
+    }
+
     readonly property var refusals: [
         "Отключите текущее устройство перед сменой прибора.",
         "Дождитесь завершения текущей операции.",
@@ -115,6 +148,7 @@ TestCase {
 
     function cleanup() {
         testTools.setDefaultLocale("C")
+        Theme.setThemeMode("system")
     }
 
     function channel(index, port, name, unit) {
@@ -477,5 +511,46 @@ TestCase {
         verify(!a.visible && !b.visible)
         verify(!s.connectionTimer.running)
         compare(fakeRecorder.answers.callsOf("releasePointDevice").length, 1)
+    }
+
+    function test_look_point_table_levels_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The point table over the real selection: each row's dot in its level's
+    // colour, the rule's own colour where it sets one, the Theme's otherwise.
+    function test_look_point_table_levels(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        fakeRecorder.connectionDeviceUuid = "dev-a"
+        fakeRecorder.connectionState = "receiving"
+        fakeRecorder.mnemonicMetricNames = { rms: "СКЗ" }
+        fakeRecorder.mnemonicValues = { 0: { rms: 0.5, unit: "мм/с" }, 2: { rms: 7, unit: "мм/с" } }
+        fakeSession.visibleMnemonicMetrics = { p1: ["rms"] }
+        const s = makeSelection({ pointTableOpen: true })
+        showScheme(s, ["p1"])
+        compare(s.schemeRows.length, 2)
+        const window = createTemporaryObject(lookComponent, testCase)
+        const table = createTemporaryObject(tableComponent, window.content, {
+            measurements: s, thresholds: { p1: { rms: { ab: 1, bc: 2, cd: 5, colors: { d: "#c026d3" } } } } })
+        verify(table)
+        waitForRendering(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "point-table-levels-" + data.mode + ".png"))
+        const body = findChild(table, "metricRows")
+        tryVerify(() => body.itemAtIndex(1) !== null)
+        const expected = [Theme.thresholdLevelColors.a, "#c026d3"]
+        for (let i = 0; i < 2; ++i) {
+            const dot = findChild(findChild(body.itemAtIndex(i), "cell_rms_0"), "levelDot")
+            verify(dot && dot.visible)
+            const p = dot.mapToItem(window.contentItem, dot.width / 2, dot.height / 2)
+            const drawn = Qt.color(testTools.grabbedPixel(p.x, p.y))
+            const want = Qt.color(expected[i])
+            const distance = Math.round(255 * Math.max(Math.abs(drawn.r - want.r), Math.abs(drawn.g - want.g),
+                                                       Math.abs(drawn.b - want.b)))
+            verify(distance <= 10, "row " + i + ": " + drawn + " drawn, " + want + " expected")
+        }
     }
 }
