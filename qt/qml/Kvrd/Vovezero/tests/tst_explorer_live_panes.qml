@@ -252,6 +252,41 @@ TestCase {
         compare(session.recorder.answers.callsOf("connectPointDevice").length, 0, "nothing reconnects")
     }
 
+    // The route's point menu opens a channel's window, which the explorer's
+    // suspension hides and its resumption brings back.
+    function test_point_menu_opens_a_window_that_follows_the_activity() {
+        acceptConnections()
+        const route = find("routePane")
+        explorer.showPointPlotMenu(points[0], route, 20, 20)
+        const menu = explorer.pointPlotMenu
+        tryVerify(() => menu.opened, 5000)
+        compare(menu.count, 5, "four channels, then the live spectrum")
+        verify(menu.itemAt(4).enabled)
+        menu.itemAt(1).triggered()
+        menu.close()
+        tryVerify(() => !menu.visible, 5000)
+        const windows = explorer.livePlotSelection.windows
+        compare(windows.length, 1)
+        const win = windows[0]
+        compare([win.deviceUuid, win.port, win.channelName], ["dev-a", 1, "Y"])
+        verify(win.visible)
+        verify(explorer.auxiliaryWindows.indexOf(win) >= 0)
+        explorer.showPointPlotMenu(points[1], route, 20, 20)
+        verify(!menu.visible, "a mobile recorder's point has no menu")
+        verify(menu.targetNode === points[0])
+
+        explorer.workspaceActive = false
+        verify(!win.visible, "hidden while the explorer is inactive")
+        compare(explorer.livePlotSelection.requestedDevice, "")
+        tryVerify(() => session.recorder.answers.callsOf("releasePointDevice").length > 0, 5000)
+        explorer.workspaceActive = true
+        tryVerify(() => win.visible, 5000)
+        compare(explorer.livePlotSelection.requestedDevice, "dev-a")
+        win.close()
+        compare(explorer.livePlotSelection.windows, [])
+        verify(explorer.auxiliaryWindows.indexOf(win) < 0, "forgotten as an auxiliary window too")
+    }
+
     function test_look_live_panes_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
