@@ -229,8 +229,17 @@ TestCase {
         explorer.automaticWorkspaceOpeningEnabled = row.automatic !== false
         explorer.pointSignalView = row.liveView === true
         session.recorder.connectionDeviceUuid = "dev-1"
-        if (row.device !== undefined)
-            explorer.livePlotSelection = { requestedDevice: row.device }
+        if (row.device !== undefined) {
+            // Both points on the wanted device; the second one is chosen
+            // first, so that choosing the first does not change the wish.
+            const look = { nodeType: 2, deviceUuid: row.device, deviceMobile: false,
+                           previewChannels: [{ index: 0, port: 0, name: "X", unit: "" }] }
+            find("routePane").nodeAppearances = { [explorer.plainUuid(p1Uuid)]: look,
+                                                  [explorer.plainUuid(p2Uuid)]: look }
+            verify(find("routeController").activateNode(points[1], true, row.source))
+            compare(explorer.livePlotSelection.requestedDevice, row.device)
+            tryVerify(() => !find("pointConnectionTimer").running, 5000)
+        }
         verify(find("routeController").activateNode(points[0], true, row.source))
         verify(explorer.pointSelected)
         compare(find("pointConnectionTimer").running, row.connects === true, "the wanted device connects")

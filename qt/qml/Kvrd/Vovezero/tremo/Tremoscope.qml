@@ -13,6 +13,7 @@ import "adapters" // qmllint disable unused-imports
 import "models" // qmllint disable unused-imports
 import "analysis" // qmllint disable unused-imports
 import "charts" // qmllint disable unused-imports
+import "recorder" // qmllint disable unused-imports
 
 // The analysis workspace of the open project. It holds the registry of the
 // eleven panels (titles, help, header actions and the action record each dock
@@ -105,10 +106,28 @@ Item {
     readonly property var sharedKvrdAdapter: kvrdAdapter
     readonly property var sharedResultAdapter: resultAdapter
 
-    // The live point selection and whether the point's live signal view is
-    // shown; they come with the live point plots.
-    property var livePlotSelection: null
-    property bool pointSignalView: false
+    // The live point selection; the device facts of the selected point
+    // (an empty record while no point is selected); whether the point's live
+    // signal view is shown (a point whose device is not a mobile recorder);
+    // and the live spectrum's input while it shows a spectrum in its open
+    // panel of an active explorer, else null.
+    readonly property alias livePlotSelection: livePlotSelection
+    readonly property alias pointPlotMenu: pointPlotMenu
+    // The show-values setting of the live readings ("MnemonicReadings").
+    readonly property alias pointDisplay: livePlotSelection.readingsSettings
+    readonly property var pointDeviceInfo: {
+        if (!pointSelected || !routePane || typeof routePane.routeNodeDeviceAppearance !== "function")
+            return ({})
+        const look = routePane.routeNodeDeviceAppearance(selectionController.selectedNode)
+        return look && typeof look === "object" ? look : ({})
+    }
+    property bool pointSignalView: pointSelected && Number(pointDeviceInfo.nodeType) === 2
+                                   && pointDeviceInfo.deviceMobile !== true
+    readonly property var spectrumInput: workspaceActive && !!liveSpectrumView && liveSpectrumView.showingSpectrum
+                                         && workspaceController.workspacePanelOpen("liveSpectrum")
+                                         ? { device: String(liveSpectrumView.deviceUuid),
+                                             ports: liveSpectrumView.enabledPorts.slice() }
+                                         : null
     // Context restore state; set while a saved context is re-established.
     property bool restoringDiagnosticContext: false
     // From creation on while the open project's stored context names a node.
@@ -216,7 +235,7 @@ Item {
         markers: markersPane,
         mnemonic: mnemonicPane,
         pointTable: pointTablePane,
-        liveSpectrum: liveSpectrumView,
+        liveSpectrum: liveSpectrumPane,
         messages: messagesPane
     })
 
@@ -504,10 +523,14 @@ Item {
         workspaceController.hideWorkspacePanel("mnemonic")
     }
 
-    // Opens the live spectrum panel for a node; the node is shown by the
-    // live spectrum view once it exists.
+    // Opens the live spectrum panel, showing a point node there, and
+    // connects the device it then shows.
     function openLiveSpectrum(node) {
+        if (node && recordsController.isPointNode(node) === true)
+            liveSpectrumView.openPoint(plainUuid(node.uuid))
         workspaceController.openWorkspacePanel("liveSpectrum")
+        if (String(liveSpectrumView.deviceUuid) !== "")
+            livePlotSelection.connectDevice(liveSpectrumView.deviceUuid)
     }
 
     function handleDockWindowClosed(panelName) {
@@ -595,8 +618,7 @@ Item {
     }
 
     function preparePanelShutdown() {
-        if (livePlotSelection && typeof livePlotSelection.closeAll === "function")
-            livePlotSelection.closeAll()
+        livePlotSelection.closeAll()
         rememberContext()
         archiveOpenTimer.stop()
         classifierResultOpenTimer.stop()
@@ -725,7 +747,7 @@ Item {
 
     function beginContextRestore() {
         contextProject = openProjectPath()
-        callMember(liveSpectrumView, "restore", [contextProject])
+        liveSpectrumView.restore(contextProject)
         callMember(liveTrends, "restore", [contextProject])
         pendingWorkspaceContext = storedContext()
         restoringWorkspaceContext = contextText(pendingWorkspaceContext, "nodeUuid") !== ""
@@ -859,7 +881,7 @@ Item {
     }
 
     function handleProjectAboutToChange() {
-        callMember(liveSpectrumView, "clearPoints", [])
+        liveSpectrumView.clearPoints()
         rememberContext()
         pendingRecordContext = null
         contextRestoreTimer.stop()
@@ -1167,6 +1189,19 @@ Item {
         return String(record.key) === String(resultAdapter.resultKey(sourceResult, record.pointName))
     }
 
+    // Live point plots ------------------------------------------------------------
+
+    // Opens, or brings to the front, the oscilloscope window of one channel
+    // of a node; a channel without a live input opens nothing.
+    function addPointPlot(node, channelIndex) {
+        livePlotSelection.openWindow(node, Number(channelIndex))
+    }
+
+    // The show-values switch of the point table, stored at once.
+    function setShowPointValues(enabled) {
+        livePlotSelection.setShowPointValues(enabled)
+    }
+
     // Mnemonic navigation and tool windows ------------------------------------
 
     // The scheme view follows the navigation's key once it is loaded.
@@ -1365,9 +1400,11 @@ Item {
     }
 
     function connectRequestedPointDevice() {
+        livePlotSelection.connectRequested()
     }
 
     function showPointPlotMenu(node, anchor, x, y) {
+        pointPlotMenu.showFor(node, anchor, x, y)
     }
 
     // The loaded scheme view of the mnemonic pane, else null.
@@ -1808,50 +1845,6 @@ Item {
     // The linter of Qt 6.4 does not see the root's ids from inside an inline
     // component (hence the marks).
     // qmllint disable unqualified
-    // A pane that follows the hosting rule until its real view arrives: it
-    // fills its dock slot, hides its title bar and frame inside a tab group,
-    // and its title bar locks, closes, drags and maximises its panel.
-    component StagedPane: Rectangle {
-        id: pane
-
-        required property string panelName
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(pane)
-        // The pane is on screen: shown and its window not minimised.
-        readonly property bool panelShown: visible && !!Window.window && Window.window.visibility !== Window.Minimized
-        readonly property alias titleBar: paneTitleBar
-
-        parent: workspaceController.panelHost(panelName)
-        anchors.fill: parent
-        color: explorer.applicationStyle.panelColor
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-
-        PanelTitleBar {
-            id: paneTitleBar
-            objectName: "paneTitleBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: explorer.applicationStyle.borderWidth
-            visible: !pane.sharedFrame
-            height: visible ? implicitHeight : 0
-            densityMode: explorer.densityMode
-            title: explorer.panelTitles[pane.panelName]
-            helpText: explorer.fixedHelpTexts[pane.panelName] || ""
-            lockButtonVisible: true
-            locked: explorer.panelLocked(pane.panelName)
-            closeButtonVisible: true
-            dragToDetachEnabled: true
-            onLockToggled: requested => explorer.setPanelLocked(pane.panelName, requested)
-            onCloseRequested: explorer.closeWorkspacePanel(pane.panelName)
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                workspaceController.detachPanel(pane.panelName, globalX, globalY, offsetX, offsetY)
-            }
-            onMaximizeRequested: explorer.togglePanelMaximized(pane.panelName)
-        }
-    }
-
     // Later panes -------------------------------------------------------------------
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
@@ -2001,6 +1994,39 @@ Item {
         session: explorer.session
         measurements: explorer.livePlotSelection
         workspaceActive: explorer.workspaceActive
+    }
+
+    // The live measurement source: the wanted device, the point oscilloscope
+    // windows and the metric formatting of the live views. It acts through
+    // pointConnectionTimer; the shutdown counts as inactive, so that nothing
+    // reconnects after closeAll.
+    LivePlotSelection {
+        id: livePlotSelection
+        objectName: "livePlotSelection"
+        session: explorer.session
+        routeView: routePane
+        trendSource: liveTrends
+        spectrumView: liveSpectrumView
+        host: explorer
+        connectionTimer: pointConnectionTimer
+        workspaceActive: explorer.workspaceActive && !workspaceController.shutdownSaved
+        automaticOpening: explorer.automaticWorkspaceOpeningEnabled
+        spectrumInput: explorer.spectrumInput
+        pointSignalView: explorer.pointSignalView
+        pointDeviceInfo: explorer.pointDeviceInfo
+        hasScheme: mnemonicNavigation.hasScheme
+        schemeNode: mnemonicNavigation.currentNode
+        schemeShown: explorer.object3DActive && workspaceController.workspacePanelOpen("mnemonic")
+        pointTableOpen: workspaceController.workspacePanelOpen("pointTable")
+    }
+
+    PointPlotMenu {
+        id: pointPlotMenu
+        objectName: "pointPlotMenu"
+        selection: livePlotSelection
+
+        onPlotRequested: (node, channelIndex) => explorer.addPointPlot(node, channelIndex)
+        onSpectrumRequested: node => explorer.openLiveSpectrum(node)
     }
 
     // Its analysis, marker models and route controller are handed in by
@@ -2668,7 +2694,188 @@ Item {
         }
     }
 
-    StagedPane { id: scopePane; objectName: "scopePane"; panelName: "oscilloscope" }
+    // Live panes ------------------------------------------------------------------
+
+    ColumnLayout {
+        id: scopePane
+        objectName: "scopePane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(scopePane)
+        // On screen: shown, with a visible window that is not minimised.
+        readonly property bool panelShown: visible && !!Window.window && Window.window.visible === true
+                                           && Window.window.visibility !== Window.Minimized
+        readonly property alias titleBar: scopeTitleBar
+        readonly property alias view: scopeView
+
+        parent: workspaceController.panelHost("oscilloscope")
+        anchors.fill: parent
+        spacing: 2
+
+        PanelTitleBar {
+            id: scopeTitleBar
+            objectName: "scopeTitleBar"
+            Layout.fillWidth: true
+            visible: !scopePane.sharedFrame
+            densityMode: explorer.densityMode
+            title: "Осциллограф"
+            headerAction: scopeView.pauseButton
+            locked: explorer.panelLocked("oscilloscope")
+            lockButtonVisible: true
+            closeButtonVisible: true
+            dragToDetachEnabled: true
+            onLockToggled: requested => explorer.setPanelLocked("oscilloscope", requested)
+            onCloseRequested: explorer.closeWorkspacePanel("oscilloscope")
+            onMaximizeRequested: explorer.togglePanelMaximized("oscilloscope")
+            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                workspaceController.detachPanel("oscilloscope", globalX, globalY, offsetX, offsetY)
+            }
+        }
+
+        PointSignalView {
+            id: scopeView
+            objectName: "scopeView"
+
+            readonly property var previewChannels: {
+                const list = explorer.pointDeviceInfo.previewChannels
+                return list && list.length !== undefined ? list : []
+            }
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            controller: !!explorer.session ? explorer.session.recorder : null
+            deviceUuid: explorer.pointSignalView && !explorer.isMissing(explorer.pointDeviceInfo.deviceUuid)
+                        ? String(explorer.pointDeviceInfo.deviceUuid) : ""
+            caption: {
+                const info = explorer.pointDeviceInfo
+                const alias = explorer.isMissing(info.deviceAlias) ? "" : String(info.deviceAlias)
+                return alias !== "" ? alias : explorer.isMissing(info.deviceName) ? "" : String(info.deviceName)
+            }
+            hasChannels: previewChannels.length > 0
+            assignedPorts: {
+                const ports = []
+                for (let i = 0; i < previewChannels.length; ++i)
+                    ports.push(Number(previewChannels[i] ? previewChannels[i].port : NaN))
+                return ports
+            }
+            selectPointHint: !explorer.pointSignalView
+            separatePorts: livePlotSelection.windows
+                           .filter(win => explorer.objectAlive(win) && String(win.deviceUuid) === scopeView.deviceUuid)
+                           .map(win => Number(win.port))
+            attemptError: livePlotSelection.errorDevice === deviceUuid ? livePlotSelection.connectionError : ""
+        }
+    }
+
+
+    ColumnLayout {
+        id: pointTablePane
+        objectName: "pointTablePane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(pointTablePane)
+        // A workspace window, whose panelOnlyWindow tells a window of the
+        // point table alone.
+        readonly property var hostWindow: Window.window
+        readonly property alias titleBar: pointTableTitleBar
+        readonly property alias table: pointTable
+
+        parent: workspaceController.panelHost("pointTable")
+        anchors.fill: parent
+        spacing: 2
+
+        PanelTitleBar {
+            id: pointTableTitleBar
+            objectName: "pointTableTitleBar"
+            Layout.fillWidth: true
+            visible: !pointTablePane.sharedFrame
+            densityMode: explorer.densityMode
+            title: "Таблица показателей"
+            locked: explorer.panelLocked("pointTable")
+            lockButtonVisible: true
+            closeButtonVisible: true
+            // In a window of its own, the title bar moves that window.
+            moveWindow: explorer.pointTableDetached && !!pointTablePane.hostWindow
+                        && pointTablePane.hostWindow.panelOnlyWindow === true ? pointTablePane.hostWindow : null
+            dragToDetachEnabled: moveWindow === null
+            onLockToggled: requested => explorer.setPanelLocked("pointTable", requested)
+            onCloseRequested: explorer.closeWorkspacePanel("pointTable")
+            onMaximizeRequested: explorer.togglePanelMaximized("pointTable")
+            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                workspaceController.detachPanel("pointTable", globalX, globalY, offsetX, offsetY)
+            }
+        }
+
+        MnemonicMetricTable {
+            id: pointTable
+            objectName: "pointTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            measurements: livePlotSelection
+            recorder: !!explorer.session ? explorer.session.recorder : null
+            thresholds: !!explorer.session && !!explorer.session.pointThresholds ? explorer.session.pointThresholds
+                                                                                 : ({})
+            schemeName: {
+                const node = mnemonicNavigation.currentNode
+                if (!mnemonicNavigation.hasScheme || !node)
+                    return ""
+                const name = kvrdAdapter.nodeProperty(node, "name")
+                return explorer.isMissing(name) ? "" : String(name)
+            }
+            onShowValuesToggled: enabled => explorer.setShowPointValues(enabled)
+            onTrendRequested: (row, metric, unit, heading) => {
+                liveTrends.open(row, metric, unit, heading)
+                workspaceController.openWorkspacePanel("trends")
+            }
+        }
+    }
+
+    Rectangle {
+        id: liveSpectrumPane
+        objectName: "liveSpectrumPane"
+
+        readonly property bool sharedFrame: explorer.panelHasSharedFrame(liveSpectrumPane)
+        readonly property alias header: liveSpectrumHeader
+
+        parent: workspaceController.panelHost("liveSpectrum")
+        anchors.fill: parent
+        radius: sharedFrame ? 0 : Theme.forDensity(explorer.densityMode).panelRadius
+        color: Theme.forDensity(explorer.densityMode).chartBackgroundColor
+        border.width: sharedFrame ? 0 : Theme.borderWidth
+        border.color: Theme.borderColor
+
+        GraphPanelHeader {
+            id: liveSpectrumHeader
+            objectName: "liveSpectrumHeader"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.scaled(5)
+            visible: !liveSpectrumPane.sharedFrame
+            densityMode: explorer.densityMode
+            title: "Спектроанализатор"
+            helpTitle: title
+            helpText: explorer.tabActionsForPanel("liveSpectrum").helpText
+            headerAction: liveSpectrumView.pauseButton
+            locked: explorer.panelLocked("liveSpectrum")
+            onLockToggled: requested => explorer.setPanelLocked("liveSpectrum", requested)
+            onCloseRequested: explorer.closeWorkspacePanel("liveSpectrum")
+            onMaximizeRequested: explorer.togglePanelMaximized("liveSpectrum")
+            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
+                workspaceController.detachPanel("liveSpectrum", globalX, globalY, offsetX, offsetY)
+            }
+        }
+
+        LiveSpectrumView {
+            id: liveSpectrumView
+            objectName: "liveSpectrumView"
+            anchors.top: liveSpectrumHeader.visible ? liveSpectrumHeader.bottom : parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: Theme.scaled(5)
+            measurements: livePlotSelection
+            recorder: !!explorer.session ? explorer.session.recorder : null
+        }
+    }
+
     // The scheme of the mnemonic navigation's node. The node list shows the
     // children of a node without a scheme; with one, the scheme view (or its
     // fallback page without the 3D module) exists while the scheme is
@@ -2781,8 +2988,6 @@ Item {
             function onNodeOpenRequested(node) { explorer.openSchemeNode(node) }
         }
     }
-    StagedPane { id: pointTablePane; objectName: "pointTablePane"; panelName: "pointTable" }
-    StagedPane { id: liveSpectrumView; objectName: "liveSpectrumView"; panelName: "liveSpectrum" }
 
     MessagesPanel {
         id: messagesPane
