@@ -234,8 +234,8 @@ TestCase {
             // first, so that choosing the first does not change the wish.
             const look = { nodeType: 2, deviceUuid: row.device, deviceMobile: false,
                            previewChannels: [{ index: 0, port: 0, name: "X", unit: "" }] }
-            find("routePane").nodeAppearances = { [explorer.plainUuid(p1Uuid)]: look,
-                                                  [explorer.plainUuid(p2Uuid)]: look }
+            find("routePane").nodeAppearances = { [explorer.normalizedUuid(p1Uuid)]: look,
+                                                  [explorer.normalizedUuid(p2Uuid)]: look }
             verify(find("routeController").activateNode(points[1], true, row.source))
             compare(explorer.livePlotSelection.requestedDevice, row.device)
             tryVerify(() => !find("pointConnectionTimer").running, 5000)

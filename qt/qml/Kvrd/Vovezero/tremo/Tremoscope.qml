@@ -527,7 +527,7 @@ Item {
     // connects the device it then shows.
     function openLiveSpectrum(node) {
         if (node && recordsController.isPointNode(node) === true)
-            liveSpectrumView.openPoint(plainUuid(node.uuid))
+            liveSpectrumView.openPoint(normalizedUuid(node.uuid))
         workspaceController.openWorkspacePanel("liveSpectrum")
         if (String(liveSpectrumView.deviceUuid) !== "")
             livePlotSelection.connectDevice(liveSpectrumView.deviceUuid)
@@ -907,11 +907,6 @@ Item {
         return !isMissing(storedId) && !isMissing(answerId) && String(answerId) === String(storedId)
     }
 
-    // A UUID as text without braces, in lower case.
-    function plainUuid(value) {
-        return isMissing(value) ? "" : String(value).replace(/[{}]/g, "").toLowerCase()
-    }
-
     // The bridge node's context key, "|" and the current result's key.
     function kvrdRefreshKey(): string {
         const node = kvrdAdapter.node
@@ -1107,7 +1102,7 @@ Item {
             node = kvrdAdapter.currentNode()
         if (!node || !recordsController.isPointNode(node))
             return
-        if (plainUuid(kvrdAdapter.nodeUuid(node)) === plainUuid(pointUuid))
+        if (normalizedUuid(kvrdAdapter.nodeUuid(node)) === normalizedUuid(pointUuid))
             scheduleNodeRecords(node)
     }
 
