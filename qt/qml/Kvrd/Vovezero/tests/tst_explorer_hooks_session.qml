@@ -10,7 +10,9 @@ import "support"
 // stored result's signal window loads its signal through the bridge's worker,
 // its spectrum request finds no script spectrum, its JSON window shows that
 // record, the builder is offered the record's channel options and a batch
-// refresh lists the point's records again.
+// refresh lists the point's records again. A batch by tag started from the
+// main window's runner window runs the fixture's script through the real
+// runner; its completion refreshes the explorer, which lists the new results.
 TestCase {
     id: testCase
     name: "ExplorerHooksSession"
@@ -23,6 +25,21 @@ TestCase {
     property var main: null
     property var made: null
 
+    // The batch case's spies; cleanup() lets their targets go before the
+    // main window does.
+    SignalSpy {
+        id: batchFinishedSpy
+        signalName: "batchFinished"
+    }
+    SignalSpy {
+        id: batchCompletedSpy
+        signalName: "batchCompleted"
+    }
+    SignalSpy {
+        id: batchLoadsSpy
+        signalName: "loaded"
+    }
+
     function init() {
         // The route rows' layout reports a polish loop while the route pane
         // first takes its width with the fixture's rows (left to the route
@@ -33,6 +50,10 @@ TestCase {
     }
 
     function cleanup() {
+        for (const spy of [batchFinishedSpy, batchCompletedSpy, batchLoadsSpy]) {
+            spy.target = null
+            spy.clear()
+        }
         if (main)
             main.destroy()
         wait(0)
@@ -70,10 +91,11 @@ TestCase {
         return explorer
     }
 
-    // P0 chosen in the route as a click does, with both tags selected.
-    function choosePoint(explorer, name) {
-        find(explorer, "recordsController").selectedTagFilters = [{ tag: "T1", fromText: "", toText: "" },
-                                                                  { tag: "T2", fromText: "", toText: "" }]
+    // P0 chosen in the route as a click does, with both tags (or the given
+    // ones) selected.
+    function choosePoint(explorer, name, tags) {
+        find(explorer, "recordsController").selectedTagFilters = (tags || ["T1", "T2"]).map(
+                    tag => ({ tag: tag, fromText: "", toText: "" }))
         verify(realSession.selectNode(made.points[name]))
         const model = find(explorer, "routeTreeModel")
         let index = -1
@@ -165,5 +187,96 @@ TestCase {
         tryCompare(loads, "count", 1, 20000)
         verify(find(explorer, "recordsModel").count > 0)
         verify(records.availableTags.indexOf("T1") >= 0)
+    }
+
+    function rowsOfTag(model, tag) {
+        const rows = []
+        for (let i = 0; i < model.count; ++i) {
+            if (model.get(i).tag === tag)
+                rows.push(i)
+        }
+        return rows
+    }
+
+    // The runner window of the main window starts a batch under a new tag over
+    // the points of "Pump" with the fixture's script; its completion reaches
+    // the main window, whose refresh of the explorer lists the new results of
+    // the chosen point. One of them then feeds the builder and its JSON window.
+    function test_batch_by_tag_lists_new_results() {
+        const explorer = openExplorer()
+        const records = choosePoint(explorer, "P0", ["T1", "T2", "T3"])
+        const model = find(explorer, "recordsModel")
+        compare(rowsOfTag(model, "T3"), [], "no results of the new tag yet")
+        verify(records.loadedResultTags.indexOf("T3") < 0)
+
+        const runnerWindow = find(main, "diagnosticRunnerWindow")
+        const runner = realSession.diagnosticRunner
+        compare(runnerWindow.runner, runner)
+        const finished = batchFinishedSpy, completed = batchCompletedSpy, loads = batchLoadsSpy
+        finished.target = runner
+        completed.target = runnerWindow
+        loads.target = records
+
+        const revision = runnerWindow.scriptAssignmentsRevision
+        main.openDiagnosticRunner()
+        tryVerify(() => runnerWindow.visible && runnerWindow.scriptAssignmentsRevision > revision, 5000)
+        verify(runnerWindow.scriptIndex("fixture.js") >= 0, JSON.stringify(runnerWindow.scripts))
+        let pump = -1
+        for (let i = 0; i < runnerWindow.targetModel.count; ++i) {
+            const row = runnerWindow.targetModel.get(i)
+            if (row.nodeType === "Объект" && row.name === "Pump")
+                pump = i
+            else if (row.depth === 0 && row.name !== "Station")
+                runnerWindow.toggleTarget(i, false)
+        }
+        verify(pump >= 0, "the object row")
+        runnerWindow.assignScript(pump, "fixture.js")
+        const bare = uuid => String(uuid).replace(/[{}]/g, "").toLowerCase()
+        compare(Array.from(runnerWindow.selectedPointUuids(), bare).sort(), [made.points.P0, made.points.P1].map(bare).sort())
+        findChild(runnerWindow.contentItem, "tagField").text = "T3"
+        verify(runnerWindow.startBatch(), runnerWindow.localMessage)
+
+        finished.wait(60000)
+        compare(finished.signalArguments[0][0], "T3")
+        compare(finished.signalArguments[0][1], 4, "two recordings of each point: " + runner.errorMessage)
+        compare(completed.count, 1)
+        compare(completed.signalArguments[0][0], "T3")
+
+        // The main window's completion: the explorer reloads the point with the
+        // new tag known, and the shell tells of the batch.
+        tryVerify(() => loads.count > 0 && !records.loading, 20000, "the refresh reloads the records")
+        verify(records.availableTags.indexOf("T3") >= 0)
+        verify(records.loadedResultTags.indexOf("T3") >= 0)
+        const fresh = rowsOfTag(model, "T3")
+        compare(fresh.length, 2, "the new results of P0")
+        compare(fresh.map(i => bare(model.get(i).recordUuid)).sort(), Array.from(made.records.P0, bare).sort())
+        const notices = find(main, "shellController").notifications
+        let summary = ""
+        for (let i = 0; i < notices.count; ++i) {
+            if (notices.get(i).title === "Диагностика завершена")
+                summary = notices.get(i).message
+        }
+        compare(summary, "Тег «T3»: сохранено 4, пропущено 0, ошибок сохранения 0.")
+
+        // A new result selected: its channels reach the builder, and its JSON
+        // window shows it.
+        const analysis = find(explorer, "analysisController")
+        verify(records.select(fresh[0]))
+        tryVerify(() => analysis.selectedRecord !== null && records.selectedIndex === fresh[0]
+                  && !records.detailsLoading, 10000)
+        const selected = analysis.selectedRecord
+        compare(selected.rawResult.tag, "T3")
+        compare(explorer.diagnosticChannelOptions, [{ text: "ch0", value: 0 }, { text: "ch1", value: 1 }])
+        compare(find(main, "diagnosticBuilderWindow").channelOptions, explorer.diagnosticChannelOptions)
+        const start = explorer.auxiliaryWindows.length
+        find(explorer, "recordsPane").requestRecord(fresh[0], "json")
+        compare(explorer.auxiliaryWindows.length, start + 1)
+        const jsonWindow = explorer.auxiliaryWindows[start]
+        tryVerify(() => jsonWindow.visible, 5000)
+        compare(jsonWindow.recordData.key, selected.key)
+        compare(String(jsonWindow.recordData.rawResult.recordUUID).toLowerCase(),
+                String(selected.rawResult.recordUUID).toLowerCase())
+        jsonWindow.close()
+        runnerWindow.close()
     }
 }
