@@ -408,6 +408,15 @@ TestCase {
         waitForRendering(explorer, 5000)
         verify(testTools.grabWindow(window, "explorer-scheme-" + (row.quick3D ? "picture" : "fallback") + "-"
                                     + row.mode + ".png"))
+        // The navigate button of the widened bar holds its text and chevron.
+        const bar = find("mnemonicNavigationBar")
+        const button = findChild(bar, "mnemonicNavigateButton")
+        const chevron = findChild(bar, "navigateChevron")
+        verify(!bar.compact)
+        compare(button.width, button.fittedWidth)
+        const chevronEnd = chevron.mapToItem(button, chevron.width, 0).x
+        verify(chevron.mapToItem(button, 0, 0).x >= 0 && chevronEnd <= button.width,
+               "chevron ends at " + chevronEnd + " in " + button.width)
         // The page's own surface below its text, and the pane's title.
         const p = item.mapToItem(null, 6, item.height - 6)
         const expected = row.quick3D ? item.color : Theme.controlColor

@@ -112,6 +112,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.densityMode = "normal"
     }
 
     function makeNode(name, point) {
@@ -221,6 +222,64 @@ TestCase {
         compare(button.width, data.compact ? bar.applicationStyle.toolButtonSize : Theme.scaled(100))
         compare(button.toolTipText, "Дочерние узлы и соседние объекты")
         compare(button.Accessible.name, "Перейти к узлу маршрута")
+    }
+
+    // The chevron and the text lie inside the navigate button at every width
+    // and density, a long path beside them included.
+    function test_chevron_inside_the_button_data() {
+        return [
+            { tag: "narrow normal", width: 300, density: "normal", longPath: false },
+            { tag: "threshold normal", width: 340, density: "normal", longPath: false },
+            { tag: "wide normal", width: 1600, density: "normal", longPath: false },
+            { tag: "wide normal long path", width: 1600, density: "normal", longPath: true },
+            { tag: "wide compact", width: 1600, density: "compact", longPath: false },
+            { tag: "narrow touch", width: 300, density: "touch", longPath: false },
+            { tag: "middle touch", width: 500, density: "touch", longPath: false },
+            { tag: "wide touch long path", width: 1600, density: "touch", longPath: true },
+            // As a maximised pane: widened while hidden, then shown in another window.
+            { tag: "widened while hidden, moved", width: 1600, density: "normal", longPath: false, moved: true },
+            { tag: "narrowed while hidden, moved", width: 300, density: "touch", longPath: false, moved: true,
+              from: 1600 }
+        ]
+    }
+
+    function test_chevron_inside_the_button(data) {
+        Theme.densityMode = data.density
+        if (data.longPath) {
+            const chain = [row("k0", "", makeNode("Очень длинное имя узла маршрута номер 0"))]
+            for (let i = 1; i < 8; ++i)
+                chain.push(row("k" + i, "k" + (i - 1), makeNode("Очень длинное имя узла маршрута номер " + i)))
+            model.replace(chain, true, true, "tree")
+        }
+        const bar = makeBar()
+        navigation.visitKey(data.longPath ? "k7" : "r/g/o")
+        const button = part(bar, "mnemonicNavigateButton")
+        const chevron = part(bar, "navigateChevron")
+        if (data.moved) {
+            bar.width = data.from || 300
+            waitForItemPolished(bar)
+            bar.visible = false
+            bar.width = data.width
+            const window = createTemporaryObject(lookComponent, testCase)
+            bar.parent = window.content
+            bar.visible = true
+        } else {
+            bar.width = data.width
+        }
+        tryVerify(() => chevron.width > 0 && button.width > 0)
+        waitForItemPolished(bar)
+        tryCompare(button, "width", button.fittedWidth)
+        const left = chevron.mapToItem(button, 0, 0)
+        const right = chevron.mapToItem(button, chevron.width, chevron.height)
+        verify(left.x >= 0 && right.x <= button.width, "chevron " + left.x + ".." + right.x + " in " + button.width)
+        verify(left.y >= 0 && right.y <= button.height, "chevron " + left.y + ".." + right.y + " in " + button.height)
+        const end = button.mapToItem(bar, button.width, 0)
+        verify(end.x <= bar.width + 0.5, "the button ends inside the bar: " + end.x)
+        const text = part(bar, "navigateText")
+        if (text.visible) {
+            const start = text.mapToItem(button, 0, 0)
+            verify(start.x >= 0 && start.x + text.width <= left.x, "the text lies left of the chevron")
+        }
     }
 
     function test_menu() {

@@ -33,6 +33,25 @@ TestCase {
         SignalSpy {}
     }
 
+    // An owner holding the view and the controller; its teardown starts a
+    // transition, as a window closing during the explorer's destruction does.
+    Component {
+        id: ownerComponent
+        Item {
+            property alias view: ownedView
+            property alias controller: ownedController
+            FakeWorkspaceView {
+                id: ownedView
+                dockingController: ownedController
+                Component.onDestruction: ownedController.finishTransition("", "route", true)
+            }
+            WorkspaceController {
+                id: ownedController
+                view: ownedView
+            }
+        }
+    }
+
     // Calls `changed` on every assignment of the view's shown tree.
     Component {
         id: treeWatcherComponent
@@ -463,6 +482,26 @@ TestCase {
         c.controller.suspended = false
         verify(w.visible)
         compare(c.controller.suspendedWindows.length, 0)
+    }
+
+    // A transition's deferred step finds its controller or its view gone.
+    function test_transition_outlived_by_its_owner_data() {
+        return [{ tag: "owner destroyed", owner: true }, { tag: "view destroyed", owner: false }]
+    }
+
+    function test_transition_outlived_by_its_owner(row) {
+        const owner = createTemporaryObject(ownerComponent, testCase)
+        verify(owner)
+        const controller = owner.controller
+        tryVerify(() => controller.stateLoaded)
+        controller.finishTransition("", "route", true)
+        if (row.owner)
+            owner.destroy()
+        else
+            owner.view.destroy()
+        wait(50)
+        if (!row.owner)
+            verify(owner.controller === controller, "the controller stays")
     }
 
     function test_shutdown_makes_commands_inert() {

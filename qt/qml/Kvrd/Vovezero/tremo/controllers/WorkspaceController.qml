@@ -491,28 +491,38 @@ QtObject {
             queueTimer.restart()
     }
 
+    // The step runs on a later turn through the controller object held here:
+    // once the controller (with the explorer that owns it) is gone, its
+    // members read as undefined and the step does nothing.
     function finishTransition(workspaceId, panelName, activate) {
+        const self = controller
         later(() => {
-            if (shutdownSaved)
-                return
-            for (const w of allWindows()) {
-                if (w && (w.workspaceTree === null || w.workspaceTree === undefined))
-                    w.hide()
-            }
-            if (panelName !== "") {
-                const layout = layoutFor(workspaceId)
-                if (layout)
-                    layout.highlightPanel(panelName)
-            }
-            if (activate) {
-                if (suspended && workspaceId !== "")
-                    showWorkspaceWindow(workspaceWindow(workspaceId))
-                else if (!suspended)
-                    bringForward(workspaceId === "" ? view.mainWorkspaceWindow : workspaceWindow(workspaceId),
-                                 workspaceId !== "")
-            }
-            settleTimer.restart()
+            if (self && typeof self.completeTransition === "function")
+                self.completeTransition(workspaceId, panelName, activate)
         })
+    }
+
+    // Nothing is left to finish once the view is gone.
+    function completeTransition(workspaceId, panelName, activate) {
+        if (shutdownSaved || !view)
+            return
+        for (const w of allWindows()) {
+            if (w && (w.workspaceTree === null || w.workspaceTree === undefined))
+                w.hide()
+        }
+        if (panelName !== "") {
+            const layout = layoutFor(workspaceId)
+            if (layout)
+                layout.highlightPanel(panelName)
+        }
+        if (activate) {
+            if (suspended && workspaceId !== "")
+                showWorkspaceWindow(workspaceWindow(workspaceId))
+            else if (!suspended)
+                bringForward(workspaceId === "" ? view.mainWorkspaceWindow : workspaceWindow(workspaceId),
+                             workspaceId !== "")
+        }
+        settleTimer.restart()
     }
 
     function settleTransition() {

@@ -20,6 +20,15 @@ RowLayout {
 
     spacing: Theme.scaled(4)
     implicitHeight: applicationStyle.toolButtonSize
+    // A pane moved to another window (maximised, detached) can lose the
+    // row's pending layout pass while hidden, leaving the navigate button at
+    // its compact width; the row is laid out again on the next turn.
+    onCompactChanged: Qt.callLater(bar.relayout) // qmllint disable type
+    onVisibleChanged: Qt.callLater(bar.relayout) // qmllint disable type
+
+    function relayout() {
+        ensurePolished()
+    }
 
     AppToolButton {
         id: upButton
@@ -136,11 +145,27 @@ RowLayout {
         text: bar.compact ? "" : "Перейти"
         toolTipText: "Дочерние узлы и соседние объекты"
         Accessible.name: "Перейти к узлу маршрута"
-        Layout.preferredWidth: bar.compact ? bar.applicationStyle.toolButtonSize : Theme.scaled(100)
+        // Never narrower than its text and chevron with the padding, so the
+        // chevron stays inside at every font size and density.
+        readonly property TextMetrics labelMetrics: TextMetrics {
+            font: navigateButton.font
+            text: "Перейти"
+        }
+        readonly property real contentNeeded: (bar.compact ? 0 : Math.ceil(labelMetrics.advanceWidth) + Theme.scaled(6))
+                                              + Theme.scaled(14)
+        readonly property real fittedWidth: Math.max(bar.compact ? bar.applicationStyle.toolButtonSize
+                                                                 : Theme.scaled(100),
+                                                     Math.ceil(contentNeeded) + leftPadding + rightPadding)
+        Layout.minimumWidth: fittedWidth
+        Layout.preferredWidth: fittedWidth
+        Layout.maximumWidth: fittedWidth
         Layout.preferredHeight: bar.implicitHeight
         onClicked: navigationMenu.opened ? navigationMenu.close() : navigationMenu.open()
 
         contentItem: Item {
+            implicitWidth: navigateButton.contentNeeded
+            implicitHeight: Theme.scaled(14)
+
             Row {
                 anchors.centerIn: parent
                 spacing: Theme.scaled(6)
