@@ -15,9 +15,12 @@
 //   series of a row with two 8192-bin script spectrum plots and three saved
 //   spectra, against building their points and comparing them with the saved
 //   spectra once; plotDescriptors and preparePlot of 20 stored plots of 5
-//   lines of 512 points, against building the points of every line.
+//   lines of 512 points, against building the points of every line;
+// - one tick of the live plot selection over a scheme of 200 placements on 8
+//   devices, against a bare pass building the same rows and maps.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -352,6 +355,205 @@ Bench& bench()
     return *g_bench;
 }
 
+// The explorer's live measurement source over a scheme of 200 point
+// placements on 8 devices (three channels each, one without a live input),
+// with a connected device, its live channel units and two recording trend
+// series. One tick is what a change of the points' shown metrics sets off:
+// the scheme rows, the ports by device, the connected device's metrics per
+// port (handed on to the recorder when they changed) and the wanted device.
+// The floor is plain JS in the same engine, not C++: the selection is JS over
+// JS records, so a bare JS pass over the same placements building the same
+// rows and maps is what a hand-written selection would cost, and the ratio
+// shows what the bindings, the property reads and the helpers add; a C++
+// floor would mostly time the engine against compiled code. The floor walks
+// its lists by index: for-of loops cost several times more in this engine.
+constexpr char livePlotQml[] = R"(
+import QtQml
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property int sent: 0
+    // How often the selection's rows and port maps were built.
+    property int rowBuilds: 0
+    property int portBuilds: 0
+    property Connections builds: Connections {
+        target: root.selection
+        function onSchemeRowsChanged() { ++root.rowBuilds }
+        function onSchemePortsByDeviceChanged() { ++root.portBuilds }
+    }
+    // The recorder controller's members that the selection reads and calls.
+    property QtObject recorder: QtObject {
+        property string connectionDeviceUuid: "dev3"
+        property var availableChannels: []
+        property var mnemonicMetricNames: ({})
+        property string errorMessage: ""
+        function setMnemonicMetrics(metricsByPort) { ++root.sent }
+        function setLiveSpectrumChannels(device, ports) {}
+        function connectPointDevice(uuid) { return true }
+        function releasePointDevice() {}
+    }
+    property QtObject session: QtObject {
+        property var recorder: root.recorder
+        property var visibleMnemonicMetrics: ({})
+    }
+    property QtObject route: QtObject { property var nodeAppearances: ({}) }
+    property QtObject trends: QtObject {
+        property var series: []
+        property bool liveMode: false
+        property var current: null
+    }
+    property QtObject schemeNode: QtObject { property var scheme3DPointPlacements: [] }
+    property LivePlotSelection selection: LivePlotSelection {
+        session: root.session
+        routeView: root.route
+        trendSource: root.trends
+        hasScheme: true
+        schemeNode: root.schemeNode
+        schemeShown: true
+    }
+    // Two metric maps that differ on some points of every device, and an
+    // equal copy of the first.
+    property var metricsA: ({})
+    property var metricsB: ({})
+    property var metricsA2: ({})
+
+    function setUp() {
+        const looks = {}, a = {}, b = {}, a2 = {}, placements = []
+        for (let i = 0; i < 200; ++i) {
+            const key = "Point-" + String(i).padStart(4, "0") + "-A1B2"
+            const base = 2 * (Math.floor(i / 8) % 4)
+            looks[key.toLowerCase()] = {
+                nodeType: 2, deviceUuid: "dev" + (i % 8), deviceAlias: "", deviceName: "Прибор " + (i % 8),
+                deviceMobile: false,
+                previewChannels: [{ index: 0, port: base, name: "X", unit: "mm/s" },
+                                  { index: 1, port: base + 1, name: "Y", unit: "g" },
+                                  { index: 2, port: -1, name: "Тахо", unit: "" }]
+            }
+            const metrics = i % 3 === 0 ? ["rms", "peak", "crest", "kurtosis"] : ["rms", "peak", "crest"]
+            a[key.toLowerCase()] = metrics
+            a2[key.toLowerCase()] = metrics.slice()
+            b[key.toLowerCase()] = i % 5 === 3 ? metrics.concat(["frequency"]) : metrics
+            placements.push({ nodeKey: "{" + key + "}", label: i % 5 === 0 ? "" : "Точка " + i, x: i, y: 0, z: 0 })
+        }
+        const channels = []
+        for (let p = 0; p < 8; ++p)
+            channels.push({ port: p, unit: p % 2 ? "m/s²" : "mm/s" })
+        recorder.availableChannels = channels
+        metricsA = a
+        metricsB = b
+        metricsA2 = a2
+        session.visibleMnemonicMetrics = a
+        route.nodeAppearances = looks
+        trends.series = [{ device: "dev3", port: 0, metrics: ["rms", "velocity"], recording: true },
+                         { device: "dev5", port: 2, metrics: ["peak"], recording: true },
+                         { device: "dev3", port: 1, metrics: ["peak"], recording: false }]
+        schemeNode.scheme3DPointPlacements = placements
+        return tickFigure()
+    }
+
+    // Rows, devices, ports of the connected device and the wanted device,
+    // in one figure: 400 rows, 8 devices, 8 ports, "dev3".
+    function tickFigure() {
+        return selection.schemeRows.length + "/" + Object.keys(selection.schemePortsByDevice).length + "/"
+                + Object.keys(selection.metricsByPort).length + "/" + selection.requestedDevice
+    }
+
+    // Arg: the tick's number; changed: whether the metrics alternate between
+    // two different maps or between two equal ones.
+    function tick(k, changed) {
+        session.visibleMnemonicMetrics = k % 2 ? (changed ? metricsB : metricsA2) : metricsA
+        return selection.schemeRows.length + selection.metricsByPort["0"].length + selection.requestedDevice.length
+    }
+
+    function tickFloor(k, changed) {
+        const pass = floorPass(k % 2 ? (changed ? metricsB : metricsA2) : metricsA)
+        return pass.rows.length + pass.byPort["0"].length + pass.wanted.length
+    }
+
+    // The selection's rows and maps equal the floor's, over the second map.
+    function floorMatches() {
+        session.visibleMnemonicMetrics = metricsB
+        const pass = floorPass(metricsB)
+        const same = JSON.stringify(pass.rows) === JSON.stringify(selection.schemeRows)
+                && JSON.stringify(pass.ports) === JSON.stringify(selection.schemePortsByDevice)
+                && JSON.stringify(pass.byPort) === JSON.stringify(selection.metricsByPort)
+                && pass.wanted === selection.requestedDevice
+        session.visibleMnemonicMetrics = metricsA
+        return same
+    }
+
+    function floorPass(visible) {
+        const looks = route.nodeAppearances
+        const placements = schemeNode.scheme3DPointPlacements
+        const connected = recorder.connectionDeviceUuid
+        const units = {}
+        const live = recorder.availableChannels
+        for (let i = 0; i < live.length; ++i)
+            units[String(live[i].port)] = live[i].unit
+        const rows = []
+        for (let i = 0; i < placements.length; ++i) {
+            const placement = placements[i]
+            const key = String(placement.nodeKey).replace(/[{}]/g, "").toLowerCase()
+            const look = looks[key]
+            if (!look || !look.deviceUuid || look.deviceMobile)
+                continue
+            const metrics = visible[key] || []
+            const label = placement.label ? placement.label : key
+            const channels = look.previewChannels
+            for (let c = 0; c < channels.length; ++c) {
+                const channel = channels[c]
+                if (channel.port < 0)
+                    continue
+                const unit = look.deviceUuid === connected && units[channel.port] ? units[channel.port] : channel.unit
+                rows.push({ key: key, label: label, channel: channel.name, unit: unit, port: channel.port,
+                            device: look.deviceUuid, metrics: metrics.slice() })
+            }
+        }
+        const ports = {}
+        const add = (device, port, metrics) => {
+            const byPort = ports[device] || (ports[device] = {})
+            const list = byPort[port] || (byPort[port] = [])
+            for (let m = 0; m < metrics.length; ++m)
+                if (list.indexOf(metrics[m]) < 0)
+                    list.push(metrics[m])
+        }
+        for (let r = 0; r < rows.length; ++r)
+            add(rows[r].device, rows[r].port, rows[r].metrics)
+        const series = trends.series
+        for (let s = 0; s < series.length; ++s)
+            if (series[s].recording)
+                add(series[s].device, series[s].port, series[s].metrics)
+        const byPort = ports[connected] || {}
+        const devices = Object.keys(ports)
+        const wanted = devices.length === 1 ? devices[0] : ports[connected] ? connected : ""
+        return { rows: rows, ports: ports, byPort: byPort, wanted: wanted }
+    }
+}
+)";
+
+struct LivePlotBench : QmlBenchHost
+{
+    LivePlotBench() : QmlBenchHost(livePlotQml, "LivePlot.qml")
+    {
+        const QString figure = call("setUp").toString();
+        if (figure != QLatin1String("400/8/8/dev3"))
+            qFatal("bench component: rows/devices/ports/wanted %s, 400/8/8/dev3 expected",
+                   qPrintable(figure));
+        if (!call("floorMatches").toBool())
+            qFatal("bench component: the floor's rows and maps are not the selection's");
+    }
+};
+
+// Made after the application and destroyed before it.
+std::unique_ptr<LivePlotBench> g_livePlot;
+
+LivePlotBench& livePlot()
+{
+    if (!g_livePlot)
+        g_livePlot = std::make_unique<LivePlotBench>();
+    return *g_livePlot;
+}
+
 const char* const forms[] = {"list", "pairs", "records", "parallel"};
 
 void BM_parse_floor(benchmark::State& state)
@@ -564,9 +766,55 @@ void BM_plot_descriptors_and_prepare(benchmark::State& state)
 }
 BENCHMARK(BM_plot_descriptors_and_prepare)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+const char* const tickKinds[] = {"equal metrics", "changed metrics"};
+
+// Arg: 0 the metrics alternate between two equal maps, 1 between two maps
+// that differ on some points of every device.
+void BM_live_plot_tick_floor(benchmark::State& state)
+{
+    LivePlotBench& b = livePlot();
+    const bool changed = state.range(0) == 1;
+    int k = 0;
+    g_floorNs[tickKinds[state.range(0)]] = timed(state, [&] { return b.call("tickFloor", k++, changed); });
+    state.SetLabel(tickKinds[state.range(0)]);
+}
+BENCHMARK(BM_live_plot_tick_floor)->DenseRange(0, 1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The figure each tick answers is the floor's. Per tick: sends_per_tick
+// counts the metric maps handed to the recorder (1 when they changed, else
+// 0), row_builds and port_builds how often the rows and the ports by device
+// were built (1 each; more is a needless rebuild).
+void BM_live_plot_tick(benchmark::State& state)
+{
+    LivePlotBench& b = livePlot();
+    const bool changed = state.range(0) == 1;
+    for (int i = 0; i < 2; ++i) {
+        if (b.call("tick", i, changed) != b.call("tickFloor", i, changed))
+            state.SkipWithError("the tick's figure is not the floor's");
+    }
+    const char* const figures[] = {"sent", "rowBuilds", "portBuilds"};
+    int before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = b.root->property(figures[i]).toInt();
+    int k = 0;
+    const double ns = timed(state, [&] { return b.call("tick", k++, changed); });
+    setRatio(state, tickKinds[state.range(0)], ns);
+    const char* const counters[] = {"sends_per_tick", "row_builds", "port_builds"};
+    for (int i = 0; i < 3; ++i)
+        state.counters[counters[i]] =
+            double(b.root->property(figures[i]).toInt() - before[i]) / double(state.iterations());
+    state.SetLabel(tickKinds[state.range(0)]);
+}
+BENCHMARK(BM_live_plot_tick)->DenseRange(0, 1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
+    // The selection's oscilloscope window draws with the chart types.
+    vovezero::charts::registerChartTypes();
+    return runQmlBenchmarks(argc, argv, [] {
+        g_livePlot.reset();
+        g_bench.reset();
+    });
 }

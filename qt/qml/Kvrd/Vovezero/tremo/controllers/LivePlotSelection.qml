@@ -163,20 +163,24 @@ QtObject {
     // ---- look-ups
 
     function appearanceForKey(key) {
-        if (!routeView)
+        return routeView ? appearanceIn(routeView.nodeAppearances, normalizedKey(key)) : undefined
+    }
+
+    // The appearance record of a normalized key in a map of them.
+    function appearanceIn(map, key) {
+        if (!own(map, key))
             return undefined
-        const map = routeView.nodeAppearances
-        const k = normalizedKey(key)
-        if (!own(map, k))
-            return undefined
-        const look = map[k]
+        const look = map[key]
         return look && typeof look === "object" ? look : undefined
     }
 
     function metricsForKey(key) {
-        const visible = session ? session.visibleMnemonicMetrics : null
-        const k = normalizedKey(key)
-        return own(visible, k) ? copyOf(visible[k]) : []
+        return metricsIn(session ? session.visibleMnemonicMetrics : null, normalizedKey(key))
+    }
+
+    // A copy of the metric keys of a normalized key in a map of them.
+    function metricsIn(visible, key) {
+        return own(visible, key) ? copyOf(visible[key]) : []
     }
 
     function appearanceOfNode(node) {
@@ -232,10 +236,14 @@ QtObject {
     }
 
     function channelUnit(device, channel) {
+        return unitOf(device, channel, connectedDevice, liveUnitsByPort)
+    }
+
+    // channelUnit with the connected device and its live units given.
+    function unitOf(device, channel, connected, live) {
         if (!channel)
             return ""
-        if (textOf(device) !== "" && textOf(device) === connectedDevice) {
-            const live = liveUnitsByPort
+        if (textOf(device) !== "" && textOf(device) === connected) {
             const port = String(Number(channel.port))
             if (own(live, port) && textOf(live[port]).trim() !== "")
                 return textOf(live[port]).trim()
@@ -333,19 +341,26 @@ QtObject {
     function buildSchemeRows() {
         if (!workspaceActive || !hasScheme || !schemeNode || !(schemeShown || pointTableOpen))
             return []
-        // Read once here so that the rows follow the appearances and the metrics.
+        // Read once here so that the rows follow the appearances, the metrics
+        // and the live units; a pass reads each of them once, not per point.
         const placements = schemePlacements(schemeNode)
+        if (!routeView)
+            return []
+        const looks = routeView.nodeAppearances
+        const visible = session ? session.visibleMnemonicMetrics : null
+        const connected = connectedDevice
+        const live = liveUnitsByPort
         const rows = []
         for (let i = 0; i < placements.length; ++i) {
             const placement = placements[i]
             if (!placement)
                 continue
             const nodeKey = normalizedKey(placement.nodeKey)
-            const look = appearanceForKey(nodeKey)
+            const look = appearanceIn(looks, nodeKey)
             if (!look || textOf(look.deviceUuid) === "" || look.deviceMobile === true)
                 continue
             const device = textOf(look.deviceUuid)
-            const metrics = metricsForKey(nodeKey)
+            const metrics = metricsIn(visible, nodeKey)
             const label = textOf(placement.label) !== "" ? textOf(placement.label) : nodeKey
             const channels = listOf(look.previewChannels)
             for (let c = 0; c < channels.length; ++c) {
@@ -354,8 +369,9 @@ QtObject {
                 if (!Number.isInteger(port) || port < 0)
                     continue
                 rows.push({
-                    key: nodeKey, label: label, channel: textOf(channel.name), unit: channelUnit(device, channel),
-                    port: port, device: device, metrics: metrics.slice()
+                    key: nodeKey, label: label, channel: textOf(channel.name),
+                    unit: unitOf(device, channel, connected, live), port: port, device: device,
+                    metrics: metrics.slice()
                 })
             }
         }
@@ -374,16 +390,20 @@ QtObject {
             if (!own(map[d], p))
                 map[d][p] = []
             const list = map[d][p]
-            for (const metric of listOf(metrics)) {
-                const m = textOf(metric)
+            const keys = listOf(metrics)
+            for (let i = 0; i < keys.length; ++i) {
+                const m = textOf(keys[i])
                 if (m !== "" && list.indexOf(m) < 0)
                     list.push(m)
             }
         }
-        for (const row of schemeRows)
-            add(row.device, row.port, row.metrics)
+        const rows = schemeRows
+        for (let i = 0; i < rows.length; ++i)
+            add(rows[i].device, rows[i].port, rows[i].metrics)
         if (workspaceActive && trendSource) {
-            for (const item of listOf(trendSource.series)) {
+            const series = listOf(trendSource.series)
+            for (let i = 0; i < series.length; ++i) {
+                const item = series[i]
                 if (item && item.recording === true)
                     add(item.device, item.port, item.metrics)
             }
