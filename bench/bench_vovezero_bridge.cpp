@@ -321,7 +321,8 @@ void BM_request_records_after_change(benchmark::State& state)
     state.counters["gui_total_ms"] = total / double(state.iterations()) / 1e6;
     b.drain();
 }
-BENCHMARK(BM_request_records_after_change)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each iteration waits for the reply: a fixed count keeps the run short.
+BENCHMARK(BM_request_records_after_change)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // 4000 recordings whose files' verdicts are all remembered, the list cached:
 // the request call is timed; the files' statuses are read on the pool before

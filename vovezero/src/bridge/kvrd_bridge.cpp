@@ -284,7 +284,7 @@ struct KvrdBridge::RecordMemo
     };
     static constexpr qsizetype kept = 4;
     static constexpr qsizetype sliceRecords = 256;
-    static constexpr qint64 sliceNs = 3'000'000;
+    static constexpr qint64 sliceNs = 2'000'000;
     // Most recently used first.
     QList<Entry> entries;
 
