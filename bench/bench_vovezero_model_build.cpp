@@ -271,11 +271,13 @@ void BM_settingsSourceAfterWrite(benchmark::State& state)
     state.counters["gui_stall_ms"] = read / double(state.iterations()) / 1e6;
     state.counters["write_and_save_ms"] = write / double(state.iterations()) / 1e6;
 }
+// The read may take no time at all: a fixed count keeps the run short.
 BENCHMARK(BM_settingsSourceAfterWrite)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("model")
     ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 void BM_saveProject(benchmark::State& state)
