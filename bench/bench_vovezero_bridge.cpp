@@ -1,8 +1,9 @@
 // The result bridge's hot paths next to their floors, each reported as a ratio
 // to the floor measured in the same binary:
-// - requestRecords on a point with 5000 recordings (the snapshot list and its
-//   WAV probes on the GUI thread), with the probe table warm and cold, against
-//   records_model::getSortedRecords alone;
+// - requestRecords on a point with 5000 recordings (the GUI thread's part of
+//   the snapshot list, whose WAV probes run on the pool), with the probe table
+//   warm and cold, after a change of the recordings and with every file known,
+//   against records_model::getSortedRecords alone;
 // - a records request answered from the summary cache, against a pool read of
 //   the same request (250 of 2000 stored rows);
 // - requestPointResults of 5000 stored rows: the GUI thread's time to return
@@ -34,7 +35,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -278,24 +281,52 @@ void BM_request_records_cold_probes(benchmark::State& state)
 BENCHMARK(BM_request_records_cold_probes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first request after a change of the point's recordings: their JSON is
-// copied again on the GUI thread.
+// copied again on the GUI thread, a slice per event-loop turn. The request
+// call is the timed part; with it, the turns that follow until the reply are
+// reported by the GUI thread's own processor time (waits excluded, the pool
+// works in parallel): the longest (longest_turn_ms) and the sum (gui_total_ms).
 void BM_request_records_after_change(benchmark::State& state)
 {
     Bench& b = bench();
     auto* model = b.project->pointsModel->getPointByUuid(QUuid::fromString(b.big))->recordsModel;
+    const auto cpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    };
+    double longest = 0;
+    double total = 0;
     measure(state, "records", false, [&] {
         b.drain();
+        // The last reply goes before the timing, as the screen lets it go.
+        b.lastReply = {};
         model->markChanged();
-        return timed([&] {
-            benchmark::DoNotOptimize(b.bridge->requestRecords(b.node(0), QStringLiteral("T1"), recordings));
-        });
+        QString id;
+        double cpu = cpuNs();
+        const double call =
+            timed([&] { id = b.bridge->requestRecords(b.node(0), QStringLiteral("T1"), recordings); });
+        double turn = cpuNs() - cpu;
+        longest = std::max(longest, turn);
+        total += turn;
+        while (b.lastId != id) {
+            cpu = cpuNs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            turn = cpuNs() - cpu;
+            longest = std::max(longest, turn);
+            total += turn;
+        }
+        return call;
     });
+    state.counters["longest_turn_ms"] = longest / 1e6;
+    state.counters["gui_total_ms"] = total / double(state.iterations()) / 1e6;
     b.drain();
 }
-BENCHMARK(BM_request_records_after_change)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each iteration waits for the reply: a fixed count keeps the run short.
+BENCHMARK(BM_request_records_after_change)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
-// 4000 recordings whose files' verdicts are all remembered: the GUI thread
-// checks each file's status and asks the summary cache itself.
+// 4000 recordings whose files' verdicts are all remembered, the list cached:
+// the request call is timed; the files' statuses are read on the pool before
+// the summary cache is asked.
 void BM_request_records_known_files(benchmark::State& state)
 {
     constexpr int known = 4000;

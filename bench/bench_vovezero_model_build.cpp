@@ -7,7 +7,9 @@
 //   the GUI thread: their time is the GUI stall of the build's finish. The
 //   source is measured as a repeated read of an unchanged text and as the
 //   first read after the options text changed (BM_settingsSourceAfterChange),
-//   which parses the text again.
+//   which parses the text again, and as the first read after the settings
+//   were written and saved (BM_settingsSourceAfterWrite), whose answer the
+//   pool worked out during the save.
 #include "bench_floor.h"
 #include "session/classifier_point_settings.h"
 #include "vovezero/classifier/algorithm.h"
@@ -234,6 +236,48 @@ BENCHMARK(BM_settingsSourceAfterChange)
     ->Arg(1)
     ->ArgName("model")
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The first read after the point's settings were written again and the
+// project saved, as a model build's finish does: the source of the written
+// text is worked out on the pool meanwhile. The read is timed (gui_stall_ms);
+// the write with its save is reported as write_and_save_ms.
+void BM_settingsSourceAfterWrite(benchmark::State& state)
+{
+    Project project(state.range(0) != 0);
+    kvrd::data::project* p = project.session->project();
+    const QJsonObject settings =
+        QJsonDocument::fromJson(vovezero::classifier::classifierSettingsSource(p, project.point).toUtf8())
+            .object();
+    double read = 0;
+    double write = 0;
+    const auto since = [](std::chrono::steady_clock::time_point t0) {
+        return double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                .count());
+    };
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!vovezero::classifier::setClassifierSettingsSource(p, project.point, settings) ||
+            !project.session->saveProject())
+            state.SkipWithError("the settings were not written");
+        write += since(t0);
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vovezero::classifier::classifierSettingsSource(p, project.point));
+        const double ns = since(t0);
+        read += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    state.counters["gui_stall_ms"] = read / double(state.iterations()) / 1e6;
+    state.counters["write_and_save_ms"] = write / double(state.iterations()) / 1e6;
+}
+// The read may take no time at all: a fixed count keeps the run short.
+BENCHMARK(BM_settingsSourceAfterWrite)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("model")
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 void BM_saveProject(benchmark::State& state)

@@ -11,8 +11,11 @@
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/recorder/recorder_controller.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -69,6 +72,8 @@ private slots:
     void pointResolution();
     void settingsReply();
     void sourceFollowsEveryChangeOfTheText();
+    void sourceAfterAWriteIsTheTextsOwn_data();
+    void sourceAfterAWriteIsTheTextsOwn();
     void legacySettings();
     void parameterRefusals_data();
     void parameterRefusals();
@@ -214,6 +219,49 @@ void TestClassifierSettings::sourceFollowsEveryChangeOfTheText()
     QCOMPARE(classifierSettingsSource(f.project(), f.gear()), QStringLiteral("7"));
     f.fan()->customOptionsString.clear();
     QCOMPARE(quantity(f.gear()), 0);
+}
+
+void TestClassifierSettings::sourceAfterAWriteIsTheTextsOwn_data()
+{
+    QTest::addColumn<bool>("poolFirst");
+    QTest::newRow("read at once") << false;
+    QTest::newRow("read after the pool") << true;
+}
+
+// The source of a written text, worked out while the writer goes on, is the
+// one a fresh read of that text gives, down to the numbers' and texts' form.
+void TestClassifierSettings::sourceAfterAWriteIsTheTextsOwn()
+{
+    using vovezero::classifier::classifierSettingsSource;
+    using vovezero::classifier::setClassifierSettingsSource;
+    QFETCH(bool, poolFirst);
+    Fixture f;
+    const QJsonObject settings{
+        {"quantity_params", 3},
+        {"weights", QJsonArray{1.0, -0.0, 0.1, 1e300, 9007199254740993.0}},
+        {"name_params_arr", QJsonArray{QStringLiteral("скорость \"/\n"), QString(QChar(0xd800))}},
+        {"classifier_model", QJsonObject{{"means", QJsonArray{2.5, -1.25e-7}}, {"version", 2}}},
+        {"not_a_point_key", true}};
+    QVERIFY(setClassifierSettingsSource(f.project(), f.gear(), settings));
+    if (poolFirst)
+        QThreadPool::globalInstance()->waitForDone();
+    const QString written = classifierSettingsSource(f.project(), f.gear());
+    // An equal text of its own is parsed afresh.
+    f.fan()->customOptionsString =
+        QString(f.fan()->customOptionsString.constData(), f.fan()->customOptionsString.size());
+    QCOMPARE(written, classifierSettingsSource(f.project(), f.gear()));
+    QVERIFY(written.contains(QStringLiteral("\"classifier_model\"")));
+    QVERIFY(!written.contains(QStringLiteral("not_a_point_key")));
+
+    // A write of another owner's point answers its own entry; the first stays.
+    QVERIFY(setClassifierSettingsSource(f.project(), f.bearing(), QJsonObject{{"quantity_params", 5}}));
+    QCOMPARE(QJsonDocument::fromJson(classifierSettingsSource(f.project(), f.bearing()).toUtf8())
+                 .object()
+                 .value("quantity_params")
+                 .toInt(),
+             5);
+    QCOMPARE(QJsonDocument::fromJson(classifierSettingsSource(f.project(), f.gear()).toUtf8()).object(),
+             QJsonDocument::fromJson(written.toUtf8()).object());
 }
 
 void TestClassifierSettings::legacySettings()

@@ -73,6 +73,23 @@ bool insertRows(const Project& project, int n, const QString& tag)
     return ok;
 }
 
+// n recordings of point 0 without files, one minute apart; their UUIDs newest first.
+QList<QUuid> addRecordings(const Project& project, int n)
+{
+    QList<kvrd::data::recordModels::records_item*> list;
+    QList<QUuid> newestFirst;
+    for (int i = 0; i < n; ++i) {
+        auto* record = new kvrd::data::recordModels::records_item;
+        record->recordFileName = QStringLiteral("r%1.wav").arg(i);
+        record->recordPath = project.pointFolder(0);
+        record->timestamp = at(1).addSecs(60 * i);
+        newestFirst.prepend(record->uuid);
+        list.append(record);
+    }
+    project.point(0)->recordsModel->replaceRecords(&list);
+    return newestFirst;
+}
+
 QStringList sortedStrings(const QJsonArray& array)
 {
     QStringList out;
@@ -99,6 +116,8 @@ private slots:
     void recordFileProbe_data();
     void recordFileProbe();
     void rewrittenFileKeepsItsVerdict();
+    void longListChangedWhileCopied_data();
+    void longListChangedWhileCopied();
     void metricSample();
     void resultTags();
     void pointReadCounts_data();
@@ -352,6 +371,72 @@ void tst_kvrd_bridge_nodes::rewrittenFileKeepsItsVerdict()
         QVERIFY(file.setFileTime(modified.addSecs(5), QFileDevice::FileModificationTime));
     }
     QVERIFY(!readable());
+}
+
+void tst_kvrd_bridge_nodes::longListChangedWhileCopied_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("none") << "none";
+    QTest::newRow("copied recording edited") << "edited";
+    QTest::newRow("recording added") << "added";
+    QTest::newRow("request superseded") << "superseded";
+    QTest::newRow("project closed") << "closed";
+}
+
+// A list longer than one slice of the copy, changed between the request and
+// the end of its copy: the answer is the list as it stands at the end, and a
+// superseded or closed request is answered "cancelled", before the newer one.
+void tst_kvrd_bridge_nodes::longListChangedWhileCopied()
+{
+    QFETCH(QString, change);
+    constexpr int n = 600;
+    Project project;
+    KvrdBridge bridge;
+    bridge.setProject(project.p.get());
+    QList<QUuid> newestFirst = addRecordings(project, n);
+    auto* model = project.point(0)->recordsModel;
+    QList<QPair<QString, QJsonObject>> replies;
+    connect(&bridge, &KvrdBridge::recordsReady, this, [&](const QString& id, const QJsonObject& reply) {
+        replies.append({id, reply});
+    });
+
+    const QString first = bridge.requestRecords(project.pointNode(0), "T1", 5000);
+    QVERIFY(!first.isEmpty());
+    QString last = first;
+    if (change == "edited") {
+        model->getRecordByUUID(newestFirst.first())->playerComment = QStringLiteral("edited");
+        model->markChanged();
+    } else if (change == "added") {
+        newestFirst.prepend(project.addRecording(0, "new.wav", at(1).addSecs(60 * n), QByteArray()));
+    } else if (change == "superseded") {
+        last = bridge.requestRecords(project.pointNode(0), "T1", 5000);
+    } else if (change == "closed") {
+        bridge.setProject(nullptr);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!replies.isEmpty() && replies.last().first == last, 10000);
+    QTest::qWait(20);
+
+    const bool cancelled = change == "superseded" || change == "closed";
+    QCOMPARE(replies.size(), change == "superseded" ? 2 : 1);
+    if (cancelled) {
+        QCOMPARE(replies.first().first, first);
+        QCOMPARE(replies.first().second.value("errorCode").toString(), QStringLiteral("cancelled"));
+    }
+    if (change == "closed")
+        return;
+    const QJsonArray rows = results(replies.last().second);
+    QCOMPARE(rows.size(), newestFirst.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        QCOMPARE(row.value("recordUUID").toString(), braced(newestFirst[i]));
+        QJsonObject expected = model->getRecordByUUID(newestFirst[i])->getOptions();
+        expected.insert("fileExists", false);
+        expected.insert("fileReadable", false);
+        QCOMPARE(row.value("recordOptions").toObject(), expected);
+    }
+    if (change == "edited")
+        QCOMPARE(rows.first().toObject().value("recordOptions").toObject().value("playerComment").toString(),
+                 QStringLiteral("edited"));
 }
 
 void tst_kvrd_bridge_nodes::metricSample()

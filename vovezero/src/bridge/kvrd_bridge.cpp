@@ -242,15 +242,13 @@ bool deleteByTag(QSqlDatabase& db, const QString& statement, const QString& tag,
 
 } // namespace
 
-// One recording as its snapshot needs it, copied on the GUI thread.
+// One recording as its snapshot needs it, copied on the GUI thread: its JSON
+// and its time. The file path, the probe key and the texts are derived from
+// them on the pool.
 struct RecordInput
 {
     QJsonObject options;
-    QString uuid;
-    QString date;
-    // The recording's file, for stat() and as the probe table's key.
-    QByteArray nativePath;
-    QString probeKey;
+    QDateTime timestamp;
 };
 
 struct KvrdBridge::RecordSource
@@ -263,16 +261,15 @@ struct KvrdBridge::RecordSource
     QJsonObject objectOptions;
     QString objectId;
     QString pointId;
-    // The files' states of the first min(limit, records) recordings, one
-    // character each ('0' missing, '1' present but not accepted, '2' accepted),
-    // when every one was known without reading a file; empty otherwise.
-    QByteArray files;
 };
 
 // The recordings of the last few points read, each under the revision of its
 // records model; a model's revision changes with every change of its list or
 // of a listed recording, and revisions are never reused, so a copy is never
-// taken for another model's or a later state.
+// taken for another model's or a later state. A copy is taken in slices of at
+// most sliceRecords recordings or sliceNs, one slice a call, so that a long
+// list never holds the GUI thread for long; a copy left unfinished is carried
+// on by the next call under the same revision and begun again under another.
 struct KvrdBridge::RecordMemo
 {
     struct Entry
@@ -280,42 +277,78 @@ struct KvrdBridge::RecordMemo
         const records_model* model = nullptr;
         quint64 revision = 0;
         QList<RecordInput> records;
+        // The sorted recordings while the copy is under way; guarded, so that
+        // a recording that goes without a new revision begins the copy again.
+        QList<QPointer<const records_item>> pending;
+        bool complete = false;
     };
     static constexpr qsizetype kept = 4;
+    static constexpr qsizetype sliceRecords = 256;
+    static constexpr qint64 sliceNs = 2'000'000;
     // Most recently used first.
     QList<Entry> entries;
 
-    // The revision under which recordsOf(model) was last copied.
-    quint64 revisionOf(const records_model& model) const
+    static Entry fresh(const records_model& model)
     {
-        return entries.isEmpty() || entries.first().model != &model ? 0 : entries.first().revision;
+        Entry entry{&model, model.revision(), {}, {}, false};
+        const QList<records_item*> sorted = model.getSortedRecords();
+        entry.pending.reserve(sorted.size());
+        for (const records_item* record : sorted) {
+            if (record)
+                entry.pending.append(record);
+        }
+        entry.records.reserve(entry.pending.size());
+        return entry;
     }
 
-    QList<RecordInput> recordsOf(const records_model& model)
+    // Frees an entry's copy on a pool thread: thousands of recordings' JSON
+    // take milliseconds to free.
+    static void release(Entry&& entry)
     {
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (entries[i].model == &model && entries[i].revision == model.revision()) {
-                if (i > 0)
-                    entries.move(i, 0);
-                return entries.first().records;
+        auto drop = [records = std::move(entry.records)]() mutable {
+            records = {};
+            return true;
+        };
+        PoolTask<bool, decltype(drop)>::start(QThreadPool::globalInstance(), std::move(drop));
+    }
+
+    // Copies the next slice of the model's recordings under its present
+    // revision: the entry once the copy is complete, null while it is not.
+    const Entry* advance(const records_model& model)
+    {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&model](const Entry& e) { return e.model == &model; });
+        if (found == entries.end() || found->revision != model.revision()) {
+            if (found != entries.end()) {
+                release(std::move(*found));
+                entries.erase(found);
             }
+            entries.prepend(fresh(model));
+            if (entries.size() > kept) {
+                release(std::move(entries.last()));
+                entries.removeLast();
+            }
+        } else if (found != entries.begin()) {
+            entries.move(found - entries.begin(), 0);
         }
-        Entry entry{&model, model.revision(), {}};
-        const QList<records_item*> sorted = model.getSortedRecords();
-        entry.records.reserve(sorted.size());
-        for (const records_item* record : sorted) {
-            if (!record)
-                continue;
-            const QString file = QDir(record->recordPath).filePath(record->recordFileName);
-            entry.records.append({record->getOptions(), record->uuid.toString(),
-                                  record->timestamp.toString(Qt::ISODate), QFile::encodeName(file),
-                                  RecordFileProbeTable::keyOf(file)});
+        Entry& entry = entries.first();
+        if (entry.complete)
+            return &entry;
+        QElapsedTimer timer;
+        timer.start();
+        for (qsizetype copied = 0; entry.records.size() < entry.pending.size(); ++copied) {
+            if (copied >= sliceRecords || (copied > 0 && timer.nsecsElapsed() >= sliceNs))
+                return nullptr;
+            const records_item* record = entry.pending.at(entry.records.size()).data();
+            if (!record) {
+                entry = fresh(model);
+                return nullptr;
+            }
+            entry.records.append({record->getOptions(), record->timestamp});
         }
-        entries.removeIf([&model](const Entry& e) { return e.model == &model; });
-        entries.prepend(std::move(entry));
-        if (entries.size() > kept)
-            entries.resize(kept);
-        return entries.first().records;
+        entry.complete = true;
+        entry.pending.clear();
+        return &entry;
     }
 };
 
@@ -375,49 +408,46 @@ QByteArray KvrdBridge::recordsKey(const QStringList& pairs, QJsonObject options,
     return vovezero::SummaryReadCache::key(pairs, options);
 }
 
-// The record snapshots of one point, on a pool thread: each file is probed
-// here unless the GUI thread knew every state; the list stops at the limit.
-// files receives the states used. Empty when cancelled.
+// The record snapshots of one point, on a pool thread, with each file probed
+// here; the list stops at the limit. files receives the files' states, one
+// character each ('0' missing, '1' present but not accepted, '2' accepted).
+// Empty when cancelled.
 QJsonArray KvrdBridge::buildSnapshots(const RecordSource& source, const std::atomic<bool>& cancelled,
                                       QByteArray* files)
 {
     QJsonArray snapshots;
     const QJsonObject empty;
-    const bool known = !source.files.isEmpty();
     files->clear();
     for (const RecordInput& record : source.records) {
         if (cancelled.load())
             return QJsonArray();
-        bool exists = false;
-        bool readable = false;
-        if (known) {
-            const char state = source.files.at(snapshots.size());
-            exists = state != '0';
-            readable = state == '2';
-        } else {
-            const RecordFileProbeTable::FileStatus status = RecordFileProbeTable::status(record.nativePath);
-            exists = status.isFile;
-            readable = exists && status.mayRead &&
-                       RecordFileProbeTable::accepts(record.probeKey, record.nativePath, status);
-        }
+        const QString file = QDir(record.options.value(QLatin1String("recordPath")).toString())
+                                 .filePath(record.options.value(QLatin1String("recordFileName")).toString());
+        const QByteArray nativePath = QFile::encodeName(file);
+        const RecordFileProbeTable::FileStatus status = RecordFileProbeTable::status(nativePath);
+        const bool exists = status.isFile;
+        const bool readable =
+            exists && status.mayRead &&
+            RecordFileProbeTable::accepts(RecordFileProbeTable::keyOf(file), nativePath, status);
         files->append(fileState(exists, readable));
         QJsonObject recordOptions = record.options;
         recordOptions.insert(QStringLiteral("fileExists"), exists);
         recordOptions.insert(QStringLiteral("fileReadable"), readable);
-        snapshots.append(QJsonObject{{QStringLiteral("resultJSON"), empty},
-                                     {QStringLiteral("debugJSON"), empty},
-                                     {QStringLiteral("recordOptions"), recordOptions},
-                                     {QStringLiteral("pointOptions"), source.pointOptions},
-                                     {QStringLiteral("objectOptions"), source.objectOptions},
-                                     {QStringLiteral("objectUUID"), source.objectId},
-                                     {QStringLiteral("pointUUID"), source.pointId},
-                                     {QStringLiteral("recordUUID"), record.uuid},
-                                     {QStringLiteral("tag"), QString()},
-                                     {QStringLiteral("recordDate"), record.date},
-                                     {QStringLiteral("calcDate"), QString()},
-                                     {QStringLiteral("resultID"), -1},
-                                     {QStringLiteral("rawRecord"), true},
-                                     {QStringLiteral("detailsDeferred"), false}});
+        snapshots.append(
+            QJsonObject{{QStringLiteral("resultJSON"), empty},
+                        {QStringLiteral("debugJSON"), empty},
+                        {QStringLiteral("recordOptions"), recordOptions},
+                        {QStringLiteral("pointOptions"), source.pointOptions},
+                        {QStringLiteral("objectOptions"), source.objectOptions},
+                        {QStringLiteral("objectUUID"), source.objectId},
+                        {QStringLiteral("pointUUID"), source.pointId},
+                        {QStringLiteral("recordUUID"), record.options.value(QLatin1String("uuid"))},
+                        {QStringLiteral("tag"), QString()},
+                        {QStringLiteral("recordDate"), record.timestamp.toString(Qt::ISODate)},
+                        {QStringLiteral("calcDate"), QString()},
+                        {QStringLiteral("resultID"), -1},
+                        {QStringLiteral("rawRecord"), true},
+                        {QStringLiteral("detailsDeferred"), false}});
         if (snapshots.size() >= source.limit)
             break;
     }
@@ -598,11 +628,9 @@ void KvrdBridge::cancelPointResultsRequest()
     cancelSlot(PointResults);
 }
 
-QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
-                                const QString& requestId, std::shared_ptr<const RecordSource> records)
+KvrdBridge::ReadRequest KvrdBridge::newRequest(const QStringList& pairs, const QJsonObject& options,
+                                               ReadKind kind, const QString& requestId)
 {
-    if (!m_project)
-        return QString();
     CancelFlag& slot = m_slots[kind];
     if (slot)
         slot->store(true);
@@ -617,27 +645,39 @@ QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& opt
     request.databasePath = databasePath();
     request.pairs = pairs;
     request.options = options;
-    request.records = std::move(records);
+    return request;
+}
 
-    if (kind == Records && request.records && request.records->files.isEmpty() &&
-        !request.records->records.isEmpty()) {
-        // Some file is not known without reading it: the pool probes first.
+QString KvrdBridge::requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
+                                const QString& requestId, std::shared_ptr<const RecordSource> records)
+{
+    if (!m_project)
+        return QString();
+    ReadRequest request = newRequest(pairs, options, kind, requestId);
+    request.records = std::move(records);
+    dispatch(request);
+    return request.id;
+}
+
+void KvrdBridge::dispatch(ReadRequest request)
+{
+    if (request.kind == Records && request.records && !request.records->records.isEmpty()) {
+        // The files are probed on the pool first.
         startPrepare(request);
-        return request.id;
+        return;
     }
-    if (kind == Records) {
-        request.key = request.records ? recordsKey(pairs, options, *request.records, request.records->files)
-                                      : vovezero::SummaryReadCache::key(pairs, options);
+    if (request.kind == Records) {
+        request.key = request.records ? recordsKey(request.pairs, request.options, *request.records, {})
+                                      : vovezero::SummaryReadCache::key(request.pairs, request.options);
         QJsonObject stored = m_summaryCache.lookup(request.databasePath, request.key, request.revision);
         if (!stored.isEmpty()) {
             QMetaObject::invokeMethod(
                 this, [this, request, stored = std::move(stored)] { deliverCached(request, stored); },
                 Qt::QueuedConnection);
-            return request.id;
+            return;
         }
     }
     startPoolRead(request);
-    return request.id;
 }
 
 namespace {
@@ -651,19 +691,29 @@ QString readTitle(KvrdBridge::ReadKind kind)
 
 } // namespace
 
-void KvrdBridge::startPrepare(const ReadRequest& request)
+// One pool step of a read: work runs on the pool (the task queue's, listed
+// under the read's title with the read's flag as its cancel, or Qt's global
+// pool), finish on the GUI thread with the result, or null when the pool
+// produced none.
+template <typename Result, typename Work, typename Finish>
+void KvrdBridge::startPoolStep(const ReadRequest& request, Work work, Finish finish)
 {
-    auto* watcher = new QFutureWatcher<Prepared>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, finish = std::move(finish)] {
         const bool produced = watcher->future().resultCount() > 0;
-        const Prepared prepared = produced ? watcher->result() : Prepared();
+        const Result result = produced ? watcher->result() : Result();
         watcher->deleteLater();
-        finishPrepare(request, produced ? &prepared : nullptr);
+        finish(produced ? &result : nullptr);
     });
     if (m_taskQueue)
         m_taskQueue->trackFuture(readTitle(request.kind), watcher,
                                  [flag = request.flag] { flag->store(true); });
     QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
+    watcher->setFuture(PoolTask<Result, Work>::start(pool, std::move(work)));
+}
+
+void KvrdBridge::startPrepare(const ReadRequest& request)
+{
     auto prepare = [request] {
         Prepared prepared;
         QByteArray files;
@@ -675,7 +725,8 @@ void KvrdBridge::startPrepare(const ReadRequest& request)
         prepared.files = files;
         return prepared;
     };
-    watcher->setFuture(PoolTask<Prepared, decltype(prepare)>::start(pool, std::move(prepare)));
+    startPoolStep<Prepared>(request, std::move(prepare),
+                            [this, request](const Prepared* prepared) { finishPrepare(request, prepared); });
 }
 
 void KvrdBridge::finishPrepare(ReadRequest request, const Prepared* prepared)
@@ -707,17 +758,6 @@ void KvrdBridge::finishPrepare(ReadRequest request, const Prepared* prepared)
 
 void KvrdBridge::startPoolRead(const ReadRequest& request)
 {
-    auto* watcher = new QFutureWatcher<ReadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        const bool produced = watcher->future().resultCount() > 0;
-        const ReadResult result = produced ? watcher->result() : ReadResult();
-        watcher->deleteLater();
-        finishRead(request, produced ? &result : nullptr);
-    });
-    if (m_taskQueue)
-        m_taskQueue->trackFuture(readTitle(request.kind), watcher,
-                                 [flag = request.flag] { flag->store(true); });
-    QThreadPool* pool = m_taskQueue ? m_taskQueue->threadPool() : QThreadPool::globalInstance();
     auto read = [request] {
         const qint64 queueMs = request.total.elapsed();
         QElapsedTimer timer;
@@ -740,7 +780,8 @@ void KvrdBridge::startPoolRead(const ReadRequest& request)
             result.bytes = vovezero::SummaryReadCache::replyBytes(request.key, result.reply);
         return result;
     };
-    watcher->setFuture(PoolTask<ReadResult, decltype(read)>::start(pool, std::move(read)));
+    startPoolStep<ReadResult>(request, std::move(read),
+                              [this, request](const ReadResult* result) { finishRead(request, result); });
 }
 
 void KvrdBridge::finishRead(const ReadRequest& request, const ReadResult* result)
@@ -843,54 +884,53 @@ QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, 
                         {QStringLiteral("summaryOnly"), kind == Records},
                         {QStringLiteral("loadRecords"), point && kind != MetricSample},
                         {QStringLiteral("sampleOnly"), kind == MetricSample}};
-    std::shared_ptr<const RecordSource> records;
-    if (main_model_item* parent = point ? parentNodeOf(node) : nullptr) {
+    main_model_item* parent = point ? parentNodeOf(node) : nullptr;
+    if (parent) {
         options.insert(QStringLiteral("objectUUID"), parent->uuid.toString());
         options.insert(QStringLiteral("pointUUID"), node->uuid.toString());
-        if (kind == Records) {
-            records = recordSource(node, parent, count);
-            if (!records)
-                options.insert(QStringLiteral("recordSnapshots"), QJsonArray());
-        }
     }
-    return requestRead(pairs, options, kind, QString(), std::move(records));
+    const kvrd::data::pointModels::points_item* pointItem =
+        parent && kind == Records && m_project->pointsModel
+            ? m_project->pointsModel->getPointByUuid(node->uuid)
+            : nullptr;
+    if (parent && kind == Records && (!pointItem || !pointItem->recordsModel))
+        options.insert(QStringLiteral("recordSnapshots"), QJsonArray());
+    if (!pointItem || !pointItem->recordsModel)
+        return requestRead(pairs, options, kind, QString());
+
+    // A point's record list: its recordings are copied a slice a turn; the
+    // request goes on once the copy is complete.
+    ReadRequest request = newRequest(pairs, options, kind, QString());
+    auto source = std::make_shared<RecordSource>();
+    source->limit = std::clamp(count, 1, maxReadCount);
+    source->pointOptions = pointItem->getOptions();
+    source->objectOptions = parent->getOptions();
+    source->objectId = parent->uuid.toString();
+    source->pointId = node->uuid.toString();
+    request.records = std::move(source);
+    continueRecordCopy(request, pointItem->recordsModel);
+    return request.id;
 }
 
-std::shared_ptr<const KvrdBridge::RecordSource>
-KvrdBridge::recordSource(main_model_item* pointNode, main_model_item* objectNode, int count)
+void KvrdBridge::continueRecordCopy(ReadRequest request, QPointer<const records_model> model)
 {
-    const kvrd::data::pointModels::points_item* point =
-        m_project->pointsModel ? m_project->pointsModel->getPointByUuid(pointNode->uuid) : nullptr;
-    if (!point || !point->recordsModel)
-        return nullptr;
-    auto source = std::make_shared<RecordSource>();
-    source->records = m_recordMemo->recordsOf(*point->recordsModel);
-    source->limit = std::clamp(count, 1, maxReadCount);
-    source->pointOptions = point->getOptions();
-    source->objectOptions = objectNode->getOptions();
-    source->objectId = objectNode->uuid.toString();
-    source->pointId = pointNode->uuid.toString();
-    source->revision = m_recordMemo->revisionOf(*point->recordsModel);
-    // The files' states when every one is known from its status and the
-    // remembered probes; the first file that would have to be read leaves
-    // the probing to the pool.
-    const qsizetype probed = std::min(source->limit, source->records.size());
-    source->files.reserve(probed);
-    for (qsizetype i = 0; i < probed; ++i) {
-        const RecordInput& record = source->records.at(i);
-        const RecordFileProbeTable::FileStatus status = RecordFileProbeTable::status(record.nativePath);
-        const bool exists = status.isFile;
-        int verdict = 0;
-        if (exists && status.mayRead) {
-            verdict = RecordFileProbeTable::remembered(record.probeKey, status);
-            if (verdict < 0) {
-                source->files.clear();
-                break;
-            }
-        }
-        source->files.append(fileState(exists, verdict == 1));
+    // A superseded request, or one whose point went with its records, is
+    // answered "cancelled" as any whose snapshots were not built.
+    if (request.flag->load() || !model) {
+        finishRead(request, nullptr);
+        return;
     }
-    return source;
+    const RecordMemo::Entry* copied = m_recordMemo->advance(*model);
+    if (!copied) {
+        QMetaObject::invokeMethod(
+            this, [this, request, model] { continueRecordCopy(request, model); }, Qt::QueuedConnection);
+        return;
+    }
+    auto source = std::make_shared<RecordSource>(*request.records);
+    source->records = copied->records;
+    source->revision = copied->revision;
+    request.records = std::move(source);
+    dispatch(request);
 }
 
 QJsonArray KvrdBridge::selectResultTags(QObject* targetNode)

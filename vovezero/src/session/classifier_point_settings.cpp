@@ -1,5 +1,6 @@
 #include "session/classifier_point_settings.h"
 
+#include "common/pool_task.h"
 #include "vovezero/classifier/point_options.h"
 
 #include <kvrd/data/customTypes.h>
@@ -9,7 +10,12 @@
 
 #include <QJsonDocument>
 #include <QList>
+#include <QThreadPool>
 #include <QUuid>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vovezero::classifier {
 
@@ -28,10 +34,9 @@ main_model_item* treeNode(kvrd::data::project* project, QObject* node)
     return item;
 }
 
-// The owner's options as an object; false when the text is not one.
-bool ownerOptions(const main_model_item* owner, QJsonObject& options)
+// Trimmed options text as an object; false when the text is not one.
+bool optionsObject(const QString& text, QJsonObject& options)
 {
-    const QString text = owner->customOptionsString.trimmed();
     if (text.isEmpty()) {
         options = {};
         return true;
@@ -44,18 +49,88 @@ bool ownerOptions(const main_model_item* owner, QJsonObject& options)
     return true;
 }
 
+// The source of a point from an options text: its entry as compact JSON,
+// "null" when the entry is unreadable, the text itself when it is no object.
+QString parsedSource(const QString& optionsText, const QString& pointKey)
+{
+    const QString text = optionsText.trimmed();
+    QJsonObject options;
+    if (!optionsObject(text, options))
+        return text;
+    QString error;
+    const QJsonObject settings = pointOptions(options, pointKey, &error);
+    if (!error.isEmpty())
+        return QStringLiteral("null");
+    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+}
+
+// The source of a text this process wrote, worked out on a pool thread while
+// the writer goes on (a save follows every write). Whoever comes first takes
+// the work: a reader that finds it not begun works it out itself rather than
+// wait for a busy pool, one that finds it begun waits for its answer. A
+// standard mutex hands the text over and the answer back, so that the thread
+// sanitizer sees the ordering.
+struct PendingSource
+{
+    std::mutex lock;
+    std::condition_variable answered;
+    QString text;
+    QString pointKey;
+    QString source;
+    bool taken = false;
+    bool done = false;
+
+    // The text and key to work on, or false when another has taken them.
+    bool take(QString& text_, QString& key_)
+    {
+        const std::lock_guard locker(lock);
+        if (taken)
+            return false;
+        taken = true;
+        text_ = std::move(text);
+        key_ = std::move(pointKey);
+        return true;
+    }
+
+    void answer(QString value)
+    {
+        {
+            const std::lock_guard locker(lock);
+            source = std::move(value);
+            done = true;
+        }
+        answered.notify_all();
+    }
+
+    QString result()
+    {
+        QString text_, key_;
+        if (take(text_, key_)) {
+            QString value = parsedSource(text_, key_);
+            answer(value);
+            return value;
+        }
+        std::unique_lock locker(lock);
+        answered.wait(locker, [this] { return done; });
+        return source;
+    }
+};
+
 // The settings source of a point is a function of the owner's options text
 // and the point's key alone; with a stored model that text is tens of
 // megabytes, which take hundreds of milliseconds to parse and write again.
 // The last answers are kept by the text's shared data: an entry holds its
 // text, so any change of the owner's text detaches it from the entry (a new
 // address), and an entry whose text the owner no longer shares is dropped, so
-// that no old model stays in memory. GUI thread, as the tree; one memo a thread.
+// that no old model stays in memory. A write of setClassifierSettingsSource
+// leaves an entry whose answer is being worked out on the pool. GUI thread, as
+// the tree; one memo a thread.
 struct SourceMemo
 {
     QString text;
     QString pointKey;
     QString source;
+    std::shared_ptr<PendingSource> pending;
 };
 
 constexpr qsizetype memoEntries = 2;
@@ -66,17 +141,15 @@ QList<SourceMemo>& sourceMemo()
     return memo;
 }
 
-QString parsedSource(const main_model_item* owner, const QString& pointKey)
+void remember(SourceMemo entry)
 {
-    const QString text = owner->customOptionsString.trimmed();
-    QJsonObject options;
-    if (!ownerOptions(owner, options))
-        return text;
-    QString error;
-    const QJsonObject settings = pointOptions(options, pointKey, &error);
-    if (!error.isEmpty())
-        return QStringLiteral("null");
-    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+    QList<SourceMemo>& memo = sourceMemo();
+    memo.removeIf([&entry](const SourceMemo& m) {
+        return m.pointKey == entry.pointKey && m.text.constData() == entry.text.constData();
+    });
+    if (memo.size() >= memoEntries)
+        memo.removeFirst();
+    memo.append(std::move(entry));
 }
 
 } // namespace
@@ -132,17 +205,19 @@ QString classifierSettingsSource(kvrd::data::project* project, QObject* node)
     memo.removeIf([](const SourceMemo& m) { return m.text.isDetached(); });
     const QString& text = owner->customOptionsString;
     const QString key = classifierPointKey(point);
-    for (const SourceMemo& m : std::as_const(memo)) {
-        if (m.text.constData() == text.constData() && m.text.size() == text.size() && m.pointKey == key)
-            return m.source;
+    for (SourceMemo& m : memo) {
+        if (m.text.constData() != text.constData() || m.text.size() != text.size() || m.pointKey != key)
+            continue;
+        if (m.pending) {
+            m.source = m.pending->result();
+            m.pending.reset();
+        }
+        return m.source;
     }
-    QString source = parsedSource(owner, key);
+    QString source = parsedSource(text, key);
     // Static or raw text has no shared data to hold.
-    if (!text.data_ptr().isMutable())
-        return source;
-    if (memo.size() >= memoEntries)
-        memo.removeFirst();
-    memo.append({text, key, source});
+    if (text.data_ptr().isMutable())
+        remember({text, key, source, nullptr});
     return source;
 }
 
@@ -153,7 +228,7 @@ bool setClassifierSettingsSource(kvrd::data::project* project, QObject* node, co
     if (!owner || !point)
         return false;
     QJsonObject options;
-    if (!ownerOptions(owner, options))
+    if (!optionsObject(owner->customOptionsString.trimmed(), options))
         return false;
     const QString key = QStringLiteral("classifier_points");
     if (options.contains(key) && !options.value(key).isObject())
@@ -165,6 +240,20 @@ bool setClassifierSettingsSource(kvrd::data::project* project, QObject* node, co
     points.insert(uuid, entry);
     options.insert(key, points);
     owner->customOptionsString = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
+
+    // The next read of this point's source, worked out from the text just
+    // written, on the pool while the caller goes on.
+    auto pending = std::make_shared<PendingSource>();
+    pending->text = owner->customOptionsString;
+    pending->pointKey = uuid;
+    remember({owner->customOptionsString, uuid, QString(), pending});
+    auto work = [pending] {
+        QString text, key;
+        if (pending->take(text, key))
+            pending->answer(parsedSource(text, key));
+        return true;
+    };
+    PoolTask<bool, decltype(work)>::start(QThreadPool::globalInstance(), std::move(work));
     return true;
 }
 

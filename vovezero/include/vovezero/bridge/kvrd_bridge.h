@@ -16,17 +16,19 @@
 // a newer request of the kind, the kind's cancel call, setProject() and the
 // task list's cancel function set it. A read that went to the pool is answered
 // exactly once on its kind's signal: with its reply, or with "cancelled" when
-// its flag was set first. A record list that the summary cache holds for the
-// current database revision is answered on the next event-loop turn without
-// the pool; when its flag is set first it is not answered at all, and when
+// its flag was set first; requestPointResults, the point's full result rows,
+// is such a read too. A record list that the summary cache holds for the
+// current database revision is answered without a read: on the next
+// event-loop turn, or for a point's recordings once their files are probed
+// (below); when its flag is set first it is not answered at all, and when
 // the database changed meanwhile it is read again under the same id.
-// requestPointResults, the point's full result rows, is such a read too.
 // The record list of a point with a parent first builds its record snapshots
-// (the recordings' JSON, copied on the GUI thread once per change of the
-// point's records model, and the probes of their files) on the pool; its
-// cache question follows on the GUI thread, so a cached list is answered
-// without a read, and a request cancelled while its snapshots are built is
-// answered "cancelled".
+// on the pool: the recordings' JSON, copied on the GUI thread once per change
+// of the point's records model (a long list a slice per event-loop turn, the
+// first within the request), and the probes of their files. Its cache
+// question follows on the GUI thread, so a cached list is answered without a
+// read, and a request cancelled while its recordings are copied or its
+// snapshots are built is answered "cancelled".
 //
 // Synchronous reads (selectPointStateResults, selectLastPointResults,
 // selectLastResults) use the bridge's own read-only state connection, opened
@@ -39,8 +41,9 @@
 // lock, and the read) run on a pool thread (the task queue's, or Qt's global
 // pool without one), on copies of their inputs; they share with the GUI
 // thread the atomic cancel flag and their futures. Future watchers are children
-// of the bridge and finish steps run with it as context, so no reply comes
-// after destruction; reads still on the pool finish harmlessly.
+// of the bridge, and finish steps and the slices of a recordings' copy run
+// with it as context, so no reply comes after destruction; reads still on the
+// pool finish harmlessly.
 
 #include "vovezero/bridge/result_reader.h"
 
@@ -63,6 +66,9 @@ class project;
 }
 namespace kvrd::data::mainModel {
 class main_model_item;
+}
+namespace kvrd::data::recordModels {
+class records_model;
 }
 namespace kvrd::storage {
 class local_storage;
@@ -168,9 +174,6 @@ private:
     // point's recordings, newest first, kept per records-model revision.
     struct RecordSource;
     struct RecordMemo;
-    std::shared_ptr<const RecordSource> recordSource(kvrd::data::mainModel::main_model_item* pointNode,
-                                                     kvrd::data::mainModel::main_model_item* objectNode,
-                                                     int count);
     static QJsonArray buildSnapshots(const RecordSource& source, const std::atomic<bool>& cancelled,
                                      QByteArray* files);
     static QByteArray recordsKey(const QStringList& pairs, QJsonObject options, const RecordSource& source,
@@ -185,6 +188,18 @@ private:
     // asked (records kind only).
     QString requestRead(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
                         const QString& requestId, std::shared_ptr<const RecordSource> records = {});
+    // A request under a new cancel flag of its kind, which supersedes the last.
+    ReadRequest newRequest(const QStringList& pairs, const QJsonObject& options, ReadKind kind,
+                           const QString& requestId);
+    // The records request's next slice of its recordings' copy; the request
+    // is dispatched once the copy is complete.
+    void continueRecordCopy(ReadRequest request,
+                            QPointer<const kvrd::data::recordModels::records_model> model);
+    // Record lists with recordings to the snapshots' pool step, cached lists
+    // to their delivery, every other read to the pool.
+    void dispatch(ReadRequest request);
+    template <typename Result, typename Work, typename Finish>
+    void startPoolStep(const ReadRequest& request, Work work, Finish finish);
     void startPrepare(const ReadRequest& request);
     // prepared is null when the pool produced none.
     void finishPrepare(ReadRequest request, const Prepared* prepared);
