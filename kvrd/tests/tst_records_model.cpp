@@ -557,8 +557,8 @@ void tst_records_model::revisionFollowsEveryChange_data()
 {
     QTest::addColumn<QString>("change");
     for (const char* change :
-         {"addItem", "addItemChecked", "replaceItem", "replaceRecords", "deleteItem", "clear",
-          "refreshFromDB", "jsonToModel", "useForDiagnChanged", "markChanged", "setPointUUID"})
+         {"addItem", "addItemChecked", "replaceItem", "replaceRecords", "replaceRecordsEmpty", "deleteItem",
+          "clear", "refreshFromDB", "jsonToModel", "useForDiagnChanged", "markChanged", "setPointUUID"})
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -591,6 +591,9 @@ void tst_records_model::revisionFollowsEveryChange()
         auto* list = new QList<records_item*>{makeRecording("c.wav", march2024, 1).release()};
         model->replaceRecords(list);
         delete list;
+    } else if (change == "replaceRecordsEmpty") {
+        QList<records_item*> empty;
+        model->replaceRecords(&empty);
     } else if (change == "deleteItem") {
         QVERIFY(model->deleteItem(0));
     } else if (change == "clear") {

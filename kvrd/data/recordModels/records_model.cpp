@@ -288,6 +288,8 @@ int records_model::replaceRecords(QList<records_item*>* list)
             delete held;
     }
     m_items.clear();
+    // Also when nothing is appended below (an empty list): the list changed.
+    m_revision = nextRevision();
     for (records_item* item : std::as_const(*list)) {
         if (m_items.contains(item))
             continue;
