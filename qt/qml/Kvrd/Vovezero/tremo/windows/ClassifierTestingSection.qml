@@ -438,7 +438,8 @@ Rectangle {
 
             ColumnLayout {
                 width: resultPanel.contentWidth
-                height: Math.max(implicitHeight, resultPanel.availableHeight)
+                // Its own implicit height: a height bound to it would rearrange the layout
+                // inside its own size-hint pass (Qt 6.4 then reads freed layout items).
                 spacing: Math.round(10 * section.page.layoutScale)
 
                 Rectangle {
@@ -451,7 +452,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: summaryColumn.implicitHeight + 20
 
-                    ColumnLayout {
+                    Column {
                         id: summaryColumn
 
                         anchors.fill: parent
@@ -465,7 +466,7 @@ Rectangle {
                             text: visible ? section.page.correlationSummary() : ""
                             color: section.applicationStyle.secondaryTextColor
                             wrapMode: Text.WordWrap
-                            Layout.fillWidth: true
+                            width: summaryColumn.width
                         }
 
                         AppLabel {
@@ -478,12 +479,12 @@ Rectangle {
                                                            : section.page.testFilePath)
                             color: section.applicationStyle.secondaryTextColor
                             wrapMode: Text.WrapAnywhere
-                            Layout.fillWidth: true
+                            width: summaryColumn.width
                         }
 
                         RowLayout {
                             spacing: 12
-                            Layout.fillWidth: true
+                            width: summaryColumn.width
 
                             AppLabel {
                                 objectName: "classifierResultTagLine"
@@ -515,7 +516,7 @@ Rectangle {
 
                         Flow {
                             spacing: 18
-                            Layout.fillWidth: true
+                            width: summaryColumn.width
 
                             AppLabel {
                                 objectName: "classifierResultCount"
@@ -914,7 +915,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: selectedColumn.implicitHeight + 20
 
-                    ColumnLayout {
+                    Column {
                         id: selectedColumn
 
                         anchors.fill: parent
@@ -926,12 +927,12 @@ Rectangle {
                             text: section.selectedTitle
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
-                            Layout.fillWidth: true
+                            width: selectedColumn.width
                         }
 
                         RowLayout {
                             spacing: 8
-                            Layout.fillWidth: true
+                            width: selectedColumn.width
 
                             Repeater {
                                 model: ["Параметр", "Фактическое", "Эталон", "Отклонение", "Порог", "Статус"]
@@ -976,7 +977,7 @@ Rectangle {
 
                                 objectName: "classifierDetailRow"
                                 spacing: 8
-                                Layout.fillWidth: true
+                                width: selectedColumn.width
 
                                 AppLabel {
                                     text: detailRow.parameterName
