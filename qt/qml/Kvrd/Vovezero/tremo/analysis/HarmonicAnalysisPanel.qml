@@ -125,7 +125,8 @@ Item {
     }
     onAnalysisControllerChanged: maximumRefresh.restart()
     onHarmonicModelChanged: {
-        visibleRows.clear()
+        if (!rowsBuilding())
+            visibleRows.clear()
         invalidateRows()
         maximumRefresh.restart()
     }
@@ -357,7 +358,23 @@ Item {
             rowRefresh.start()
     }
 
+    // Whether a row is still being built in the background (inside the
+    // explorer, which is built so, its rows are too). Qt 6.4 crashes when such
+    // a row is removed (its combo box is destroyed half made), so the rows
+    // change only once every row is built.
+    function rowsBuilding(): bool {
+        for (let i = 0; i < rowRepeater.count; ++i) {
+            if (rowRepeater.itemAt(i) === null)
+                return true
+        }
+        return false
+    }
+
     function updateRows() {
+        if (rowsBuilding()) {
+            rowRefresh.restart()
+            return
+        }
         const table = tableRows
         const n = table.length
         if (!visible || n === 0) {
