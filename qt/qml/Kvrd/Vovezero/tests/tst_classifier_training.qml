@@ -757,6 +757,10 @@ TestCase {
         compare(use.enabled, true)
         page.classifierModel = { sample_count: 5 }
         page.testResult = { distances: [1] }
+        // The section lays itself out again after these changes; the click
+        // goes where the button then is.
+        tryVerify(() => use.visible && use.width > 0)
+        waitForRendering(use)
         mouseClick(use)
         compare(session.answers.callsOf("inspectClassifierCsv").map(call => call.args[0]), ["/data/captured.csv"])
         compare(page.csvFilePath, "/data/captured.csv")
