@@ -1542,14 +1542,20 @@ Item {
         showRecordWindow(jsonViewerWindowComponent.createObject(explorer, { recordData: record }))
     }
 
-    function showRecordWindow(window) {
+    // A free-standing window placed by the cascade, opened by its own
+    // function (open(window)) and kept as an auxiliary window.
+    function showCascadedWindow(window, open) {
         if (!window)
             return
         const place = nextRecordChartWindowPosition(window.width, window.height)
         window.x = place.x
         window.y = place.y
-        window.openRecord()
+        open(window)
         rememberAuxiliaryWindow(window)
+    }
+
+    function showRecordWindow(window) {
+        showCascadedWindow(window, shown => shown.openRecord())
     }
 
     // Standalone windows ------------------------------------------------------------
@@ -1578,17 +1584,7 @@ Item {
             localSelectedMetricKey: isMissing(metricKey) ? "" : String(metricKey),
             comparisonOwner: explorer
         })
-        showTrendWindow(window)
-    }
-
-    function showTrendWindow(window) {
-        if (!window)
-            return
-        const place = nextRecordChartWindowPosition(window.width, window.height)
-        window.x = place.x
-        window.y = place.y
-        window.openTrendsAtCurrentPosition()
-        rememberAuxiliaryWindow(window)
+        showCascadedWindow(window, shown => shown.openTrendsAtCurrentPosition())
     }
 
     // The record a detached comparison spectrum opens with; the frequency

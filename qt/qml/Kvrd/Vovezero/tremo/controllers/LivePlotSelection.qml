@@ -4,6 +4,7 @@ import Qt.labs.settings
 import "../style" // qmllint disable unused-imports
 import "../windows"
 import "../utils/MeasurementFormat.js" as MeasurementFormat
+import "../utils/StateMaps.js" as StateMaps
 
 // The explorer's live measurement source. It decides which device the
 // explorer wants connected and connects or releases it one event-loop turn
@@ -72,7 +73,7 @@ QtObject {
     readonly property var schemePortsByDevice: buildPortsByDevice()
     readonly property var metricsByPort: {
         const map = schemePortsByDevice
-        return connectedDevice !== "" && own(map, connectedDevice) ? map[connectedDevice] : Object.create(null)
+        return connectedDevice !== "" && StateMaps.has(map, connectedDevice) ? map[connectedDevice] : Object.create(null)
     }
     readonly property string requestedDevice: wantedDevice()
 
@@ -122,10 +123,6 @@ QtObject {
 
     // ---- helpers
 
-    function own(map, key) {
-        return !!map && typeof map === "object" && Object.prototype.hasOwnProperty.call(map, key) // qmllint disable type
-    }
-
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }
@@ -168,7 +165,7 @@ QtObject {
 
     // The appearance record of a normalized key in a map of them.
     function appearanceIn(map, key) {
-        if (!own(map, key))
+        if (!StateMaps.has(map, key)) // qmllint disable type
             return undefined
         const look = map[key]
         return look && typeof look === "object" ? look : undefined
@@ -180,7 +177,7 @@ QtObject {
 
     // A copy of the metric keys of a normalized key in a map of them.
     function metricsIn(visible, key) {
-        return own(visible, key) ? copyOf(visible[key]) : []
+        return StateMaps.has(visible, key) ? copyOf(visible[key]) : [] // qmllint disable type
     }
 
     function appearanceOfNode(node) {
@@ -245,7 +242,7 @@ QtObject {
             return ""
         if (textOf(device) !== "" && textOf(device) === connected) {
             const port = String(Number(channel.port))
-            if (own(live, port) && textOf(live[port]).trim() !== "")
+            if (StateMaps.has(live, port) && textOf(live[port]).trim() !== "")
                 return textOf(live[port]).trim()
         }
         return textOf(channel.unit).trim()
@@ -260,13 +257,13 @@ QtObject {
 
     function metricHeading(key, unitLabels) {
         const names = recorder ? recorder.mnemonicMetricNames : null
-        const name = own(names, key) ? textOf(names[key]) : textOf(key)
+        const name = StateMaps.has(names, key) ? textOf(names[key]) : textOf(key)
         const labels = copyOf(unitLabels).map(label => textOf(label))
         return labels.length > 0 ? name + ", " + labels.join(" / ") : name
     }
 
     function level(rule, values, key) {
-        if (!rule || !own(values, key))
+        if (!rule || !StateMaps.has(values, key)) // qmllint disable type
             return -1
         const value = values[key]
         if (typeof value !== "number" || !isFinite(value))
@@ -285,13 +282,13 @@ QtObject {
         if (!rule || !(p >= 0))
             return Theme.neutralStatusColor
         const letter = "abcd"[Math.min(3, Math.floor(p))]
-        if (own(rule.colors, letter) && textOf(rule.colors[letter]) !== "")
+        if (StateMaps.has(rule.colors, letter) && textOf(rule.colors[letter]) !== "")
             return rule.colors[letter]
         return Theme.thresholdLevelColors[letter]
     }
 
     function formattedValue(key, values, includeUnit) {
-        const value = own(values, key) ? values[key] : undefined
+        const value = StateMaps.has(values, key) ? values[key] : undefined // qmllint disable type
         if (typeof value !== "number" || !isFinite(value))
             return "—"
         const text = MeasurementFormat.decimal(value, 4).replace(".", Qt.locale().decimalPoint)
@@ -321,7 +318,7 @@ QtObject {
         const devices = Object.keys(schemePortsByDevice)
         if (devices.length === 1)
             return devices[0]
-        return connectedDevice !== "" && own(schemePortsByDevice, connectedDevice) ? connectedDevice : ""
+        return connectedDevice !== "" && StateMaps.has(schemePortsByDevice, connectedDevice) ? connectedDevice : ""
     }
 
     function schemePlacements(node) {
@@ -385,9 +382,9 @@ QtObject {
             const p = String(Number(port))
             if (d === "")
                 return
-            if (!own(map, d))
+            if (!StateMaps.has(map, d))
                 map[d] = Object.create(null)
-            if (!own(map[d], p))
+            if (!StateMaps.has(map[d], p))
                 map[d][p] = []
             const list = map[d][p]
             const keys = listOf(metrics)
