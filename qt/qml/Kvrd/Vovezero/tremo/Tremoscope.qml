@@ -880,14 +880,7 @@ Item {
             restoreChartTimer.title = ""
     }
 
-    // Set from the session's projectAboutToChange to its projectChanged: the
-    // bridge's detach in between belongs to a project replacement. A detach
-    // without it is an edit of the open project, held until the edit's end.
-    property bool projectReplacing: false
-    property bool projectEditPending: false
-
     function handleProjectAboutToChange() {
-        projectReplacing = true
         liveSpectrumView.clearPoints()
         rememberContext()
         pendingRecordContext = null
@@ -896,47 +889,11 @@ Item {
 
     // An edit of the open project keeps its node objects, so the route rows
     // are built again around the selected node for renames to reach them.
-    // At the end of an edit the bridge points at the first root again; it is
-    // pointed back at the selected node and its refresh is not acted on, so
-    // the records, the expansion and the mnemonic level stay.
     function handleProjectChanged() {
-        projectReplacing = false
-        if (contextProject !== openProjectPath()) {
-            projectEditPending = false
+        if (contextProject !== openProjectPath())
             beginContextRestore()
-        } else if (workspaceActive && !restoringWorkspaceContext && projectLoaded()) {
-            resumeAfterEdit()
-        }
-        projectEditPending = false
-    }
-
-    // Runs with projectEditPending still set, so that the bridge's refresh
-    // for the selected node is not acted on.
-    function resumeAfterEdit() {
-        const editEnded = projectEditPending
-        const node = selectionController.selectedNode
-        if (!routeController.rebuild(node) || !editEnded)
-            return
-        if (!isMissing(node) && selectionController.selectedNode === node
-                && (kvrdAdapter.node === node || kvrdAdapter.activateNode(node)) && kvrdAdapter.node === node) {
-            const record = analysisController.selectedRecord
-            kvrdAdapter.setCurrentResult(record && record.rawResult ? record.rawResult : null)
-            lastKvrdRefreshKey = kvrdRefreshKey()
-            return
-        }
-        // The selected node is gone or the bridge would not take it: the
-        // bridge's own node is shown as after any refresh.
-        projectEditPending = false
-        lastKvrdRefreshKey = ""
-        handleKvrdRefreshed()
-    }
-
-    // The bridge lost its node while the same project stays open and no
-    // replacement was announced: the editor has detached it for an edit.
-    function bridgeDetachedForEdit(): bool {
-        return !projectReplacing && isMissing(kvrdAdapter.node) && projectLoaded() && contextProject !== ""
-                && contextProject === openProjectPath() && lastKvrdRefreshKey !== ""
-                && lastKvrdRefreshKey.indexOf("|") > 0
+        else if (workspaceActive && !restoringWorkspaceContext && projectLoaded())
+            routeController.rebuild(selectionController.selectedNode)
     }
 
     // Selection chain ---------------------------------------------------------------
@@ -976,10 +933,6 @@ Item {
 
     function handleKvrdRefreshed() {
         if (!workspaceActive || restoringDiagnosticContext)
-            return
-        if (!projectEditPending && bridgeDetachedForEdit())
-            projectEditPending = true
-        if (projectEditPending)
             return
         const key = kvrdRefreshKey()
         if (key === lastKvrdRefreshKey)
