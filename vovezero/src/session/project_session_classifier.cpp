@@ -445,7 +445,9 @@ QVariantMap ProjectSession::saveBuiltClassifierModel(QObject* point, const QStri
         cls::classifierSettingsSource(project, point) != expectedSettings)
         return failure(QStringLiteral("Настройки изменились. Создайте модель заново."));
 
-    QJsonObject settings = QJsonDocument::fromJson(expectedSettings.toUtf8()).object();
+    // The source is the expected one: its kept parse serves.
+    QJsonObject settings;
+    cls::classifierSettingsObject(project, point, settings);
     settings.insert(QStringLiteral("classifier_model"),
                     QJsonObject::fromVariantMap(reply.value(QStringLiteral("model")).toMap()));
     settings.remove(QStringLiteral("classifier_test_result"));
