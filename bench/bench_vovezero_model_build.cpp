@@ -9,7 +9,8 @@
 //   first read after the options text changed (BM_settingsSourceAfterChange),
 //   which parses the text again, and as the first read after the settings
 //   were written and saved (BM_settingsSourceAfterWrite), whose answer the
-//   pool worked out during the save.
+//   pool worked out during the save; and the session's settings reply that
+//   the classifier page reads (BM_settingsReply).
 #include "bench_floor.h"
 #include "session/classifier_point_settings.h"
 #include "vovezero/classifier/algorithm.h"
@@ -279,6 +280,24 @@ BENCHMARK(BM_settingsSourceAfterWrite)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// The session's settings reply for the point (the classifier page's read), repeated
+// over an unchanged text: the reply carries the settings with the model.
+void BM_settingsReply(benchmark::State& state)
+{
+    Project project(state.range(0) != 0);
+    benchmark::DoNotOptimize(project.session->classifierSettings(project.point));
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project.session->classifierSettings(project.point));
+    const double ns = nsPerIteration(t0, state);
+    state.counters["gui_stall_ms"] = ns / 1e6;
+    if (state.range(0) == 0)
+        g_floorNs["reply"] = ns;
+    else
+        setRatio(state, "reply", ns);
+}
+BENCHMARK(BM_settingsReply)->Arg(0)->Arg(1)->ArgName("model")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_saveProject(benchmark::State& state)
 {

@@ -224,28 +224,64 @@ void TestClassifierSettings::sourceFollowsEveryChangeOfTheText()
 void TestClassifierSettings::sourceAfterAWriteIsTheTextsOwn_data()
 {
     QTest::addColumn<bool>("poolFirst");
-    QTest::newRow("read at once") << false;
-    QTest::newRow("read after the pool") << true;
+    QTest::addColumn<QJsonObject>("settings");
+    const QJsonObject model{{"means", QJsonArray{2.5, -1.25e-7}}, {"version", 2}};
+    const QJsonArray names{QStringLiteral("скорость \"/\n"), QString(QChar(0xd800))};
+    // Numbers Qt writes so that they read back as written, and texts with escapes.
+    const QJsonObject plain{{"quantity_params", 3},
+                            {"weights", QJsonArray{1.0, -0.0, 0.1, 1.0 / 3, 1e-300, 123456789012345.0, -7}},
+                            {"name_params_arr", names},
+                            {"classifier_model", model}};
+    // Integral doubles of 2^53 and more that read back as integers written otherwise.
+    const QJsonObject large = QJsonObject{{"quantity_params", 3},
+                                          {"weights", QJsonArray{1e16, 9007199254740993.0, 1e300}},
+                                          {"classifier_model", model}};
+    QJsonObject minimum = plain;
+    minimum.insert("weights", QJsonArray{-9223372036854775808.0, 0.5});
+    QJsonObject digitsInText = plain;
+    digitsInText.insert("name_params_arr", QJsonArray{QStringLiteral("1234567890123456789"), "e+"});
+    QJsonObject otherKey = plain;
+    otherKey.insert("not_a_point_key", true);
+    const QList<std::pair<const char*, QJsonObject>> cases{{"plain numbers", plain},
+                                                           {"large integral doubles", large},
+                                                           {"the least integer as a double", minimum},
+                                                           {"digits in a text", digitsInText},
+                                                           {"a member the source leaves out", otherKey}};
+    for (const auto& [name, settings] : cases) {
+        QTest::addRow("%s, read at once", name) << false << settings;
+        QTest::addRow("%s, read after the pool", name) << true << settings;
+    }
 }
 
 // The source of a written text, worked out while the writer goes on, is the
-// one a fresh read of that text gives, down to the numbers' and texts' form.
+// one a fresh read of that text gives, down to the numbers' and texts' form,
+// and the text written is that of the whole options written at once.
 void TestClassifierSettings::sourceAfterAWriteIsTheTextsOwn()
 {
+    using vovezero::classifier::classifierSettingsObject;
     using vovezero::classifier::classifierSettingsSource;
     using vovezero::classifier::setClassifierSettingsSource;
     QFETCH(bool, poolFirst);
+    QFETCH(QJsonObject, settings);
     Fixture f;
-    const QJsonObject settings{
-        {"quantity_params", 3},
-        {"weights", QJsonArray{1.0, -0.0, 0.1, 1e300, 9007199254740993.0}},
-        {"name_params_arr", QJsonArray{QStringLiteral("скорость \"/\n"), QString(QChar(0xd800))}},
-        {"classifier_model", QJsonObject{{"means", QJsonArray{2.5, -1.25e-7}}, {"version", 2}}},
-        {"not_a_point_key", true}};
+    QJsonObject expected = f.fanOptions();
+    QJsonObject points = expected.value("classifier_points").toObject();
+    QJsonObject entry = settings;
+    entry.insert("classifier_point_uuid", f.gearKey());
+    points.insert(f.gearKey(), entry);
+    expected.insert("classifier_points", points);
+
     QVERIFY(setClassifierSettingsSource(f.project(), f.gear(), settings));
+    QCOMPARE(f.fan()->customOptionsString,
+             QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact)));
     if (poolFirst)
         QThreadPool::globalInstance()->waitForDone();
     const QString written = classifierSettingsSource(f.project(), f.gear());
+    QJsonObject parsed;
+    bool legacy = true;
+    QVERIFY(classifierSettingsObject(f.project(), f.gear(), parsed, nullptr, &legacy));
+    QVERIFY(!legacy);
+    QCOMPARE(parsed, QJsonDocument::fromJson(written.toUtf8()).object());
     // An equal text of its own is parsed afresh.
     f.fan()->customOptionsString =
         QString(f.fan()->customOptionsString.constData(), f.fan()->customOptionsString.size());

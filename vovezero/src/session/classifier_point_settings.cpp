@@ -49,70 +49,128 @@ bool optionsObject(const QString& text, QJsonObject& options)
     return true;
 }
 
+const QLatin1String pointsKey("classifier_points");
+
+// A point's source with what the settings reply reads beside it.
+struct SourceAnswer
+{
+    QString source;
+    bool legacy = false;
+};
+
 // The source of a point from an options text: its entry as compact JSON,
 // "null" when the entry is unreadable, the text itself when it is no object.
-QString parsedSource(const QString& optionsText, const QString& pointKey)
+SourceAnswer parsedSource(const QString& optionsText, const QString& pointKey)
 {
     const QString text = optionsText.trimmed();
     QJsonObject options;
     if (!optionsObject(text, options))
-        return text;
+        return {text, false};
+    const bool legacy = !options.value(pointsKey).toObject().contains(pointKey) &&
+                        (options.contains(QLatin1String("quantity_params")) ||
+                         options.contains(QLatin1String("classifier_model")));
     QString error;
     const QJsonObject settings = pointOptions(options, pointKey, &error);
     if (!error.isEmpty())
-        return QStringLiteral("null");
-    return QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+        return {QStringLiteral("null"), legacy};
+    return {QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)), legacy};
+}
+
+// Whether compact JSON reads back as the same text. Qt writes every number
+// so that it reads back as the same number, but an integral double of 2^53
+// or more may read back as an integer, which is written otherwise ("1e+16"
+// becomes 10000000000000000, -9223372036854776000 becomes
+// -9223372036854775808). Such numbers are written with an exponent or with
+// at least sixteen digits before any point; a text without either (digits
+// inside strings count too) is its own reading.
+bool readsBackAsItself(const QByteArray& json)
+{
+    qsizetype run = 0;
+    bool fraction = false;
+    char previous = 0;
+    for (const char c : json) {
+        if (c >= '0' && c <= '9') {
+            if (run == 0)
+                fraction = previous == '.';
+            if (++run >= 16 && !fraction)
+                return false;
+        } else {
+            if (c == '+' && previous == 'e')
+                return false;
+            run = 0;
+        }
+        previous = c;
+    }
+    return true;
 }
 
 // The source of a text this process wrote, worked out on a pool thread while
 // the writer goes on (a save follows every write). Whoever comes first takes
 // the work: a reader that finds it not begun works it out itself rather than
 // wait for a busy pool, one that finds it begun waits for its answer. A
-// standard mutex hands the text over and the answer back, so that the thread
-// sanitizer sees the ordering.
+// standard mutex hands the work over and the answer back, so that the thread
+// sanitizer sees the ordering. When the written entry is the whole source
+// (every member one the source keeps), its own text is the answer unless a
+// number in it would read back otherwise; else the written text is parsed.
 struct PendingSource
 {
     std::mutex lock;
     std::condition_variable answered;
     QString text;
     QString pointKey;
-    QString source;
+    QByteArray entryJson;
+    QString entrySource;
+    SourceAnswer answer_;
     bool taken = false;
     bool done = false;
 
-    // The text and key to work on, or false when another has taken them.
-    bool take(QString& text_, QString& key_)
+    struct Work
+    {
+        QString text;
+        QString pointKey;
+        QByteArray entryJson;
+        QString entrySource;
+    };
+
+    // The work to do, or false when another has taken it.
+    bool take(Work& work)
     {
         const std::lock_guard locker(lock);
         if (taken)
             return false;
         taken = true;
-        text_ = std::move(text);
-        key_ = std::move(pointKey);
+        work = {std::move(text), std::move(pointKey), std::move(entryJson), std::move(entrySource)};
         return true;
     }
 
-    void answer(QString value)
+    static SourceAnswer run(Work& work)
+    {
+        if (!work.entrySource.isNull() && readsBackAsItself(work.entryJson))
+            return {std::move(work.entrySource), false};
+        return parsedSource(work.text, work.pointKey);
+    }
+
+    void answer(SourceAnswer value)
     {
         {
             const std::lock_guard locker(lock);
-            source = std::move(value);
+            answer_ = std::move(value);
             done = true;
         }
         answered.notify_all();
     }
 
-    QString result()
+    SourceAnswer result()
     {
-        QString text_, key_;
-        if (take(text_, key_)) {
-            QString value = parsedSource(text_, key_);
+        Work work;
+        if (take(work)) {
+            SourceAnswer value = run(work);
             answer(value);
             return value;
         }
         std::unique_lock locker(lock);
         answered.wait(locker, [this] { return done; });
-        return source;
+        return answer_;
     }
 };
 
@@ -123,14 +181,19 @@ struct PendingSource
 // text, so any change of the owner's text detaches it from the entry (a new
 // address), and an entry whose text the owner no longer shares is dropped, so
 // that no old model stays in memory. A write of setClassifierSettingsSource
-// leaves an entry whose answer is being worked out on the pool. GUI thread, as
-// the tree; one memo a thread.
+// leaves an entry whose answer is being worked out on the pool. The source
+// parsed as an object is added at its first request. GUI thread, as the
+// tree; one memo a thread.
 struct SourceMemo
 {
     QString text;
     QString pointKey;
-    QString source;
+    SourceAnswer answer;
     std::shared_ptr<PendingSource> pending;
+    bool parsedKnown = false;
+    bool parsedOk = false;
+    QJsonObject settings;
+    QString parseError;
 };
 
 constexpr qsizetype memoEntries = 2;
@@ -150,6 +213,63 @@ void remember(SourceMemo entry)
     if (memo.size() >= memoEntries)
         memo.removeFirst();
     memo.append(std::move(entry));
+}
+
+// A source parsed as the settings replies and stores read it.
+void parseSource(SourceMemo& entry)
+{
+    entry.parsedKnown = true;
+    const QString& source = entry.answer.source;
+    if (source.isEmpty()) {
+        entry.parsedOk = true;
+        entry.settings = {};
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(source.toUtf8(), &error);
+    entry.parsedOk = doc.isObject();
+    entry.settings = doc.object();
+    entry.parseError = entry.parsedOk ? QString() : error.errorString();
+}
+
+// The memo's entry for a node's point, brought up to date (its source known,
+// parsed too when asked); a node without owner or point answers "null".
+SourceMemo sourceEntry(kvrd::data::project* project, QObject* node, bool parsed)
+{
+    const main_model_item* owner = classifierOwner(project, node);
+    const main_model_item* point = classifierPoint(project, node);
+    if (!owner || !point) {
+        SourceMemo none;
+        none.answer.source = QStringLiteral("null");
+        if (parsed)
+            parseSource(none);
+        return none;
+    }
+    QList<SourceMemo>& memo = sourceMemo();
+    memo.removeIf([](const SourceMemo& m) { return m.text.isDetached(); });
+    const QString& text = owner->customOptionsString;
+    const QString key = classifierPointKey(point);
+    for (SourceMemo& m : memo) {
+        if (m.text.constData() != text.constData() || m.text.size() != text.size() || m.pointKey != key)
+            continue;
+        if (m.pending) {
+            m.answer = m.pending->result();
+            m.pending.reset();
+        }
+        if (parsed && !m.parsedKnown)
+            parseSource(m);
+        return m;
+    }
+    SourceMemo entry;
+    entry.text = text;
+    entry.pointKey = key;
+    entry.answer = parsedSource(text, key);
+    if (parsed)
+        parseSource(entry);
+    // Static or raw text has no shared data to hold.
+    if (text.data_ptr().isMutable())
+        remember(entry);
+    return entry;
 }
 
 } // namespace
@@ -197,28 +317,19 @@ main_model_item* classifierPoint(kvrd::data::project* project, QObject* node, co
 
 QString classifierSettingsSource(kvrd::data::project* project, QObject* node)
 {
-    const main_model_item* owner = classifierOwner(project, node);
-    const main_model_item* point = classifierPoint(project, node);
-    if (!owner || !point)
-        return QStringLiteral("null");
-    QList<SourceMemo>& memo = sourceMemo();
-    memo.removeIf([](const SourceMemo& m) { return m.text.isDetached(); });
-    const QString& text = owner->customOptionsString;
-    const QString key = classifierPointKey(point);
-    for (SourceMemo& m : memo) {
-        if (m.text.constData() != text.constData() || m.text.size() != text.size() || m.pointKey != key)
-            continue;
-        if (m.pending) {
-            m.source = m.pending->result();
-            m.pending.reset();
-        }
-        return m.source;
-    }
-    QString source = parsedSource(text, key);
-    // Static or raw text has no shared data to hold.
-    if (text.data_ptr().isMutable())
-        remember({text, key, source, nullptr});
-    return source;
+    return sourceEntry(project, node, false).answer.source;
+}
+
+bool classifierSettingsObject(kvrd::data::project* project, QObject* node, QJsonObject& settings,
+                              QString* parseError, bool* legacy)
+{
+    const SourceMemo entry = sourceEntry(project, node, true);
+    settings = entry.settings;
+    if (parseError)
+        *parseError = entry.parseError;
+    if (legacy)
+        *legacy = entry.answer.legacy;
+    return entry.parsedOk;
 }
 
 bool setClassifierSettingsSource(kvrd::data::project* project, QObject* node, const QJsonObject& settings)
@@ -230,27 +341,61 @@ bool setClassifierSettingsSource(kvrd::data::project* project, QObject* node, co
     QJsonObject options;
     if (!optionsObject(owner->customOptionsString.trimmed(), options))
         return false;
-    const QString key = QStringLiteral("classifier_points");
+    const QString key = pointsKey;
     if (options.contains(key) && !options.value(key).isObject())
         return false;
     const QString uuid = classifierPointKey(point);
     QJsonObject entry = settings;
     entry.insert(QStringLiteral("classifier_point_uuid"), uuid);
     QJsonObject points = options.value(key).toObject();
-    points.insert(uuid, entry);
-    options.insert(key, points);
-    owner->customOptionsString = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
 
-    // The next read of this point's source, worked out from the text just
-    // written, on the pool while the caller goes on.
     auto pending = std::make_shared<PendingSource>();
-    pending->text = owner->customOptionsString;
     pending->pointKey = uuid;
-    remember({owner->customOptionsString, uuid, QString(), pending});
+    bool wholeSource = true;
+    for (auto it = entry.constBegin(); it != entry.constEnd() && wholeSource; ++it)
+        wholeSource = isPointSelectedKey(it.key());
+    QByteArray frame;
+    QByteArray quotedMark;
+    qsizetype at = -1;
+    if (wholeSource) {
+        // The options are written with a mark in the entry's place and the
+        // entry's own text spliced in: compact JSON writes every value alone,
+        // so the bytes are those of writing the whole, and the entry's text
+        // is kept for the source.
+        const QString mark =
+            QStringLiteral("kvr-entry-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        points.insert(uuid, mark);
+        options.insert(key, points);
+        frame = QJsonDocument(options).toJson(QJsonDocument::Compact);
+        quotedMark = '"' + mark.toLatin1() + '"';
+        at = frame.indexOf(quotedMark);
+        if (at < 0 || frame.indexOf(quotedMark, at + 1) >= 0)
+            at = -1;
+    }
+    if (at >= 0) {
+        pending->entryJson = QJsonDocument(entry).toJson(QJsonDocument::Compact);
+        pending->entrySource = QString::fromUtf8(pending->entryJson);
+        owner->customOptionsString = QString::fromUtf8(QByteArrayView(frame).first(at)) +
+                                     pending->entrySource +
+                                     QString::fromUtf8(QByteArrayView(frame).sliced(at + quotedMark.size()));
+    } else {
+        points.insert(uuid, entry);
+        options.insert(key, points);
+        owner->customOptionsString = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
+    }
+
+    // The next read of this point's source, worked out from what was just
+    // written, on the pool while the caller goes on.
+    pending->text = owner->customOptionsString;
+    SourceMemo next;
+    next.text = owner->customOptionsString;
+    next.pointKey = uuid;
+    next.pending = pending;
+    remember(std::move(next));
     auto work = [pending] {
-        QString text, key;
-        if (pending->take(text, key))
-            pending->answer(parsedSource(text, key));
+        PendingSource::Work work;
+        if (pending->take(work))
+            pending->answer(PendingSource::run(work));
         return true;
     };
     PoolTask<bool, decltype(work)>::start(QThreadPool::globalInstance(), std::move(work));

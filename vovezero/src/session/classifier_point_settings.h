@@ -42,6 +42,15 @@ kvrd::data::mainModel::main_model_item* classifierPoint(kvrd::data::project* pro
 // the model build and the CSV test.
 QString classifierSettingsSource(kvrd::data::project* project, QObject* node);
 
+// The source parsed as an object: an empty source is an empty object; false,
+// with the parser's description in `parseError`, for a source that is no
+// object. `legacy` tells whether the point has no entry of its own while the
+// owner's options hold the old object-wide settings ("quantity_params" or
+// "classifier_model" at the top). Both are kept with the source, so that
+// repeated reads parse nothing.
+bool classifierSettingsObject(kvrd::data::project* project, QObject* node, QJsonObject& settings,
+                              QString* parseError = nullptr, bool* legacy = nullptr);
+
 // Replaces the point's entry of "classifier_points" with `settings` (its
 // "classifier_point_uuid" set to the point) and rewrites the owner's options
 // text; every other member stays. False, touching nothing, when there is no

@@ -48,24 +48,6 @@ QVariantMap failure(const QString& error)
     return {{QStringLiteral("success"), false}, {QStringLiteral("error"), error}};
 }
 
-// The base settings of a store: the point's settings text as an object, or
-// false with the parser's description. An empty text is an empty object.
-bool parseBase(const QString& source, QJsonObject& base, QString& parseError)
-{
-    if (source.isEmpty()) {
-        base = {};
-        return true;
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(source.toUtf8(), &error);
-    if (!doc.isObject()) {
-        parseError = error.errorString();
-        return false;
-    }
-    base = doc.object();
-    return true;
-}
-
 bool finiteNumber(const QVariant& value, double& out)
 {
     bool ok = false;
@@ -103,10 +85,10 @@ QVariantMap ProjectSession::classifierSettings(QObject* targetNode)
     if (!owner || !point)
         return failure(choosePointText);
 
-    const QString source = cls::classifierSettingsSource(project, point);
     QJsonObject settings;
     QString parseError;
-    if (!parseBase(source, settings, parseError))
+    bool legacy = false;
+    if (!cls::classifierSettingsObject(project, point, settings, &parseError, &legacy))
         return failure(QStringLiteral("Дополнительные настройки объекта содержат некорректный JSON: %1")
                            .arg(parseError));
 
@@ -115,12 +97,6 @@ QVariantMap ProjectSession::classifierSettings(QObject* targetNode)
         !script.isEmpty() && QFileInfo(QDir(project->getScriptsPath()).filePath(script)).isFile();
 
     const QString key = cls::classifierPointKey(point);
-    const QJsonObject options =
-        QJsonDocument::fromJson(owner->customOptionsString.trimmed().toUtf8()).object();
-    bool legacy = false;
-    if (!options.value(QStringLiteral("classifier_points")).toObject().contains(key))
-        legacy = options.contains(QStringLiteral("quantity_params")) ||
-                 options.contains(QStringLiteral("classifier_model"));
 
     const QString name = point->getName();
     const QString projectFolder = QFileInfo(m_filePath).absolutePath();
@@ -200,7 +176,7 @@ QVariantMap ProjectSession::saveClassifierSettings(QObject* targetNode, const QV
 
     QJsonObject base;
     QString parseError;
-    if (!parseBase(cls::classifierSettingsSource(project, targetNode), base, parseError))
+    if (!cls::classifierSettingsObject(project, targetNode, base, &parseError))
         return failure(QStringLiteral("Сохранение отменено: дополнительные настройки объекта содержат "
                                       "некорректный JSON: %1")
                            .arg(parseError));
@@ -261,7 +237,7 @@ QVariantMap ProjectSession::saveClassifierTrainingSource(QObject* targetNode, co
 
     QJsonObject base;
     QString parseError;
-    if (!parseBase(cls::classifierSettingsSource(project, targetNode), base, parseError))
+    if (!cls::classifierSettingsObject(project, targetNode, base, &parseError))
         return failure(QStringLiteral("Сохранение отменено: дополнительные настройки объекта содержат "
                                       "некорректный JSON: %1")
                            .arg(parseError));
@@ -332,7 +308,7 @@ QVariantMap ProjectSession::saveClassifierApplication(QObject* targetNode, const
         return failure(QStringLiteral("Выберите конкретную точку."));
     QJsonObject base;
     QString parseError;
-    if (!parseBase(cls::classifierSettingsSource(project, targetNode), base, parseError))
+    if (!cls::classifierSettingsObject(project, targetNode, base, &parseError))
         return failure(QStringLiteral("Настройки классификатора точки повреждены."));
 
     const bool enabled = settings.value(QStringLiteral("enabled")).toBool();
@@ -469,7 +445,9 @@ QVariantMap ProjectSession::saveBuiltClassifierModel(QObject* point, const QStri
         cls::classifierSettingsSource(project, point) != expectedSettings)
         return failure(QStringLiteral("Настройки изменились. Создайте модель заново."));
 
-    QJsonObject settings = QJsonDocument::fromJson(expectedSettings.toUtf8()).object();
+    // The source is the expected one: its kept parse serves.
+    QJsonObject settings;
+    cls::classifierSettingsObject(project, point, settings);
     settings.insert(QStringLiteral("classifier_model"),
                     QJsonObject::fromVariantMap(reply.value(QStringLiteral("model")).toMap()));
     settings.remove(QStringLiteral("classifier_test_result"));

@@ -73,8 +73,11 @@ bool otherPoint(const QJsonObject& entry, const main_model_item* point)
 QJsonObject ProjectSession::classifierFolderSettings(QObject* targetNode) const
 {
     kvrd::data::project* project = m_project.get();
-    if (main_model_item* point = cls::classifierPoint(project, targetNode))
-        return objectOf(cls::classifierSettingsSource(project, point).toUtf8());
+    if (main_model_item* point = cls::classifierPoint(project, targetNode)) {
+        QJsonObject settings;
+        cls::classifierSettingsObject(project, point, settings);
+        return settings;
+    }
     const main_model_item* owner = cls::classifierOwner(project, targetNode);
     return owner ? objectOf(owner->customOptionsString.toUtf8()) : QJsonObject();
 }

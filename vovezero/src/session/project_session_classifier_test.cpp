@@ -185,13 +185,11 @@ QString ProjectSession::snapshotClassifierTestFile(const QString& path, Classifi
 QString ProjectSession::storeClassifierTestSource(QObject* point, const ClassifierTestRequest& request)
 {
     kvrd::data::project* project = m_project.get();
-    QJsonParseError parse;
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(cls::classifierSettingsSource(project, point).toUtf8(), &parse);
-    if (!doc.isObject())
+    QJsonObject settings;
+    QString parseError;
+    if (!cls::classifierSettingsObject(project, point, settings, &parseError))
         return QStringLiteral("Дополнительные настройки объекта содержат некорректный JSON: %1")
-            .arg(parse.errorString());
-    QJsonObject settings = doc.object();
+            .arg(parseError);
     settings.insert(QStringLiteral("name_file_testData"), request.testPath);
     settings.insert(QStringLiteral("classifier_test_column_indexes"),
                     QJsonArray::fromVariantList(request.job.columnIndexes));
