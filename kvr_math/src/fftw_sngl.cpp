@@ -502,19 +502,21 @@ void sngl::do_fft()
     const std::size_t n = m_N;
     if (n == 0 || n > max_frame || m_input.size() < n)
         return;
-    // The transform writes lines 0 .. N/2 of the shared output; nothing reads
-    // above them, so they are not cleared.
     fftw_complex* out = fftw_planner::as_fftw(_out);
     const fftw_planner::plan p = fftw_planner::r2c(int(n), m_input.data(), out);
     if (!p)
         return;
-    fftw_execute_dft_r2c(p.get(), m_input.data(), out);
-    preprocess();
 
     const std::size_t lines = n / 2 + 1;
-    if (m_avg == 0) {
-        m_frames.clear();
-        return;
+    if (m_avg == 0 || works_on_shared_output()) {
+        // The transform writes lines 0 .. N/2 of the shared output; nothing
+        // reads above them, so they are not cleared.
+        fftw_execute_dft_r2c(p.get(), m_input.data(), out);
+        preprocess();
+        if (m_avg == 0) {
+            m_frames.clear();
+            return;
+        }
     }
     complex_frame frame;
     if (m_frames.size() >= m_avg) {
@@ -522,10 +524,31 @@ void sngl::do_fft()
         frame = std::move(m_frames.front());
         m_frames.pop_front();
     }
-    frame.assign(_out, _out + lines);
+    if (works_on_shared_output()) {
+        frame.assign(_out, _out + lines);
+    } else {
+        // The spectrum goes straight into the kept frame. The plan is the
+        // one of the shared output's alignment class; storage of another
+        // class takes the shared output and a copy, so every frame runs the
+        // same plan and gets the same bits.
+        frame.resize(lines);
+        fftw_complex* to = fftw_planner::as_fftw(frame.data());
+        if (fftw_alignment_of(reinterpret_cast<double*>(to)) ==
+            fftw_alignment_of(reinterpret_cast<double*>(out))) {
+            fftw_execute_dft_r2c(p.get(), m_input.data(), to);
+        } else {
+            fftw_execute_dft_r2c(p.get(), m_input.data(), out);
+            std::copy(_out, _out + lines, frame.begin());
+        }
+    }
     m_frames.push_back(std::move(frame));
     while (m_frames.size() > m_avg)
         m_frames.pop_front();
+}
+
+bool sngl::works_on_shared_output() const
+{
+    return false;
 }
 
 void sngl::update() {}

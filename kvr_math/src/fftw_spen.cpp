@@ -52,4 +52,9 @@ void spen::preprocess()
     fftw_execute_dft_r2c(forward.get(), m_input.data(), out);
 }
 
+bool spen::works_on_shared_output() const
+{
+    return true;
+}
+
 } // namespace kvr::math::fftw

@@ -1,5 +1,6 @@
 #include "fft_test_support.h"
 
+#include "kvr_math/fftw_ausp.h"
 #include "kvr_math/fftw_sngl.h"
 #include "kvr_math/fftw_spen.h"
 #include "kvr_math/resampler.h"
@@ -78,6 +79,38 @@ private:
     }
 };
 
+// A kind whose frames all go through the shared output: transformed there by
+// a plan made for it, preprocessed, and copied into the kept spectra.
+template <class Kind>
+class through_shared_output : public Kind
+{
+public:
+    using Kind::Kind;
+
+    void do_fft() override
+    {
+        const std::size_t n = this->m_N;
+        fftw_complex* out = reinterpret_cast<fftw_complex*>(this->_out);
+        fftw_plan p = fftw_plan_dft_r2c_1d(int(n), this->m_input.data(), out, FFTW_ESTIMATE);
+        fftw_execute(p);
+        fftw_destroy_plan(p);
+        this->preprocess();
+        if (this->m_avg == 0) {
+            this->m_frames.clear();
+            return;
+        }
+        sngl::complex_frame frame;
+        if (this->m_frames.size() >= this->m_avg) {
+            frame = std::move(this->m_frames.front());
+            this->m_frames.pop_front();
+        }
+        frame.assign(this->_out, this->_out + n / 2 + 1);
+        this->m_frames.push_back(std::move(frame));
+        while (this->m_frames.size() > this->m_avg)
+            this->m_frames.pop_front();
+    }
+};
+
 // spen with its work array reachable for the twin.
 class open_spen : public kvr::math::fftw::spen
 {
@@ -127,6 +160,8 @@ private slots:
     void large_decimation_produces_frames();
     void kept_plans_match_fresh_plans_data();
     void kept_plans_match_fresh_plans();
+    void frames_match_the_shared_output_path_data();
+    void frames_match_the_shared_output_path();
 };
 
 void tst_fftw_sngl::derivation_data()
@@ -615,6 +650,86 @@ void tst_fftw_sngl::kept_plans_match_fresh_plans()
     } else {
         auto* t = static_cast<twin<probe>*>(vovezero.get());
         check(t->kept, t->fresh);
+    }
+}
+
+void tst_fftw_sngl::frames_match_the_shared_output_path_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("avg");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<double>("overlap");
+    for (int n : {500, 985, 1024})
+        for (int avg : {0, 1, 4})
+            QTest::addRow("N %d, avg %d", 2 * n, avg)
+                << n << avg << (avg == 1 ? 0 : 2) << (avg == 4 ? 0.5 : 0.0);
+}
+
+void tst_fftw_sngl::frames_match_the_shared_output_path()
+{
+    // Random frames through the kept spectra and the amplitude lines computed
+    // from them: the same bits as when every frame is transformed into the
+    // shared output and copied from there, frame after frame, while the
+    // history fills and once it is full.
+    QFETCH(int, samples);
+    QFETCH(int, avg);
+    QFETCH(int, window);
+    QFETCH(double, overlap);
+
+    const double rate = 2.0 * samples;
+    test::rig r(rate);
+    QJsonObject c = frame_config(rate, samples);
+    c["avg"] = avg;
+    c["window"] = window;
+    c["overlap"] = overlap;
+    kvr::math::fftw::ausp direct(r[0], c);
+    through_shared_output<kvr::math::fftw::ausp> shared(r[0], c);
+    // What each publishes after every frame: its kept spectra, its lines and
+    // their JSON.
+    struct published
+    {
+        std::vector<sngl::complex_frame> spectra;
+        std::vector<double> lines;
+        QJsonArray json;
+    };
+    std::vector<published> from_direct;
+    std::vector<published> from_shared;
+    const auto record = [](const kvr::math::fftw::ausp& a, std::vector<published>& to) {
+        published p;
+        a.get_ffts(p.spectra);
+        p.lines.assign(a.begin(), a.end());
+        p.json = a.data_array();
+        to.push_back(std::move(p));
+    };
+    connect(&direct, &sngl::changed, this, [&] { record(direct, from_direct); });
+    connect(&shared, &sngl::changed, this, [&] { record(shared, from_shared); });
+    quint64 state = quint64(samples) * 0x9e3779b97f4a7c15ull + quint64(avg);
+    r.feed(
+        [&state](int, qint64) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return double(state >> 11) / double(1ull << 53) - 0.5;
+        },
+        7 * qint64(samples) * 2, 1000);
+    QVERIFY(from_direct.size() >= 6);
+    QCOMPARE(from_shared.size(), from_direct.size());
+    const auto same_bits = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    };
+    for (std::size_t f = 0; f < from_direct.size(); ++f) {
+        const published& a = from_direct[f];
+        const published& b = from_shared[f];
+        QCOMPARE(a.spectra.size(),
+                 std::size_t(avg == 0 ? 0 : std::min<std::size_t>(f + 1, std::size_t(avg))));
+        QCOMPARE(b.spectra.size(), a.spectra.size());
+        for (std::size_t k = 0; k < a.spectra.size(); ++k) {
+            QCOMPARE(a.spectra[k].size(), std::size_t(samples + 1));
+            QVERIFY(same_bits(a.spectra[k], b.spectra[k]));
+        }
+        QCOMPARE(a.lines.size(), std::size_t(samples + 1));
+        QVERIFY(same_bits(a.lines, b.lines));
+        QCOMPARE(a.json, b.json);
     }
 }
 

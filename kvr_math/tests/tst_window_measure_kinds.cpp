@@ -14,6 +14,7 @@
 #include "kvr_math/instant_sum.h"
 #include "kvr_math/instant_thd.h"
 #include "kvr_math/instant_var.h"
+#include "kvr_math/mathFunctions.h"
 
 #include "measure_support.h"
 
@@ -105,6 +106,102 @@ public:
     double reference() const override { return 0.5; }
 };
 
+// The window frequency computed sample by sample: both monotonic queues step
+// per sample, every sample is tested for a crossing, and the value and the
+// variance of the periods are computed afresh at every chunk and window.
+class per_sample_freq : public value
+{
+public:
+    per_sample_freq(kvr::analog_data* source, const QJsonObject& config)
+        : value(source, config), m_dc(config.value("dc").toDouble(std::numeric_limits<double>::infinity()))
+    {
+    }
+    ~per_sample_freq() override { prepare_deleting(); }
+
+    double variance() const { return m_variance; }
+    std::vector<quint64> fronts() const { return {m_fronts.begin(), m_fronts.end()}; }
+
+protected:
+    void before_copying_data(iterator first, iterator last) override
+    {
+        const quint64 n = quint64(window().size());
+        const quint64 end = m_counter + quint64(last - first);
+        while (!m_highs.empty() && m_highs.front().first + n < end)
+            m_highs.pop_front();
+        while (!m_lows.empty() && m_lows.front().first + n < end)
+            m_lows.pop_front();
+        while (!m_fronts.empty() && m_fronts.front() + n < end)
+            m_fronts.pop_front();
+    }
+    void after_copying_data(iterator first, iterator last) override
+    {
+        quint64 number = m_counter;
+        for (auto it = first; it != last; ++it, ++number) {
+            const double x = *it;
+            if (std::isnan(x))
+                continue;
+            while (!m_highs.empty() && m_highs.back().second <= x)
+                m_highs.pop_back();
+            m_highs.push_back({number, x});
+            while (!m_lows.empty() && m_lows.back().second >= x)
+                m_lows.pop_back();
+            m_lows.push_back({number, x});
+        }
+        double level = m_dc;
+        if (level == std::numeric_limits<double>::infinity())
+            level = m_highs.empty() ? not_a_number : (m_lows.front().second + m_highs.front().second) / 2;
+        const std::vector<double>& w = window();
+        const std::size_t n = w.size();
+        double p = w[(std::size_t(first - w.begin()) + n - 1) % n];
+        for (auto it = first; it != last; ++it, ++m_counter) {
+            if (p < level && level <= *it)
+                m_fronts.push_back(m_counter);
+            p = *it;
+        }
+        calculate();
+    }
+    void calculate() override
+    {
+        const std::size_t k = m_fronts.size();
+        if (k < 2) {
+            set_value(0);
+            m_variance = 0;
+            return;
+        }
+        std::vector<double> periods{0};
+        for (std::size_t i = 1; i < k; ++i)
+            periods.push_back(double(m_fronts[i] - m_fronts[i - 1]) * dt());
+        double total = 0;
+        for (std::size_t i = 1; i < k; ++i)
+            total += periods[i];
+        m_variance = mathFunctions::var(periods.cbegin() + 1, periods.cend());
+        set_value(1 / (total / double(k - 1)));
+    }
+    void set_time() override
+    {
+        m_fronts.clear();
+        m_highs.clear();
+        m_lows.clear();
+        m_variance = 0;
+        m_counter = 0;
+    }
+
+private:
+    double m_dc;
+    double m_variance = 0;
+    quint64 m_counter = 0;
+    std::deque<quint64> m_fronts;
+    std::deque<std::pair<quint64, double>> m_highs;
+    std::deque<std::pair<quint64, double>> m_lows;
+};
+
+quint64 bits_of(double v)
+{
+    quint64 b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 void publish_free(kvr::analog_data& channel, const std::vector<double>& block)
 {
     channel.assign(block.begin(), block.end());
@@ -134,6 +231,8 @@ private slots:
     void frequency_level();
     void frequency_level_after_rebuild();
     void frequency_level_over_uneven_chunks();
+    void frequency_matches_the_per_sample_loop_data();
+    void frequency_matches_the_per_sample_loop();
     void extremes_with_delay_data();
     void extremes_with_delay();
     void validate_capture_data();
@@ -413,6 +512,83 @@ void tst_window_measure_kinds::units()
     QVERIFY(level.setProperty("unit", 0));
     publish_free(source, std::vector<double>(100, 3.0));
     QCOMPARE(level.get_value(), 3.0);
+}
+
+void tst_window_measure_kinds::frequency_matches_the_per_sample_loop_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<double>("dc");
+    QTest::addColumn<QString>("signal");
+    const double automatic = std::numeric_limits<double>::infinity();
+    QTest::newRow("20 samples, noisy tone") << 0.02 << automatic << "noisy";
+    QTest::newRow("203 samples, noisy tone") << 0.203 << automatic << "noisy";
+    QTest::newRow("1000 samples, noisy tone, dc 0.1") << 1.0 << 0.1 << "noisy";
+    QTest::newRow("203 samples, NaN, infinities, ties") << 0.203 << automatic << "specials";
+    QTest::newRow("2000 samples, long ramps") << 2.0 << automatic << "ramps";
+}
+
+void tst_window_measure_kinds::frequency_matches_the_per_sample_loop()
+{
+    // Chunks of random lengths, from one sample to more than two windows, so
+    // that runs of samples start anywhere, end short of a run, and fill the
+    // window at once; the ramps bring more queue entries than a chunk may
+    // enter at once. After every block the fronts, the value and the variance
+    // are those of the per-sample loop, bit for bit.
+    QFETCH(double, time);
+    QFETCH(double, dc);
+    QFETCH(QString, signal);
+    const double inf = std::numeric_limits<double>::infinity();
+    test::bench_device bench(1000);
+    QJsonObject config{{"time", time}};
+    if (dc != inf)
+        config["dc"] = dc;
+    instant::freq f(bench.input, config);
+    per_sample_freq reference(bench.input, config);
+    const std::size_t n = std::size_t(f.window_size());
+    QCOMPARE(reference.window_size(), int(n));
+    QSignalSpy values(&f, &value::changed);
+    QSignalSpy reference_values(&reference, &value::changed);
+
+    quint64 state = 0x9e3779b97f4a7c15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto uniform = [&] {
+        return double(next() >> 11) / double(1ull << 53);
+    };
+    std::size_t sample = 0;
+    std::size_t total = 0;
+    while (total < 60 * n + 20000) {
+        std::vector<double> block(1 + next() % (5 * n / 2));
+        for (double& x : block) {
+            const double t = double(sample++);
+            if (signal == "noisy") {
+                x = std::sin(0.05 * t) + 0.3 * std::sin(0.9 * t) + 0.5 * (uniform() - 0.5);
+            } else if (signal == "specials") {
+                const quint64 r = next() % 40;
+                x = r == 0 ? not_a_number : r == 1 ? inf : r == 2 ? -inf : r < 12 ? 0.5 : double(r % 3);
+            } else {
+                const double phase = std::fmod(t, 1500.0);
+                x = (phase < 700 ? phase : 1500.0 - phase) * 1e-3 + 1e-4 * (uniform() - 0.5);
+            }
+        }
+        total += block.size();
+        bench.publish(block);
+        const std::vector<quint64> fronts = reference.fronts();
+        QJsonArray expected;
+        for (quint64 front : fronts)
+            expected.append(double(front) * reference.dt());
+        QCOMPARE(f.fronts(), expected);
+        QCOMPARE(bits_of(f.get_value()), bits_of(reference.get_value()));
+        QCOMPARE(bits_of(f.variance()), bits_of(reference.variance()));
+    }
+    QVERIFY(values.count() > 50);
+    QCOMPARE(values.count(), reference_values.count());
+    for (int k = 0; k < values.count(); ++k)
+        QCOMPARE(bits_of(values.at(k).at(0).toDouble()), bits_of(reference_values.at(k).at(0).toDouble()));
 }
 
 void tst_window_measure_kinds::frequency_fronts_and_periods()

@@ -107,7 +107,8 @@ public slots:
     // Turns the kept spectra into the output; called with using_out_mutex held.
     virtual void update();
     // Runs right after the transform, while the shared output holds the frame's
-    // spectrum; called with using_out_mutex held.
+    // spectrum, for a kind whose works_on_shared_output() is true (the others
+    // transform straight into the kept frame); called with using_out_mutex held.
     virtual void preprocess();
     virtual void do_fft();
     // Derives decimation, frame length and resolution from the settings and
@@ -145,6 +146,9 @@ protected:
     double source_reference() const;
     // True while the buffers can hold a frame: false after purge() until start().
     bool tables_ready() const;
+    // True for a kind whose preprocess() reworks the shared output: its frames
+    // are transformed there and copied into the kept spectra.
+    virtual bool works_on_shared_output() const;
 
     std::vector<double> m_buffer; // decimated samples of the frame being collected
     std::vector<double> m_last;   // the last complete frame, before windowing
@@ -173,7 +177,8 @@ protected:
     bool m_forced_reset = false;
 
     // Transform output shared by every instance; entries 0 .. N/2 hold the
-    // spectrum of the frame being processed.
+    // spectrum of the frame being processed when the kind works on it or keeps
+    // no spectra (avg 0).
     alignas(64) static std::complex<double> _out[max_frame];
 
 private:

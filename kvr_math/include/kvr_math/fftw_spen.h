@@ -19,6 +19,8 @@ public slots:
     void init_() override;
 
 protected:
+    bool works_on_shared_output() const override;
+
     complex_frame m_work; // one-sided spectrum, then the analytic signal
 };
 

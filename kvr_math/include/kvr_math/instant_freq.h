@@ -20,7 +20,9 @@ namespace kvr::math::instant {
 // two monotonic queues of numbered samples hold them (amortised constant work).
 // A chunk enters them at once: its own entries are found from its end.
 // The crossings enter in increasing order and leave in the same order, so they
-// live in a FIFO. Nothing allocates once the window has been full.
+// live in a FIFO. Both passes over a chunk test runs of samples branch-free
+// and look at single samples only in runs with something to do. Nothing
+// allocates once the window has been full.
 class KVR_MATH_EXPORT freq : public value
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ protected:
 
 private:
     quint64 m_counter = 0;
+    // The value is that of the fronts as they are: set after a chunk,
+    // cleared by the next calculation and whatever changes the fronts.
+    bool m_calculated = false;
     window_deque<quint64> m_fronts;
     std::atomic<double> m_dc;
     std::vector<double> m_periods;
