@@ -2,7 +2,8 @@
 // and per-block cost of the window measures, next to a plain running-sum loop
 // over the same ring (the floor of the constant-work kinds). The median and
 // the crossing kinds (freq, period) are also set against their own algorithm
-// run bare (ratio_to_own_floor).
+// run bare (ratio_to_own_floor), and the moment kinds against their chains of
+// dependent updates run bare.
 #include "kvr_math/instant_ampl.h"
 #include "kvr_math/instant_avg.h"
 #include "kvr_math/instant_crest.h"
@@ -75,6 +76,9 @@ double g_floor_ns_per_sample = 0;
 double g_heaps_ns_per_sample = 0;
 double g_crossings_ns_per_sample = 0;
 double g_thd_ns_per_sample = 0;
+// The floors of the moment kinds' own chains of dependent steps.
+double g_welford_ns_per_sample = 0;
+double g_moments_ns_per_sample = 0;
 
 double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false,
               double own_floor = 0)
@@ -407,6 +411,138 @@ void BM_floor_running_sum(benchmark::State& state)
 }
 BENCHMARK(BM_floor_running_sum);
 
+// The moment kinds' own chains alone, over the same ring and one output per
+// sample, the steps one after the other as the bit-identical results have
+// them. A block is one call, so that the running state stays in registers
+// (inlined into the timing loop, it lives on the stack).
+struct welford
+{
+    double mean = 0;
+    double m2 = 0;
+};
+
+// Welford's inverse step for the leaving sample, his step for the new one and
+// the output m2 / (n - 1).
+[[gnu::noinline]] void welford_block(welford& w, const double* in, double* ring, std::size_t& pos,
+                                     double* out)
+{
+    const double r_full = 1.0 / double(window);
+    const double r_leaving = 1.0 / double(window - 1);
+    double mean = w.mean;
+    double m2 = w.m2;
+    for (std::size_t i = 0; i < block; ++i) {
+        const double x = in[i];
+        const double leaving = ring[pos];
+        ring[pos] = x;
+        if (++pos == window)
+            pos = 0;
+        double d = leaving - mean;
+        mean -= d * r_leaving;
+        m2 -= (leaving - mean) * d;
+        d = x - mean;
+        mean += d * r_full;
+        m2 += (x - mean) * d;
+        out[i] = m2 / double(window - 1);
+    }
+    w = {mean, m2};
+}
+
+struct terriberry
+{
+    double mean = 0;
+    double m2 = 0;
+    double m3 = 0;
+    double m4 = 0;
+};
+
+// Terriberry's inverse step for the leaving sample, his step for the new one
+// and G2 of the full window.
+[[gnu::noinline]] void terriberry_block(terriberry& m, const double* in, double* ring, std::size_t& pos,
+                                        double* out)
+{
+    const double n = double(window);
+    const double r = 1.0 / n;
+    const double r_less = 1.0 / (n - 1);
+    const double poly = n * n - 3 * n + 3;
+    double mean = m.mean;
+    double m2 = m.m2;
+    double m3 = m.m3;
+    double m4 = m.m4;
+    for (std::size_t i = 0; i < block; ++i) {
+        const double x = in[i];
+        const double leaving = ring[pos];
+        ring[pos] = x;
+        if (++pos == window)
+            pos = 0;
+        double d = leaving - mean;
+        double dn = d * r_less;
+        double dn2 = dn * dn;
+        double t = d * dn * n;
+        m2 -= t;
+        m3 -= (n - 2) * t * dn - 3 * dn * m2;
+        mean -= dn;
+        m4 -= t * dn2 * poly + 6 * dn2 * m2 - 4 * dn * m3;
+        d = x - mean;
+        dn = d * r;
+        dn2 = dn * dn;
+        t = d * dn * (n - 1);
+        mean += dn;
+        m4 += t * dn2 * poly + 6 * dn2 * m2 - 4 * dn * m3;
+        m3 += t * dn * (n - 2) - 3 * dn * m2;
+        m2 += t;
+        out[i] = m2 <= 0 ? 0.0 : ((n + 1) * n * m4 / (m2 * m2) - 3 * (n - 1)) * (n - 1) / ((n - 2) * (n - 3));
+    }
+    m = {mean, m2, m3, m4};
+}
+
+// A chain's block function fed the benchmark's blocks over a full ring, 1 KiB
+// off the samples modulo 4 KiB as the statistics' loops have it, so that its
+// stores never hold up the next sample's load.
+template <typename State, typename Block>
+double run_chain_floor(benchmark::State& state, Block feed_block)
+{
+    const std::vector<double>& s = samples();
+    std::vector<double> storage(window + 128);
+    double* const ring = storage.data() + 128;
+    std::copy(s.begin(), s.end(), ring);
+    std::vector<double> out(block);
+    State m;
+    for (std::size_t i = 0; i < window; ++i) { // the moments of the full ring
+        const double d = ring[i] - m.mean;
+        m.mean += d / double(i + 1);
+    }
+    for (std::size_t i = 0; i < window; ++i) {
+        const double d = ring[i] - m.mean;
+        m.m2 += d * d;
+        if constexpr (std::is_same_v<State, terriberry>) {
+            m.m3 += d * d * d;
+            m.m4 += d * d * d * d;
+        }
+    }
+    std::size_t pos = 0;
+    std::size_t offset = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        feed_block(m, s.data() + offset, ring, pos, out.data());
+        offset = (offset + block) % window;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    return report(state, std::chrono::steady_clock::now() - t0, true);
+}
+
+void BM_floor_welford_chain(benchmark::State& state)
+{
+    g_welford_ns_per_sample = run_chain_floor<welford>(state, welford_block);
+}
+BENCHMARK(BM_floor_welford_chain);
+
+void BM_floor_moments_chain(benchmark::State& state)
+{
+    g_moments_ns_per_sample = run_chain_floor<terriberry>(state, terriberry_block);
+}
+BENCHMARK(BM_floor_moments_chain);
+
 // A standalone statistic fed block by block, its window full.
 template <typename Kind>
 void BM_moving(benchmark::State& state)
@@ -433,6 +569,11 @@ void BM_moving(benchmark::State& state)
         own_floor = g_heaps_ns_per_sample;
     if constexpr (std::is_base_of_v<kvr::math::moving::freq, Kind>)
         own_floor = g_crossings_ns_per_sample;
+    if constexpr (std::is_same_v<Kind, kvr::math::moving::var> ||
+                  std::is_same_v<Kind, kvr::math::moving::msd>)
+        own_floor = g_welford_ns_per_sample;
+    if constexpr (std::is_same_v<Kind, kvr::math::moving::kurt>)
+        own_floor = g_moments_ns_per_sample;
     report(state, std::chrono::steady_clock::now() - t0, false, own_floor);
 }
 BENCHMARK_TEMPLATE(BM_moving, kvr::math::moving::avg);

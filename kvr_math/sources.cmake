@@ -136,6 +136,7 @@ set(KVR_MATH_SOURCES
     src/moving_moments.h
     src/moving_msd.cpp
     src/moving_offset.cpp
+    src/moving_packed.h
     src/moving_peak.cpp
     src/moving_peak_to_peak.cpp
     src/moving_period.cpp

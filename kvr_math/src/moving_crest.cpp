@@ -1,12 +1,17 @@
 #include "kvr_math/moving_crest.h"
 
 #include "kvr_math/numbers_only.h"
+#include "kvr_math/sliding_extremum.h"
+
+#include "moving_packed.h"
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
 namespace kvr::math::moving {
+
+using peaks_t = sliding_extremum<true, true>;
 
 crest::crest(kvr::analog_data* parent, bool hidden) : rms(parent, hidden)
 {
@@ -79,7 +84,6 @@ void crest::process(double* first, double* last)
             },
             [&] { return value(peaks.value, std::sqrt(sum / double(real_count()))); });
     };
-    using peaks_t = decltype(m_peaks);
     while (first != last) {
         const std::size_t n = std::size_t(values_size());
         if (real_count() != n || !m_peaks.plain()) {
@@ -97,17 +101,17 @@ void crest::process(double* first, double* last)
         }
         double* const ring = full_ring() + slot;
         const double* const tails = m_peaks.tails() + slot + 1;
-        const double count = double(n);
-        for (std::size_t k = 0; k < span; ++k) {
-            const double x = first[k];
-            const double leaving = ring[k];
-            sum -= leaving * leaving;
-            ring[k] = x;
-            sum += x * x;
-            peaks.head = peaks_t::newer(slot + k == 0 ? peaks_t::identity : peaks.head, std::abs(x));
-            peaks.value = peaks_t::newer(tails[k], peaks.head);
-            first[k] = value(peaks.value, std::sqrt(sum / count));
-        }
+        // A chunk starts its head anew.
+        detail::crest_chain c{sum, slot == 0 ? peaks_t::identity : peaks.head, peaks.value};
+#if defined(KVR_MOVING_AVX)
+        if (!decibels && detail::have_avx())
+            detail::crest_span_avx(first, ring, tails, span, c, double(n));
+        else
+#endif
+            detail::crest_span(first, ring, tails, span, c, double(n), decibels);
+        sum = c.sum;
+        peaks.head = c.head;
+        peaks.value = c.peak;
         advance_full(int(span));
         if (slot + span == n)
             m_peaks.chunk_complete(n, ring - slot);

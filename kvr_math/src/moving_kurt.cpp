@@ -1,7 +1,9 @@
 #include "kvr_math/moving_kurt.h"
 
 #include "moving_moments.h"
+#include "moving_packed.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace kvr::math::moving {
@@ -44,14 +46,10 @@ struct moments
     double m4;
 };
 
-// Terriberry's step for the new sample, c counting it; false when M2 or M4
-// went negative.
-bool moment_add(moments& m, double x, const counts& c)
+// Terriberry's step for the new sample in a window of c.n > 1 samples with it;
+// false when M2 or M4 went negative.
+bool moment_add_more(moments& m, double x, const counts& c)
 {
-    if (c.n == 1) {
-        m = {x, 0, 0, 0};
-        return true;
-    }
     const double d = x - m.mean;
     const double dn = d * c.r;
     const double dn2 = dn * dn;
@@ -63,18 +61,20 @@ bool moment_add(moments& m, double x, const counts& c)
     return !(m.m2 < 0 || m.m4 < 0);
 }
 
-// Its exact inverse for the leaving sample, c counting the window before the
-// removal.
-void moment_remove(moments& m, double x, const counts& c)
+// The step for any count, c counting the new sample.
+bool moment_add(moments& m, double x, const counts& c)
 {
-    if (c.n <= 1) {
-        m = {0, 0, 0, 0};
-        return;
+    if (c.n == 1) {
+        m = {x, 0, 0, 0};
+        return true;
     }
-    if (c.n == 2) {
-        m = {2 * m.mean - x, 0, 0, 0};
-        return;
-    }
+    return moment_add_more(m, x, c);
+}
+
+// Its exact inverse for the leaving sample of a window of c.n > 2 samples
+// (counted before the removal).
+void moment_remove_more(moments& m, double x, const counts& c)
+{
     const double d = x - m.mean;
     const double dn = d * c.r_less;
     const double dn2 = dn * dn;
@@ -85,12 +85,32 @@ void moment_remove(moments& m, double x, const counts& c)
     m.m4 -= t * dn2 * c.poly + 6 * dn2 * m.m2 - 4 * dn * m.m3;
 }
 
+// The inverse for any count.
+void moment_remove(moments& m, double x, const counts& c)
+{
+    if (c.n <= 1) {
+        m = {0, 0, 0, 0};
+        return;
+    }
+    if (c.n == 2) {
+        m = {2 * m.mean - x, 0, 0, 0};
+        return;
+    }
+    moment_remove_more(m, x, c);
+}
+
+// G2 over n >= 4 samples.
+double excess_of_four(const moments& m, double n)
+{
+    if (m.m2 <= 0)
+        return 0.0;
+    return ((n + 1) * n * m.m4 / (m.m2 * m.m2) - 3 * (n - 1)) * (n - 1) / ((n - 2) * (n - 3));
+}
+
 // G2 over n samples.
 double excess(const moments& m, double n)
 {
-    if (n < 4 || m.m2 <= 0)
-        return 0.0;
-    return ((n + 1) * n * m.m4 / (m.m2 * m.m2) - 3 * (n - 1)) * (n - 1) / ((n - 2) * (n - 3));
+    return n < 4 ? 0.0 : excess_of_four(m, n);
 }
 
 } // namespace
@@ -132,19 +152,62 @@ void kurt::process(double* first, double* last)
     const counts full(length);
     const double n_full = double(length);
     moments m{m_mean, m_m2, m_m3, m_m4};
-    run(
-        first, last, [&](double x) { moment_remove(m, x, full); },
-        [&](double x) {
-            const std::size_t n = real_count();
-            if (!moment_add(m, x, n == length ? full : counts(n))) {
-                kurt::recalculate();
-                m = {m_mean, m_m2, m_m3, m_m4};
+    const auto each = [&](double* from, double* to) {
+        run(
+            from, to, [&](double x) { moment_remove(m, x, full); },
+            [&](double x) {
+                const std::size_t n = real_count();
+                if (!moment_add(m, x, n == length ? full : counts(n))) {
+                    kurt::recalculate();
+                    m = {m_mean, m_m2, m_m3, m_m4};
+                }
+            },
+            [&] {
+                const std::size_t n = real_count();
+                return excess(m, n == length ? n_full : double(n));
+            });
+    };
+    if (length < 4) {
+        each(first, last);
+    } else {
+        // The full window: the two steps per sample, none of the small
+        // counts' cases, with M4 left in the block and M2 aside; the outputs
+        // of a piece follow in packed divisions, so that their long latency
+        // stays out of the chain's way. A negative M2 or M4 rebuilds the
+        // moments from the ring as it stands at that sample.
+        const auto chunk = [&](double* x, std::size_t span, double* ring) {
+            constexpr std::size_t piece = 256;
+            double m2s[piece];
+            // Kept in registers through the loop, out of the reach of the
+            // calls.
+            moments mk = m;
+            for (std::size_t base = 0; base < span; base += piece) {
+                const std::size_t end = std::min(span, base + piece);
+                for (std::size_t k = base; k < end; ++k) {
+                    const double in = x[k];
+                    const double leaving = ring[k];
+                    ring[k] = in;
+                    moment_remove_more(mk, leaving, full);
+                    if (!moment_add_more(mk, in, full)) [[unlikely]] {
+                        detail::excess(x + base, m2s, k - base, n_full);
+                        advance_full(int(k));
+                        kurt::recalculate();
+                        m = {m_mean, m_m2, m_m3, m_m4};
+                        x[k] = excess_of_four(m, n_full);
+                        advance_full(1);
+                        return k + 1;
+                    }
+                    m2s[k - base] = mk.m2;
+                    x[k] = mk.m4;
+                }
+                detail::excess(x + base, m2s, end - base, n_full);
             }
-        },
-        [&] {
-            const std::size_t n = real_count();
-            return excess(m, n == length ? n_full : double(n));
-        });
+            advance_full(int(span));
+            m = mk;
+            return span;
+        };
+        run_chunks(first, last, each, chunk);
+    }
     m_mean = m.mean;
     m_m2 = m.m2;
     m_m3 = m.m3;

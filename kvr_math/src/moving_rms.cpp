@@ -2,6 +2,8 @@
 
 #include "kvr_core/setting_entry.h"
 
+#include "moving_packed.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -59,12 +61,31 @@ void rms::process(double* first, double* last)
     const bool decibels = view() == 1;
     const double reference_value = decibels ? reference() : 1.0;
     double sum = m_sum_squares;
-    run(
-        first, last, [&sum](double x) { sum -= x * x; }, [&sum](double x) { sum += x * x; },
-        [&] {
-            const double r = std::sqrt(sum / double(real_count()));
-            return decibels ? 20.0 * std::log10(r / reference_value) : r;
-        });
+    const auto fill = [&](double* from, double* to) {
+        run(
+            from, to, [&sum](double x) { sum -= x * x; }, [&sum](double x) { sum += x * x; },
+            [&] {
+                const double r = std::sqrt(sum / double(real_count()));
+                return decibels ? 20.0 * std::log10(r / reference_value) : r;
+            });
+    };
+    // The full window: the sum's chain sample by sample, the roots of
+    // several samples in one packed division and square root beside it.
+    const auto chunk = [&](double* x, std::size_t span, double* ring) {
+        const double count = double(values_size());
+#if defined(KVR_MOVING_AVX)
+        if (detail::have_avx())
+            sum = detail::sum_squares_roots_avx(x, ring, span, sum, count);
+        else
+#endif
+            sum = detail::sum_squares_roots(x, ring, span, sum, count);
+        if (decibels)
+            for (std::size_t k = 0; k < span; ++k)
+                x[k] = 20.0 * std::log10(x[k] / reference_value);
+        advance_full(int(span));
+        return span;
+    };
+    run_chunks(first, last, fill, chunk);
     m_sum_squares = sum;
 }
 

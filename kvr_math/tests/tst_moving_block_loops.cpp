@@ -20,6 +20,8 @@
 #include "kvr_math/moving_var.h"
 #include "kvr_math/sliding_extremum.h"
 
+#include "moving_packed.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -63,14 +65,17 @@ void listen(moving::data* stat, trace& t)
                          [&t](bool s, unsigned long long i) { t.triggers.emplace_back(s, quint64(i)); });
 }
 
+// Blocks of block_size samples, or of random lengths of 1 .. 2500 for 0.
 trace feed(moving::data& stat, const std::vector<double>& samples, std::size_t block_size)
 {
     trace t;
     listen(&stat, t);
     std::vector<double> block;
-    for (std::size_t i = 0; i < samples.size(); i += block_size) {
+    QRandomGenerator lengths(23);
+    for (std::size_t i = 0, size = 0; i < samples.size(); i += size) {
+        size = block_size ? block_size : std::size_t(lengths.bounded(1, 2501));
         block.assign(samples.begin() + std::ptrdiff_t(i),
-                     samples.begin() + std::ptrdiff_t(std::min(samples.size(), i + block_size)));
+                     samples.begin() + std::ptrdiff_t(std::min(samples.size(), i + size)));
         stat.set_data(block.begin(), block.end());
         t.out.insert(t.out.end(), stat.begin(), stat.end());
     }
@@ -131,6 +136,24 @@ std::vector<double> signal()
         s.push_back((g.bounded(2) ? 1 : -1) * std::pow(10.0, g.bounded(-300, 300)));
     for (int i = 0; i < 2400; ++i)
         s.push_back(std::sin(0.2 * i) * 3 + (g.generateDouble() - 0.5));
+    return s;
+}
+
+// Wide values on a large offset, each time followed by nearly constant ones
+// for longer than the window: as the wide ones leave, the running sums of
+// squared deviations end below zero now and then and are rebuilt from a
+// ring whose order counts.
+std::vector<double> rebuilds()
+{
+    QRandomGenerator g(5);
+    std::vector<double> s;
+    for (int episode = 0; episode < 6; ++episode) {
+        const double offset = std::pow(10.0, 6 + episode);
+        for (int i = 0; i < 1000; ++i)
+            s.push_back(offset + (g.generateDouble() - 0.5) * offset * 0.01);
+        for (int i = 0; i < 1100; ++i)
+            s.push_back(offset * (1 + 1e-12 * double(g.bounded(8))));
+    }
     return s;
 }
 
@@ -213,6 +236,8 @@ private slots:
     void window_reset_from_a_signal_mid_block();
     void sliding_extremum_matches_monotonic_queue_data();
     void sliding_extremum_matches_monotonic_queue();
+    void packed_outputs_match_scalar_forms_data();
+    void packed_outputs_match_scalar_forms();
 };
 
 void tst_moving_block_loops::block_loop_matches_per_sample_data()
@@ -220,12 +245,34 @@ void tst_moving_block_loops::block_loop_matches_per_sample_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("block");
     QTest::addColumn<bool>("nan");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("decibels");
+    QTest::addColumn<bool>("rebuild"); // the rebuilds() signal instead
+    // block 0: the whole signal at once; -1: random lengths. 999 and 1001
+    // end the first block just before and just after the ring fills.
     for (const auto& entry : kinds())
         for (bool nan : {false, true})
-            for (int block : {1, 7, 5120, 0}) // 0: the whole signal at once
+            for (int block : {1, 7, 999, 1001, 5120, 0, -1})
                 QTest::newRow(qPrintable(
                     QString("%1 blocks of %2%3").arg(entry.first).arg(block).arg(nan ? " NaN" : "")))
-                    << entry.first << block << nan;
+                    << entry.first << block << nan << 1000 << false << false;
+    for (const char* kind : {"rms", "crest"})
+        for (bool nan : {false, true})
+            for (int block : {7, 1001, -1})
+                QTest::newRow(
+                    qPrintable(QString("%1 dB blocks of %2%3").arg(kind).arg(block).arg(nan ? " NaN" : "")))
+                    << QString(kind) << block << nan << 1000 << true << false;
+    // Windows too short for the full-window loops' general steps.
+    for (const char* kind : {"rms", "crest", "var", "msd", "kurt"})
+        for (bool nan : {false, true})
+            for (int window : {1, 2, 3, 4, 5})
+                QTest::newRow(qPrintable(
+                    QString("%1 window %2 random blocks%3").arg(kind).arg(window).arg(nan ? " NaN" : "")))
+                    << QString(kind) << -1 << nan << window << false << false;
+    for (const char* kind : {"var", "msd", "kurt"})
+        for (int block : {7, 1001, 0, -1})
+            QTest::newRow(qPrintable(QString("%1 rebuilt blocks of %2").arg(kind).arg(block)))
+                << QString(kind) << block << false << 1000 << false << true;
 }
 
 void tst_moving_block_loops::block_loop_matches_per_sample()
@@ -233,22 +280,28 @@ void tst_moving_block_loops::block_loop_matches_per_sample()
     QFETCH(QString, kind);
     QFETCH(int, block);
     QFETCH(bool, nan);
+    QFETCH(int, window);
+    QFETCH(bool, decibels);
+    QFETCH(bool, rebuild);
 
-    std::vector<double> s = signal();
+    std::vector<double> s = rebuild ? rebuilds() : signal();
     if (nan) // single ones, closer than a window and farther apart, and a run
         for (std::size_t i : {150u, 900u, 1400u, 1450u, 2990u, 3000u, 3001u, 3002u, 5200u, 7500u})
             s[i] = std::nan("");
     const auto prepare = [&](moving::data& stat) {
-        QCOMPARE(stat.values_size(), 1000);
+        stat.set_time(window / rate);
+        QCOMPARE(stat.values_size(), window);
         if (auto* h = qobject_cast<moving::thresh*>(&stat))
             h->set_level(0.25);
+        if (decibels)
+            QVERIFY(stat.set_parameter("view", 1));
     };
     std::unique_ptr<moving::data> reference = kinds().at(kind)(false);
     std::unique_ptr<moving::data> fast = kinds().at(kind)(true);
     prepare(*reference);
     prepare(*fast);
     const trace want = feed(*reference, s, s.size());
-    const trace got = feed(*fast, s, block == 0 ? s.size() : std::size_t(block));
+    const trace got = feed(*fast, s, block == 0 ? s.size() : block < 0 ? 0 : std::size_t(block));
 
     QCOMPARE(got.out.size(), want.out.size());
     for (std::size_t i = 0; i < got.out.size(); ++i)
@@ -309,6 +362,149 @@ void tst_moving_block_loops::sliding_extremum_matches_monotonic_queue()
     compare_with_queue<false, false>(s, std::size_t(window));
     compare_with_queue<true, true>(s, std::size_t(window));
     compare_with_queue<false, true>(s, std::size_t(window));
+}
+
+void tst_moving_block_loops::packed_outputs_match_scalar_forms_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<bool>("avx");
+    for (bool avx : {false, true})
+        for (int span : {1, 2, 3, 5, 8, 1001, 4099})
+            QTest::newRow(qPrintable(QString("%1 samples%2").arg(span).arg(avx ? " AVX" : "")))
+                << span << avx;
+}
+
+void tst_moving_block_loops::packed_outputs_match_scalar_forms()
+{
+    // The full-window kernels of rms, crest and kurt, SSE2 and AVX, against
+    // the per-sample formulas over the same ring: zero windows (a root of 0),
+    // signed zeros, tiny and huge values, a sum gone slightly negative.
+    QFETCH(int, span);
+    QFETCH(bool, avx);
+#if defined(KVR_MOVING_AVX)
+    if (avx && !moving::detail::have_avx())
+        QSKIP("no AVX here");
+#else
+    if (avx)
+        QSKIP("no AVX build");
+#endif
+    const std::size_t n = std::size_t(span);
+    QRandomGenerator g(31);
+    const auto sample = [&g](std::size_t i) {
+        const int r = int(g.bounded(100));
+        if (i % 97 < 9)
+            return i % 2 ? 0.0 : -0.0;
+        if (r < 5)
+            return (r % 2 ? 1 : -1) * std::pow(10.0, g.bounded(-200, 200));
+        return g.generateDouble() * 4 - 2;
+    };
+    std::vector<double> ring(n);
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ring[i] = sample(i);
+        x[i] = sample(i + 3);
+    }
+    const double count = 1000;
+    const auto check = [](const std::vector<double>& got, const std::vector<double>& want) {
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (!same_bits(got[i], want[i]))
+                return QString("sample %1: got %2, want %3")
+                    .arg(i)
+                    .arg(got[i], 0, 'g', 17)
+                    .arg(want[i], 0, 'g', 17);
+        return QString();
+    };
+
+    for (double start : {0.0, 1e-300, -1e-18, 12.5}) {
+        // Sums of squares and their roots.
+        std::vector<double> want_ring = ring;
+        std::vector<double> want = x;
+        double want_sum = start;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double leaving = want_ring[k];
+            want_ring[k] = want[k];
+            want_sum -= leaving * leaving;
+            want_sum += want[k] * want[k];
+            want[k] = std::sqrt(want_sum / count);
+        }
+        std::vector<double> got_ring = ring;
+        std::vector<double> got = x;
+        double got_sum = 0;
+#if defined(KVR_MOVING_AVX)
+        if (avx)
+            got_sum = moving::detail::sum_squares_roots_avx(got.data(), got_ring.data(), n, start, count);
+        else
+#endif
+            got_sum = moving::detail::sum_squares_roots(got.data(), got_ring.data(), n, start, count);
+        QVERIFY(same_bits(got_sum, want_sum));
+        QCOMPARE(got_ring, want_ring);
+        QString fault = check(got, want);
+        QVERIFY2(fault.isEmpty(), qPrintable("rms " + fault));
+
+        // Crest factors on a chunk with the previous chunk's tails.
+        using peaks = sliding_extremum<true, true>;
+        std::vector<double> tails(n);
+        for (std::size_t k = 0; k < n; ++k)
+            tails[k] = k % 5 == 0 ? peaks::identity : std::abs(sample(k));
+        for (bool decibels : {false, true}) {
+            if (avx && decibels)
+                continue; // the AVX kernel runs the linear view only
+            moving::detail::crest_chain want_chain{start, peaks::identity, 0};
+            want_ring = ring;
+            want = x;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double leaving = want_ring[k];
+                want_chain.sum -= leaving * leaving;
+                want_ring[k] = want[k];
+                want_chain.sum += want[k] * want[k];
+                want_chain.head = peaks::newer(want_chain.head, std::abs(want[k]));
+                want_chain.peak = peaks::newer(tails[k], want_chain.head);
+                const double r = std::sqrt(want_chain.sum / count);
+                want[k] = r == 0     ? 0.0
+                          : decibels ? 20.0 * std::log10(want_chain.peak / r)
+                                     : want_chain.peak / r;
+            }
+            moving::detail::crest_chain got_chain{start, peaks::identity, 0};
+            got_ring = ring;
+            got = x;
+#if defined(KVR_MOVING_AVX)
+            if (avx)
+                moving::detail::crest_span_avx(got.data(), got_ring.data(), tails.data(), n, got_chain,
+                                               count);
+            else
+#endif
+                moving::detail::crest_span(got.data(), got_ring.data(), tails.data(), n, got_chain, count,
+                                           decibels);
+            QVERIFY(same_bits(got_chain.sum, want_chain.sum));
+            QVERIFY(same_bits(got_chain.head, want_chain.head));
+            QVERIFY(same_bits(got_chain.peak, want_chain.peak));
+            QCOMPARE(got_ring, want_ring);
+            fault = check(got, want);
+            QVERIFY2(fault.isEmpty(), qPrintable(QString("crest%1 ").arg(decibels ? " dB" : "") + fault));
+        }
+    }
+
+    // G2 from M4 and M2, M2 <= 0 giving 0.
+    std::vector<double> m2(n);
+    std::vector<double> m4(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        m2[k] = k % 7 == 0 ? (k % 2 ? 0.0 : -1e-12) : std::abs(sample(k));
+        m4[k] = std::abs(sample(k + 1));
+    }
+    std::vector<double> want(n);
+    for (std::size_t k = 0; k < n; ++k)
+        want[k] = m2[k] <= 0 ? 0.0
+                             : ((count + 1) * count * m4[k] / (m2[k] * m2[k]) - 3 * (count - 1)) *
+                                   (count - 1) / ((count - 2) * (count - 3));
+    std::vector<double> got = m4;
+#if defined(KVR_MOVING_AVX)
+    if (avx)
+        moving::detail::excess_n_avx(got.data(), m2.data(), n, count);
+    else
+#endif
+        moving::detail::excess_n(got.data(), m2.data(), n, count);
+    const QString fault = check(got, want);
+    QVERIFY2(fault.isEmpty(), qPrintable("kurt " + fault));
 }
 
 QTEST_GUILESS_MAIN(tst_moving_block_loops)

@@ -156,6 +156,29 @@ protected:
         }
     }
 
+    // A block loop for kinds whose operations send no signal: the filling
+    // ring goes through fill(from, to), which must leave it full (a run()
+    // over the range does), and the full ring through
+    // chunk(block, span, ring) for span samples from the write position on,
+    // never past the ring's end; chunk returns the samples it took (at least
+    // one) and has counted them with advance_full().
+    template <typename Fill, typename Chunk>
+    void run_chunks(double* first, double* last, Fill&& fill, Chunk&& chunk)
+    {
+        while (first != last) {
+            const std::size_t length = std::size_t(m_length);
+            const std::size_t left = std::size_t(last - first);
+            if (m_values.size() != length) {
+                double* const to = first + std::min(left, length - m_values.size());
+                fill(first, to);
+                first = to;
+                continue;
+            }
+            const std::size_t slot = std::size_t(m_write);
+            first += chunk(first, std::min(left, length - slot), m_values.data() + slot);
+        }
+    }
+
     // Samples processed since the last state reset; while add_value or
     // remove_value runs it is the index of the sample being added.
     quint64 sample_counter() const { return m_counter; }

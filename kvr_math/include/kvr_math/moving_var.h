@@ -54,25 +54,64 @@ protected:
         const double r_leaving = length > 1 ? 1.0 / double(length - 1) : 0.0;
         double mean = m_mean;
         double m2 = m_m2;
-        run(
-            first, last,
-            [&](double x) {
-                if (length <= 1) {
-                    mean = 0;
-                    m2 = 0;
-                } else {
-                    remove_step(mean, m2, x, r_leaving);
+        const auto each = [&](double* from, double* to) {
+            run(
+                from, to,
+                [&](double x) {
+                    if (length <= 1) {
+                        mean = 0;
+                        m2 = 0;
+                    } else {
+                        remove_step(mean, m2, x, r_leaving);
+                    }
+                },
+                [&](double x) {
+                    const std::size_t n = real_count();
+                    if (!add_step(mean, m2, x, n == length ? r_full : 1.0 / double(n))) {
+                        var::recalculate();
+                        mean = m_mean;
+                        m2 = m_m2;
+                    }
+                },
+                [&] { return v(m2, real_count()); });
+        };
+        if (length <= 1) {
+            each(first, last);
+        } else {
+            // The full window: nothing but the two steps' chain and the
+            // output per sample. A negative sum of squares rebuilds the
+            // moments from the ring as it stands at that sample.
+            const auto chunk = [&](double* x, std::size_t span, double* ring) {
+                // Kept in registers through the loop, out of the reach of
+                // the calls.
+                double mean_k = mean;
+                double m2_k = m2;
+                std::size_t k = 0;
+                for (; k < span; ++k) {
+                    const double in = x[k];
+                    const double leaving = ring[k];
+                    ring[k] = in;
+                    remove_step(mean_k, m2_k, leaving, r_leaving);
+                    if (!add_step(mean_k, m2_k, in, r_full)) [[unlikely]] {
+                        advance_full(int(k));
+                        var::recalculate();
+                        mean_k = m_mean;
+                        m2_k = m_m2;
+                        x[k] = v(m2_k, length);
+                        advance_full(1);
+                        mean = mean_k;
+                        m2 = m2_k;
+                        return k + 1;
+                    }
+                    x[k] = v(m2_k, length);
                 }
-            },
-            [&](double x) {
-                const std::size_t n = real_count();
-                if (!add_step(mean, m2, x, n == length ? r_full : 1.0 / double(n))) {
-                    var::recalculate();
-                    mean = m_mean;
-                    m2 = m_m2;
-                }
-            },
-            [&] { return v(m2, real_count()); });
+                advance_full(int(span));
+                mean = mean_k;
+                m2 = m2_k;
+                return span;
+            };
+            run_chunks(first, last, each, chunk);
+        }
         m_mean = mean;
         m_m2 = m2;
     }
