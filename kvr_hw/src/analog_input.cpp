@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <type_traits>
 
 namespace kvr::hw {
 
@@ -117,7 +118,8 @@ void analog_input::set_data(double* values, int count, int index, int stride)
     // Each parameter is read once, so a block is converted with one set of values.
     const double sens = sensitivity();
     const double gain = this->gain();
-    const double shift = offset() / scale();
+    const double s = scale();
+    const double shift = offset() / s;
     const bool inverting = is_inverting();
     if (!values || stride < 1 || index < 0 || index >= count) {
         clear();
@@ -127,15 +129,28 @@ void analog_input::set_data(double* values, int count, int index, int stride)
         double* out = data();
         const double* in = values + index;
         // The division order (first by the sensitivity, then by the gain) is
-        // part of the result and kept as such.
-        if (inverting)
-            for (int k = 0; k < n; ++k, in += stride)
-                out[k] = -*in / sens / gain - shift;
-        else
-            for (int k = 0; k < n; ++k, in += stride)
-                out[k] = *in / sens / gain - shift;
+        // part of the result and kept as such. The channel's scale is applied
+        // in the same pass, as the publishing step would apply it: one
+        // multiplication of the converted value, none for a scale of 1.
+        const auto convert = [&](auto sign, auto scaled) {
+            for (int k = 0; k < n; ++k, in += stride) {
+                const double v = (sign ? -*in : *in) / sens / gain - shift;
+                out[k] = scaled ? v * s : v;
+            }
+        };
+        if (s != 1.0) {
+            if (inverting)
+                convert(std::true_type{}, std::true_type{});
+            else
+                convert(std::false_type{}, std::true_type{});
+        } else {
+            if (inverting)
+                convert(std::true_type{}, std::false_type{});
+            else
+                convert(std::false_type{}, std::false_type{});
+        }
     }
-    kvr::analog_data::set_data(begin(), end());
+    publish_scaled(begin(), end());
 }
 
 void analog_input::feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last)

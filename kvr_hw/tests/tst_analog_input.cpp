@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 using kvr::hw::analog_input;
@@ -44,6 +47,8 @@ private slots:
     void construction();
     void conversion_data();
     void conversion();
+    void conversion_matches_two_passes_data();
+    void conversion_matches_two_passes();
     void descriptor_modes_data();
     void descriptor_modes();
     void descriptor_labels();
@@ -135,6 +140,69 @@ void tst_analog_input::conversion()
         QVERIFY2(got[i] == expected[i], qPrintable(QString::number(got[i], 'g', 17)));
     QCOMPARE(std::vector<double>(derived->begin(), derived->end()), expected);
     QCOMPARE(raw, untouched);
+}
+
+void tst_analog_input::conversion_matches_two_passes_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("inverting");
+    QTest::newRow("scale 1") << 1.0 << false;
+    QTest::newRow("scale 1, inverted") << 1.0 << true;
+    QTest::newRow("scaled") << 1.5 << false;
+    QTest::newRow("scaled, inverted") << 0.3 << true;
+}
+
+void tst_analog_input::conversion_matches_two_passes()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, inverting);
+    // Long random blocks of 16 interleaved inputs with the values that round
+    // or propagate in their own way (signed zeros, subnormals, infinities,
+    // NaN): the published block is bit for bit the conversion followed by
+    // the publishing step's separate scaling.
+    constexpr int inputs = 16;
+    constexpr int frames = 5120;
+    std::mt19937_64 random(169);
+    std::uniform_real_distribution<double> value(-40000, 40000);
+    std::uniform_real_distribution<double> factor(0.001, 20);
+    const double special[] = {0.0,
+                              -0.0,
+                              std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::max()};
+    std::vector<double> raw(size_t(inputs) * frames);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = i % 97 == 0 ? special[(i / 97) % 8] : value(random);
+
+    for (int block = 0; block < 4; ++block) {
+        fixture f;
+        const double sensitivity = factor(random);
+        const double gain = factor(random);
+        const double offset = value(random) / 1000;
+        f.input->set_sensitivity(sensitivity);
+        f.input->set_gain(gain);
+        f.input->set_offset(offset);
+        f.input->set_scale(scale);
+        f.input->set_inverting(inverting);
+        const int index = (block * 5) % inputs;
+        f.input->set_data(raw.data(), int(raw.size()), index, inputs);
+
+        // The conversion loop and the scaling pass as they ran apart.
+        std::vector<double> expected(frames);
+        const double shift = offset / scale;
+        const double* in = raw.data() + index;
+        for (int k = 0; k < frames; ++k, in += inputs)
+            expected[size_t(k)] = (inverting ? -*in : *in) / sensitivity / gain - shift;
+        if (scale != 1.0)
+            for (double& v : expected)
+                v *= scale;
+        const std::vector<double> got = block_of(f.input);
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)) == 0);
+    }
 }
 
 void tst_analog_input::descriptor_modes_data()
