@@ -12,7 +12,6 @@
 #include <QJsonObject>
 
 #include <cmath>
-#include <type_traits>
 
 namespace kvr::hw {
 
@@ -37,6 +36,41 @@ bool read_flag(const QDomElement& element, const QString& name)
     bool ok = false;
     const int value = element.attribute(name, QStringLiteral("0")).toInt(&ok);
     return ok && value != 0;
+}
+
+// Dividing by a power of two is multiplying by its reciprocal, bit for bit,
+// when that reciprocal is a double itself: both round the same exact value.
+// Gains of 1, 2, 4 ... and such sensitivities take the multiplication.
+struct divide
+{
+    double by;
+    double operator()(double x) const { return x / by; }
+};
+struct multiply
+{
+    double by;
+    double operator()(double x) const { return x * by; }
+};
+
+bool exact_reciprocal(double d, double& reciprocal)
+{
+    int e = 0;
+    if (!std::isfinite(d) || d == 0 || std::abs(std::frexp(d, &e)) != 0.5)
+        return false;
+    reciprocal = 1.0 / d;
+    return std::isfinite(reciprocal) && reciprocal != 0 && std::abs(std::frexp(reciprocal, &e)) == 0.5;
+}
+
+// out[k] = s * (sign * in[k * stride] / sensitivity / gain - shift); without
+// a scale (Scaled false) no multiplication by it at all.
+template <bool Inverting, bool Scaled, typename BySensitivity, typename ByGain>
+void convert(const double* in, double* out, int n, int stride, BySensitivity by_sensitivity, ByGain by_gain,
+             double shift, double s)
+{
+    for (int k = 0; k < n; ++k, in += stride) {
+        const double v = by_gain(by_sensitivity(Inverting ? -*in : *in)) - shift;
+        out[k] = Scaled ? v * s : v;
+    }
 }
 
 } // namespace
@@ -132,23 +166,29 @@ void analog_input::set_data(double* values, int count, int index, int stride)
         // part of the result and kept as such. The channel's scale is applied
         // in the same pass, as the publishing step would apply it: one
         // multiplication of the converted value, none for a scale of 1.
-        const auto convert = [&](auto sign, auto scaled) {
-            for (int k = 0; k < n; ++k, in += stride) {
-                const double v = (sign ? -*in : *in) / sens / gain - shift;
-                out[k] = scaled ? v * s : v;
-            }
+        const auto choose_gain = [&](auto by_sensitivity) {
+            const auto run = [&](auto by_gain) {
+                if (s != 1.0) {
+                    if (inverting)
+                        convert<true, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                    else
+                        convert<false, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                } else {
+                    if (inverting)
+                        convert<true, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                    else
+                        convert<false, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                }
+            };
+            if (double r = 0; exact_reciprocal(gain, r))
+                run(multiply{r});
+            else
+                run(divide{gain});
         };
-        if (s != 1.0) {
-            if (inverting)
-                convert(std::true_type{}, std::true_type{});
-            else
-                convert(std::false_type{}, std::true_type{});
-        } else {
-            if (inverting)
-                convert(std::true_type{}, std::false_type{});
-            else
-                convert(std::false_type{}, std::false_type{});
-        }
+        if (double r = 0; exact_reciprocal(sens, r))
+            choose_gain(multiply{r});
+        else
+            choose_gain(divide{sens});
     }
     publish_scaled(begin(), end());
 }

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -144,21 +145,37 @@ void tst_analog_input::conversion()
 
 void tst_analog_input::conversion_matches_two_passes_data()
 {
+    // A sensitivity or gain of NaN stands for random ones. Powers of two are
+    // multiplied by their reciprocals, which must give the divisions' bits;
+    // the reciprocal of the smallest subnormal is no double, so it divides.
+    QTest::addColumn<double>("fixed_sensitivity");
+    QTest::addColumn<double>("fixed_gain");
     QTest::addColumn<double>("scale");
     QTest::addColumn<bool>("inverting");
-    QTest::newRow("scale 1") << 1.0 << false;
-    QTest::newRow("scale 1, inverted") << 1.0 << true;
-    QTest::newRow("scaled") << 1.5 << false;
-    QTest::newRow("scaled, inverted") << 0.3 << true;
+    const double random = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("scale 1") << random << random << 1.0 << false;
+    QTest::newRow("scale 1, inverted") << random << random << 1.0 << true;
+    QTest::newRow("scaled") << random << random << 1.5 << false;
+    QTest::newRow("scaled, inverted") << random << random << 0.3 << true;
+    QTest::newRow("gain 2") << random << 2.0 << 1.5 << false;
+    QTest::newRow("gain 1, inverted") << random << 1.0 << 1.0 << true;
+    QTest::newRow("gain 1/1024") << random << 1.0 / 1024 << 2.5 << false;
+    QTest::newRow("sensitivity 1, gain -4") << 1.0 << -4.0 << 1.0 << false;
+    QTest::newRow("sensitivity 2^-20, gain 0.5") << std::ldexp(1.0, -20) << 0.5 << 3.0 << true;
+    QTest::newRow("gain 2^1023: subnormal reciprocal") << random << std::ldexp(1.0, 1023) << 1.0 << false;
+    QTest::newRow("gain 2^-1074: no reciprocal")
+        << random << std::numeric_limits<double>::denorm_min() << 1.0 << false;
 }
 
 void tst_analog_input::conversion_matches_two_passes()
 {
+    QFETCH(double, fixed_sensitivity);
+    QFETCH(double, fixed_gain);
     QFETCH(double, scale);
     QFETCH(bool, inverting);
     // Long random blocks of 16 interleaved inputs with the values that round
     // or propagate in their own way (signed zeros, subnormals, infinities,
-    // NaN): the published block is bit for bit the conversion followed by
+    // NaN): the published block is bit for bit the two divisions followed by
     // the publishing step's separate scaling.
     constexpr int inputs = 16;
     constexpr int frames = 5120;
@@ -179,14 +196,15 @@ void tst_analog_input::conversion_matches_two_passes()
 
     for (int block = 0; block < 4; ++block) {
         fixture f;
-        const double sensitivity = factor(random);
-        const double gain = factor(random);
+        const double sensitivity = std::isnan(fixed_sensitivity) ? factor(random) : fixed_sensitivity;
+        const double gain = std::isnan(fixed_gain) ? factor(random) : fixed_gain;
         const double offset = value(random) / 1000;
         f.input->set_sensitivity(sensitivity);
         f.input->set_gain(gain);
         f.input->set_offset(offset);
         f.input->set_scale(scale);
         f.input->set_inverting(inverting);
+        QCOMPARE(f.input->sensitivity(), sensitivity);
         const int index = (block * 5) % inputs;
         f.input->set_data(raw.data(), int(raw.size()), index, inputs);
 
