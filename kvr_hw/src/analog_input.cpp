@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <bit>
 #include <cmath>
 
 namespace kvr::hw {
@@ -150,46 +151,71 @@ void analog_input::set_mode(bool iepe, bool coupling)
 void analog_input::set_data(double* values, int count, int index, int stride)
 {
     // Each parameter is read once, so a block is converted with one set of values.
-    const double sens = sensitivity();
-    const double gain = this->gain();
-    const double s = scale();
-    const double shift = offset() / s;
-    const bool inverting = is_inverting();
+    const conversion p = conversion_parameters();
     if (!values || stride < 1 || index < 0 || index >= count) {
         clear();
     } else {
         const int n = (count - index + stride - 1) / stride;
         resize(size_t(n));
-        double* out = data();
-        const double* in = values + index;
-        // The division order (first by the sensitivity, then by the gain) is
-        // part of the result and kept as such. The channel's scale is applied
-        // in the same pass, as the publishing step would apply it: one
-        // multiplication of the converted value, none for a scale of 1.
-        const auto choose_gain = [&](auto by_sensitivity) {
-            const auto run = [&](auto by_gain) {
-                if (s != 1.0) {
-                    if (inverting)
-                        convert<true, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
-                    else
-                        convert<false, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
-                } else {
-                    if (inverting)
-                        convert<true, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
-                    else
-                        convert<false, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
-                }
-            };
-            if (double r = 0; exact_reciprocal(gain, r))
-                run(multiply{r});
-            else
-                run(divide{gain});
-        };
-        if (double r = 0; exact_reciprocal(sens, r))
-            choose_gain(multiply{r});
-        else
-            choose_gain(divide{sens});
+        convert_values(p, values + index, n, stride, data());
     }
+    publish_scaled(begin(), end());
+}
+
+bool analog_input::conversion::same_as(const conversion& other) const
+{
+    const auto bits = [](double v) {
+        return std::bit_cast<quint64>(v);
+    };
+    return bits(sensitivity) == bits(other.sensitivity) && bits(gain) == bits(other.gain) &&
+           bits(scale) == bits(other.scale) && bits(offset) == bits(other.offset) &&
+           inverting == other.inverting;
+}
+
+analog_input::conversion analog_input::conversion_parameters() const
+{
+    return conversion{sensitivity(), gain(), scale(), offset(), is_inverting()};
+}
+
+void analog_input::convert_values(const conversion& p, const double* in, int n, int stride, double* out)
+{
+    const double sens = p.sensitivity;
+    const double gain = p.gain;
+    const double s = p.scale;
+    const double shift = p.offset / s;
+    const bool inverting = p.inverting;
+    // The division order (first by the sensitivity, then by the gain) is
+    // part of the result and kept as such. The channel's scale is applied in
+    // the same pass, as the publishing step would apply it: one
+    // multiplication of the converted value, none for a scale of 1.
+    const auto choose_gain = [&](auto by_sensitivity) {
+        const auto run = [&](auto by_gain) {
+            if (s != 1.0) {
+                if (inverting)
+                    convert<true, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                else
+                    convert<false, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+            } else {
+                if (inverting)
+                    convert<true, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                else
+                    convert<false, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+            }
+        };
+        if (double r = 0; exact_reciprocal(gain, r))
+            run(multiply{r});
+        else
+            run(divide{gain});
+    };
+    if (double r = 0; exact_reciprocal(sens, r))
+        choose_gain(multiply{r});
+    else
+        choose_gain(divide{sens});
+}
+
+void analog_input::publish_converted(std::vector<double>& converted)
+{
+    std::vector<double>::swap(converted);
     publish_scaled(begin(), end());
 }
 
