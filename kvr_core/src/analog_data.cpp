@@ -285,13 +285,17 @@ void analog_data::set_data(std::vector<double>::iterator first, std::vector<doub
         first = begin();
         last = end();
     }
-    const size_t n = size_t(last - first);
     const double s = m_scale.load(std::memory_order_relaxed);
 
     if (s != 1.0)
         for (auto it = first; it != last; ++it)
             *it *= s;
+    publish_scaled(first, last);
+}
 
+void analog_data::publish_scaled(std::vector<double>::iterator first, std::vector<double>::iterator last)
+{
+    const size_t n = size_t(last - first);
     if (m_capture_active.load(std::memory_order_relaxed)) {
         const size_t k = std::min(n, m_history.size() - m_capture_fill);
         std::copy(first, first + std::ptrdiff_t(k), m_history.begin() + std::ptrdiff_t(m_capture_fill));

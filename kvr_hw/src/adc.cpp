@@ -143,9 +143,49 @@ void adc::pop_data(qreal* data, int size)
 {
     const kvr::device_hold lock(m_device);
     const size_t n = m_device->count_ai();
-    for (size_t i = 0; i < n; ++i)
-        if (auto* input = qobject_cast<analog_input*>(m_device->ai(i)))
+    if (n < 2 || !data || size <= 0 || size_t(size) % n != 0) {
+        for (size_t i = 0; i < n; ++i)
+            if (auto* input = qobject_cast<analog_input*>(m_device->ai(i)))
+                input->set_data(data, size, int(i), int(n));
+        emit_received_data();
+        return;
+    }
+    // Whole frames: every input's column is converted first, in one pass over
+    // the block a few hundred frames at a time, instead of one pass per input
+    // through the whole block. The inputs then publish in port order as
+    // before; one whose parameters changed meanwhile (a receiver of an
+    // earlier input's block set them) converts its raw values again, as it
+    // would have at its turn.
+    const int frames = size / int(n);
+    m_column_inputs.resize(n);
+    m_column_parameters.resize(n);
+    m_columns.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_column_inputs[i] = qobject_cast<analog_input*>(m_device->ai(i));
+        if (m_column_inputs[i])
+            m_column_parameters[i] = m_column_inputs[i]->conversion_parameters();
+        m_columns[i].resize(size_t(frames));
+    }
+    constexpr int tile = 256;
+    for (int first = 0; first < frames; first += tile) {
+        const int count = std::min(tile, frames - first);
+        const double* in = data + size_t(first) * n;
+        for (size_t i = 0; i < n; ++i)
+            if (m_column_inputs[i])
+                analog_input::convert_values(m_column_parameters[i], in + i, count, int(n),
+                                             m_columns[i].data() + first);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        // The list is walked by position, as the inputs are fed: a receiver
+        // that replaced an input gets the new one fed from the raw values.
+        auto* input = qobject_cast<analog_input*>(m_device->ai(i));
+        if (!input)
+            continue;
+        if (input == m_column_inputs[i] && input->conversion_parameters().same_as(m_column_parameters[i]))
+            input->publish_converted(m_columns[i]);
+        else
             input->set_data(data, size, int(i), int(n));
+    }
     emit_received_data();
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <bit>
 #include <cmath>
 
 namespace kvr::hw {
@@ -36,6 +37,41 @@ bool read_flag(const QDomElement& element, const QString& name)
     bool ok = false;
     const int value = element.attribute(name, QStringLiteral("0")).toInt(&ok);
     return ok && value != 0;
+}
+
+// Dividing by a power of two is multiplying by its reciprocal, bit for bit,
+// when that reciprocal is a double itself: both round the same exact value.
+// Gains of 1, 2, 4 ... and such sensitivities take the multiplication.
+struct divide
+{
+    double by;
+    double operator()(double x) const { return x / by; }
+};
+struct multiply
+{
+    double by;
+    double operator()(double x) const { return x * by; }
+};
+
+bool exact_reciprocal(double d, double& reciprocal)
+{
+    int e = 0;
+    if (!std::isfinite(d) || d == 0 || std::abs(std::frexp(d, &e)) != 0.5)
+        return false;
+    reciprocal = 1.0 / d;
+    return std::isfinite(reciprocal) && reciprocal != 0 && std::abs(std::frexp(reciprocal, &e)) == 0.5;
+}
+
+// out[k] = s * (sign * in[k * stride] / sensitivity / gain - shift); without
+// a scale (Scaled false) no multiplication by it at all.
+template <bool Inverting, bool Scaled, typename BySensitivity, typename ByGain>
+void convert(const double* in, double* out, int n, int stride, BySensitivity by_sensitivity, ByGain by_gain,
+             double shift, double s)
+{
+    for (int k = 0; k < n; ++k, in += stride) {
+        const double v = by_gain(by_sensitivity(Inverting ? -*in : *in)) - shift;
+        out[k] = Scaled ? v * s : v;
+    }
 }
 
 } // namespace
@@ -115,27 +151,72 @@ void analog_input::set_mode(bool iepe, bool coupling)
 void analog_input::set_data(double* values, int count, int index, int stride)
 {
     // Each parameter is read once, so a block is converted with one set of values.
-    const double sens = sensitivity();
-    const double gain = this->gain();
-    const double shift = offset() / scale();
-    const bool inverting = is_inverting();
+    const conversion p = conversion_parameters();
     if (!values || stride < 1 || index < 0 || index >= count) {
         clear();
     } else {
         const int n = (count - index + stride - 1) / stride;
         resize(size_t(n));
-        double* out = data();
-        const double* in = values + index;
-        // The division order (first by the sensitivity, then by the gain) is
-        // part of the result and kept as such.
-        if (inverting)
-            for (int k = 0; k < n; ++k, in += stride)
-                out[k] = -*in / sens / gain - shift;
-        else
-            for (int k = 0; k < n; ++k, in += stride)
-                out[k] = *in / sens / gain - shift;
+        convert_values(p, values + index, n, stride, data());
     }
-    kvr::analog_data::set_data(begin(), end());
+    publish_scaled(begin(), end());
+}
+
+bool analog_input::conversion::same_as(const conversion& other) const
+{
+    const auto bits = [](double v) {
+        return std::bit_cast<quint64>(v);
+    };
+    return bits(sensitivity) == bits(other.sensitivity) && bits(gain) == bits(other.gain) &&
+           bits(scale) == bits(other.scale) && bits(offset) == bits(other.offset) &&
+           inverting == other.inverting;
+}
+
+analog_input::conversion analog_input::conversion_parameters() const
+{
+    return conversion{sensitivity(), gain(), scale(), offset(), is_inverting()};
+}
+
+void analog_input::convert_values(const conversion& p, const double* in, int n, int stride, double* out)
+{
+    const double sens = p.sensitivity;
+    const double gain = p.gain;
+    const double s = p.scale;
+    const double shift = p.offset / s;
+    const bool inverting = p.inverting;
+    // The division order (first by the sensitivity, then by the gain) is
+    // part of the result and kept as such. The channel's scale is applied in
+    // the same pass, as the publishing step would apply it: one
+    // multiplication of the converted value, none for a scale of 1.
+    const auto choose_gain = [&](auto by_sensitivity) {
+        const auto run = [&](auto by_gain) {
+            if (s != 1.0) {
+                if (inverting)
+                    convert<true, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                else
+                    convert<false, true>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+            } else {
+                if (inverting)
+                    convert<true, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+                else
+                    convert<false, false>(in, out, n, stride, by_sensitivity, by_gain, shift, s);
+            }
+        };
+        if (double r = 0; exact_reciprocal(gain, r))
+            run(multiply{r});
+        else
+            run(divide{gain});
+    };
+    if (double r = 0; exact_reciprocal(sens, r))
+        choose_gain(multiply{r});
+    else
+        choose_gain(divide{sens});
+}
+
+void analog_input::publish_converted(std::vector<double>& converted)
+{
+    std::vector<double>::swap(converted);
+    publish_scaled(begin(), end());
 }
 
 void analog_input::feed_children(std::vector<double>::iterator first, std::vector<double>::iterator last)

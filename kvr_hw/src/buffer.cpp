@@ -47,6 +47,8 @@ void buffer::set(double rate, double seconds, int channels)
     {
         std::lock_guard lock(m_mutex);
         resize(size_t(size));
+        m_pending = nullptr;
+        m_pending_count = 0;
         m_channels = channels;
         m_write = 0;
         m_read = 0;
@@ -86,6 +88,7 @@ double buffer::apply_block_length(double seconds)
 void buffer::push(double* data, int count)
 {
     bool lost = false;
+    bool direct = false;
     int read = 0;
     int write = 0;
     {
@@ -93,6 +96,9 @@ void buffer::push(double* data, int count)
         const int size = int(this->size());
         if (size == 0 || count <= 0 || !data)
             return;
+        // A push from a receiver of pop() comes after the values still
+        // pending.
+        store_pending();
         if (count > size) {
             data += count - size;
             count = size;
@@ -102,12 +108,21 @@ void buffer::push(double* data, int count)
         // the ring then looks empty.
         const qint64 unread = m_write >= m_read ? m_write - m_read : qint64(m_write) - m_read + size;
         lost = unread + count >= size;
-        while (count > 0) {
-            const int n = std::min(count, size - m_write);
-            std::copy_n(data, n, begin() + m_write);
-            m_write = m_write + n == size ? 0 : m_write + n;
-            data += n;
-            count -= n;
+        if (m_synchronous && unread == 0 && !lost && m_block_samples > 0 && count >= m_block_samples) {
+            // The values are delivered from where they are; the write
+            // position moves as if they had been copied.
+            m_pending = data;
+            m_pending_count = count;
+            m_write = int((qint64(m_write) + count) % size);
+            direct = true;
+        } else {
+            while (count > 0) {
+                const int n = std::min(count, size - m_write);
+                std::copy_n(data, n, begin() + m_write);
+                m_write = m_write + n == size ? 0 : m_write + n;
+                data += n;
+                count -= n;
+            }
         }
         read = m_read;
         write = m_write;
@@ -118,9 +133,57 @@ void buffer::push(double* data, int count)
         kvr::logger::error(QStringLiteral("adc"), QStringLiteral("lost buffer"));
         emit lost_data();
     }
-    if (m_synchronous)
+    if (m_synchronous) {
+        if (direct)
+            deliver_pending();
         while (pop_data(false)) {
         }
+    }
+}
+
+void buffer::store_pending()
+{
+    if (m_pending_count == 0)
+        return;
+    const int size = int(this->size());
+    const double* from = m_pending;
+    int left = m_pending_count;
+    int at = m_read;
+    while (left > 0) {
+        const int n = std::min(left, size - at);
+        std::copy_n(from, n, begin() + at);
+        at = at + n == size ? 0 : at + n;
+        from += n;
+        left -= n;
+    }
+    m_pending = nullptr;
+    m_pending_count = 0;
+}
+
+void buffer::deliver_pending()
+{
+    for (;;) {
+        const double* block = nullptr;
+        int taken = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            // Whatever no longer makes a whole block (a rest, a block length
+            // changed by a receiver, values taken over by a nested call)
+            // goes the ring's way.
+            if (m_pending_count == 0 || m_block_samples <= 0 || m_pending_count < m_block_samples) {
+                store_pending();
+                return;
+            }
+            taken = m_block_samples;
+            block = m_pending;
+            m_pending += taken;
+            m_pending_count -= taken;
+            m_read = int((qint64(m_read) + taken) % qint64(size()));
+        }
+        // The receivers only read the block (pop() hands it out as qreal*
+        // for them).
+        emit pop(const_cast<double*>(block), taken);
+    }
 }
 
 bool buffer::pop_data(bool tail)
@@ -130,6 +193,7 @@ bool buffer::pop_data(bool tail)
         std::lock_guard lock(m_mutex);
         if (m_read == m_write)
             return false;
+        store_pending();
         const int size = int(this->size());
         int available = m_write - m_read;
         if (available < 0)

@@ -1,6 +1,7 @@
 #include "kvr_hw/recorder_wav.h"
 
 #include "frames.h"
+#include "recording_file.h"
 
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
@@ -155,11 +156,14 @@ void recorder_wav::wirte_sizes()
     if (!f || !f->isOpen())
         return;
     flush_values();
-    // seek() writes out what is buffered first, so size() is the whole length.
-    f->seek(m_ds64_pos);
+    // size() writes out what is buffered first, so it is the whole length.
+    // The two sizes are written in place; the write position stays at the
+    // end of the file, where the samples go on.
     const qint64 length = f->size();
-    *stream() << quint64(length - 8) << quint64(m_values * 4);
-    f->seek(f->size());
+    uchar sizes[16];
+    qToLittleEndian<quint64>(quint64(length - 8), sizes);
+    qToLittleEndian<quint64>(m_values * 4, sizes + 8);
+    static_cast<recording_file*>(f)->write_at(m_ds64_pos, reinterpret_cast<const char*>(sizes), sizeof sizes);
 }
 
 void recorder_wav::finish_writing(bool final)

@@ -1,5 +1,9 @@
 #include "recording_file.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace kvr::hw {
 
 recording_file::recording_file(const QString& name) : QFile(name)
@@ -45,6 +49,27 @@ bool recording_file::write_out() const
     const bool ok = write_direct(m_buffer.data(), qint64(m_buffer.size()));
     m_buffer.clear();
     return ok;
+}
+
+bool recording_file::write_at(qint64 offset, const char* data, qint64 length)
+{
+    if (!isOpen() || !write_out())
+        return false;
+    const int fd = handle();
+    while (length > 0) {
+        const ssize_t written = fd < 0 ? -1 : ::pwrite(fd, data, size_t(length), off_t(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_failed = true;
+            m_buffer.clear();
+            return false;
+        }
+        data += written;
+        offset += written;
+        length -= written;
+    }
+    return true;
 }
 
 qint64 recording_file::writeData(const char* data, qint64 length)

@@ -24,6 +24,10 @@ public:
     // Writes out the buffer; false when this or an earlier write failed.
     bool write_out() const;
     bool failed() const { return m_failed; }
+    // Writes out the buffer, then overwrites length bytes at offset in place
+    // without moving the write position (a header field patched while the
+    // file grows). False, with the file failed, when a write fails.
+    bool write_at(qint64 offset, const char* data, qint64 length);
 
     bool seek(qint64 offset) override;
     qint64 size() const override;

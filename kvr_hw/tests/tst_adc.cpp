@@ -11,7 +11,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -193,6 +196,8 @@ private slots:
     void inputs_follow_channel_count();
     void synchronous_blocks_are_exact();
     void synchronous_blocks_from_a_driver_thread();
+    void blocks_match_the_per_input_conversion_data();
+    void blocks_match_the_per_input_conversion();
     void threaded_blocks_are_continuous();
     void overrun_is_forwarded();
     void rate_resizes_buffer();
@@ -340,6 +345,112 @@ void tst_adc::synchronous_blocks_from_a_driver_thread()
     }
     for (QThread* t : log.threads())
         QVERIFY(t != QThread::currentThread());
+}
+
+void tst_adc::blocks_match_the_per_input_conversion_data()
+{
+    QTest::addColumn<bool>("receiver_changes_parameters");
+    QTest::newRow("parameters fixed") << false;
+    QTest::newRow("changed by a receiver of an earlier input") << true;
+}
+
+void tst_adc::blocks_match_the_per_input_conversion()
+{
+    QFETCH(bool, receiver_changes_parameters);
+    // 16 inputs at 51.2 kHz with parameters of every kind (random, powers of
+    // two, inverted, scaled), fed 1.2 s of random values in pieces of random
+    // lengths and then a tail that ends inside a frame: every input's blocks
+    // are bit for bit those of converting its own values one by one at its
+    // turn. A receiver of input 0 may change later inputs' parameters inside
+    // a block; those inputs then convert with the new ones in that block.
+    constexpr int inputs = 16;
+    sync_driver d(inputs);
+    d.start("dev", 51200);
+    std::mt19937_64 random(169);
+    std::uniform_real_distribution<double> factor(0.001, 20);
+    std::uniform_real_distribution<double> value(-40000, 40000);
+    struct parameters
+    {
+        double sensitivity, gain, scale, offset;
+        bool inverting;
+    };
+    std::vector<parameters> set(inputs);
+    for (int i = 0; i < inputs; ++i) {
+        parameters& p = set[size_t(i)];
+        p.sensitivity = i % 5 == 0 ? 1.0 : factor(random);
+        p.gain = i % 3 == 0 ? std::ldexp(1.0, i % 7 - 3) : factor(random);
+        p.scale = i % 4 == 1 ? 1.0 : factor(random);
+        p.offset = value(random) / 100;
+        p.inverting = i % 2 == 1;
+        analog_input* input = d.ai(i);
+        input->set_sensitivity(p.sensitivity);
+        input->set_gain(p.gain);
+        input->set_scale(p.scale);
+        input->set_offset(p.offset);
+        input->set_inverting(p.inverting);
+    }
+    delivery_log log(d);
+    // Blocks delivered so far, and the parameters each input used per block.
+    int delivered = 0;
+    std::vector<std::vector<parameters>> used;
+    QObject context;
+    QObject::connect(
+        d.ai(0), &kvr::analog_data::data_changed, &context,
+        [&] {
+            if (receiver_changes_parameters && delivered % 3 == 2) {
+                d.ai(5)->set_gain(d.ai(5)->gain() * 2);
+                d.ai(6)->set_inverting(!d.ai(6)->is_inverting());
+                d.ai(9)->set_offset(d.ai(9)->offset() + 0.5);
+            }
+            std::vector<parameters> now(inputs);
+            for (int i = 0; i < inputs; ++i) {
+                const analog_input* input = d.ai(i);
+                now[size_t(i)] = {input->sensitivity(), input->gain(), input->scale(), input->offset(),
+                                  input->is_inverting()};
+            }
+            // Input 0 converted before the receiver ran; nothing changes its own.
+            now[0] = set[0];
+            used.push_back(now);
+            ++delivered;
+        },
+        Qt::DirectConnection);
+
+    std::vector<double> raw(size_t(inputs) * 5120 * 12 + 35);
+    for (size_t k = 0; k < raw.size(); ++k)
+        raw[k] = k % 101 == 0 ? -0.0 : value(random);
+    std::uniform_int_distribution<int> piece(1, 40000);
+    size_t at = 0;
+    const size_t whole = raw.size() - 35;
+    while (at < whole) {
+        const size_t n = std::min(whole - at, size_t(piece(random)));
+        d.feed(std::vector<double>(raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n)));
+        at += n;
+    }
+    QCOMPARE(delivered, 12);
+    d.feed(std::vector<double>(raw.begin() + std::ptrdiff_t(whole), raw.end()));
+    d.ring_buffer()->pop_tail();
+    QCOMPARE(delivered, 13);
+
+    // The conversion and the scaling as they ran apart, input by input.
+    for (int i = 0; i < inputs; ++i) {
+        std::vector<double> expected;
+        for (int b = 0; b < delivered; ++b) {
+            const parameters& p = used[size_t(b)][size_t(i)];
+            const size_t first = size_t(b) * inputs * 5120;
+            const size_t last = b < 12 ? first + size_t(inputs) * 5120 : raw.size();
+            const double shift = p.offset / p.scale;
+            for (size_t k = first + size_t(i); k < last; k += inputs) {
+                double v = (p.inverting ? -raw[k] : raw[k]) / p.sensitivity / p.gain - shift;
+                if (p.scale != 1.0)
+                    v *= p.scale;
+                expected.push_back(v);
+            }
+        }
+        const std::vector<double> got = log.data(i);
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY2(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)) == 0,
+                 qPrintable(QStringLiteral("input %1").arg(i)));
+    }
 }
 
 void tst_adc::threaded_blocks_are_continuous()

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 using kvr::hw::analog_input;
@@ -44,6 +48,8 @@ private slots:
     void construction();
     void conversion_data();
     void conversion();
+    void conversion_matches_two_passes_data();
+    void conversion_matches_two_passes();
     void descriptor_modes_data();
     void descriptor_modes();
     void descriptor_labels();
@@ -135,6 +141,86 @@ void tst_analog_input::conversion()
         QVERIFY2(got[i] == expected[i], qPrintable(QString::number(got[i], 'g', 17)));
     QCOMPARE(std::vector<double>(derived->begin(), derived->end()), expected);
     QCOMPARE(raw, untouched);
+}
+
+void tst_analog_input::conversion_matches_two_passes_data()
+{
+    // A sensitivity or gain of NaN stands for random ones. Powers of two are
+    // multiplied by their reciprocals, which must give the divisions' bits;
+    // the reciprocal of the smallest subnormal is no double, so it divides.
+    QTest::addColumn<double>("fixed_sensitivity");
+    QTest::addColumn<double>("fixed_gain");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("inverting");
+    const double random = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("scale 1") << random << random << 1.0 << false;
+    QTest::newRow("scale 1, inverted") << random << random << 1.0 << true;
+    QTest::newRow("scaled") << random << random << 1.5 << false;
+    QTest::newRow("scaled, inverted") << random << random << 0.3 << true;
+    QTest::newRow("gain 2") << random << 2.0 << 1.5 << false;
+    QTest::newRow("gain 1, inverted") << random << 1.0 << 1.0 << true;
+    QTest::newRow("gain 1/1024") << random << 1.0 / 1024 << 2.5 << false;
+    QTest::newRow("sensitivity 1, gain -4") << 1.0 << -4.0 << 1.0 << false;
+    QTest::newRow("sensitivity 2^-20, gain 0.5") << std::ldexp(1.0, -20) << 0.5 << 3.0 << true;
+    QTest::newRow("gain 2^1023: subnormal reciprocal") << random << std::ldexp(1.0, 1023) << 1.0 << false;
+    QTest::newRow("gain 2^-1074: no reciprocal")
+        << random << std::numeric_limits<double>::denorm_min() << 1.0 << false;
+}
+
+void tst_analog_input::conversion_matches_two_passes()
+{
+    QFETCH(double, fixed_sensitivity);
+    QFETCH(double, fixed_gain);
+    QFETCH(double, scale);
+    QFETCH(bool, inverting);
+    // Long random blocks of 16 interleaved inputs with the values that round
+    // or propagate in their own way (signed zeros, subnormals, infinities,
+    // NaN): the published block is bit for bit the two divisions followed by
+    // the publishing step's separate scaling.
+    constexpr int inputs = 16;
+    constexpr int frames = 5120;
+    std::mt19937_64 random(169);
+    std::uniform_real_distribution<double> value(-40000, 40000);
+    std::uniform_real_distribution<double> factor(0.001, 20);
+    const double special[] = {0.0,
+                              -0.0,
+                              std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::min(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::max()};
+    std::vector<double> raw(size_t(inputs) * frames);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = i % 97 == 0 ? special[(i / 97) % 8] : value(random);
+
+    for (int block = 0; block < 4; ++block) {
+        fixture f;
+        const double sensitivity = std::isnan(fixed_sensitivity) ? factor(random) : fixed_sensitivity;
+        const double gain = std::isnan(fixed_gain) ? factor(random) : fixed_gain;
+        const double offset = value(random) / 1000;
+        f.input->set_sensitivity(sensitivity);
+        f.input->set_gain(gain);
+        f.input->set_offset(offset);
+        f.input->set_scale(scale);
+        f.input->set_inverting(inverting);
+        QCOMPARE(f.input->sensitivity(), sensitivity);
+        const int index = (block * 5) % inputs;
+        f.input->set_data(raw.data(), int(raw.size()), index, inputs);
+
+        // The conversion loop and the scaling pass as they ran apart.
+        std::vector<double> expected(frames);
+        const double shift = offset / scale;
+        const double* in = raw.data() + index;
+        for (int k = 0; k < frames; ++k, in += inputs)
+            expected[size_t(k)] = (inverting ? -*in : *in) / sensitivity / gain - shift;
+        if (scale != 1.0)
+            for (double& v : expected)
+                v *= scale;
+        const std::vector<double> got = block_of(f.input);
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)) == 0);
+    }
 }
 
 void tst_analog_input::descriptor_modes_data()

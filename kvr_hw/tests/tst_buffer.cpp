@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using kvr::hw::buffer;
@@ -76,6 +81,64 @@ std::vector<double> ramp(double first, int count)
     return v;
 }
 
+// The synchronous ring's delivery in its plain form, for a ring that never
+// overruns: a push appends everything and then pops whole blocks while there
+// are any; a receiver may call back in between.
+class queue_model
+{
+public:
+    std::function<void(const std::vector<double>&)> receiver;
+    int block = 0;
+
+    void push(const double* data, int count)
+    {
+        values.insert(values.end(), data, data + count);
+        while (pop(false)) {
+        }
+    }
+    bool pop(bool tail)
+    {
+        if (values.empty())
+            return false;
+        const int available = int(values.size());
+        int taken = 0;
+        if (available >= block)
+            taken = tail || block == 0 ? available : block;
+        else if (tail)
+            taken = available;
+        else
+            return false;
+        const std::vector<double> delivered(values.begin(), values.begin() + taken);
+        values.erase(values.begin(), values.begin() + taken);
+        receiver(delivered);
+        return true;
+    }
+    void pop_tail()
+    {
+        while (pop(true)) {
+        }
+    }
+    void clear() { values.clear(); }
+    size_t buffered() const { return values.size(); }
+
+private:
+    std::deque<double> values;
+};
+
+// Blocks as delivered: their sizes and values, bit for bit.
+using delivery = std::vector<std::pair<int, std::vector<double>>>;
+
+bool same_bits(const delivery& a, const delivery& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].first != b[i].first || a[i].second.size() != b[i].second.size() ||
+            std::memcmp(a[i].second.data(), b[i].second.data(), a[i].second.size() * sizeof(double)) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 class tst_buffer : public QObject
@@ -97,6 +160,8 @@ private slots:
     void reconfiguring_drops_buffered_values();
     void threaded_delivery_is_complete_and_in_order();
     void set_during_pushes();
+    void synchronous_delivery_matches_the_queue_data();
+    void synchronous_delivery_matches_the_queue();
 };
 
 void tst_buffer::configure_data()
@@ -392,6 +457,114 @@ void tst_buffer::set_during_pushes()
         b.pop_tail();
         QCOMPARE(sink.values(), data);
     }
+}
+
+void tst_buffer::synchronous_delivery_matches_the_queue_data()
+{
+    // What a receiver of every seventh block does from inside the delivery.
+    QTest::addColumn<QString>("action");
+    QTest::newRow("only reads") << QStringLiteral("none");
+    QTest::newRow("pushes more values") << QStringLiteral("push");
+    QTest::newRow("changes the block length") << QStringLiteral("block");
+    QTest::newRow("drains the rest") << QStringLiteral("drain");
+    QTest::newRow("reconfigures the ring") << QStringLiteral("reset");
+}
+
+void tst_buffer::synchronous_delivery_matches_the_queue()
+{
+    QFETCH(QString, action);
+    // Pushes of random lengths, some shorter than a block and some of
+    // several blocks, with random values: whether a push finds the ring
+    // drained or not, the blocks are those of the plain queue.
+    buffer b(true, nullptr);
+    b.set(1000, 10, 2); // 20000 values, far more than is ever buffered
+    queue_model model;
+    const std::vector<double> extra = ramp(-1000, 37);
+    const double lengths[] = {0.1, 0.037, 0.5, 0.0, 0.25};
+    int changes = 0;
+    const auto apply_block = [&](double seconds) {
+        b.set_data_block(seconds);
+        model.block = 2 * int(std::lround(1000 * seconds));
+    };
+    apply_block(0.1);
+
+    delivery got;
+    delivery expected;
+    bool in_action = false;
+    const auto act = [&](size_t blocks, bool on_buffer) {
+        if (blocks % 7 != 0 || action == QLatin1String("none"))
+            return;
+        if (action == QLatin1String("push")) {
+            if (on_buffer)
+                b.push(const_cast<double*>(extra.data()), int(extra.size()));
+            else
+                model.push(extra.data(), int(extra.size()));
+        } else if (action == QLatin1String("block")) {
+            const double seconds = lengths[(blocks / 7) % 5];
+            if (on_buffer)
+                b.set_data_block(seconds);
+            else
+                model.block = 2 * int(std::lround(1000 * seconds));
+        } else if (action == QLatin1String("drain")) {
+            if (on_buffer)
+                b.pop_tail();
+            else
+                model.pop_tail();
+        } else if (action == QLatin1String("reset")) {
+            if (on_buffer)
+                b.set(1000, 10, 2);
+            else
+                model.clear();
+        }
+    };
+    QObject context;
+    QObject::connect(
+        &b, &buffer::pop, &context,
+        [&](qreal* data, int size) {
+            got.emplace_back(size, std::vector<double>(data, data + size));
+            if (!in_action) {
+                in_action = true;
+                act(got.size(), true);
+                in_action = false;
+            }
+        },
+        Qt::DirectConnection);
+    model.receiver = [&](const std::vector<double>& block) {
+        expected.emplace_back(int(block.size()), block);
+        if (!in_action) {
+            in_action = true;
+            act(expected.size(), false);
+            in_action = false;
+        }
+    };
+
+    std::mt19937_64 random(169);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    std::uniform_int_distribution<int> length(1, 1500);
+    std::vector<double> chunk;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 300 == 299)
+            apply_block(lengths[changes++ % 5]);
+        // Every fourth push empties the ring to its last block, and the next
+        // one brings whole blocks into the drained ring.
+        int n = length(random);
+        if (model.block > 0 && i % 4 == 1)
+            n = model.block - int(model.buffered() % size_t(model.block));
+        else if (model.block > 0 && i % 4 == 2)
+            n = model.block * (1 + i % 3);
+        chunk.resize(size_t(n));
+        for (double& v : chunk)
+            v = value(random);
+        b.push(chunk.data(), n);
+        model.push(chunk.data(), n);
+        // Every whole block is out before the push returns; the next push
+        // overwrites the chunk, so a block still read from it would show.
+        QCOMPARE(got.size(), expected.size());
+    }
+    b.pop_tail();
+    model.pop_tail();
+    QVERIFY(expected.size() > 1000);
+    QVERIFY(same_bits(got, expected));
 }
 
 QTEST_GUILESS_MAIN(tst_buffer)

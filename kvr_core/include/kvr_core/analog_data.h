@@ -142,6 +142,10 @@ signals:
     void ad_rate_changed(kvr::analog_data* channel);
 
 protected:
+    // The publishing step for the channel's own block once it is scaled:
+    // records history, feeds the children and emits data_changed(). A
+    // subclass that scales while it fills its block publishes through it.
+    void publish_scaled(std::vector<double>::iterator first, std::vector<double>::iterator last);
     // The publishing step's feeding of the child channels, by position:
     // ordinary children first, then hidden ones. A channel whose hidden
     // children read the same samples may feed some of them in one pass.

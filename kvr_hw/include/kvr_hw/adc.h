@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analog_input.h"
 #include "kvr_hw_global.h"
 
 #include <QDomElement>
@@ -14,6 +15,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <vector>
 
 namespace kvr {
 class device;
@@ -160,6 +162,11 @@ private:
     bool m_default_iepe = false;
     bool m_default_coupling = false;
     QMetaObject::Connection m_join_release;
+    // The inputs' columns of the block being delivered, converted in one
+    // pass over the frames, and the parameters they were converted with.
+    std::vector<std::vector<double>> m_columns;
+    std::vector<analog_input*> m_column_inputs;
+    std::vector<analog_input::conversion> m_column_parameters;
 };
 
 } // namespace kvr::hw

@@ -61,6 +61,27 @@ public:
     void set_data(double* values, int count, int index, int stride);
     using kvr::analog_data::set_data;
 
+    // The values the conversion reads, as set_data() reads them. Equal
+    // means equal bits, so that equal parameters convert alike.
+    struct conversion
+    {
+        double sensitivity = 0;
+        double gain = 0;
+        double scale = 0;
+        double offset = 0;
+        bool inverting = false;
+        bool same_as(const conversion& other) const;
+    };
+    conversion conversion_parameters() const;
+    // Converts n values, every stride-th from in on, with p into out, as
+    // set_data() with those parameters does.
+    static void convert_values(const conversion& p, const double* in, int n, int stride, double* out);
+    // Publishes a block converted by convert_values() with this input's
+    // current parameters: the block and everything after it are those of
+    // set_data() on the raw values. The block's storage is exchanged with the
+    // input's, so that converted holds the previous block afterwards.
+    void publish_converted(std::vector<double>& converted);
+
     // Adds the last moving 1 s mean of the published samples to the offset,
     // so that the following samples have a mean near 0.
     void offset_to_zero();

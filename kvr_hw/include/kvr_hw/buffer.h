@@ -21,6 +21,12 @@ namespace kvr::hw {
 // returns, in the producer's thread. The producer never waits for the
 // consumer: an overrun is reported through lost_data() and writing goes on.
 //
+// A synchronous push that finds the ring drained hands its whole blocks to
+// pop() straight from the caller's values; they count as buffered (between
+// the read and the write position) until delivered, and anything that looks
+// at the ring meanwhile (a nested push or pop, the rest of the push) first
+// has them copied in. The blocks and their order are those of the ring.
+//
 // One producer and one consumer at a time. push(), set() and the copy step of
 // a pop exclude each other through one lock that is never held while pop() or
 // lost_data() are emitted, so a resize never meets a write and listeners may
@@ -67,6 +73,12 @@ private:
     void stop_thread();
     // Applies the stored block length; the caller holds m_mutex.
     double apply_block_length(double seconds);
+    // Copies the caller's values that are buffered but not yet in the ring
+    // to their place from the read position on; the caller holds m_mutex.
+    void store_pending();
+    // Delivers the whole blocks of the pending values straight from them and
+    // stores what is left.
+    void deliver_pending();
 
     // The indices, block samples, channels, rate and the storage are guarded
     // by m_mutex; the scratch belongs to the consumer.
@@ -78,6 +90,10 @@ private:
     int m_channels = 0;
     double m_rate = 0.0;
     std::vector<double> m_scratch;
+    // The values of a synchronous push that follow the read position and are
+    // not in the ring; guarded by m_mutex, valid while that push runs.
+    const double* m_pending = nullptr;
+    int m_pending_count = 0;
     const bool m_synchronous;
     std::mutex m_mutex;
 };

@@ -29,7 +29,8 @@ public:
     void write(double value) override;
     void write_values(const double* values, size_t count) override;
     void write_frames(size_t first, size_t frames) override;
-    // Writes the current 64-bit sizes into the open file and returns to its end.
+    // Writes the current 64-bit sizes into the open file, in place; the write
+    // position stays at the end of the file.
     void wirte_sizes();
     void finish_writing(bool final) override;
     // Overwrites the creation time stored in the open file.
