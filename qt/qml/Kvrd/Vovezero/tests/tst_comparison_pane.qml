@@ -305,6 +305,23 @@ TestCase {
         compare(pane.localAnalysis.comparisonSpectra.length, 1)
     }
 
+    // The pane's chart shows the markers of the pane's own analysis state:
+    // a harmonic added there is drawn and counts for the marker menu.
+    function test_markers_on_the_chart() {
+        const pane = panelWith([shown("a", 1), shown("b", 2)])
+        const chart = pane.chart
+        verify(chart.markersEnabled)
+        verify(chart.bandModel === pane.bands)
+        verify(chart.harmonicModel === pane.harmonics)
+        verify(pane.localAnalysis.addHarmonic(20, false) >= 0, pane.localAnalysis.statusMessage)
+        compare(pane.harmonics.count, 1)
+        const layer = findChild(chart, "ordinaryHarmonicMarkers")
+        verify(layer)
+        verify(layer.visible)
+        verify(chart.markerCreationMenu)
+        verify(chart.markerCreationMenu.markersPresent)
+    }
+
     function test_axis_titles_data() {
         return [
             { tag: "ordinary spectrum", fields: {}, x: "Частота, Гц", y: "Амплитуда" },

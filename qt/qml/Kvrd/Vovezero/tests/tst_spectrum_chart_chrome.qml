@@ -196,11 +196,15 @@ TestCase {
     function test_help_text_follows_the_chart() {
         const chart = createTemporaryObject(chartComponent, testCase)
         compare(chart.helpButton.helpTitle, "Управление графиком")
-        compare(chart.helpText, chart.composeHelpText({ wheelY: true, comparisons: true }))
+        // Markers are on by default, and their help line with them.
+        verify(chart.markersEnabled)
+        compare(chart.helpText, chart.composeHelpText({ wheelY: true, comparisons: true, markers: true }))
+        verify(chart.helpText.indexOf("ПКМ по графику – открыть меню маркеров.") >= 0)
         chart.wheelZoomYAxisEnabled = false
-        chart.markersEnabled = true
+        chart.markersEnabled = false
         chart.comparisonSpectraEnabled = false
-        compare(chart.helpText, chart.composeHelpText({ wheelY: false, markers: true }))
+        compare(chart.helpText, chart.composeHelpText({ wheelY: false }))
+        verify(chart.helpText.indexOf("маркеров") < 0)
         compare(chart.helpButton.helpText, chart.helpText)
         compare(chart.cascadeRange(), [0, 1])
         chart.cascadeDisplay = { minimumFrequency: 5, maximumFrequency: 50 }

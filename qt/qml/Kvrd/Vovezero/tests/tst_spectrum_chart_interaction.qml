@@ -14,7 +14,8 @@ TestCase {
     width: 800
     height: 600
 
-    // A chart over a mouse area that takes what the chart's layer refuses.
+    // A chart over a mouse area that takes what the chart's layer refuses;
+    // markers off, so the marker area passes those presses on as well.
     Component {
         id: hostComponent
         Item {
@@ -35,6 +36,7 @@ TestCase {
             SpectrumChart {
                 id: hostedChart
                 anchors.fill: parent
+                markersEnabled: false
             }
         }
     }

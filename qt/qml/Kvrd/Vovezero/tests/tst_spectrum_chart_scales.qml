@@ -400,14 +400,16 @@ TestCase {
         chart.points = series([0, 10], [1, 2])
         chart.points = series([0, 20], [1, 2])
         chart.points = series([0, 30], [1, 2])
+        // The marker layers time stages of their own; only the bounds count.
+        const boundsEnds = () => kvrdProfiler.callsOf("end").filter(call => call.args[0] === "chart.bounds")
         verify(chart.boundsUpdatePending)
         compare(chart.maximumX, 1)
-        compare(kvrdProfiler.callsOf("end").length, 0)
+        compare(boundsEnds().length, 0)
         chart.visible = true
         verify(!chart.boundsUpdatePending)
         compare(chart.maximumX, 30)
-        compare(kvrdProfiler.stages(), ["end:chart.bounds"])
-        compare(kvrdProfiler.callsOf("end")[0].args[1], kvrdProfiler.calls.indexOf(kvrdProfiler.callsOf("begin")[0]))
+        compare(boundsEnds().length, 1)
+        compare(kvrdProfiler.calls[boundsEnds()[0].args[1]].name, "begin")
     }
 
     // A failing bounds computation still ends its timing, and the error

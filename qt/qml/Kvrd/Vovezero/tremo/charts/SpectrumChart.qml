@@ -400,7 +400,7 @@ Rectangle {
     property real pendingCursorX: 0
     property real pendingCursorY: 0
     property bool bandPlacementActive: false
-    property bool markersEnabled: false
+    property bool markersEnabled: true
     // Panel chrome of a chart that is a panel of its own.
     property bool dragToDetachEnabled: false
     // A window that holds one fixed panel is moved by the title bar.

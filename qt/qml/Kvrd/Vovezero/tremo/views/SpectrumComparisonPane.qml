@@ -109,6 +109,7 @@ Item {
         points: localAnalysis.spectrumPoints
         analysisController: localAnalysis
         bandModel: bands
+        harmonicModel: harmonics
         comparisonDropController: pane.workspace ? pane.workspace.analysis : null
         spectrumRangeReloadEnabled: false
         primarySpectrumRemovalEnabled: pane.comparisonMode
