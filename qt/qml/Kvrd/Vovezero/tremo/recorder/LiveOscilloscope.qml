@@ -496,6 +496,10 @@ Item {
             clip: true
             spacing: 8
             reuseItems: true
+            // No plots are built ahead in the background: a new channel list
+            // cancels the ones still being built, and Qt 6.4 crashes
+            // destroying a half-built chart's combo boxes.
+            cacheBuffer: 0
             boundsBehavior: Flickable.StopAtBounds
             model: oscilloscope.axisKeys.length
             ScrollBar.vertical: AppScrollBar {
