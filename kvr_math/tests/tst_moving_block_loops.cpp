@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -224,6 +225,77 @@ void compare_with_queue(const std::vector<double>& s, std::size_t n)
     }
 }
 
+// The chunk tails as the scalar scan in quarters built them, the reference
+// for the packed build.
+template <bool High, bool Magnitude>
+std::vector<double> scalar_tails(const std::vector<double>& ring)
+{
+    using ext = sliding_extremum<High, Magnitude>;
+    const auto of = [](double x) {
+        return Magnitude ? std::abs(x) : x;
+    };
+    const std::size_t n = ring.size();
+    std::vector<double> t(n + 1);
+    t[n] = ext::identity;
+    const std::size_t q = n / 4;
+    if (q < 16) {
+        double e = of(ring[n - 1]);
+        t[n - 1] = e;
+        for (std::size_t k = n - 1; k-- > 0;) {
+            e = ext::newer(of(ring[k]), e);
+            t[k] = e;
+        }
+        return t;
+    }
+    t[n - 1] = of(ring[n - 1]);
+    for (std::size_t k = n - 1; k-- > 4 * q;)
+        t[k] = ext::newer(of(ring[k]), t[k + 1]);
+    double c0 = of(ring[q - 1]);
+    double c1 = of(ring[2 * q - 1]);
+    double c2 = of(ring[3 * q - 1]);
+    double c3 = n > 4 * q ? ext::newer(of(ring[4 * q - 1]), t[4 * q]) : of(ring[4 * q - 1]);
+    t[q - 1] = c0;
+    t[2 * q - 1] = c1;
+    t[3 * q - 1] = c2;
+    t[4 * q - 1] = c3;
+    for (std::size_t i = 2; i <= q; ++i) {
+        const std::size_t k = q - i;
+        c0 = ext::newer(of(ring[k]), c0);
+        c1 = ext::newer(of(ring[q + k]), c1);
+        c2 = ext::newer(of(ring[2 * q + k]), c2);
+        c3 = ext::newer(of(ring[3 * q + k]), c3);
+        t[k] = c0;
+        t[q + k] = c1;
+        t[2 * q + k] = c2;
+        t[3 * q + k] = c3;
+    }
+    for (std::size_t j = 3; j-- > 0;) {
+        const double carry = t[(j + 1) * q];
+        for (std::size_t k = j * q; k < (j + 1) * q; ++k)
+            t[k] = ext::newer(t[k], carry);
+    }
+    return t;
+}
+
+// The tails of a completed chunk against the scalar build, bit for bit; the
+// first differing slot, or an empty string.
+template <bool High, bool Magnitude>
+QString compare_tails(const std::vector<double>& ring)
+{
+    sliding_extremum<High, Magnitude> e;
+    e.chunk_complete(ring.size(), ring.data());
+    const std::vector<double> want = scalar_tails<High, Magnitude>(ring);
+    for (std::size_t k = 0; k < want.size(); ++k)
+        if (!same_bits(e.tails()[k], want[k]))
+            return QString("High %1 Magnitude %2 slot %3: got %4, want %5")
+                .arg(High)
+                .arg(Magnitude)
+                .arg(k)
+                .arg(std::bit_cast<quint64>(e.tails()[k]), 16, 16, QChar('0'))
+                .arg(std::bit_cast<quint64>(want[k]), 16, 16, QChar('0'));
+    return {};
+}
+
 } // namespace
 
 class tst_moving_block_loops : public QObject
@@ -236,6 +308,8 @@ private slots:
     void window_reset_from_a_signal_mid_block();
     void sliding_extremum_matches_monotonic_queue_data();
     void sliding_extremum_matches_monotonic_queue();
+    void chunk_tails_match_scalar_scan_data();
+    void chunk_tails_match_scalar_scan();
     void packed_outputs_match_scalar_forms_data();
     void packed_outputs_match_scalar_forms();
 };
@@ -362,6 +436,50 @@ void tst_moving_block_loops::sliding_extremum_matches_monotonic_queue()
     compare_with_queue<false, false>(s, std::size_t(window));
     compare_with_queue<true, true>(s, std::size_t(window));
     compare_with_queue<false, true>(s, std::size_t(window));
+}
+
+void tst_moving_block_loops::chunk_tails_match_scalar_scan_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("kind");
+    // Rings shorter than a block of eight, around whole blocks and the
+    // smallest quartered ring (64), and a second at 51.2 kHz. Kinds: signed zeros and few distinct values
+    // (ties everywhere), wide random values with infinities, a run of one value, signed zeros older than a
+    // run of -1 (or 1), so that the newest of two tied zeros is the extreme of the tails ending at the run.
+    for (int n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 63, 64, 65, 66, 67, 68, 69, 131, 51200, 51203})
+        for (int kind : {0, 1, 2, 3})
+            QTest::newRow(qPrintable(QString("window %1 kind %2").arg(n).arg(kind))) << n << kind;
+}
+
+void tst_moving_block_loops::chunk_tails_match_scalar_scan()
+{
+    // The ring holds numbers only when a chunk completes (a window with a NaN
+    // runs on the queue), so the rings here carry none.
+    QFETCH(int, window);
+    QFETCH(int, kind);
+    QRandomGenerator g(quint32(window * 3 + kind));
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> ring(static_cast<std::size_t>(window));
+    for (int round = 0; round < (kind == 3 ? 32 : 8); ++round) {
+        const std::size_t zeros = g.bounded(quint32(window));
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            double& x = ring[k];
+            const int r = int(g.bounded(100));
+            if (kind == 0)
+                x = r < 40 ? (r % 2 ? 0.0 : -0.0) : double(int(g.bounded(5)) - 2);
+            else if (kind == 1)
+                x = r < 4    ? (r % 2 ? inf : -inf)
+                    : r < 10 ? (r % 2 ? 0.0 : -0.0)
+                             : g.generateDouble() * 2e3 - 1e3;
+            else if (kind == 2)
+                x = r < 3 ? g.generateDouble() - 0.5 : (r % 2 ? 0.25 : -0.25);
+            else
+                x = k >= zeros ? (round % 2 ? 1.0 : -1.0) : r % 2 ? 0.0 : -0.0;
+        }
+        for (const QString& fault : {compare_tails<true, false>(ring), compare_tails<false, false>(ring),
+                                     compare_tails<true, true>(ring), compare_tails<false, true>(ring)})
+            QVERIFY2(fault.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(fault)));
+    }
 }
 
 void tst_moving_block_loops::packed_outputs_match_scalar_forms_data()

@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvr::math {
 
 // The largest (High) or smallest value of a sliding window of n samples, of
@@ -153,49 +157,61 @@ private:
             m_running.value = m_queue.front().value;
     }
 
-    // Once per window: the extremes of every tail of the completed chunk.
-    // The backward scan is one chain of dependent comparisons; four quarters
-    // are scanned side by side and then joined, which gives the same values
-    // (the newest of equal extremes wins in any grouping).
+    // Once per window: the extremes of every tail of the completed chunk, in
+    // one backward pass over blocks of eight slots. A block's own tails are
+    // worked out apart from the carry (the extreme above the block), so the
+    // chain of dependent steps is two per block. The values are those of a
+    // plain backward scan: among numbers the newest of equal extremes wins in
+    // any grouping, and the ring holds no NaN here, since a window with one
+    // runs on the queue.
     [[gnu::noinline]] void build_tails(std::size_t n, const double* ring)
     {
         m_tails.resize(n + 1);
         double* t = m_tails.data();
         t[n] = identity;
         m_have_tails = true;
-        const std::size_t q = n / 4;
-        if (q < 16) {
-            scan_tails(t, ring, 0, n);
-            return;
+#if defined(__SSE2__)
+        // The slots above the highest multiple of eight alone.
+        const std::size_t top = n - n % 8;
+        if (top < n)
+            scan_tails(t, ring, top, n);
+        const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const auto load = [&](std::size_t k) {
+            const __m128d x = _mm_loadu_pd(ring + k);
+            return Magnitude ? _mm_and_pd(x, mask) : x;
+        };
+        // newer(a, b) is exactly maxpd(a, b) (High) or minpd(a, b).
+        const auto nw = [](__m128d older, __m128d newer_value) {
+            if constexpr (High)
+                return _mm_max_pd(older, newer_value);
+            else
+                return _mm_min_pd(older, newer_value);
+        };
+        const auto low_both = [](__m128d x) {
+            return _mm_unpacklo_pd(x, x);
+        };
+        // A pair (x0, x1) joined with the extreme e above it (both lanes):
+        // (newer(x0, newer(x1, e)), newer(x1, e)).
+        const auto pair = [&](__m128d x, __m128d e) {
+            return nw(nw(x, _mm_unpackhi_pd(x, x)), e);
+        };
+        __m128d carry = _mm_set1_pd(t[top]);
+        for (std::size_t k = top; k >= 8;) {
+            k -= 8;
+            const __m128d d = nw(load(k + 6), _mm_unpackhi_pd(load(k + 6), load(k + 6)));
+            const __m128d c = pair(load(k + 4), low_both(d));
+            const __m128d b = pair(load(k + 2), low_both(c));
+            const __m128d a = pair(load(k), low_both(b));
+            _mm_storeu_pd(t + k + 6, nw(d, carry));
+            _mm_storeu_pd(t + k + 4, nw(c, carry));
+            _mm_storeu_pd(t + k + 2, nw(b, carry));
+            const __m128d out = nw(a, carry);
+            _mm_storeu_pd(t + k, out);
+            carry = low_both(out);
         }
-        // Quarters [0, q), [q, 2q), [2q, 3q) and [3q, n).
-        t[n - 1] = of(ring[n - 1]);
-        for (std::size_t k = n - 1; k-- > 4 * q;)
-            t[k] = newer(of(ring[k]), t[k + 1]);
-        double c0 = of(ring[q - 1]);
-        double c1 = of(ring[2 * q - 1]);
-        double c2 = of(ring[3 * q - 1]);
-        double c3 = n > 4 * q ? newer(of(ring[4 * q - 1]), t[4 * q]) : of(ring[4 * q - 1]);
-        t[q - 1] = c0;
-        t[2 * q - 1] = c1;
-        t[3 * q - 1] = c2;
-        t[4 * q - 1] = c3;
-        for (std::size_t i = 2; i <= q; ++i) {
-            const std::size_t k = q - i;
-            c0 = newer(of(ring[k]), c0);
-            c1 = newer(of(ring[q + k]), c1);
-            c2 = newer(of(ring[2 * q + k]), c2);
-            c3 = newer(of(ring[3 * q + k]), c3);
-            t[k] = c0;
-            t[q + k] = c1;
-            t[2 * q + k] = c2;
-            t[3 * q + k] = c3;
-        }
-        for (std::size_t j = 3; j-- > 0;) {
-            const double carry = t[(j + 1) * q];
-            for (std::size_t k = j * q; k < (j + 1) * q; ++k)
-                t[k] = newer(t[k], carry);
-        }
+#else
+        scan_tails(t, ring, 0, n);
+#endif
     }
     // The tails over slots [from, n) in one backward scan.
     static void scan_tails(double* t, const double* ring, std::size_t from, std::size_t n)
