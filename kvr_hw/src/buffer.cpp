@@ -116,13 +116,7 @@ void buffer::push(double* data, int count)
             m_write = int((qint64(m_write) + count) % size);
             direct = true;
         } else {
-            while (count > 0) {
-                const int n = std::min(count, size - m_write);
-                std::copy_n(data, n, begin() + m_write);
-                m_write = m_write + n == size ? 0 : m_write + n;
-                data += n;
-                count -= n;
-            }
+            m_write = copy_in(data, count, m_write);
         }
         read = m_read;
         write = m_write;
@@ -141,21 +135,24 @@ void buffer::push(double* data, int count)
     }
 }
 
+int buffer::copy_in(const double* from, int count, int at)
+{
+    const int size = int(this->size());
+    while (count > 0) {
+        const int n = std::min(count, size - at);
+        std::copy_n(from, n, begin() + at);
+        at = at + n == size ? 0 : at + n;
+        from += n;
+        count -= n;
+    }
+    return at;
+}
+
 void buffer::store_pending()
 {
     if (m_pending_count == 0)
         return;
-    const int size = int(this->size());
-    const double* from = m_pending;
-    int left = m_pending_count;
-    int at = m_read;
-    while (left > 0) {
-        const int n = std::min(left, size - at);
-        std::copy_n(from, n, begin() + at);
-        at = at + n == size ? 0 : at + n;
-        from += n;
-        left -= n;
-    }
+    copy_in(m_pending, m_pending_count, m_read);
     m_pending = nullptr;
     m_pending_count = 0;
 }

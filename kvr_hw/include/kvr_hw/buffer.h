@@ -76,6 +76,9 @@ private:
     // Copies the caller's values that are buffered but not yet in the ring
     // to their place from the read position on; the caller holds m_mutex.
     void store_pending();
+    // Copies count values into the ring from slot at on, wrapping at its
+    // end; returns the slot after the last. Called with m_mutex held.
+    int copy_in(const double* from, int count, int at);
     // Delivers the whole blocks of the pending values straight from them and
     // stores what is left.
     void deliver_pending();
