@@ -203,11 +203,16 @@ void tst_result_local_store_faults::threadsBesideAStoreWriter()
         delete thread;
     }
     QCOMPARE(failures, QStringList());
-    // Every write of the project store went in, and every exported row went out.
+    // Every write of the project store went in, and every exported row went
+    // out. The rows are told by their documents: an import after the last
+    // export can take a freed id.
     QCOMPARE(db.raw->scalar("SELECT count(*) FROM pointResults").toInt(), written);
-    QCOMPARE(
-        db.raw->scalar("SELECT count(*) FROM analizerResults WHERE resultId<=?", {exportable.last()}).toInt(),
-        0);
+    QCOMPARE(db.raw
+                 ->scalar("SELECT count(*) FROM analizerResults WHERE length(resultJSON)=?",
+                          {qsizetype(documentOf(150000, 'a').size())})
+                 .toInt(),
+             0);
+    QVERIFY(db.raw->scalar("SELECT count(*) FROM analizerResults").toInt() >= 3);
 }
 
 void tst_result_local_store_faults::importKilledInsideItsWriteTransaction()
