@@ -1,6 +1,7 @@
 // The result store on large rows and large tables. Each operation runs next to
 // its floor in the same binary:
 //   export (4, 16, 64 MiB): one SELECT CAST(resultJSON AS BLOB) into memory and a plain file write;
+//     also both columns each written to a committed save file (x_durable_*), as the export writes them;
 //   import:    a bare INSERT of the same text on a connection with the store's pragmas;
 //   inventory/list over 100 000 rows of 50 points: a bare SELECT of the same columns.
 // Each floor also runs on SQLite's C interface (one statement prepared once,
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -151,9 +153,31 @@ void BM_export(benchmark::State& state)
         sqlite.commit();
     }
     const double sqliteFloor = secondsSince(sqliteStart) / floorRuns;
+
+    // The durable floor: both columns read whole and each written to a save
+    // file that is committed (synced to the disk and renamed into place), as
+    // the export's two files are.
+    const auto durableStart = clock_type::now();
+    for (int i = 0; i < floorRuns; ++i) {
+        plain_connection plain(path);
+        QSqlQuery query(plain.database());
+        query.exec(
+            QStringLiteral("SELECT CAST(resultJSON AS BLOB),CAST(debugJSON AS BLOB) FROM pointResults"));
+        query.next();
+        for (int column = 0; column < 2; ++column) {
+            const QByteArray bytes = query.value(column).toByteArray();
+            QSaveFile file(
+                dir + (column == 0 ? QStringLiteral("/floor.json") : QStringLiteral("/floor-debug.json")));
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            file.commit();
+        }
+    }
+    const double durableFloor = secondsSince(durableStart) / floorRuns;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["x_select_and_write"] = perExport / floor;
     state.counters["x_sqlite3_select_and_write"] = perExport / sqliteFloor;
+    state.counters["x_durable_select_and_write"] = perExport / durableFloor;
 }
 BENCHMARK(BM_export)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -25,6 +25,10 @@
 #include <chrono>
 #include <climits>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace kvrd::data::sync {
 
 namespace {
@@ -242,6 +246,28 @@ qint64 version(QSqlDatabase& db, QString& error)
         return -1;
     }
     return query.value(0).toLongLong();
+}
+
+// A row's texts lie in its chain of overflow pages, and reading a column that
+// follows one, or a piece of one through a new handle, walks that chain from
+// its start. A page cache that holds the record's row lets every walk after
+// the first find the pages in memory instead of reading each from the file
+// again. The cache lives only as long as the operation's connection; 128 MiB
+// at most, beyond which the walks read the file as before.
+bool cacheRowPages(QSqlDatabase& db, const QJsonObject& record, QString& error)
+{
+    constexpr qint64 default_kib = 2000;
+    const qint64 bytes = std::max<qint64>(0, record.value(QLatin1String("result_size")).toInteger()) +
+                         std::max<qint64>(0, record.value(QLatin1String("debug_size")).toInteger());
+    const qint64 kib = std::min<qint64>(bytes / 1000, 131072 - default_kib) + default_kib;
+    if (kib == default_kib)
+        return true;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(kib))) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QString table(const QJsonObject& record)
@@ -490,6 +516,34 @@ private:
     std::chrono::steady_clock::time_point opened;
 };
 
+// Starts the disk writes of a file while it is still being written, a MiB at
+// a time, so that its commit waits only for the last part instead of the whole.
+class Writeback
+{
+public:
+    explicit Writeback(QIODevice* device)
+    {
+        if (const auto* file = qobject_cast<QFileDevice*>(device))
+            fd = file->handle();
+    }
+
+    void written(qint64 bytes)
+    {
+        total += bytes;
+#ifdef Q_OS_LINUX
+        if (fd >= 0 && total - started >= step) {
+            sync_file_range(fd, started, total - started, SYNC_FILE_RANGE_WRITE);
+            started = total;
+        }
+#endif
+    }
+
+private:
+    static constexpr qint64 step = qint64(1) << 20;
+    int fd = -1;
+    qint64 total = 0, started = 0;
+};
+
 // Reads the kind's payload column of the addressed row in 65536-byte pieces,
 // hashes it and writes it to `device` when one is given. Each piece must have
 // exactly the length the record announces, so a row that grows or shrinks
@@ -503,6 +557,7 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
     PayloadReader reader(db, record, column);
     if (!reader.prepareStatement(error))
         return false;
+    Writeback writeback(device);
     QByteArray piece;
     for (qint64 offset = 0; offset < count; offset += chunk_size) {
         if (stopped(cancel, error))
@@ -522,9 +577,12 @@ bool payload(QSqlDatabase& db, const QJsonObject& record, const QString& kind, Q
             return false;
         }
         hash.addData(piece);
-        if (device && device->write(piece) != piece.size()) {
-            error = device->errorString();
-            return false;
+        if (device) {
+            if (device->write(piece) != piece.size()) {
+                error = device->errorString();
+                return false;
+            }
+            writeback.written(piece.size());
         }
     }
     return hash.hex(digest, error);
@@ -1059,7 +1117,7 @@ bool result_local_store::exportResult(const QString& databasePath, const QJsonOb
 {
     error.clear();
     Connection connection(databasePath, error);
-    if (!error.isEmpty())
+    if (!error.isEmpty() || !cacheRowPages(connection.db, expected, error))
         return false;
     const qint64 before = version(connection.db, error);
     if (before < 0)
@@ -1096,7 +1154,7 @@ bool result_local_store::removeResult(const QString& databasePath, const QJsonOb
 {
     error.clear();
     Connection connection(databasePath, error);
-    if (!error.isEmpty())
+    if (!error.isEmpty() || !cacheRowPages(connection.db, expected, error))
         return false;
     Transaction write(connection.db);
     if (!write.beginImmediate(error))
