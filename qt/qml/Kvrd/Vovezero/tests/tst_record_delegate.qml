@@ -10,7 +10,8 @@ import "support/token.js" as Token
 // scalar list's rules, selection presses and clicks, the comparison drag
 // through the analysis controller and the preview, the click suppression
 // after a drag, a missing file, a row without controllers, the menu, a
-// reused row, and markup from records shown literally.
+// reused row, the selection moving down a list, and markup from records
+// shown literally.
 TestCase {
     id: testCase
     name: "RecordDelegate"
