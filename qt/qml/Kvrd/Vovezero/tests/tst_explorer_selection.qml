@@ -356,10 +356,20 @@ TestCase {
         analysis.signalRangeRequested(0, 100, 64)
         compare(analysis.signalLoading, false)
         compare(signalRequests().length, 0)
+        // Read the moment the panel comes on screen: a polling step of the
+        // wait can outlast the 40 ms delay and find the request made.
+        let shown = null
+        const onShown = () => {
+            if (explorer.signalPreviewVisible && shown === null)
+                shown = { delayed: explorer.previewVisibilityTimerObject.running, requests: signalRequests().length }
+        }
+        explorer.signalPreviewVisibleChanged.connect(onShown)
         explorer.openWorkspacePanel("signal")
         tryVerify(() => explorer.signalPreviewVisible, 5000)
-        verify(explorer.previewVisibilityTimerObject.running)
-        compare(signalRequests().length, 0, "after the delay")
+        explorer.signalPreviewVisibleChanged.disconnect(onShown)
+        verify(shown !== null, "seen coming on screen")
+        verify(shown.delayed, "the delay runs")
+        compare(shown.requests, 0, "after the delay")
         tryVerify(() => signalRequests().length === 1, 5000)
     }
 

@@ -10,7 +10,8 @@ import "support/token.js" as Token
 // scalar list's rules, selection presses and clicks, the comparison drag
 // through the analysis controller and the preview, the click suppression
 // after a drag, a missing file, a row without controllers, the menu, a
-// reused row, and markup from records shown literally.
+// reused row, the selection moving down a list, and markup from records
+// shown literally.
 TestCase {
     id: testCase
     name: "RecordDelegate"
@@ -28,6 +29,28 @@ TestCase {
             recordFileName: "rec_0001.wav"
             pointName: "Подшипник"
             rawResult: ({ id: 1 })
+        }
+    }
+
+    // Three rows of a list; the selected one lists `values`.
+    Component {
+        id: listComponent
+
+        ListView {
+            id: list
+            property int selected: 0
+            property var values: []
+            width: 420
+            height: 600
+            model: 3
+            delegate: RecordDelegate {
+                required property int index
+                width: 420
+                recordTime: "t" + index
+                selectedRecord: list.selected === index
+                scalarValues: list.selected === index ? list.values : []
+                rawResult: ({ id: index })
+            }
         }
     }
 
@@ -548,5 +571,41 @@ TestCase {
         waitForRendering(row)
         wait(50)
         compare(probe.connections, 0)
+    }
+
+    // The selection moving down a list while the scalar list changes: the
+    // rows' scalar lines come and go as each row's height changes, which
+    // crashed in the row's layout; the lines stay one under the other below
+    // the separator.
+    function test_selection_moving_with_scalars() {
+        const list = createTemporaryObject(listComponent, testCase)
+        verify(list)
+        const scalar = index => ({ name: "Значение " + index, value: index, unit: "мм/с" })
+        list.values = [scalar(0), scalar(1), scalar(2)]
+        for (let step = 0; step < 3000; ++step) {
+            list.selected = (list.selected + 1) % 3
+            if (step % 7 === 0)
+                list.values = list.values.slice(0, 1 + step % 3)
+            else if (step % 5 === 0)
+                list.values = list.values.concat([scalar(step)])
+            if (step % 3 === 0)
+                wait(0)
+        }
+        list.values = [scalar(0), scalar(1), scalar(2)]
+        const row = list.itemAtIndex(list.selected)
+        verify(row)
+        waitForRendering(list)
+        compare(row.detailsCount, 3)
+        compare(part(row, "scalarRows").count, 3)
+        const separator = part(row, "scalarSeparator")
+        let top = separator.mapToItem(row, 0, separator.height).y
+        for (let i = 0; i < 3; ++i) {
+            const line = part(row, "scalarRows").itemAt(i)
+            const y = line.mapToItem(row, 0, 0).y
+            compare(y, top + 2, "line " + i)
+            compare(line.width, separator.width)
+            top = y + line.height
+        }
+        verify(top <= row.height, "inside the row")
     }
 }

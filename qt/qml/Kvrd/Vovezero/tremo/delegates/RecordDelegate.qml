@@ -297,46 +297,57 @@ ItemDelegate {
             color: Theme.controlBorderColor
         }
 
-        // The linter of Qt 6.4 does not see the row's id from the delegate.
-        // qmllint disable unqualified
-        Repeater {
-            objectName: "scalarRows"
-            model: control.selectedRecord ? control.displayedScalarValues : []
+        // The scalar rows live in a column of their own: the layout of Qt 6.4
+        // can lay out a row that its Repeater has just destroyed (a crash when
+        // the selection moves and the row's height changes in the same step).
+        Column {
+            id: scalarColumn
+            objectName: "scalarColumn"
+            Layout.fillWidth: true
+            visible: control.detailsCount > 0
+            spacing: 2
 
-            RowLayout {
-                id: scalarRow
-                required property var modelData
-                Layout.fillWidth: true
-                spacing: Theme.scaled(6)
+            // The linter of Qt 6.4 does not see the row's id from the delegate.
+            // qmllint disable unqualified
+            Repeater {
+                objectName: "scalarRows"
+                model: control.selectedRecord ? control.displayedScalarValues : []
 
-                Text {
-                    objectName: "scalarName"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    text: control.scalarDisplayName(scalarRow.modelData)
-                    textFormat: Text.PlainText
-                    renderType: Text.NativeRendering
-                    elide: Text.ElideRight
-                    font.family: Theme.fontFamily
-                    font.pixelSize: control.scalarFontSize
-                    color: Theme.textColor
-                }
+                RowLayout {
+                    id: scalarRow
+                    required property var modelData
+                    width: scalarColumn.width
+                    spacing: Theme.scaled(6)
 
-                Text {
-                    objectName: "scalarValue"
-                    readonly property string unit: control.scalarUnit(scalarRow.modelData)
-                    text: control.formatScalarValue(scalarRow.modelData) + (unit !== "" ? " " + unit : "")
-                    textFormat: Text.PlainText
-                    renderType: Text.NativeRendering
-                    font.family: Theme.fontFamily
-                    font.pixelSize: control.scalarFontSize
-                    font.bold: true
-                    color: Theme.textColor
+                    Text {
+                        objectName: "scalarName"
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        text: control.scalarDisplayName(scalarRow.modelData)
+                        textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: control.scalarFontSize
+                        color: Theme.textColor
+                    }
+
+                    Text {
+                        objectName: "scalarValue"
+                        readonly property string unit: control.scalarUnit(scalarRow.modelData)
+                        text: control.formatScalarValue(scalarRow.modelData) + (unit !== "" ? " " + unit : "")
+                        textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
+                        font.family: Theme.fontFamily
+                        font.pixelSize: control.scalarFontSize
+                        font.bold: true
+                        color: Theme.textColor
+                    }
                 }
             }
-        }
 
-        // qmllint enable unqualified
+            // qmllint enable unqualified
+        }
 
         Item {
             Layout.fillHeight: true
