@@ -9,8 +9,9 @@ import "support"
 // editor: the explorer loads in the default layout, and its shutdown writes
 // the layout document to the settings at once; an edit through the editor
 // keeps the route's selection, expansion and mnemonic level, an edit that
-// deletes the selected node falls back to the bridge's node, and another
-// project starts the route afresh.
+// deletes the selected node falls back to the bridge's node, another
+// project starts the route afresh, and a project closed while its explorer is
+// still being built lets the finished explorer go.
 TestCase {
     id: testCase
     name: "ExplorerSession"
@@ -69,6 +70,50 @@ TestCase {
         compare(doc.hidden.messages, true)
         compare(doc.hidden.route, undefined)
         compare(Object.keys(doc.workspaces).length, 11)
+    }
+
+    // A project closed while its explorer is still being built, after a few
+    // turns of the background build: the build is finished over the open
+    // project before the explorer goes (letting it go mid-build crashes Qt
+    // 6.4), and the next project loads its own explorer.
+    function test_project_closed_while_the_explorer_is_built() {
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        main = createTemporaryObject(component, null, {
+                                         session: realSession,
+                                         visibility: Window.Windowed,
+                                         width: 1600,
+                                         height: 1000
+                                     })
+        verify(main)
+        const loader = find(main, "explorerLoader")
+        const loaded = createTemporaryObject(signalSpyComponent, testCase, { target: loader, signalName: "loaded" })
+        for (const turns of [0, 1, 3, 8]) {
+            loaded.clear()
+            const folder = TestFiles.folder + "/built-" + turns
+            verify(TestFiles.write(folder + "/keep", ""))
+            const made = realSession.editor.createProject(TestFiles.url(folder), "Plant", true)
+            verify(made.success, JSON.stringify(made))
+            compare(loader.status, Loader.Loading, "turns " + turns)
+            for (let i = 0; i < turns && loader.status === Loader.Loading; ++i)
+                wait(0)
+            const building = loader.status === Loader.Loading
+            realSession.closeProject()
+            verify(!realSession.loaded, "turns " + turns)
+            if (building)
+                compare(loaded.count, 1, "turns " + turns + ": the build was finished")
+            compare(main.explorer, null, "turns " + turns)
+            verify(!loader.active)
+            wait(0)
+        }
+        verify(realSession.openFixtureProject())
+        tryVerify(() => main.explorer !== null, 60000, "the next project's explorer")
+        tryVerify(() => rowOf(find(main.explorer, "routeTreeModel"), "P0") !== null, 10000)
+    }
+
+    Component {
+        id: signalSpyComponent
+        SignalSpy {}
     }
 
     function find(item, name) {
