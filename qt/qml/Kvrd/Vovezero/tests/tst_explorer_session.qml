@@ -11,7 +11,8 @@ import "support"
 // keeps the route's selection, expansion and mnemonic level, an edit that
 // deletes the selected node falls back to the bridge's node, another
 // project starts the route afresh, and a project closed while its explorer is
-// still being built lets the finished explorer go.
+// still being built lets the finished explorer go; the mnemonic child list
+// builds delegates after its rows' nodes are freed without reading them.
 TestCase {
     id: testCase
     name: "ExplorerSession"
@@ -114,6 +115,60 @@ TestCase {
     Component {
         id: signalSpyComponent
         SignalSpy {}
+    }
+
+    // A navigation whose child rows stay as they were handed in.
+    Component {
+        id: heldNavigationComponent
+        QtObject {
+            property var childRows: []
+            property var pointKeys: []
+            readonly property var routeModel: null
+            readonly property var currentNode: null
+            readonly property string schemeMessage: ""
+            readonly property string selectedKey: ""
+            readonly property int stateRevision: 0
+            function rowByKey(key) { return null }
+            function nodeOf(row) { return row ? row.sourceNode : null }
+            function isPoint(row) { return pointKeys.indexOf(String(row.key)) >= 0 }
+            function openKey(key) {}
+        }
+    }
+
+    Component {
+        id: nodeListComponent
+        MnemonicNodeList {
+            width: 300
+            height: 0
+        }
+    }
+
+    // The mnemonic child list is handed the route's rows of Pump while their
+    // nodes live; the project is closed before the list has built its
+    // delegates in the background (the list is too short to show them). The
+    // delegates built after that show the rows and read no freed node.
+    function test_child_list_built_after_its_nodes_are_freed() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, JSON.stringify(made))
+        const explorer = openMain()
+        const model = find(explorer, "routeTreeModel")
+        tryVerify(() => rowOf(model, "P1") !== null, 10000, "the route lists P1")
+        const pumpKey = String(rowOf(model, "Pump").key)
+        const rows = model.allRows.filter(row => String(row.parentKey) === pumpKey)
+        compare(rows.map(row => row.name), ["P0", "P1"])
+        verify(rows.every(row => row.sourceNode !== null))
+        const navigation = createTemporaryObject(heldNavigationComponent, testCase,
+                                                 { pointKeys: rows.map(row => String(row.key)) })
+        const list = createTemporaryObject(nodeListComponent, testCase, { navigation: navigation })
+        navigation.childRows = rows
+        realSession.closeProject()
+        verify(!realSession.loaded)
+        const view = find(list, "mnemonicChildNodes")
+        compare(view.count, 2)
+        tryVerify(() => view.itemAtIndex(1) !== null, 5000)
+        compare(find(view.itemAtIndex(0), "entryName").text, "P0")
+        compare(find(view.itemAtIndex(1), "entryName").text, "P1")
+        compare(find(view.itemAtIndex(1), "entryMark").text, "Точка")
     }
 
     function find(item, name) {
