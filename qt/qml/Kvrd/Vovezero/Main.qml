@@ -115,6 +115,16 @@ ApplicationWindow {
         target.requestActivate()
     }
 
+    // Qt 6.4 crashes when a Loader is let go while it still builds (a ComboBox
+    // being made): an explorer build under way is finished at once, over the
+    // project still open, so that the replacement lets a built explorer go.
+    function finishExplorerBuild() {
+        if (explorerLoader.status !== Loader.Loading)
+            return
+        explorerLoader.asynchronous = false
+        explorerLoader.asynchronous = true
+    }
+
     // Commands -------------------------------------------------------------------
 
     function restoreExpandedPanel(): bool {
@@ -553,6 +563,7 @@ ApplicationWindow {
         function onProjectAboutToChange() {
             projectEditorWindow.hide()
             recorderWindow.hide()
+            window.finishExplorerBuild()
             if (window.explorer)
                 window.explorer.preparePanelShutdown()
             window.replacingProject = true

@@ -331,6 +331,60 @@ TestCase {
         compare(set.selection.selectedNode, tree.p1)
     }
 
+    // The bridge lets go of the project for an edit: the rows, the list and
+    // the scan drop every node. Built again, the rows that were there keep
+    // their expansion and states, new rows come expanded, the exceedance
+    // filter stays, and a finished scan stays only for the same rows.
+    function test_release_and_rebuild_held() {
+        const tree = loadTree()
+        model.toggleExpanded(1)
+        stored["{P3}"] = [5]
+        verify(controller.prepareAllPointExceedances(resultAdapter, "T"))
+        runScan()
+        verify(controller.allPointExceedancesReady)
+        controller.showAllExceedances()
+        compare(visibleNames(), ["R", "H", "P3"])
+        const alarm = row("P3").stateColor
+        refreshedSpy.clear()
+
+        verify(controller.release())
+        compare(model.count, 0)
+        compare(model.allRows.length, 0)
+        compare(controller.exceedanceScanRows.length, 0)
+        compare(controller.pendingStateNode, null)
+        compare(controller.currentRoot, null)
+        compare(refreshedSpy.count, 0)
+
+        tree.h.name = "H <b>2</b>"
+        verify(controller.rebuildHeld(tree.p1))
+        compare(controller.heldRoute, null)
+        verify(model.exceedancesOnly)
+        compare(visibleNames(), ["R", "H <b>2</b>", "P3"])
+        compare(row("P3").stateColor, alarm)
+        verify(row("H <b>2</b>").hasExceedance)
+        verify(!row("G").expanded)
+        verify(controller.allPointExceedancesReady)
+        compare(controller.allPointExceedancesTag, "T")
+        compare(controller.currentRoot, tree.root)
+        compare(refreshedSpy.count, 1)
+
+        verify(controller.release())
+        tree.root.children = tree.root.children.concat([makeTree({ name: "K", children: [{ name: "P4" }] }, tree.root)])
+        verify(controller.rebuildHeld(tree.p1))
+        verify(!row("G").expanded)
+        verify(row("K").expanded)
+        compare(row("P3").stateColor, alarm)
+        verify(!controller.allPointExceedancesReady)
+        compare(controller.allPointExceedancesTag, "")
+        // The next preparation scans the new rows.
+        verify(controller.prepareAllPointExceedances(resultAdapter, "T"))
+        verify(controller.exceedanceScanRunning)
+
+        // Without held rows it is a refresh.
+        verify(controller.rebuildHeld(tree.p1))
+        compare(model.allRows.length, 8)
+    }
+
     function test_activation() {
         const tree = loadTree()
         kvrd.answers.replies.activateNode = true

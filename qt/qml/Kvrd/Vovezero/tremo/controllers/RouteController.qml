@@ -45,6 +45,10 @@ QtObject {
     readonly property bool hierarchyComplete: model ? Boolean(model.hierarchyComplete) : false
     readonly property bool canEnumerateChildren: model ? Boolean(model.canEnumerateChildren) : false
     property string lastActivationSource: "external"
+    // The rows by identity while the bridge has let go of the project for an
+    // edit (release() to rebuildHeld()): keys, node ids, expansion and states,
+    // the exceedance filter and the scan's tag; no node objects.
+    property var heldRoute: null
 
     // The scan's budgets and its clock (milliseconds since the epoch).
     readonly property int scanResultsPerStep: 64
@@ -174,6 +178,108 @@ QtObject {
         else if (!renamed)
             statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
         select(currentRoot, node, true)
+        refreshed(model.count, Boolean(built.hierarchyComplete))
+        return true
+    }
+
+    // The bridge lets go of the project for an edit, which may delete or
+    // replace any node: the rows, the list and the scan drop every node they
+    // hold, and what the rows showed is kept by key and node id for
+    // rebuildHeld(). The selection is left to the caller.
+    function release() {
+        if (!isSet(model))
+            return false
+        const rows = model.allRows || []
+        const kept = []
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i]
+            kept.push({ key: String(row.key), nodeId: String(row.nodeId), expanded: row.expanded === true,
+                        state: row.state, stateColor: row.stateColor, statePriority: row.statePriority,
+                        hasExceedance: row.hasExceedance, exceedanceKnown: row.exceedanceKnown })
+        }
+        heldRoute = { rows: kept, exceedancesOnly: model.exceedancesOnly === true,
+                      scanTag: allPointExceedancesTag, scanReady: allPointExceedancesReady }
+        stopScan()
+        pendingExceedanceResultAdapter = null
+        currentRoot = null
+        model.reset()
+        return true
+    }
+
+    // The held row of a built row: the same key and node id, else the only
+    // held row of its node id when the node has one row before and after.
+    function heldRowOf(row, byKey, byNodeId, builtCounts) {
+        const key = String(row.key)
+        const nodeId = String(row.nodeId)
+        const same = byKey[key]
+        if (same !== undefined && same.nodeId === nodeId)
+            return same
+        const held = byNodeId[nodeId]
+        return nodeId !== "" && held !== undefined && held.length === 1 && builtCounts[nodeId] === 1 ? held[0] : null
+    }
+
+    // The rows built again once the bridge has the project back: every row
+    // that was there before keeps its expansion and state, new rows come
+    // expanded, and the exceedance filter stays. The scan's result stays when
+    // the same rows come back; otherwise `allPointExceedancesTag` is emptied,
+    // so that the next prepareAllPointExceedances() scans again. Without held
+    // rows this is refresh(). Selects nothing: the caller finds its node.
+    function rebuildHeld(currentNode) {
+        const held = heldRoute
+        heldRoute = null
+        if (!isSet(held))
+            return refresh(currentNode)
+        if (!isSet(model) || !isSet(routeAdapter)) {
+            statusMessage = "Модель маршрута не подключена"
+            return false
+        }
+        const node = isSet(currentNode) ? currentNode : (isSet(kvrdAdapter) ? kvrdAdapter.currentNode() || null : null)
+        if (node === null)
+            return refresh(null)
+        const roots = isSet(kvrdAdapter) && isSet(kvrdAdapter.routeRoots) ? kvrdAdapter.routeRoots : []
+        const built = routeAdapter.build(node, roots, resolveNodeState) || {}
+        const rows = built.rows || []
+        const byKey = Object.create(null)
+        const byNodeId = Object.create(null)
+        for (const entry of held.rows) {
+            byKey[entry.key] = entry
+            if (!(entry.nodeId in byNodeId))
+                byNodeId[entry.nodeId] = []
+            byNodeId[entry.nodeId].push(entry)
+        }
+        const builtCounts = Object.create(null)
+        for (const row of rows) {
+            const nodeId = String(row.nodeId)
+            builtCounts[nodeId] = (nodeId in builtCounts ? builtCounts[nodeId] : 0) + 1
+        }
+        let sameRows = rows.length === held.rows.length
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i]
+            const entry = heldRowOf(row, byKey, byNodeId, builtCounts)
+            if (entry === null || entry !== held.rows[i])
+                sameRows = false
+            if (entry === null)
+                continue
+            row.expanded = entry.expanded
+            row.state = entry.state
+            row.stateColor = entry.stateColor
+            row.statePriority = entry.statePriority
+            row.hasExceedance = entry.hasExceedance
+            row.exceedanceKnown = entry.exceedanceKnown
+        }
+        currentRoot = isSet(built.rootNode) ? built.rootNode : null
+        model.exceedancesOnly = held.exceedancesOnly
+        model.replace(rows, built.hierarchyComplete, built.canEnumerateChildren, built.mode)
+        const keepScan = sameRows && held.scanReady === true && held.scanTag !== ""
+        allPointExceedancesTag = keepScan ? held.scanTag : ""
+        allPointExceedancesReady = keepScan
+        if (!keepScan) {
+            if (built.hierarchyComplete)
+                statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
+                                                        : "Иерархия маршрута загружена"
+            else
+                statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
+        }
         refreshed(model.count, Boolean(built.hierarchyComplete))
         return true
     }

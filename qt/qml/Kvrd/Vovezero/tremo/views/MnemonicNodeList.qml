@@ -17,11 +17,24 @@ Rectangle {
     signal pointMenuRequested(var node, Item anchor, real x, real y)
 
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
-    readonly property var rows: navigation ? navigation.childRows : []
+    // The child rows as plain entries (key, name, point mark). A list view
+    // keeps copies of its array's members that do not follow a node's
+    // deletion, and a delegate built later in the background would read a
+    // node an edit or a closed project has freed; the menu finds the node by
+    // key when it is asked for.
+    readonly property var rows: navigation ? navigation.childRows.map(row => entryOf(row)) : []
     readonly property bool hasCurrentNode: !!navigation && navigation.currentNode !== null
     readonly property string emptyText: !hasCurrentNode ? "Нет доступных узлов маршрута"
                                       : navigation.routeModel && navigation.routeModel.hierarchyComplete === true
                                         ? "Дочерних узлов нет" : "Дочерние узлы недоступны"
+
+    function entryOf(row) {
+        return { key: String(row.key), name: row.name ? String(row.name) : "", point: navigation.isPoint(row) }
+    }
+
+    function nodeOfKey(key) {
+        return navigation ? navigation.nodeOf(navigation.rowByKey(key)) : null
+    }
 
     function stateColorOf(key, revision) {
         const row = navigation ? navigation.rowByKey(key) : null
@@ -90,7 +103,7 @@ Rectangle {
 
                 readonly property string key: String(modelData.key)
                 readonly property string name: modelData.name ? String(modelData.name) : "Узел"
-                readonly property bool point: list.navigation.isPoint(modelData)
+                readonly property bool point: modelData.point === true
                 readonly property bool current: key === list.navigation.selectedKey
 
                 objectName: "childNode" + index
@@ -146,7 +159,7 @@ Rectangle {
                     gesturePolicy: TapHandler.DragThreshold
                     onTapped: (eventPoint, button) => {
                         if (entry.point)
-                            list.pointMenuRequested(entry.modelData.sourceNode, entry, eventPoint.position.x,
+                            list.pointMenuRequested(list.nodeOfKey(entry.key), entry, eventPoint.position.x,
                                                     eventPoint.position.y)
                     }
                 }
