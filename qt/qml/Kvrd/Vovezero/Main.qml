@@ -563,11 +563,13 @@ ApplicationWindow {
         function onProjectAboutToChange() {
             projectEditorWindow.hide()
             recorderWindow.hide()
+            // A parked messages request is the leaving project's: dropped
+            // before its explorer build is finished, which would deliver it.
+            window.messagesOpeningRequested = false
             window.finishExplorerBuild()
             if (window.explorer)
                 window.explorer.preparePanelShutdown()
             window.replacingProject = true
-            window.messagesOpeningRequested = false
         }
 
         function onProjectChanged() {

@@ -1311,7 +1311,10 @@ QtObject {
             return
         clearDockDrop()
         storeTimer.stop()
-        saveState(true)
+        // A workspace whose stored state was never restored has nothing of
+        // the user's to keep; saving it would replace the stored layout.
+        if (stateLoaded)
+            saveState(true)
         shutdownSaved = true
         if (!view)
             return
