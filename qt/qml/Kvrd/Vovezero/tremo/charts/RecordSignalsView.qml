@@ -293,8 +293,13 @@ Rectangle {
         id: channels
         objectName: "channels"
 
-        readonly property real rowHeight: count <= 1 ? height
-                                                     : Math.max((height - 4 * (count - 1)) / count, Theme.scaled(220))
+        // From the model's own count: the list's count changes while the list
+        // lays out its rows, and a row height bound to it could be asked again
+        // from inside its own change (a binding loop leaving a stale height).
+        readonly property real rowHeight: view.visibleChannelCount <= 1
+                                          ? height
+                                          : Math.max((height - 4 * (view.visibleChannelCount - 1))
+                                                     / view.visibleChannelCount, Theme.scaled(220))
         readonly property real rowWidth: Math.max(0, scrollBar.visible ? width - (scrollBar.width + 4) : width)
 
         anchors.fill: parent
