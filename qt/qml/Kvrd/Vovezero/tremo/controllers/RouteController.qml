@@ -49,6 +49,8 @@ QtObject {
     // edit (release() to rebuildHeld()): keys, node ids, expansion and states,
     // the exceedance filter and the scan's tag; no node objects.
     property var heldRoute: null
+    // The state a held row keeps across the edit.
+    readonly property var heldStateFields: ["state", "stateColor", "statePriority", "hasExceedance", "exceedanceKnown"]
 
     // The scan's budgets and its clock (milliseconds since the epoch).
     readonly property int scanResultsPerStep: 64
@@ -172,11 +174,8 @@ QtObject {
         currentRoot = isSet(built.rootNode) ? built.rootNode : null
         model.replace(rows, built.hierarchyComplete, built.canEnumerateChildren, built.mode)
         logTiming(["[route] populated ms=", Date.now() - started])
-        if (!renamed && built.hierarchyComplete)
-            statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
-                                                    : "Иерархия маршрута загружена"
-        else if (!renamed)
-            statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
+        if (!renamed)
+            statusMessage = builtStatus(built)
         select(currentRoot, node, true)
         refreshed(model.count, Boolean(built.hierarchyComplete))
         return true
@@ -193,9 +192,10 @@ QtObject {
         const kept = []
         for (let i = 0; i < rows.length; ++i) {
             const row = rows[i]
-            kept.push({ key: String(row.key), nodeId: String(row.nodeId), expanded: row.expanded === true,
-                        state: row.state, stateColor: row.stateColor, statePriority: row.statePriority,
-                        hasExceedance: row.hasExceedance, exceedanceKnown: row.exceedanceKnown })
+            const entry = { key: String(row.key), nodeId: String(row.nodeId), expanded: row.expanded === true }
+            for (const field of heldStateFields)
+                entry[field] = row[field]
+            kept.push(entry)
         }
         heldRoute = { rows: kept, exceedancesOnly: model.exceedancesOnly === true,
                       scanTag: allPointExceedancesTag, scanReady: allPointExceedancesReady }
@@ -261,11 +261,8 @@ QtObject {
             if (entry === null)
                 continue
             row.expanded = entry.expanded
-            row.state = entry.state
-            row.stateColor = entry.stateColor
-            row.statePriority = entry.statePriority
-            row.hasExceedance = entry.hasExceedance
-            row.exceedanceKnown = entry.exceedanceKnown
+            for (const field of heldStateFields)
+                row[field] = entry[field]
         }
         currentRoot = isSet(built.rootNode) ? built.rootNode : null
         model.exceedancesOnly = held.exceedancesOnly
@@ -273,15 +270,17 @@ QtObject {
         const keepScan = sameRows && held.scanReady === true && held.scanTag !== ""
         allPointExceedancesTag = keepScan ? held.scanTag : ""
         allPointExceedancesReady = keepScan
-        if (!keepScan) {
-            if (built.hierarchyComplete)
-                statusMessage = built.mode === "forest" ? "Все корневые группы маршрута загружены"
-                                                        : "Иерархия маршрута загружена"
-            else
-                statusMessage = "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
-        }
+        if (!keepScan)
+            statusMessage = builtStatus(built)
         refreshed(model.count, Boolean(built.hierarchyComplete))
         return true
+    }
+
+    // The status line after rows were built.
+    function builtStatus(built): string {
+        if (!built.hierarchyComplete)
+            return "KVRd пока не предоставляет QML доступ к дочерним узлам; показана текущая ветка маршрута"
+        return built.mode === "forest" ? "Все корневые группы маршрута загружены" : "Иерархия маршрута загружена"
     }
 
     // The node already has a row: the refresh only selects it.
