@@ -617,10 +617,13 @@ TestCase {
         explorer.openArchive(undefined)
         compare(explorer.archiveRecordUuid, "")
         verify(!fireArchiveTimer())
+        // Read at once: the 40 ms delay can pass while the panel opens.
+        const pendingNode = explorer.pendingRecordsNode
+        const scheduled = explorer.nodeRecordsTimerObject.running
         tryVerify(() => explorer.workspacePanelOpen("records"), 5000)
         verify(!explorer.workspacePanelOpen("signal"))
-        verify(explorer.pendingRecordsNode === points[1])
-        verify(explorer.nodeRecordsTimerObject.running)
+        verify(pendingNode === points[1])
+        verify(scheduled)
         compare(explorer.archiveSelectionUuid, "")
     }
 
