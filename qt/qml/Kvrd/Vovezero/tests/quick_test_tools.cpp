@@ -1,5 +1,7 @@
 #include "quick_test_tools.h"
 
+#include "stepwise_incubation_controller.h"
+
 #include "vovezero/startup/escape_key_filter.h"
 #include "vovezero/startup/smoke_check.h"
 #include "vovezero/startup/startup.h"
@@ -29,6 +31,8 @@ QuickTestTools::QuickTestTools(QObject* parent)
 
 QuickTestTools::~QuickTestTools()
 {
+    // A stepwise controller still installed goes with this object, which lets
+    // go of the engine as it is deleted.
     removeEscapeFilter();
 }
 
@@ -88,6 +92,23 @@ bool QuickTestTools::installEscapeFilter(QWindow* mainWindow)
         this);
     QCoreApplication::instance()->installEventFilter(m_escapeFilter);
     return true;
+}
+
+void QuickTestTools::setStepwiseIncubation(bool on)
+{
+    auto* engine = qobject_cast<QQmlEngine*>(parent());
+    if (!engine || on == (m_stepwise != nullptr))
+        return;
+    if (on) {
+        m_previousIncubation = engine->incubationController();
+        m_stepwise = new StepwiseIncubationController(this);
+        engine->setIncubationController(m_stepwise);
+        return;
+    }
+    engine->setIncubationController(m_previousIncubation);
+    m_previousIncubation = nullptr;
+    delete m_stepwise;
+    m_stepwise = nullptr;
 }
 
 void QuickTestTools::removeEscapeFilter()

@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+class QQmlIncubationController;
 class QQuickWindow;
 class QWindow;
+class StepwiseIncubationController;
 
 namespace vovezero {
 class EscapeKeyFilter;
@@ -56,6 +58,11 @@ public:
     // window. removeEscapeFilter takes it away again.
     Q_INVOKABLE bool installEscapeFilter(QWindow* mainWindow);
     Q_INVOKABLE void removeEscapeFilter();
+    // While on, the engine incubates asynchronous objects (an asynchronous
+    // Loader's item, a Repeater's delegates within it) one step per event-loop
+    // turn instead of in the window's frame budget; off gives the engine its
+    // controller back.
+    Q_INVOKABLE void setStepwiseIncubation(bool on);
     // The number of visible top-level windows of the application.
     Q_INVOKABLE int windowCount() const;
 
@@ -92,4 +99,6 @@ private:
     QImage m_grab;
     QString m_defaultSettingsFolder;
     vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
+    StepwiseIncubationController* m_stepwise = nullptr;
+    QQmlIncubationController* m_previousIncubation = nullptr;
 };

@@ -103,6 +103,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.setStepwiseIncubation(false)
         Theme.setThemeMode("system")
         kvrdProfiler.enabled = false
         kvrdProfiler.reset()
@@ -457,7 +458,12 @@ TestCase {
             { tag: "all open, restore", tools: true, harmonics: true, restore: true, rows: 1 + 3 + 3 + 1 },
             { tag: "all open", tools: true, harmonics: true, restore: false, rows: 1 + 3 + 3 },
             { tag: "harmonics closed", tools: true, harmonics: false, restore: true, rows: 4 },
-            { tag: "tools closed", tools: false, harmonics: true, restore: true, rows: 1 }
+            { tag: "tools closed", tools: false, harmonics: true, restore: true, rows: 1 },
+            // Built with every pause an asynchronous build can take, as under load.
+            { tag: "all open, built step by step", tools: true, harmonics: true, restore: true, rows: 1 + 3 + 3 + 1,
+              stepwise: true },
+            { tag: "harmonics closed, built step by step", tools: true, harmonics: false, restore: true, rows: 4,
+              stepwise: true }
         ]
     }
 
@@ -470,7 +476,9 @@ TestCase {
         const legend = makeLegend(controller)
         legend.setBranchExpanded("a:tools", data.tools)
         legend.setBranchExpanded("a:harmonics", data.harmonics)
+        testTools.setStepwiseIncubation(data.stepwise === true)
         const card = openDetails(legend, "a")
+        testTools.setStepwiseIncubation(false)
         const content = card.detailsLoader.item
         const height = legend.treeRowHeight
         compare(legend.toolsHeight("a"), data.rows * height + 4)

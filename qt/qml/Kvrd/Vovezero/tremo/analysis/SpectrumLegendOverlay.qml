@@ -1320,62 +1320,67 @@ Rectangle {
                             visible: details.toolsOpen
                             spacing: 0
 
-                            Repeater {
-                                model: [
-                                    { tool: "base", name: "spectrumBaseVisibility", text: "Базовая линия",
-                                      missing: "В результате нет базовой линии" },
-                                    { tool: "peaks", name: "spectrumPeaksVisibility", text: "Пики",
-                                      missing: "В результате нет сохранённых пиков" }
-                                ]
+                            // The two rows in a column of their own: Qt 6.4's layout can
+                            // miss a Repeater's items when the block is built
+                            // asynchronously, and lay the rows over the ones below.
+                            Column {
+                                Layout.fillWidth: true
 
-                                // A disabled box is not hovered itself, so the row
-                                // around it carries the hover and the tool tip.
-                                Item {
-                                    id: toolRow
+                                Repeater {
+                                    model: [
+                                        { tool: "base", name: "spectrumBaseVisibility", text: "Базовая линия",
+                                          missing: "В результате нет базовой линии" },
+                                        { tool: "peaks", name: "spectrumPeaksVisibility", text: "Пики",
+                                          missing: "В результате нет сохранённых пиков" }
+                                    ]
 
-                                    required property var modelData
-                                    readonly property alias box: toolBox
-                                    readonly property bool hovered: toolHover.hovered
-                                    readonly property alias toolTip: toolTip
+                                    // A disabled box is not hovered itself, so the row
+                                    // around it carries the hover and the tool tip.
+                                    Item {
+                                        id: toolRow
 
-                                    objectName: modelData.name + "Row"
-                                    Layout.fillWidth: true
-                                    Layout.preferredHeight: details.rowHeight
-                                    Layout.minimumHeight: details.rowHeight
-                                    Layout.maximumHeight: details.rowHeight
+                                        required property var modelData
+                                        readonly property alias box: toolBox
+                                        readonly property bool hovered: toolHover.hovered
+                                        readonly property alias toolTip: toolTip
 
-                                    HoverHandler {
-                                        id: toolHover
-                                    }
+                                        objectName: modelData.name + "Row"
+                                        width: parent ? parent.width : 0
+                                        height: details.rowHeight
 
-                                    AppCheckBox {
-                                        id: toolBox
-                                        objectName: toolRow.modelData.name
-                                        anchors.fill: parent
-                                        text: toolRow.modelData.text
-                                        textRenderType: Text.QtRendering
-                                        readonly property bool usable: toolRow.modelData.tool === "base" ? card.tools.baseCount > 0
-                                                                                       : card.tools.peakCount > 0
-                                        enabled: usable
-                                        checked: usable && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
-                                                                                               : card.tools.peaksVisible)
-                                        onToggled: {
-                                            const shown = checked
-                                            checked = Qt.binding(() => toolBox.usable
-                                                                 && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
-                                                                                                       : card.tools.peaksVisible))
-                                            if (details.controller)
-                                                details.controller.setSpectrumToolVisible(details.key, toolRow.modelData.tool,
-                                                                                          shown)
+                                        HoverHandler {
+                                            id: toolHover
                                         }
-                                    }
 
-                                    AppToolTip {
-                                        id: toolTip
-                                        objectName: toolRow.modelData.name + "ToolTip"
-                                        target: toolRow
-                                        active: toolHover.hovered && !toolBox.usable
-                                        text: toolRow.modelData.missing
+                                        AppCheckBox {
+                                            id: toolBox
+                                            objectName: toolRow.modelData.name
+                                            anchors.fill: parent
+                                            text: toolRow.modelData.text
+                                            textRenderType: Text.QtRendering
+                                            readonly property bool usable: toolRow.modelData.tool === "base" ? card.tools.baseCount > 0
+                                                                                           : card.tools.peakCount > 0
+                                            enabled: usable
+                                            checked: usable && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                                   : card.tools.peaksVisible)
+                                            onToggled: {
+                                                const shown = checked
+                                                checked = Qt.binding(() => toolBox.usable
+                                                                     && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                                           : card.tools.peaksVisible))
+                                                if (details.controller)
+                                                    details.controller.setSpectrumToolVisible(details.key, toolRow.modelData.tool,
+                                                                                              shown)
+                                            }
+                                        }
+
+                                        AppToolTip {
+                                            id: toolTip
+                                            objectName: toolRow.modelData.name + "ToolTip"
+                                            target: toolRow
+                                            active: toolHover.hovered && !toolBox.usable
+                                            text: toolRow.modelData.missing
+                                        }
                                     }
                                 }
                             }

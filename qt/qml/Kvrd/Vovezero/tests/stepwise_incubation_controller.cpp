@@ -1,0 +1,23 @@
+#include "stepwise_incubation_controller.h"
+
+#include <QTimerEvent>
+
+StepwiseIncubationController::StepwiseIncubationController(QObject* parent) : QObject(parent) {}
+
+void StepwiseIncubationController::incubatingObjectCountChanged(int count)
+{
+    if (count > 0 && !m_timer.isActive())
+        m_timer.start(0, this);
+    else if (count == 0)
+        m_timer.stop();
+}
+
+void StepwiseIncubationController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // A zero budget ends the step at the first point the incubator checks it.
+    incubateFor(0);
+}
