@@ -102,7 +102,8 @@ set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 
 # Command prefix of a run in a real window: an X server of its own, the xcb
 # platform and OpenGL on Mesa's software rasteriser.
-set(KVR_XVFB_RUN xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
+set(KVR_XVFB "${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh")
+set(KVR_XVFB_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
 #                     [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per

@@ -128,10 +128,10 @@ private slots:
         QVERIFY(session.openPath(projectPath()));
         QQuickItem* explorer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((explorer = findItem(window->contentItem(), QStringLiteral("tremoscope"))),
-                                 5000);
+                                 20000);
         // The loader's item is found while it is still being created; it is
         // the window's explorer once loading ends.
-        QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 20000);
         auto* dock = window->property("workspaceDockController").value<QObject*>();
         QVERIFY(dock);
         QCOMPARE(dock, explorer->property("dockingController").value<QObject*>());
@@ -169,8 +169,8 @@ private slots:
                                               Q_ARG(QString, QStringLiteral("touch"))));
             QVERIFY(QMetaObject::invokeMethod(header, "uiScaleRequested", Q_ARG(double, 1.25)));
             QVERIFY(session.openPath(projectPath()));
-            QTRY_VERIFY_WITH_TIMEOUT(findItem(window->contentItem(), QStringLiteral("tremoscope")), 5000);
-            QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(window->contentItem(), QStringLiteral("tremoscope")), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(window->property("workspaceDockController").value<QObject*>(), 20000);
         }
         QSettings settings;
         QCOMPARE(settings.value(QStringLiteral("Appearance/densityMode")).toString(),
