@@ -103,8 +103,10 @@ void QuickTestTools::setStepwiseIncubation(bool on)
         m_previousIncubation = engine->incubationController();
         m_stepwise = new StepwiseIncubationController(this);
         engine->setIncubationController(m_stepwise);
+        m_stepwise->catchUp();
         return;
     }
+    m_stepwise->finish(5000);
     engine->setIncubationController(m_previousIncubation);
     m_previousIncubation = nullptr;
     delete m_stepwise;

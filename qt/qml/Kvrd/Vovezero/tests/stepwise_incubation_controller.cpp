@@ -4,6 +4,17 @@
 
 StepwiseIncubationController::StepwiseIncubationController(QObject* parent) : QObject(parent) {}
 
+void StepwiseIncubationController::catchUp()
+{
+    incubatingObjectCountChanged(incubatingObjectCount());
+}
+
+void StepwiseIncubationController::finish(int msecs)
+{
+    m_timer.stop();
+    incubateFor(msecs);
+}
+
 void StepwiseIncubationController::incubatingObjectCountChanged(int count)
 {
     if (count > 0 && !m_timer.isActive())

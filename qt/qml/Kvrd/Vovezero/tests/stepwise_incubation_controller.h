@@ -14,6 +14,12 @@ class StepwiseIncubationController : public QObject, public QQmlIncubationContro
 public:
     explicit StepwiseIncubationController(QObject* parent = nullptr);
 
+    // Starts stepping what was already incubating when it was installed.
+    void catchUp();
+    // Completes every incubation under way (for at most `msecs`), so that the
+    // controller that takes over finds none it was not told of.
+    void finish(int msecs);
+
 protected:
     void incubatingObjectCountChanged(int count) override;
     void timerEvent(QTimerEvent* event) override;
