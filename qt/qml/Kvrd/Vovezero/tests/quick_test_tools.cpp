@@ -113,6 +113,12 @@ void QuickTestTools::setStepwiseIncubation(bool on)
     m_stepwise = nullptr;
 }
 
+void QuickTestTools::holdIncubation(bool held)
+{
+    if (m_stepwise)
+        m_stepwise->setHeld(held);
+}
+
 void QuickTestTools::removeEscapeFilter()
 {
     if (!m_escapeFilter)

@@ -63,6 +63,9 @@ public:
     // turn instead of in the window's frame budget; off gives the engine its
     // controller back.
     Q_INVOKABLE void setStepwiseIncubation(bool on);
+    // While stepwise incubation is on: `held` takes no step at all, so what is
+    // incubating stays incompletely built until it is released or turned off.
+    Q_INVOKABLE void holdIncubation(bool held);
     // The number of visible top-level windows of the application.
     Q_INVOKABLE int windowCount() const;
 

@@ -9,15 +9,25 @@ void StepwiseIncubationController::catchUp()
     incubatingObjectCountChanged(incubatingObjectCount());
 }
 
+void StepwiseIncubationController::setHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        m_timer.stop();
+    else
+        catchUp();
+}
+
 void StepwiseIncubationController::finish(int msecs)
 {
+    m_held = false;
     m_timer.stop();
     incubateFor(msecs);
 }
 
 void StepwiseIncubationController::incubatingObjectCountChanged(int count)
 {
-    if (count > 0 && !m_timer.isActive())
+    if (count > 0 && !m_held && !m_timer.isActive())
         m_timer.start(0, this);
     else if (count == 0)
         m_timer.stop();

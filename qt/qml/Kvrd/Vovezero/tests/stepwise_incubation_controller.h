@@ -16,6 +16,8 @@ public:
 
     // Starts stepping what was already incubating when it was installed.
     void catchUp();
+    // While held, no step is taken: what incubates stays incompletely built.
+    void setHeld(bool held);
     // Completes every incubation under way (for at most `msecs`), so that the
     // controller that takes over finds none it was not told of.
     void finish(int msecs);
@@ -26,4 +28,5 @@ protected:
 
 private:
     QBasicTimer m_timer;
+    bool m_held = false;
 };

@@ -179,7 +179,14 @@ TestCase {
         const card = cardOf(legend, key)
         tryCompare(card.detailsLoader, "status", Loader.Ready, 5000)
         settleRows(part(card.detailsLoader.item, "spectrumHarmonicList"))
+        // The block's columns place their rows at their own polish, which can
+        // come after the rows are prepared.
+        tryVerify(() => laidOut(card), 5000, "block laid out")
         return card
+    }
+
+    function laidOut(item) {
+        return !isPolishScheduled(item) && Array.from(item.children).every(laidOut)
     }
 
     function settleRows(list) {
@@ -810,6 +817,10 @@ TestCase {
             const controller = makeController({ comparisonSpectra: [entry("a", 0)],
                                                 storedHarmonics: { a: harmonics([true]) } })
             const legend = makeLegend(controller)
+            // No incubation step is taken until the legend is gone, however
+            // long the legend's timers take.
+            testTools.setStepwiseIncubation(true)
+            testTools.holdIncubation(true)
             legend.setBranchExpanded("a", true)
             settle(legend)
             const card = cardOf(legend, "a")
@@ -891,8 +902,7 @@ TestCase {
         const greyed = openDetails(second, "h").detailsLoader.item
         // The pointer off both legends, so that no tool tip covers a box.
         mouseMove(window.content, window.width - 4, window.height - 4)
-        // Every layout of both blocks placed before the frame is grabbed.
-        const laidOut = item => !isPolishScheduled(item) && Array.from(item.children).every(laidOut)
+        // Every layout of both legends placed before the frame is grabbed.
         tryVerify(() => laidOut(first) && laidOut(second), 5000, "blocks laid out")
         waitForRendering(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "legend-details-" + data.mode + ".png"))

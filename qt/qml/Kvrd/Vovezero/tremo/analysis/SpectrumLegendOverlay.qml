@@ -1255,9 +1255,12 @@ Rectangle {
 
                 // The tools tree: "Спектры" over the base line, the peaks and
                 // the harmonics group with its rows and the restore button; the
-                // rows take exactly their height from the top of the block.
+                // rows take exactly their height from the top of the block. Rows
+                // of fixed height stacked by columns: Qt 6.4's nested layouts can
+                // miss rows that appear while the block is built asynchronously
+                // with pauses (a loaded machine) and lay them over the ones below.
                 Item {
-                    ColumnLayout {
+                    Column {
                         id: details
 
                         readonly property string key: card.seriesKey
@@ -1277,10 +1280,8 @@ Rectangle {
 
                         RowLayout {
                             objectName: "spectrumToolsRow"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: details.rowHeight
-                            Layout.minimumHeight: details.rowHeight
-                            Layout.maximumHeight: details.rowHeight
+                            width: parent.width
+                            height: details.rowHeight
                             spacing: 3
 
                             AppTreeToggleButton {
@@ -1313,84 +1314,77 @@ Rectangle {
                             }
                         }
 
-                        ColumnLayout {
+                        Column {
+                            id: toolsBranch
+
                             objectName: "spectrumToolsBranch"
-                            Layout.fillWidth: true
-                            Layout.leftMargin: Theme.scaled(20)
+                            width: parent.width
+                            leftPadding: Theme.scaled(20)
                             visible: details.toolsOpen
                             spacing: 0
 
-                            // The two rows in a column of their own: Qt 6.4's layout can
-                            // miss a Repeater's items when the block is built
-                            // asynchronously, and lay the rows over the ones below.
-                            Column {
-                                Layout.fillWidth: true
+                            Repeater {
+                                model: [
+                                    { tool: "base", name: "spectrumBaseVisibility", text: "Базовая линия",
+                                      missing: "В результате нет базовой линии" },
+                                    { tool: "peaks", name: "spectrumPeaksVisibility", text: "Пики",
+                                      missing: "В результате нет сохранённых пиков" }
+                                ]
 
-                                Repeater {
-                                    model: [
-                                        { tool: "base", name: "spectrumBaseVisibility", text: "Базовая линия",
-                                          missing: "В результате нет базовой линии" },
-                                        { tool: "peaks", name: "spectrumPeaksVisibility", text: "Пики",
-                                          missing: "В результате нет сохранённых пиков" }
-                                    ]
+                                // A disabled box is not hovered itself, so the row
+                                // around it carries the hover and the tool tip.
+                                Item {
+                                    id: toolRow
 
-                                    // A disabled box is not hovered itself, so the row
-                                    // around it carries the hover and the tool tip.
-                                    Item {
-                                        id: toolRow
+                                    required property var modelData
+                                    readonly property alias box: toolBox
+                                    readonly property bool hovered: toolHover.hovered
+                                    readonly property alias toolTip: toolTip
 
-                                        required property var modelData
-                                        readonly property alias box: toolBox
-                                        readonly property bool hovered: toolHover.hovered
-                                        readonly property alias toolTip: toolTip
+                                    objectName: modelData.name + "Row"
+                                    width: toolsBranch.width - toolsBranch.leftPadding
+                                    height: details.rowHeight
 
-                                        objectName: modelData.name + "Row"
-                                        width: parent ? parent.width : 0
-                                        height: details.rowHeight
+                                    HoverHandler {
+                                        id: toolHover
+                                    }
 
-                                        HoverHandler {
-                                            id: toolHover
+                                    AppCheckBox {
+                                        id: toolBox
+                                        objectName: toolRow.modelData.name
+                                        anchors.fill: parent
+                                        text: toolRow.modelData.text
+                                        textRenderType: Text.QtRendering
+                                        readonly property bool usable: toolRow.modelData.tool === "base" ? card.tools.baseCount > 0
+                                                                                       : card.tools.peakCount > 0
+                                        enabled: usable
+                                        checked: usable && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                               : card.tools.peaksVisible)
+                                        onToggled: {
+                                            const shown = checked
+                                            checked = Qt.binding(() => toolBox.usable
+                                                                 && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
+                                                                                                       : card.tools.peaksVisible))
+                                            if (details.controller)
+                                                details.controller.setSpectrumToolVisible(details.key, toolRow.modelData.tool,
+                                                                                          shown)
                                         }
+                                    }
 
-                                        AppCheckBox {
-                                            id: toolBox
-                                            objectName: toolRow.modelData.name
-                                            anchors.fill: parent
-                                            text: toolRow.modelData.text
-                                            textRenderType: Text.QtRendering
-                                            readonly property bool usable: toolRow.modelData.tool === "base" ? card.tools.baseCount > 0
-                                                                                           : card.tools.peakCount > 0
-                                            enabled: usable
-                                            checked: usable && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
-                                                                                                   : card.tools.peaksVisible)
-                                            onToggled: {
-                                                const shown = checked
-                                                checked = Qt.binding(() => toolBox.usable
-                                                                     && (toolRow.modelData.tool === "base" ? card.tools.baseVisible
-                                                                                                           : card.tools.peaksVisible))
-                                                if (details.controller)
-                                                    details.controller.setSpectrumToolVisible(details.key, toolRow.modelData.tool,
-                                                                                              shown)
-                                            }
-                                        }
-
-                                        AppToolTip {
-                                            id: toolTip
-                                            objectName: toolRow.modelData.name + "ToolTip"
-                                            target: toolRow
-                                            active: toolHover.hovered && !toolBox.usable
-                                            text: toolRow.modelData.missing
-                                        }
+                                    AppToolTip {
+                                        id: toolTip
+                                        objectName: toolRow.modelData.name + "ToolTip"
+                                        target: toolRow
+                                        active: toolHover.hovered && !toolBox.usable
+                                        text: toolRow.modelData.missing
                                     }
                                 }
                             }
 
                             RowLayout {
                                 objectName: "spectrumHarmonicsRow"
-                                Layout.fillWidth: true
-                                Layout.preferredHeight: details.rowHeight
-                                Layout.minimumHeight: details.rowHeight
-                                Layout.maximumHeight: details.rowHeight
+                                width: parent.width - parent.leftPadding
+                                height: details.rowHeight
                                 spacing: 3
 
                                 AppTreeToggleButton {
@@ -1421,19 +1415,17 @@ Rectangle {
                                 }
                             }
 
-                            ColumnLayout {
+                            Column {
                                 objectName: "spectrumHarmonicsBranch"
-                                Layout.fillWidth: true
-                                Layout.leftMargin: Theme.scaled(20)
+                                width: parent.width - parent.leftPadding
+                                leftPadding: Theme.scaled(20)
                                 visible: details.harmonicsOpen
                                 spacing: 0
 
                                 SpectrumHarmonicList {
                                     objectName: "spectrumHarmonicList"
-                                    Layout.fillWidth: true
-                                    Layout.preferredHeight: implicitHeight
-                                    Layout.minimumHeight: implicitHeight
-                                    Layout.maximumHeight: implicitHeight
+                                    width: parent.width - parent.leftPadding
+                                    height: implicitHeight
                                     viewport: legend.seriesList
                                     contentTop: card.y + seriesHeader.height + 4 * details.rowHeight
                                     rowHeight: details.rowHeight
@@ -1448,10 +1440,8 @@ Rectangle {
 
                                 AppButton {
                                     objectName: "spectrumRestoreHarmonics"
-                                    Layout.fillWidth: true
-                                    Layout.preferredHeight: details.rowHeight
-                                    Layout.minimumHeight: details.rowHeight
-                                    Layout.maximumHeight: details.rowHeight
+                                    width: parent.width - parent.leftPadding
+                                    height: details.rowHeight
                                     visible: card.tools.canRestore === true
                                     text: "Восстановить расчётные"
                                     font.pixelSize: legend.applicationStyle.fontSizeTiny
