@@ -87,8 +87,12 @@ TestCase {
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject
         const placed = () => layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null)
-        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed(), 5000)
+        // Queued panel changes and the end of a transition run from timers,
+        // which a loaded machine can leave pending past the other checks.
+        const idle = () => !c.pendingPanelTimer.running && !c.transitionSettleTimer.running
+        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed() && idle(), 5000)
         wait(0)
+        tryVerify(() => !c.transitioning && idle(), 5000)
     }
 
     function find(name) {
