@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -93,6 +94,16 @@ public:
     Q_INVOKABLE bool grabWindow(QQuickWindow* window, const QString& fileName);
     // Colour of the last grab at a point in the window's logical coordinates.
     Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
+    // Grabs the whole screen of `window` as the display shows it (on xcb a
+    // copy of the root window with its inferiors, window-manager frames and
+    // every other client included), saves it as outputDirectory/fileName and
+    // keeps it for screenPixel. Answers whether both worked.
+    Q_INVOKABLE bool grabScreen(QWindow* window, const QString& fileName);
+    // Colour of the last screen grab at a point in global logical coordinates.
+    Q_INVOKABLE QColor screenPixel(qreal x, qreal y) const;
+    // The window's frame margins as the window manager reports them
+    // ({left, top, right, bottom}; all 0 without one), empty without a window.
+    Q_INVOKABLE QVariantMap frameMargins(QWindow* window) const;
 
     // For window lifetime checks: every window of the application, hidden ones
     // included (QGuiApplication::allWindows()).
@@ -100,6 +111,8 @@ public:
 
 private:
     QImage m_grab;
+    QImage m_screenGrab;
+    QPoint m_screenOrigin;
     QString m_defaultSettingsFolder;
     vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
     StepwiseIncubationController* m_stepwise = nullptr;
