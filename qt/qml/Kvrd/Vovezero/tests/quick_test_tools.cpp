@@ -77,7 +77,7 @@ QVariant QuickTestTools::setting(const QString& group, const QString& key) const
 
 QString QuickTestTools::setDefaultLocale(const QString& name)
 {
-    QLocale::setDefault(QLocale(name));
+    QLocale::setDefault(name.isEmpty() ? QLocale::system() : QLocale(name));
     return QLocale().name();
 }
 

@@ -51,7 +51,8 @@ public:
     // be created) for every QSettings made afterwards; empty restores it.
     Q_INVOKABLE void setSettingsFolder(const QString& folder);
 
-    // QLocale::setDefault of the named locale ("ru_RU", "C"); the locale's name.
+    // QLocale::setDefault of the named locale ("ru_RU", "C"), of the machine's
+    // own (QLocale::system()) for an empty name; the locale's name.
     Q_INVOKABLE QString setDefaultLocale(const QString& name);
     // The program's Escape filter on the application, as main installs it,
     // with `mainWindow` as the main window (its restoreExpandedPanel() as the
