@@ -10,12 +10,15 @@
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QLocale>
+#include <QMargins>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
@@ -74,7 +77,7 @@ QVariant QuickTestTools::setting(const QString& group, const QString& key) const
 
 QString QuickTestTools::setDefaultLocale(const QString& name)
 {
-    QLocale::setDefault(QLocale(name));
+    QLocale::setDefault(name.isEmpty() ? QLocale::system() : QLocale(name));
     return QLocale().name();
 }
 
@@ -222,6 +225,40 @@ QColor QuickTestTools::grabbedPixel(qreal x, qreal y) const
     if (!m_grab.valid(point))
         return QColor();
     return m_grab.pixelColor(point);
+}
+
+bool QuickTestTools::grabScreen(QWindow* window, const QString& fileName)
+{
+    QScreen* const screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    // Window id 0 is the whole screen: the root window on xcb.
+    m_screenGrab = screen->grabWindow(0).toImage();
+    m_screenOrigin = screen->geometry().topLeft();
+    if (m_screenGrab.isNull())
+        return false;
+    QDir().mkpath(outputDirectory());
+    return m_screenGrab.save(QDir(outputDirectory()).filePath(fileName), "PNG");
+}
+
+QColor QuickTestTools::screenPixel(qreal x, qreal y) const
+{
+    const qreal ratio = m_screenGrab.devicePixelRatio();
+    const QPoint point(qRound((x - m_screenOrigin.x()) * ratio), qRound((y - m_screenOrigin.y()) * ratio));
+    if (!m_screenGrab.valid(point))
+        return QColor();
+    return m_screenGrab.pixelColor(point);
+}
+
+QVariantMap QuickTestTools::frameMargins(QWindow* window) const
+{
+    if (!window)
+        return {};
+    const QMargins margins = window->frameMargins();
+    return {{QStringLiteral("left"), margins.left()},
+            {QStringLiteral("top"), margins.top()},
+            {QStringLiteral("right"), margins.right()},
+            {QStringLiteral("bottom"), margins.bottom()}};
 }
 
 QObject* QuickTestTools::stringListModel(const QStringList& strings) const
