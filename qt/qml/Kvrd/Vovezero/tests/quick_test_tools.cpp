@@ -18,10 +18,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -297,4 +299,20 @@ QVariantMap QuickTestTools::parseXml(const QString& text) const
 int QuickTestTools::allWindowCount() const
 {
     return static_cast<int>(QGuiApplication::allWindows().size());
+}
+
+bool QuickTestTools::expectMessage(const QString& level, const QString& pattern)
+{
+    QtMsgType type = QtInfoMsg;
+    if (level == QLatin1String("debug"))
+        type = QtDebugMsg;
+    else if (level == QLatin1String("warning"))
+        type = QtWarningMsg;
+    else if (level != QLatin1String("info"))
+        return false;
+    const QRegularExpression expression(pattern);
+    if (!expression.isValid())
+        return false;
+    QTest::ignoreMessage(type, expression);
+    return true;
 }

@@ -110,6 +110,12 @@ public:
     // included (QGuiApplication::allWindows()).
     Q_INVOKABLE int allWindowCount() const;
 
+    // Expects a message of the level ("debug", "info", "warning") whose text
+    // matches the regular expression: QTest::ignoreMessage, so the current
+    // test function fails unless the message comes before it ends. False for
+    // an unknown level or an invalid expression.
+    Q_INVOKABLE bool expectMessage(const QString& level, const QString& pattern);
+
 private:
     QImage m_grab;
     QImage m_screenGrab;
