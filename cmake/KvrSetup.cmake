@@ -186,27 +186,26 @@ function(kvr_add_quick_tests)
           ENVIRONMENT "${env}")
     endif()
   endforeach()
-  foreach(name ${Q_XVFB_TESTS})
-    string(REPLACE "/" "_" rel "${name}")
-    set(test ${Q_PREFIX}_${rel}_xvfb)
-    add_test(NAME ${test}
-        COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
-            ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
-        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set(labels xvfb ${Q_LABELS})
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
-        ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
-  endforeach()
-  foreach(name ${Q_WM_TESTS})
-    string(REPLACE "/" "_" rel "${name}")
-    set(test ${Q_PREFIX}_${rel}_openbox)
-    add_test(NAME ${test}
-        COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_WM_RUN} KVR_LOOK_CHECK=1
-            ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
-        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set(labels xvfb ${Q_LABELS})
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
-        ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
+  # Real-window runs: under a bare X server, and under a window manager.
+  foreach(kind xvfb openbox)
+    if(kind STREQUAL "xvfb")
+      set(names ${Q_XVFB_TESTS})
+      set(server ${KVR_XVFB_RUN})
+    else()
+      set(names ${Q_WM_TESTS})
+      set(server ${KVR_XVFB_WM_RUN})
+    endif()
+    foreach(name ${names})
+      string(REPLACE "/" "_" rel "${name}")
+      set(test ${Q_PREFIX}_${rel}_${kind})
+      add_test(NAME ${test}
+          COMMAND ${KVR_FRESH_HOME} ${server} KVR_LOOK_CHECK=1
+              ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
+          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set(labels xvfb ${Q_LABELS})
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
+          ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
+    endforeach()
   endforeach()
 endfunction()
 

@@ -50,3 +50,16 @@ inline ProgramRun runProgram(const QStringList& arguments, int timeoutMs, const 
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
+
+// Whether every line stands in text, in the given order.
+inline bool inOrder(const QString& text, const QStringList& lines)
+{
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = text.indexOf(line, at);
+        if (found < 0)
+            return false;
+        at = found + line.size();
+    }
+    return true;
+}

@@ -14,18 +14,6 @@ class TestProgramExit : public QObject
 
     QTemporaryDir m_root;
 
-    static bool inOrder(const QString& text, const QStringList& lines)
-    {
-        qsizetype at = 0;
-        for (const QString& line : lines) {
-            const qsizetype found = text.indexOf(line, at);
-            if (found < 0)
-                return false;
-            at = found + line.size();
-        }
-        return true;
-    }
-
 private slots:
     void initTestCase()
     {

@@ -1,11 +1,11 @@
 #include "exit_road_driver.h"
 
+#include "vovezero/startup/find_descendant.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QVariant>
 
 #include <cstdio>
@@ -157,30 +157,11 @@ QQuickWindow* ExitRoadDriver::mainWindow() const
     return nullptr;
 }
 
-// The descendant of the main window named `name`, through object children
-// and, for Quick windows and items, visual children (the explorer's windows
+// The descendant of the main window named `name` (the explorer's windows
 // hang under the loaded explorer).
 QObject* ExitRoadDriver::find(const QString& name) const
 {
-    QList<QObject*> pending{m_main.data()};
-    QSet<QObject*> seen;
-    while (!pending.isEmpty()) {
-        QObject* object = pending.takeFirst();
-        if (!object || seen.contains(object))
-            continue;
-        seen.insert(object);
-        if (object != m_main && object->objectName() == name)
-            return object;
-        pending += object->children();
-        if (auto* window = qobject_cast<QQuickWindow*>(object))
-            pending.append(window->contentItem());
-        if (auto* item = qobject_cast<QQuickItem*>(object)) {
-            const QList<QQuickItem*> children = item->childItems();
-            for (QQuickItem* child : children)
-                pending.append(child);
-        }
-    }
-    return nullptr;
+    return vovezero::findDescendant(m_main.data(), name);
 }
 
 QWindow* ExitRoadDriver::toolWindow() const
