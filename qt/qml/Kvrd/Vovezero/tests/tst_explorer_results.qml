@@ -203,6 +203,25 @@ TestCase {
         compare(find(explorer, "recordsController").selectedTagFilters.length, 2)
     }
 
+    // The signal ranges the run stored with a result are not listed among
+    // its values on the record's card.
+    function test_program_keys_not_on_the_card() {
+        const explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const index = selectStoredResult(explorer, records)
+        const analysis = find(explorer, "analysisController")
+        verify(JSON.stringify(analysis.selectedRecord.rawResult).indexOf("__vovezeroSignalSelection") >= 0,
+               "the result holds the ranges")
+        const list = find(find(explorer, "recordsPane"), "recordsList")
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.forceLayout()
+        const card = list.itemAtIndex(index)
+        tryVerify(() => card.scalarValues.length > 0, 10000)
+        compare(card.scalarValues.map(entry => entry.name), ["rms"])
+        verify(explorer.normalizedMasterValues.every(entry => String(entry.name).indexOf("__vovezero") < 0),
+               JSON.stringify(explorer.normalizedMasterValues.map(entry => entry.name)))
+    }
+
     // Look ----------------------------------------------------------------------
 
     function test_look_explorer_results_data() {
