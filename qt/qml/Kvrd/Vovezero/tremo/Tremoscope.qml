@@ -1604,11 +1604,40 @@ Item {
         auxiliaryWindows = kept
     }
 
+    // The record with the stored plots that its result only names (the
+    // bridge lists a result's plots without their series, and the graph panel
+    // reads each one when it shows it): its spectrum plots read through the
+    // bridge, in their order, in place of the names. Null when the result
+    // names none or none can be read.
+    function recordWithStoredSpectra(record) {
+        const raw = record ? record.rawResult : null
+        if (!raw || !sharedKvrdAdapter)
+            return null
+        const plots = []
+        for (const descriptor of resultAdapter.plotDescriptors(raw)) {
+            if (descriptor.lazy !== true || !resultAdapter.isSpectrumPlot(descriptor))
+                continue
+            const reply = sharedKvrdAdapter.loadPlotDetails(raw, Number(descriptor.plotIndex))
+            if (reply && reply.ok === true && reply.data && reply.data.plot)
+                plots.push(reply.data.plot)
+        }
+        if (plots.length === 0)
+            return null
+        const debug = raw.debugJSON && typeof raw.debugJSON === "object" ? raw.debugJSON : {}
+        const copy = Object.assign({}, record)
+        copy.rawResult = { debugJSON: { plots: plots, specs: debug.specs } }
+        return copy
+    }
+
     // The spectrum that the diagnostic script stored with the record.
     function openRecordSpectrum(record) {
         if (!record)
             return
-        const spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
+        let spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
+        if (!spectrum) {
+            const stored = recordWithStoredSpectra(record)
+            spectrum = stored ? resultAdapter.primaryScriptSpectrumRecord(stored) : null
+        }
         if (!spectrum) {
             operationNotice("quick-spectrum-missing", "Спектр отсутствует",
                             "В выбранной записи нет спектра, сохранённого диагностическим скриптом", "error")
