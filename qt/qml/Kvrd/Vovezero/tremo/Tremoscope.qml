@@ -179,6 +179,37 @@ Item {
     readonly property alias restoreChartTimerObject: restoreChartTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
+    // The least sizes of the panels in the main layout: room for each one's
+    // header, its first row or its chart with legible axes (the markers
+    // panel's width is its own). A panel that cannot get them goes to the
+    // edge strip; the key order is the order in which panels give way, so
+    // the route, from which a point is chosen, stays longest.
+    readonly property var panelMinimumWidths: ({
+        markers: markerPanelMinimumWidth,
+        trends: Theme.scaled(260),
+        pointTable: Theme.scaled(240),
+        mnemonic: Theme.scaled(240),
+        messages: Theme.scaled(300),
+        oscilloscope: Theme.scaled(420),
+        liveSpectrum: Theme.scaled(390),
+        signal: Theme.scaled(420),
+        spectrum: Theme.scaled(390),
+        records: Theme.scaled(190),
+        route: Theme.scaled(180)
+    })
+    readonly property var panelMinimumHeights: ({
+        markers: Theme.scaled(170),
+        trends: Theme.scaled(140),
+        pointTable: Theme.scaled(120),
+        mnemonic: Theme.scaled(160),
+        messages: Theme.scaled(120),
+        oscilloscope: Theme.scaled(250),
+        liveSpectrum: Theme.scaled(200),
+        signal: Theme.scaled(250),
+        spectrum: Theme.scaled(200),
+        records: Theme.scaled(160),
+        route: Theme.scaled(150)
+    })
     property var normalizedMasterValues: []
     property string lastKvrdRefreshKey: ""
     property int recordChartWindowSequence: 0
@@ -2588,7 +2619,8 @@ Item {
                 maximizedPanel: explorer.maximizedPanel
                 collapsiblePanels: true
                 collapseThreshold: Theme.scaled(64)
-                panelMinimumWidths: ({ markers: explorer.markerPanelMinimumWidth })
+                panelMinimumWidths: explorer.panelMinimumWidths
+                panelMinimumHeights: explorer.panelMinimumHeights
                 minimumSplitRatio: 0.02
                 tabDraggingEnabled: true
 
