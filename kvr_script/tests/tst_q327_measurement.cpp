@@ -46,9 +46,20 @@ struct stand
     int block = 10;
 };
 
+// Timeouts far beyond any pause of a loaded machine: a case meets the one
+// timeout it is about, and no other.
 const QString plain =
-    "{pressure: 2.5, pulse_ms: 50, duration: 0.1, stabilization_ms: 0, pressure_timeout_ms: 100,"
-    " data_timeout_ms: 100, ack_timeout_ms: 100, sources: ['adc/0']}";
+    "{pressure: 2.5, pulse_ms: 50, duration: 0.1, stabilization_ms: 0, pressure_timeout_ms: 60000,"
+    " data_timeout_ms: 60000, ack_timeout_ms: 60000, sources: ['adc/0']}";
+
+// `plain` with the timeouts named in `timeouts` ("ack_timeout_ms: 100", ...).
+QString plainWith(const QStringList& timeouts)
+{
+    QString options = plain;
+    for (const QString& timeout : timeouts)
+        options.replace(timeout.section(':', 0, 0) + ": 60000", timeout);
+    return options;
+}
 
 // Waits (bounded) for the measurement to end; true when it finished.
 bool run_to_end(q327_measurement* m, int ms = 5000)
@@ -244,7 +255,7 @@ void tst_q327_measurement::pre_record_measurement()
     // Pre-record of 0.05 s: the punch comes once the ring is full.
     QString error;
     std::unique_ptr<q327_measurement> m(s.create("{pressure: 1, pulse_ms: 10, duration: 0.1, pre_record: "
-                                                 "0.05, stabilization_ms: 0, pressure_timeout_ms: 100,"
+                                                 "0.05, stabilization_ms: 0, pressure_timeout_ms: 60000,"
                                                  " sources: ['adc/0', 'adc/1']}",
                                                  error));
     QVERIFY2(m, qPrintable(error));
@@ -280,7 +291,7 @@ void tst_q327_measurement::auto_capture_detects_both()
     };
     QString error;
     std::unique_ptr<q327_measurement> m(s.create(
-        "{pressure: 1, pulse_ms: 100, auto_capture: true, stabilization_ms: 0, pressure_timeout_ms: 100,"
+        "{pressure: 1, pulse_ms: 100, auto_capture: true, stabilization_ms: 0, pressure_timeout_ms: 60000,"
         " sources: ['adc/0', 'adc/1']}",
         error));
     QVERIFY2(m, qPrintable(error));
@@ -305,9 +316,6 @@ void tst_q327_measurement::auto_capture_without_ref()
 {
     stand s;
     s.ctrl.ack_state = 1;
-    // Faster than real time, so the sample count ends the capture before the
-    // scenario's own confirmation deadline.
-    s.block = 50;
     s.adc.sample = [&](int ch, qint64 i) {
         const double noise = 0.001 * std::sin(double(i) * 1.3 + ch);
         return ch == 1 && s.ctrl.punches > 0 && i % 50 == 0 ? 1.0 : noise;
@@ -315,9 +323,18 @@ void tst_q327_measurement::auto_capture_without_ref()
     QString error;
     std::unique_ptr<q327_measurement> m(
         s.create("{pressure: 1, pulse_ms: 100, auto_capture: true, hit_timeout_ms: 200, stabilization_ms: 0,"
-                 " pressure_timeout_ms: 100, sources: ['adc/0', 'adc/1']}",
+                 " pressure_timeout_ms: 60000, sources: ['adc/0', 'adc/1']}",
                  error));
     QVERIFY2(m, qPrintable(error));
+    // The capture's samples arrive the moment it starts, so the sample count
+    // ends it before the scenario's own confirmation deadline, however late
+    // the next supervision step comes.
+    QObject::connect(m.get(), &q327_measurement::state_changed, m.get(), [&] {
+        if (m->state() == "capturing") {
+            for (int i = 0; i < 8; ++i)
+                s.adc.push(50);
+        }
+    });
     QVERIFY(m->start());
     QVERIFY(run_to_end(m.get()));
     const QJsonObject r = m->result();
@@ -358,74 +375,80 @@ void tst_q327_measurement::faults_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("timeouts");
     QTest::newRow("pressure rejected") << "start"
                                        << "reject set_target_pressure"
                                        << "pressure_rejected"
-                                       << "Команда давления отклонена";
+                                       << "Команда давления отклонена" << QStringList();
     QTest::newRow("not ready") << "start"
                                << "not ready"
                                << "not_ready"
-                               << "Q327 не готов к измерению: занят";
+                               << "Q327 не готов к измерению: занят" << QStringList();
     QTest::newRow("adc stopped at start") << "start"
                                           << "adc stop"
                                           << "adc_stopped"
-                                          << "АЦП не запущен; измерение не начато";
-    QTest::newRow("pressure never settles") << "start"
-                                            << "offset"
-                                            << "pressure_timeout"
-                                            << "Давление не стабилизировалось за 100 мс";
+                                          << "АЦП не запущен; измерение не начато" << QStringList();
+    QTest::newRow("pressure never settles")
+        << "start"
+        << "offset"
+        << "pressure_timeout"
+        << "Давление не стабилизировалось за 100 мс" << QStringList{"pressure_timeout_ms: 100"};
     QTest::newRow("stale status") << "start"
                                   << "stale"
                                   << "status_timeout"
-                                  << "За 1000 мс не получено свежего достоверного состояния Q327";
+                                  << "За 1000 мс не получено свежего достоверного состояния Q327"
+                                  << QStringList();
     QTest::newRow("stop state 3") << "capturing"
                                   << "stop_state 3"
                                   << "controller_error"
-                                  << "Ошибка контроллера: код 0, состояние остановки 3 ()";
+                                  << "Ошибка контроллера: код 0, состояние остановки 3 ()" << QStringList();
     QTest::newRow("lost link") << "capturing"
                                << "disconnect"
                                << "connection_lost"
-                               << "Потеряна связь с Q327; результат незавершённых команд неизвестен";
+                               << "Потеряна связь с Q327; результат незавершённых команд неизвестен"
+                               << QStringList();
     QTest::newRow("stop") << "capturing"
                           << "action stop"
                           << "stopped"
-                          << "Измерение прервано командой STOP";
+                          << "Измерение прервано командой STOP" << QStringList();
     QTest::newRow("target changed") << "capturing"
                                     << "target"
                                     << "target_changed"
-                                    << "Целевое давление изменено во время измерения";
+                                    << "Целевое давление изменено во время измерения" << QStringList();
     QTest::newRow("punch rejected") << "start"
                                     << "reject single_punch"
                                     << "punch_rejected"
-                                    << "Импульс отклонён";
+                                    << "Импульс отклонён" << QStringList();
     QTest::newRow("no ack") << "start"
                             << "no ack"
                             << "ack_timeout"
-                            << "Нет подтверждения импульса №1 за 100 мс; повтор не отправляется";
+                            << "Нет подтверждения импульса №1 за 100 мс; повтор не отправляется"
+                            << QStringList{"ack_timeout_ms: 100"};
     QTest::newRow("never completed") << "start"
                                      << "ack only"
                                      << "completion_timeout"
-                                     << "Истёк срок ожидания завершения импульса №1 или полной записи";
+                                     << "Истёк срок ожидания завершения импульса №1 или полной записи"
+                                     << QStringList{"ack_timeout_ms: 100", "data_timeout_ms: 2000"};
     QTest::newRow("no data") << "capturing"
                              << "no data"
                              << "data_timeout"
-                             << "За 100 мс не получены данные АЦП";
+                             << "За 100 мс не получены данные АЦП" << QStringList{"data_timeout_ms: 100"};
     QTest::newRow("nan sample") << "capturing"
                                 << "nan"
                                 << "data_error"
-                                << "В записи получен нечисловой отсчёт";
+                                << "В записи получен нечисловой отсчёт" << QStringList();
     QTest::newRow("gap") << "capturing"
                          << "gap"
                          << "data_error"
-                         << "Потеряна непрерывность данных АЦП";
+                         << "Потеряна непрерывность данных АЦП" << QStringList();
     QTest::newRow("command error") << "capturing"
                                    << "revision"
                                    << "command_error"
-                                   << "Ошибка команды Q327: bad";
+                                   << "Ошибка команды Q327: bad" << QStringList();
     QTest::newRow("device gone") << "capturing"
                                  << "remove"
                                  << "device_unavailable"
-                                 << "Q327 удалён из проекта";
+                                 << "Q327 удалён из проекта" << QStringList();
 }
 
 void tst_q327_measurement::faults()
@@ -434,6 +457,7 @@ void tst_q327_measurement::faults()
     QFETCH(QString, fault);
     QFETCH(QString, code);
     QFETCH(QString, message);
+    QFETCH(QStringList, timeouts);
     stand s;
     s.ctrl.group_can_stop = true;
     bool nan = false;
@@ -441,7 +465,7 @@ void tst_q327_measurement::faults()
         return nan ? qQNaN() : 0.5;
     };
     QString error;
-    std::unique_ptr<q327_measurement> m(s.create(plain, error));
+    std::unique_ptr<q327_measurement> m(s.create(plainWith(timeouts), error));
     QVERIFY2(m, qPrintable(error));
     auto inject = [&] {
         if (fault.startsWith("reject "))

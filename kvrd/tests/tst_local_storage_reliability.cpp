@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -52,6 +53,16 @@ QList<int> rowIndices(raw_connection& raw)
         indices.append(index);
     }
     return indices;
+}
+
+// A steady writer, not a saturating one: after each write it waits as long as
+// the write took (at least `leastMs`), so it holds the lock about half the
+// time at most however slow the machine's commits are. SQLite's busy wait
+// polls, and a writer that lets go only for a fixed moment starves the other
+// once its commits take much longer than that moment.
+void pauseAfter(const QElapsedTimer& write, qint64 leastMs)
+{
+    QThread::msleep(static_cast<unsigned long>(qMax(leastMs, write.elapsed())));
 }
 
 } // namespace
@@ -154,6 +165,8 @@ void tst_local_storage_reliability::secondWriterWaitsForTheStore()
             query.exec("PRAGMA synchronous=FULL");
             // At least runnerBatches, and as long as the store writes.
             for (int batch = 0; (batch < runnerBatches || !storeDone) && runnerErrors.isEmpty(); ++batch) {
+                QElapsedTimer write;
+                write.start();
                 if (!database.transaction()) {
                     runnerErrors.append(database.lastError().text());
                     break;
@@ -174,9 +187,7 @@ void tst_local_storage_reliability::secondWriterWaitsForTheStore()
                 runnerRows += 3;
                 if (!database.commit())
                     runnerErrors.append(database.lastError().text());
-                // A steady producer, not a saturating one: SQLite's busy wait
-                // polls, and a writer that never lets go starves the other.
-                QThread::msleep(3);
+                pauseAfter(write, 3);
             }
             query.finish();
         }
@@ -193,11 +204,12 @@ void tst_local_storage_reliability::secondWriterWaitsForTheStore()
     int storeResults = 0;
     for (int i = 0; i < 300; ++i) {
         const QDateTime now = QDateTime::currentDateTime();
+        QElapsedTimer write;
+        write.start();
         store->insertPointResult("{store}", "{point}", QString("{store-%1}").arg(i), "t",
                                  QString("{\"pad\":\"%1\"}").arg(QString(4000, 's')), "{}", "{}", "{}", "{}",
                                  now, now);
         ++storeResults;
-        QThread::msleep(1);
         if (i % 5 == 0) {
             QString error;
             if (store->insertRecordChecked(point, braced(), "{}", now, error) != 0)
@@ -210,6 +222,7 @@ void tst_local_storage_reliability::secondWriterWaitsForTheStore()
             if (!store->commitDaemonPublication(head, error))
                 storeErrors.append(error);
         }
+        pauseAfter(write, 1);
     }
 
     storeDone = true;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMutex>
 #include <QProcess>
@@ -81,6 +82,15 @@ bool waitForLine(QProcess& child, const QByteArray& prefix, QByteArray& line, QD
         child.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)));
     }
     return false;
+}
+
+// A steady writer, not a saturating one: after each write it waits as long as
+// the write took, waits for the lock included, so it holds the lock about half
+// the time at most however slow the machine's commits are. SQLite's busy wait
+// polls; writers that let go only between two transactions starve it.
+void pauseAfter(const QElapsedTimer& write)
+{
+    QThread::msleep(static_cast<unsigned long>(write.elapsed()));
 }
 
 } // namespace
@@ -158,8 +168,11 @@ void tst_result_local_store_faults::threadsBesideAStoreWriter()
                                        {"result_sha256", sha256(result)},
                                        {"debug_sha256", sha256("{}")}};
             QString error;
+            QElapsedTimer write;
+            write.start();
             result_local_store::importResult(db.path(), metadata, dir, false, {}, error);
             check("import", error);
+            pauseAfter(write);
         }
     });
     threads << QThread::create([&] {
@@ -192,17 +205,20 @@ void tst_result_local_store_faults::threadsBesideAStoreWriter()
 
     const int written = 150;
     for (int i = 0; i < written; ++i) {
+        QElapsedTimer write;
+        write.start();
         store.insertPointResult(QUuid::createUuid().toString(), QUuid::createUuid().toString(),
                                 QUuid::createUuid().toString(), "w",
                                 QString::fromLatin1(documentOf(20000, 'w')), "{}", "{}", "{}", "{}",
                                 QDateTime::currentDateTime(), QDateTime::currentDateTime());
+        pauseAfter(write);
     }
     writing = false;
     for (QThread* thread : threads) {
         QVERIFY(thread->wait(60000));
         delete thread;
     }
-    QCOMPARE(failures, QStringList());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
     // Every write of the project store went in, and every exported row went
     // out. The rows are told by their documents: an import after the last
     // export can take a freed id.

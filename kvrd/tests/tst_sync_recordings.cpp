@@ -10,7 +10,6 @@
 #include <kvrd/data/sync/r_record.h>
 #include <kvrd/storage/local_storage.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -23,12 +22,8 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <algorithm>
-
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 using namespace kvrd::data::sync;
 using kvrd::data::pointModels::points_item;
@@ -48,7 +43,9 @@ const char* const childVariable = "KVRD_SYNC_RECORDINGS_CHILD";
 const char* const childRootVariable = "KVRD_SYNC_RECORDINGS_ROOT";
 const char* const childPointVariable = "KVRD_SYNC_RECORDINGS_POINT";
 const char* const childRecordVariable = "KVRD_SYNC_RECORDINGS_RECORD";
-constexpr qsizetype killBytes = qsizetype(64) << 20;
+constexpr qsizetype newSidecarBytes = qsizetype(64) << 20;
+// The child's file size limit, a quarter of the new sidecar.
+constexpr rlim_t childFileLimit = rlim_t(16) << 20;
 const QString downloaded = QStringLiteral("record_d.wav");
 
 const QStringList stateNames{"LOCAL", "REMOTE", "BOTH", "NOT_EQ"};
@@ -118,8 +115,9 @@ struct download
 };
 
 // The child: replaces a recording's sidecar with a 64 MiB one through the
-// unchecked or the checked save. Prints "saving", then saves until the
-// parent kills it.
+// unchecked or the checked save under a file size limit of 16 MiB, so that
+// the kernel ends it (SIGXFSZ) in the middle of writing the new sidecar, at
+// the same byte on any machine. Prints "saving" before the save.
 int runChild()
 {
     const QString mode = qEnvironmentVariable(childVariable);
@@ -132,8 +130,14 @@ int runChild()
     const QJsonObject element =
         QJsonDocument::fromJson(qEnvironmentVariable(childRecordVariable).toUtf8()).object();
     QJsonObject big = element;
-    big.insert("record_info_json", QJsonObject{{"playerComment", QString(killBytes, QLatin1Char('k'))}});
+    big.insert("record_info_json",
+               QJsonObject{{"playerComment", QString(newSidecarBytes, QLatin1Char('k'))}});
     r_record record(&project, point, big);
+    const rlimit noCore{0, 0};
+    const rlimit fileLimit{childFileLimit, childFileLimit};
+    if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &fileLimit) != 0)
+        return 5;
+    signal(SIGXFSZ, SIG_DFL);
     QTextStream out(stdout);
     out << "saving" << Qt::endl;
     if (mode == QLatin1String("checked")) {
@@ -144,27 +148,6 @@ int runChild()
     }
     out << "saved" << Qt::endl;
     return 0;
-}
-
-// The largest size of a file that the process has open in the folder under
-// no name of `known`: the save's temporary file, whether it has a name of its
-// own or, made with O_TMPFILE, none yet ("#<inode> (deleted)"). -1 for none.
-qint64 temporaryWriteSize(qint64 pid, const QString& folder, const QStringList& known)
-{
-    qint64 largest = -1;
-    const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096];
-        const ssize_t length =
-            ::readlink(QFile::encodeName(fds + fd).constData(), target, sizeof(target) - 1);
-        if (length <= 0)
-            continue;
-        const QString path = QFile::decodeName(QByteArray(target, int(length)));
-        if (!path.startsWith(folder) || known.contains(path.mid(folder.size())))
-            continue;
-        largest = std::max(largest, QFileInfo(fds + fd).size());
-    }
-    return largest;
 }
 
 QProcess* startChild(QObject* parent, const QString& mode, const recorded_project& p,
@@ -866,41 +849,17 @@ void tst_sync_recordings::killedSaveKeepsOldSidecar()
 
     QProcess* child = startChild(this, mode, *p, d.element);
     QVERIFY(child->waitForStarted(10000));
-    while (!child->canReadLine())
-        QVERIFY2(child->waitForReadyRead(30000), child->readAllStandardError().constData());
-    QCOMPARE(child->readLine().trimmed(), QByteArray("saving"));
-
-    // Killed as soon as the save's temporary file holds bytes, before they
-    // are all written; the sidecar changing means the save was too quick.
-    bool killed = false;
-    bool midWrite = false;
-    QDeadlineTimer deadline(30000);
-    while (!killed && !deadline.hasExpired() && !child->waitForFinished(0)) {
-        const qint64 written = temporaryWriteSize(child->processId(), folder, known);
-        const bool renamed = QFileInfo(sidecar).size() != old.size();
-        if ((written > 0 && written < killBytes) || renamed) {
-            ::kill(pid_t(child->processId()), SIGKILL);
-            killed = true;
-            midWrite = !renamed;
-        }
-    }
-    QVERIFY(child->waitForFinished(30000));
-    QVERIFY(killed);
+    QVERIFY2(child->waitForFinished(120000), child->readAllStandardError().constData());
+    const QByteArray out = child->readAllStandardOutput();
+    QVERIFY2(out.startsWith("saving") && !out.contains("saved"),
+             (out + child->readAllStandardError()).constData());
     QCOMPARE(child->exitStatus(), QProcess::CrashExit);
 
-    // Killed mid-write the old sidecar is whole; only a kill after the
-    // rename could find the new one, and then whole as well.
-    const QByteArray bytes = readBytes(sidecar);
-    if (midWrite)
-        QCOMPARE(bytes.size(), old.size());
-    if (bytes.size() == old.size()) {
-        QCOMPARE(bytes, old);
-        // Nothing after the sidecar was reached: no row of the recording.
-        QVERIFY(rowOf(*p, 0, d.uuid).isEmpty());
-    } else {
-        QCOMPARE(QJsonDocument::fromJson(bytes)["playerComment"].toString().size(), killBytes);
-    }
-    // At most the temporary file of the killed save remains.
+    // Ended in the middle of the write: the old sidecar is whole, and nothing
+    // after the sidecar was reached, so there is no row of the recording.
+    QCOMPARE(readBytes(sidecar), old);
+    QVERIFY(rowOf(*p, 0, d.uuid).isEmpty());
+    // At most the temporary file of the ended save remains.
     const QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     QStringList extra;
     for (const QString& name : now) {

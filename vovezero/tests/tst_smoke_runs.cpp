@@ -22,7 +22,7 @@ private slots:
     {
         session_test::makeProject(m_root.path(), QStringLiteral("fixture"));
         const Run r = run({"--smoke-test", m_root.filePath(QStringLiteral("fixture.kvrd"))});
-        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("exit code %1\n%2").arg(r.exitCode).arg(r.err)));
         QVERIFY2(
             inOrder(r.err, {"[smoke] Opening project\n", "[smoke] Project open result: OK\n",
                             "[smoke] Workspace and Escape check: OK\n",

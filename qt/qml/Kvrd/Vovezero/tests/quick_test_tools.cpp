@@ -1,5 +1,6 @@
 #include "quick_test_tools.h"
 
+#include "manual_animation_clock.h"
 #include "stepwise_incubation_controller.h"
 
 #include "vovezero/startup/escape_key_filter.h"
@@ -39,6 +40,7 @@ QuickTestTools::~QuickTestTools()
     // A stepwise controller still installed goes with this object, which lets
     // go of the engine as it is deleted.
     removeEscapeFilter();
+    setManualAnimationClock(false);
 }
 
 bool QuickTestTools::lookCheck() const
@@ -116,6 +118,26 @@ void QuickTestTools::setStepwiseIncubation(bool on)
     m_previousIncubation = nullptr;
     delete m_stepwise;
     m_stepwise = nullptr;
+}
+
+void QuickTestTools::setManualAnimationClock(bool on)
+{
+    if (on == (m_clock != nullptr))
+        return;
+    if (on) {
+        m_clock = new ManualAnimationClock(this);
+        m_clock->install();
+        return;
+    }
+    m_clock->uninstall();
+    delete m_clock;
+    m_clock = nullptr;
+}
+
+void QuickTestTools::advanceAnimationClock(int msecs)
+{
+    if (m_clock)
+        m_clock->step(msecs);
 }
 
 void QuickTestTools::holdIncubation(bool held)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class ManualAnimationClock;
 class QQmlIncubationController;
 class QQuickWindow;
 class QWindow;
@@ -68,6 +69,13 @@ public:
     // While stepwise incubation is on: `held` takes no step at all, so what is
     // incubating stays incompletely built until it is released or turned off.
     Q_INVOKABLE void holdIncubation(bool held);
+    // While on, the GUI thread's animations run on a clock of their own that
+    // moves only by advanceAnimationClock(msecs), so a test can look at an
+    // animation part way through, on any machine; off gives the animations
+    // the wall clock back. Starting animations get going on the next
+    // event-loop turn (wait(0)), as they do with the wall clock.
+    Q_INVOKABLE void setManualAnimationClock(bool on);
+    Q_INVOKABLE void advanceAnimationClock(int msecs);
     // The number of visible top-level windows of the application.
     Q_INVOKABLE int windowCount() const;
 
@@ -123,5 +131,6 @@ private:
     QString m_defaultSettingsFolder;
     vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
     StepwiseIncubationController* m_stepwise = nullptr;
+    ManualAnimationClock* m_clock = nullptr;
     QQmlIncubationController* m_previousIncubation = nullptr;
 };

@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/frames.js" as Frames
 
 // DiagnosticRunnerWindow over a fake runner and a fake session: the target
 // tree's tri-state boxes and branches, script display and assignment, the
@@ -652,7 +653,7 @@ TestCase {
             f.runner.batchFinished("t1", f.runner.savedCount, f.runner.skippedCount)
         }
         wait(200)
-        waitForRendering(w.contentItem, 5000)
+        Frames.drawn(testCase, w)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "diagnostic-runner-" + row.mode + "-" + row.state + ".png"))
 

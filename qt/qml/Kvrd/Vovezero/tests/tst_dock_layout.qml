@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
+import "support/frames.js" as Frames
 
 // DockLayout in a window with host-owned panel items bound to
 // slotForPanel(name): folding and publication of rebuilds, parking, state of
@@ -1059,7 +1060,7 @@ TestCase {
 
     function grab(win, name) {
         wait(300)
-        waitForRendering(win.contentItem, 5000)
+        Frames.drawn(testCase, win)
         verify(testTools.grabWindow(win, name))
     }
 

@@ -26,8 +26,11 @@ TestCase {
 
     function init() {
         // Any warning fails, but the offscreen platform's notes that it can
-        // neither raise a window nor pass its size hints on.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        // neither raise a window nor pass its size hints on, and Qt's
+        // animation timer's note, now and then, of stopping an animation
+        // driver that was no longer running (as in the explorer results
+        // file).
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         Theme.densityMode = "normal"
@@ -73,13 +76,18 @@ TestCase {
         return explorer
     }
 
-    // The layout loaded and every panel of the shown tree in its slot.
+    // The layout loaded, every panel of the shown tree in its slot, and no
+    // queued panel change or transition end still to come from the
+    // controller's timers (a loaded machine can leave them pending past the
+    // other checks).
     function settle(explorer) {
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject
         const placed = () => layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null)
-        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed(), 5000)
+        const idle = () => !c.pendingPanelTimer.running && !c.transitionSettleTimer.running
+        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed() && idle(), 5000)
         wait(0)
+        tryVerify(() => !c.transitioning && !layout.rebuilding && idle(), 5000)
     }
 
     function child(item, name) {

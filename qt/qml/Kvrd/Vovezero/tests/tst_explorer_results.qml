@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/frames.js" as Frames
 import "support/token.js" as Token
 
 // The explorer in the main window over the program's own session with the
@@ -25,7 +26,11 @@ TestCase {
     property var made: null
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        // Qt's animation timer now and then notes stopping an animation driver
+        // that was no longer running when the main window goes right after its
+        // charts drew, as in the record and standalone window files; it
+        // changes nothing drawn.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
     }
@@ -281,7 +286,7 @@ TestCase {
 
     function grab(name) {
         wait(300)
-        waitForRendering(main.contentItem, 5000)
+        Frames.drawn(testCase, main)
         verify(testTools.grabWindow(main, name))
     }
 

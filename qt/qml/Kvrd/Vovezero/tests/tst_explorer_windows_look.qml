@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import "support"
 import "support/record_rows.js" as Rows
+import "support/frames.js" as Frames
 
 // The explorer's free-standing windows together, in light and dark: a further
 // trend window and a record's script spectrum in cascade, and the period
@@ -153,7 +154,7 @@ TestCase {
     }
 
     function grab(w, name, shots) {
-        waitForRendering(w.contentItem, 5000)
+        Frames.drawn(testCase, w)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(w, name))
@@ -229,7 +230,7 @@ TestCase {
             })
             scene.show()
             tryVerify(() => scene.visible, 5000)
-            waitForRendering(scene.contentItem, 5000)
+            Frames.drawn(testCase, scene)
             verify(testTools.grabWindow(scene, "explorer-windows-scene-" + row.mode + ".png"))
             explorer.togglePeriodWindow()
             tryVerify(() => !period.visible, 5000)

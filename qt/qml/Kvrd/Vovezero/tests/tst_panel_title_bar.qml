@@ -5,6 +5,7 @@ import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import "support"
+import "support/frames.js" as Frames
 
 // PanelTitleBar: the default move window, the labels' eliding and places,
 // action controls that live only while the bar is visible, the help button
@@ -425,7 +426,7 @@ TestCase {
         w.requestActivate()
         tryCompare(w, "active", true)
         wait(300)
-        waitForRendering(w.contentItem, 5000)
+        Frames.drawn(testCase, w)
         verify(w.graphicsApi !== GraphicsInfo.Software && w.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(w, "panel-title-bar-" + row.density + "-" + row.mode + ".png"))

@@ -5,6 +5,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/frames.js" as Frames
 
 // The scheme view rendered for real, under Xvfb with OpenGL: the program's
 // session prepares the fixture models with balsam, and the view frames,
@@ -104,7 +105,7 @@ TestCase {
         Theme.setThemeMode(mode)
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the rendered check needs OpenGL, not the software renderer")
         return window
@@ -194,7 +195,7 @@ TestCase {
         verify(controls.visible)
         verify(part(view, "cameraPreset_top").visible)
 
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-model-" + data.mode + ".png"))
         const clear = pixelAt(window, view, view.width - 8, view.height - 8)
         verify(distance(clear, Theme.controlColor) <= 6, "clear colour " + clear)
@@ -224,7 +225,7 @@ TestCase {
         // The grid spans 30 × 18 units around the origin.
         fuzzyCompare(view.modelDiameter, 30, 1e-3)
         fuzzyCompare(part(view, "orbitOrigin").position.length(), 0, 1e-3)
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-many-" + data.mode + ".png"))
     }
 
@@ -241,7 +242,7 @@ TestCase {
         mouseClick(part(view, "cameraPreset_top"))
         compare(origin.eulerRotation, Qt.vector3d(-90, 0, 0))
         fuzzyCompare(camera.z, Math.sqrt(300) / 2 * 1.15 / 0.5, 0.01)
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-top-" + data.mode + ".png"))
         const top = pixelAt(window, view, view.width / 2, view.height / 2)
         verify(distance(top, Theme.controlColor) > 30, "the model seen from above: " + top)
@@ -288,7 +289,7 @@ TestCase {
         tryCompare(view, "modelReady", true, 60000)
         compare(part(view, "sceneCamera").z, 42)
         compare(part(view, "orbitOrigin").eulerRotation, Qt.vector3d(-10, 20, 0))
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-saved-camera-" + data.mode + ".png"))
     }
 
@@ -310,7 +311,7 @@ TestCase {
         compare(session.answers.callsOf("prepareModel").length, 0)
         fuzzyCompare(view.modelDiameter, 10, 1e-3)
         fuzzyCompare(part(view, "sceneCamera").z, Math.sqrt(300) / 2 * 1.15 / 0.5, 0.01)
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-direct-" + data.mode + ".png"))
         const centre = pixelAt(window, view, view.width / 2, view.height / 2)
         verify(distance(centre, Theme.controlColor) > 30, "the model is drawn: " + centre)
@@ -332,7 +333,7 @@ TestCase {
         verify(illustration.visible)
         compare(illustration.width, 480)
         compare(part(view, "loadingStage").text, "Чтение и оптимизация файла…")
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-loading-" + data.mode + ".png"))
         const cover = pixelAt(window, view, 8, 8)
         verify(distance(cover, Theme.panelColor) <= 6, "cover " + cover)
@@ -360,7 +361,7 @@ TestCase {
     function test_look_fallback_page(data) {
         const window = openWindow(data.mode)
         const page = createTemporaryObject(fallbackComponent, window.content)
-        waitForRendering(window.contentItem, 5000)
+        Frames.drawn(testCase, window)
         verify(testTools.grabWindow(window, "scheme-fallback-" + data.mode + ".png"))
         verify(distance(pixelAt(window, page, 8, 8), Theme.controlColor) <= 6)
         const heading = findChild(page, "unavailableHeading")

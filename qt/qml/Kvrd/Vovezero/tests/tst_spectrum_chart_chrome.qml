@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
+import "support/frames.js" as Frames
 
 // The chart's chrome: title bar or title line, close and help buttons with
 // the help text of each mode, the preview state overlay with its retry, the
@@ -365,7 +366,7 @@ TestCase {
             verify(chart.updateBox.visible)
         }
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        Frames.drawn(testCase, win)
         verify(testTools.grabWindow(win, "spectrum-chart-" + row.state + "-" + row.mode + ".png"))
         // The update box is filled with the panel colour inside its border,
         // and the border is there.

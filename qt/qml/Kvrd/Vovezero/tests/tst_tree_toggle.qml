@@ -44,6 +44,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.setManualAnimationClock(false)
         Theme.setThemeMode("system")
         Theme.uiScale = 1
         row.enabled = true
@@ -69,18 +70,24 @@ TestCase {
     }
 
     // 100 ms out-cubic: past the middle at a third of the way, and a second
-    // toggle turns back from where the chevron is.
+    // toggle turns back from where the chevron is. The animation clock moves
+    // only by the test's steps.
     function test_chevron_turn() {
+        testTools.setManualAnimationClock(true)
         chevron.expanded = true
         compare(chevron.rotation, -90, "the turn starts where the chevron was")
-        wait(35)
+        wait(0)
+        testTools.advanceAnimationClock(35)
         const mid = chevron.rotation
-        verify(mid > -90 && mid < 0, "rotation " + mid)
+        verify(mid > -45 && mid < 0, "rotation " + mid)
         chevron.expanded = false
-        wait(15)
+        wait(0)
+        testTools.advanceAnimationClock(15)
         const back = chevron.rotation
-        verify(back < 0 && back > -90, "rotation " + back + " after turning back")
-        tryCompare(chevron, "rotation", -90, 10000)
+        verify(back < mid && back > -90, "rotation " + back + " after turning back from " + mid)
+        testTools.advanceAnimationClock(100)
+        compare(chevron.rotation, -90)
+        testTools.setManualAnimationClock(false)
         chevron.expanded = true
         tryCompare(chevron, "rotation", 0, 10000)
     }

@@ -187,7 +187,10 @@ TestCase {
         strip.height = 300
         waitForRendering(strip)
         mouseClick(tabsOf(strip)[1])
-        tryVerify(() => !controller.transitioning && !view.workspaceDockLayoutObject.rebuilding)
+        // A click while the layout still rebuilds after the collapse is
+        // queued and served from a timer; the transition ends from another.
+        tryVerify(() => !controller.transitioning && !view.workspaceDockLayoutObject.rebuilding
+                  && !controller.pendingPanelTimer.running && !controller.transitionSettleTimer.running)
         compare(controller.panelsAtEdge(4), ["route"])
         compare(controller.hiddenPanels["markers"], false)
         compare(tabsOf(strip).map(tab => tab.panelKey), ["route"])
