@@ -37,7 +37,10 @@ TestCase {
     readonly property string tag: "Обход"
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        // Qt's animation timer now and then notes stopping an animation driver
+        // that was no longer running when the main window goes right after its
+        // charts drew; it changes nothing drawn.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
     }
@@ -171,13 +174,14 @@ TestCase {
         const rows = find(explorer, "recordsModel")
         tryVerify(() => !records.loading && rows.count >= takes.length, 20000, "the point's records")
         const analysis = find(explorer, "analysisController")
-        for (let i = 0; i < rows.count; ++i) {
+        let found = false
+        for (let i = 0; i < rows.count && !found; ++i) {
             verify(records.select(i))
             tryVerify(() => analysis.selectedRecord !== null && records.selectedIndex === i, 10000)
             const raw = analysis.selectedRecord.rawResult
-            if (raw && raw.rawRecord !== true && JSON.stringify(raw).indexOf("point-0-3") >= 0)
-                break
+            found = !!raw && raw.rawRecord !== true && JSON.stringify(raw).indexOf("point-0-3") >= 0
         }
+        verify(found, "the stored result of the last take")
         tryVerify(() => analysis.hasSignal, 20000, "the signal preview arrives")
         const graphs = find(explorer, "spectrumWorkspace")
         tryVerify(() => graphs.graphPane !== null && graphs.graphPane.initialState.records.length > 0, 20000,
