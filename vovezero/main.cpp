@@ -30,7 +30,6 @@ int main(int argc, char* argv[])
     PerformanceApplication app(argc, argv);
     startup::useNativeTextRendering();
     startup::applyIdentity();
-    startup::installQtTranslations(app);
 
     QCommandLineParser parser;
     const QCommandLineOption smokeTestOption = startup::smokeTestOption();
@@ -42,6 +41,8 @@ int main(int argc, char* argv[])
     if (smokeTest)
         startup::enterSmokeTestMode();
     const QString projectPath = startup::chooseProjectPath(parser, projectOption);
+    // After the command line: its help and errors stay Qt's own English texts.
+    startup::installQtTranslations(app);
 
     QQuickStyle::setStyle(QString::fromLatin1(startup::controlsStyle));
     charts::registerChartTypes();
