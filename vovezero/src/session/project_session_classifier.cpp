@@ -492,4 +492,32 @@ QTimer* ProjectSession::classifierMonitorTimer()
     return m_classifierMonitorTimer;
 }
 
+void ProjectSession::cancelClassifierModelBuild()
+{
+    if (classifierBuildWatcher)
+        classifierBuildWatcher->cancel();
+}
+
+void ProjectSession::stopClassifierMonitoring()
+{
+    classifierMonitorTimer()->stop();
+    m_classifier.monitoring = false;
+    m_classifier.monitorStatus = QStringLiteral("Мониторинг приостановлен.");
+    emit classifierMonitorChanged();
+}
+
+void ProjectSession::setTestClassifierJobs(bool buildRunning, const QString& testRequestId,
+                                           bool testBackground)
+{
+    if (buildRunning != m_classifier.buildRunning) {
+        m_classifier.buildRunning = buildRunning;
+        emit classifierBuildRunningChanged();
+    }
+    if (testRequestId != m_classifier.testRequestId || testBackground != m_classifier.testBackground) {
+        m_classifier.testRequestId = testRequestId;
+        m_classifier.testBackground = testBackground;
+        emit classifierTestRunningChanged();
+    }
+}
+
 // --- end classifier settings and monitoring ---

@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "data/diagnostic_schemes.js" as Schemes
+
+// The main window at work over the program's own session: a project made by
+// the editor, recordings of a machine's tones written by the system's WAV
+// writer and imported into its points, and a script of the builder's
+// generator (an RMS value and an amplitude spectrum) run over them by the
+// real runner. The spectrum stored with a record reaches the graphs panel
+// with its peaks at the recording's tones; the look of the explorer with
+// that point and record chosen, light theme, is the README's picture
+// (tools/readme-screenshot.sh).
+TestCase {
+    id: testCase
+    name: "MainWindowAtWork"
+    when: windowShown
+
+    RealProjectSession {
+        id: realSession
+    }
+
+    SignalSpy {
+        id: batchSpy
+        signalName: "batchFinished"
+    }
+
+    property var main: null
+    property int projects: 0
+
+    // Every recording holds the running speed and its second harmonic; the
+    // later ones add a bearing tone and then a higher one, so the RMS grows
+    // from record to record.
+    readonly property var takes: [[25, 50], [25, 50, 157], [25, 50, 157, 320]]
+    readonly property string tag: "Обход"
+
+    function init() {
+        // Qt's animation timer now and then notes stopping an animation driver
+        // that was no longer running when the main window goes right after its
+        // charts drew; it changes nothing drawn.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
+        testTools.removeSetting("PanelLayout/stateJson")
+        testTools.removeSetting("PanelLayout/pointTableOpened")
+    }
+
+    function cleanup() {
+        if (main)
+            main.destroy()
+        wait(0)
+        main = null
+        Theme.setThemeMode("light")
+    }
+
+    function find(item, name) {
+        const found = findChild(item, name)
+        verify(found, name)
+        return found
+    }
+
+    function applied(kind, values, parentKey) {
+        const reply = realSession.editor.apply(kind, "", values, parentKey === undefined ? "" : parentKey)
+        verify(reply.success, kind + ": " + reply.error)
+        return reply
+    }
+
+    function script() {
+        return DiagnosticScriptGenerator.generate("Вибрация опоры", [
+            Schemes.input("in", 0, 1e-06, { title: "Вход" }),
+            Schemes.level("r", "rms", "in", { time: 1, average: 1 }),
+            Schemes.spectrum("s", "autoSpectrum", "in", { frequency: 500, resolution: 1, average: 1,
+                                                          window: "hann" },
+                             { title: "Спектр" }),
+            Schemes.output("o", "СКЗ", "r", { title: "Вывод" })
+        ], {}, "")
+    }
+
+    // The project as a user makes it: created by the editor without the
+    // example, a stream device with two channels, a group with one machine
+    // and its two bearing points; three recordings per point imported, the
+    // generated script saved into the project and run over both points.
+    function makeProject() {
+        const folder = realSession.fixtureFolder + "/at-work-" + (++projects)
+        verify(TestFiles.write(folder + "/.folder", ""))
+        let reply = realSession.editor.createProject(TestFiles.url(folder), "Насосная станция", false)
+        verify(reply.success, "createProject: " + reply.error)
+        const device = realSession.editor.defaults("device")
+        const channels = []
+        for (const port of [0, 1]) {
+            const channel = realSession.editor.defaults("channel")
+            channel.portNumber = port
+            channel.name = "Датчик " + (port + 1)
+            channels.push(channel)
+        }
+        device.alias = "Стойка"
+        device.deviceName = "Rivulet"
+        device.deviceId = "127.0.0.1:7000::0"
+        device.isMobile = false
+        device.signalsModel = channels
+        const deviceUuid = applied("device", device).uuid
+        const group = applied("group", { name: "Насосная станция" }).key
+        const pump = applied("object", { name: "Насос 1" }, group).key
+        const points = []
+        for (const label of ["Опора 1", "Опора 2"]) {
+            points.push(applied("point", { label: label, isDeviceSelected: true, deviceUuid: deviceUuid,
+                                           channelsToWrite: [0, 1] }, pump).uuid)
+        }
+        for (let i = 0; i < points.length; ++i) {
+            const files = []
+            for (let take = 0; take < takes.length; ++take) {
+                const path = folder + "-recordings/point-" + i + "-" + (take + 1) + ".wav"
+                verify(TestFiles.writeSineRecording(path, 2, 2000, 2, takes[take]), path)
+                files.push(TestFiles.url(path))
+            }
+            reply = realSession.importRecordFiles(points[i], files, true, { useForDiagn: true })
+            verify(reply.success && reply.count === takes.length, "import: " + JSON.stringify(reply))
+        }
+        reply = realSession.saveDiagnosticScript("bearing.js", script(), true)
+        verify(reply.success, "script: " + JSON.stringify(reply))
+        const runner = realSession.diagnosticRunner
+        const scripts = {}
+        for (const point of points)
+            scripts[point] = "bearing.js"
+        batchSpy.target = runner
+        batchSpy.clear()
+        verify(runner.startBatch(tag, scripts, points, false), runner.errorMessage)
+        tryCompare(batchSpy, "count", 1, 60000)
+        compare(batchSpy.signalArguments[0][1], points.length * takes.length, "results saved")
+        verify(realSession.saveProject(), realSession.errorMessage)
+    }
+
+    // The main window over the session, its explorer laid out.
+    function openMain() {
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        main = createTemporaryObject(component, null, {
+                                         session: realSession,
+                                         visibility: Window.Windowed,
+                                         width: 1600,
+                                         height: 1000
+                                     })
+        verify(main)
+        wait(50)
+        main.width = 1600
+        main.height = 1000
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+        const explorer = main.explorer
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        const placed = () => layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null)
+        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed(), 10000)
+        return explorer
+    }
+
+    // The point chosen in the route as a click does, then the record of the
+    // last take: its stored spectrum in the graphs panel and its signal.
+    function showLastTake(explorer) {
+        const records = find(explorer, "recordsController")
+        records.selectedTagFilters = [{ tag: tag, fromText: "", toText: "" }]
+        const model = find(explorer, "routeTreeModel")
+        let index = -1
+        tryVerify(() => {
+            for (let i = 0; i < model.count; ++i) {
+                if (model.get(i).name === "Опора 1") {
+                    index = i
+                    return true
+                }
+            }
+            return false
+        }, 10000, "the route lists the point")
+        verify(find(explorer, "routeController").activate(index, "tree"))
+        tryVerify(() => explorer.pointSelected, 5000)
+        const rows = find(explorer, "recordsModel")
+        tryVerify(() => !records.loading && rows.count >= takes.length, 20000, "the point's records")
+        const analysis = find(explorer, "analysisController")
+        let found = false
+        for (let i = 0; i < rows.count && !found; ++i) {
+            verify(records.select(i))
+            tryVerify(() => analysis.selectedRecord !== null && records.selectedIndex === i, 10000)
+            const raw = analysis.selectedRecord.rawResult
+            found = !!raw && raw.rawRecord !== true && JSON.stringify(raw).indexOf("point-0-3") >= 0
+        }
+        verify(found, "the stored result of the last take")
+        tryVerify(() => analysis.hasSignal, 20000, "the signal preview arrives")
+        const graphs = find(explorer, "spectrumWorkspace")
+        tryVerify(() => graphs.graphPane !== null && graphs.graphPane.initialState.records.length > 0, 20000,
+                  "the graphs panel shows the stored spectrum")
+        return graphs.graphPane.initialState.records[0]
+    }
+
+    // Local maxima above half the largest value, by frequency.
+    function peaks(points) {
+        const top = Math.max(...points.map(point => point.y))
+        const found = []
+        for (let i = 1; i + 1 < points.length; ++i) {
+            const y = points[i].y
+            if (y > top / 2 && y >= points[i - 1].y && y > points[i + 1].y)
+                found.push(Math.round(points[i].x))
+        }
+        return found
+    }
+
+    function test_stored_spectrum_peaks_at_the_tones() {
+        makeProject()
+        const shown = showLastTake(openMain())
+        compare(shown.plotTitle, "Спектр")
+        compare(peaks(shown.spectrumPoints), takes[takes.length - 1])
+    }
+
+    function test_look_main_window_at_work() {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        makeProject()
+        const explorer = openMain()
+        main.requestActivate()
+        tryCompare(main, "active", true)
+        verify(main.graphicsApi !== GraphicsInfo.Software && main.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        // The markers panel closed, as a user does who reads the route and
+        // the records: its room goes to them.
+        explorer.closeWorkspacePanel("markers")
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => !explorer.panelToggleStates.markers && !c.transitioning && !layout.rebuilding, 10000)
+        showLastTake(explorer)
+        wait(300)
+        waitForRendering(main.contentItem, 5000)
+        verify(testTools.grabWindow(main, "main-window-at-work-light.png"))
+    }
+}
