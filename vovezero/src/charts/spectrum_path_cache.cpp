@@ -1,6 +1,6 @@
 #include "vovezero/charts/spectrum_path_cache.h"
 
-#include "vovezero/charts/packed_spectrum_points.h"
+#include "vovezero/charts/packed_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 
 #include <QJSValueIterator>
@@ -46,12 +46,7 @@ bool usableView(const QRectF& bounds, bool logarithmicX)
 // The packed list a script value carries (a shared copy), or nothing.
 std::optional<QList<QPointF>> packedPoints(const QJSValue& value)
 {
-    if (!value.isVariant())
-        return std::nullopt;
-    const QVariant v = value.toVariant();
-    if (v.metaType() != QMetaType::fromType<PackedSpectrumPoints>())
-        return std::nullopt;
-    return static_cast<const PackedSpectrumPoints*>(v.constData())->points;
+    return PackedPoints::fromScript(value);
 }
 
 bool monotonic(const QList<QPointF>& points)
@@ -372,18 +367,37 @@ QVariantMap SpectrumPathCache::preparePacked(const QList<QPointF>& points, const
     return select(*admit(entry), bounds, pointBudget, logarithmicX);
 }
 
+void SpectrumPathCache::removeEntry(qsizetype index)
+{
+    const Entry& e = m_entries.at(index);
+    m_totalPoints -= e.points.size();
+    if (e.packed)
+        m_sharedPoints -= e.points.size();
+    m_entries.removeAt(index);
+}
+
 const SpectrumPathCache::Entry* SpectrumPathCache::admit(Entry& entry)
 {
     const qint64 size = entry.points.size();
-    if (size > maxAdmittedPoints)
+    const bool packed = entry.packed;
+    if (size > (packed ? maxSharedPoints : maxAdmittedPoints))
         return &entry;
     entry.buildIndex();
-    while (!m_entries.isEmpty() &&
-           (m_entries.size() >= maxEntries || m_totalPoints + size > maxCachedPoints)) {
-        m_totalPoints -= m_entries.constFirst().points.size();
-        m_entries.removeFirst();
+    const auto kindPoints = [&] {
+        return packed ? m_sharedPoints : m_totalPoints - m_sharedPoints;
+    };
+    const qint64 bound = packed ? maxSharedPoints : maxCachedPoints;
+    while (!m_entries.isEmpty() && m_entries.size() >= maxEntries)
+        removeEntry(0);
+    for (qsizetype i = 0; i < m_entries.size() && kindPoints() + size > bound;) {
+        if (m_entries.at(i).packed == packed)
+            removeEntry(i);
+        else
+            ++i;
     }
     m_totalPoints += size;
+    if (packed)
+        m_sharedPoints += size;
     m_entries.append(std::move(entry));
     return &m_entries.constLast();
 }
@@ -412,9 +426,7 @@ void SpectrumPathCache::retainSources(const QJSValue& sources)
                            [&](const QJSValue& v) { return v.strictlyEquals(e.source); });
     };
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (!listed(m_entries[i])) {
-            m_totalPoints -= m_entries[i].points.size();
-            m_entries.removeAt(i);
-        }
+        if (!listed(m_entries[i]))
+            removeEntry(i);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,10 @@ public:
     Q_INVOKABLE bool grabWindow(QQuickWindow* window, const QString& fileName);
     // Colour of the last grab at a point in the window's logical coordinates.
     Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
+
+    // The packed form of a script array of points, as a producer hands one
+    // over: (Number(x), Number(y)) of each element, NaN for a missing one.
+    Q_INVOKABLE QVariant packedPoints(const QJSValue& points) const;
 
     // For window lifetime checks: every window of the application, hidden ones
     // included (QGuiApplication::allWindows()).

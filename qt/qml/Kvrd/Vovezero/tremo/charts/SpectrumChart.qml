@@ -622,7 +622,16 @@ Rectangle {
         if (entry !== undefined && entry.length === source.length
                 && entry.sourceIsDecibel === Boolean(sourceIsDecibel) && entry.reference === reference)
             return entry.points
-        const convert = amplitudeConverter(sourceIsDecibel, reference)
+        const converted = SeriesTools.isPacked(source) // qmllint disable unqualified
+            ? SeriesTools.convertedPoints(source, effectiveAmplitudeScale === "decibel", numberOf(reference), // qmllint disable unqualified
+                                          decibelFloor)
+            : convertedScriptPoints(source, amplitudeConverter(sourceIsDecibel, reference))
+        if (converted.length <= conversionState.pointLimit)
+            cacheConverted(cache, source, sourceIsDecibel, reference, converted)
+        return converted
+    }
+
+    function convertedScriptPoints(source, convert) {
         const converted = []
         for (let i = 0; i < source.length; ++i) {
             const point = source[i]
@@ -637,8 +646,6 @@ Rectangle {
             copy.y = y
             converted.push(copy)
         }
-        if (converted.length <= conversionState.pointLimit)
-            cacheConverted(cache, source, sourceIsDecibel, reference, converted)
         return converted
     }
 
@@ -1965,6 +1972,8 @@ Rectangle {
         const controller = analysisController
         if (controller && controller.spectrumPointCache)
             return controller.spectrumPointCache.metadata(sourcePoints).allXSorted
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.finiteXSorted(sourcePoints) // qmllint disable unqualified
         let last = -Infinity
         const length = seriesLength(sourcePoints)
         for (let i = 0; i < length; ++i) {
@@ -1988,6 +1997,9 @@ Rectangle {
             return []
         if (!pointSeriesSortedByX(sourcePoints))
             return trajectoryPointIndices(sourcePoints, pointBudget)
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.visiblePointIndices(sourcePoints, numberOf(fromX), numberOf(toX), // qmllint disable unqualified
+                                                   Math.max(2, Math.floor(numberOf(pointBudget)) || 0))
         const start = Math.max(0, searchIndex(sourcePoints, fromX, false) - 1)
         const end = Math.min(length, searchIndex(sourcePoints, toX, true) + 1)
         const count = Math.max(0, end - start)
@@ -2035,6 +2047,8 @@ Rectangle {
     function trajectoryPointIndices(sourcePoints, pointBudget) {
         const n = seriesLength(sourcePoints)
         const budget = Math.max(6, Math.floor(numberOf(pointBudget)) || 0)
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.trajectoryPointIndices(sourcePoints, budget) // qmllint disable unqualified
         const indices = []
         if (n <= budget) {
             for (let i = 0; i < n; ++i)

@@ -1,0 +1,422 @@
+#include "series_scan.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+bool isFiniteNumber(double v)
+{
+    return std::isfinite(v);
+}
+
+// The usable point at position p of the usable list (every point without one).
+qsizetype usableAt(const QList<qsizetype>* usable, qsizetype p)
+{
+    return usable ? (*usable)[p] : p;
+}
+
+qsizetype usableCount(const QList<QPointF>& points, const QList<qsizetype>* usable)
+{
+    return usable ? usable->size() : points.size();
+}
+
+// SpectrumPointCache.js lowerBound: the first usable position whose x is not below target.
+qsizetype lowerBound(const QPointF* points, const QList<qsizetype>* usable, qsizetype count, double target)
+{
+    qsizetype lo = 0;
+    qsizetype hi = count;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (points[usableAt(usable, mid)].x() < target)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The floor of a * b / c in doubles, as the script computes its bucket edges.
+qsizetype edge(qsizetype a, qsizetype b, qsizetype c)
+{
+    return qsizetype(std::floor(double(a) * double(b) / double(c)));
+}
+
+} // namespace
+
+double SeriesScan::jsMax(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (a == 0 && b == 0)
+        return std::signbit(a) ? b : a;
+    return a > b ? a : b;
+}
+
+double SeriesScan::jsMin(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (a == 0 && b == 0)
+        return std::signbit(a) ? a : b;
+    return a < b ? a : b;
+}
+
+SeriesScan::Summary SeriesScan::summary(const QList<QPointF>& points)
+{
+    Summary s;
+    double lastX = -inf;
+    double maximumY = -inf;
+    const QPointF* p = points.constData();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double x = p[i].x();
+        const double y = p[i].y();
+        const bool finiteX = isFiniteNumber(x);
+        const bool finiteY = isFiniteNumber(y);
+        if (finiteY && y < 0)
+            s.negativeY = true;
+        if (finiteX && x > 0 && x < s.positiveX)
+            s.positiveX = x;
+        if (!finiteX || !finiteY)
+            continue;
+        if (x < s.minimumX)
+            s.minimumX = x;
+        if (x > s.maximumX)
+            s.maximumX = x;
+        if (y < s.minimumY)
+            s.minimumY = y;
+        if (y > s.maximumY)
+            s.maximumY = y;
+        if (x < lastX)
+            s.sorted = false;
+        lastX = x;
+        if (s.maximumIndex < 0 || y > maximumY) {
+            s.maximumIndex = i;
+            maximumY = y;
+        }
+    }
+    return s;
+}
+
+SeriesScan::Metadata SeriesScan::metadata(const QList<QPointF>& points)
+{
+    Metadata m;
+    double minimum = inf;
+    double maximum = -inf;
+    double lastX = -inf;
+    double lastUsableX = -inf;
+    double maximumY = std::numeric_limits<double>::quiet_NaN();
+    const QPointF* p = points.constData();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double x = p[i].x();
+        if (!isFiniteNumber(x)) {
+            m.allXSorted = false;
+            continue;
+        }
+        if (x < lastX)
+            m.allXSorted = false;
+        lastX = x;
+        if (x < minimum)
+            minimum = x;
+        if (x > maximum)
+            maximum = x;
+        const double y = p[i].y();
+        if (!isFiniteNumber(y))
+            continue;
+        if (m.maximumIndex < 0 || y > maximumY) {
+            m.maximumIndex = i;
+            maximumY = y;
+        }
+        if (x < lastUsableX)
+            m.sorted = false;
+        lastUsableX = x;
+        ++m.usable;
+    }
+    if (minimum <= maximum) {
+        m.minimum = minimum;
+        m.maximum = maximum;
+    }
+    return m;
+}
+
+bool SeriesScan::finiteXSorted(const QList<QPointF>& points)
+{
+    double last = -inf;
+    for (const QPointF& p : points) {
+        const double x = p.x();
+        if (!isFiniteNumber(x))
+            continue;
+        if (x < last)
+            return false;
+        last = x;
+    }
+    return true;
+}
+
+QList<qsizetype> SeriesScan::usableIndices(const QList<QPointF>& points)
+{
+    QList<qsizetype> indices;
+    const QPointF* p = points.constData();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (isFiniteNumber(p[i].x()) && isFiniteNumber(p[i].y()))
+            indices.append(i);
+    }
+    return indices;
+}
+
+qsizetype SeriesScan::nearestSorted(const QList<QPointF>& points, const QList<qsizetype>* usable, double x)
+{
+    const QPointF* p = points.constData();
+    const qsizetype count = usableCount(points, usable);
+    const qsizetype at = lowerBound(p, usable, count, x);
+    qsizetype best = -1;
+    double bestDistance = inf;
+    if (at > 0) {
+        const double leftX = p[usableAt(usable, at - 1)].x();
+        best = usableAt(usable, lowerBound(p, usable, count, leftX));
+        bestDistance = std::abs(leftX - x);
+    }
+    if (at < count) {
+        const double distance = std::abs(p[usableAt(usable, at)].x() - x);
+        if (best < 0 || distance < bestDistance)
+            best = usableAt(usable, at);
+    }
+    return best;
+}
+
+qsizetype SeriesScan::nearestScan(const QList<QPointF>& points, const QList<qsizetype>* usable, double x)
+{
+    const QPointF* p = points.constData();
+    const qsizetype count = usableCount(points, usable);
+    qsizetype best = -1;
+    double bestDistance = inf;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = usableAt(usable, k);
+        const double distance = std::abs(p[i].x() - x);
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QList<SeriesScan::Peak> SeriesScan::peaks(const QList<QPointF>& points)
+{
+    const qsizetype length = points.size();
+    QList<double> levels(length);
+    QList<double> sorted;
+    sorted.reserve(length);
+    for (qsizetype i = 0; i < length; ++i) {
+        const double value = std::abs(points[i].y());
+        levels[i] = value;
+        if (isFiniteNumber(value))
+            sorted.append(value);
+    }
+    // Only the median and the top of the sorted amplitudes are read.
+    const qsizetype count = sorted.size();
+    double median = 0;
+    double top = 0;
+    if (count > 0) {
+        top = *std::max_element(sorted.cbegin(), sorted.cend());
+        const auto middle = sorted.begin() + count / 2;
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        median = *middle;
+    }
+    const double levelFloor = jsMax(4 * median, 0.0001 * top);
+    const double heightFloor = jsMax(0.5 * median, 0.00001 * top);
+    QList<Peak> result;
+    for (qsizetype j = 1; j < length - 1; ++j) {
+        const double a = levels[j];
+        const double left = levels[j - 1];
+        const double right = levels[j + 1];
+        if (!isFiniteNumber(a) || a < left || a < right)
+            continue;
+        const double x = points[j].x();
+        if (!isFiniteNumber(x))
+            continue;
+        // A non-finite neighbour makes the height NaN, which no floor rejects.
+        const bool significant = !(a < levelFloor) && !(a - jsMax(left, right) < heightFloor);
+        result.append(Peak{x, a, j, significant});
+    }
+    return result;
+}
+
+SeriesScan::PeakChoice SeriesScan::nearestPeak(const QList<Peak>& peaks, double target, double window,
+                                               bool significantOnly)
+{
+    PeakChoice best;
+    double bestAmplitude = 0;
+    for (qsizetype i = 0; i < peaks.size(); ++i) {
+        const Peak& peak = peaks[i];
+        const double distance = std::abs(peak.frequency - target);
+        if (!(distance <= window) || (significantOnly && !peak.significant))
+            continue;
+        const bool better =
+            best.index < 0 || (std::abs(distance - best.distance) < 1e-6 ? peak.amplitude > bestAmplitude
+                                                                         : distance < best.distance);
+        if (better) {
+            best.index = i;
+            best.distance = distance;
+            bestAmplitude = peak.amplitude;
+        }
+    }
+    return best;
+}
+
+QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibel, double reference,
+                                     double floor)
+{
+    const double r =
+        isFiniteNumber(reference) && reference > 0 ? reference : std::numeric_limits<double>::quiet_NaN();
+    QList<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& point : points) {
+        const double value = point.y();
+        const double x = point.x();
+        double y = std::numeric_limits<double>::quiet_NaN();
+        if (isFiniteNumber(value)) {
+            if (toDecibel)
+                y = value > 0 ? jsMax(floor, 20 * std::log10(value / r)) : floor;
+            else
+                y = r * std::pow(10.0, value / 20);
+        }
+        if (!isFiniteNumber(x) || !isFiniteNumber(y))
+            continue;
+        out.append(QPointF(x, y));
+    }
+    return out;
+}
+
+QList<QPointF> SeriesScan::withinBand(const QList<QPointF>& points, double minimum, double maximum)
+{
+    QList<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& point : points) {
+        const double x = point.x();
+        if (isFiniteNumber(x) && x >= minimum && x <= maximum)
+            out.append(point);
+    }
+    return out;
+}
+
+qsizetype SeriesScan::searchIndex(const QList<QPointF>& points, double value, bool strict)
+{
+    const QPointF* p = points.constData();
+    qsizetype lo = 0;
+    qsizetype hi = points.size();
+    while (lo < hi) {
+        const qsizetype middle = (lo + hi) / 2;
+        const double x = p[middle].x();
+        if (strict ? x <= value : x < value)
+            lo = middle + 1;
+        else
+            hi = middle;
+    }
+    return lo;
+}
+
+QList<qsizetype> SeriesScan::visibleIndices(const QList<QPointF>& points, double fromX, double toX,
+                                            qsizetype budget)
+{
+    QList<qsizetype> indices;
+    const qsizetype length = points.size();
+    if (length == 0)
+        return indices;
+    const qsizetype start = std::max<qsizetype>(0, searchIndex(points, fromX, false) - 1);
+    const qsizetype end = std::min<qsizetype>(length, searchIndex(points, toX, true) + 1);
+    const qsizetype count = std::max<qsizetype>(0, end - start);
+    if (count <= budget) {
+        indices.reserve(count);
+        for (qsizetype i = start; i < end; ++i)
+            indices.append(i);
+        return indices;
+    }
+    const qsizetype buckets = std::max<qsizetype>(1, budget / 2);
+    indices.reserve(2 * buckets);
+    const QPointF* p = points.constData();
+    for (qsizetype b = 0; b < buckets; ++b) {
+        const qsizetype from = start + edge(count, b, buckets);
+        const qsizetype to = std::min(end, std::max(from + 1, start + edge(count, b + 1, buckets)));
+        qsizetype lowest = -1;
+        qsizetype highest = -1;
+        double lowY = inf;
+        double highY = -inf;
+        for (qsizetype i = from; i < to; ++i) {
+            const double y = p[i].y();
+            if (!isFiniteNumber(y))
+                continue;
+            if (y < lowY) {
+                lowY = y;
+                lowest = i;
+            }
+            if (y > highY) {
+                highY = y;
+                highest = i;
+            }
+        }
+        if (lowest < 0)
+            continue;
+        if (lowest == highest) {
+            indices.append(lowest);
+        } else {
+            indices.append(std::min(lowest, highest));
+            indices.append(std::max(lowest, highest));
+        }
+    }
+    return indices;
+}
+
+QList<qsizetype> SeriesScan::trajectoryIndices(const QList<QPointF>& points, qsizetype budget)
+{
+    QList<qsizetype> indices;
+    const qsizetype n = points.size();
+    if (n <= budget) {
+        indices.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            indices.append(i);
+        return indices;
+    }
+    indices.append(0);
+    const qsizetype buckets = std::max<qsizetype>(1, (budget - 2) / 4);
+    const QPointF* p = points.constData();
+    for (qsizetype b = 0; b < buckets; ++b) {
+        const qsizetype from = edge(n, b, buckets);
+        const qsizetype to = edge(n, b + 1, buckets);
+        std::array<qsizetype, 4> found{-1, -1, -1, -1}; // min x, max x, min y, max y
+        double minX = inf;
+        double maxX = -inf;
+        double minY = inf;
+        double maxY = -inf;
+        for (qsizetype i = from; i < to; ++i) {
+            const double x = p[i].x();
+            const double y = p[i].y();
+            if (!isFiniteNumber(x) || !isFiniteNumber(y))
+                continue;
+            if (x < minX) {
+                minX = x;
+                found[0] = i;
+            }
+            if (x > maxX) {
+                maxX = x;
+                found[1] = i;
+            }
+            if (y < minY) {
+                minY = y;
+                found[2] = i;
+            }
+            if (y > maxY) {
+                maxY = y;
+                found[3] = i;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        for (const qsizetype i : found) {
+            if (i >= 0 && i > indices.constLast())
+                indices.append(i);
+        }
+    }
+    if (indices.constLast() != n - 1)
+        indices.append(n - 1);
+    return indices;
+}

@@ -1,0 +1,159 @@
+#include "vovezero/charts/series_tools.h"
+
+#include "series_scan.h"
+#include "vovezero/charts/packed_points.h"
+
+#include <QMetaType>
+
+namespace {
+
+// The peaks of one series, opaque to script.
+struct Peaks
+{
+    QList<SeriesScan::Peak> list;
+};
+
+QVariant pointAt(const QList<QPointF>& points, qsizetype index)
+{
+    return index < 0 ? QVariant::fromValue(nullptr) : QVariant::fromValue(points[index]);
+}
+
+QList<int> toInts(const QList<qsizetype>& indices)
+{
+    QList<int> out;
+    out.reserve(indices.size());
+    for (const qsizetype i : indices)
+        out.append(int(i));
+    return out;
+}
+
+} // namespace
+
+SeriesTools::SeriesTools(QObject* parent) : QObject(parent) {}
+
+SeriesTools::~SeriesTools() = default;
+
+bool SeriesTools::isPacked(const QJSValue& value) const
+{
+    return PackedPoints::fromScript(value).has_value();
+}
+
+QVariantMap SeriesTools::summary(const QJSValue& points) const
+{
+    const QList<QPointF> list = PackedPoints::fromScript(points).value_or(QList<QPointF>());
+    const SeriesScan::Summary s = SeriesScan::summary(list);
+    return {
+        {QStringLiteral("length"), double(list.size())},
+        {QStringLiteral("minimumX"), s.minimumX},
+        {QStringLiteral("maximumX"), s.maximumX},
+        {QStringLiteral("minimumY"), s.minimumY},
+        {QStringLiteral("maximumY"), s.maximumY},
+        {QStringLiteral("positiveX"), s.positiveX},
+        {QStringLiteral("negativeY"), s.negativeY},
+        {QStringLiteral("sorted"), s.sorted},
+        {QStringLiteral("maximumPoint"), pointAt(list, s.maximumIndex)},
+    };
+}
+
+QVariantMap SeriesTools::metadata(const QJSValue& points) const
+{
+    const QList<QPointF> list = PackedPoints::fromScript(points).value_or(QList<QPointF>());
+    const SeriesScan::Metadata m = SeriesScan::metadata(list);
+    return {
+        {QStringLiteral("length"), double(list.size())},
+        {QStringLiteral("sorted"), m.sorted},
+        {QStringLiteral("allXSorted"), m.allXSorted},
+        {QStringLiteral("minimum"), m.minimum},
+        {QStringLiteral("maximum"), m.maximum},
+        {QStringLiteral("maximumPoint"), pointAt(list, m.maximumIndex)},
+        {QStringLiteral("usable"), double(m.usable)},
+    };
+}
+
+bool SeriesTools::finiteXSorted(const QJSValue& points) const
+{
+    return SeriesScan::finiteXSorted(PackedPoints::fromScript(points).value_or(QList<QPointF>()));
+}
+
+const QList<qsizetype>* SeriesTools::usableOf(const QList<QPointF>& points)
+{
+    for (const Usable& u : std::as_const(m_usable)) {
+        if (PackedPoints::same(u.points, points))
+            return u.all ? nullptr : &u.indices;
+    }
+    if (m_usable.size() >= usableMemo)
+        m_usable.removeFirst();
+    Usable entry{points, SeriesScan::usableIndices(points), false};
+    if (entry.indices.size() == points.size()) {
+        entry.indices.clear();
+        entry.all = true;
+    }
+    m_usable.append(std::move(entry));
+    return m_usable.constLast().all ? nullptr : &m_usable.constLast().indices;
+}
+
+int SeriesTools::nearestIndex(const QJSValue& points, double frequency, bool sorted)
+{
+    const std::optional<QList<QPointF>> list = PackedPoints::fromScript(points);
+    if (!list || list->isEmpty() || !std::isfinite(frequency))
+        return -1;
+    const QList<qsizetype>* usable = usableOf(*list);
+    return int(sorted ? SeriesScan::nearestSorted(*list, usable, frequency)
+                      : SeriesScan::nearestScan(*list, usable, frequency));
+}
+
+QVariant SeriesTools::peaks(const QJSValue& points) const
+{
+    return QVariant::fromValue(
+        Peaks{SeriesScan::peaks(PackedPoints::fromScript(points).value_or(QList<QPointF>()))});
+}
+
+QVariant SeriesTools::nearestPeak(const QVariant& peaks, double target, double window,
+                                  bool significantOnly) const
+{
+    if (peaks.metaType() != QMetaType::fromType<Peaks>())
+        return QVariant::fromValue(nullptr);
+    const QList<SeriesScan::Peak>& list = static_cast<const Peaks*>(peaks.constData())->list;
+    const SeriesScan::PeakChoice choice = SeriesScan::nearestPeak(list, target, window, significantOnly);
+    if (choice.index < 0)
+        return QVariant::fromValue(nullptr);
+    const SeriesScan::Peak& peak = list[choice.index];
+    return QVariantMap{
+        {QStringLiteral("frequency"), peak.frequency},
+        {QStringLiteral("amplitude"), peak.amplitude},
+        {QStringLiteral("distance"), choice.distance},
+        {QStringLiteral("index"), double(peak.index)},
+    };
+}
+
+QVariant SeriesTools::convertedPoints(const QJSValue& points, bool toDecibel, double reference,
+                                      double floor) const
+{
+    return PackedPoints::toVariant(SeriesScan::converted(
+        PackedPoints::fromScript(points).value_or(QList<QPointF>()), toDecibel, reference, floor));
+}
+
+QVariant SeriesTools::withinBand(const QJSValue& points, double minimum, double maximum) const
+{
+    return PackedPoints::toVariant(SeriesScan::withinBand(
+        PackedPoints::fromScript(points).value_or(QList<QPointF>()), minimum, maximum));
+}
+
+int SeriesTools::searchIndex(const QJSValue& points, double value, bool strict) const
+{
+    return int(
+        SeriesScan::searchIndex(PackedPoints::fromScript(points).value_or(QList<QPointF>()), value, strict));
+}
+
+QList<int> SeriesTools::visiblePointIndices(const QJSValue& points, double fromX, double toX,
+                                            int budget) const
+{
+    return toInts(SeriesScan::visibleIndices(PackedPoints::fromScript(points).value_or(QList<QPointF>()),
+                                             fromX, toX, budget));
+}
+
+QList<int> SeriesTools::trajectoryPointIndices(const QJSValue& points, int budget) const
+{
+    return toInts(
+        SeriesScan::trajectoryIndices(PackedPoints::fromScript(points).value_or(QList<QPointF>()), budget));
+}
