@@ -60,6 +60,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include <unistd.h>
@@ -94,6 +95,11 @@ QtObject {
 
     function filterSpectrum() {
         return controller.filterSpectrumPoints(spectrum).length
+    }
+
+    property var packedSpectrum: []
+    function filterPackedSpectrum() {
+        return controller.filterSpectrumPoints(packedSpectrum).length
     }
 
     function filterFloor() {
@@ -205,6 +211,12 @@ Item {
     property var sortedPoints: []
     property var unsortedPoints: []
     property var spectrum: []
+    property var packedSorted: []
+    property var packedUnsorted: []
+    property var packedSpectrum: []
+    property var packedPrimary: []
+    property var packedLists: []
+    property var packedSets: []
 
     function makePoints(count) {
         const sorted = [], unsorted = []
@@ -231,6 +243,12 @@ Item {
     function decimateUnsorted(budget) {
         return chart.visiblePointIndices(unsortedPoints, 0, 1e9, budget).length
     }
+    function decimatePackedSorted(budget) {
+        return chart.visiblePointIndices(packedSorted, 0, 1e9, budget).length
+    }
+    function decimatePackedUnsorted(budget) {
+        return chart.visiblePointIndices(packedUnsorted, 0, 1e9, budget).length
+    }
     function readFloor() {
         const points = sortedPoints
         let sum = 0
@@ -247,6 +265,25 @@ Item {
     }
     function convertCached() {
         return chart.convertedPoints(spectrum, false, 1).length
+    }
+    function convertPackedCold() {
+        const cache = chart.amplitudeConversionCache
+        cache.entries.clear()
+        cache.pointCount = 0
+        return chart.convertedPoints(packedSpectrum, false, 1).length
+    }
+    function convertPackedCached() {
+        return chart.convertedPoints(packedSpectrum, false, 1).length
+    }
+    // The same spectra packed, each comparison a list of its own.
+    function makePackedCachedSpectra(count) {
+        const spectra = []
+        for (let c = 0; c < count; ++c)
+            spectra.push({ key: "c" + c, points: packedLists[c], visible: true, color: "#336699" })
+        cachedChart.points = packedPrimary
+        analysis.comparisonSpectra = spectra
+        cachedSeries = [packedPrimary].concat(spectra.map(spectrum => spectrum.points))
+        return cachedSeries.length
     }
     // A primary and `count` comparison spectra; the comparison lists are
     // distinct arrays over shared point objects, which keeps memory down
@@ -483,6 +520,23 @@ void BM_filter_spectrum_points(benchmark::State& state)
 }
 BENCHMARK(BM_filter_spectrum_points)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same spectrum packed, as the preview road hands it over.
+void BM_filter_spectrum_points_packed(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeSpectrum", spectrumCount);
+    publishPacked(b.root.get(), "packedSpectrum",
+                  packedSeries(spectrumCount, [](int i) { return i * 0.01; },
+                               [](int i) { return std::abs(std::sin(double(i))); }));
+    if (b.call("filterPackedSpectrum").toInt() != b.call("filterSpectrum").toInt())
+        state.SkipWithError("the packed road keeps other points");
+    const double ns = timed(state, [&] { return b.call("filterPackedSpectrum"); });
+    state.counters["ns_per_point"] = ns / spectrumCount;
+    if (g_filterFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_filterFloorNs;
+}
+BENCHMARK(BM_filter_spectrum_points_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_cached_range_floor(benchmark::State& state)
 {
     Bench b;
@@ -550,6 +604,45 @@ void BM_visible_point_indices_unsorted(benchmark::State& state)
 }
 BENCHMARK(BM_visible_point_indices_unsorted)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+QList<QPointF> sortedSeries(int n)
+{
+    return packedSeries(n, [](int i) { return i * 0.01; },
+                        [](int i) { return std::sin(i * 0.001) + 0.1 * std::sin(double(i)); });
+}
+
+QList<QPointF> unsortedSeries(int n)
+{
+    return packedSeries(n, [](int i) { return std::cos(i * 0.0001) * i; },
+                        [](int i) { return std::sin(i * 0.0001) * i; });
+}
+
+void packedDecimation(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    publishPacked(b.root.get(), "packedSorted", sortedSeries(decimatedCount));
+    publishPacked(b.root.get(), "packedUnsorted", unsortedSeries(decimatedCount));
+    int vertices = 0;
+    const double ns = timed(state, [&] {
+        vertices = b.call(method, decimationBudget).toInt();
+        return vertices;
+    });
+    state.counters["vertices_per_column_600px"] = double(vertices) / 600.0;
+    if (g_decimationFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_decimationFloorNs;
+}
+
+void BM_visible_point_indices_sorted_packed(benchmark::State& state)
+{
+    packedDecimation(state, "decimatePackedSorted");
+}
+BENCHMARK(BM_visible_point_indices_sorted_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_visible_point_indices_unsorted_packed(benchmark::State& state)
+{
+    packedDecimation(state, "decimatePackedUnsorted");
+}
+BENCHMARK(BM_visible_point_indices_unsorted_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_copy_points_floor(benchmark::State& state)
 {
     ChartBench b;
@@ -582,6 +675,31 @@ void BM_converted_points_cache_hit(benchmark::State& state)
     conversion(state, "convertCached");
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void packedConversion(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    publishPacked(b.root.get(), "packedSpectrum",
+                  packedSeries(convertedCount, [](int i) { return i * 0.01; },
+                               [](int i) { return 1e-3 + std::abs(std::sin(double(i))); }));
+    b.call("convertPackedCached");
+    const double ns = timed(state, [&] { return b.call(method); });
+    state.counters["ns_per_point"] = ns / convertedCount;
+    if (g_copyFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_copyFloorNs;
+}
+
+void BM_converted_points_first_call_packed(benchmark::State& state)
+{
+    packedConversion(state, "convertPackedCold");
+}
+BENCHMARK(BM_converted_points_first_call_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_converted_points_cache_hit_packed(benchmark::State& state)
+{
+    packedConversion(state, "convertPackedCached");
+}
+BENCHMARK(BM_converted_points_cache_hit_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_nearest_peak_floor(benchmark::State& state)
 {
@@ -692,6 +810,44 @@ Item {
         return found
     }
 
+    property var packedLists: []
+    property var packedSets: []
+    property int packedSet: 0
+
+    // The same series as makeSeries, packed as a producer hands them over.
+    function makePackedSeries(seriesCount) {
+        analysis.setRecord({ key: "bench" })
+        chart.points = packedLists[0]
+        const comparisons = []
+        for (let s = 1; s < seriesCount; ++s)
+            comparisons.push({ key: "c" + s, label: "C" + s, points: packedLists[s], color: "#00aa00" })
+        analysis.comparisonSpectra = comparisons
+        return chart.cursorSeries().length
+    }
+
+    // Two sets of the same packed spectra, taken in turn, so that every call
+    // converts lists that the caches no longer hold.
+    function packedSpectra(set) {
+        const lists = packedSets[set]
+        const made = []
+        for (let s = 0; s < lists.length; ++s)
+            made.push({ key: "s" + s, points: lists[s], rmsValue: 2, exceedanceThreshold: 3 })
+        return made
+    }
+    function preparePackedSpectra() {
+        chart.amplitudeScale = "decibel"
+        spectra = packedSpectra(0)
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+    function convertPackedMiss() {
+        packedSet = 1 - packedSet
+        spectra = packedSpectra(packedSet)
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+    function convertPackedHit() {
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+
     function makeSpectra(count, pointCount) {
         const made = []
         for (let s = 0; s < count; ++s) {
@@ -740,6 +896,29 @@ void BM_cursor_floor(benchmark::State& state)
 }
 BENCHMARK(BM_cursor_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+QList<QList<QPointF>> cursorLists(int seriesCount, int pointCount)
+{
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < seriesCount; ++c)
+        lists.append(packedSeries(pointCount, [](int i) { return i * 0.01; },
+                                  [c](int i) { return 1 + std::abs(std::sin(i * 0.37 + c)); }));
+    return lists;
+}
+
+void BM_cursor_placement_packed(benchmark::State& state)
+{
+    CursorBench b;
+    publishPacked(b.root.get(), "packedLists", cursorLists(cursorSeriesCount, cursorPointCount));
+    if (b.call("makePackedSeries", cursorSeriesCount).toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series is a cursor series");
+    if (b.call("place").toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series has a reading");
+    const double ns = timed(state, [&] { return b.call("place"); });
+    if (g_cursorFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_cursorFloorNs;
+}
+BENCHMARK(BM_cursor_placement_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_cursor_placement(benchmark::State& state)
 {
     CursorBench b;
@@ -781,6 +960,45 @@ void BM_converted_comparisons_miss(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
 }
 BENCHMARK(BM_converted_comparisons_miss)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QList<QList<QPointF>> comparisonLists(int count, int pointCount)
+{
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < count; ++c)
+        lists.append(packedSeries(pointCount, [](int i) { return double(i); },
+                                  [c](int i) { return double(1 + (i + c) % 5); }));
+    return lists;
+}
+
+void packedComparisons(benchmark::State& state, const char* method)
+{
+    CursorBench b;
+    QVariantList sets;
+    for (int set = 0; set < 2; ++set) {
+        QVariantList lists;
+        for (const QList<QPointF>& list : comparisonLists(convertedSpectrumCount, 2000))
+            lists.append(QVariant::fromValue(list));
+        sets.append(QVariant(lists));
+    }
+    b.root->setProperty("packedSets", sets);
+    if (b.call("preparePackedSpectra").toInt() != convertedSpectrumCount)
+        state.SkipWithError("not every spectrum was converted");
+    const double ns = timed(state, [&] { return b.call(method); });
+    if (g_convertFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
+}
+
+void BM_converted_comparisons_hit_packed(benchmark::State& state)
+{
+    packedComparisons(state, "convertPackedHit");
+}
+BENCHMARK(BM_converted_comparisons_hit_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_converted_comparisons_miss_packed(benchmark::State& state)
+{
+    packedComparisons(state, "convertPackedMiss");
+}
+BENCHMARK(BM_converted_comparisons_miss_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr int publishedKeyCount = 10000;
 constexpr int savedMarkerCount = 50;
@@ -1268,6 +1486,27 @@ void rebuildCached(benchmark::State& state, int comparisons, int slot)
         state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
 }
 
+// The primary and comparison spectra packed, each comparison a list of its own.
+void rebuildCachedPacked(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    publishPacked(b.root.get(), "packedPrimary",
+                  packedSeries(100000, [](int i) { return i * 0.1; },
+                               [](int i) { return 1 + std::abs(std::sin(i * 0.01)); }));
+    const QList<QPointF> shared = packedSeries(100000, [](int i) { return i * 0.1; },
+                                               [](int i) { return 0.5 + std::abs(std::cos(i * 0.01)); });
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < comparisons; ++c)
+        lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
+    publishPacked(b.root.get(), "packedLists", lists);
+    b.call("makePackedCachedSpectra", comparisons);
+    b.call("rebuildCached");
+    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = comparisons + 1;
+    if (g_prepareFloorNs[slot] > 0)
+        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
+}
+
 void BM_prepare_floor_8(benchmark::State& state)
 {
     prepareFloor(state, 8, 0);
@@ -1291,6 +1530,18 @@ void BM_rebuild_cached_path_128(benchmark::State& state)
     rebuildCached(state, 128, 1);
 }
 BENCHMARK(BM_rebuild_cached_path_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_8_packed(benchmark::State& state)
+{
+    rebuildCachedPacked(state, 8, 0);
+}
+BENCHMARK(BM_rebuild_cached_path_8_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_128_packed(benchmark::State& state)
+{
+    rebuildCachedPacked(state, 128, 1);
+}
+BENCHMARK(BM_rebuild_cached_path_128_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

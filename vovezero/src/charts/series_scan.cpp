@@ -44,24 +44,6 @@ qsizetype edge(qsizetype a, qsizetype b, qsizetype c)
 
 } // namespace
 
-double SeriesScan::jsMax(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::numeric_limits<double>::quiet_NaN();
-    if (a == 0 && b == 0)
-        return std::signbit(a) ? b : a;
-    return a > b ? a : b;
-}
-
-double SeriesScan::jsMin(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::numeric_limits<double>::quiet_NaN();
-    if (a == 0 && b == 0)
-        return std::signbit(a) ? a : b;
-    return a < b ? a : b;
-}
-
 SeriesScan::Summary SeriesScan::summary(const QList<QPointF>& points)
 {
     Summary s;
@@ -269,8 +251,9 @@ QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibe
 {
     const double r =
         isFiniteNumber(reference) && reference > 0 ? reference : std::numeric_limits<double>::quiet_NaN();
-    QList<QPointF> out;
-    out.reserve(points.size());
+    QList<QPointF> out(points.size());
+    QPointF* to = out.data();
+    qsizetype kept = 0;
     for (const QPointF& point : points) {
         const double value = point.y();
         const double x = point.x();
@@ -281,10 +264,10 @@ QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibe
             else
                 y = r * std::pow(10.0, value / 20);
         }
-        if (!isFiniteNumber(x) || !isFiniteNumber(y))
-            continue;
-        out.append(QPointF(x, y));
+        if (isFiniteNumber(x) && isFiniteNumber(y))
+            to[kept++] = QPointF(x, y);
     }
+    out.resize(kept);
     return out;
 }
 
@@ -419,4 +402,19 @@ QList<qsizetype> SeriesScan::trajectoryIndices(const QList<QPointF>& points, qsi
     if (indices.constLast() != n - 1)
         indices.append(n - 1);
     return indices;
+}
+
+qsizetype SeriesScan::highestInSpan(const QList<QPointF>& points, double low, double high)
+{
+    qsizetype best = -1;
+    const QPointF* p = points.constData();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double x = p[i].x();
+        if (x > high)
+            break;
+        const double y = p[i].y();
+        if (x >= low && isFiniteNumber(y) && (best < 0 || y > p[best].y()))
+            best = i;
+    }
+    return best;
 }

@@ -100,8 +100,26 @@ public:
                                            qsizetype budget);
     static QList<qsizetype> trajectoryIndices(const QList<QPointF>& points, qsizetype budget);
 
+    // LiveSpectrumView.highestPeak: the first point of greatest finite y with
+    // x in [low, high], scanning forward until an x above high; -1 for none.
+    static qsizetype highestInSpan(const QList<QPointF>& points, double low, double high);
+
     // JavaScript's Math.max and Math.min of two numbers: NaN wins, and +0 is
     // above -0.
-    static double jsMax(double a, double b);
-    static double jsMin(double a, double b);
+    static double jsMax(double a, double b)
+    {
+        if (std::isnan(a) || std::isnan(b))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (a == 0 && b == 0)
+            return std::signbit(a) ? b : a;
+        return a > b ? a : b;
+    }
+    static double jsMin(double a, double b)
+    {
+        if (std::isnan(a) || std::isnan(b))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (a == 0 && b == 0)
+            return std::signbit(a) ? a : b;
+        return a < b ? a : b;
+    }
 };

@@ -157,3 +157,12 @@ QList<int> SeriesTools::trajectoryPointIndices(const QJSValue& points, int budge
     return toInts(
         SeriesScan::trajectoryIndices(PackedPoints::fromScript(points).value_or(QList<QPointF>()), budget));
 }
+
+QVariant SeriesTools::highestPeak(const QJSValue& points, double low, double high) const
+{
+    const QList<QPointF> list = PackedPoints::fromScript(points).value_or(QList<QPointF>());
+    const qsizetype best = SeriesScan::highestInSpan(list, low, high);
+    if (best < 0)
+        return QVariant::fromValue(nullptr);
+    return QVariantMap{{QStringLiteral("x"), list[best].x()}, {QStringLiteral("y"), list[best].y()}};
+}

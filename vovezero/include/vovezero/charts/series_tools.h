@@ -62,6 +62,9 @@ public:
                                                int budget) const;
     Q_INVOKABLE QList<int> trajectoryPointIndices(const QJSValue& points, int budget) const;
 
+    // LiveSpectrumView.highestPeak over a frame's samples: {x, y} or null.
+    Q_INVOKABLE QVariant highestPeak(const QJSValue& points, double low, double high) const;
+
 private:
     // The usable indices of a list, kept for the last lists asked about;
     // `all` when every point is usable (and no index is listed).
