@@ -526,8 +526,9 @@ void BM_filter_spectrum_points_packed(benchmark::State& state)
     Bench b;
     b.call("makeSpectrum", spectrumCount);
     publishPacked(b.root.get(), "packedSpectrum",
-                  packedSeries(spectrumCount, [](int i) { return i * 0.01; },
-                               [](int i) { return std::abs(std::sin(double(i))); }));
+                  packedSeries(
+                      spectrumCount, [](int i) { return i * 0.01; },
+                      [](int i) { return std::abs(std::sin(double(i))); }));
     if (b.call("filterPackedSpectrum").toInt() != b.call("filterSpectrum").toInt())
         state.SkipWithError("the packed road keeps other points");
     const double ns = timed(state, [&] { return b.call("filterPackedSpectrum"); });
@@ -606,14 +607,15 @@ BENCHMARK(BM_visible_point_indices_unsorted)->UseRealTime()->Unit(benchmark::kMi
 
 QList<QPointF> sortedSeries(int n)
 {
-    return packedSeries(n, [](int i) { return i * 0.01; },
-                        [](int i) { return std::sin(i * 0.001) + 0.1 * std::sin(double(i)); });
+    return packedSeries(
+        n, [](int i) { return i * 0.01; },
+        [](int i) { return std::sin(i * 0.001) + 0.1 * std::sin(double(i)); });
 }
 
 QList<QPointF> unsortedSeries(int n)
 {
-    return packedSeries(n, [](int i) { return std::cos(i * 0.0001) * i; },
-                        [](int i) { return std::sin(i * 0.0001) * i; });
+    return packedSeries(
+        n, [](int i) { return std::cos(i * 0.0001) * i; }, [](int i) { return std::sin(i * 0.0001) * i; });
 }
 
 void packedDecimation(benchmark::State& state, const char* method)
@@ -680,8 +682,9 @@ void packedConversion(benchmark::State& state, const char* method)
 {
     ChartBench b;
     publishPacked(b.root.get(), "packedSpectrum",
-                  packedSeries(convertedCount, [](int i) { return i * 0.01; },
-                               [](int i) { return 1e-3 + std::abs(std::sin(double(i))); }));
+                  packedSeries(
+                      convertedCount, [](int i) { return i * 0.01; },
+                      [](int i) { return 1e-3 + std::abs(std::sin(double(i))); }));
     b.call("convertPackedCached");
     const double ns = timed(state, [&] { return b.call(method); });
     state.counters["ns_per_point"] = ns / convertedCount;
@@ -900,8 +903,9 @@ QList<QList<QPointF>> cursorLists(int seriesCount, int pointCount)
 {
     QList<QList<QPointF>> lists;
     for (int c = 0; c < seriesCount; ++c)
-        lists.append(packedSeries(pointCount, [](int i) { return i * 0.01; },
-                                  [c](int i) { return 1 + std::abs(std::sin(i * 0.37 + c)); }));
+        lists.append(packedSeries(
+            pointCount, [](int i) { return i * 0.01; },
+            [c](int i) { return 1 + std::abs(std::sin(i * 0.37 + c)); }));
     return lists;
 }
 
@@ -965,8 +969,8 @@ QList<QList<QPointF>> comparisonLists(int count, int pointCount)
 {
     QList<QList<QPointF>> lists;
     for (int c = 0; c < count; ++c)
-        lists.append(packedSeries(pointCount, [](int i) { return double(i); },
-                                  [c](int i) { return double(1 + (i + c) % 5); }));
+        lists.append(packedSeries(
+            pointCount, [](int i) { return double(i); }, [c](int i) { return double(1 + (i + c) % 5); }));
     return lists;
 }
 
@@ -1490,11 +1494,12 @@ void rebuildCached(benchmark::State& state, int comparisons, int slot)
 void rebuildCachedPacked(benchmark::State& state, int comparisons, int slot)
 {
     ChartBench b;
-    publishPacked(b.root.get(), "packedPrimary",
-                  packedSeries(100000, [](int i) { return i * 0.1; },
-                               [](int i) { return 1 + std::abs(std::sin(i * 0.01)); }));
-    const QList<QPointF> shared = packedSeries(100000, [](int i) { return i * 0.1; },
-                                               [](int i) { return 0.5 + std::abs(std::cos(i * 0.01)); });
+    publishPacked(
+        b.root.get(), "packedPrimary",
+        packedSeries(
+            100000, [](int i) { return i * 0.1; }, [](int i) { return 1 + std::abs(std::sin(i * 0.01)); }));
+    const QList<QPointF> shared = packedSeries(
+        100000, [](int i) { return i * 0.1; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.01)); });
     QList<QList<QPointF>> lists;
     for (int c = 0; c < comparisons; ++c)
         lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));

@@ -8,6 +8,7 @@
 // loop of the same projections and segment distances (the floor).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QCoreApplication>
 
@@ -257,6 +258,7 @@ BENCHMARK(BM_SpectrumAt)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] {
         QmlBenchHost* h = &host();
         h->root.reset();

@@ -103,7 +103,8 @@ QQmlEngine& qmlEngine()
 
 void BM_PrepareColdProducer(benchmark::State& state)
 {
-    const QJSValue source = qmlEngine().toScriptValue(QVariant::fromValue(packedSpectrum(int(state.range(0)))));
+    const QJSValue source =
+        qmlEngine().toScriptValue(QVariant::fromValue(packedSpectrum(int(state.range(0)))));
     if (source.isArray())
         state.SkipWithError("the list reached script as an array");
     prepareCold(state, source);

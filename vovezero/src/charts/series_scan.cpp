@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numbers>
 
 namespace {
 
@@ -417,4 +418,88 @@ qsizetype SeriesScan::highestInSpan(const QList<QPointF>& points, double low, do
             best = i;
     }
     return best;
+}
+
+namespace {
+
+// SpectrumViewport.xCoordinate and mapX.
+double axisCoordinate(double v, bool logarithmic)
+{
+    if (!logarithmic)
+        return v;
+    return v > 0 ? std::log(v) / std::numbers::ln10 : std::numeric_limits<double>::quiet_NaN();
+}
+
+struct PixelMap
+{
+    double lo;
+    double hi;
+    double left;
+    double width;
+    bool logarithmic;
+
+    double operator()(double value) const
+    {
+        const double c = axisCoordinate(value, logarithmic);
+        if (!isFiniteNumber(c) || !isFiniteNumber(lo) || !isFiniteNumber(hi) || !(hi > lo))
+            return std::numeric_limits<double>::quiet_NaN();
+        return left + width * (c - lo) / (hi - lo);
+    }
+};
+
+} // namespace
+
+SeriesScan::LaneBounds SeriesScan::laneBounds(const QList<QPointF>& points, const QList<int>& indices,
+                                              double minX, double maxX, bool logarithmic, double left,
+                                              double width, double paddingRatio)
+{
+    const PixelMap toPixel{axisCoordinate(minX, logarithmic), axisCoordinate(maxX, logarithmic), left, width,
+                           logarithmic};
+    double lo = inf;
+    double hi = -inf;
+    bool previous = false;
+    double x0 = 0;
+    double y0 = 0;
+    for (const int index : indices) {
+        if (index < 0 || index >= points.size()) {
+            previous = false;
+            continue;
+        }
+        const double x = points[index].x();
+        const double y = points[index].y();
+        if (!isFiniteNumber(x) || !isFiniteNumber(y) || (logarithmic && !(x > 0))) {
+            previous = false;
+            continue;
+        }
+        if (x >= minX && x <= maxX) {
+            lo = jsMin(lo, y);
+            hi = jsMax(hi, y);
+        }
+        // A segment with both ends inside adds nothing beyond its points.
+        if (previous && x > x0 && x >= minX && x0 <= maxX && (x0 < minX || x > maxX)) {
+            const double p0 = toPixel(x0);
+            const double span = toPixel(x) - p0;
+            if (isFiniteNumber(span) && span != 0) {
+                for (const double end : {jsMax(x0, minX), jsMin(x, maxX)}) {
+                    const double v = y0 + (y - y0) * (toPixel(end) - p0) / span;
+                    if (isFiniteNumber(v)) {
+                        lo = jsMin(lo, v);
+                        hi = jsMax(hi, v);
+                    }
+                }
+            }
+        }
+        previous = true;
+        x0 = x;
+        y0 = y;
+    }
+    if (!(lo <= hi)) {
+        lo = 0;
+        hi = 1;
+    }
+    double span = hi - lo;
+    if (!(span > 0))
+        span = jsMax(1, 0.1 * std::abs(hi));
+    const double pad = jsMax(1e-9, span * jsMax(0, paddingRatio));
+    return {lo - pad, hi + pad};
 }

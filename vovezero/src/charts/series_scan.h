@@ -100,6 +100,19 @@ public:
                                            qsizetype budget);
     static QList<qsizetype> trajectoryIndices(const QList<QPointF>& points, qsizetype budget);
 
+    // SpectrumMultiAxis.seriesBounds over the points of `indices`: the Y range
+    // of the usable points inside [minX, maxX] with the values where the line
+    // crosses the edges, interpolated in pixels of the plot (left, width) of
+    // the same window, padded by paddingRatio of its span.
+    struct LaneBounds
+    {
+        double minimum = 0;
+        double maximum = 1;
+    };
+    static LaneBounds laneBounds(const QList<QPointF>& points, const QList<int>& indices, double minX,
+                                 double maxX, bool logarithmic, double left, double width,
+                                 double paddingRatio);
+
     // LiveSpectrumView.highestPeak: the first point of greatest finite y with
     // x in [low, high], scanning forward until an x above high; -1 for none.
     static qsizetype highestInSpan(const QList<QPointF>& points, double low, double high);

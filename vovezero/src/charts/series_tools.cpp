@@ -166,3 +166,13 @@ QVariant SeriesTools::highestPeak(const QJSValue& points, double low, double hig
         return QVariant::fromValue(nullptr);
     return QVariantMap{{QStringLiteral("x"), list[best].x()}, {QStringLiteral("y"), list[best].y()}};
 }
+
+QVariantMap SeriesTools::laneBounds(const QJSValue& points, const QList<int>& indices, double minimumX,
+                                    double maximumX, bool logarithmic, double plotLeft, double plotWidth,
+                                    double paddingRatio) const
+{
+    const SeriesScan::LaneBounds b =
+        SeriesScan::laneBounds(PackedPoints::fromScript(points).value_or(QList<QPointF>()), indices, minimumX,
+                               maximumX, logarithmic, plotLeft, plotWidth, paddingRatio);
+    return {{QStringLiteral("minimum"), b.minimum}, {QStringLiteral("maximum"), b.maximum}};
+}

@@ -62,6 +62,12 @@ public:
                                                int budget) const;
     Q_INVOKABLE QList<int> trajectoryPointIndices(const QJSValue& points, int budget) const;
 
+    // SpectrumMultiAxis.seriesBounds over the chosen indices of a series on
+    // the chart's window and plot: {minimum, maximum}.
+    Q_INVOKABLE QVariantMap laneBounds(const QJSValue& points, const QList<int>& indices, double minimumX,
+                                       double maximumX, bool logarithmic, double plotLeft, double plotWidth,
+                                       double paddingRatio) const;
+
     // LiveSpectrumView.highestPeak over a frame's samples: {x, y} or null.
     Q_INVOKABLE QVariant highestPeak(const QJSValue& points, double low, double high) const;
 

@@ -34,6 +34,12 @@ TestCase {
         id: pathCache
     }
 
+    SpectrumMultiAxis {
+        id: multiAxis
+        chart: controlledChart
+        visible: false
+    }
+
     function init() {
         failOnWarning(/.?/)
     }
@@ -227,5 +233,29 @@ TestCase {
         const actual = pathCache.prepare(packed, bounds, 64, row.logarithmic)
         compare(actual.count, expected.count)
         exactly([actual.peak.x, actual.peak.y], [expected.peak.x, expected.peak.y], "peak")
+    }
+
+    function test_lane_bounds_data() {
+        const rows = []
+        for (const kind of kinds) {
+            rows.push({ tag: kind + ": whole", kind: kind, from: -1e6, to: 1e6, scale: "linear" })
+            rows.push({ tag: kind + ": crossing the edges", kind: kind, from: 2.3, to: 47.9, scale: "linear" })
+            rows.push({ tag: kind + ": logarithmic", kind: kind, from: 0.7, to: 33.3, scale: "logarithmic" })
+        }
+        rows.push({ tag: "window between two points", kind: "sorted", from: 10.1, to: 10.2, scale: "linear" })
+        return rows
+    }
+
+    function test_lane_bounds(row) {
+        controlledChart.frequencyScale = row.scale
+        controlledChart.minimumX = row.from
+        controlledChart.maximumX = row.to
+        const script = pointsOf(seriesPairs(row.kind))
+        const packed = testTools.packedPoints(script) // qmllint disable unqualified
+        const expected = multiAxis.seriesBounds(script)
+        const actual = multiAxis.seriesBounds(packed)
+        exactlyFields(actual, expected, ["minimum", "maximum"], "bounds")
+        exactly(flat(actual.renderIndices), flat(expected.renderIndices), "indices")
+        controlledChart.frequencyScale = "linear"
     }
 }
