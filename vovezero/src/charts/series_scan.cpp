@@ -503,3 +503,177 @@ SeriesScan::LaneBounds SeriesScan::laneBounds(const QList<QPointF>& points, cons
     const double pad = jsMax(1e-9, span * jsMax(0, paddingRatio));
     return {lo - pad, hi + pad};
 }
+
+SeriesScan::CascadeStatistics SeriesScan::cascadeStatistics(const QList<QPointF>& points)
+{
+    CascadeStatistics s;
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (const QPointF& p : points) {
+        const double x = p.x();
+        const double y = p.y();
+        if (!isFiniteNumber(x) || !isFiniteNumber(y))
+            continue;
+        if (x < s.minX)
+            s.minX = x;
+        if (x > 0 && x < s.minPositiveX)
+            s.minPositiveX = x;
+        if (x > s.maxX)
+            s.maxX = x;
+        if (y < s.minY)
+            s.minY = y;
+        if (y > s.maxY)
+            s.maxY = y;
+        if (isFiniteNumber(previous) && x > previous && x - previous < s.resolution)
+            s.resolution = x - previous;
+        previous = x;
+        ++s.count;
+    }
+    return s;
+}
+
+QList<QPointF> SeriesScan::cascadeRange(const QList<QPointF>& points, double low, double high,
+                                        bool logarithmic, double graphWidth)
+{
+    const QPointF* p = points.constData();
+    const qsizetype n = points.size();
+    qsizetype lo = 0;
+    qsizetype hi = n;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (p[mid].x() < low)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype first = std::max<qsizetype>(0, lo - 1);
+    hi = n;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (p[mid].x() <= high)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype last = std::min(n, lo + 1);
+    const double columns = jsMax(64, std::ceil(graphWidth));
+    const qsizetype step = qsizetype(jsMax(1, std::ceil(double(last - first) / columns)));
+    QList<QPointF> result;
+    if (step == 1) {
+        result.reserve(std::max<qsizetype>(0, last - first));
+        for (qsizetype i = first; i < last; ++i) {
+            if (!logarithmic || p[i].x() > 0)
+                result.append(p[i]);
+        }
+        return result;
+    }
+    result.reserve(4 * ((last - first) / step + 1));
+    for (qsizetype start = first; start < last; start += step) {
+        const qsizetype end = std::min(last, start + step);
+        qsizetype firstIndex = -1;
+        qsizetype lastIndex = -1;
+        qsizetype minIndex = -1;
+        qsizetype maxIndex = -1;
+        double minY = inf;
+        double maxY = -inf;
+        for (qsizetype i = start; i < end; ++i) {
+            const double x = p[i].x();
+            const double y = p[i].y();
+            if (!isFiniteNumber(x) || !isFiniteNumber(y) || (logarithmic && x <= 0))
+                continue;
+            if (firstIndex < 0)
+                firstIndex = i;
+            lastIndex = i;
+            if (y < minY) {
+                minY = y;
+                minIndex = i;
+            }
+            if (y > maxY) {
+                maxY = y;
+                maxIndex = i;
+            }
+        }
+        if (firstIndex < 0)
+            continue;
+        const qsizetype a = std::min(minIndex, maxIndex);
+        const qsizetype b = std::max(minIndex, maxIndex);
+        result.append(p[firstIndex]);
+        if (a != firstIndex)
+            result.append(p[a]);
+        if (b != a && b != firstIndex)
+            result.append(p[b]);
+        if (lastIndex != b && lastIndex != firstIndex)
+            result.append(p[lastIndex]);
+    }
+    return result;
+}
+
+QList<QList<QPointF>> SeriesScan::planeRuns(const QList<QPointF>& points, double low, double high,
+                                            double bottom, double top, bool logarithmic)
+{
+    QList<QList<QPointF>> runs;
+    const double lo = axisCoordinate(low, logarithmic);
+    const double spanX = axisCoordinate(high, logarithmic) - lo;
+    const double spanY = top - bottom;
+    if (!isFiniteNumber(lo) || !(spanX > 0))
+        return runs;
+    QList<QPointF> run;
+    const auto close = [&] {
+        if (run.size() >= 2)
+            runs.append(run);
+        run = QList<QPointF>();
+    };
+    for (const QPointF& p : points) {
+        const QPointF n((axisCoordinate(p.x(), logarithmic) - lo) / spanX, 1 - (p.y() - bottom) / spanY);
+        if (!isFiniteNumber(n.x()) || !isFiniteNumber(n.y())) {
+            close();
+            continue;
+        }
+        run.append(n);
+    }
+    close();
+    return runs;
+}
+
+double SeriesScan::cascadeHitDistance(const QList<QPointF>& points, double f0, double f1, double x, double y,
+                                      const PlaneMap& map)
+{
+    const QPointF* p = points.constData();
+    const qsizetype n = points.size();
+    qsizetype a = 0;
+    qsizetype b = n;
+    while (a < b) {
+        const qsizetype mid = (a + b) / 2;
+        if (p[mid].x() < f0)
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    const auto project = [&](const QPointF& point) {
+        return QPointF(map.left + (axisCoordinate(point.x(), map.logarithmic) - map.lo) * map.xScale,
+                       map.base - (point.y() - map.aMin) * map.yScale);
+    };
+    double best = inf;
+    if (n == 0)
+        return best;
+    qsizetype previous = std::max<qsizetype>(1, a) - 1;
+    QPointF from = project(p[previous]);
+    for (qsizetype j = std::max<qsizetype>(1, a); j < n; ++j) {
+        if (p[previous].x() > f1)
+            break;
+        const QPointF to = project(p[j]);
+        // SpectrumCascade's segmentDistance.
+        const double ex = to.x() - from.x();
+        const double ey = to.y() - from.y();
+        const double length = ex * ex + ey * ey;
+        double t = length > 0 ? ((x - from.x()) * ex + (y - from.y()) * ey) / length : 0;
+        t = jsMax(0, jsMin(1, t));
+        const double cx = from.x() + t * ex - x;
+        const double cy = from.y() + t * ey - y;
+        const double d = cx * cx + cy * cy;
+        if (d < best)
+            best = d;
+        previous = j;
+        from = to;
+    }
+    return best;
+}

@@ -113,6 +113,49 @@ public:
                                  double maxX, bool logarithmic, double left, double width,
                                  double paddingRatio);
 
+    // SpectrumCascade.sourceStatistics over the points with finite x and y.
+    struct CascadeStatistics
+    {
+        double minX = inf;
+        double minPositiveX = inf;
+        double maxX = -inf;
+        double minY = 0;
+        double maxY = 0;
+        double resolution = inf;
+        qsizetype count = 0;
+    };
+    static CascadeStatistics cascadeStatistics(const QList<QPointF>& points);
+
+    // SpectrumCascade.rangePoints: the points of [low, high] with one beyond
+    // each edge, in buckets of ceil(n / max(64, ceil(graphWidth))) points each
+    // giving its first, lowest, highest and last usable point in order.
+    static QList<QPointF> cascadeRange(const QList<QPointF>& points, double low, double high,
+                                       bool logarithmic, double graphWidth);
+
+    // The runs of a cascade plane's line between unusable points, in
+    // normalised plane coordinates ((0, 0) the top left at (low, top)).
+    static QList<QList<QPointF>> planeRuns(const QList<QPointF>& points, double low, double high,
+                                           double bottom, double top, bool logarithmic);
+
+    // The pointer test of SpectrumCascade's navigation over one plane's drawn
+    // points: the smallest squared pixel distance from (x, y) to a segment
+    // that starts at or before frequency f1, from the segment that ends at the
+    // first point at or beyond f0; the plane maps x to left + (coordinate(x) -
+    // lo) * xScale and y to base - (y - aMin) * yScale. NaN-free segments only
+    // count; infinity for none.
+    struct PlaneMap
+    {
+        double left;
+        double base;
+        double lo;
+        double xScale;
+        double aMin;
+        double yScale;
+        bool logarithmic;
+    };
+    static double cascadeHitDistance(const QList<QPointF>& points, double f0, double f1, double x, double y,
+                                     const PlaneMap& map);
+
     // LiveSpectrumView.highestPeak: the first point of greatest finite y with
     // x in [low, high], scanning forward until an x above high; -1 for none.
     static qsizetype highestInSpan(const QList<QPointF>& points, double low, double high);

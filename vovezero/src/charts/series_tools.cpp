@@ -2,6 +2,7 @@
 
 #include "series_scan.h"
 #include "vovezero/charts/packed_points.h"
+#include "vovezero/charts/prepared_spectrum_path.h"
 
 #include <QMetaType>
 
@@ -175,4 +176,56 @@ QVariantMap SeriesTools::laneBounds(const QJSValue& points, const QList<int>& in
         SeriesScan::laneBounds(PackedPoints::fromScript(points).value_or(QList<QPointF>()), indices, minimumX,
                                maximumX, logarithmic, plotLeft, plotWidth, paddingRatio);
     return {{QStringLiteral("minimum"), b.minimum}, {QStringLiteral("maximum"), b.maximum}};
+}
+
+QVariantMap SeriesTools::cascadeStatistics(const QJSValue& points) const
+{
+    const SeriesScan::CascadeStatistics s =
+        SeriesScan::cascadeStatistics(PackedPoints::fromScript(points).value_or(QList<QPointF>()));
+    return {
+        {QStringLiteral("minX"), s.minX},           {QStringLiteral("minPositiveX"), s.minPositiveX},
+        {QStringLiteral("maxX"), s.maxX},           {QStringLiteral("minY"), s.minY},
+        {QStringLiteral("maxY"), s.maxY},           {QStringLiteral("resolution"), s.resolution},
+        {QStringLiteral("count"), double(s.count)},
+    };
+}
+
+QVariant SeriesTools::cascadeRangePoints(const QJSValue& points, double low, double high, bool logarithmic,
+                                         double graphWidth) const
+{
+    return PackedPoints::toVariant(SeriesScan::cascadeRange(
+        PackedPoints::fromScript(points).value_or(QList<QPointF>()), low, high, logarithmic, graphWidth));
+}
+
+QVariantList SeriesTools::cascadePlaneRuns(const QJSValue& points, double low, double high, double bottom,
+                                           double top, bool logarithmic) const
+{
+    QList<QPointF> list;
+    if (const std::optional<QList<QPointF>> packed = PackedPoints::fromScript(points)) {
+        list = *packed;
+    } else {
+        // Script points: (Number(x), Number(y)) of each element, NaN for an absent one.
+        const QString xKey = QStringLiteral("x");
+        const QString yKey = QStringLiteral("y");
+        const quint32 n = points.property(QStringLiteral("length")).toUInt();
+        list.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            const QJSValue point = points.property(i);
+            const bool object = point.isObject();
+            list.append(QPointF(object ? point.property(xKey).toNumber() : qQNaN(),
+                                object ? point.property(yKey).toNumber() : qQNaN()));
+        }
+    }
+    QVariantList runs;
+    for (QList<QPointF>& run : SeriesScan::planeRuns(list, low, high, bottom, top, logarithmic))
+        runs.append(QVariant::fromValue(PreparedSpectrumPath{std::move(run)}));
+    return runs;
+}
+
+double SeriesTools::cascadeHitDistance(const QJSValue& points, double f0, double f1, double x, double y,
+                                       double left, double base, double lo, double xScale, double aMin,
+                                       double yScale, bool logarithmic) const
+{
+    return SeriesScan::cascadeHitDistance(PackedPoints::fromScript(points).value_or(QList<QPointF>()), f0, f1,
+                                          x, y, {left, base, lo, xScale, aMin, yScale, logarithmic});
 }

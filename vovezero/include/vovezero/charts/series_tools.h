@@ -68,6 +68,24 @@ public:
                                        double maximumX, bool logarithmic, double plotLeft, double plotWidth,
                                        double paddingRatio) const;
 
+    // SpectrumCascade.sourceStatistics: {minX, minPositiveX, maxX, minY, maxY,
+    // resolution, count}.
+    Q_INVOKABLE QVariantMap cascadeStatistics(const QJSValue& points) const;
+    // SpectrumCascade.rangePoints, packed.
+    Q_INVOKABLE QVariant cascadeRangePoints(const QJSValue& points, double low, double high, bool logarithmic,
+                                            double graphWidth) const;
+    // The lines of a cascade plane for SignalPolyline items: a list of
+    // PreparedSpectrumPath, one per run between unusable points, in the
+    // plane's normalised coordinates. Takes a packed series or a script array.
+    Q_INVOKABLE QVariantList cascadePlaneRuns(const QJSValue& points, double low, double high, double bottom,
+                                              double top, bool logarithmic) const;
+
+    // SpectrumCascade's pointer test over one plane's packed drawn points: the
+    // smallest squared distance to its segments near the pointer.
+    Q_INVOKABLE double cascadeHitDistance(const QJSValue& points, double f0, double f1, double x, double y,
+                                          double left, double base, double lo, double xScale, double aMin,
+                                          double yScale, bool logarithmic) const;
+
     // LiveSpectrumView.highestPeak over a frame's samples: {x, y} or null.
     Q_INVOKABLE QVariant highestPeak(const QJSValue& points, double low, double high) const;
 
