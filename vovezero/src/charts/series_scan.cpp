@@ -677,3 +677,48 @@ double SeriesScan::cascadeHitDistance(const QList<QPointF>& points, double f0, d
     }
     return best;
 }
+
+double SeriesScan::bandRms(const QList<QPointF>& points, qsizetype first, qsizetype end, double lo, double hi)
+{
+    double sum = 0;
+    qsizetype n = 0;
+    const QPointF* p = points.constData();
+    for (qsizetype i = std::max<qsizetype>(0, first); i < std::min(end, points.size()); ++i) {
+        const double x = p[i].x();
+        const double y = p[i].y();
+        if (x >= lo && x <= hi && isFiniteNumber(y)) {
+            sum += y * y;
+            ++n;
+        }
+    }
+    return n > 0 ? std::sqrt(sum / double(n)) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double SeriesScan::bandValue(const QList<QPointF>& points, qsizetype first, qsizetype end, double lo,
+                             double hi, BandValue kind)
+{
+    qsizetype n = 0;
+    double peak = -inf;
+    double density = 0;
+    double squares = 0;
+    const QPointF* p = points.constData();
+    for (qsizetype i = std::max<qsizetype>(0, first); i < std::min(end, points.size()); ++i) {
+        const double x = p[i].x();
+        const double y = p[i].y();
+        if (!isFiniteNumber(x) || !isFiniteNumber(y) || x < lo || x > hi)
+            continue;
+        ++n;
+        if (y > peak)
+            peak = y;
+        if (x != 0)
+            density += y * y / x;
+        squares += y * y;
+    }
+    if (n < 2)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (kind == BandValue::Peak)
+        return peak;
+    if (kind == BandValue::PowerDensity)
+        return density;
+    return std::sqrt(squares / 2);
+}

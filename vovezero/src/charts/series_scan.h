@@ -156,6 +156,19 @@ public:
     static double cascadeHitDistance(const QList<QPointF>& points, double f0, double f1, double x, double y,
                                      const PlaneMap& map);
 
+    // MarkerCalculationService.rmsForPoints and bandValueForPoints over the
+    // index range [first, end): the points with x in [lo, hi] (and finite y;
+    // for a band value, finite x and y), summed in index order.
+    static double bandRms(const QList<QPointF>& points, qsizetype first, qsizetype end, double lo, double hi);
+    enum class BandValue
+    {
+        Rms,
+        Peak,
+        PowerDensity
+    };
+    static double bandValue(const QList<QPointF>& points, qsizetype first, qsizetype end, double lo,
+                            double hi, BandValue kind);
+
     // LiveSpectrumView.highestPeak: the first point of greatest finite y with
     // x in [low, high], scanning forward until an x above high; -1 for none.
     static qsizetype highestInSpan(const QList<QPointF>& points, double low, double high);

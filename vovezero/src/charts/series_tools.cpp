@@ -229,3 +229,20 @@ double SeriesTools::cascadeHitDistance(const QJSValue& points, double f0, double
     return SeriesScan::cascadeHitDistance(PackedPoints::fromScript(points).value_or(QList<QPointF>()), f0, f1,
                                           x, y, {left, base, lo, xScale, aMin, yScale, logarithmic});
 }
+
+double SeriesTools::bandRms(const QJSValue& points, int first, int end, double lo, double hi) const
+{
+    return SeriesScan::bandRms(PackedPoints::fromScript(points).value_or(QList<QPointF>()), first, end, lo,
+                               hi);
+}
+
+double SeriesTools::bandValue(const QJSValue& points, int first, int end, double lo, double hi,
+                              const QString& kind) const
+{
+    const SeriesScan::BandValue value = kind == QLatin1String("peak") ? SeriesScan::BandValue::Peak
+                                        : kind == QLatin1String("power density")
+                                            ? SeriesScan::BandValue::PowerDensity
+                                            : SeriesScan::BandValue::Rms;
+    return SeriesScan::bandValue(PackedPoints::fromScript(points).value_or(QList<QPointF>()), first, end, lo,
+                                 hi, value);
+}

@@ -86,6 +86,13 @@ public:
                                           double left, double base, double lo, double xScale, double aMin,
                                           double yScale, bool logarithmic) const;
 
+    // MarkerCalculationService.rmsForPoints and bandValueForPoints over the
+    // candidate index range [first, end) of a packed series; kind "peak",
+    // "power density" or any other text for the RMS.
+    Q_INVOKABLE double bandRms(const QJSValue& points, int first, int end, double lo, double hi) const;
+    Q_INVOKABLE double bandValue(const QJSValue& points, int first, int end, double lo, double hi,
+                                 const QString& kind) const;
+
     // LiveSpectrumView.highestPeak over a frame's samples: {x, y} or null.
     Q_INVOKABLE QVariant highestPeak(const QJSValue& points, double low, double high) const;
 

@@ -34,6 +34,11 @@ TestCase {
         id: pathCache
     }
 
+    MarkerCalculationService {
+        id: markerMath
+        analysis: analysis
+    }
+
     SpectrumMultiAxis {
         id: multiAxis
         chart: controlledChart
@@ -257,5 +262,34 @@ TestCase {
         exactlyFields(actual, expected, ["minimum", "maximum"], "bounds")
         exactly(flat(actual.renderIndices), flat(expected.renderIndices), "indices")
         controlledChart.frequencyScale = "linear"
+    }
+
+    function test_band_values_data() {
+        const rows = []
+        for (const kind of kinds) {
+            rows.push({ tag: kind + ": wide band", kind: kind, left: -10, right: 300 })
+            rows.push({ tag: kind + ": narrow band", kind: kind, left: 2.2, right: 7.7 })
+        }
+        rows.push({ tag: "reversed edges", kind: "sorted", left: 90, right: 20 })
+        rows.push({ tag: "NaN edge", kind: "sorted", left: NaN, right: 20 })
+        return rows
+    }
+
+    // The band RMS and band values of the marker arithmetic.
+    function test_band_values(row) {
+        const script = pointsOf(seriesPairs(row.kind))
+        const packed = testTools.packedPoints(script) // qmllint disable unqualified
+        verify(Object.is(markerMath.rmsForPoints(packed, row.left, row.right),
+                         markerMath.rmsForPoints(script, row.left, row.right)), "rms")
+        for (const kind of ["rms", "peak", "power density"]) {
+            const expected = markerMath.bandValueForPoints(script, row.left, row.right, kind)
+            const actual = markerMath.bandValueForPoints(packed, row.left, row.right, kind)
+            verify(Object.is(actual, expected), kind + ": " + actual + " for " + expected)
+        }
+        const f = 0.5 * (Number(row.left) + Number(row.right))
+        const index = markerMath.nearestIndexInPoints(packed, f)
+        compare(index, markerMath.nearestIndexInPoints(script, f))
+        verify(Object.is(markerMath.localCursorHalfWindowForPoints(packed, index),
+                         markerMath.localCursorHalfWindowForPoints(script, index)), "half window")
     }
 }
