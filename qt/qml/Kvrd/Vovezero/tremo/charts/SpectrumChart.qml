@@ -1808,10 +1808,20 @@ Rectangle {
         pathCache.retainSources(kept)
     }
 
+    // Two points per pixel column of the cached window as it is drawn: its
+    // width over the view's in plot pixels, so that a window cut short by the
+    // data's ends gets no denser path; at most maximumRenderedPoints.
+    function cachedPathBudget() {
+        const view = Math.max(1e-9, xAxisCoordinate(maximumX) - xAxisCoordinate(minimumX))
+        const cached = Math.max(1e-9, xAxisCoordinate(cachedMaximumX) - xAxisCoordinate(cachedMinimumX))
+        const widths = Math.min(cached / view, 1 + 2 * Math.max(0, cachedOverscanRatio))
+        return clamp(Math.ceil(plotWidth * maximumPointsPerPixel * widths), 512, maximumRenderedPoints)
+    }
+
     function prepareSpectrumPath(source) {
         const memo = preparedPathCache
         const entry = memo.get(source)
-        const budget = maximumRenderedPoints
+        const budget = cachedPathBudget()
         const length = seriesLength(source)
         if (entry !== undefined && entry.count === length && entry.minimumX === cachedMinimumX
                 && entry.maximumX === cachedMaximumX && entry.minimumY === cachedMinimumY
