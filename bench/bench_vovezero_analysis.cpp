@@ -16,11 +16,14 @@
 // lists and windows.
 //
 // Frame time, run by hand in a real window (QT_QPA_PLATFORM=xcb under
-// xvfb-run; the default offscreen platform gives no meaningful frames): the
+// cmake/with-xvfb.sh, QSG_RENDER_LOOP=threaded; the default offscreen platform
+// gives no meaningful frames), with the GUI thread's CPU time per frame: the
 // interval between frames while a scripted wheel-and-drag sequence navigates
 // a 1 000 000-point spectrum with 8 comparisons, against the same window idle
 // with a 60 fps animation; the vertices per pixel column of the shown paths
-// are reported with it.
+// are reported with it. The same with the nine spectra packed (far above the
+// path cache's bound of copied points), and a signal chart navigating over
+// 10^7 packed samples (its point budget per column reported).
 //
 // The markers in the same engine: nearestSpectrumPeak over 9 visible spectra
 // of 100 000 points with a warm point cache, against a bare loop looking for
@@ -63,6 +66,7 @@
 #include <cmath>
 #include <memory>
 
+#include <time.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
@@ -1356,6 +1360,19 @@ Window {
         }
     }
 
+    property var packedPrimary: []
+    property var packedLists: []
+    // The same spectra packed, each comparison a list of its own: nine lists
+    // of 10^6 points, far above the bound of points the path cache copies.
+    function makePackedData() {
+        const spectra = []
+        for (let c = 0; c < 8; ++c)
+            spectra.push({ key: "c" + c, points: packedLists[c], visible: true, color: "#33" + (c * 11) + "99" })
+        chart.points = packedPrimary
+        analysis.comparisonSpectra = spectra
+        return packedPrimary.length
+    }
+
     function makeData() {
         const primary = []
         const shared = []
@@ -1395,6 +1412,14 @@ Window {
     }
 }
 )";
+
+// The CPU time of the calling thread in nanoseconds.
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 // Waits for the window's next frame; answers its interval since the last one
 // in nanoseconds.
@@ -1440,11 +1465,15 @@ void frames(benchmark::State& state, bool navigating)
     for (int i = 0; i < 10; ++i)
         frameClock.nextFrame();
     double total = 0;
+    double gui = 0;
     for (auto _ : state) {
+        const double cpu = threadCpuNs();
         if (navigating)
             b.call("navigate");
         total += double(frameClock.nextFrame());
+        gui += threadCpuNs() - cpu;
     }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
     const double ns = total / double(std::max<qint64>(1, state.iterations()));
     state.counters["frame_ms"] = ns / 1e6;
     if (navigating) {
@@ -1460,6 +1489,140 @@ void BM_frames_idle_animation(benchmark::State& state)
 {
     frames(state, false);
 }
+
+// The navigation over the same spectra, packed as the preview road hands
+// them over.
+void BM_frames_navigating_packed(benchmark::State& state)
+{
+    QmlBenchHost b(framesQml, "Frames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    publishPacked(b.root.get(), "packedPrimary",
+                  packedSeries(
+                      1000000, [](int i) { return i * 0.01; },
+                      [](int i) { return 1 + std::abs(std::sin(i * 0.001)) + 0.05 * std::sin(double(i)); }));
+    const QList<QPointF> shared = packedSeries(
+        1000000, [](int i) { return i * 0.01; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.001)); });
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < 8; ++c)
+        lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
+    publishPacked(b.root.get(), "packedLists", lists);
+    b.call("makePackedData");
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    double longest = 0;
+    double gui = 0;
+    double longestGui = 0;
+    for (auto _ : state) {
+        const double cpu = threadCpuNs();
+        b.call("navigate");
+        const double interval = double(frameClock.nextFrame());
+        const double spent = threadCpuNs() - cpu;
+        total += interval;
+        longest = std::max(longest, interval);
+        gui += spent;
+        longestGui = std::max(longestGui, spent);
+    }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
+    state.counters["longest_gui_ms"] = longestGui / 1e6;
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    state.counters["longest_frame_ms"] = longest / 1e6;
+    state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
+    if (g_idleFrameNs > 0)
+        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+}
+BENCHMARK(BM_frames_navigating_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A signal chart over 10^7 packed samples: the same wheel-and-drag sequence.
+constexpr char signalFramesQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: root
+    property alias chart: chart
+    property var samples: []
+    property int step: 0
+    width: 800
+    height: 500
+    visible: true
+
+    SignalChart {
+        id: chart
+        anchors.fill: parent
+        points: root.samples
+    }
+
+    function navigate() {
+        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
+        const phase = step++ % 16
+        if (phase < 4) {
+            chart.zoomAt(x, y, 120)
+        } else if (phase < 12) {
+            chart.panByPixels(phase < 8 ? 25 : -25, 0)
+            if (phase === 11)
+                chart.finalizeNavigationPreview()
+        } else {
+            chart.zoomAt(x, y, -120)
+        }
+        return phase
+    }
+
+    function budgetPerColumn() {
+        return chart.renderPointBudget() / chart.plotWidth
+    }
+    function plotWidth() {
+        return chart.plotWidth
+    }
+}
+)";
+
+void BM_frames_signal_packed(benchmark::State& state)
+{
+    QmlBenchHost b(signalFramesQml, "SignalFrames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    publishPacked(b.root.get(), "samples",
+                  packedSeries(
+                      10000000, [](int i) { return i / 51200.0; },
+                      [](int i) { return std::sin(i * 0.0007) + 0.2 * std::sin(i * 0.31); }));
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    double longest = 0;
+    double gui = 0;
+    double longestGui = 0;
+    for (auto _ : state) {
+        const double cpu = threadCpuNs();
+        b.call("navigate");
+        const double interval = double(frameClock.nextFrame());
+        const double spent = threadCpuNs() - cpu;
+        total += interval;
+        longest = std::max(longest, interval);
+        gui += spent;
+        longestGui = std::max(longestGui, spent);
+    }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
+    state.counters["longest_gui_ms"] = longestGui / 1e6;
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    state.counters["longest_frame_ms"] = longest / 1e6;
+    state.counters["budget_per_column"] = b.call("budgetPerColumn").toDouble();
+    state.counters["plot_width"] = b.call("plotWidth").toDouble();
+    if (g_idleFrameNs > 0)
+        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+}
+BENCHMARK(BM_frames_signal_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frames_idle_animation)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_frames_navigating(benchmark::State& state)

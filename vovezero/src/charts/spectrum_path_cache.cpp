@@ -284,16 +284,45 @@ SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 t
     const qint64 tail = std::max(from, to / blockSize * blockSize);
     foldRun(ex, tail, to);
     to = tail;
+    // merge() of each node, with the running extremes kept in registers.
+    const QPointF* p = points.constData();
+    qint64 lo = ex.minIndex;
+    qint64 hi = ex.maxIndex;
+    double low = lo >= 0 ? p[lo].y() : std::numeric_limits<double>::infinity();
+    double high = hi >= 0 ? p[hi].y() : -std::numeric_limits<double>::infinity();
+    const auto take = [&](qint64 i) {
+        if (i < 0)
+            return;
+        const double y = p[i].y();
+        if (!std::isfinite(y))
+            return;
+        if (lo < 0 || y < low || (y == low && i < lo)) {
+            lo = i;
+            low = y;
+        }
+        if (hi < 0 || y > high || (y == high && i < hi)) {
+            hi = i;
+            high = y;
+        }
+    };
     qint64 l = leafCount + from / blockSize;
     qint64 r = leafCount + to / blockSize;
     while (l < r) {
-        if (l & 1)
-            merge(ex, nodes[l++]);
-        if (r & 1)
-            merge(ex, nodes[--r]);
+        if (l & 1) {
+            const Extrema& node = nodes[l++];
+            take(node.minIndex);
+            take(node.maxIndex);
+        }
+        if (r & 1) {
+            const Extrema& node = nodes[--r];
+            take(node.minIndex);
+            take(node.maxIndex);
+        }
         l >>= 1;
         r >>= 1;
     }
+    ex.minIndex = lo;
+    ex.maxIndex = hi;
     return ex;
 }
 
@@ -309,8 +338,8 @@ void SpectrumPathCache::Entry::buildIndex()
         leaves *= 2;
     leafCount = leaves;
     nodes.fill(Extrema{}, 2 * leaves);
-    for (qint64 i = 0; i < points.size(); ++i)
-        include(nodes[leaves + i / blockSize], i);
+    for (qint64 b = 0; b < blocks; ++b)
+        foldRun(nodes[leaves + b], b * blockSize, std::min<qint64>(points.size(), (b + 1) * blockSize));
     for (qint64 j = leaves - 1; j >= 1; --j) {
         nodes[j] = nodes[2 * j];
         merge(nodes[j], nodes[2 * j + 1]);
