@@ -58,6 +58,7 @@ case "$cmd" in
     run_tsan "$@"
     "$root/tools/format-check.sh"
     "$root/tools/check-build-lists.py"
+    "$root/tools/check-data-functions.py" --self-test
     ;;
   tsan)
     run_tsan "$@"

@@ -104,9 +104,13 @@ set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 # platform and OpenGL on Mesa's software rasteriser.
 set(KVR_XVFB "${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh")
 set(KVR_XVFB_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
+# The same under openbox, a reparenting window manager (Debian's openbox).
+set(KVR_OPENBOX "${CMAKE_CURRENT_LIST_DIR}/with-openbox.sh")
+set(KVR_XVFB_WM_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" ${KVR_OPENBOX}
+    env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
-#                     [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
+#                     [WM_TESTS name...] [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
 # test file dir/<name>.qml, each running the Qt Quick Test runner on that file
 # alone, offscreen on the two named screens, with HOME in a new empty folder.
 #
@@ -118,12 +122,16 @@ set(KVR_XVFB_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb
 # not draw: custom geometry, Quick 3D) runs whole as <test>_xvfb (label
 # "xvfb") under Xvfb with KVR_LOOK_CHECK=1, and not offscreen.
 #
+# Window manager only: each file of WM_TESTS (secondary windows as the screen
+# shows them) runs whole as <test>_openbox (label "xvfb") under Xvfb with
+# openbox and KVR_LOOK_CHECK=1, and not offscreen.
+#
 # Look check: a file with functions named test_look_* is also run as
 # <test>_look (label "xvfb") under Xvfb for those functions only, with
 # KVR_LOOK_CHECK=1; its PNG files go to look/ in this build folder. Such a file
 # keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
-  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;XVFB_TESTS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;XVFB_TESTS;WM_TESTS;ENV;LABELS" ${ARGN})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 60)
   endif()
@@ -131,7 +139,7 @@ function(kvr_add_quick_tests)
     set(Q_PREFIX ${Q_RUNNER})
   endif()
   set(look_dir "${CMAKE_CURRENT_BINARY_DIR}/look")
-  foreach(name ${Q_TESTS} ${Q_XVFB_TESTS})
+  foreach(name ${Q_TESTS} ${Q_XVFB_TESTS} ${Q_WM_TESTS})
     set(file "${Q_DIRECTORY}/${name}.qml")
     file(STRINGS "${file}" hw_lines REGEX "^// hw plug-ins:")
     set(plugins "")
@@ -178,16 +186,26 @@ function(kvr_add_quick_tests)
           ENVIRONMENT "${env}")
     endif()
   endforeach()
-  foreach(name ${Q_XVFB_TESTS})
-    string(REPLACE "/" "_" rel "${name}")
-    set(test ${Q_PREFIX}_${rel}_xvfb)
-    add_test(NAME ${test}
-        COMMAND ${KVR_FRESH_HOME} ${KVR_XVFB_RUN} KVR_LOOK_CHECK=1
-            ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
-        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set(labels xvfb ${Q_LABELS})
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
-        ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
+  # Real-window runs: under a bare X server, and under a window manager.
+  foreach(kind xvfb openbox)
+    if(kind STREQUAL "xvfb")
+      set(names ${Q_XVFB_TESTS})
+      set(server ${KVR_XVFB_RUN})
+    else()
+      set(names ${Q_WM_TESTS})
+      set(server ${KVR_XVFB_WM_RUN})
+    endif()
+    foreach(name ${names})
+      string(REPLACE "/" "_" rel "${name}")
+      set(test ${Q_PREFIX}_${rel}_${kind})
+      add_test(NAME ${test}
+          COMMAND ${KVR_FRESH_HOME} ${server} KVR_LOOK_CHECK=1
+              ${runner_${name}} -input "${Q_DIRECTORY}/${name}.qml"
+          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+      set(labels xvfb ${Q_LABELS})
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
+          ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
+    endforeach()
   endforeach()
 endfunction()
 

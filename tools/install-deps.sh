@@ -24,9 +24,15 @@ packages=(
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-quick3d-assetutils
   # Qt Quick's own file dialog (where the desktop offers none) lists folders with it
   qml6-module-qt-labs-folderlistmodel
+  # Qt's own translations (the texts of its dialogs in the UI's language)
+  qt6-translations-l10n
+  # Qt's further image readers (WEBP scheme pictures)
+  qt6-image-formats-plugins
   # the program's window: SVG icons, and the X server, OpenGL on Mesa's software
   # rasteriser for the real-window runs of the tests
   libqt6svg6 xvfb xauth libgl1-mesa-dri
+  # a reparenting window manager for the look checks of the secondary windows
+  openbox
   # numerics and benchmarks
   libfftw3-dev libzita-resampler-dev libbenchmark-dev
   # SQLite's C interface (the result store's BLOB reads, the database benchmarks' floors)

@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
     PerformanceApplication app(argc, argv);
     startup::useNativeTextRendering();
     startup::applyIdentity();
+    startup::installQtTranslations(app);
 
     QCommandLineParser parser;
     const QCommandLineOption smokeTestOption = startup::smokeTestOption();

@@ -127,8 +127,8 @@ private slots:
     void indexes_and_nodes_correspond();
     void resolve_path_data();
     void resolve_path();
-    void set_data_data();
-    void set_data();
+    void set_data_roles_data();
+    void set_data_roles();
     void flags_data();
     void flags();
     void save_and_load_round_trip();
@@ -395,7 +395,7 @@ void tst_data_model::resolve_path()
     QCOMPARE(n, s.t.by_name(expected));
 }
 
-void tst_data_model::set_data_data()
+void tst_data_model::set_data_roles_data()
 {
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("value");
@@ -405,7 +405,7 @@ void tst_data_model::set_data_data()
     QTest::newRow("display role") << int(Qt::DisplayRole) << "renamed" << false;
 }
 
-void tst_data_model::set_data()
+void tst_data_model::set_data_roles()
 {
     QFETCH(int, role);
     QFETCH(QString, value);

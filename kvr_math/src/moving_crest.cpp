@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 namespace kvr::math::moving {
@@ -32,6 +33,8 @@ crest::~crest()
 
 double crest::get_value() const
 {
+    if (m_peaks.refused())
+        return std::numeric_limits<double>::quiet_NaN();
     if (real_count() == 0)
         return 0.0;
     const double r = linear_rms();
@@ -82,7 +85,11 @@ void crest::process(double* first, double* last)
                 m_peaks.add(peaks, x, sample_counter(), std::size_t(write_position()),
                             std::size_t(values_size()), real_count(), ring());
             },
-            [&] { return value(peaks.value, std::sqrt(sum / double(real_count()))); });
+            [&] {
+                // A window whose peaks' storage was refused gives NaN, also over silence.
+                return m_peaks.refused() ? peaks.value
+                                         : value(peaks.value, std::sqrt(sum / double(real_count())));
+            });
     };
     while (first != last) {
         const std::size_t n = std::size_t(values_size());

@@ -39,7 +39,7 @@ double data::time() const
 void data::init_values_buffer()
 {
     ++m_epoch;
-    m_ring_refused = false;
+    m_refused = false;
     m_values.clear();
     m_write = 0;
     double r = get_rate();
@@ -71,7 +71,7 @@ void data::init_values_buffer()
 
 bool data::grow_ring() noexcept
 {
-    if (m_ring_refused)
+    if (m_refused)
         return false;
     const std::size_t length = std::size_t(m_length);
     const std::size_t capacity = m_values.capacity();
@@ -81,7 +81,13 @@ bool data::grow_ring() noexcept
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    m_ring_refused = true;
+    refuse_window();
+    return false;
+}
+
+void data::refuse_window() noexcept
+{
+    m_refused = true;
     try {
         qWarning(
             "kvr::math::moving: no memory for the window of %d samples of \"%s\"; its output is NaN until "
@@ -89,7 +95,6 @@ bool data::grow_ring() noexcept
             m_length, qPrintable(name()));
     } catch (...) {
     }
-    return false;
 }
 
 void data::set_time(double seconds)
@@ -221,6 +226,7 @@ void data::run_block(const double* source)
     }
     if (at != block)
         detail::copy_samples(at, n, block);
+    note_kind_refusal();
 }
 
 void data::process(double* first, double* last)

@@ -1,18 +1,43 @@
 #include "kvr_math/moving_median.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace kvr::math::moving {
 
+namespace {
+
+// Each half holds at most half of the samples and one more while an insert
+// is balanced.
+std::size_t half_room(std::size_t count)
+{
+    return count / 2 + 2;
+}
+
+// Grows v's storage towards `needed` elements, doubling, never past `bound`.
+template <typename T>
+void grow(std::vector<T>& v, std::size_t needed, std::size_t bound)
+{
+    if (v.capacity() < needed)
+        v.reserve(std::min(bound, std::max({needed, 2 * v.capacity(), std::size_t(64)})));
+}
+
+} // namespace
+
 median::median(kvr::analog_data* parent, bool hidden) : data(parent, hidden)
 {
     set_name(tr("median"));
+    reserve_window();
 }
 
 median::median(double rate) : data(rate)
 {
     set_name(tr("median"));
+    reserve_window();
 }
 
 median::~median()
@@ -22,6 +47,8 @@ median::~median()
 
 double median::get_value() const
 {
+    if (m_refused)
+        return std::numeric_limits<double>::quiet_NaN();
     if (m_lower.empty())
         return 0.0;
     const double low = m_lower.front().value;
@@ -134,8 +161,12 @@ void median::remove_value(double value)
 
 void median::add_value(double value)
 {
+    if (m_refused)
+        return;
     const std::size_t slot = std::size_t(write_position());
     if (slot >= m_half.size()) { // the ring is filling
+        if (!make_room(slot + 1))
+            return;
         m_half.resize(slot + 1, none);
         m_index.resize(slot + 1, 0);
     }
@@ -189,6 +220,7 @@ void median::reset_time()
     m_half.clear();
     m_index.clear();
     m_leaving = false;
+    m_refused = false;
     data::reset_time();
     const std::size_t n = std::size_t(values_size());
     // Keep the storage of a window of similar size; give back a much larger one.
@@ -198,6 +230,36 @@ void median::reset_time()
         std::vector<half>().swap(m_half);
         std::vector<int>().swap(m_index);
     }
+    reserve_window();
+}
+
+void median::reserve_window() noexcept
+{
+    const std::size_t n = std::min(std::size_t(values_size()), std::size_t(1) << 20);
+    try {
+        m_half.reserve(n);
+        m_index.reserve(n);
+        m_lower.reserve(half_room(n));
+        m_upper.reserve(half_room(n));
+    } catch (const std::bad_alloc&) {
+        // The arrays grow while the window fills instead (or give NaN).
+    }
+}
+
+bool median::make_room(std::size_t count) noexcept
+{
+    const std::size_t n = std::size_t(values_size());
+    try {
+        grow(m_half, count, n);
+        grow(m_index, count, n);
+        grow(m_lower, half_room(count), half_room(n));
+        grow(m_upper, half_room(count), half_room(n));
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    m_refused = true;
+    return false;
 }
 
 } // namespace kvr::math::moving

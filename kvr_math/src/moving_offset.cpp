@@ -152,6 +152,7 @@ bool offset::feed_with_mean(offset& o, avg& mean, std::vector<double>::iterator 
             ++k;
         }
     }
+    o.note_kind_refusal();
     // Published in the order of the separate feeding.
     o.kvr::analog_data::set_data(o.begin(), o.end());
     mean.kvr::analog_data::set_data(mean.begin(), mean.end());

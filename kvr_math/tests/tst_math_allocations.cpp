@@ -64,6 +64,8 @@ private slots:
     void window_measures();
     void moving_ring_that_cannot_grow_data();
     void moving_ring_that_cannot_grow();
+    void moving_window_state_that_cannot_grow_data();
+    void moving_window_state_that_cannot_grow();
 };
 
 using moving_factory = std::function<kvr::math::moving::data*(kvr::analog_data*)>;
@@ -143,6 +145,85 @@ void tst_math_allocations::moving_ring_that_cannot_grow()
     QCOMPARE(first_nan, reserved);
     QCOMPARE(finite, reserved);
     QVERIFY(nan > 0);
+
+    // The window reset: numbers again.
+    stat->set_time(0.5);
+    for (std::size_t b = 0; b < 2; ++b)
+        bench.publish(signal(block, block * b));
+    for (double v : *stat)
+        QVERIFY(std::isfinite(v));
+}
+
+void tst_math_allocations::moving_window_state_that_cannot_grow_data()
+{
+    QTest::addColumn<moving_factory>("make");
+    // The first sample whose output may be NaN, and the last; -1: none.
+    QTest::addColumn<qint64>("first_from");
+    QTest::addColumn<qint64>("first_to");
+    using namespace kvr::math::moving;
+    constexpr qint64 reserved = qint64(1) << 20;
+    constexpr qint64 window = 2000000;
+    // The ring alone is never refused here.
+    QTest::newRow("avg") << moving_factory([](auto* p) { return new avg(p, true); }) << qint64(-1)
+                         << qint64(-1);
+    // The halves, reserved for 2^20 samples, grow while the window fills.
+    QTest::newRow("median") << moving_factory([](auto* p) { return new median(p, true); }) << reserved
+                            << window - 1;
+    // The tails of the first full chunk are worked out at its last sample.
+    QTest::newRow("max") << moving_factory([](auto* p) { return new max(p, true); }) << window - 1
+                         << window - 1;
+    QTest::newRow("min") << moving_factory([](auto* p) { return new min(p, true); }) << window - 1
+                         << window - 1;
+    QTest::newRow("peak_to_peak") << moving_factory([](auto* p) { return new peak_to_peak(p, true); })
+                                  << window - 1 << window - 1;
+    QTest::newRow("offset") << moving_factory([](auto* p) { return new offset(p, true); }) << window - 1
+                            << window - 1;
+    QTest::newRow("peak") << moving_factory([](auto* p) { return new peak(p, true); }) << window - 1
+                          << window - 1;
+    QTest::newRow("crest") << moving_factory([](auto* p) { return new crest(p, true); }) << window - 1
+                           << window - 1;
+}
+
+// A window longer than the storage reserved up front (2^20 samples) also
+// needs a kind's own state to grow: the median's halves and the extremes'
+// chunk tails. When the heap refuses that (but not the ring: requests of the
+// window's 8 bytes a sample pass, larger ones fail), the data path throws
+// nothing: the output is NaN from that sample on, with one warning, until a
+// window reset brings numbers back.
+void tst_math_allocations::moving_window_state_that_cannot_grow()
+{
+    QFETCH(moving_factory, make);
+    QFETCH(qint64, first_from);
+    QFETCH(qint64, first_to);
+
+    constexpr std::size_t window = 2000000;
+    constexpr std::size_t block = 10000;
+    test::bench_device bench{double(block)}; // 10000 samples a second
+    kvr::math::moving::data* stat = make(bench.input);
+    stat->set_time(200);
+    QCOMPARE(stat->count(), qint64(window));
+
+    if (first_from >= 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no memory for the window")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    std::size_t nan = 0;
+    qint64 first_nan = -1;
+    {
+        const test::refusal_scope refuse(window * sizeof(double) + 1);
+        for (std::size_t b = 0; b < window / block + 5; ++b) {
+            bench.publish(signal(block, block * b));
+            QCOMPARE(stat->size(), block);
+            for (std::size_t i = 0; i < block; ++i) {
+                if (std::isnan((*stat)[i])) {
+                    if (nan++ == 0)
+                        first_nan = qint64(b * block + i);
+                } else {
+                    QVERIFY2(nan == 0, "a number after NaN");
+                }
+            }
+        }
+    }
+    QVERIFY2(first_nan >= first_from && first_nan <= first_to, qPrintable(QString::number(first_nan)));
 
     // The window reset: numbers again.
     stat->set_time(0.5);

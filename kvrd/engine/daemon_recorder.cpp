@@ -42,8 +42,9 @@ namespace {
 
 const QString tag = QStringLiteral("daemon_recorder");
 // Appended to a recording's files while retention removes its row: no scan
-// takes such a name for a recording, and a refused delete renames them back.
-const QString asideSuffix = QStringLiteral(".removing");
+// takes such a name for a recording, a refused delete renames them back, and
+// the records model finishes or undoes a removal that a crash interrupted.
+const QString asideSuffix = kvrd::data::recordModels::records_model::removalSuffix();
 
 } // namespace
 

@@ -10,12 +10,20 @@
 // Base64, its SHA-256 digest, its "state" when that is one of the three, and
 // revision 7), so the document's checks and the files it yields are reached.
 //
-// Set-up once per process: the peer, a private temporary folder (in /dev/shm
-// when there is one: every revision is flushed file by file) and one client
-// bound to it. A prepared publication is committed at once, as the point's
-// owner does, which prunes every other revision; after each input the
+// Set-up once per process: the peer and a private temporary folder (in
+// /dev/shm when there is one: every revision is flushed file by file). Each
+// input gets a client of its own, bound to the folder's work directory, as a
+// point that starts again does: its initialize() checks what the inputs
+// before left applied. A prepared publication is committed at once, as the
+// point's owner does, which prunes every other revision; after each input the
 // applied publication, when there is one, must still read back whole from
 // the database and its directory: a refused input loses nothing stored.
+//
+// The client is deleted before the input returns: its network manager then
+// ends its HTTP thread (an aborted request or a probe may still be under way
+// there). No such thread may outlive the input: libFuzzer ends the process
+// after the last input, and the function-local statics of Qt's network code
+// (made by that thread) are destroyed then, before any static of this file.
 //
 // Bounds per input: the input's length (-max_len) bounds the answer, the
 // publication and the files written (one revision kept besides the applied
@@ -38,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -107,7 +116,6 @@ struct fixture
     QTemporaryDir folder;
     QTcpServer peer;
     QString url;
-    point_config_client client;
     bool prepared = false;
     bool deferred = false;
     // FUZZ_CONFIG_TRACE=1 prints the client's diagnostics, for making seeds.
@@ -116,11 +124,8 @@ struct fixture
     fixture() : folder(temporaryTemplate())
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        QString error;
-        if (!folder.isValid() || !peer.listen(QHostAddress::LocalHost) ||
-            !client.initialize(folder.filePath(QStringLiteral("work")), project, point, &error)) {
-            std::fprintf(stderr, "fuzz_point_publication: no folder, peer or client: %s\n",
-                         qPrintable(error));
+        if (!folder.isValid() || !peer.listen(QHostAddress::LocalHost)) {
+            std::fprintf(stderr, "fuzz_point_publication: no folder or peer\n");
             std::abort();
         }
         QObject::connect(&peer, &QTcpServer::newConnection, &peer, [this] {
@@ -128,14 +133,27 @@ struct fixture
                 serve(socket);
         });
         url = QStringLiteral("http://127.0.0.1:%1/config").arg(peer.serverPort());
-        client.configureTimeouts(2000, 1000, 1000);
-        QObject::connect(&client, &point_config_client::publicationPrepared, [this] { prepared = true; });
-        QObject::connect(&client, &point_config_client::diagnostic, [this](const QString& line) {
+    }
+
+    // The input's client over the work directory, which must initialize.
+    std::unique_ptr<point_config_client> client()
+    {
+        auto made = std::make_unique<point_config_client>();
+        QString error;
+        if (!made->initialize(folder.filePath(QStringLiteral("work")), project, point, &error)) {
+            std::fprintf(stderr, "fuzz_point_publication: the client does not initialize: %s\n",
+                         qPrintable(error));
+            std::abort();
+        }
+        made->configureTimeouts(2000, 1000, 1000);
+        QObject::connect(made.get(), &point_config_client::publicationPrepared, [this] { prepared = true; });
+        QObject::connect(made.get(), &point_config_client::diagnostic, [this](const QString& line) {
             if (line.contains(QLatin1String("request deferred")))
                 deferred = true;
             if (trace)
                 std::fprintf(stderr, "diagnostic: %s\n", qPrintable(line));
         });
+        return made;
     }
 
     static QString temporaryTemplate()
@@ -170,28 +188,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.prepared = false;
     f.deferred = false;
 
-    f.client.start(f.url);
+    std::unique_ptr<point_config_client> client = f.client();
+    client->start(f.url);
     QElapsedTimer clock;
     clock.start();
     while (!f.prepared && !f.deferred && !waitAsked && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    f.client.stop();
+    client->stop();
 
     QString error;
-    if (f.prepared && !f.client.commitPrepared(&error)) {
+    if (f.prepared && !client->commitPrepared(&error)) {
         std::fprintf(stderr, "fuzz_point_publication: a prepared publication did not commit: %s\n",
                      qPrintable(error));
         std::abort();
     }
-    if (f.client.appliedRevision() != QLatin1String("0") &&
-        f.client.appliedState() != QLatin1String("DELETED")) {
-        f.client.appliedPointOptions(&error);
+    if (client->appliedRevision() != QLatin1String("0") &&
+        client->appliedState() != QLatin1String("DELETED")) {
+        client->appliedPointOptions(&error);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "fuzz_point_publication: the applied publication no longer reads back: %s\n",
                          qPrintable(error));
             std::abort();
         }
     }
+    kvrd_fuzz::settle();
+    // Its network manager waits for its HTTP thread here.
+    client.reset();
     kvrd_fuzz::settle();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The recordings of a point over a real project database: loading with the
 // folder rule, plain and checked adds, replacing, deleting (also on a locked
-// database), the bulk operations, the signals, and the table texts.
+// database), the bulk operations, the signals, the table texts, and the
+// removals a crash interrupted, finished or undone by the next opening.
 #include "records_test_support.h"
 #include "storage_test_support.h"
 
@@ -11,6 +12,8 @@
 #include <kvrd/data/signalModels/tacho_options.h>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,6 +110,8 @@ private slots:
     void tableTexts_data();
     void tableTexts();
     void headersAndAlignment();
+    void interruptedRemovals();
+    void interruptedRemovalsWithoutReadableRows();
 
 private:
     std::unique_ptr<records_model> newModel(const QUuid& uuid = point);
@@ -116,6 +121,11 @@ private:
         return folder() + QStringLiteral("records/") + uuid.toString() + u'/';
     }
     int storedRows(const QUuid& uuid = point) const;
+    // A row of a recording of that file (its files are not made).
+    void storeRow(const QString& name, qint64 seconds, int type = 0);
+    // A file in the point's folder holding its own name.
+    void writeFile(const QString& name);
+    QStringList folderEntries() const;
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<log_capture> log;
@@ -147,6 +157,27 @@ std::unique_ptr<records_model> tst_records_model::newModel(const QUuid& uuid)
     tester = std::make_unique<QAbstractItemModelTester>(
         made.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     return made;
+}
+
+void tst_records_model::storeRow(const QString& name, qint64 seconds, int type)
+{
+    const QJsonObject json = recordingJson(name, seconds, type);
+    store->insertRecord(point.toString(), json["uuid"].toString(), records_item::optionsText(json),
+                        QDateTime::fromSecsSinceEpoch(seconds));
+}
+
+void tst_records_model::writeFile(const QString& name)
+{
+    QVERIFY(QDir().mkpath(localFolder()));
+    QFile file(localFolder() + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(name.toUtf8()), name.toUtf8().size());
+}
+
+QStringList tst_records_model::folderEntries() const
+{
+    return QDir(localFolder())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 int tst_records_model::storedRows(const QUuid& uuid) const
@@ -706,6 +737,83 @@ void tst_records_model::headersAndAlignment()
                  int(centred ? Qt::AlignCenter : Qt::AlignVCenter));
     }
     QCOMPARE(model->flags(model->index(0, 3)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+// Retention sets a recording's files aside, deletes its row, then the files;
+// a crash can leave files aside in either state. The next opening gives the
+// files of recordings that still have their row back (the removal was not
+// committed), deletes those no row names (committed), and leaves everything
+// else: a name taken again, a recording of such a name, links, folders and
+// other files. The rows stay as they were.
+void tst_records_model::interruptedRemovals()
+{
+    model.reset();
+    tester.reset();
+    storeRow("a.wav", march2024);
+    writeFile("a.wav.removing");
+    writeFile("a.wav.info.removing");
+    // Only the sidecar was set aside.
+    storeRow("c.wav", march2024 + 1);
+    writeFile("c.wav.info.removing");
+    // Its name was taken again meanwhile.
+    storeRow("d.wav", march2024 + 2);
+    writeFile("d.wav");
+    writeFile("d.wav.removing");
+    // A recording whose file has that very name.
+    storeRow("e.removing", march2024 + 3);
+    writeFile("e.removing");
+    // A row that names a file of another folder is a name a row still holds.
+    storeRow("l.wav", march2024 + 4, 1);
+    writeFile("l.wav.removing");
+    // Committed: no row names these.
+    writeFile("b.wav.removing");
+    writeFile("b.wav.info.removing");
+    writeFile("notes.txt");
+    QVERIFY(QDir().mkpath(localFolder() + "x.removing"));
+    writeFile("x.removing/y.wav");
+    QVERIFY(QDir().mkpath(folder() + "outside"));
+    QFile outside(folder() + "outside/s.wav");
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QVERIFY(QFile::link(folder() + "outside/s.wav", localFolder() + "s.wav.removing"));
+
+    model = newModel();
+    QCOMPARE(folderEntries(),
+             (QStringList{"a.wav", "a.wav.info", "c.wav.info", "d.wav", "d.wav.removing", "e.removing",
+                          "l.wav", "notes.txt", "s.wav.removing", "x.removing"}));
+    // The files given back are the files set aside.
+    QFile restored(localFolder() + "a.wav");
+    QVERIFY(restored.open(QIODevice::ReadOnly));
+    QCOMPARE(restored.readAll(), QByteArray("a.wav.removing"));
+    QFile kept(localFolder() + "d.wav");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("d.wav"));
+    QVERIFY(QFile::exists(folder() + "outside/s.wav"));
+    QVERIFY(QFile::exists(localFolder() + "x.removing/y.wav"));
+    QCOMPARE(fileNames(*model), (QStringList{"a.wav", "c.wav", "d.wav", "e.removing", "l.wav"}));
+    QCOMPARE(storedRows(), 5);
+
+    // Done once: a further opening changes nothing.
+    const QStringList after = folderEntries();
+    model = newModel();
+    QCOMPARE(folderEntries(), after);
+}
+
+// Without the rows nothing can be decided: every file stays as it is.
+void tst_records_model::interruptedRemovalsWithoutReadableRows()
+{
+    model.reset();
+    tester.reset();
+    storeRow("a.wav", march2024);
+    writeFile("a.wav.removing");
+    writeFile("b.wav.removing");
+    {
+        raw_connection raw(databasePath(dir->path()));
+        QVERIFY(raw.exec("ALTER TABLE records RENAME TO records_elsewhere"));
+    }
+    model = newModel();
+    QCOMPARE(folderEntries(), (QStringList{"a.wav.removing", "b.wav.removing"}));
+    QCOMPARE(log->matching(QtWarningMsg, "Interrupted removals left as they are").size(), 1);
 }
 
 QTEST_MAIN(tst_records_model)

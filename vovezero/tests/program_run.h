@@ -18,8 +18,10 @@ struct ProgramRun
 };
 
 // `platform` names the Qt platform of the run; empty: the environment's, or
-// offscreen when it names none.
-inline ProgramRun runProgram(const QStringList& arguments, int timeoutMs, const QString& platform = QString())
+// offscreen when it names none. `extra` is added to the environment. A run
+// that does not end within the time is killed; what it wrote is kept.
+inline ProgramRun runProgram(const QStringList& arguments, int timeoutMs, const QString& platform = QString(),
+                             const QProcessEnvironment& extra = QProcessEnvironment())
 {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -31,6 +33,7 @@ inline ProgramRun runProgram(const QStringList& arguments, int timeoutMs, const 
     env.remove("XDG_CONFIG_HOME");
     env.remove("XDG_DATA_HOME");
     env.remove("XDG_CACHE_HOME");
+    env.insert(extra);
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KVRD_VOVEZERO_EXE), arguments);
@@ -38,10 +41,25 @@ inline ProgramRun runProgram(const QStringList& arguments, int timeoutMs, const 
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// Whether every line stands in text, in the given order.
+inline bool inOrder(const QString& text, const QStringList& lines)
+{
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = text.indexOf(line, at);
+        if (found < 0)
+            return false;
+        at = found + line.size();
+    }
+    return true;
 }

@@ -357,6 +357,13 @@ void tst_diagnostic_batch::deletedDatabase()
              QStringLiteral("Диагностика завершена · сохранено 0 · пропущено 0 · ошибок сохранения 2"));
     Q_UNUSED(a);
     QVERIFY(runner.errorMessage().endsWith(QStringLiteral("(тег «T1»): База результатов не найдена.")));
+    // Each record's save failure under its point.
+    const QStringList issues = runner.recordIssues();
+    QCOMPARE(issues.size(), 2);
+    for (const QString& issue : issues)
+        QVERIFY2(issue.startsWith(QStringLiteral("Точка «%1»: Не удалось сохранить результат записи ")
+                                      .arg(p.pointNode(0)->getName())),
+                 qPrintable(issue));
     QVERIFY(runner.results().contains("last"));
 
     // The only-new read refuses a missing database and creates none.

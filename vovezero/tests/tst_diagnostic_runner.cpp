@@ -592,6 +592,9 @@ void tst_diagnostic_runner::scriptWithoutStopEndsAfterOnePass()
     QVERIFY(!runner.running());
     QCOMPARE(runner.completedCount(), 2);
     QCOMPARE(runner.errorMessage(), endedFirst);
+    // Both records of the point failed alike: the point's reason once.
+    QCOMPARE(runner.recordIssues(),
+             QStringList{QStringLiteral("Точка «%1»: %2").arg(p.pointNode(0)->getName(), endedFirst)});
     QCOMPARE(p.column("SELECT count(*) FROM pointResults"), QStringList{"0"});
 }
 
@@ -702,12 +705,13 @@ void tst_diagnostic_runner::metaObjectOrder()
         properties << QString::fromLatin1(property.name()) + ':' +
                           QString::fromLatin1(property.notifySignal().name());
     }
-    QCOMPARE(properties,
-             (QStringList{"running:stateChanged", "progress:stateChanged", "status:stateChanged",
-                          "errorMessage:stateChanged", "activeScript:stateChanged", "scripts:scriptsChanged",
-                          "results:resultsChanged", "plots:resultsChanged", "completedCount:stateChanged",
-                          "totalCount:stateChanged", "savedCount:stateChanged",
-                          "saveFailedCount:stateChanged", "skippedCount:stateChanged"}));
+    QCOMPARE(
+        properties,
+        (QStringList{"running:stateChanged", "progress:stateChanged", "status:stateChanged",
+                     "errorMessage:stateChanged", "activeScript:stateChanged", "scripts:scriptsChanged",
+                     "results:resultsChanged", "plots:resultsChanged", "completedCount:stateChanged",
+                     "totalCount:stateChanged", "savedCount:stateChanged", "saveFailedCount:stateChanged",
+                     "skippedCount:stateChanged", "recordIssues:stateChanged"}));
     QStringList signalList;
     QStringList invokables;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {

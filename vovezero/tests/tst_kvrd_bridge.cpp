@@ -187,6 +187,7 @@ private slots:
     void staleCacheIsReadAgainUnderTheSameId();
     void supersededCachedReplyIsNeverAnswered();
     void pointResultsAnswerTheSynchronousRows();
+    void pointResultsAreCancelledOneByOne();
     void timingLines();
     void destroyedWithReadsOnThePool();
 };
@@ -217,7 +218,8 @@ void tst_kvrd_bridge::pendingRead_data()
     QTest::newRow("records, task list") << int(B::Records) << "taskList" << true;
     QTest::newRow("point states, task list") << int(B::PointStates) << "taskList" << true;
     QTest::newRow("plot, setProject") << int(B::PlotDetails) << "setProject" << true;
-    QTest::newRow("point results, newer point results") << int(B::PointResults) << "newer" << true;
+    // Each point-results request is its own: another reader's newer one leaves it.
+    QTest::newRow("point results, newer point results") << int(B::PointResults) << "newer" << false;
     QTest::newRow("point results, cancelPointResultsRequest")
         << int(B::PointResults) << "cancelPointResults" << true;
     QTest::newRow("point states, cancelPointResultsRequest")
@@ -254,7 +256,7 @@ void tst_kvrd_bridge::pendingRead()
     } else if (action == "cancelStates") {
         rig.bridge.cancelPointStatesRequest();
     } else if (action == "cancelPointResults") {
-        rig.bridge.cancelPointResultsRequest();
+        rig.bridge.cancelPointResultsRequest(first);
     } else if (action == "taskList") {
         const QString title = kind == KvrdBridge::PointStates    ? statesTitle
                               : kind == KvrdBridge::PointResults ? pointResultsTitle
@@ -333,7 +335,7 @@ void tst_kvrd_bridge::cancelCallsWithNothingPending()
         rig.bridge.cancelPlotDetailsRequest();
         rig.bridge.cancelMetricSampleRequest();
         rig.bridge.cancelPointStatesRequest();
-        rig.bridge.cancelPointResultsRequest();
+        rig.bridge.cancelPointResultsRequest(QString());
     };
     cancelAll();
     cancelAll();
@@ -523,6 +525,43 @@ void tst_kvrd_bridge::pointResultsAnswerTheSynchronousRows()
     // Without a project no read starts and nothing answers.
     rig.bridge.setProject(nullptr);
     QCOMPARE(rig.bridge.requestPointResults(rig.pointOptions()), QString());
+    QTest::qWait(20);
+    QCOMPARE(rig.replies.all.size(), 3);
+}
+
+// Two readers' point reads wait in the full pool: cancelling one by its id
+// leaves the other, which answers its rows; the id of an answered read, or of
+// a read of another kind, cancels nothing.
+void tst_kvrd_bridge::pointResultsAreCancelledOneByOne()
+{
+    Rig rig;
+    const QString states = rig.start(KvrdBridge::PointStates);
+    QTRY_COMPARE(rig.replies.count(states), 1);
+    const QString answered = rig.start(KvrdBridge::PointResults);
+    QTRY_COMPARE(rig.replies.count(answered), 1);
+    rig.replies.all.clear();
+
+    PoolBlocker blocker(rig.tasks);
+    const QString mine = rig.start(KvrdBridge::PointResults);
+    QJsonObject otherPoint = rig.pointOptions();
+    otherPoint.insert("pointUUID", braced(rig.project.points[1]));
+    const QString theirs = rig.bridge.requestPointResults(otherPoint);
+    const QString later = rig.start(KvrdBridge::PointResults);
+    QVERIFY(!mine.isEmpty() && !theirs.isEmpty() && !later.isEmpty());
+    QCOMPARE(jobIds(rig.tasks, pointResultsTitle).size(), 3);
+    rig.bridge.cancelPointResultsRequest(mine);
+    for (const QString& id : {answered, states, QStringLiteral("unknown"), QString()})
+        rig.bridge.cancelPointResultsRequest(id);
+    blocker.release();
+
+    for (const QString& id : {mine, theirs, later})
+        QTRY_COMPARE(rig.replies.count(id), 1);
+    QVERIFY(isCancelled(rig.replies.of(mine)));
+    QCOMPARE(results(rig.replies.of(theirs)).size(), 1);
+    QCOMPARE(results(rig.replies.of(later)).size(), 2);
+    // A cancel after the answer changes nothing.
+    rig.bridge.cancelPointResultsRequest(theirs);
+    QTRY_VERIFY(rig.tasks.tasks().isEmpty());
     QTest::qWait(20);
     QCOMPARE(rig.replies.all.size(), 3);
 }

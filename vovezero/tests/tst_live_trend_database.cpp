@@ -1,7 +1,8 @@
 // The live trend sidecar through the session: the file appears with the first
 // real use, a batch is one transaction, the history of one series, a closed
-// project, a database path that is a folder, and times beyond 2^31 from
-// JavaScript.
+// project, a database path that is a folder, times beyond 2^31 from
+// JavaScript, the kept period of 1440 minutes, and a long run with a short
+// period in which the file stops growing.
 #include "session_test_support.h"
 
 #include "vovezero/recorder/live_trend_database.h"
@@ -43,6 +44,23 @@ QStringList added(const QStringList& before)
             out << name;
     }
     return out;
+}
+
+// One PRAGMA's number, or -1.
+qint64 pragma(const QString& path, const QString& name)
+{
+    qint64 value = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pragma");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query("PRAGMA " + name, db);
+            if (query.next())
+                value = query.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase("pragma");
+    return value;
 }
 
 int rowCount(const QString& path)
@@ -206,6 +224,93 @@ private slots:
         QVERIFY(QDir(path).removeRecursively());
         QVERIFY(session.appendTrendSamples({sample("a", 1.0)}, 1));
         QCOMPARE(session.liveTrendHistory("a", 0), (QVariantList{point(1, 1.0, false)}));
+    }
+
+    // A batch removes the rows older than 1440 minutes before its time, of
+    // every series, and keeps the rest.
+    void keptPeriod_data()
+    {
+        QTest::addColumn<qint64>("later");
+        QTest::addColumn<bool>("kept");
+        const qint64 day = 1440LL * 60000;
+        QTest::newRow("exactly 1440 minutes old") << day << true;
+        QTest::newRow("1 ms older") << day + 1 << false;
+        QTest::newRow("much older") << 30 * day << false;
+        QTest::newRow("1 ms younger") << day - 1 << true;
+    }
+
+    void keptPeriod()
+    {
+        QFETCH(qint64, later);
+        QFETCH(bool, kept);
+        ProjectSession session;
+        QVERIFY(session.openPath(makeProject()));
+        const qint64 t0 = 1766150000000LL;
+        QVERIFY(session.appendTrendSamples({sample("a", 1.0), sample("other", 2.0)}, t0));
+        QVERIFY(session.appendTrendSamples({sample("a", 3.0, true)}, t0 + later));
+        const QVariantList a = session.liveTrendHistory("a", 0);
+        QCOMPARE(a.size(), kept ? 2 : 1);
+        QCOMPARE(a.last(), QVariant(point(t0 + later, 3.0, true)));
+        // A series without new samples is trimmed as well.
+        QCOMPARE(session.liveTrendHistory("other", 0).size(), kept ? 1 : 0);
+        QVERIFY(session.errorMessage().isEmpty());
+    }
+
+    // Many periods of samples: every row of the kept period stays and the
+    // file's page count stops growing. It is taken after two periods (the
+    // first rows have been trimmed for one period) and after twelve; without
+    // the trim it would grow about sixfold, with it the freed pages take the
+    // new rows and it stays within a few pages.
+    void longRunStopsGrowing()
+    {
+        const QString memory = QStringLiteral("/dev/shm");
+        // Every batch is a commit: in memory when there is a place for it.
+        QTemporaryDir folder(QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+                                 ? memory + QStringLiteral("/tst_live_trend_database-XXXXXX")
+                                 : m_root.filePath(QStringLiteral("long-XXXXXX")));
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("plant.trends.sqlite"));
+        constexpr qint64 kept = 2000;
+        constexpr qint64 step = 20;
+        constexpr int seriesCount = 10;
+        QStringList keys;
+        for (int i = 0; i < seriesCount; ++i)
+            keys << QUuid::createUuid().toString() + QStringLiteral("|") + QUuid::createUuid().toString() +
+                        QStringLiteral("|%1|rms|mm/s").arg(i);
+        vovezero::LiveTrendDatabase db(kept);
+        QString error;
+        QVERIFY2(db.open(path, &error), qPrintable(error));
+        const qint64 t0 = 1766150000000LL;
+        qint64 t = t0;
+        qint64 pagesAfterTwo = -1;
+        for (int period = 1; period <= 12; ++period) {
+            for (qint64 tick = 0; tick < kept / step; ++tick, t += step) {
+                QVariantList batch;
+                for (const QString& key : keys)
+                    batch << sample(key, double(t % 977));
+                QVERIFY2(db.append(batch, t, &error), qPrintable(error));
+            }
+            if (period == 2)
+                pagesAfterTwo = pragma(path, "page_count");
+        }
+        const qint64 pages = pragma(path, "page_count");
+        QVERIFY(pagesAfterTwo > 10);
+        QVERIFY2(
+            pages <= pagesAfterTwo + 4,
+            qPrintable(
+                QStringLiteral("%1 pages after two periods, %2 after twelve").arg(pagesAfterTwo).arg(pages)));
+        const qint64 last = t - step;
+        bool ok = false;
+        for (const QString& key : keys) {
+            const QVariantList rows = db.history(key, last - kept, &ok, &error);
+            QVERIFY2(ok, qPrintable(error));
+            QCOMPARE(rows.size(), int(kept / step) + 1);
+            QCOMPARE(rows.first().toMap().value("x").toLongLong(), last - kept);
+        }
+        // Nothing older than the period is left.
+        QCOMPARE(db.history(keys.first(), 0, &ok, &error).size(), int(kept / step) + 1);
+        db.close();
+        QCOMPARE(rowCount(path), seriesCount * int(kept / step + 1));
     }
 
     void largeTimesFromJavaScript()

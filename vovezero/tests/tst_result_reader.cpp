@@ -327,7 +327,7 @@ private slots:
                     .isEmpty());
     }
 
-    void summary_rows_shorten_debug_data()
+    void summary_rows_shorten_debug_json()
     {
         Database db;
         QJsonArray hundred;

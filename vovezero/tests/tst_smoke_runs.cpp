@@ -15,18 +15,6 @@ class TestSmokeRuns : public QObject
 
     static Run run(const QStringList& arguments) { return runProgram(arguments, 40000); }
 
-    static bool inOrder(const QString& text, const QStringList& lines)
-    {
-        qsizetype at = 0;
-        for (const QString& line : lines) {
-            const qsizetype found = text.indexOf(line, at);
-            if (found < 0)
-                return false;
-            at = found + line.size();
-        }
-        return true;
-    }
-
     QTemporaryDir m_root;
 
 private slots:

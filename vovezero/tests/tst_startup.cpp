@@ -7,13 +7,16 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
@@ -136,6 +139,40 @@ private slots:
         const QImage icon(QString::fromLatin1(startup::windowIconPath));
         QVERIFY2(!icon.isNull(), "the window icon is missing from the resources or unreadable");
         QVERIFY(!QGuiApplication::windowIcon().availableSizes().isEmpty());
+    }
+
+    // Qt's own texts follow the UI's language, not the machine's locale (the
+    // default locale stands in for it): the standard button texts of Qt's
+    // dialogs come from the "QPlatformTheme" context of the qtbase catalogue.
+    void qtTranslations_data()
+    {
+        QTest::addColumn<QString>("machineLocale");
+        QTest::newRow("C") << QStringLiteral("C");
+        QTest::newRow("en_US") << QStringLiteral("en_US");
+        QTest::newRow("ru_RU") << QStringLiteral("ru_RU");
+    }
+
+    void qtTranslations()
+    {
+        QFETCH(QString, machineLocale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(machineLocale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Open"));
+
+        QTranslator* const translator = startup::installQtTranslations(*QCoreApplication::instance());
+        QVERIFY2(translator, "Qt's qtbase catalogue for ru_RU is not installed (qt6-translations-l10n)");
+        const auto remove = qScopeGuard([translator] {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QCOMPARE(translator->parent(), QCoreApplication::instance());
+        QCOMPARE(translator->language(), QStringLiteral("ru_RU"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Открыть"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Сохранить"));
+        // The machine's locale is left as it was.
+        QCOMPARE(QLocale().name(), QLocale(machineLocale).name());
     }
 
     void projectPath_data()

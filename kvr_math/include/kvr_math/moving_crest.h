@@ -23,6 +23,7 @@ protected:
     void add_value(double value) override;
     void reset_time() override;
     void process(double* first, double* last) override;
+    bool storage_refused() const noexcept override { return m_peaks.refused(); }
 
 private:
     void peaks_remove(double value) { m_peaks.remove(value, sample_counter() - quint64(values_size())); }

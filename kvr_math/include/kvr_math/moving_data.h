@@ -156,6 +156,18 @@ protected:
         }
     }
 
+    // The kind's own storage for the window (beyond the ring) was refused;
+    // checked after every block. A kind that answers true gives NaN from the
+    // refused sample on until its window is reset.
+    virtual bool storage_refused() const noexcept { return false; }
+    // After a block: logs the warning of a kind's refused storage, once per
+    // window.
+    void note_kind_refusal() noexcept
+    {
+        if (!m_refused && storage_refused())
+            refuse_window();
+    }
+
     // A block loop for kinds whose operations send no signal: the filling
     // ring goes through fill(from, to), which must leave it full (a run()
     // over the range does), and the full ring through
@@ -207,6 +219,9 @@ private:
     // False once storage was refused: a warning is logged the first time, and
     // the statistic's output stays NaN until the window is reset.
     bool grow_ring() noexcept;
+    // Storage for the window was refused: logs the warning, and the ring
+    // grows no more until the window is reset.
+    void refuse_window() noexcept;
     // Fills the own block (already sized) from source, or takes it as it is
     // for a null source, and runs process() over it.
     void run_block(const double* source);
@@ -218,8 +233,9 @@ private:
     double m_time = 1.0;
     // Counts the ring resets, so that a block loop sees one made under it.
     quint64 m_epoch = 0;
-    // The ring could not grow; cleared by a window reset.
-    bool m_ring_refused = false;
+    // Storage for the window (the ring's or the kind's) was refused; cleared
+    // by a window reset.
+    bool m_refused = false;
 };
 
 } // namespace kvr::math::moving

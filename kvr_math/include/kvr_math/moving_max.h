@@ -28,6 +28,7 @@ protected:
     void add_value(double value) override;
     void reset_time() override;
     void process(double* first, double* last) override;
+    bool storage_refused() const noexcept override { return m_high.refused() || m_low.refused(); }
 
     // The steps of the window's maximum and minimum, shared by the virtual
     // operations and the statically bound block loops. The sample being added

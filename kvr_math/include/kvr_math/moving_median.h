@@ -12,7 +12,10 @@ namespace kvr::math::moving {
 // entering sample takes the leaving one's place (or, when it belongs to the
 // other half, that half's extreme moves over and the sample takes its place),
 // so the halves keep their sizes: one or two sifts over contiguous arrays that
-// stop growing once the window is full. NaN samples are left out.
+// stop growing once the window is full. NaN samples are left out. The arrays
+// are reserved for up to 2^20 samples and grow with a longer window while it
+// fills; when the heap refuses that, nothing is thrown: the median is NaN
+// from that sample on until the window is reset.
 class KVR_MATH_EXPORT median : public data
 {
     Q_OBJECT
@@ -29,6 +32,7 @@ protected:
     void add_value(double value) override;
     void reset_time() override;
     void process(double* first, double* last) override;
+    bool storage_refused() const noexcept override { return m_refused; }
 
 private:
     struct node
@@ -56,6 +60,12 @@ private:
     void update(half h, std::size_t i, double value);
     void insert(const node& n);
     void balance();
+    // Room for a window of n samples, up to 2^20, taken at a window reset;
+    // what cannot be had now is asked for while the window fills.
+    void reserve_window() noexcept;
+    // Room for `count` samples held; false, and the median refused, when the
+    // storage cannot be had.
+    bool make_room(std::size_t count) noexcept;
 
     std::vector<node> m_lower;
     std::vector<node> m_upper;
@@ -64,6 +74,8 @@ private:
     std::vector<int> m_index;
     // remove_value has run; add_value of the same ring index follows.
     bool m_leaving = false;
+    // Storage was refused: the median is NaN until the window is reset.
+    bool m_refused = false;
 };
 
 } // namespace kvr::math::moving

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,6 +34,11 @@ namespace kvr::math {
 // runs on the monotonic queue itself, rebuilt from the ring, whose value with
 // NaN samples is kept as it always was; the chunk state is rebuilt from the
 // ring once the last NaN has left.
+//
+// The chunk state of a window longer than the reserved 2^20 samples, and the
+// queue, take their storage while samples arrive. When the heap refuses it,
+// nothing is thrown: the value is NaN from that sample on (refused()) until
+// clear().
 template <bool High, bool Magnitude = false>
 class sliding_extremum
 {
@@ -78,9 +85,12 @@ public:
         // Without a tail the identity leaves the head as it is.
         const double tail = m_have_tails ? m_tails[slot + 1] : identity;
         r.value = newer(tail, r.head);
-        if (slot + 1 == n)
-            build_tails(n, ring);
+        if (slot + 1 == n && !build_tails(n, ring))
+            r = m_running;
     }
+
+    // Storage for the window was refused: the value is NaN until clear().
+    bool refused() const { return m_refused; }
 
     // For a block loop over a full window: true while the window holds no
     // NaN, so that the chunk state alone gives the value.
@@ -111,6 +121,7 @@ public:
         m_queue.clear();
         m_queue_mode = false;
         m_have_tails = false;
+        m_refused = false;
         m_nan = 0;
         m_running = {};
     }
@@ -123,7 +134,15 @@ public:
     }
     // Reserves the chunk state of a window of n up to 2^20 samples, as the
     // ring does, so that a window that has filled once allocates nothing more.
-    void reserve(std::size_t n) { m_tails.reserve(std::min(n + 1, std::size_t(1) << 20)); }
+    // Storage that cannot be had now is asked for again when it is needed.
+    void reserve(std::size_t n) noexcept
+    {
+        try {
+            m_tails.reserve(std::min(n + 1, std::size_t(1) << 20));
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
 
 private:
     static double of(double x) { return Magnitude ? std::abs(x) : x; }
@@ -147,14 +166,51 @@ private:
     {
         if (value != value)
             ++m_nan;
-        if (!m_queue_mode)
-            to_queue(index, slot, n, count, ring);
-        else
-            push(m_queue, index, of(value));
+        if (m_refused) {
+            m_running.value = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
+        try {
+            if (!m_queue_mode)
+                to_queue(index, slot, n, count, ring);
+            else
+                push(m_queue, index, of(value));
+        } catch (const std::bad_alloc&) {
+            refuse();
+            return;
+        } catch (const std::length_error&) {
+            refuse();
+            return;
+        }
         if (m_nan == 0)
             from_queue(slot, n, count, ring);
         else
             m_running.value = m_queue.front().value;
+    }
+
+    // Gives up the window's state: the value is NaN, and every sample goes
+    // to add_on_queue, which keeps it so, until clear().
+    void refuse() noexcept
+    {
+        m_refused = true;
+        m_queue_mode = true;
+        m_have_tails = false;
+        m_queue.clear();
+        m_running.value = std::numeric_limits<double>::quiet_NaN();
+    }
+
+    // The chunk's tails sized for a window of n; false (and refused) when
+    // the storage cannot be had.
+    bool size_tails(std::size_t n) noexcept
+    {
+        try {
+            m_tails.resize(n + 1);
+            return true;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        refuse();
+        return false;
     }
 
     // Once per window: the extremes of every tail of the completed chunk, in
@@ -164,9 +220,10 @@ private:
     // plain backward scan: among numbers the newest of equal extremes wins in
     // any grouping, and the ring holds no NaN here, since a window with one
     // runs on the queue.
-    [[gnu::noinline]] void build_tails(std::size_t n, const double* ring)
+    [[gnu::noinline]] bool build_tails(std::size_t n, const double* ring)
     {
-        m_tails.resize(n + 1);
+        if (!size_tails(n))
+            return false;
         double* t = m_tails.data();
         t[n] = identity;
         m_have_tails = true;
@@ -212,6 +269,7 @@ private:
 #else
         scan_tails(t, ring, 0, n);
 #endif
+        return true;
     }
     // The tails over slots [from, n) in one backward scan.
     static void scan_tails(double* t, const double* ring, std::size_t from, std::size_t n)
@@ -249,7 +307,8 @@ private:
         m_running.head = h;
         m_have_tails = false;
         if (count == n && slot + 1 < n) {
-            m_tails.resize(n + 1);
+            if (!size_tails(n))
+                return;
             m_tails[n] = identity;
             scan_tails(m_tails.data(), ring, slot + 1, n);
             m_have_tails = true;
@@ -264,6 +323,7 @@ private:
     int m_nan = 0;
     bool m_have_tails = false;
     bool m_queue_mode = false;
+    bool m_refused = false;
     window_deque<indexed_sample> m_queue;
 };
 

@@ -7,7 +7,11 @@
 #include "kvrd/storage/local_storage.h"
 #include "kvrd_log.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +51,7 @@ records_model::records_model(const QString& path, const QUuid& pointUUID,
     : QAbstractTableModel(parent), m_revision(nextRevision()), pointUUID(pointUUID), path(path),
       storage(storage)
 {
+    _recoverRemovals();
     _loadModelDB();
 }
 
@@ -400,6 +405,53 @@ void records_model::_loadModelDB()
     m_items.reserve(rows.size());
     for (const QJsonValue& row : rows)
         _appendRecord(new records_item(row.toObject()));
+}
+
+void records_model::_recoverRemovals()
+{
+    if (!storage || pointUUID.isNull())
+        return;
+    const QDir folder(localFolder());
+    const QFileInfoList aside =
+        folder.entryInfoList({QLatin1Char('*') + removalSuffix()}, QDir::Files | QDir::Hidden | QDir::System);
+    if (aside.isEmpty())
+        return;
+    QJsonArray rows;
+    QString error;
+    if (!storage->loadRecordsChecked(pointText(), rows, error)) {
+        kvrd::log::warning(u"records_model",
+                           QStringLiteral("Interrupted removals left as they are: ") + error);
+        return;
+    }
+    // The names of every listed recording's files (of any type: a name that
+    // a row still holds is never deleted).
+    QSet<QString> listed;
+    for (const QJsonValue& value : std::as_const(rows)) {
+        const records_item record(value.toObject());
+        if (record.recordFileName.isEmpty())
+            continue;
+        listed.insert(record.recordFileName);
+        listed.insert(record.recordFileName + QStringLiteral(".info"));
+    }
+    for (const QFileInfo& file : aside) {
+        const QString name = file.fileName();
+        const QString target = name.chopped(removalSuffix().size());
+        // A link is never followed, and a recording of this very name is kept.
+        if (file.isSymLink() || target.isEmpty() || listed.contains(name))
+            continue;
+        if (!listed.contains(target)) {
+            // Its row is gone: the removal was committed.
+            if (!QFile::remove(file.filePath()))
+                kvrd::log::warning(u"records_model",
+                                   QStringLiteral("Could not finish removing ") + file.filePath());
+            continue;
+        }
+        // Its recording is still listed: the removal did not happen. QFile::rename
+        // never replaces a file that took the name meanwhile.
+        if (!QFile::rename(file.filePath(), folder.filePath(target)))
+            kvrd::log::warning(u"records_model",
+                               QStringLiteral("Could not restore ") + folder.filePath(target));
+    }
 }
 
 void records_model::_clearModel()

@@ -96,7 +96,7 @@ void point_config_client::start(const QString& url)
     _lastError.clear();
     _retryMs = _initialRetryMs;
     _running = true;
-    pingUrls(this, url, QJsonObject());
+    _probe(&_network, false, url, QJsonObject());
     _request(true);
 }
 
@@ -293,6 +293,12 @@ void point_config_client::_log(const QString& message)
 
 void point_config_client::pingUrls(QObject* parent, const QString& configUrl, const QJsonObject& pointOptions)
 {
+    _probe(new QNetworkAccessManager(parent), true, configUrl, pointOptions);
+}
+
+void point_config_client::_probe(QNetworkAccessManager* manager, bool owned, const QString& configUrl,
+                                 const QJsonObject& pointOptions)
+{
     QMap<QString, QString> probes;
     if (pointOptions.isEmpty() || !configUrl.isEmpty())
         probes.insert(QStringLiteral("configuration"), configUrl);
@@ -307,7 +313,6 @@ void point_config_client::pingUrls(QObject* parent, const QString& configUrl, co
                       pointOptions.value(QLatin1String("syncUploadCustomUrl")).toString());
     }
 
-    auto* manager = new QNetworkAccessManager(parent);
     const int timeoutMs = sync_time_scale::interval(pingTimeoutMs);
     int started = 0;
     for (auto it = probes.cbegin(); it != probes.cend(); ++it) {
@@ -335,7 +340,7 @@ void point_config_client::pingUrls(QObject* parent, const QString& configUrl, co
         });
         deadline->start(timeoutMs);
         connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->readAll(); });
-        connect(reply, &QNetworkReply::finished, manager, [manager, reply, name, shown, clock] {
+        connect(reply, &QNetworkReply::finished, manager, [manager, owned, reply, name, shown, clock] {
             // One pass: a percent sign of the shown URL is no placeholder.
             pingLine(
                 tr("%1 %2: HTTP %3, network error %4, %5 ms%6.")
@@ -345,12 +350,16 @@ void point_config_client::pingUrls(QObject* parent, const QString& configUrl, co
                          reply->property(pingTimeoutMark).toBool() ? QStringLiteral(" (timeout)")
                                                                    : QString()));
             reply->deleteLater();
+            if (!owned)
+                return;
             const int left = manager->property(pendingPings).toInt() - 1;
             manager->setProperty(pendingPings, left);
             if (left == 0)
                 manager->deleteLater();
         });
     }
+    if (!owned)
+        return;
     manager->setProperty(pendingPings, started);
     if (started == 0)
         manager->deleteLater();

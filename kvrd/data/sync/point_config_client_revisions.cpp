@@ -310,7 +310,7 @@ kvrd::data::project* point_config_client::loadAppliedProject(QString* error, boo
 
     _inUse[directory] += 1;
     connect(loaded, &QObject::destroyed, this, [this, directory] { _releaseProject(directory); });
-    pingUrls(this, QString(), point->itemToJson());
+    _probe(&_network, false, QString(), point->itemToJson());
     setText(error, QString());
     return loaded;
 }

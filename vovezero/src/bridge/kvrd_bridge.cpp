@@ -594,7 +594,8 @@ void KvrdBridge::cancelAllReads()
     cancelRecordsRequest();
     cancelPlotDetailsRequest();
     cancelPointStatesRequest();
-    cancelPointResultsRequest();
+    for (const CancelFlag& flag : std::as_const(m_pointReads))
+        flag->store(true);
 }
 
 void KvrdBridge::cancelRecordsRequest()
@@ -623,23 +624,29 @@ void KvrdBridge::cancelPointStatesRequest()
     cancelSlot(PointStates);
 }
 
-void KvrdBridge::cancelPointResultsRequest()
+void KvrdBridge::cancelPointResultsRequest(const QString& requestId)
 {
-    cancelSlot(PointResults);
+    if (const CancelFlag flag = m_pointReads.value(requestId))
+        flag->store(true);
 }
 
 KvrdBridge::ReadRequest KvrdBridge::newRequest(const QStringList& pairs, const QJsonObject& options,
                                                ReadKind kind, const QString& requestId)
 {
-    CancelFlag& slot = m_slots[kind];
-    if (slot)
-        slot->store(true);
-    slot = std::make_shared<std::atomic<bool>>(false);
-
     ReadRequest request;
     request.id = requestId.isEmpty() ? newRequestId() : requestId;
     request.kind = kind;
-    request.flag = slot;
+    if (kind == PointResults) {
+        // A flag of its own: no other request supersedes it.
+        request.flag = std::make_shared<std::atomic<bool>>(false);
+        m_pointReads.insert(request.id, request.flag);
+    } else {
+        CancelFlag& slot = m_slots[kind];
+        if (slot)
+            slot->store(true);
+        slot = std::make_shared<std::atomic<bool>>(false);
+        request.flag = slot;
+    }
     request.timing = timingEnabled();
     request.total.start();
     request.databasePath = databasePath();
@@ -793,6 +800,8 @@ void KvrdBridge::finishRead(const ReadRequest& request, const ReadResult* result
                           << "total_ms=" << request.total.elapsed() << "cancelled=" << cancelled;
     if (request.kind == Records && !cancelled)
         m_summaryCache.remember(request.databasePath, request.key, request.revision, reply, result->bytes);
+    if (request.kind == PointResults)
+        m_pointReads.remove(request.id);
     emitReply(request.kind, request.id, reply);
 }
 

@@ -587,8 +587,10 @@ void DiagnosticRunner::completeCurrentRecord()
         ++m_skippedCount;
         ++m_calculationErrorCount;
         m_lastCalculationError = m_errorMessage;
+        noteIssue(record, m_errorMessage);
     } else if (!m_engine || !record.pointNode || !record.pointItem || !record.recordItem) {
         ++m_skippedCount;
+        noteIssue(record, QString());
     } else {
         QJsonObject result;
         QJsonObject debug;
@@ -607,11 +609,13 @@ void DiagnosticRunner::completeCurrentRecord()
             m_lastCalculationError =
                 QStringLiteral("Ошибка классификатора записи %1: %2").arg(recordText, classifierError);
             m_errorMessage = m_lastCalculationError;
+            noteIssue(record, m_lastCalculationError);
         } else {
             ++m_saveFailedCount;
             m_lastSaveError = QStringLiteral("Не удалось сохранить результат записи %1 (тег «%2»): %3")
                                   .arg(recordText, m_batchTag, saveError);
             m_errorMessage = m_lastSaveError;
+            noteIssue(record, m_lastSaveError);
         }
         emit resultsChanged();
     }
@@ -638,6 +642,15 @@ void DiagnosticRunner::completeCurrentRecord()
         else
             finishBatch();
     });
+}
+
+void DiagnosticRunner::noteIssue(const PendingRecord& record, const QString& reason)
+{
+    const QString point = record.pointNode ? record.pointNode->getName() : QString();
+    const QString text = QStringLiteral("Точка «%1»: %2")
+                             .arg(point, reason.isEmpty() ? QStringLiteral("результат не получен.") : reason);
+    if (!m_recordIssues.contains(text))
+        m_recordIssues.append(text);
 }
 
 void DiagnosticRunner::finishBatch()
@@ -709,6 +722,7 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
     m_saveFailedCount = 0;
     m_calculationErrorCount = 0;
     m_skippedCount = 0;
+    m_recordIssues.clear();
     m_lastSaveError.clear();
     m_lastCalculationError.clear();
     m_results.clear();

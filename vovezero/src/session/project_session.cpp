@@ -1167,8 +1167,16 @@ void ProjectSession::killModelPreparations()
 bool ProjectSession::eventFilter(QObject* watched, QEvent* event)
 {
     // Every event of the process passes here: the lock is tested first.
-    if (!projectInteractionLocked())
+    if (!projectInteractionLocked()) {
+        // Qt's quit asks every window that was ever shown to close, and a
+        // single refusal cancels it: the tool windows refuse (they only hide),
+        // so the quit of quitApplication ends the event loop itself.
+        if (m_quitting && event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            QCoreApplication::exit(0);
+            return true;
+        }
         return QObject::eventFilter(watched, event);
+    }
     return vovezero::ProjectInteractionLockFilter::filterLocked(watched, event);
 }
 
@@ -1186,7 +1194,11 @@ void ProjectSession::quitApplication()
 {
     if (projectInteractionLocked() || classifierTestRunning())
         return;
+    // Qt sends the quit event at once, and only while the application's own
+    // event loop runs.
+    m_quitting = true;
     QCoreApplication::quit();
+    m_quitting = false;
 }
 
 bool ProjectSession::copyNotificationText(const QString& text)

@@ -1,13 +1,11 @@
 #include "vovezero/startup/smoke_check.h"
 
 #include "vovezero/session/project_session.h"
+#include "vovezero/startup/find_descendant.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSet>
 #include <QTimer>
 #include <QVariant>
 #include <QWindow>
@@ -33,31 +31,6 @@ void sayResult(const char* format, bool ok)
 {
     std::fprintf(stderr, format, ok ? "OK" : "FAIL");
     std::fflush(stderr);
-}
-
-// The descendant named `name`: through object children and, for Quick
-// windows and items, through their visual children (a loaded item's object
-// parent need not be on the window's road).
-QObject* findDescendant(QObject* root, const QString& name)
-{
-    QList<QObject*> pending{root};
-    QSet<QObject*> seen;
-    while (!pending.isEmpty()) {
-        QObject* object = pending.takeFirst();
-        if (!object || seen.contains(object))
-            continue;
-        seen.insert(object);
-        if (object != root && object->objectName() == name)
-            return object;
-        pending += object->children();
-        if (auto* window = qobject_cast<QQuickWindow*>(object))
-            pending.append(window->contentItem());
-        if (auto* item = qobject_cast<QQuickItem*>(object)) {
-            for (QQuickItem* child : item->childItems())
-                pending.append(child);
-        }
-    }
-    return nullptr;
 }
 
 // The workspace shows, and the Escape road puts its expanded panel back.

@@ -7,11 +7,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace vovezero::startup {
 
@@ -74,6 +77,18 @@ void applyIdentity()
     QGuiApplication::setApplicationDisplayName(applicationDisplayName());
     QCoreApplication::setApplicationVersion(applicationVersion());
     QGuiApplication::setWindowIcon(QIcon(QString::fromLatin1(windowIconPath)));
+}
+
+QTranslator* installQtTranslations(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QString::fromLatin1(uiLocaleName)), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 QCommandLineOption smokeTestOption()

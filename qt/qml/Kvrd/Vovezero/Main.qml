@@ -225,7 +225,17 @@ ApplicationWindow {
         window.close()
     }
 
-    // Steps 1 to 7 of the close guard; true lets the window close.
+    // The builder window that holds an unsaved scheme, or null.
+    function unsavedBuilder() {
+        for (const builder of [diagnosticBuilderWindow, standaloneDiagnosticBuilderWindow]) {
+            if (builder.hasUnsavedSchemeChanges === true)
+                return builder
+        }
+        return null
+    }
+
+    // Steps 1 to 7 of the close guard, with the builders' unsaved schemes
+    // before step 5; true lets the window close.
     function closeAllowed() {
         if (projectLocked)
             return false
@@ -247,6 +257,15 @@ ApplicationWindow {
             if (session.openingCancellable !== true)
                 return false
             session.cancelOpening()
+        }
+        // The quit ends the program without asking the tool windows: a builder
+        // with an unsaved scheme asks its own question first, and the exit is
+        // asked for again once it has been answered.
+        const builder = unsavedBuilder()
+        if (builder) {
+            present(builder, true)
+            builder.close()
+            return false
         }
         if (projectLoaded && projectDirty && !closeConfirmed) {
             if (!saveBeforeCloseDialog.visible) {

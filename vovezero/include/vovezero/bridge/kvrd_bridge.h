@@ -16,8 +16,10 @@
 // a newer request of the kind, the kind's cancel call, setProject() and the
 // task list's cancel function set it. A read that went to the pool is answered
 // exactly once on its kind's signal: with its reply, or with "cancelled" when
-// its flag was set first; requestPointResults, the point's full result rows,
-// is such a read too. A record list that the summary cache holds for the
+// its flag was set first. requestPointResults, the point's full result rows,
+// is such a read too, but each of its requests keeps a flag of its own, so
+// that readers do not cancel each other's: only its own id's cancel call,
+// setProject() and the task list cancel it. A record list that the summary cache holds for the
 // current database revision is answered without a read: on the next
 // event-loop turn, or for a point's recordings once their files are probed
 // (below); when its flag is set first it is not answered at all, and when
@@ -47,6 +49,7 @@
 
 #include "vovezero/bridge/result_reader.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -139,7 +142,9 @@ public:
     // through a connection of the read's own and answered as {ok, data:
     // {results, count}} on pointResultsReady.
     Q_INVOKABLE QString requestPointResults(const QJsonObject& options);
-    Q_INVOKABLE void cancelPointResultsRequest();
+    // Cancels the point-results read of that id alone; an unknown or
+    // answered id does nothing.
+    Q_INVOKABLE void cancelPointResultsRequest(const QString& requestId);
     Q_INVOKABLE QJsonArray selectLastObjectResults(const QJsonObject& options);
     Q_INVOKABLE QJsonArray selectLastPointResults(const QJsonObject& options);
     Q_INVOKABLE QJsonObject selectPointStateResults(const QJsonObject& options);
@@ -226,8 +231,11 @@ private:
     QPointer<BackgroundTasks> m_taskQueue;
     vovezero::SummaryReadCache m_summaryCache;
     std::unique_ptr<RecordMemo> m_recordMemo;
-    // The cancel flag of each kind's newest request, indexed by ReadKind.
+    // The cancel flag of each kind's newest request, indexed by ReadKind
+    // (none for PointResults).
     std::array<CancelFlag, 6> m_slots;
+    // The flags of the point-results reads not answered yet, by request id.
+    QHash<QString, CancelFlag> m_pointReads;
     QString m_stateConnection;
     kvrd::data::project* m_project = nullptr;
     kvrd::storage::local_storage* m_storage = nullptr;

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -54,6 +55,7 @@ class DiagnosticRunner : public QObject
     Q_PROPERTY(int savedCount READ savedCount NOTIFY stateChanged)
     Q_PROPERTY(int saveFailedCount READ saveFailedCount NOTIFY stateChanged)
     Q_PROPERTY(int skippedCount READ skippedCount NOTIFY stateChanged)
+    Q_PROPERTY(QStringList recordIssues READ recordIssues NOTIFY stateChanged)
 
 public:
     // One recording of a batch with the script chosen for its point.
@@ -92,6 +94,10 @@ public:
     int savedCount() const { return m_savedCount; }
     int saveFailedCount() const { return m_saveFailedCount; }
     int skippedCount() const { return m_skippedCount; }
+    // Why records of the last batch were skipped or their results not saved:
+    // "Точка «name»: reason", each point and reason once, in the order they
+    // occurred.
+    QStringList recordIssues() const { return m_recordIssues; }
 
     Q_INVOKABLE void refreshScripts();
     // A single run of scripts/<scriptName> over the record; true when the
@@ -164,6 +170,7 @@ private:
     bool storeRecord(const PendingRecord& record, const QJsonObject& result, const QJsonObject& debug,
                      QString& error) const;
     void completeCurrentRecord();
+    void noteIssue(const PendingRecord& record, const QString& reason);
     void finishBatch();
     void finish(quint64 run);
     void onProgress(quint64 run, RunKind kind, double value);
@@ -207,6 +214,7 @@ private:
     int m_calculationErrorCount = 0;
     QString m_lastCalculationError;
     int m_skippedCount = 0;
+    QStringList m_recordIssues;
     bool m_batchActive = false;
 
     QJsonObject m_signalSelections;

@@ -246,6 +246,8 @@ private:
     QString m_errorMessage;
     bool m_opening = false;
     bool m_openingCancellable = false;
+    // quitApplication() is asking the application to quit.
+    bool m_quitting = false;
     QString m_openingMessage;
     quint64 m_openGeneration = 0;
     std::shared_ptr<std::atomic<bool>> m_openCancelFlag;
@@ -442,7 +444,8 @@ public:
     // Stops each thing that locks the project: the classifier build, the
     // foreground classifier test, the diagnostic run.
     Q_INVOKABLE void cancelProjectExecution();
-    // Quits the event loop unless the lock is on or a classifier test runs.
+    // Quits the event loop unless the lock is on or a classifier test runs,
+    // whatever tool windows were shown (see eventFilter).
     Q_INVOKABLE void quitApplication();
 
     Q_INVOKABLE bool copyNotificationText(const QString& text);

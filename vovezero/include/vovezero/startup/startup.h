@@ -13,12 +13,14 @@
 #include <utility>
 
 class ProjectSession;
+class QCoreApplication;
 class QCommandLineOption;
 class QCommandLineParser;
 class QObject;
 class QQmlApplicationEngine;
 class QQmlContext;
 class QQmlEngine;
+class QTranslator;
 
 namespace vovezero::startup {
 
@@ -33,6 +35,8 @@ inline constexpr char applicationName[] = "kvrd-vovezero";
 inline constexpr char smokeTestApplicationName[] = "kvrd-vovezero-smoke-test";
 inline constexpr char windowIconPath[] = ":/qt/qml/Kvrd/Vovezero/tremo/assets/icon.ico";
 inline constexpr char controlsStyle[] = "Basic";
+// The UI's language, whatever the machine's locale: its texts are Russian.
+inline constexpr char uiLocaleName[] = "ru_RU";
 
 // "KVRd-Vovezero-1.4.1-build-19".
 QString applicationDisplayName();
@@ -64,6 +68,13 @@ void useNativeTextRendering();
 
 // Organisation, application name, display name, version and window icon.
 void applyIdentity();
+
+// Loads Qt's own catalogue "qtbase" for the UI's language (uiLocaleName) from
+// Qt's translations folder and installs it on the application, so that the
+// texts Qt itself draws (the standard buttons of its dialogs) are Russian.
+// Answers the installed translator, a child of the application, or null when
+// the catalogue is not there (the texts then stay English).
+QTranslator* installQtTranslations(QCoreApplication& app);
 
 // The "smoke-test" switch and the "p"/"project" option with its value.
 QCommandLineOption smokeTestOption();

@@ -45,6 +45,15 @@ class records_item;
 // says so with markChanged(). Revisions are unique in the process, so two
 // models, or one model before and after a change, never share one.
 //
+// Removal of a local recording by the point recorder's retention takes two
+// steps: its files get the suffix removalSuffix(), then its row is deleted,
+// then the set-aside files go. After a crash between them the model, when it
+// opens with a database, finishes or undoes each such file in the point's
+// recording folder: a file whose name a row still holds (the removal was not
+// committed) gets that name back, unless it is taken again; one that no row
+// names (committed) is deleted. Nothing happens when the rows cannot be read;
+// links and folders are left alone.
+//
 // The model lives in the thread of its point and uses the project database's
 // connection of that thread; it takes no locks.
 class KVRD_EXPORT records_model : public QAbstractTableModel
@@ -101,6 +110,9 @@ public:
     QList<records_item*> getSortedRecords() const;
     const QList<records_item*>& items() const { return m_items; }
 
+    // Appended to a recording's files while its removal is under way.
+    static QString removalSuffix() { return QStringLiteral(".removing"); }
+
     quint64 revision() const { return m_revision; }
     // A listed recording was changed in place by the caller.
     void markChanged();
@@ -118,6 +130,8 @@ signals:
 
 private:
     void _loadModelDB();
+    // Finishes or undoes the removals a crash interrupted (see above).
+    void _recoverRemovals();
     void _clearModel();
     void _appendRecord(records_item* item);
     void _linkRecord(records_item* item);

@@ -94,7 +94,8 @@ public:
     QJsonObject panelStatus() const;
 
     // Probes <url>/ping of the configuration URL and of the point's service
-    // URLs and logs each outcome; the objects it creates are children of parent.
+    // URLs and logs each outcome; the objects it creates are children of
+    // parent. The client's own probes go through its own network manager.
     static void pingUrls(QObject* parent, const QString& configUrl, const QJsonObject& pointOptions);
 
     bool commitPrepared(QString* error = nullptr);
@@ -124,6 +125,10 @@ private:
     void _noteSyncResponse();
     void _log(const QString& message);
     void _releaseProject(const QString& directory);
+    // The probes of pingUrls through `manager`, which is deleted after the
+    // last of them when `owned`.
+    static void _probe(QNetworkAccessManager* manager, bool owned, const QString& configUrl,
+                       const QJsonObject& pointOptions);
 
     QString _revisionDirectory(const QJsonObject& head) const;
     bool _validate(const QJsonObject& head, const QByteArray& bytes, QMap<QString, QByteArray>& files,

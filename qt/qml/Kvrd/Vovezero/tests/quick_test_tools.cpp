@@ -11,15 +11,20 @@
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QLocale>
+#include <QMargins>
 #include <QMetaProperty>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include <memory>
@@ -75,7 +80,7 @@ QVariant QuickTestTools::setting(const QString& group, const QString& key) const
 
 QString QuickTestTools::setDefaultLocale(const QString& name)
 {
-    QLocale::setDefault(QLocale(name));
+    QLocale::setDefault(name.isEmpty() ? QLocale::system() : QLocale(name));
     return QLocale().name();
 }
 
@@ -225,6 +230,40 @@ QColor QuickTestTools::grabbedPixel(qreal x, qreal y) const
     return m_grab.pixelColor(point);
 }
 
+bool QuickTestTools::grabScreen(QWindow* window, const QString& fileName)
+{
+    QScreen* const screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    // Window id 0 is the whole screen: the root window on xcb.
+    m_screenGrab = screen->grabWindow(0).toImage();
+    m_screenOrigin = screen->geometry().topLeft();
+    if (m_screenGrab.isNull())
+        return false;
+    QDir().mkpath(outputDirectory());
+    return m_screenGrab.save(QDir(outputDirectory()).filePath(fileName), "PNG");
+}
+
+QColor QuickTestTools::screenPixel(qreal x, qreal y) const
+{
+    const qreal ratio = m_screenGrab.devicePixelRatio();
+    const QPoint point(qRound((x - m_screenOrigin.x()) * ratio), qRound((y - m_screenOrigin.y()) * ratio));
+    if (!m_screenGrab.valid(point))
+        return QColor();
+    return m_screenGrab.pixelColor(point);
+}
+
+QVariantMap QuickTestTools::frameMargins(QWindow* window) const
+{
+    if (!window)
+        return {};
+    const QMargins margins = window->frameMargins();
+    return {{QStringLiteral("left"), margins.left()},
+            {QStringLiteral("top"), margins.top()},
+            {QStringLiteral("right"), margins.right()},
+            {QStringLiteral("bottom"), margins.bottom()}};
+}
+
 QObject* QuickTestTools::stringListModel(const QStringList& strings) const
 {
     auto* model = new QStringListModel(strings);
@@ -274,4 +313,20 @@ QVariant QuickTestTools::packedPoints(const QJSValue& points) const
                            point.property(QStringLiteral("y")).toNumber()));
     }
     return PackedPoints::toVariant(std::move(out));
+}
+
+bool QuickTestTools::expectMessage(const QString& level, const QString& pattern)
+{
+    QtMsgType type = QtInfoMsg;
+    if (level == QLatin1String("debug"))
+        type = QtDebugMsg;
+    else if (level == QLatin1String("warning"))
+        type = QtWarningMsg;
+    else if (level != QLatin1String("info"))
+        return false;
+    const QRegularExpression expression(pattern);
+    if (!expression.isValid())
+        return false;
+    QTest::ignoreMessage(type, expression);
+    return true;
 }

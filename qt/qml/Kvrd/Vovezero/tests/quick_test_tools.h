@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QJSValue>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -51,7 +52,8 @@ public:
     // be created) for every QSettings made afterwards; empty restores it.
     Q_INVOKABLE void setSettingsFolder(const QString& folder);
 
-    // QLocale::setDefault of the named locale ("ru_RU", "C"); the locale's name.
+    // QLocale::setDefault of the named locale ("ru_RU", "C"), of the machine's
+    // own (QLocale::system()) for an empty name; the locale's name.
     Q_INVOKABLE QString setDefaultLocale(const QString& name);
     // The program's Escape filter on the application, as main installs it,
     // with `mainWindow` as the main window (its restoreExpandedPanel() as the
@@ -94,6 +96,16 @@ public:
     Q_INVOKABLE bool grabWindow(QQuickWindow* window, const QString& fileName);
     // Colour of the last grab at a point in the window's logical coordinates.
     Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
+    // Grabs the whole screen of `window` as the display shows it (on xcb a
+    // copy of the root window with its inferiors, window-manager frames and
+    // every other client included), saves it as outputDirectory/fileName and
+    // keeps it for screenPixel. Answers whether both worked.
+    Q_INVOKABLE bool grabScreen(QWindow* window, const QString& fileName);
+    // Colour of the last screen grab at a point in global logical coordinates.
+    Q_INVOKABLE QColor screenPixel(qreal x, qreal y) const;
+    // The window's frame margins as the window manager reports them
+    // ({left, top, right, bottom}; all 0 without one), empty without a window.
+    Q_INVOKABLE QVariantMap frameMargins(QWindow* window) const;
 
     // The packed form of a script array of points, as a producer hands one
     // over: (Number(x), Number(y)) of each element, NaN for a missing one.
@@ -103,8 +115,16 @@ public:
     // included (QGuiApplication::allWindows()).
     Q_INVOKABLE int allWindowCount() const;
 
+    // Expects a message of the level ("debug", "info", "warning") whose text
+    // matches the regular expression: QTest::ignoreMessage, so the current
+    // test function fails unless the message comes before it ends. False for
+    // an unknown level or an invalid expression.
+    Q_INVOKABLE bool expectMessage(const QString& level, const QString& pattern);
+
 private:
     QImage m_grab;
+    QImage m_screenGrab;
+    QPoint m_screenOrigin;
     QString m_defaultSettingsFolder;
     vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
     StepwiseIncubationController* m_stepwise = nullptr;

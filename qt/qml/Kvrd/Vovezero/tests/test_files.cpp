@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QUrl>
 #include <QtQml/qqml.h>
 
@@ -103,6 +104,20 @@ bool TestFiles::write(const QString& path, const QString& text) const
         return false;
     const QByteArray bytes = text.toUtf8();
     return file.write(bytes) == bytes.size();
+}
+
+bool TestFiles::writePicture(const QString& path, int width, int height) const
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width / 2; ++x)
+            picture.setPixelColor(x, y, Qt::red);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return picture.save(path);
 }
 
 QStringList TestFiles::files(const QString& folder, const QString& pattern) const

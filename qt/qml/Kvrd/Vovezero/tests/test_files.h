@@ -38,6 +38,10 @@ public:
     static QString fromWindows1251(const QByteArray& bytes);
     // Writes the UTF-8 text, creating the parent folders; answers success.
     Q_INVOKABLE bool write(const QString& path, const QString& text) const;
+    // Writes a picture of `width` x `height` pixels (its left half red, its
+    // right half blue) with QImage::save in the format its suffix names,
+    // creating the parent folders; false when Qt has no writer for it.
+    Q_INVOKABLE bool writePicture(const QString& path, int width, int height) const;
     // Names of the files in `folder` that match `pattern` (a wildcard), sorted.
     Q_INVOKABLE QStringList files(const QString& folder, const QString& pattern) const;
     // A local-file URL of the path, as a file dialog hands it over.

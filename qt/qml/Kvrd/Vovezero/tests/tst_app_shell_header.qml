@@ -307,7 +307,8 @@ TestCase {
             { tag: "about", button: "aboutButton", signal: "aboutRequested", args: [] },
             { tag: "builder", button: "diagnosticBuilderButton", signal: "diagnosticBuilderRequested", args: [] },
             { tag: "project editor", project: true, button: "projectEditorButton", signal: "projectEditorRequested", args: [] },
-            { tag: "diagnostics", project: true, button: "diagnosticButton", signal: "diagnosticRequested", args: [] }
+            { tag: "diagnostics", project: true, button: "diagnosticButton", signal: "diagnosticRequested", args: [] },
+            { tag: "recorder", project: true, button: "recorderButton", signal: "recorderRequested", args: [] }
         ]
     }
 
@@ -415,6 +416,8 @@ TestCase {
         for (const name of ["projectEditorButton", "diagnosticButton", "createProtocolButton"])
             compare(part(header, name).enabled, row.loaded, name)
         compare(part(header, "projectTitleLabel").visible, row.loaded)
+        // The recorder is not offered at all without a project.
+        compare(part(header, "recorderButton").visible, row.loaded)
     }
 
     // The title: shown only with a project, a non-empty title and room; plain
@@ -594,7 +597,7 @@ TestCase {
             compare(button.focusPolicy, Qt.TabFocus)
         }
         for (const name of ["applicationBrandLabel", "diagnosticBuilderButton", "projectEditorButton",
-                            "diagnosticButton", "createProtocolButton"])
+                            "diagnosticButton", "recorderButton", "createProtocolButton"])
             compare(part(header, name).height, nav, name)
         compare(part(header, "applicationBrandLabel").font.pixelSize, Math.round(s.fontSizeSubtitle * 1.1))
         const bar = part(header, "navigationBar")
@@ -818,8 +821,10 @@ TestCase {
                "brand in the inverse text colour")
         verify(closestInMiddle(window, part(header, "diagnosticBuilderButton"), Theme.inverseTextColor) <= 24,
                "navigation text")
-        for (const name of ["diagnosticBuilderButton", "projectEditorButton", "diagnosticButton", "createProtocolButton"])
+        for (const name of ["diagnosticBuilderButton", "projectEditorButton", "diagnosticButton", "recorderButton",
+                            "createProtocolButton"])
             compare(part(header, name).height, header.navigationControlHeight, name)
+        verify(closestInMiddle(window, part(header, "recorderButton"), Theme.inverseTextColor) <= 24, "recorder text")
 
         const menu = openFileMenu(header)
         wait(300)

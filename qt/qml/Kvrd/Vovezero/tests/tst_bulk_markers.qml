@@ -117,10 +117,12 @@ TestCase {
     }
 
     // The window over fresh doubles, opened, with the records of P1, P2 and
-    // F1 (two each); `setup` of the test's options is applied before opening.
+    // F1 (two each); the route is the options' `rows`, else the rows of their
+    // `tree` (else the plant).
     function makeWindow(options) {
         const opts = options || {}
-        const route = createTemporaryObject(routeComponent, testCase, { allRows: rowsOf(opts.tree || plant()) })
+        const route = createTemporaryObject(routeComponent, testCase,
+                                            { allRows: opts.rows || rowsOf(opts.tree || plant()) })
         const adapter = createTemporaryObject(adapterComponent, testCase)
         adapter.recordsByNode = opts.recordsByNode || { P1: records("P1", 2), P2: records("P2", 2),
                                                         F1: records("F1", 2) }
@@ -265,6 +267,34 @@ TestCase {
         window.setRowSelected("Plant/Pump/P2", true, "harmonic")
         compare(window.cancelButton.text, "Отмена")
         compare(window.statusLabel.text, "Маркеры")
+    }
+
+    // A point under two objects has a row under each, with the point's id;
+    // a run reads it once, and the ticks of both rows apply to its records.
+    function test_point_under_two_objects_read_once() {
+        const rows = rowsOf([{ name: "Plant", children: [
+            { name: "Pump", children: [{ name: "P1", point: true }] },
+            { name: "Fan", children: [{ name: "P1", point: true }, { name: "F1", point: true }] }] }])
+        compare(rows.map(row => row.key), ["Plant", "Plant/Pump", "Plant/Pump/P1", "Plant/Fan", "Plant/Fan/P1",
+                                           "Plant/Fan/F1"])
+        rows.forEach(row => row.nodeId = "{" + row.name + "}")
+        const window = makeWindow({ rows: rows })
+        const analysis = window.analysisController
+        window.setRowSelected("Plant/Pump/P1", true, "harmonic")
+        window.setRowSelected("Plant/Fan", true, "band")
+        verify(window.setRangeBoundary("Plant/Fan", "from", "10", "band"))
+        verify(window.setRangeBoundary("Plant/Fan", "to", "40", "band"))
+        window.startMarkerApplication()
+        finish(window)
+
+        compare(adapterCalls(window, "requestPointResults").map(call => call.args[0].name), ["P1", "F1"])
+        const marked = analysis.answers.calls.filter(call => call.name.indexOf("applySingle") === 0)
+        compare(marked.map(call => call.name.replace("applySingle", "") + " " + call.args[0].key), [
+            "HarmonicMarkerToRecordMaximum P1-0", "BandMarkerToRecordRange P1-0",
+            "HarmonicMarkerToRecordMaximum P1-1", "BandMarkerToRecordRange P1-1",
+            "BandMarkerToRecordRange F1-0", "BandMarkerToRecordRange F1-1"])
+        compare(stats(window, ["processedPoints", "processedRecords", "recordsFound", "errors"]),
+                { processedPoints: 2, processedRecords: 4, recordsFound: 4, errors: 0 })
     }
 
     // Spectrum plots are marked per series and the record's own spectrum is
@@ -501,7 +531,7 @@ TestCase {
         compare(window.pendingPointRequestId, first.requestId)
         tryVerify(() => adapter.answers.requestsOf("requestPointResults").length === 2, 5000)
         compare(window.applyStatistics.errors, 1)
-        compare(adapterCalls(window, "cancelPointResultsRequest").length, 1)
+        compare(adapterCalls(window, "cancelPointResultsRequest").map(call => call.args), [[first.requestId]])
         const second = adapter.answers.lastRequest("requestPointResults")
         compare(second.args[0].name, "P2")
         adapter.answers.answer(first.requestId, { ok: true, data: { results: records("P1", 2), count: 2 } })
@@ -535,8 +565,8 @@ TestCase {
         verify(!window.applyInProgress)
         const cancels = adapterCalls(window, data.cancel)
         compare(cancels.length, 1)
-        if (data.cancel === "cancelPreview")
-            compare(cancels[0].args, ["spectrum", waiting.requestId])
+        compare(cancels[0].args, data.cancel === "cancelPreview" ? ["spectrum", waiting.requestId]
+                                                                 : [waiting.requestId])
         // One from the opening, one from the cancel.
         compare(callsOf(window, "rollbackMarkerBatch").length, 2)
         compare(callsOf(window, "commitMarkerBatch").length, 0)

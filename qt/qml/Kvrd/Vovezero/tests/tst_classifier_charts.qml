@@ -148,7 +148,7 @@ TestCase {
         }
     }
 
-    function test_no_data_data() {
+    function test_without_values_data() {
         return [
             { tag: "no series", series: [] },
             { tag: "empty values", series: [{ values: [], color: "#0000ff" }] },
@@ -156,7 +156,7 @@ TestCase {
         ]
     }
 
-    function test_no_data(data) {
+    function test_without_values(data) {
         const context = RecordingContext.create()
         ClassifierChartPainter.paintLine(context, 300, 200, data.series, data.threshold, [1], true, colors, 0)
         compare(context.ops.map(entry => entry.op), ["clearRect", "fillText"])
@@ -201,11 +201,11 @@ TestCase {
         compare(single.texts().slice(-2), ["1", "1"])
     }
 
-    function test_signals_no_data_data() {
+    function test_signals_without_values_data() {
         return [{ tag: "absent", signals: undefined }, { tag: "empty", signals: [] }]
     }
 
-    function test_signals_no_data(data) {
+    function test_signals_without_values(data) {
         const context = RecordingContext.create()
         ClassifierChartPainter.paintSignals(context, 200, 100, data.signals, colors, 0)
         compare(context.ops.map(entry => entry.op), ["clearRect", "fillText"])

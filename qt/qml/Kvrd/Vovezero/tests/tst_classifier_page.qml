@@ -739,7 +739,7 @@ TestCase {
         compare(context.opsOf("strokeRect")[0].args, [10, 8, 200, 100], "the whole plot framed")
     }
 
-    function test_training_chart_no_data_data() {
+    function test_training_chart_without_values_data() {
         return [
             { tag: "no series", series: [], rows: [0], text: "Нет данных для графика", color: "secondaryTextColor" },
             { tag: "index outside", series: [{ values: [1] }], index: 3, rows: [0], text: "Нет данных для графика",
@@ -751,7 +751,7 @@ TestCase {
         ]
     }
 
-    function test_training_chart_no_data(data) {
+    function test_training_chart_without_values(data) {
         loadedPage({})
         page.chartSeries = data.series
         page.chartParameterIndex = data.index || 0

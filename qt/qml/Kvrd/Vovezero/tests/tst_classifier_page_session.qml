@@ -5,7 +5,8 @@ import Kvrd.Vovezero.Testing
 
 // The classifier page on the program's own session: a parameter table saved
 // through the page for the fixture's point "P0" is read back by a new page
-// and stands in the project's files after the project is saved.
+// and stands in the project's files after the project is saved; the point
+// scripts offered for the application are the real runner's list.
 TestCase {
     id: testCase
     name: "ClassifierPageSession"
@@ -94,5 +95,19 @@ TestCase {
                     && String(file.text).indexOf("temp_x152") >= 0
         })
         verify(holders.length > 0, "the table is in the project's files: " + TestFiles.files(folder, "*").join(", "))
+    }
+
+    function test_application_scripts_of_the_runner() {
+        verify(realSession.openFixtureProject())
+        const entry = realSession.hierarchy.filter(item => item.name === "P0")[0]
+        verify(realSession.selectNode(entry.uuid))
+        const runner = realSession.diagnosticRunner
+        const names = Array.from(runner.scripts).map(script => String(script.fileName))
+        verify(names.indexOf("fixture.js") >= 0, names.join(", "))
+
+        const page = openPage(realSession.bridge.node)
+        compare(page.applicationScripts.map(script => String(script.fileName)), names)
+        const combo = findChild(page, "classifierRecordScript")
+        compare(combo.count, names.length)
     }
 }

@@ -717,14 +717,14 @@ TestCase {
         verify(findChild(page, "classifierLiveInterval").text === "5")
     }
 
-    function test_capture_without_live_data_data() {
+    function test_capture_without_live_values_data() {
         return [
             { tag: "not receiving", session: "fake" },
             { tag: "no recorder", session: "bare" }
         ]
     }
 
-    function test_capture_without_live_data(data) {
+    function test_capture_without_live_values(data) {
         loadedPage(["VIB"])
         if (data.session === "bare")
             page.session = createTemporaryObject(bareSessionComponent, testCase)

@@ -444,12 +444,19 @@ TestCase {
     }
 
     function test_completion_data() {
+        const ended = "Точка «P3»: Запись закончилась раньше, чем скрипт завершил диагностику."
         return [
-            { tag: "success", saved: 2, skipped: 0, failed: 0, level: "success", warned: false,
+            { tag: "success", saved: 2, skipped: 0, failed: 0, level: "success", warned: false, issues: [],
               message: "Диагностика завершена. Сохранено: 2, пропущено: 0, ошибок сохранения: 0." },
             { tag: "skipped", saved: 2, skipped: 2, failed: 0, level: "warning", warned: true,
+              issues: [ended, "Точка «P4»: Скрипт не прошёл проверку движком JavaScript."],
               message: "Диагностика завершена. Сохранено: 2, пропущено: 2, ошибок сохранения: 0." },
-            { tag: "save failures", saved: 1, skipped: 0, failed: 1, level: "error", warned: false,
+            // Nothing stored: no check mark, the reason at once.
+            { tag: "nothing saved", saved: 0, skipped: 1, failed: 0, level: "warning", warned: true, issues: [ended],
+              message: "Диагностика завершена. Сохранено: 0, пропущено: 1, ошибок сохранения: 0." },
+            // A result that could not be stored is no success either.
+            { tag: "save failures", saved: 1, skipped: 0, failed: 1, level: "error", warned: true,
+              issues: ["Точка «P3»: Диск заполнен"],
               message: "Диагностика завершена. Сохранено: 1, пропущено: 0, ошибок сохранения: 1.\nДиск заполнен" }
         ]
     }
@@ -469,6 +476,7 @@ TestCase {
         compare(w.selectedPointUuids().length, 6)
         if (row.failed > 0)
             runner.errorMessage = "Диск заполнен"
+        runner.recordIssues = row.issues
         completedSpy.wait(5000)
         compare(completedSpy.count, 1)
         compare(completedSpy.signalArguments[0][0], "t1")
@@ -483,6 +491,11 @@ TestCase {
         compare(part(w, "completionCircle").color, panel.border.color)
         compare(part(w, "completionSummary").text,
                 "Сохранено результатов: " + row.saved + " · пропущено: " + row.skipped)
+        compare(part(w, "completionTick").visible, row.saved > 0)
+        compare(part(w, "completionAlert").visible, row.saved === 0)
+        compare(part(w, "completionDetails").visible, row.issues.length > 0)
+        if (row.issues.length > 0)
+            compare(part(w, "completionDetails").text, row.issues.join("\n"))
         const button = part(w, "startButton")
         compare(button.text, "Закрыть")
         mouseClick(button)
@@ -605,10 +618,12 @@ TestCase {
             { tag: "light running", mode: "light", state: "running" },
             { tag: "light success", mode: "light", state: "success" },
             { tag: "light warning", mode: "light", state: "warning" },
+            { tag: "light nothing saved", mode: "light", state: "empty" },
             { tag: "dark idle", mode: "dark", state: "idle" },
             { tag: "dark running", mode: "dark", state: "running" },
             { tag: "dark success", mode: "dark", state: "success" },
-            { tag: "dark warning", mode: "dark", state: "warning" }
+            { tag: "dark warning", mode: "dark", state: "warning" },
+            { tag: "dark nothing saved", mode: "dark", state: "empty" }
         ]
     }
 
@@ -629,9 +644,12 @@ TestCase {
             f.runner.running = true
             tryVerify(() => Math.abs(part(w, "progressFill").width - part(w, "progressTrack").width * 0.5) < 0.5)
         } else if (row.state !== "idle") {
-            f.runner.savedCount = 4
-            f.runner.skippedCount = row.state === "warning" ? 2 : 0
-            f.runner.batchFinished("t1", 4, f.runner.skippedCount)
+            f.runner.savedCount = row.state === "empty" ? 0 : 4
+            f.runner.skippedCount = row.state === "success" ? 0 : 2
+            if (row.state !== "success")
+                f.runner.recordIssues = ["Точка «Подшипник 1»: Запись закончилась раньше, чем скрипт завершил диагностику.",
+                                         "Точка «Подшипник 2»: Запись закончилась раньше, чем скрипт завершил диагностику."]
+            f.runner.batchFinished("t1", f.runner.savedCount, f.runner.skippedCount)
         }
         wait(200)
         waitForRendering(w.contentItem, 5000)
@@ -648,7 +666,7 @@ TestCase {
             expectAt(w, track, track.width * 0.75, track.height / 2, style.progressTrackColor, "progress track")
         } else if (row.state !== "idle") {
             const panel = part(w, "completionPanel")
-            const warned = row.state === "warning"
+            const warned = row.state !== "success"
             expectAt(w, panel, panel.width - 6, panel.height / 2,
                      warned ? style.warningSurfaceColor : style.selectionSurfaceColor, "completion fill")
             expectAt(w, panel, panel.width / 2, 0.5, warned ? style.warningColor : style.successColor,

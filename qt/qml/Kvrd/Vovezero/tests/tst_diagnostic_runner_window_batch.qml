@@ -110,4 +110,72 @@ TestCase {
         verify(model.text.indexOf("runner-B.js") >= 0, "runner-B.js in the project file")
         w.close()
     }
+
+    function reopen(w) {
+        w.close()
+        tryCompare(w, "visible", false)
+        w.show()
+        tryCompare(w, "visible", true)
+    }
+
+    // Both points of "Pump" with a script that waits longer than their
+    // recordings last, then with a working one: the first run shows at once
+    // each point's reason and no check mark; the second replaces both.
+    function test_skipped_run_then_a_successful_one() {
+        failOnWarning(/.?/)
+        verify(projectSession.openFixtureProject(), "open: " + projectSession.errorMessage)
+        const never = "kvr.player.cyclic = false;\nkvr.diagnostic.interval = 1000;\n"
+                + "function diagnose() { kvr.results = {never: true}; kvr.diagnostic.stop(); }\n"
+        verify(projectSession.saveDiagnosticScript("never.js", never, true).success)
+        verify(projectSession.saveDiagnosticScript("runner-A.js", script("A"), true).success)
+        const runner = projectSession.diagnosticRunner
+        const w = createTemporaryObject(windowComponent, testCase, { runner: runner, session: projectSession })
+        finishedSpy.target = runner
+        finishedSpy.clear()
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => rowOf(w, "P1") > 0, 5000, "the rows")
+        part(w, "tagField").text = "Причины"
+        mouseClick(part(w, "onlyNewCheckBox")) // all records, not only new ones
+
+        const run = fileName => {
+            w.toggleTarget(0, false) // only the points of "Pump"
+            w.assignScript(rowOf(w, "P0"), fileName)
+            w.assignScript(rowOf(w, "P1"), fileName)
+            compare(w.selectedPointUuids().length, 2)
+            const before = finishedSpy.count
+            mouseClick(part(w, "startButton"))
+            tryVerify(() => finishedSpy.count > before, 60000, "the batch ends: " + runner.status)
+            tryCompare(part(w, "completionPanel"), "visible", true)
+        }
+
+        run("never.js")
+        const ended = "Запись закончилась раньше, чем скрипт завершил диагностику."
+        compare(runner.savedCount, 0)
+        verify(runner.skippedCount >= 2, "skipped " + runner.skippedCount)
+        const details = part(w, "completionDetails")
+        verify(details.visible, "the reasons are shown when the run ends")
+        compare(details.text, "Точка «P0»: " + ended + "\nТочка «P1»: " + ended)
+        verify(!part(w, "completionTick").visible, "no check mark for a run that stored nothing")
+        verify(part(w, "completionAlert").visible)
+        compare(w.localLevel, "warning")
+        compare(part(w, "completionPanel").border.color, w.applicationStyle.warningColor)
+
+        reopen(w)
+        run("runner-A.js")
+        verify(runner.savedCount >= 2, "saved " + runner.savedCount + ": " + runner.errorMessage)
+        compare(runner.skippedCount, 0)
+        verify(!details.visible, "the earlier reasons are gone: " + details.text)
+        verify(part(w, "completionTick").visible)
+        compare(w.localLevel, "success")
+
+        // Opened again, the window shows the last run's summary.
+        reopen(w)
+        const line = part(w, "messageLine")
+        verify(line.visible)
+        compare(line.text, "Диагностика завершена. Сохранено: " + runner.savedCount
+                + ", пропущено: 0, ошибок сохранения: 0.")
+        compare(line.color, w.applicationStyle.successColor)
+        w.close()
+    }
 }

@@ -352,7 +352,7 @@ TestCase {
         compare(DiagnosticScriptGenerator.portDefinitions(row.source).length, row.ports)
     }
 
-    function test_model_items_copy_only_their_data() {
+    function test_model_items_copy_only_their_values() {
         var model = asModel([{ uid: "a", inputPorts: [{ key: "k", title: "T", type: "number" }] }])
         var ports = DiagnosticScriptGenerator.portDefinitions(model.get(0).inputPorts)
         compare(JSON.stringify(ports), '[{"key":"k","title":"T","type":"number"}]')

@@ -380,6 +380,50 @@ TestCase {
 
     // Highlight ------------------------------------------------------------------------
 
+    // The size check over a 1000 x 600 layout: least heights, a split too
+    // short for its children's least sizes (which squeezes every panel below
+    // it, though one of them has room in its own slot), a panel that came into
+    // the tree last (which others make room for) and one larger than the
+    // whole layout (which gives way first even then).
+    function test_size_check_data() {
+        return [
+            { tag: "too low: the nearer side of its middle", tree: cut(2, 0.5, pane("a"), pane("b")),
+              heights: { a: 400, b: 400 }, expected: [[["a"], 4]] },
+            { tag: "a column too low: the first in order gives way", tree: cut(1, 0.3, cut(2, 0.5, pane("a"), pane("b")),
+                                                                             pane("c")),
+              heights: { b: 350, a: 350 }, expected: [[["b"], 2]] },
+            { tag: "a squeezed split: the first in order, whose own slot is wide enough",
+              tree: cut(1, 0.9, pane("a"), pane("b")), widths: { a: 300, b: 800 }, expected: [[["a"], 2]] },
+            { tag: "the tab group's height counts", tree: cut(2, 0.5, tabs(["a", "c"], "a"), pane("b")),
+              heights: { a: 300 }, expected: [] },
+            { tag: "everything held", tree: cut(1, 0.5, pane("a"), pane("b")), widths: { a: 300, b: 300 },
+              heights: { a: 600, b: 500 }, expected: [] },
+            { tag: "the panel that came last stays", first: pane("a"), tree: cut(1, 0.5, pane("a"), pane("b")),
+              widths: { b: 600, a: 600 }, expected: [[["a"], 2]] },
+            { tag: "larger than the layout: first, although it came last", first: pane("a"),
+              tree: cut(1, 0.5, pane("a"), pane("b")), widths: { a: 600, b: 1200 }, expected: [[["b"], 4]] }
+        ]
+    }
+
+    function test_size_check(row) {
+        const host = makeHost(["a", "b", "c"])
+        const layout = host.layout
+        layout.collapsiblePanels = true
+        layout.minimumSplitRatio = 0.02
+        layout.panelMinimumWidths = row.widths || {}
+        layout.panelMinimumHeights = row.heights || {}
+        const checks = spyOn(layout.minimumWidthTimer, "triggered")
+        if (row.first) {
+            show(host, row.first)
+            tryVerify(() => checks.count > 0 && !layout.minimumWidthTimer.running)
+            host.requests = []
+        }
+        const before = checks.count
+        show(host, row.tree)
+        tryVerify(() => checks.count > before && !layout.minimumWidthTimer.running)
+        compare(host.requests.slice(0, 1), row.expected)
+    }
+
     function test_highlight_gives_up_for_parked_panel() {
         const host = makeHost(["a"])
         const layout = host.layout
@@ -442,7 +486,15 @@ TestCase {
             { tag: "narrower than both least widths: plain ratio", width: 300, ratio: 0.5, expected: 180 },
             { tag: "collapsible: no floor", width: 500, ratio: 0.1, collapsible: true, minimum: 0.02, expected: 50 },
             { tag: "vertical", width: 500, ratio: 0.5, orientation: 2, expected: 300 },
-            { tag: "vertical, the 130 floor", width: 500, ratio: 0.2, orientation: 2, expected: 130 }
+            { tag: "vertical, the 130 floor", width: 500, ratio: 0.2, orientation: 2, expected: 130 },
+            { tag: "collapsible, vertical: second child's least height", width: 500, ratio: 0.5, orientation: 2,
+              collapsible: true, minimum: 0.02, heights: { b: 400 }, expected: 191 },
+            { tag: "collapsible, vertical: first child's least height", width: 500, ratio: 0.1, orientation: 2,
+              collapsible: true, minimum: 0.02, heights: { a: 250, b: 100 }, expected: 250 },
+            { tag: "collapsible, vertical, lower than both: plain ratio", width: 500, ratio: 0.5, orientation: 2,
+              collapsible: true, minimum: 0.02, heights: { a: 400, b: 400 }, expected: 300 },
+            { tag: "not collapsible: heights not held", width: 500, ratio: 0.5, orientation: 2,
+              heights: { b: 400 }, expected: 300 }
         ]
     }
 
@@ -454,6 +506,7 @@ TestCase {
         if (row.minimum)
             layout.minimumSplitRatio = row.minimum
         layout.panelMinimumWidths = row.widths || {}
+        layout.panelMinimumHeights = row.heights || {}
         const vertical = row.orientation === 2
         show(host, cut(vertical ? 2 : 1, row.ratio, pane("a"), pane("b")))
         const split = rootSplit(layout)

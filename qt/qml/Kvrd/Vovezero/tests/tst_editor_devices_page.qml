@@ -36,6 +36,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.setDefaultLocale("")
         session.resetServices()
         session.resetNotices()
         session.reset()
@@ -167,6 +168,34 @@ TestCase {
         verify(ok.enabled, "Ok enabled")
         mouseClick(ok)
         tryCompare(dialog, "visible", false)
+    }
+
+    // ---- number form
+
+    // The rate box writes its whole numbers in the UI's language whatever the
+    // machine's locale (empty: the machine's own): the machine's C locale and
+    // en_US group 25600 as "25,600", which a Russian reader takes for 25.6, and
+    // QLocale("C") drops the groups. A typed rate reads back the same way.
+    function test_rate_text_data() {
+        return [{ tag: "machine", locale: "" }, { tag: "C", locale: "C" }, { tag: "en_US", locale: "en_US" },
+                { tag: "ru_RU", locale: "ru_RU" }]
+    }
+
+    function test_rate_text(row) {
+        testTools.setDefaultLocale(row.locale)
+        const w = openPage()
+        mouseClick(findChild(part(w, "deviceList").contentItem, "deviceRow0"))
+        const box = part(w, "deviceRate")
+        compare(box.contentItem.text, "25\u00A0600")
+        for (const [rate, text] of [[1, "1"], [999, "999"], [128000, "128\u00A0000"],
+                                    [10000000, "10\u00A0000\u00A0000"]]) {
+            box.value = rate
+            compare(box.contentItem.text, text, String(rate))
+        }
+        typeInto(box.contentItem, "51200")
+        verify(box.commitInput())
+        compare(box.value, 51200)
+        compare(box.contentItem.text, "51\u00A0200")
     }
 
     // ---- list and form

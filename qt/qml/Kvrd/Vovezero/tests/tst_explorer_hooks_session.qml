@@ -8,9 +8,9 @@ import "support"
 // The explorer's record windows and diagnostic hooks in the main window over
 // the program's own session with the results fixture and its real bridge: a
 // stored result's signal window loads its signal through the bridge's worker,
-// its spectrum request finds no script spectrum, its JSON window shows that
-// record, the builder is offered the record's channel options and a batch
-// refresh lists the point's records again. A batch by tag started from the
+// its spectrum window shows the spectrum plot its script stored, its JSON
+// window shows that record, the builder is offered the record's channel
+// options and a batch refresh lists the point's records again. A batch by tag started from the
 // main window's runner window runs the fixture's script through the real
 // runner; its completion refreshes the explorer, which lists the new results.
 TestCase {
@@ -152,33 +152,38 @@ TestCase {
         tryVerify(() => signalWindow.localAnalysis.hasSignal, 20000, "the worker's signal reaches the window")
         compare(signalWindow.localAnalysis.signalError, "")
 
-        // The fixture's script stores levels, no spectrum.
+        // The fixture's script stores a spectrum plot, which the bridge
+        // only names; the window shows it as read from the stored result.
         const notices = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"operationNotice\" }",
                                                  testCase)
         notices.target = explorer
         pane.requestRecord(index, "spectrum")
-        compare(notices.count, 1)
-        compare(notices.signalArguments[0][0], "quick-spectrum-missing")
-        compare(explorer.auxiliaryWindows.length, start + 1, "no spectrum window")
+        compare(notices.count, 0)
+        compare(explorer.auxiliaryWindows.length, start + 2, "a spectrum window")
+        const spectrumWindow = explorer.auxiliaryWindows[start + 1]
+        tryVerify(() => spectrumWindow.visible, 5000)
+        compare(spectrumWindow.recordData.plotTitle, "Spectrum")
+        compare(spectrumWindow.recordData.spectrumPoints.length, 5)
 
         pane.requestRecord(index, "json")
-        const jsonWindow = explorer.auxiliaryWindows[start + 1]
+        const jsonWindow = explorer.auxiliaryWindows[start + 2]
         tryVerify(() => jsonWindow.visible, 5000)
         compare(jsonWindow.recordData.key, selected.key)
         compare(jsonWindow.documents.length, 4)
         verify(jsonWindow.documents[0].value !== null && typeof jsonWindow.documents[0].value === "object",
                "the stored result as a document")
 
-        // Suspended, both windows go; resumed, they come back.
+        // Suspended, the windows go; resumed, they come back.
         explorer.workspaceActive = false
-        verify(!signalWindow.visible && !jsonWindow.visible)
+        verify(!signalWindow.visible && !spectrumWindow.visible && !jsonWindow.visible)
         explorer.workspaceActive = true
-        tryVerify(() => signalWindow.visible && jsonWindow.visible, 5000)
+        tryVerify(() => signalWindow.visible && spectrumWindow.visible && jsonWindow.visible, 5000)
 
         const count = testTools.windowCount()
         signalWindow.close()
+        spectrumWindow.close()
         jsonWindow.close()
-        tryVerify(() => testTools.windowCount() === count - 2, 5000, "closed windows are freed")
+        tryVerify(() => testTools.windowCount() === count - 3, 5000, "closed windows are freed")
 
         // A batch refresh lists the point's records again with the full limit.
         const loads = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"loaded\" }", testCase)

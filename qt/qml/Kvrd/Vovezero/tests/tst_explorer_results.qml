@@ -25,10 +25,7 @@ TestCase {
     property var made: null
 
     function init() {
-        // The route rows' layout reports a polish loop while the route pane
-        // first takes its width with the fixture's rows (left to the route
-        // delegate).
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!.*RouteNodeDelegate\.qml:\d+:\d+: QML RowLayout: Qt Quick Layouts: Polish loop detected)/)
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
     }
@@ -204,6 +201,61 @@ TestCase {
         tryCompare(selection, "selectedRecordKey", key, 20000)
         compare(find(explorer, "recordsController").selectedIndex, index)
         compare(find(explorer, "recordsController").selectedTagFilters.length, 2)
+    }
+
+    // "Показать спектр" on a record whose result holds a script spectrum
+    // opens that spectrum, the one the graph panel shows, although the
+    // bridge lists the stored plots without their series.
+    function test_record_spectrum_from_the_stored_plot() {
+        const explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const index = selectStoredResult(explorer, records)
+        const raw = find(explorer, "analysisController").selectedRecord.rawResult
+        verify(Array.isArray(raw.plotDescriptors) && raw.plotDescriptors.length > 0, "the plots are only named")
+        const graphs = find(explorer, "spectrumWorkspace")
+        tryVerify(() => graphs.graphPane !== null && graphs.graphPane.initialState.records.length > 0, 20000,
+                  "the graph panel shows the stored plot")
+        const shown = graphs.graphPane.initialState.records[0]
+        const notices = []
+        explorer.operationNotice.connect(key => notices.push(key))
+        const before = explorer.auxiliaryWindows.length
+        const list = find(find(explorer, "recordsPane"), "recordsList")
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.forceLayout()
+        const row = list.itemAtIndex(index)
+        mouseClick(row, 30, 20, Qt.RightButton)
+        const menu = find(row, "recordContextMenu")
+        tryCompare(menu, "opened", true)
+        const entry = find(menu, "spectrumItem")
+        verify(entry.enabled)
+        mouseClick(entry)
+        tryCompare(menu, "visible", false)
+        tryVerify(() => explorer.auxiliaryWindows.length > before, 10000, "a spectrum window opens: " + notices)
+        compare(notices, [])
+        const opened = explorer.auxiliaryWindows[explorer.auxiliaryWindows.length - 1].recordData
+        compare(opened.plotTitle, "Spectrum")
+        compare(opened.spectrumPoints.map(point => point.y), [0.1, 0.4, 1.5, 0.4, 0.1])
+        compare(opened.key, shown.key)
+        compare(JSON.stringify(opened.spectrumPoints), JSON.stringify(shown.spectrumPoints))
+    }
+
+    // The signal ranges the run stored with a result are not listed among
+    // its values on the record's card.
+    function test_program_keys_not_on_the_card() {
+        const explorer = openExplorer()
+        const records = choosePoint(explorer, "P0")
+        const index = selectStoredResult(explorer, records)
+        const analysis = find(explorer, "analysisController")
+        verify(JSON.stringify(analysis.selectedRecord.rawResult).indexOf("__vovezeroSignalSelection") >= 0,
+               "the result holds the ranges")
+        const list = find(find(explorer, "recordsPane"), "recordsList")
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.forceLayout()
+        const card = list.itemAtIndex(index)
+        tryVerify(() => card.scalarValues.length > 0, 10000)
+        compare(card.scalarValues.map(entry => entry.name), ["rms"])
+        verify(explorer.normalizedMasterValues.every(entry => String(entry.name).indexOf("__vovezero") < 0),
+               JSON.stringify(explorer.normalizedMasterValues.map(entry => entry.name)))
     }
 
     // Look ----------------------------------------------------------------------

@@ -49,6 +49,11 @@ TestCase {
                                          height: 1000
                                      })
         verify(main)
+        // The size it asked for, not the one the first show fits it to: the
+        // default layout has room for all its panels there.
+        wait(50)
+        main.width = 1600
+        main.height = 1000
         const made = realSession.editor.createProject(TestFiles.url(realSession.fixtureFolder), "plant", true)
         verify(made.success, JSON.stringify(made))
         tryCompare(realSession, "loaded", true)

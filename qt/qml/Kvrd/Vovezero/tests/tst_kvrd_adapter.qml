@@ -540,10 +540,16 @@ TestCase {
         tryCompare(spies.pointResultsReady, "count", 1)
         compare(argsOf(spies.pointResultsReady, 0),
                 [points, { ok: true, data: { results: [{ resultID: 2 }], count: 1 } }])
+        // A point read is cancelled by its id alone; another reader's read goes on.
         const cancelled = adapter.requestPointResults(tree.p1, "T2", 1)
-        adapter.cancelPointResultsRequest()
+        const kept = adapter.requestPointResults(tree.p0, "T2", 1)
+        adapter.cancelPointResultsRequest(cancelled)
+        compare(kvrd.answers.callsOf("cancelPointResultsRequest")[0].args, [cancelled])
         tryCompare(spies.pointResultsReady, "count", 2)
         compare(argsOf(spies.pointResultsReady, 1), [cancelled, kvrd.cancelledReply()])
+        kvrd.answers.answer(kept, { ok: true, data: { results: [{ resultID: 3 }], count: 1 } })
+        tryCompare(spies.pointResultsReady, "count", 3)
+        compare(argsOf(spies.pointResultsReady, 2), [kept, { ok: true, data: { results: [{ resultID: 3 }], count: 1 } }])
 
         const metric = adapter.requestMetricSample(tree.p0, "rms")
         compare(kvrd.answers.callsOf("requestMetricSample")[0].args, [tree.p0, "rms"])

@@ -329,6 +329,37 @@ TestCase {
         verifyClosed()
     }
 
+    function test_close_unsaved_scheme_data() {
+        return [
+            { tag: "builder", window: "diagnosticBuilderWindow", project: true },
+            { tag: "standalone builder", window: "standaloneDiagnosticBuilderWindow", project: false }
+        ]
+    }
+
+    // The quit asks no tool window: a builder with an unsaved scheme is shown
+    // with its own question, and the window stays until that is answered;
+    // the next close passes.
+    function test_close_unsaved_scheme(row) {
+        createMain()
+        if (row.project)
+            openProject(false)
+        // As a user sees it: a window shown before the main window's first
+        // frame is hidden again when that frame comes.
+        waitForRendering(main.contentItem)
+        const builder = child(row.window)
+        builder.schemeDirty = true
+        main.close()
+        verifyRefused()
+        verify(builder.visible, "the builder is shown")
+        tryVerify(() => builder.closeDialog.opened, 5000, "the builder asks")
+        compare(dialog().visible, false)
+        builder.answerCloseDialog("discard")
+        tryVerify(() => !builder.visible, 5000, "the builder closes on its answer")
+        verify(main.visible)
+        main.close()
+        verifyClosed()
+    }
+
     // confirmProjectClose ---------------------------------------------------------
 
     function test_confirm_data() {

@@ -6,7 +6,8 @@ import Kvrd.Vovezero.Testing
 // The operator record pane over the program's own session: the results
 // fixture's recordings of a route point read through the real recorder, and
 // their previews built by the session's bridge, which shadows the fake; a
-// file that no longer holds a WAV shows the bridge's message.
+// file that no longer holds a WAV shows the bridge's message. The archive
+// dialog opens a record of another point of the real recorder's route.
 TestCase {
     id: testCase
     name: "OperatorRecordsBridge"
@@ -19,6 +20,16 @@ TestCase {
 
     RealProjectSession {
         id: projectSession
+    }
+
+    Component {
+        id: dialogComponent
+        OperatorArchiveDialog {}
+    }
+
+    SignalSpy {
+        id: analysisSpy
+        signalName: "analysisRequested"
     }
 
     Component {
@@ -87,5 +98,34 @@ TestCase {
         tryVerify(() => pane.previewRequest === "", 30000)
         verify(pane.errorText.length > 0 && pane.errorText !== "Не удалось открыть запись.", pane.errorText)
         compare(pane.previewPoints, [])
+    }
+
+    // The route is the real recorder's list: a record of its second point
+    // selects that point and opens on the record.
+    function test_archive_opens_a_record_of_the_route() {
+        const made = projectSession.openResultsFixture()
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        verify(recorder.configureRoute("device", bare(made.deviceUuid), "")
+               || recorder.configureRoute("device", made.deviceUuid, ""), recorder.errorMessage)
+        compare(recorder.routePoints.length, 2)
+        for (const point of [made.points.P0, made.points.P1])
+            verify(projectSession.refreshPointRecords(point).success !== false)
+        verify(recorder.setCurrentIndex(1))
+        const records = recorder.pointRecords(250)
+        compare(records.length, 2)
+        const wanted = records[1]
+        verify(recorder.setCurrentIndex(0))
+
+        const dialog = createTemporaryObject(dialogComponent, testCase, { controller: recorder })
+        analysisSpy.target = dialog
+        dialog.openRecord(wanted)
+        compare(analysisSpy.count, 0)
+        compare(recorder.currentIndex, 1)
+        tryVerify(() => dialog.opened)
+        compare(dialog.selectedRecord.recordUuid, wanted.recordUuid)
+        compare(dialog.wantedUuid, "")
+        dialog.close()
+        tryVerify(() => !dialog.visible)
     }
 }

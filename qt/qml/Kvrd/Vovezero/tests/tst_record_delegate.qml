@@ -554,6 +554,31 @@ TestCase {
         compare(pressSpy.count, 0)
     }
 
+    // The menu is 210 wide, wider only where an entry would be cut: at a
+    // larger interface scale every entry still shows whole.
+    function test_menu_entries_whole_data() {
+        return [{ tag: "scale 1", scale: 1 }, { tag: "scale 1.5", scale: 1.5 }]
+    }
+
+    function test_menu_entries_whole(data) {
+        Theme.uiScale = data.scale
+        const row = createRow({ recordAvailable: true, diagnosticResultAvailable: true, rawResult: { id: 1 } })
+        const menu = part(row, "recordContextMenu")
+        mouseClick(row, 37, 20, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        if (data.scale === 1)
+            compare(menu.width, 210)
+        else
+            verify(menu.width > 210, menu.width)
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item.text !== undefined && item.text !== "")
+                tryCompare(item.contentItem, "truncated", false, 5000, item.text)
+        }
+        menu.close()
+        tryCompare(menu, "visible", false)
+    }
+
     // Comments, channels and scalar names from records show literally and
     // fetch nothing.
     function test_markup_shows_literally() {

@@ -312,7 +312,7 @@ TestCase {
     }
 
     // Keys and fields from result data are own entries only.
-    function test_keys_from_data() {
+    function test_keys_from_record_fields() {
         const set = makeSet(makeRecord("A", ["a", "b", "c"], { markerStorageKey: "__proto__" }))
         compare(set.view.selectionKey, "__proto__")
         set.view.setChannelVisible(1, false)

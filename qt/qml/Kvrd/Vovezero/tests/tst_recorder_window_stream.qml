@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -9,7 +10,9 @@ import Kvrd.Vovezero.Testing
 // project made by the editor with a stream device fed by the simulator on
 // 127.0.0.1 and a point made from the device's channels. Through the
 // window the route is formed, the device connected, the live cards fill,
-// and a record of 2 s is saved under the project's records/ folder.
+// and a record of 2 s is saved under the project's records/ folder. Then the
+// same from the main window: its header's "Рекордер" opens the window, and
+// the record is one of the point's records.
 TestCase {
     id: testCase
     name: "RecorderWindowStream"
@@ -68,21 +71,10 @@ TestCase {
         mouseClick(item)
     }
 
-    function activate(combo, index) {
-        combo.currentIndex = index
-        combo.activated(index)
-    }
-
-    function test_form_connect_and_record() {
-        const stream = createTemporaryObject(streamComponent, testCase)
-        verify(stream.start())
-        const folder = TestFiles.folder + "/recorder-stream"
-        verify(TestFiles.write(folder + "/keep", ""))
-        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
-        verify(made.success, made.error)
+    // A stream device of the project, fed by `stream`, with the point "P1"
+    // made from its two channels; the device is released again.
+    function streamPoint(stream) {
         const recorder = projectSession.recorder
-
-        // A point made by the recorder from the stream device's channels.
         const device = recorder.addStreamDevice(stream.identifier)
         verify(device !== "", recorder.errorMessage)
         verify(recorder.configureRoute("empty", device, device), recorder.errorMessage)
@@ -96,6 +88,24 @@ TestCase {
         verify(recorder.createRecordingPoint("P1"), recorder.errorMessage)
         verify(recorder.disconnectDevice())
         tryVerify(() => !recorder.connected && !recorder.connecting, 20000)
+        return device
+    }
+
+    function activate(combo, index) {
+        combo.currentIndex = index
+        combo.activated(index)
+    }
+
+    function test_form_connect_and_record() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-stream"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        // A point made by the recorder from the stream device's channels.
+        const device = streamPoint(stream)
 
         const w = createTemporaryObject(windowComponent, testCase, { controller: recorder })
         w.show()
@@ -149,5 +159,67 @@ TestCase {
         w.close()
         tryCompare(w, "visible", false)
         tryVerify(() => !recorder.connected, 20000)
+    }
+
+    function test_main_window_header_to_a_record_of_the_point() {
+        if (projectSession.loaded)
+            projectSession.closeProject()
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const main = createTemporaryObject(component, null, { session: projectSession, visibility: Window.Windowed,
+                                                              width: 1400, height: 900 })
+        verify(main)
+        const button = findChild(main.header, "recorderButton")
+        verify(button !== null, "the header's recorder control")
+        waitForRendering(main.contentItem)
+        verify(!button.visible, "no recorder without a project")
+
+        const folder = TestFiles.folder + "/recorder-main"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+        const recorder = projectSession.recorder
+        streamPoint(stream)
+
+        tryVerify(() => button.visible && button.enabled, 5000)
+        compare(button.text, "Рекордер")
+        mouseClick(button)
+        const w = findChild(main, "recorderWindow")
+        tryCompare(w, "visible", true)
+        compare(w.controller, recorder)
+        compare(w.transientParent, null)
+
+        activate(part(w, "routeMode"), 2)
+        compare(part(w, "choiceCombo").currentText, "P1")
+        click(w, "configureRouteButton")
+        tryCompare(recorder, "currentIndex", 0)
+        compare(recorder.routePoints[0].recordCount, 0)
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        tryVerify(() => !part(w, "signalHint").visible, 20000, "live cards: " + part(w, "signalHint").text)
+        activate(part(w, "durationMode"), 1)
+        part(w, "durationSeconds").contentItem.text = "2"
+        click(w, "startRecordButton")
+        tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
+        tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        compare(part(w, "statusText").text, "Запись точки «P1» сохранена.")
+
+        // The project lists the record under the point, with its file.
+        const path = recorder.recordPath
+        verify(TestFiles.read(path).isFile, path)
+        tryVerify(() => recorder.routePoints[0].recordCount === 1, 5000, JSON.stringify(recorder.routePoints))
+        const records = recorder.pointRecords()
+        compare(records.length, 1, JSON.stringify(records))
+        compare(JSON.stringify(records[0]).indexOf(path.substring(path.lastIndexOf("/") + 1)) >= 0, true,
+                JSON.stringify(records[0]))
+
+        w.close()
+        tryCompare(w, "visible", false)
+        tryVerify(() => !recorder.connected, 20000)
+        projectSession.closeProject()
+        tryVerify(() => !button.visible, 5000, "gone with the project")
     }
 }

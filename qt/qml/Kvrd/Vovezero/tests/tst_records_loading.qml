@@ -213,6 +213,18 @@ TestCase {
         compare(controller.selectedResultTags, ["A", "B", "C"])
     }
 
+    // With timing on, the merge and the end of the build each log their
+    // stage and the milliseconds since the load started, separated by blanks
+    // as the route's lines are.
+    function test_timing_lines() {
+        verify(testTools.expectMessage("info", "^\\[records\\] query ms= \\d+$"))
+        verify(testTools.expectMessage("info", "^\\[records\\] complete ms= \\d+$"))
+        controller.performanceTimingEnabled = true
+        answerByTag({ A: [Rows.result("r1", 1, "A", "2024-05-01T10:00:00")] })
+        verify(controller.load(point, "", "", "A", 5000, false))
+        waitLoaded()
+    }
+
     function test_same_tag_again_adds_nothing_and_keeps_positions() {
         const rows = [Rows.result("r3", 3, "A", "2024-05-03T10:00:00"), Rows.result("r2", 2, "A", "2024-05-02T10:00:00"),
                       Rows.result("r1", 1, "A", "2024-05-01T10:00:00")]

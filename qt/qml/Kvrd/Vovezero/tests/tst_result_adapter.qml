@@ -380,6 +380,28 @@ TestCase {
         compare([record.rmsMinimumFrequency, record.rmsMaximumFrequency], [10, 1000])
     }
 
+    // The signal ranges that the run stored with the result are the
+    // program's state: neither a scalar (nor the leading value, though they
+    // hold numbers) nor a master value; a member of that name deeper down is
+    // a result like any other.
+    function test_program_keys_are_no_values() {
+        const selection = { enabled: true, ranges: [{ from: 0.5, to: 40, enabled: true }] }
+        const row = { resultJSON: { __vovezeroSignalSelection: selection, rms: 1.5,
+                                    block: { __vovezeroSignalSelection: 2 } } }
+        const scalars = adapter.extractScalarValues(row)
+        compare(scalars.map(s => s.key), ["rms", "block / __vovezeroSignalSelection"])
+        compare(adapter.rmsValue(row), 2)
+        compare(adapter.normalize(row, "P").scalarValues.map(s => s.key), ["rms", "block / __vovezeroSignalSelection"])
+        const master = adapter.extractMasterValues(row)
+        compare(Object.keys(master), ["rms", "block"])
+        compare(master.rms, 1.5)
+        // The result itself is left as it was.
+        compare(adapter.resultMap(row).__vovezeroSignalSelection, selection)
+        // Without the key the values are handed on as they are.
+        const plain = { resultJSON: { rms: 1 } }
+        verify(adapter.extractMasterValues(plain) === adapter.resultMap(plain))
+    }
+
     function test_frequency_range_text_data() {
         return [
             { tag: "hyphen", text: "СКЗ 10-1000 Гц", expected: [10, 1000] },

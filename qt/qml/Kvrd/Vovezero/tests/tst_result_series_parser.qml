@@ -242,7 +242,7 @@ TestCase {
             compare(found, data.expected)
     }
 
-    function test_spectrum_tools_from_data() {
+    function test_spectrum_tools_from_result() {
         var tools = parser.normalizeSpectrumTools({
             df: 0.5,
             base: { data: [1, 2, "x", 3], color: " #00ff00 " },

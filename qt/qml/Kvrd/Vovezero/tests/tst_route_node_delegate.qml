@@ -373,8 +373,9 @@ TestCase {
         compare(label.elide, Text.ElideRight)
     }
 
-    // The tag shows only while the unwrapped name leaves at least 18 scaled
-    // pixels; at one pixel less it hides and the name wraps.
+    // The tag shows only while the whole name on one line leaves at least 18
+    // scaled pixels; at one pixel less it hides, and a name too long for the
+    // row is elided on its one line.
     function test_tag_room_data() {
         return [
             { tag: "dot shown", deviceSelected: true, scale: 1 },
@@ -407,14 +408,20 @@ TestCase {
         row.width -= 1
         tryCompare(tag, "room", Theme.scaled(18) - 1)
         verify(!tag.visible)
-        row.width = 200
-        tryVerify(() => name.lineCount > 1, 5000, "the name wraps")
+        // Narrower still: the name keeps its one line, elided, and the row
+        // its height.
+        const height = row.height
+        row.width = row.leftPadding + row.rightPadding + fixed + Math.floor(name.implicitWidth / 2)
+        tryCompare(name, "truncated", true)
+        compare(name.lineCount, 1)
         verify(!tag.visible)
-        compare(name.wrapMode, Text.Wrap)
-        row.deviceText = ""
+        compare(row.height, height)
         compare(name.wrapMode, Text.NoWrap)
         compare(name.elide, Text.ElideRight)
+        row.deviceText = ""
+        compare(name.wrapMode, Text.NoWrap)
         verify(!tag.visible)
+        compare(row.height, height)
     }
 
     function test_connection_dot_data() {

@@ -543,7 +543,7 @@ TestCase {
 
     // Hostile project data: ids that name prototype members, markup in names
     // and appearances (shown literally, nothing fetched) and 5000 points.
-    function test_hostile_data() {
+    function test_hostile_values() {
         const probe = createTemporaryObject(probeComponent, testCase)
         verify(probe.listening)
         const markup = "<img src=\"http://127.0.0.1:" + probe.port + "/x\">"

@@ -3,6 +3,7 @@ import QtQuick3D
 import QtQuick3D.AssetUtils
 import QtTest
 import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
 import "support"
 
 // The mnemonic scheme view without rendered frames: the file and format
@@ -609,6 +610,24 @@ TestCase {
         compare(part(view, "schemeHelpButton").helpTitle, "Управление 2D-схемой")
         verify(part(view, "schemeHelpButton").helpText.indexOf("ПКМ по метке – удалить её со схемы.") > 0)
         verify(!part(view, "orbitController").enabled)
+    }
+
+    // A WEBP picture as Qt itself writes one (its image-format plug-ins) shows
+    // as the scheme at its own size.
+    function test_webp_picture() {
+        const folder = TestFiles.folder + "/media"
+        verify(TestFiles.writePicture(folder + "/pump.webp", 64, 40), "Qt writes no WEBP: its image-format plug-ins")
+        projectSession.answers.replies.projectMediaUrl = name => String(TestFiles.url(folder + "/" + name))
+        const view = makeView(makeNode("pump.webp"))
+        verify(view.modelIs2D)
+        const image = part(view, "projectSchemeImage")
+        compare(String(image.source), String(TestFiles.url(folder + "/pump.webp")))
+        tryCompare(image, "status", Image.Ready)
+        compare(image.sourceSize.width, 64)
+        compare(image.sourceSize.height, 40)
+        verify(view.modelReady)
+        verify(!view.modelUnavailable)
+        verify(image.visible)
     }
 
     function test_picture_loading_cover() {

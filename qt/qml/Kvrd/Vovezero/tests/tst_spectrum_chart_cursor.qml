@@ -245,7 +245,7 @@ TestCase {
         verify(!chart.spectrumCursorController.pendingStepActive)
     }
 
-    function test_step_beyond_loaded_data() {
+    function test_step_beyond_loaded_points() {
         const chart = makeChart({ spectrumMinimumFrequency: 0, spectrumMaximumFrequency: 200 }, line(0, 50, 1, 1))
         chart.fullMaximumX = 200
         zoom(chart, 25, 50)
@@ -267,6 +267,8 @@ TestCase {
         chart.points = line(0, 100, 1, 1)
         compare(chart.cursorVisible, true)
         compare(chart.cursorX, 51)
+        compare(controller.cursorPointIndex, 51)
+        verify(chart.cursorText.indexOf(chart.formatFrequency(51)) >= 0, chart.cursorText)
         verify(!controller.pendingStepActive)
     }
 

@@ -179,6 +179,37 @@ Item {
     readonly property alias restoreChartTimerObject: restoreChartTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
+    // The least sizes of the panels in the main layout: room for each one's
+    // header, its first row or its chart with legible axes (the markers
+    // panel's width is its own). A panel that cannot get them goes to the
+    // edge strip; the key order is the order in which panels give way, so
+    // the route, from which a point is chosen, stays longest.
+    readonly property var panelMinimumWidths: ({
+        markers: markerPanelMinimumWidth,
+        trends: Theme.scaled(260),
+        pointTable: Theme.scaled(240),
+        mnemonic: Theme.scaled(240),
+        messages: Theme.scaled(300),
+        oscilloscope: Theme.scaled(420),
+        liveSpectrum: Theme.scaled(390),
+        signal: Theme.scaled(420),
+        spectrum: Theme.scaled(390),
+        records: Theme.scaled(190),
+        route: Theme.scaled(180)
+    })
+    readonly property var panelMinimumHeights: ({
+        markers: Theme.scaled(170),
+        trends: Theme.scaled(140),
+        pointTable: Theme.scaled(120),
+        mnemonic: Theme.scaled(160),
+        messages: Theme.scaled(120),
+        oscilloscope: Theme.scaled(250),
+        liveSpectrum: Theme.scaled(200),
+        signal: Theme.scaled(250),
+        spectrum: Theme.scaled(200),
+        records: Theme.scaled(160),
+        route: Theme.scaled(150)
+    })
     property var normalizedMasterValues: []
     property string lastKvrdRefreshKey: ""
     property int recordChartWindowSequence: 0
@@ -1604,11 +1635,40 @@ Item {
         auxiliaryWindows = kept
     }
 
+    // The record with the stored plots that its result only names (the
+    // bridge lists a result's plots without their series, and the graph panel
+    // reads each one when it shows it): its spectrum plots read through the
+    // bridge, in their order, in place of the names. Null when the result
+    // names none or none can be read.
+    function recordWithStoredSpectra(record) {
+        const raw = record ? record.rawResult : null
+        if (!raw || !sharedKvrdAdapter)
+            return null
+        const plots = []
+        for (const descriptor of resultAdapter.plotDescriptors(raw)) {
+            if (descriptor.lazy !== true || !resultAdapter.isSpectrumPlot(descriptor))
+                continue
+            const reply = sharedKvrdAdapter.loadPlotDetails(raw, Number(descriptor.plotIndex))
+            if (reply && reply.ok === true && reply.data && reply.data.plot)
+                plots.push(reply.data.plot)
+        }
+        if (plots.length === 0)
+            return null
+        const debug = raw.debugJSON && typeof raw.debugJSON === "object" ? raw.debugJSON : {}
+        const copy = Object.assign({}, record)
+        copy.rawResult = { debugJSON: { plots: plots, specs: debug.specs } }
+        return copy
+    }
+
     // The spectrum that the diagnostic script stored with the record.
     function openRecordSpectrum(record) {
         if (!record)
             return
-        const spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
+        let spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
+        if (!spectrum) {
+            const stored = recordWithStoredSpectra(record)
+            spectrum = stored ? resultAdapter.primaryScriptSpectrumRecord(stored) : null
+        }
         if (!spectrum) {
             operationNotice("quick-spectrum-missing", "Спектр отсутствует",
                             "В выбранной записи нет спектра, сохранённого диагностическим скриптом", "error")
@@ -2559,7 +2619,8 @@ Item {
                 maximizedPanel: explorer.maximizedPanel
                 collapsiblePanels: true
                 collapseThreshold: Theme.scaled(64)
-                panelMinimumWidths: ({ markers: explorer.markerPanelMinimumWidth })
+                panelMinimumWidths: explorer.panelMinimumWidths
+                panelMinimumHeights: explorer.panelMinimumHeights
                 minimumSplitRatio: 0.02
                 tabDraggingEnabled: true
 

@@ -149,6 +149,13 @@ QtObject {
         pending.filter(entry => entry.kind === kind).forEach(entry => answer(entry.requestId, reply))
     }
 
+    // replaceDue for the one request of that id.
+    function replaceDueRequest(requestId, reply) {
+        due = due.map(item => item.requestId === requestId ? { kind: item.kind, requestId: requestId, reply: copy(reply) }
+                                                          : item)
+        pending.filter(entry => entry.requestId === requestId).forEach(entry => answer(entry.requestId, reply))
+    }
+
     function queue(kind, requestId, reply) {
         due = due.concat([{ kind: kind, requestId: requestId, reply: reply }])
         if (!turn.running)

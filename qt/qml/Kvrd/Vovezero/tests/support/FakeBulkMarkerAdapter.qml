@@ -12,8 +12,8 @@ import QtQml
 // `recordsByNode` under the node's `name`; a preview answers {ok, data:
 // {points}} with `previewPoints` (a list, or a function of the raw result),
 // delivered as spectrumPreviewLoaded, or previewFailed for a reply with ok
-// false. cancelPointResultsRequest turns the point reads still due or held
-// into the bridge's "cancelled" reply, as the adapter does; cancelPreview
+// false. cancelPointResultsRequest(id) turns that point read, still due or
+// held, into the bridge's "cancelled" reply, as the adapter does; cancelPreview
 // forgets the preview, whose answer then never comes. A name in `refused`
 // makes its request return the adapter's refusal ("" for a point read, null
 // for a preview); a name in `throwing` makes the member throw. Every call is
@@ -96,10 +96,10 @@ QtObject {
         return answers.request("requestPointResults", [node, tag, count])
     }
 
-    function cancelPointResultsRequest() {
-        answers.log("cancelPointResultsRequest", [])
+    function cancelPointResultsRequest(requestId) {
+        answers.log("cancelPointResultsRequest", [requestId])
         check("cancelPointResultsRequest")
-        answers.replaceDue("requestPointResults", cancelledReply())
+        answers.replaceDueRequest(String(requestId), cancelledReply())
     }
 
     // The synchronous read; a bulk run must never call it.

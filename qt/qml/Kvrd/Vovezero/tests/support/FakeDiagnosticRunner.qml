@@ -29,6 +29,8 @@ QtObject {
     property int savedCount: 0
     property int skippedCount: 0
     property int saveFailedCount: 0
+    // "Точка «name»: reason" texts, as the runner lists them after a batch.
+    property var recordIssues: []
     // A bool here answers startBatch in place of `replies.startBatchAccepted`.
     property var startBatchResult: undefined
     // Every startBatch call's arguments exactly as given (the log trims the
@@ -83,6 +85,7 @@ QtObject {
         savedCount = 0
         skippedCount = 0
         saveFailedCount = 0
+        recordIssues = []
         startBatchResult = undefined
         startBatchArguments = []
         storesSelections = false

@@ -145,9 +145,9 @@ QtObject {
         answers.replaceDue("requestRecordDetails", cancelledReply())
     }
     function requestPointResults(options) { return answers.request("requestPointResults", [options]) }
-    function cancelPointResultsRequest() {
-        answers.log("cancelPointResultsRequest", [])
-        answers.replaceDue("requestPointResults", cancelledReply())
+    function cancelPointResultsRequest(requestId) {
+        answers.log("cancelPointResultsRequest", [requestId])
+        answers.replaceDueRequest(String(requestId), cancelledReply())
     }
     function cancelPointStatesRequest() {
         answers.log("cancelPointStatesRequest", [])

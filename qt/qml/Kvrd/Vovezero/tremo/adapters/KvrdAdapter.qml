@@ -117,9 +117,10 @@ QtObject {
     function requestPointResults(targetNode, tag, count) {
         return supportsAsyncPointResults ? bridge.requestPointResults(pointReadOptions(targetNode, tag, count)) : ""
     }
-    function cancelPointResultsRequest() {
+    // Cancels the point read of that id alone: other readers' reads go on.
+    function cancelPointResultsRequest(requestId) {
         if (hasBridgeFunction("cancelPointResultsRequest"))
-            bridge.cancelPointResultsRequest()
+            bridge.cancelPointResultsRequest(requestId === undefined || requestId === null ? "" : String(requestId))
     }
     function requestMetricSample(targetNode, tag) {
         return supportsMetricSamples ? bridge.requestMetricSample(targetNode, tag) : ""

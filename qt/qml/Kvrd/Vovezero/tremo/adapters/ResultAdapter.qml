@@ -49,6 +49,9 @@ QtObject {
     readonly property var rangeLabelKeys: ["name", "title", "label", "key", "tag", "tags"]
     readonly property var rangeContainerKeys: ["debugJSON", "resultJSON", "plots", "plotData", "spectra",
                                                "spectrum", "series"]
+    // Top-level members that the program itself adds to a stored result (the
+    // signal ranges the run applied): its own state, not values of the result.
+    readonly property var programResultKeys: ["__vovezeroSignalSelection"]
     readonly property var spectrumWords: ["спектр", "spectrum", "fft", "частот", "frequency", "гц", "hz"]
 
     // ---- record summary and full record
@@ -382,6 +385,8 @@ QtObject {
         }
         var names = ownNames(value)
         for (var i = 0; i < names.length; ++i) {
+            if (path === "" && programResultKeys.indexOf(names[i]) >= 0)
+                continue
             collectScalarValues(ownMember(value, names[i]), path === "" ? names[i] : path + " / " + names[i],
                                 output, depth - 1)
         }
@@ -395,7 +400,21 @@ QtObject {
         var values = resultMap(row)
         if (values.masterValues !== undefined && values.masterValues !== null)
             return values.masterValues
-        return values
+        return withoutProgramKeys(values)
+    }
+
+    // The values as they are, or a copy without the program's own members
+    // when they hold any (prototype-free: the names come from the result).
+    function withoutProgramKeys(values) {
+        var names = ownNames(values)
+        if (!names.some(function (name) { return programResultKeys.indexOf(name) >= 0 }))
+            return values
+        var copy = Object.create(null)
+        for (var i = 0; i < names.length; ++i) {
+            if (programResultKeys.indexOf(names[i]) < 0)
+                copy[names[i]] = ownMember(values, names[i])
+        }
+        return copy
     }
 
     function rmsValueFromScalars(values) {

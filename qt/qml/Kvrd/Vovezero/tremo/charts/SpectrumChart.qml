@@ -41,6 +41,11 @@ Rectangle {
     readonly property bool logarithmicXAxis: previewKind === "spectrum" && frequencyScale === "logarithmic"
     readonly property var chartPoints: previewKind === "spectrum" && !phaseSpectrum
         ? convertedPoints(points, sourceAmplitudeIsDecibel, amplitudeReference) : points
+    // The `points` that `chartPoints` was last derived from, and whether a
+    // pending cursor step waits for the shown series of new points (its
+    // binding may run after onPointsChanged).
+    property var chartPointsSource: null
+    property bool cursorStepAwaitsChartPoints: false
     property var spectrumSummaryCache: PointCache.createSummaryCache(256) // qmllint disable type
     readonly property var amplitudeConversionCache: {
         void effectiveAmplitudeScale
@@ -2182,21 +2187,31 @@ Rectangle {
     // ---- reactions ----
 
     // New data. The bounds follow the shown series, whose binding may be
-    // evaluated after this handler: they are recomputed when it changes.
+    // evaluated after this handler: they are recomputed when it changes, and
+    // a pending cursor step resumes after them on the new shown series, so
+    // that neither the old series nor the bounds update decides the step.
     onPointsChanged: {
         if (!(retainPlotWhileLoading && seriesLength(points) >= 2))
             renderReady = false
         callCursor("resetCursor")
         bandPlacementActive = false
         bandPlacementStartFrequency = NaN
-        if (seriesLength(points) === 0 && seriesLength(chartPoints) === 0)
+        const bothEmpty = seriesLength(points) === 0 && seriesLength(chartPoints) === 0
+        if (bothEmpty)
             updateBounds()
-        callCursor("resumePendingStep")
+        cursorStepAwaitsChartPoints = !bothEmpty && chartPointsSource !== points
+        if (!cursorStepAwaitsChartPoints)
+            callCursor("resumePendingStep")
     }
     onChartPointsChanged: {
+        chartPointsSource = points
         if (logarithmicXAxis && !isFinite(firstPositiveFrequency()))
             frequencyScale = "linear"
         updateBounds()
+        if (cursorStepAwaitsChartPoints) {
+            cursorStepAwaitsChartPoints = false
+            callCursor("resumePendingStep")
+        }
     }
     onComparisonSpectraChanged: {
         updateBounds()

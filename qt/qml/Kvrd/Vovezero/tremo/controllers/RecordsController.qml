@@ -501,7 +501,7 @@ QtObject {
     function logTiming(stage, context) {
         if (!performanceTimingEnabled)
             return
-        console.info(["[records]", stage, "ms=" + (Date.now() - Number(context.timingStarted))].join(" "))
+        console.info(["[records]", stage, "ms=", Date.now() - Number(context.timingStarted)].join(" "))
     }
 
     // --- Tags, filters and periods -----------------------------------------

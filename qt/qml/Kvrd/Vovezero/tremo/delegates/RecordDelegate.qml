@@ -520,7 +520,7 @@ ItemDelegate {
         objectName: "recordContextMenu"
 
         parent: control.overlayLayer ? control.overlayLayer : control // qmllint disable type
-        width: 210
+        // 210 wide, or as wide as its widest entry needs at a larger scale.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         background: Rectangle {

@@ -1,14 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 // The style folder's Theme and controls; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
 import "../style"
 
 // One row of the route tree: indentation, expand toggle, icon, state dot, the
-// name over its type and record count, and for a point with a device its
-// live-connection dot and device tag. A pure view: the tree binds every value
+// name over its type and record count (each on one line, elided), and for a
+// point with a device its live-connection dot and device tag. A pure view: the tree binds every value
 // and handles `nodeRequested` and `expansionRequested`. While
 // `pointDragEnabled`, a node is dragged out as a native drag run by the
 // session; the row keeps only the short-lived drag and click-suppression
@@ -111,22 +110,34 @@ ItemDelegate {
         }
     }
 
+    // The parts sit at fixed places in a plain item, and the row's height
+    // comes from the fonts and the toggle alone: no size of a part depends on
+    // another part's laid-out size, so rows never re-lay each other (a layout
+    // here fed the name's wrapped height back into the widths and looped).
     // The parts keep their ids for the room measure and the tree's tests,
     // which makes this assignment immediate.
     // qmllint disable deferred-property-id
-    contentItem: RowLayout {
+    contentItem: Item {
         id: row
         objectName: "row"
-        spacing: Theme.scaled(5)
+
+        readonly property real spacing: Theme.scaled(5)
+        // Where the text column begins, and where the parts at the right end
+        // leave it room.
+        readonly property real textStart: pointStatus.x + pointStatus.width + spacing
+        readonly property real textEnd: (connectionDot.visible ? connectionDot.x : deviceTag.visible ? deviceTag.x
+                                                                                                     : width + spacing)
+                                        - spacing
+
+        implicitWidth: textStart + Math.ceil(nameLabel.implicitWidth)
+        implicitHeight: Math.max(toggle.implicitHeight, icon.height, pointStatus.height, textColumn.implicitHeight)
 
         AppTreeToggleButton {
             id: toggle
             objectName: "toggle"
-            Layout.preferredWidth: implicitWidth
-            Layout.preferredHeight: implicitHeight
-            Layout.minimumHeight: implicitHeight
-            Layout.maximumHeight: implicitHeight
-            Layout.alignment: Qt.AlignVCenter
+            width: implicitWidth
+            height: implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
             hasChildren: delegate.nodeHasChildren
             expanded: delegate.nodeExpanded
             toolTipText: Accessible.name
@@ -136,9 +147,10 @@ ItemDelegate {
         Image {
             id: icon
             objectName: "icon"
-            Layout.preferredWidth: 24
-            Layout.preferredHeight: 24
-            Layout.alignment: Qt.AlignVCenter
+            x: toggle.width + row.spacing
+            width: 24
+            height: 24
+            anchors.verticalCenter: parent.verticalCenter
             source: delegate.nodeIconSource
             sourceSize.width: 24
             sourceSize.height: 24
@@ -149,26 +161,29 @@ ItemDelegate {
         StateIndicatorDelegate {
             id: pointStatus
             objectName: "pointStatus"
-            Layout.preferredWidth: 18
-            Layout.preferredHeight: 18
-            Layout.alignment: Qt.AlignVCenter
+            x: icon.x + icon.width + row.spacing
+            width: 18
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
             indicatorColor: delegate.nodeStateColor
             stateText: delegate.nodeState
             hasExceedance: delegate.nodeHasExceedance
         }
 
-        ColumnLayout {
+        // One line each: the name is elided, never wrapped, so its height
+        // is the font's and not the width's.
+        Column {
+            id: textColumn
             objectName: "textColumn"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            Layout.alignment: Qt.AlignVCenter
+            x: row.textStart
+            width: Math.max(0, row.textEnd - x)
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 0
 
             Text {
                 id: nameLabel
                 objectName: "nameLabel"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
+                width: parent.width
                 text: delegate.nodeName !== "" ? delegate.nodeName : "Без имени"
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
@@ -176,14 +191,13 @@ ItemDelegate {
                 font.family: Theme.fontFamily
                 font.pixelSize: delegate.applicationStyle.fontSizeSubtitle
                 font.weight: delegate.selectedNode ? Font.DemiBold : Font.Normal
-                wrapMode: delegate.deviceText !== "" ? Text.Wrap : Text.NoWrap
-                elide: delegate.deviceText !== "" ? Text.ElideNone : Text.ElideRight
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
             }
 
             Text {
                 objectName: "detailLabel"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
+                width: parent.width
                 visible: delegate.nodeType !== ""
                 text: delegate.nodeType + (delegate.recordCount >= 0 ? " · записей: " + delegate.recordCount : "")
                 textFormat: Text.PlainText
@@ -198,9 +212,10 @@ ItemDelegate {
         Rectangle {
             id: connectionDot
             objectName: "connectionDot"
-            Layout.preferredWidth: Theme.scaled(9)
-            Layout.preferredHeight: Theme.scaled(9)
-            Layout.alignment: Qt.AlignVCenter
+            x: (deviceTag.visible ? deviceTag.x - row.spacing : row.width) - width
+            width: Theme.scaled(9)
+            height: Theme.scaled(9)
+            anchors.verticalCenter: parent.verticalCenter
             visible: delegate.deviceSelected
             radius: width / 2
             color: delegate.connectionColor(delegate.deviceState)
@@ -220,15 +235,18 @@ ItemDelegate {
         Text {
             id: deviceTag
             objectName: "deviceTag"
-            // The width left beside the unwrapped name (rounded up to whole
-            // pixels, so a name that fits never wraps); the tag shows only
-            // when the whole name fits with a margin.
+            // The width left beside the whole name on one line (rounded up to
+            // whole pixels, so a name that fits is never elided); the tag shows
+            // only when the whole name fits with a margin. It reads the row's
+            // width and the name's natural width, neither of which follows
+            // from the tag.
             readonly property real room: row.width - toggle.width - icon.width - pointStatus.width
                                          - (connectionDot.visible ? connectionDot.width : 0)
                                          - row.spacing * (connectionDot.visible ? 5 : 4)
                                          - Math.ceil(nameLabel.implicitWidth)
-            Layout.maximumWidth: Math.max(0, room)
-            Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+            x: row.width - width
+            width: Math.min(implicitWidth, Math.max(0, room))
+            anchors.verticalCenter: parent.verticalCenter
             visible: delegate.deviceText !== "" && room >= Theme.scaled(18)
             text: "[ " + delegate.deviceText + " ]"
             textFormat: Text.PlainText

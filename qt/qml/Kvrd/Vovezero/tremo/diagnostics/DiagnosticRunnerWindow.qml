@@ -688,10 +688,17 @@ ResponsiveWindow {
             }
         }
 
+        // A batch that skipped records or failed to store results is drawn in
+        // the warning colours with each point's reason; one that stored
+        // nothing gets no check mark.
         Rectangle {
             id: completionPanel
             objectName: "completionPanel"
-            readonly property bool warned: !!window.runner && Number(window.runner.skippedCount) > 0
+            readonly property bool warned: !!window.runner && (Number(window.runner.skippedCount) > 0
+                                                               || Number(window.runner.saveFailedCount) > 0)
+            readonly property bool nothingSaved: !window.runner || Number(window.runner.savedCount) === 0
+            readonly property var issues: window.runner && window.runner.recordIssues
+                                          ? Array.from(window.runner.recordIssues) : []
             readonly property color markColor: warned ? window.applicationStyle.warningColor
                                                       : window.applicationStyle.successColor
             Layout.fillWidth: true
@@ -716,10 +723,22 @@ ResponsiveWindow {
                     color: completionPanel.markColor
 
                     AppCheckIndicator {
+                        objectName: "completionTick"
                         anchors.centerIn: parent
+                        visible: !completionPanel.nothingSaved
                         width: Theme.scaled(18)
                         height: Theme.scaled(14)
                         strokeColor: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
+                    }
+
+                    AppLabel {
+                        objectName: "completionAlert"
+                        anchors.centerIn: parent
+                        visible: completionPanel.nothingSaved
+                        text: "!"
+                        font.weight: Font.Bold
+                        font.pixelSize: window.applicationStyle.fontSizeSubtitle
+                        color: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
                     }
                 }
 
@@ -741,6 +760,15 @@ ResponsiveWindow {
                         text: window.runner ? "Сохранено результатов: " + window.runner.savedCount + " · пропущено: "
                                               + window.runner.skippedCount
                                             : ""
+                    }
+
+                    AppLabel {
+                        objectName: "completionDetails"
+                        Layout.fillWidth: true
+                        visible: completionPanel.issues.length > 0
+                        wrapMode: Text.WordWrap
+                        color: window.applicationStyle.textColor
+                        text: completionPanel.issues.join("\n")
                     }
                 }
             }

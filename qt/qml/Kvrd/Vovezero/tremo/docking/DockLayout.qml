@@ -29,6 +29,9 @@ Item {
     property bool collapsiblePanels: false
     property real collapseThreshold: Theme.scaled(28)
     property var panelMinimumWidths: ({})
+    // Panel name → least height in pixels, its header (or the tab bar of its
+    // tab group) included.
+    property var panelMinimumHeights: ({})
     property bool tabDraggingEnabled: false
     property real minimumSplitRatio: 0.18
     property var slotItems: Object.create(null)
@@ -40,6 +43,10 @@ Item {
     property var pendingSlots: null
     property var lockedPanels: ({})
     property string maximizedPanel: ""
+    // The panels of the published tree, and those of them that came into it
+    // after the first tree, most recent last.
+    property var shownPanels: []
+    property var recentPanels: []
     property string pendingHighlightPanel: ""
     property string highlightedPanel: ""
     property int highlightAttempts: 0
@@ -90,6 +97,7 @@ Item {
             minimumSplitRatio: minimumSplitRatio,
             collapsiblePanels: collapsiblePanels,
             panelMinimumWidths: panelMinimumWidths,
+            panelMinimumHeights: panelMinimumHeights,
             lockedPanels: lockedPanels
         }
     }
@@ -170,6 +178,10 @@ Item {
         return DockTree.minimumNodeWidth(treeConfig(), node)
     }
 
+    function minimumNodeHeight(node) {
+        return DockTree.minimumNodeHeight(treeConfig(), node)
+    }
+
     // Rebuild and publication --------------------------------------------------
 
     function rebuild() {
@@ -223,9 +235,21 @@ Item {
         publishTimer.restart()
     }
 
+    // A panel that comes into the tree is remembered as the most recent one;
+    // those of the first tree are not.
+    function noteShownPanels() {
+        const now = collectPanels(layoutTree)
+        if (currentNode !== null) {
+            const added = now.filter(name => shownPanels.indexOf(name) < 0)
+            recentPanels = recentPanels.filter(name => now.indexOf(name) >= 0 && added.indexOf(name) < 0).concat(added)
+        }
+        shownPanels = now
+    }
+
     function publishPendingTree() {
         if (!pendingNode)
             return
+        noteShownPanels()
         const previous = currentNode
         currentNode = pendingNode
         slotItems = pendingSlots
@@ -367,29 +391,61 @@ Item {
         }
     }
 
-    // Minimum width check --------------------------------------------------------
+    // Minimum size check --------------------------------------------------------
 
     function scheduleMinimumWidthCheck() {
         if (collapsiblePanels)
             widthTimer.restart()
     }
 
-    // Asks the host to collapse the first panel (in key order of
-    // panelMinimumWidths) whose slot is narrower than its least width, towards
-    // the nearer side. One panel per check: the host's collapse rebuilds the
-    // tree, and the publication schedules the next check.
+    // The panel names of the least sizes: those of panelMinimumWidths in key
+    // order, then those only panelMinimumHeights names; the panels that came
+    // into the tree last go to the end, most recent last, and those larger
+    // than the whole layout to the front. The order is the order in which
+    // panels that do not fit give way, so a panel just opened stays and
+    // others make room for it, unless it has no room even alone.
+    function minimumSizeNames() {
+        const names = []
+        for (const map of [DockTree.nodeOf(panelMinimumWidths), DockTree.nodeOf(panelMinimumHeights)]) {
+            for (const name of map ? Object.keys(map) : []) {
+                if (names.indexOf(name) < 0)
+                    names.push(name)
+            }
+        }
+        const larger = names.filter(name => DockTree.configuredSize(panelMinimumWidths, name) > width + 1
+                                            || DockTree.configuredSize(panelMinimumHeights, name) > height + 1)
+        const recent = recentPanels.filter(name => names.indexOf(name) >= 0 && larger.indexOf(name) < 0)
+        return larger.concat(names.filter(name => larger.indexOf(name) < 0 && recent.indexOf(name) < 0), recent)
+    }
+
+    // Whether a shown panel lacks its least size: its slot is narrower than
+    // its least width, its area (its tab group's for a tab) lower than its
+    // least height, or a split above it shorter than its children's least
+    // sizes.
+    function panelSqueezed(name, slot) {
+        const minimumWidth = DockTree.configuredSize(panelMinimumWidths, name)
+        const minimumHeight = DockTree.configuredSize(panelMinimumHeights, name)
+        const area = slot.tabGroup ? slot.tabGroup : slot
+        if ((minimumWidth > 0 && slot.width + 1 < minimumWidth)
+                || (minimumHeight > 0 && area.height + 1 < minimumHeight))
+            return true
+        for (let item = slot.parent; item && item !== layout; item = item.parent) {
+            if (typeof item.holdsLeastSizes === "function" && !item.holdsLeastSizes())
+                return true
+        }
+        return false
+    }
+
+    // Asks the host to collapse the first panel (in the order above) that
+    // lacks its least size, towards the nearer side. One panel per check: the
+    // host's collapse rebuilds the tree, and the publication schedules the
+    // next check. Nothing happens before the layout has a size.
     function checkMinimumWidths() {
-        if (!collapsiblePanels || rebuilding || activeResizeCount > 0)
+        if (!collapsiblePanels || rebuilding || activeResizeCount > 0 || !(width > 0) || !(height > 0))
             return
-        const widths = DockTree.nodeOf(panelMinimumWidths)
-        if (!widths)
-            return
-        for (const name of Object.keys(widths)) {
-            const minimum = DockTree.numberOf(widths[name])
-            if (!(minimum > 0))
-                continue
+        for (const name of minimumSizeNames()) {
             const slot = slotForPanel(name)
-            if (slot === parking || !slot.visible || !(slot.width > 0) || slot.width + 1 >= minimum)
+            if (slot === parking || !slot.visible || !panelSqueezed(name, slot))
                 continue
             const middle = slot.mapToItem(layout, slot.width / 2, 0)
             collapseRequested([name], middle.x < width / 2 ? 2 : 4)
@@ -420,6 +476,7 @@ Item {
     onLayoutTreeChanged: rebuild()
     onMaximizedPanelChanged: slotRevision += 1
     onPanelMinimumWidthsChanged: scheduleMinimumWidthCheck()
+    onPanelMinimumHeightsChanged: scheduleMinimumWidthCheck()
     onSlotRevisionChanged: scheduleMinimumWidthCheck()
     onActiveResizeCountChanged: {
         if (activeResizeCount === 0)

@@ -55,6 +55,10 @@ Item {
         if (manager)
             manager.scheduleMinimumWidthCheck()
     }
+    onHeightChanged: {
+        if (manager)
+            manager.scheduleMinimumWidthCheck()
+    }
     Component.onCompleted: {
         completed = true
         loadContent()

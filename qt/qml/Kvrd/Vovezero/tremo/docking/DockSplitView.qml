@@ -9,7 +9,7 @@ import "DockTree.js" as DockTree
 // A split node: two child DockNodes with a 9-pixel divider between them. The
 // first child takes its share of the split (`splitRatio`, measured over the
 // whole split including the divider) as far as both children keep their least
-// widths; the second fills the rest. A released divider either asks the host
+// sizes; the second fills the rest. A released divider either asks the host
 // to collapse a child that became thinner than the layout's collapse
 // threshold, or writes the new share into the tree. A locked panel anywhere
 // below fixes the divider.
@@ -38,22 +38,36 @@ SplitView {
         return Math.max(DockTree.panelBaseWidth, manager ? manager.minimumNodeWidth(data) : 0)
     }
 
+    // The first child's share, yielding as far as both children keep their
+    // least sizes when the split holds both: their widths across, and with
+    // collapsible panels their heights down.
     function applySplitRatio() {
         if (resizing || !first)
             return
         const base = collapsible ? 0 : horizontal ? DockTree.panelBaseWidth : DockTree.panelBaseHeight
-        if (!horizontal) {
-            first.SplitView.preferredHeight = Math.max(base, height * splitRatio)
-            return
+        const extent = horizontal ? width : height
+        let preferred = Math.max(base, extent * splitRatio)
+        if (manager && (horizontal || collapsible)) {
+            const least = node => horizontal ? manager.minimumNodeWidth(node) : manager.minimumNodeHeight(node)
+            const a = least(nodeData.first)
+            const b = least(nodeData.second)
+            if (extent >= a + b + dividerThickness)
+                preferred = Math.max(a, Math.min(extent - b - dividerThickness, preferred))
         }
-        let preferred = Math.max(base, width * splitRatio)
-        if (manager) {
-            const a = manager.minimumNodeWidth(nodeData.first)
-            const b = manager.minimumNodeWidth(nodeData.second)
-            if (width >= a + b + dividerThickness)
-                preferred = Math.max(a, Math.min(width - b - dividerThickness, preferred))
-        }
-        first.SplitView.preferredWidth = preferred
+        if (horizontal)
+            first.SplitView.preferredWidth = preferred
+        else
+            first.SplitView.preferredHeight = preferred
+    }
+
+    // Whether the split is as long as both children's least sizes along it
+    // and its divider; a split that is not squeezes every panel below it.
+    function holdsLeastSizes() {
+        if (!manager || !nodeData)
+            return true
+        const a = horizontal ? manager.minimumNodeWidth(nodeData.first) : manager.minimumNodeHeight(nodeData.first)
+        const b = horizontal ? manager.minimumNodeWidth(nodeData.second) : manager.minimumNodeHeight(nodeData.second)
+        return (horizontal ? width : height) + 1 >= a + b + dividerThickness
     }
 
     function activateLayout() {
@@ -134,6 +148,10 @@ SplitView {
         ignoreUnknownSignals: true
 
         function onPanelMinimumWidthsChanged() {
+            split.applySplitRatio()
+        }
+
+        function onPanelMinimumHeightsChanged() {
             split.applySplitRatio()
         }
     }

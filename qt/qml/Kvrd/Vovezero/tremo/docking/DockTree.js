@@ -18,7 +18,7 @@
 // records and leave their input alone; only the `remember…` functions of
 // DockLayout change a tree in place. `cfg` carries the owning layout's
 // settings: {minimumSplitRatio, collapsiblePanels, panelMinimumWidths,
-// lockedPanels}.
+// panelMinimumHeights, lockedPanels}.
 
 var maximumDepth = 100
 
@@ -359,17 +359,22 @@ function lockedIn(cfg, node, depth) {
             || lockedIn(cfg, child(node, "second", depth), depth + 1)
 }
 
-function configuredWidth(cfg, name) {
-    const widths = nodeOf(cfg.panelMinimumWidths)
-    if (!widths)
+// A panel's entry of a map of least sizes, 0 when absent or not a number.
+function configuredSize(sizes, name) {
+    const map = nodeOf(sizes)
+    if (!map)
         return 0
     let w = NaN
     try {
-        w = numberOf(widths[name])
+        w = numberOf(map[name])
     } catch (e) {
         w = NaN
     }
     return isFinite(w) ? w : 0
+}
+
+function configuredWidth(cfg, name) {
+    return configuredSize(cfg.panelMinimumWidths, name)
 }
 
 function minimumNodeWidth(cfg, node) {
@@ -387,6 +392,28 @@ function widthOf(cfg, node, base, depth) {
     const a = widthOf(cfg, child(node, "first", depth), base, depth + 1)
     const b = widthOf(cfg, child(node, "second", depth), base, depth + 1)
     return numberOf(node.orientation) === 1 ? a + b + dividerThickness : Math.max(a, b)
+}
+
+// The least height at which a subtree shows each of its panels at its entry
+// of `panelMinimumHeights`: a tab group is as tall as its tallest panel's
+// entry (an entry counts the panel's own header, which the tab bar replaces),
+// a vertical split adds its children and its divider, a horizontal split
+// takes the taller child.
+function minimumNodeHeight(cfg, node) {
+    return heightOf(cfg, nodeOf(node), 0)
+}
+
+function heightOf(cfg, node, depth) {
+    if (!node)
+        return 0
+    const kind = kindOf(node)
+    if (kind === "panel")
+        return configuredSize(cfg.panelMinimumHeights, leafName(node))
+    if (kind === "tabs")
+        return tabPanels(node).reduce((h, p) => Math.max(h, configuredSize(cfg.panelMinimumHeights, p)), 0)
+    const a = heightOf(cfg, child(node, "first", depth), depth + 1)
+    const b = heightOf(cfg, child(node, "second", depth), depth + 1)
+    return numberOf(node.orientation) === 1 ? Math.max(a, b) : a + b + dividerThickness
 }
 
 // Visits the tab groups and splits of a tree, setting `activePanel` of every

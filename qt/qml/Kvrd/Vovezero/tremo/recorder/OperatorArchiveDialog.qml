@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import "../style" // qmllint disable unused-imports
 // The charts folder is the linter's own module, so it calls this import unused.
 import "../charts" // qmllint disable unused-imports
+import "../utils/Lists.js" as Lists
 
 // The operator's archive of one measuring point: the recordings of the
 // recorder's current point, newest first in steps of 250, one of them and one
@@ -44,7 +45,8 @@ AppDialog {
         if (!record || typeof record !== "object")
             return
         wantedUuid = loader.uuidOf(record)
-        const points = controller && Array.isArray(controller.routePoints) ? controller.routePoints : []
+        // The recorder's route is a list from C++, not a script array.
+        const points = Lists.listOf(controller ? controller.routePoints : null) // qmllint disable type
         const pointUuid = record.pointUuid === undefined || record.pointUuid === null ? "" : String(record.pointUuid)
         for (let i = 0; i < points.length; ++i) {
             if (points[i] && String(points[i].uuid) === pointUuid) {

@@ -1,5 +1,6 @@
 import QtQuick
 import Kvrd.Charts 1.0 // qmllint disable import
+import "../utils/Lists.js" as Lists
 
 // The record list and the preview request of an operator record view: loads
 // the current point's records from the recorder controller, keeps the chosen
@@ -51,11 +52,7 @@ QtObject {
     // A JS array of a list value: an array, or a list from C++ (a string list
     // in a record map is an array-like sequence, not an Array); else empty.
     function listOf(value) {
-        if (Array.isArray(value))
-            return value
-        if (value && typeof value === "object" && typeof value.length === "number")
-            return Array.prototype.slice.call(value)
-        return []
+        return Lists.listOf(value) // qmllint disable type
     }
 
     function uuidOf(record) {

@@ -68,7 +68,7 @@ ToolBar {
     signal standaloneDiagnosticBuilderRequested()
     signal diagnosticRequested()
     signal projectEditorRequested()
-    // Declared for the owners; no control of the header emits these two.
+    // "Рекордер" emits the first; no control of the header emits the second.
     signal recorderRequested()
     signal notificationsRequested()
     signal aboutRequested()
@@ -301,6 +301,23 @@ ToolBar {
                         Accessible.name: "Открыть запуск диагностики"
                         Accessible.description: "Выбрать точки и запустить диагностику"
                         onClicked: header.diagnosticRequested()
+                    }
+
+                    // The recorder needs a project: without one it is not shown.
+                    HeaderButton {
+                        objectName: "recorderButton"
+                        text: "Рекордер"
+                        visible: header.projectLoaded
+                        navigationItem: true
+                        touchMode: header.touchMode
+                        densityMode: header.densityMode
+                        topPadding: 0
+                        bottomPadding: 0
+                        width: Math.min(implicitWidth, navigationRow.width)
+                        height: header.navigationControlHeight
+                        Accessible.name: "Открыть рекордер"
+                        Accessible.description: "Подключение устройства и запись сигналов точек маршрута"
+                        onClicked: header.recorderRequested()
                     }
                 }
 

@@ -91,6 +91,9 @@ T.SpinBox {
         return inputAcceptable ? helper.parseText(text, locale) : value
     }
 
+    // Whole numbers read and show in the UI's language, whatever the machine's
+    // locale (whose C form groups 25600 as "25,600", a decimal in Russian).
+    locale: Qt.locale("ru_RU") // qmllint disable type
     editable: true
     hoverEnabled: enabled
     validator: IntValidator {

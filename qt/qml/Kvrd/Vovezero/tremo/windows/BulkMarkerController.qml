@@ -6,8 +6,11 @@ import QtQml
 // a property of `view`, so the window's texts and enabled states follow the
 // run. The run advances in steps from the view's step timer, at most 32 steps
 // and about 6 ms per tick; a point's records are read without blocking
-// (requestPointResults, answered on pointResultsReady) and a record without a
-// loaded spectrum waits for one spectrum preview. Both waits stop the step
+// (requestPointResults, answered on pointResultsReady), once per point: a
+// point under two objects (a row under each, with the point's id) is read
+// once, through its first row, and the ticks of each of its rows apply to its
+// records (markers belong to a record, whichever object shows it). A record
+// without a loaded spectrum waits for one spectrum preview. Both waits stop the step
 // timer and run the view's deadline timer. All marker changes of a run go into
 // one marker batch of the analysis controller: committed at the end, rolled
 // back on cancel. Every step, adapter call and answer is guarded: a failure
@@ -177,7 +180,7 @@ QtObject {
             fail(beginFailedText)
             return
         }
-        view.pendingPointRows = rows
+        view.pendingPointRows = pointReads(rows)
         view.pendingPointIndex = 0
         view.pendingRecords = []
         view.pendingRecordIndex = 0
@@ -240,6 +243,41 @@ QtObject {
         view.progressRevision += 1
     }
 
+    // The rows to read, one per point (its row's `nodeId`, else its node):
+    // the point's first row, which carries the keys of all of its rows in
+    // `rowKeys`.
+    function pointReads(rows) {
+        const reads = []
+        const byId = new Map()
+        const byNode = new Map()
+        for (let i = 0; i < lengthOf(rows); ++i) {
+            const row = rows[i]
+            const id = textOf(row ? row.nodeId : "")
+            const node = row ? row.sourceNode : null
+            const key = textOf(row ? row.key : "")
+            const earlier = id !== "" ? byId.get(id) : node ? byNode.get(node) : undefined
+            if (earlier) {
+                earlier.rowKeys.push(key)
+                continue
+            }
+            const read = Object.assign({}, row)
+            read.rowKeys = [key]
+            reads.push(read)
+            if (id !== "")
+                byId.set(id, read)
+            else if (node)
+                byNode.set(node, read)
+        }
+        return reads
+    }
+
+    // The keys of the rows whose ticks apply to the records read for the
+    // row of rowKey.
+    function rowKeysOf(rowKey) {
+        const row = view.pendingPointRows[view.pendingPointIndex - 1]
+        return row && textOf(row.key) === textOf(rowKey) && lengthOf(row.rowKeys) > 0 ? row.rowKeys : [rowKey]
+    }
+
     function processNextPoint() {
         if (!view.applyInProgress || waiting())
             return
@@ -294,8 +332,8 @@ QtObject {
 
     // The answer of the point read: rows go to the pending records, anything
     // else counts as a point without records. "cancelled" answers belong to a
-    // read given up already (or cancelled by another reader of the bridge, in
-    // which case the deadline ends the wait).
+    // read given up already (or cancelled from the task list, in which case
+    // the deadline ends the wait).
     function handlePointResults(requestId, response) {
         if (!isPointResultsRequest(requestId))
             return
@@ -329,10 +367,11 @@ QtObject {
     function discardPendingPointRequest() {
         if (!pointReadAwaited())
             return
+        const requestId = view.pendingPointRequestId
         view.pendingPointRequestId = null
         try {
             if (hasFunction(view.kvrdAdapter, "cancelPointResultsRequest"))
-                view.kvrdAdapter.cancelPointResultsRequest()
+                view.kvrdAdapter.cancelPointResultsRequest(requestId)
         } catch (error) {
             // The read is forgotten all the same; its answer no longer matches.
         }
@@ -449,15 +488,17 @@ QtObject {
 
     function applyMarkerForRecord(record, rowKey) {
         const analysis = view.analysisController
-        if (view.pointSelected(rowKey, "harmonic"))
-            addApplicationResult(analysis.applySingleHarmonicMarkerToRecordMaximum(record))
-        if (view.pointSelected(rowKey, "harmonicBand")) {
-            const range = view.effectiveRange(rowKey, "harmonicBand")
-            addApplicationResult(analysis.applySingleHarmonicMarkerToRecordRange(record, range.from, range.to))
-        }
-        if (view.pointSelected(rowKey, "band")) {
-            const range = view.effectiveRange(rowKey, "band")
-            addApplicationResult(analysis.applySingleBandMarkerToRecordRange(record, range.from, range.to))
+        for (const key of rowKeysOf(rowKey)) {
+            if (view.pointSelected(key, "harmonic"))
+                addApplicationResult(analysis.applySingleHarmonicMarkerToRecordMaximum(record))
+            if (view.pointSelected(key, "harmonicBand")) {
+                const range = view.effectiveRange(key, "harmonicBand")
+                addApplicationResult(analysis.applySingleHarmonicMarkerToRecordRange(record, range.from, range.to))
+            }
+            if (view.pointSelected(key, "band")) {
+                const range = view.effectiveRange(key, "band")
+                addApplicationResult(analysis.applySingleBandMarkerToRecordRange(record, range.from, range.to))
+            }
         }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
+import "../utils/Lists.js" as Lists
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 import "ClassifierChartPainter.js" as ClassifierChartPainter
 import "ClassifierDataUtils.js" as ClassifierDataUtils
@@ -186,8 +187,9 @@ Item {
                                                           ? textOf(session.classifierMonitoringUnavailableReason)
                                                           : ""
     readonly property var applicationScripts: {
+        // The runner's script list is a list from C++, not a script array.
         const runner = session ? session.diagnosticRunner : null
-        return runner && Array.isArray(runner.scripts) ? runner.scripts : []
+        return Lists.listOf(runner ? runner.scripts : null) // qmllint disable type
     }
 
     readonly property string helpText: [

@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import "support"
+
+// The secondary windows as the screen shows them under a reparenting window
+// manager: the program's maximised main window below, and above it in turn the
+// project editor, the stand-alone diagnostic builder, the builder's help
+// window and the application-modal object settings window, each framed by the
+// manager. The whole screen is grabbed (every client and frame, as a person
+// sees it, not the window's own frame buffer) and named items are sampled
+// against the Theme's tokens, so a window that the screen shows black or not
+// at all fails. Runs whole under Xvfb with openbox only.
+TestCase {
+    id: testCase
+    name: "SecondaryWindowsWm"
+    when: windowShown
+
+    Component {
+        id: sessionComponent
+        FakeMainSession {}
+    }
+
+    Component {
+        id: editorComponent
+        ProjectEditorWindow {}
+    }
+
+    Component {
+        id: classifierSessionComponent
+        FakeClassifierSession {}
+    }
+
+    Component {
+        id: adapterComponent
+        QtObject {
+            signal metricSampleReady(string requestId, var response)
+            function requestMetricSample(targetNode, tag) {
+                return ""
+            }
+            function cancelMetricSampleRequest() {}
+            function currentNode() {
+                return { uuid: "{1b4e28ba-2fa1-11d2-883f-0016d3cca427}", name: "Насос 1" }
+            }
+        }
+    }
+
+    Component {
+        id: recordsComponent
+        QtObject {
+            property var availableTags: ["Смена 1"]
+            property var currentNode: null
+            property string resultTag: "Смена 1"
+        }
+    }
+
+    Component {
+        id: masterComponent
+        MasterValuesAdapter {}
+    }
+
+    Component {
+        id: settingsComponent
+        TrafficLightSettingsWindow {}
+    }
+
+    property var main: null
+
+    function init() {
+        failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        Theme.setThemeMode("system")
+        if (main)
+            main.destroy()
+        wait(0)
+        main = null
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function part(root, name) {
+        const found = findChild(root, name)
+        verify(found, name)
+        return found
+    }
+
+    // The window is shown, framed by the manager and drawn at least once.
+    function shownFramed(w) {
+        tryVerify(() => w.visible && testTools.frameMargins(w).top > 0, 20000,
+                  w.objectName + " framed by the window manager")
+        waitForRendering(w.contentItem, 5000)
+    }
+
+    // The screen pixel under a point of an item, against a colour.
+    function expectOnScreen(item, x, y, expected, what) {
+        const p = item.mapToGlobal(x, y)
+        const seen = testTools.screenPixel(p.x, p.y)
+        verify(distance(seen, expected) <= 8, what + ": the screen shows " + seen + " where " + expected
+               + " is drawn")
+    }
+
+    function openMain() {
+        const session = createTemporaryObject(sessionComponent, testCase)
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        // Maximised, as the program opens it: every secondary window lies over it.
+        main = component.createObject(null, { session: session })
+        verify(main)
+        shownFramed(main)
+        compare(main.visibility, Window.Maximized)
+        return main
+    }
+
+    function present(w) {
+        w.transientParent = null
+        w.show()
+        w.raise()
+        w.requestActivate()
+        shownFramed(w)
+    }
+
+    function test_secondary_windows_on_screen_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_secondary_windows_on_screen(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.setThemeMode(row.mode)
+        openMain()
+        verify(main.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
+
+        // The project editor.
+        projectSession.title = "Насосная станция"
+        const editor = createTemporaryObject(editorComponent, testCase)
+        present(editor)
+        verify(testTools.grabScreen(editor, "wm-project-editor-" + row.mode + ".png"))
+        const header = part(editor, "editorHeader")
+        expectOnScreen(header, header.width * 0.45, 4, Theme.shellColor, "editor header")
+        const pages = part(editor, "editorPages")
+        expectOnScreen(pages, 6, pages.height - 6, Theme.backgroundColor, "editor page background")
+        editor.hide()
+
+        // The stand-alone diagnostic builder, as the welcome page opens it.
+        main.openStandaloneDiagnosticBuilder()
+        const builder = part(main, "standaloneDiagnosticBuilderWindow")
+        shownFramed(builder)
+        const open = part(builder, "openSchemeButton")
+        const accent = open.applicationStyle.primaryActionColor
+        tryVerify(() => distance(open.background.color, accent) === 0, 5000, "the button's fill settles")
+        waitForRendering(builder.contentItem, 5000)
+        verify(testTools.grabScreen(builder, "wm-diagnostic-builder-" + row.mode + ".png"))
+        expectOnScreen(open, 5, open.height / 2, accent, "builder's accent button")
+        expectOnScreen(builder.contentItem, 3, builder.height - 3, builder.applicationStyle.backgroundColor,
+                       "builder background")
+
+        // The builder's help window, over the builder.
+        const helpButton = part(builder, "builderHelpButton")
+        helpButton.openHelp()
+        const help = part(helpButton, "helpWindow")
+        shownFramed(help)
+        verify(testTools.grabScreen(help, "wm-help-window-" + row.mode + ".png"))
+        expectOnScreen(help.contentItem, 4, 4, help.color, "help window surface")
+        compare(help.color, helpButton.applicationStyle.panelColor)
+        const label = part(help, "helpTextLabel")
+        verify(label.text.length > 0)
+        help.hide()
+        builder.hide()
+
+        // The object settings window, application-modal over the main window.
+        const settings = createTemporaryObject(settingsComponent, testCase, {
+            session: createTemporaryObject(classifierSessionComponent, testCase),
+            kvrdAdapter: createTemporaryObject(adapterComponent, testCase),
+            recordsController: createTemporaryObject(recordsComponent, testCase),
+            masterValuesAdapter: createTemporaryObject(masterComponent, testCase)
+        })
+        settings.openSettings(1)
+        shownFramed(settings)
+        compare(settings.modality, Qt.ApplicationModal)
+        const tab = part(settings, "trafficLightTab")
+        verify(tab.checked)
+        const style = tab.applicationStyle
+        const selected = () => tab.hovered ? style.selectedHoverColor : style.selectedColor
+        tryVerify(() => distance(tab.background.color, selected()) === 0, 5000, "the tab's fill settles")
+        waitForRendering(settings.contentItem, 5000)
+        verify(testTools.grabScreen(settings, "wm-object-settings-" + row.mode + ".png"))
+        expectOnScreen(settings.contentItem, 3, settings.height - 3, Theme.backgroundColor,
+                       "object settings background")
+        expectOnScreen(tab, tab.width / 2, 3, selected(), "checked tab")
+        settings.hide()
+    }
+}

@@ -1,0 +1,10 @@
+#include "exit_road_plugin.h"
+
+#include "exit_road_driver.h"
+
+QObject* ExitRoadPlugin::create(const QString& key, const QString& specification)
+{
+    if (key.compare(QLatin1String("exitroad"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return new ExitRoadDriver(specification);
+}
