@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <QElapsedTimer>
+#include <QPointF>
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,32 @@ struct QmlBenchHost
         return result;
     }
 };
+
+// A series as a producer makes it in C++: n points (x(i), y(i)), packed.
+template <typename X, typename Y>
+QList<QPointF> packedSeries(int n, X x, Y y)
+{
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(x(i), y(i)));
+    return points;
+}
+
+// Hands packed series to the component's var property `name`, as a producer
+// publishes them: one list, or a list of lists.
+inline void publishPacked(QObject* root, const char* name, QList<QPointF> points)
+{
+    root->setProperty(name, QVariant::fromValue(std::move(points)));
+}
+
+inline void publishPacked(QObject* root, const char* name, const QList<QList<QPointF>>& lists)
+{
+    QVariantList values;
+    for (const QList<QPointF>& list : lists)
+        values.append(QVariant::fromValue(list));
+    root->setProperty(name, values);
+}
 
 // Runs the event loop until `ready` answers true; a component that does not
 // get there within two minutes fails the program with `what`.

@@ -16,11 +16,14 @@
 // lists and windows.
 //
 // Frame time, run by hand in a real window (QT_QPA_PLATFORM=xcb under
-// xvfb-run; the default offscreen platform gives no meaningful frames): the
+// cmake/with-xvfb.sh, QSG_RENDER_LOOP=threaded; the default offscreen platform
+// gives no meaningful frames), with the GUI thread's CPU time per frame: the
 // interval between frames while a scripted wheel-and-drag sequence navigates
 // a 1 000 000-point spectrum with 8 comparisons, against the same window idle
 // with a 60 fps animation; the vertices per pixel column of the shown paths
-// are reported with it.
+// are reported with it. The same with the nine spectra packed (far above the
+// path cache's bound of copied points), and a signal chart navigating over
+// 10^7 packed samples (its point budget per column reported).
 //
 // The markers in the same engine: nearestSpectrumPeak over 9 visible spectra
 // of 100 000 points with a warm point cache, against a bare loop looking for
@@ -60,8 +63,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
+#include <time.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
@@ -94,6 +99,11 @@ QtObject {
 
     function filterSpectrum() {
         return controller.filterSpectrumPoints(spectrum).length
+    }
+
+    property var packedSpectrum: []
+    function filterPackedSpectrum() {
+        return controller.filterSpectrumPoints(packedSpectrum).length
     }
 
     function filterFloor() {
@@ -205,6 +215,12 @@ Item {
     property var sortedPoints: []
     property var unsortedPoints: []
     property var spectrum: []
+    property var packedSorted: []
+    property var packedUnsorted: []
+    property var packedSpectrum: []
+    property var packedPrimary: []
+    property var packedLists: []
+    property var packedSets: []
 
     function makePoints(count) {
         const sorted = [], unsorted = []
@@ -231,6 +247,12 @@ Item {
     function decimateUnsorted(budget) {
         return chart.visiblePointIndices(unsortedPoints, 0, 1e9, budget).length
     }
+    function decimatePackedSorted(budget) {
+        return chart.visiblePointIndices(packedSorted, 0, 1e9, budget).length
+    }
+    function decimatePackedUnsorted(budget) {
+        return chart.visiblePointIndices(packedUnsorted, 0, 1e9, budget).length
+    }
     function readFloor() {
         const points = sortedPoints
         let sum = 0
@@ -247,6 +269,25 @@ Item {
     }
     function convertCached() {
         return chart.convertedPoints(spectrum, false, 1).length
+    }
+    function convertPackedCold() {
+        const cache = chart.amplitudeConversionCache
+        cache.entries.clear()
+        cache.pointCount = 0
+        return chart.convertedPoints(packedSpectrum, false, 1).length
+    }
+    function convertPackedCached() {
+        return chart.convertedPoints(packedSpectrum, false, 1).length
+    }
+    // The same spectra packed, each comparison a list of its own.
+    function makePackedCachedSpectra(count) {
+        const spectra = []
+        for (let c = 0; c < count; ++c)
+            spectra.push({ key: "c" + c, points: packedLists[c], visible: true, color: "#336699" })
+        cachedChart.points = packedPrimary
+        analysis.comparisonSpectra = spectra
+        cachedSeries = [packedPrimary].concat(spectra.map(spectrum => spectrum.points))
+        return cachedSeries.length
     }
     // A primary and `count` comparison spectra; the comparison lists are
     // distinct arrays over shared point objects, which keeps memory down
@@ -483,6 +524,24 @@ void BM_filter_spectrum_points(benchmark::State& state)
 }
 BENCHMARK(BM_filter_spectrum_points)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same spectrum packed, as the preview road hands it over.
+void BM_filter_spectrum_points_packed(benchmark::State& state)
+{
+    Bench b;
+    b.call("makeSpectrum", spectrumCount);
+    publishPacked(b.root.get(), "packedSpectrum",
+                  packedSeries(
+                      spectrumCount, [](int i) { return i * 0.01; },
+                      [](int i) { return std::abs(std::sin(double(i))); }));
+    if (b.call("filterPackedSpectrum").toInt() != b.call("filterSpectrum").toInt())
+        state.SkipWithError("the packed road keeps other points");
+    const double ns = timed(state, [&] { return b.call("filterPackedSpectrum"); });
+    state.counters["ns_per_point"] = ns / spectrumCount;
+    if (g_filterFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_filterFloorNs;
+}
+BENCHMARK(BM_filter_spectrum_points_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_cached_range_floor(benchmark::State& state)
 {
     Bench b;
@@ -550,6 +609,46 @@ void BM_visible_point_indices_unsorted(benchmark::State& state)
 }
 BENCHMARK(BM_visible_point_indices_unsorted)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+QList<QPointF> sortedSeries(int n)
+{
+    return packedSeries(
+        n, [](int i) { return i * 0.01; },
+        [](int i) { return std::sin(i * 0.001) + 0.1 * std::sin(double(i)); });
+}
+
+QList<QPointF> unsortedSeries(int n)
+{
+    return packedSeries(
+        n, [](int i) { return std::cos(i * 0.0001) * i; }, [](int i) { return std::sin(i * 0.0001) * i; });
+}
+
+void packedDecimation(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    publishPacked(b.root.get(), "packedSorted", sortedSeries(decimatedCount));
+    publishPacked(b.root.get(), "packedUnsorted", unsortedSeries(decimatedCount));
+    int vertices = 0;
+    const double ns = timed(state, [&] {
+        vertices = b.call(method, decimationBudget).toInt();
+        return vertices;
+    });
+    state.counters["vertices_per_column_600px"] = double(vertices) / 600.0;
+    if (g_decimationFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_decimationFloorNs;
+}
+
+void BM_visible_point_indices_sorted_packed(benchmark::State& state)
+{
+    packedDecimation(state, "decimatePackedSorted");
+}
+BENCHMARK(BM_visible_point_indices_sorted_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_visible_point_indices_unsorted_packed(benchmark::State& state)
+{
+    packedDecimation(state, "decimatePackedUnsorted");
+}
+BENCHMARK(BM_visible_point_indices_unsorted_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_copy_points_floor(benchmark::State& state)
 {
     ChartBench b;
@@ -582,6 +681,32 @@ void BM_converted_points_cache_hit(benchmark::State& state)
     conversion(state, "convertCached");
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void packedConversion(benchmark::State& state, const char* method)
+{
+    ChartBench b;
+    publishPacked(b.root.get(), "packedSpectrum",
+                  packedSeries(
+                      convertedCount, [](int i) { return i * 0.01; },
+                      [](int i) { return 1e-3 + std::abs(std::sin(double(i))); }));
+    b.call("convertPackedCached");
+    const double ns = timed(state, [&] { return b.call(method); });
+    state.counters["ns_per_point"] = ns / convertedCount;
+    if (g_copyFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_copyFloorNs;
+}
+
+void BM_converted_points_first_call_packed(benchmark::State& state)
+{
+    packedConversion(state, "convertPackedCold");
+}
+BENCHMARK(BM_converted_points_first_call_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_converted_points_cache_hit_packed(benchmark::State& state)
+{
+    packedConversion(state, "convertPackedCached");
+}
+BENCHMARK(BM_converted_points_cache_hit_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_nearest_peak_floor(benchmark::State& state)
 {
@@ -692,6 +817,44 @@ Item {
         return found
     }
 
+    property var packedLists: []
+    property var packedSets: []
+    property int packedSet: 0
+
+    // The same series as makeSeries, packed as a producer hands them over.
+    function makePackedSeries(seriesCount) {
+        analysis.setRecord({ key: "bench" })
+        chart.points = packedLists[0]
+        const comparisons = []
+        for (let s = 1; s < seriesCount; ++s)
+            comparisons.push({ key: "c" + s, label: "C" + s, points: packedLists[s], color: "#00aa00" })
+        analysis.comparisonSpectra = comparisons
+        return chart.cursorSeries().length
+    }
+
+    // Two sets of the same packed spectra, taken in turn, so that every call
+    // converts lists that the caches no longer hold.
+    function packedSpectra(set) {
+        const lists = packedSets[set]
+        const made = []
+        for (let s = 0; s < lists.length; ++s)
+            made.push({ key: "s" + s, points: lists[s], rmsValue: 2, exceedanceThreshold: 3 })
+        return made
+    }
+    function preparePackedSpectra() {
+        chart.amplitudeScale = "decibel"
+        spectra = packedSpectra(0)
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+    function convertPackedMiss() {
+        packedSet = 1 - packedSet
+        spectra = packedSpectra(packedSet)
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+    function convertPackedHit() {
+        return chart.convertedComparisonSpectra(spectra).length
+    }
+
     function makeSpectra(count, pointCount) {
         const made = []
         for (let s = 0; s < count; ++s) {
@@ -740,6 +903,30 @@ void BM_cursor_floor(benchmark::State& state)
 }
 BENCHMARK(BM_cursor_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+QList<QList<QPointF>> cursorLists(int seriesCount, int pointCount)
+{
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < seriesCount; ++c)
+        lists.append(packedSeries(
+            pointCount, [](int i) { return i * 0.01; },
+            [c](int i) { return 1 + std::abs(std::sin(i * 0.37 + c)); }));
+    return lists;
+}
+
+void BM_cursor_placement_packed(benchmark::State& state)
+{
+    CursorBench b;
+    publishPacked(b.root.get(), "packedLists", cursorLists(cursorSeriesCount, cursorPointCount));
+    if (b.call("makePackedSeries", cursorSeriesCount).toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series is a cursor series");
+    if (b.call("place").toInt() != cursorSeriesCount)
+        state.SkipWithError("not every series has a reading");
+    const double ns = timed(state, [&] { return b.call("place"); });
+    if (g_cursorFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_cursorFloorNs;
+}
+BENCHMARK(BM_cursor_placement_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_cursor_placement(benchmark::State& state)
 {
     CursorBench b;
@@ -781,6 +968,45 @@ void BM_converted_comparisons_miss(benchmark::State& state)
         state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
 }
 BENCHMARK(BM_converted_comparisons_miss)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QList<QList<QPointF>> comparisonLists(int count, int pointCount)
+{
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < count; ++c)
+        lists.append(packedSeries(
+            pointCount, [](int i) { return double(i); }, [c](int i) { return double(1 + (i + c) % 5); }));
+    return lists;
+}
+
+void packedComparisons(benchmark::State& state, const char* method)
+{
+    CursorBench b;
+    QVariantList sets;
+    for (int set = 0; set < 2; ++set) {
+        QVariantList lists;
+        for (const QList<QPointF>& list : comparisonLists(convertedSpectrumCount, 2000))
+            lists.append(QVariant::fromValue(list));
+        sets.append(QVariant(lists));
+    }
+    b.root->setProperty("packedSets", sets);
+    if (b.call("preparePackedSpectra").toInt() != convertedSpectrumCount)
+        state.SkipWithError("not every spectrum was converted");
+    const double ns = timed(state, [&] { return b.call(method); });
+    if (g_convertFloorNs > 0)
+        state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
+}
+
+void BM_converted_comparisons_hit_packed(benchmark::State& state)
+{
+    packedComparisons(state, "convertPackedHit");
+}
+BENCHMARK(BM_converted_comparisons_hit_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_converted_comparisons_miss_packed(benchmark::State& state)
+{
+    packedComparisons(state, "convertPackedMiss");
+}
+BENCHMARK(BM_converted_comparisons_miss_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr int publishedKeyCount = 10000;
 constexpr int savedMarkerCount = 50;
@@ -1134,6 +1360,19 @@ Window {
         }
     }
 
+    property var packedPrimary: []
+    property var packedLists: []
+    // The same spectra packed, each comparison a list of its own: nine lists
+    // of 10^6 points, far above the bound of points the path cache copies.
+    function makePackedData() {
+        const spectra = []
+        for (let c = 0; c < 8; ++c)
+            spectra.push({ key: "c" + c, points: packedLists[c], visible: true, color: "#33" + (c * 11) + "99" })
+        chart.points = packedPrimary
+        analysis.comparisonSpectra = spectra
+        return packedPrimary.length
+    }
+
     function makeData() {
         const primary = []
         const shared = []
@@ -1173,6 +1412,14 @@ Window {
     }
 }
 )";
+
+// The CPU time of the calling thread in nanoseconds.
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 // Waits for the window's next frame; answers its interval since the last one
 // in nanoseconds.
@@ -1218,11 +1465,15 @@ void frames(benchmark::State& state, bool navigating)
     for (int i = 0; i < 10; ++i)
         frameClock.nextFrame();
     double total = 0;
+    double gui = 0;
     for (auto _ : state) {
+        const double cpu = threadCpuNs();
         if (navigating)
             b.call("navigate");
         total += double(frameClock.nextFrame());
+        gui += threadCpuNs() - cpu;
     }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
     const double ns = total / double(std::max<qint64>(1, state.iterations()));
     state.counters["frame_ms"] = ns / 1e6;
     if (navigating) {
@@ -1238,6 +1489,140 @@ void BM_frames_idle_animation(benchmark::State& state)
 {
     frames(state, false);
 }
+
+// The navigation over the same spectra, packed as the preview road hands
+// them over.
+void BM_frames_navigating_packed(benchmark::State& state)
+{
+    QmlBenchHost b(framesQml, "Frames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    publishPacked(b.root.get(), "packedPrimary",
+                  packedSeries(
+                      1000000, [](int i) { return i * 0.01; },
+                      [](int i) { return 1 + std::abs(std::sin(i * 0.001)) + 0.05 * std::sin(double(i)); }));
+    const QList<QPointF> shared = packedSeries(
+        1000000, [](int i) { return i * 0.01; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.001)); });
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < 8; ++c)
+        lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
+    publishPacked(b.root.get(), "packedLists", lists);
+    b.call("makePackedData");
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    double longest = 0;
+    double gui = 0;
+    double longestGui = 0;
+    for (auto _ : state) {
+        const double cpu = threadCpuNs();
+        b.call("navigate");
+        const double interval = double(frameClock.nextFrame());
+        const double spent = threadCpuNs() - cpu;
+        total += interval;
+        longest = std::max(longest, interval);
+        gui += spent;
+        longestGui = std::max(longestGui, spent);
+    }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
+    state.counters["longest_gui_ms"] = longestGui / 1e6;
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    state.counters["longest_frame_ms"] = longest / 1e6;
+    state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
+    if (g_idleFrameNs > 0)
+        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+}
+BENCHMARK(BM_frames_navigating_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A signal chart over 10^7 packed samples: the same wheel-and-drag sequence.
+constexpr char signalFramesQml[] = R"(
+import QtQuick
+import QtQuick.Window
+import Kvrd.Vovezero
+Window {
+    id: root
+    property alias chart: chart
+    property var samples: []
+    property int step: 0
+    width: 800
+    height: 500
+    visible: true
+
+    SignalChart {
+        id: chart
+        anchors.fill: parent
+        points: root.samples
+    }
+
+    function navigate() {
+        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
+        const phase = step++ % 16
+        if (phase < 4) {
+            chart.zoomAt(x, y, 120)
+        } else if (phase < 12) {
+            chart.panByPixels(phase < 8 ? 25 : -25, 0)
+            if (phase === 11)
+                chart.finalizeNavigationPreview()
+        } else {
+            chart.zoomAt(x, y, -120)
+        }
+        return phase
+    }
+
+    function budgetPerColumn() {
+        return chart.renderPointBudget() / chart.plotWidth
+    }
+    function plotWidth() {
+        return chart.plotWidth
+    }
+}
+)";
+
+void BM_frames_signal_packed(benchmark::State& state)
+{
+    QmlBenchHost b(signalFramesQml, "SignalFrames.qml");
+    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    publishPacked(b.root.get(), "samples",
+                  packedSeries(
+                      10000000, [](int i) { return i / 51200.0; },
+                      [](int i) { return std::sin(i * 0.0007) + 0.2 * std::sin(i * 0.31); }));
+    FrameClock frameClock(window);
+    for (int i = 0; i < 10; ++i)
+        frameClock.nextFrame();
+    double total = 0;
+    double longest = 0;
+    double gui = 0;
+    double longestGui = 0;
+    for (auto _ : state) {
+        const double cpu = threadCpuNs();
+        b.call("navigate");
+        const double interval = double(frameClock.nextFrame());
+        const double spent = threadCpuNs() - cpu;
+        total += interval;
+        longest = std::max(longest, interval);
+        gui += spent;
+        longestGui = std::max(longestGui, spent);
+    }
+    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
+    state.counters["longest_gui_ms"] = longestGui / 1e6;
+    const double ns = total / double(std::max<qint64>(1, state.iterations()));
+    state.counters["frame_ms"] = ns / 1e6;
+    state.counters["longest_frame_ms"] = longest / 1e6;
+    state.counters["budget_per_column"] = b.call("budgetPerColumn").toDouble();
+    state.counters["plot_width"] = b.call("plotWidth").toDouble();
+    if (g_idleFrameNs > 0)
+        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
+}
+BENCHMARK(BM_frames_signal_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frames_idle_animation)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_frames_navigating(benchmark::State& state)
@@ -1268,6 +1653,28 @@ void rebuildCached(benchmark::State& state, int comparisons, int slot)
         state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
 }
 
+// The primary and comparison spectra packed, each comparison a list of its own.
+void rebuildCachedPacked(benchmark::State& state, int comparisons, int slot)
+{
+    ChartBench b;
+    publishPacked(
+        b.root.get(), "packedPrimary",
+        packedSeries(
+            100000, [](int i) { return i * 0.1; }, [](int i) { return 1 + std::abs(std::sin(i * 0.01)); }));
+    const QList<QPointF> shared = packedSeries(
+        100000, [](int i) { return i * 0.1; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.01)); });
+    QList<QList<QPointF>> lists;
+    for (int c = 0; c < comparisons; ++c)
+        lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
+    publishPacked(b.root.get(), "packedLists", lists);
+    b.call("makePackedCachedSpectra", comparisons);
+    b.call("rebuildCached");
+    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = comparisons + 1;
+    if (g_prepareFloorNs[slot] > 0)
+        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
+}
+
 void BM_prepare_floor_8(benchmark::State& state)
 {
     prepareFloor(state, 8, 0);
@@ -1291,6 +1698,18 @@ void BM_rebuild_cached_path_128(benchmark::State& state)
     rebuildCached(state, 128, 1);
 }
 BENCHMARK(BM_rebuild_cached_path_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_8_packed(benchmark::State& state)
+{
+    rebuildCachedPacked(state, 8, 0);
+}
+BENCHMARK(BM_rebuild_cached_path_8_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_128_packed(benchmark::State& state)
+{
+    rebuildCachedPacked(state, 128, 1);
+}
+BENCHMARK(BM_rebuild_cached_path_128_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

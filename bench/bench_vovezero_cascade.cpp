@@ -5,11 +5,16 @@
 // over the same decimated points (the floor). The paint case reports the points
 // drawn per plane and plot pixel column. And the pointer hit test spectrumAt()
 // at one pointer position over ten planes of decimated points, against a bare
-// loop of the same projections and segment distances (the floor).
+// loop of the same projections and segment distances (the floor). The three
+// again with the planes packed; a paint then makes the planes' lines for the
+// scene graph instead of stroking them on the canvas.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QCoreApplication>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -75,19 +80,21 @@ Window {
         return points
     }
     property string opened: ""
+    property var packedLists: []
     // The same data again keeps the cascade: a destroyed one goes only when
     // the event loop deletes it later, and each holds all its planes.
     function open(n, planes) {
-        if (cascade && opened === n + "/" + planes)
+        const packed = packedLists.length >= planes
+        if (cascade && opened === n + "/" + planes + "/" + packed)
             return
-        opened = n + "/" + planes
+        opened = n + "/" + planes + "/" + packed
         if (cascade)
             cascade.destroy()
-        chart.chartPoints = spectrum(n, 0)
+        chart.chartPoints = packed ? packedLists[0] : spectrum(n, 0)
         const list = []
         for (let p = 1; p < planes; ++p)
             list.push({ key: "c" + p, label: "C" + p, recordTime: "", color: "#cc3300",
-                        points: spectrum(n, p), visible: true, detached: false })
+                        points: packed ? packedLists[p] : spectrum(n, p), visible: true, detached: false })
         chart.comparisonSpectra = list
         cascade = cascadeComponent.createObject(chart, { chart: chart })
     }
@@ -194,8 +201,15 @@ QmlBenchHost& host()
     return h;
 }
 
-void openCascade(int points, int planes)
+// The planes packed, as the preview road hands its spectra over.
+void openCascade(int points, int planes, bool packed = false)
 {
+    QList<QList<QPointF>> lists;
+    for (int p = 0; packed && p < planes; ++p)
+        lists.append(packedSeries(
+            points, [](int i) { return i * 0.01; },
+            [p](int i) { return std::abs(std::sin(i * 0.37 + p)) * 10 + (i % 97) * 0.01; }));
+    publishPacked(host().root.get(), "packedLists", lists);
     host().call("open", points, planes);
     waitUntil([planes] { return host().call("ready", planes).toBool(); },
               "the cascade did not build its drawing series");
@@ -246,6 +260,32 @@ void BM_SpectrumAt(benchmark::State& state)
     state.counters["floor_hit"] = host().call("floorSpectrumAt").toDouble();
 }
 
+void BM_RangePointsPacked(benchmark::State& state)
+{
+    openCascade(1000000, 1, true);
+    const double ns = timed(state, [] { return host().call("rangePoints").toInt(); });
+    setRatio(state, "range", ns);
+    state.counters["graph_width"] = host().call("graphWidth").toDouble();
+    state.counters["points_out"] = host().call("rangePoints").toDouble();
+}
+
+void BM_PaintPacked(benchmark::State& state)
+{
+    openCascade(65536, 10, true);
+    const double ns = timedSettled(state, [] { return host().call("paint").toInt(); });
+    setRatio(state, "paint", ns);
+    const double width = host().call("graphWidth").toDouble();
+    state.counters["points_per_plane_column"] = host().call("drawnPoints").toDouble() / 10.0 / width;
+}
+
+void BM_SpectrumAtPacked(benchmark::State& state)
+{
+    openCascade(65536, 10, true);
+    const double ns = timed(state, [] { return host().call("spectrumAt").toInt(); });
+    setRatio(state, "spectrum_at", ns);
+    state.counters["hit"] = host().call("spectrumAt").toDouble();
+}
+
 } // namespace
 
 BENCHMARK(BM_RangePointsFloor)->Unit(benchmark::kMillisecond);
@@ -254,9 +294,13 @@ BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAtFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangePointsPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumAtPacked)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] {
         QmlBenchHost* h = &host();
         h->root.reset();

@@ -1,7 +1,8 @@
 // Chart paths and lines, each next to its bare floor:
 // - SpectrumPathCache::prepare of 200k and 1M points, cold, against a bare loop
 //   that reads the same x and y through QJSValue; the same points packed in C++
-//   against one pass over the list;
+//   (as an opaque value, and as a producer's list in a QML engine) against one
+//   pass over the list;
 // - a warm zoom at budget 4096 against a linear min/max scan of the range;
 // - SignalPolylineItem's `points` conversion of 100k maps against a bare
 //   toDouble loop, and its selection of 1M samples against one linear pass;
@@ -18,6 +19,8 @@
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSGNode>
 
 #include <benchmark/benchmark.h>
@@ -82,6 +85,31 @@ void BM_PrepareColdPacked(benchmark::State& state)
                            QVariant::fromValue(PackedSpectrumPoints{packedSpectrum(int(state.range(0)))})));
 }
 BENCHMARK(BM_PrepareColdPacked)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The packed form as a producer hands it to script: a QList<QPointF>, which an
+// engine that knows the point type (QtQml imported) shows as a sequence.
+QQmlEngine& qmlEngine()
+{
+    static QQmlEngine e;
+    static const bool imported = [] {
+        QQmlComponent component(&e);
+        component.setData("import QtQml\nQtObject {}", QUrl(QStringLiteral("file:///points.qml")));
+        delete component.create();
+        return true;
+    }();
+    Q_UNUSED(imported);
+    return e;
+}
+
+void BM_PrepareColdProducer(benchmark::State& state)
+{
+    const QJSValue source =
+        qmlEngine().toScriptValue(QVariant::fromValue(packedSpectrum(int(state.range(0)))));
+    if (source.isArray())
+        state.SkipWithError("the list reached script as an array");
+    prepareCold(state, source);
+}
+BENCHMARK(BM_PrepareColdProducer)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PackedFloor(benchmark::State& state)
 {

@@ -6,7 +6,8 @@
 // same window; reported as a ratio. Times the GUI thread's script work up to
 // the next event-loop turn, not the rendering. The parts on their own: the
 // copy of the frames, and the peak search of all 16 readouts; the rest of an
-// update is the oscilloscope taking its 16 new channel lists.
+// update is the oscilloscope taking its 16 new channel lists. The same three
+// again with the lines packed, as the controller publishes them.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
@@ -170,6 +171,58 @@ void BM_copy_frames(benchmark::State& state)
     setRatio(state, "update", b.measure(state, "copyFrames"));
 }
 BENCHMARK(BM_copy_frames)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The frames as the controller publishes them: the lines packed, built in C++.
+QVariantMap packedFrames(int ports, int lines)
+{
+    QVariantMap map;
+    for (int p = 0; p < ports; ++p) {
+        const int at = (p * 31) % lines;
+        const double resolution = 1000.0 / (lines - 1);
+        map.insert(QString::number(p),
+                   QVariantMap{{QStringLiteral("samples"),
+                                QVariant::fromValue(packedSeries(
+                                    lines, [&](int i) { return i * 1000.0 / (lines - 1); },
+                                    [&](int i) { return i == at ? 5.0 + p : 0.01 * ((i + p) % 7); }))},
+                               {QStringLiteral("valid"), true},
+                               {QStringLiteral("resolution"), resolution},
+                               {QStringLiteral("maximumFrequency"), 1000.0},
+                               {QStringLiteral("minimum"), 0.0},
+                               {QStringLiteral("maximum"), 5.0 + p}});
+    }
+    return map;
+}
+
+struct PackedBench : Bench
+{
+    PackedBench()
+    {
+        host.root->setProperty("next", packedFrames(kPorts, kLines));
+        host.call("update");
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_live_spectrum_update_packed(benchmark::State& state)
+{
+    PackedBench b;
+    setRatio(state, "update", b.measure(state, "update"));
+}
+BENCHMARK(BM_live_spectrum_update_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_copy_frames_packed(benchmark::State& state)
+{
+    PackedBench b;
+    setRatio(state, "update", b.measure(state, "copyFrames"));
+}
+BENCHMARK(BM_copy_frames_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_peak_search_packed(benchmark::State& state)
+{
+    PackedBench b;
+    setRatio(state, "update", b.measure(state, "peaks"));
+}
+BENCHMARK(BM_peak_search_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_peak_search(benchmark::State& state)
 {

@@ -3,11 +3,14 @@
 // series, and one full frame (the lane rebuild plus the paint commands of every
 // lane canvas), each against a bare JavaScript loop summing the y values of the
 // same arrays in the same engine (the floor). The frame case reports the points
-// drawn per lane and plot pixel column.
+// drawn per lane and plot pixel column. Both again with the lanes packed.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QCoreApplication>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -19,6 +22,7 @@ namespace {
 constexpr char hostQml[] = R"(
 import QtQuick
 import QtQuick.Window
+import Kvrd.Charts 1.0
 import Kvrd.Vovezero
 Window {
     id: window
@@ -89,6 +93,8 @@ Window {
             return lo
         }
         function visiblePointIndices(points, fromX, toX, budget) {
+            if (SeriesTools.isPacked(points))
+                return SeriesTools.visiblePointIndices(points, fromX, toX, Math.max(2, Math.floor(budget)))
             const start = Math.max(0, search(points, fromX, false) - 1)
             const end = Math.min(points.length, search(points, toX, true) + 1)
             const count = end - start
@@ -131,13 +137,15 @@ Window {
             points[i] = { x: i * 0.01, y: Math.abs(Math.sin(i * 0.37 + seed)) * 10 + (i % 97) * 0.01 }
         return points
     }
+    property var packedLists: []
     function open(n, lanes) {
         if (display)
             display.destroy()
-        chart.chartPoints = spectrum(n, 0)
+        const packed = packedLists.length >= lanes
+        chart.chartPoints = packed ? packedLists[0] : spectrum(n, 0)
         const list = []
         for (let p = 1; p < lanes; ++p)
-            list.push({ key: "c" + p, label: "C" + p, color: "#cc3300", points: spectrum(n, p),
+            list.push({ key: "c" + p, label: "C" + p, color: "#cc3300", points: packed ? packedLists[p] : spectrum(n, p),
                         visible: true, detached: false })
         chart.comparisonSpectra = list
         display = displayComponent.createObject(chart, { chart: chart })
@@ -188,8 +196,16 @@ QmlBenchHost& host()
     return h;
 }
 
-void openDisplay()
+void openDisplay(bool packed = false)
 {
+    QList<QList<QPointF>> lists;
+    if (packed) {
+        for (int p = 0; p < laneCount; ++p)
+            lists.append(packedSeries(
+                pointCount, [](int i) { return i * 0.01; },
+                [p](int i) { return std::abs(std::sin(i * 0.37 + p)) * 10 + (i % 97) * 0.01; }));
+    }
+    publishPacked(host().root.get(), "packedLists", lists);
     host().call("open", pointCount, laneCount);
     waitUntil([] { return host().call("ready", laneCount).toBool(); },
               "the multi-axis display did not build its lanes");
@@ -218,14 +234,35 @@ void BM_Frame(benchmark::State& state)
         host().call("drawnPoints").toDouble() / double(laneCount) / host().call("plotWidth").toDouble();
 }
 
+// The same lanes packed, as the preview road hands its spectra over.
+void BM_SeriesBoundsPacked(benchmark::State& state)
+{
+    openDisplay(true);
+    const double ns = timed(state, [] { return host().call("bounds").toInt(); });
+    setRatio(state, "sum", ns);
+    state.counters["indices"] = host().call("bounds").toDouble();
+}
+
+void BM_FramePacked(benchmark::State& state)
+{
+    openDisplay(true);
+    const double ns = timedSettled(state, [] { return host().call("frame").toInt(); });
+    setRatio(state, "sum", ns);
+    state.counters["points_per_lane_column"] =
+        host().call("drawnPoints").toDouble() / double(laneCount) / host().call("plotWidth").toDouble();
+}
+
 } // namespace
 
 BENCHMARK(BM_SumFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesBounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeriesBoundsPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePacked)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] {
         QmlBenchHost* h = &host();
         h->root.reset();

@@ -2,6 +2,7 @@
 // never stored, the cost bound with its LRU evictions, and the timing block
 // with its log lines.
 #include "../src/preview/preview_cache.h"
+#include "../src/preview/preview_points.h"
 #include "preview_test_support.h"
 #include "vovezero/preview/preview_task.h"
 
@@ -490,6 +491,51 @@ private slots:
         cache.clear();
         QCOMPARE(cache.count(Type::spectrum), 0);
         QVERIFY(!cache.find(Type::spectrum, a).has_value());
+    }
+
+    // The packed points of a reply: the builder's shapes give their points,
+    // any other shape nothing (the UI then converts the reply itself).
+    void packedPoints_data()
+    {
+        QTest::addColumn<bool>("spectrum");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QList<QPointF>>("expected");
+        const QByteArray ok = R"({"ok": true, "data": )";
+        const QList<QPointF> two{{0.5, -1}, {1.5, 2}};
+        QTest::newRow("signal points") << false << ok + R"({"points": [{"index": 0, "time": 0.5, "value": -1},
+                                                  {"index": 1, "time": 1.5, "value": 2}]}})"
+                                       << two;
+        QTest::newRow("signal: x wins")
+            << false << ok + R"({"points": [{"time": 0, "value": 1, "x": 3}]}})" << QList<QPointF>();
+        QTest::newRow("signal: text time")
+            << false << ok + R"({"points": [{"time": "1", "value": 1}]}})" << QList<QPointF>();
+        QTest::newRow("signal: null value")
+            << false << ok + R"({"points": [{"time": 1, "value": null}]}})" << QList<QPointF>();
+        QTest::newRow("signal: a number element")
+            << false << ok + R"({"points": [{"time": 1, "value": 1}, 4]}})" << QList<QPointF>();
+        QTest::newRow("signal: samples only")
+            << false << ok + R"({"samples": [1, 2], "sampleRate": 10}})" << QList<QPointF>();
+        QTest::newRow("signal: failure")
+            << false << QByteArray(R"({"ok": false, "errorCode": "cancelled"})") << QList<QPointF>();
+        QTest::newRow("signal: no data")
+            << false << QByteArray(R"({"ok": true, "points": []})") << QList<QPointF>();
+        QTest::newRow("spectrum pairs")
+            << true << ok + R"({"frequencies": [0.5, 1.5, 9], "amplitudes": [-1, 2]}})" << two;
+        QTest::newRow("spectrum: points first")
+            << true << ok + R"({"points": [], "frequencies": [1], "amplitudes": [1]}})" << QList<QPointF>();
+        QTest::newRow("spectrum: null amplitude")
+            << true << ok + R"({"frequencies": [1, 2], "amplitudes": [1, null]}})" << QList<QPointF>();
+        QTest::newRow("spectrum: no amplitudes")
+            << true << ok + R"({"frequencies": [1, 2]}})" << QList<QPointF>();
+    }
+    void packedPoints()
+    {
+        QFETCH(bool, spectrum);
+        QFETCH(QByteArray, reply);
+        QFETCH(QList<QPointF>, expected);
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        QVERIFY(!object.isEmpty());
+        QCOMPARE(spectrum ? PreviewPoints::ofSpectrum(object) : PreviewPoints::ofSignal(object), expected);
     }
 };
 

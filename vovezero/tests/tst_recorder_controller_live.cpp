@@ -447,15 +447,17 @@ private slots:
         const QVariantMap entry = recorder->liveSpectra().value("1").toMap();
         QVERIFY(!entry.isEmpty());
         QCOMPARE(spectra.size(), 1);
-        const QVariantList lines = entry.value("samples").toList();
+        // The lines come packed: (i * resolution, amplitude).
+        const QList<QPointF> lines = entry.value("samples").value<QList<QPointF>>();
         const double resolution = entry.value("resolution").toDouble();
         QCOMPARE(entry.value("maximumFrequency").toDouble(), double(lines.size() - 1) * resolution);
         QVERIFY(std::abs(entry.value("maximumFrequency").toDouble() - 12800.0) <= resolution);
+        QCOMPARE(lines.at(3).x(), 3 * resolution);
         double peakX = 0, peakY = -1;
-        for (const QVariant& line : lines)
-            if (line.toMap().value("y").toDouble() > peakY) {
-                peakY = line.toMap().value("y").toDouble();
-                peakX = line.toMap().value("x").toDouble();
+        for (const QPointF& line : lines)
+            if (line.y() > peakY) {
+                peakY = line.y();
+                peakX = line.x();
             }
         QVERIFY2(std::abs(peakX - 1000.0) <= resolution, qPrintable(QString::number(peakX)));
         // A data discontinuity clears every spectrum; the analysers start anew.

@@ -21,11 +21,10 @@ constexpr double rate = 25600.0;
 double peakFrequency(const QVariantMap& entry)
 {
     double x = 0, y = -1;
-    for (const QVariant& line : entry.value("samples").toList()) {
-        const QVariantMap point = line.toMap();
-        if (point.value("y").toDouble() > y) {
-            y = point.value("y").toDouble();
-            x = point.value("x").toDouble();
+    for (const QPointF& line : entry.value("samples").value<QList<QPointF>>()) {
+        if (line.y() > y) {
+            y = line.y();
+            x = line.x();
         }
     }
     return x;

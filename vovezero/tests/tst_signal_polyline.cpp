@@ -148,6 +148,7 @@ private slots:
     void selection_data();
     void selection();
     void selectionMatchesReferenceOnRandomData();
+    void packedPointsMatchTheListRoad();
 
     void vertexCounts_data();
     void vertexCounts();
@@ -414,6 +415,39 @@ void TestSignalPolyline::selectionMatchesReferenceOnRandomData()
         item.selectVisiblePoints();
         QCOMPARE(item.samplePoints(), samples);
         QCOMPARE(item.visiblePoints(), referenceSelection(samples, x0, x0 + w, budget));
+    }
+}
+
+// A packed series selects as the same points given as a list do; finite
+// points in order are shared, not copied.
+void TestSignalPolyline::packedPointsMatchTheListRoad()
+{
+    QRandomGenerator random(877);
+    ProbeItem fromList;
+    ProbeItem fromPacked;
+    for (int round = 0; round < 30; ++round) {
+        const int n = random.bounded(0, 12000);
+        const bool ordered = round % 3 == 0;
+        QList<QPointF> samples;
+        for (int i = 0; i < n; ++i) {
+            const double x = ordered ? double(i) : std::round(uniform(random, -100.0, 100.0));
+            const double y = round % 3 == 1 && i % 97 == 5 ? NAN : uniform(random, -5.0, 5.0);
+            samples.append(QPointF(x, y));
+        }
+        fromList.setPoints(variants(samples));
+        fromPacked.setPointsValue(QVariant::fromValue(samples));
+        QCOMPARE(fromPacked.samplePoints(), fromList.samplePoints());
+        if (ordered)
+            QVERIFY(fromPacked.samplePoints().constData() == samples.constData());
+        QCOMPARE(fromPacked.pointsValue().value<QList<QPointF>>().constData(), samples.constData());
+        const double x0 = uniform(random, -120.0, 120.0), w = uniform(random, 0.0, 12000.0);
+        const int budget = random.bounded(2, 4097);
+        for (ProbeItem* item : {&fromList, &fromPacked}) {
+            item->setViewport(QRectF(x0, 0, w, 1));
+            item->setPointBudget(budget);
+            item->selectVisiblePoints();
+        }
+        QCOMPARE(fromPacked.visiblePoints(), fromList.visiblePoints());
     }
 }
 

@@ -7,6 +7,8 @@
 #include "vovezero/charts/spectrum_path_cache.h"
 
 #include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -44,6 +46,36 @@ QJSValue makeArray(QJSEngine& engine, const QList<QPointF>& points)
 QJSValue packed(QJSEngine& engine, const QList<QPointF>& points)
 {
     return engine.toScriptValue(QVariant::fromValue(PackedSpectrumPoints{points}));
+}
+
+// Hands a list to script through a property, as producers do: script sees a
+// sequence of points over the list itself (once the engine knows the point
+// type, which an import of QtQml registers).
+class ListHolder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant points MEMBER m_points CONSTANT)
+
+public:
+    explicit ListHolder(QList<QPointF> points) : m_points(QVariant::fromValue(std::move(points))) {}
+
+private:
+    QVariant m_points;
+};
+
+struct PointEngine : QQmlEngine
+{
+    PointEngine()
+    {
+        QQmlComponent component(this);
+        component.setData("import QtQml\nQtObject {}", QUrl(QStringLiteral("file:///points.qml")));
+        delete component.create();
+    }
+};
+
+QJSValue sequence(QJSEngine& engine, const QList<QPointF>& points)
+{
+    return engine.newQObject(new ListHolder(points)).property(QStringLiteral("points"));
 }
 
 bool finite(const QPointF& p)
@@ -175,6 +207,8 @@ private slots:
     void retainSourcesWithoutAnArray_data();
     void retainSourcesWithoutAnArray();
     void packedPointsAreSharedAndKept();
+    void pointListsArePacked();
+    void packedEntriesHaveTheirOwnBound();
     void matchesReferenceOnRandomData();
     void queryEqualsLinearFold();
     void survivesEngineDestruction();
@@ -457,6 +491,67 @@ void TestSpectrumPathCache::packedPointsAreSharedAndKept()
     QCOMPARE(cache.prepare(packed(engine, {{0, 0}}), view, 64, false).value("count").toInt(), 0);
     QCOMPARE(cache.prepare(packed(engine, points), QRectF(0, 0, kInf, 1), 64, false).value("count").toInt(),
              0);
+}
+
+// A QList<QPointF> in script (a sequence of points) is the packed form too.
+void TestSpectrumPathCache::pointListsArePacked()
+{
+    PointEngine engine;
+    SpectrumPathCache cache;
+    QList<QPointF> points;
+    for (int i = 0; i < 5000; ++i)
+        points.append(QPointF(i, (i * 7) % 13));
+    const QJSValue list = sequence(engine, points);
+    QVERIFY(!list.isArray());
+    QCOMPARE(list.property("length").toInt(), 5000);
+    const QRectF view(100, 0, 3000, 12);
+    const QList<QPointF> path = pathOf(cache.prepare(list, view, 64, true));
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(pathOf(cache.prepare(makeArray(engine, points), view, 64, true)), path);
+    QVERIFY(cache.entries().first().packed);
+    QVERIFY(cache.entries().first().points.constData() == points.constData());
+    QCOMPARE(pathOf(cache.prepare(packed(engine, points), view, 64, true)), path);
+    QCOMPARE(cache.entries().size(), 2);
+
+    QJSValue keep = engine.newArray(1);
+    keep.setProperty(0, sequence(engine, points));
+    cache.retainSources(keep);
+    QCOMPARE(cache.entries().size(), 1);
+    QVERIFY(cache.entries().first().packed);
+}
+
+// Packed entries hold no copy: they are kept beyond the bound of copied points,
+// whose evictions leave them alone, and a packed list above the admission
+// limit of script arrays is kept with its tree.
+void TestSpectrumPathCache::packedEntriesHaveTheirOwnBound()
+{
+    PointEngine engine;
+    SpectrumPathCache cache;
+    const auto list = [](qsizetype n, int seed) {
+        QList<QPointF> points;
+        points.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            points.append(QPointF(double(i), double((i * seed) % 101)));
+        return points;
+    };
+    const QRectF view(0, 0, 3e6, 100);
+    const QJSValue make = engine.evaluate("(n => Array.from({length: n}, (_, i) => ({x: i, y: i % 100})))");
+    const QJSValue script = make.call({1500000});
+    cache.prepare(script, view, 100, false);
+    const QList<QPointF> first = list(1000000, 3);
+    const QList<QPointF> large = list(SpectrumPathCache::maxAdmittedPoints + 1, 7);
+    cache.prepare(sequence(engine, first), view, 100, false);
+    cache.prepare(sequence(engine, large), view, 100, false);
+    QCOMPARE(cache.entries().size(), 3);
+    QCOMPARE(cache.totalPoints(), 1500000 + 1000000 + SpectrumPathCache::maxAdmittedPoints + 1);
+    QVERIFY(cache.entries().last().leafCount > 0);
+
+    const QJSValue second = make.call({900000});
+    cache.prepare(second, view, 100, false);
+    QCOMPARE(cache.entries().size(), 3);
+    QVERIFY(cache.entries().at(0).points.constData() == first.constData());
+    QVERIFY(cache.entries().at(1).points.constData() == large.constData());
+    QVERIFY(cache.entries().at(2).source.strictlyEquals(second));
 }
 
 void TestSpectrumPathCache::matchesReferenceOnRandomData()

@@ -2,6 +2,7 @@
 
 #include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/series_tools.h"
 #include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
@@ -19,6 +20,9 @@ void registerChartTypes()
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
     qmlRegisterType<SpectrumToolsItem>("Kvrd.Charts", 1, 0, "SpectrumTools");
+    qmlRegisterSingletonType<SeriesTools>(
+        "Kvrd.Charts", 1, 0, "SeriesTools",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new SeriesTools; });
 }
 
 } // namespace vovezero::charts

@@ -1,6 +1,7 @@
 #include "vovezero/charts/signal_polyline_item.h"
 
 #include "polyline_builder.h"
+#include "vovezero/charts/packed_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/log/performance_diagnostics.h"
 #include "vovezero/startup/startup.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -134,6 +136,69 @@ void SignalPolylineItem::setPoints(const QList<QVariant>& list)
     setSamples(list, false);
 }
 
+QVariant SignalPolylineItem::pointsValue() const
+{
+    return m_packed ? PackedPoints::toVariant(m_packedPoints) : QVariant(m_points);
+}
+
+void SignalPolylineItem::setPointsValue(const QVariant& value)
+{
+    QVariant plain = value;
+    if (plain.metaType() == QMetaType::fromType<QJSValue>()) {
+        const QJSValue script = plain.value<QJSValue>();
+        if (const std::optional<QList<QPointF>> packed = PackedPoints::fromScript(script)) {
+            setPackedPoints(*packed);
+            return;
+        }
+        plain = script.toVariant();
+    }
+    if (const std::optional<QList<QPointF>> packed = PackedPoints::fromVariant(plain)) {
+        setPackedPoints(*packed);
+        return;
+    }
+    setSamples(plain.toList(), false);
+}
+
+void SignalPolylineItem::setPackedPoints(const QList<QPointF>& points)
+{
+    if (m_timingEnabled)
+        m_dataTimer.start();
+    m_frameRequested = true;
+    m_points.clear();
+    m_packedPoints = points;
+    m_packed = true;
+    m_normalized = false;
+    double lastX = -std::numeric_limits<double>::infinity();
+    bool usable = true;
+    for (const QPointF& p : points) {
+        if (!finite(p) || p.x() < lastX) {
+            usable = false;
+            break;
+        }
+        lastX = p.x();
+    }
+    if (usable) {
+        m_samplePoints = points;
+    } else {
+        m_samplePoints.clear();
+        m_samplePoints.reserve(points.size());
+        for (const QPointF& p : points) {
+            if (finite(p))
+                m_samplePoints.append(p);
+        }
+        const auto byX = [](const QPointF& a, const QPointF& b) {
+            return a.x() < b.x();
+        };
+        if (!std::is_sorted(m_samplePoints.cbegin(), m_samplePoints.cend(), byX))
+            std::stable_sort(m_samplePoints.begin(), m_samplePoints.end(), byX);
+    }
+    ++m_revision;
+    ++m_dataRevision;
+    m_selectionDirty = true;
+    emit pointsChanged();
+    update();
+}
+
 void SignalPolylineItem::setNormalizedPath(const QList<QVariant>& list)
 {
     setSamples(list, true);
@@ -162,6 +227,9 @@ void SignalPolylineItem::setPreparedPath(const QVariant& value)
         m_dataTimer.start();
     m_frameRequested = true;
     m_points.clear();
+    m_packed = false;
+    m_packedPoints.clear();
+    ++m_dataRevision;
     m_samplePoints = path.points;
     ++m_revision;
     m_selectionDirty = true;
@@ -227,6 +295,9 @@ void SignalPolylineItem::setSamples(const QList<QVariant>& list, bool normalized
         m_dataTimer.start();
     m_frameRequested = true;
     m_points = list;
+    m_packed = false;
+    m_packedPoints.clear();
+    ++m_dataRevision;
     m_normalized = normalized;
     m_samplePoints.clear();
     m_samplePoints.reserve(list.size());
@@ -278,6 +349,27 @@ void SignalPolylineItem::selectVisiblePoints()
         return;
     }
     const qsizetype buckets = m_pointBudget / 2;
+    // A long series gets its tree once per data; the samples are finite and
+    // sorted, so the tree's tie rule (the lower index) is the first extreme.
+    if (n >= SpectrumPathCache::treeMinimumPoints) {
+        if (m_indexRevision != m_dataRevision || m_index.points.constData() != samples.constData()) {
+            m_index = SpectrumPathCache::Entry();
+            m_index.points = samples;
+            m_index.length = n;
+            m_index.buildIndex();
+            m_indexRevision = m_dataRevision;
+        }
+        for (qsizetype k = 0; k < buckets; ++k) {
+            const SpectrumPathCache::Extrema ex =
+                m_index.query(first + k * count / buckets, first + (k + 1) * count / buckets);
+            if (ex.minIndex < 0)
+                continue;
+            m_visiblePoints.append(samples[std::min(ex.minIndex, ex.maxIndex)]);
+            if (ex.minIndex != ex.maxIndex)
+                m_visiblePoints.append(samples[std::max(ex.minIndex, ex.maxIndex)]);
+        }
+        return;
+    }
     for (qsizetype k = 0; k < buckets; ++k) {
         const qsizetype begin = first + k * count / buckets;
         const qsizetype end = first + (k + 1) * count / buckets;

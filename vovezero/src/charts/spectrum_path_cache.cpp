@@ -1,6 +1,6 @@
 #include "vovezero/charts/spectrum_path_cache.h"
 
-#include "vovezero/charts/packed_spectrum_points.h"
+#include "vovezero/charts/packed_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 
 #include <QJSValueIterator>
@@ -46,12 +46,7 @@ bool usableView(const QRectF& bounds, bool logarithmicX)
 // The packed list a script value carries (a shared copy), or nothing.
 std::optional<QList<QPointF>> packedPoints(const QJSValue& value)
 {
-    if (!value.isVariant())
-        return std::nullopt;
-    const QVariant v = value.toVariant();
-    if (v.metaType() != QMetaType::fromType<PackedSpectrumPoints>())
-        return std::nullopt;
-    return static_cast<const PackedSpectrumPoints*>(v.constData())->points;
+    return PackedPoints::fromScript(value);
 }
 
 bool monotonic(const QList<QPointF>& points)
@@ -289,16 +284,45 @@ SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 t
     const qint64 tail = std::max(from, to / blockSize * blockSize);
     foldRun(ex, tail, to);
     to = tail;
+    // merge() of each node, with the running extremes kept in registers.
+    const QPointF* p = points.constData();
+    qint64 lo = ex.minIndex;
+    qint64 hi = ex.maxIndex;
+    double low = lo >= 0 ? p[lo].y() : std::numeric_limits<double>::infinity();
+    double high = hi >= 0 ? p[hi].y() : -std::numeric_limits<double>::infinity();
+    const auto take = [&](qint64 i) {
+        if (i < 0)
+            return;
+        const double y = p[i].y();
+        if (!std::isfinite(y))
+            return;
+        if (lo < 0 || y < low || (y == low && i < lo)) {
+            lo = i;
+            low = y;
+        }
+        if (hi < 0 || y > high || (y == high && i < hi)) {
+            hi = i;
+            high = y;
+        }
+    };
     qint64 l = leafCount + from / blockSize;
     qint64 r = leafCount + to / blockSize;
     while (l < r) {
-        if (l & 1)
-            merge(ex, nodes[l++]);
-        if (r & 1)
-            merge(ex, nodes[--r]);
+        if (l & 1) {
+            const Extrema& node = nodes[l++];
+            take(node.minIndex);
+            take(node.maxIndex);
+        }
+        if (r & 1) {
+            const Extrema& node = nodes[--r];
+            take(node.minIndex);
+            take(node.maxIndex);
+        }
         l >>= 1;
         r >>= 1;
     }
+    ex.minIndex = lo;
+    ex.maxIndex = hi;
     return ex;
 }
 
@@ -314,8 +338,8 @@ void SpectrumPathCache::Entry::buildIndex()
         leaves *= 2;
     leafCount = leaves;
     nodes.fill(Extrema{}, 2 * leaves);
-    for (qint64 i = 0; i < points.size(); ++i)
-        include(nodes[leaves + i / blockSize], i);
+    for (qint64 b = 0; b < blocks; ++b)
+        foldRun(nodes[leaves + b], b * blockSize, std::min<qint64>(points.size(), (b + 1) * blockSize));
     for (qint64 j = leaves - 1; j >= 1; --j) {
         nodes[j] = nodes[2 * j];
         merge(nodes[j], nodes[2 * j + 1]);
@@ -372,18 +396,37 @@ QVariantMap SpectrumPathCache::preparePacked(const QList<QPointF>& points, const
     return select(*admit(entry), bounds, pointBudget, logarithmicX);
 }
 
+void SpectrumPathCache::removeEntry(qsizetype index)
+{
+    const Entry& e = m_entries.at(index);
+    m_totalPoints -= e.points.size();
+    if (e.packed)
+        m_sharedPoints -= e.points.size();
+    m_entries.removeAt(index);
+}
+
 const SpectrumPathCache::Entry* SpectrumPathCache::admit(Entry& entry)
 {
     const qint64 size = entry.points.size();
-    if (size > maxAdmittedPoints)
+    const bool packed = entry.packed;
+    if (size > (packed ? maxSharedPoints : maxAdmittedPoints))
         return &entry;
     entry.buildIndex();
-    while (!m_entries.isEmpty() &&
-           (m_entries.size() >= maxEntries || m_totalPoints + size > maxCachedPoints)) {
-        m_totalPoints -= m_entries.constFirst().points.size();
-        m_entries.removeFirst();
+    const auto kindPoints = [&] {
+        return packed ? m_sharedPoints : m_totalPoints - m_sharedPoints;
+    };
+    const qint64 bound = packed ? maxSharedPoints : maxCachedPoints;
+    while (!m_entries.isEmpty() && m_entries.size() >= maxEntries)
+        removeEntry(0);
+    for (qsizetype i = 0; i < m_entries.size() && kindPoints() + size > bound;) {
+        if (m_entries.at(i).packed == packed)
+            removeEntry(i);
+        else
+            ++i;
     }
     m_totalPoints += size;
+    if (packed)
+        m_sharedPoints += size;
     m_entries.append(std::move(entry));
     return &m_entries.constLast();
 }
@@ -412,9 +455,7 @@ void SpectrumPathCache::retainSources(const QJSValue& sources)
                            [&](const QJSValue& v) { return v.strictlyEquals(e.source); });
     };
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (!listed(m_entries[i])) {
-            m_totalPoints -= m_entries[i].points.size();
-            m_entries.removeAt(i);
-        }
+        if (!listed(m_entries[i]))
+            removeEntry(i);
     }
 }

@@ -1,7 +1,9 @@
 #include "vovezero/preview/preview_task.h"
 
 #include "preview/preview_cache.h"
+#include "preview/preview_points.h"
 #include "preview/preview_task_p.h"
+#include "vovezero/charts/packed_points.h"
 #include "vovezero/preview/preview_builder.h"
 #include "vovezero/startup/startup.h"
 
@@ -95,10 +97,13 @@ void preview_task::run(const CancelFlag& externalCancel)
                                QString::number(workMs),
                                cacheHit ? QLatin1String("true") : QLatin1String("false")));
         }
-        if (type_ == request_type::spectrum)
-            emit spectrumReady(requestId_, reply);
+        const bool spectrum = type_ == request_type::spectrum;
+        QList<QPointF> points = spectrum ? PreviewPoints::ofSpectrum(reply) : PreviewPoints::ofSignal(reply);
+        const QVariant packed = points.isEmpty() ? QVariant() : PackedPoints::toVariant(std::move(points));
+        if (spectrum)
+            emit spectrumReady(requestId_, reply, packed);
         else
-            emit signalReady(requestId_, reply);
+            emit signalReady(requestId_, reply, packed);
     }
 
     if (timing && cancelledBy(externalCancel))

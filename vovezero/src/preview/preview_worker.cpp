@@ -129,12 +129,13 @@ QThreadPool* preview_worker::previewThreadPool(request_type type)
     return type == request_type::spectrum ? &pools.spectrum : &pools.signal;
 }
 
-void preview_worker::deliver(request_type type, const QString& requestId, const QJsonObject& response)
+void preview_worker::deliver(request_type type, const QString& requestId, const QJsonObject& response,
+                             const QVariant& points)
 {
     if (type == request_type::spectrum)
-        emit spectrumPreviewReady(requestId, response);
+        emit spectrumPreviewReady(requestId, response, points);
     else
-        emit signalPreviewReady(requestId, response);
+        emit signalPreviewReady(requestId, response, points);
 }
 
 void preview_worker::startTask(preview_task* task)
@@ -144,10 +145,11 @@ void preview_worker::startTask(preview_task* task)
     const request_type type = task->type();
     tasks_.insert(id, owner);
 
-    const auto answer = [this, type](const QString& requestId, const QJsonObject& response) {
+    const auto answer = [this, type](const QString& requestId, const QJsonObject& response,
+                                     const QVariant& points) {
         const auto it = tasks_.constFind(requestId);
         if (it != tasks_.constEnd() && !it.value()->isCancelled())
-            deliver(type, requestId, response);
+            deliver(type, requestId, response, points);
     };
     connect(task, &preview_task::signalReady, this, answer, Qt::QueuedConnection);
     connect(task, &preview_task::spectrumReady, this, answer, Qt::QueuedConnection);

@@ -2,6 +2,8 @@
 
 #include "recorder/live_scope_math.h"
 
+#include "vovezero/charts/packed_points.h"
+
 #include <kvr_math/moving_avg.h>
 #include <kvr_math/moving_crest.h>
 #include <kvr_math/moving_freq.h>
@@ -238,13 +240,12 @@ QVariantMap spanMeasurements(const std::vector<double>& samples, double rate, do
 
 QVariantMap spectrumMap(const std::vector<double>& lines, double resolution)
 {
-    QVariantList points;
-    points.reserve(static_cast<qsizetype>(lines.size()));
+    QList<QPointF> points(static_cast<qsizetype>(lines.size()));
+    QPointF* to = points.data();
     for (std::size_t i = 0; i < lines.size(); ++i)
-        points.append(QVariantMap{{QStringLiteral("x"), static_cast<double>(i) * resolution},
-                                  {QStringLiteral("y"), lines[i]}});
+        to[i] = QPointF(static_cast<double>(i) * resolution, lines[i]);
     const auto [low, high] = std::minmax_element(lines.begin(), lines.end());
-    return {{QStringLiteral("samples"), points},
+    return {{QStringLiteral("samples"), PackedPoints::toVariant(std::move(points))},
             {QStringLiteral("valid"), true},
             {QStringLiteral("resolution"), resolution},
             {QStringLiteral("maximumFrequency"), static_cast<double>(lines.size() - 1) * resolution},

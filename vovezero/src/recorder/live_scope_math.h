@@ -59,9 +59,9 @@ double scaledRms(const std::vector<double>& samples, double minimum, double maxi
 QVariantMap spanMeasurements(const std::vector<double>& samples, double rate, double minimumTime,
                              double maximumTime);
 
-// A published live spectrum: the lines as maps {"x": i * resolution, "y":
-// line}, "valid", "resolution", "maximumFrequency" (of the last line),
-// "minimum" and "maximum". `lines` must not be empty.
+// A published live spectrum: "samples", the lines packed (PackedPoints) as
+// points (i * resolution, line), "valid", "resolution", "maximumFrequency" (of
+// the last line), "minimum" and "maximum". `lines` must not be empty.
 QVariantMap spectrumMap(const std::vector<double>& lines, double resolution);
 
 // True when the lines are not empty and all finite.

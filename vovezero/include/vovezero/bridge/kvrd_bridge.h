@@ -57,6 +57,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <atomic>
@@ -163,8 +164,10 @@ signals:
     void item_changed();
     void projectChanged();
     void nodeActivationRequested(QObject* targetNode);
-    void signalPreviewReady(QString requestId, QJsonObject response);
-    void spectrumPreviewReady(QString requestId, QJsonObject response);
+    // points: the reply's points packed (PackedPoints) as the preview worker
+    // made them, or an invalid value; the UI converts the reply itself then.
+    void signalPreviewReady(QString requestId, QJsonObject response, QVariant points);
+    void spectrumPreviewReady(QString requestId, QJsonObject response, QVariant points);
 
 private:
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;

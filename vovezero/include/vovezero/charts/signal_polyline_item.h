@@ -5,6 +5,10 @@
 //
 // Data mode (`points`): samples in data units, sorted by x (stably), shown
 // through `viewport` and thinned to `pointBudget` points by min/max buckets.
+// A packed series (PackedPoints) is taken as it is when its points are finite
+// and in order (otherwise its finite points are sorted into a copy); from
+// 4096 samples on, a min/max tree over blocks of 64 samples, built on the
+// first frame that needs it, makes the buckets cost O(log n) each.
 // Normalised mode (`normalizedPath`, `preparedPath`): a ready path in unit item
 // coordinates, (0, 0) top left. A prepared path is shared, never copied, and
 // writing the path already shown changes nothing.
@@ -25,13 +29,15 @@
 #include <QList>
 #include <QPointF>
 #include <QQuickItem>
+
+#include "vovezero/charts/spectrum_path_cache.h"
 #include <QRectF>
 #include <QVariant>
 
 class SignalPolylineItem : public QQuickItem
 {
     Q_OBJECT
-    Q_PROPERTY(QList<QVariant> points READ points WRITE setPoints NOTIFY pointsChanged)
+    Q_PROPERTY(QVariant points READ pointsValue WRITE setPointsValue NOTIFY pointsChanged)
     Q_PROPERTY(
         QList<QVariant> normalizedPath READ normalizedPath WRITE setNormalizedPath NOTIFY pointsChanged)
     Q_PROPERTY(QVariant preparedPath READ preparedPath WRITE setPreparedPath NOTIFY pointsChanged)
@@ -50,6 +56,10 @@ public:
 
     QList<QVariant> points() const { return m_points; }
     void setPoints(const QList<QVariant>& list);
+    // The script form: a list of points, or a packed series as it was given.
+    QVariant pointsValue() const;
+    void setPointsValue(const QVariant& value);
+    void setPackedPoints(const QList<QPointF>& points);
     QList<QVariant> normalizedPath() const { return m_points; }
     void setNormalizedPath(const QList<QVariant>& list);
     QVariant preparedPath() const;
@@ -96,7 +106,13 @@ private:
     void deliverFrame(quint64 revision, bool notify, double ms, bool reused);
 
     QList<QVariant> m_points;
+    QList<QPointF> m_packedPoints; // the packed series given, when one was
+    bool m_packed = false;
     QList<QPointF> m_samplePoints;
+    // Render thread: the min/max tree over m_samplePoints, for m_indexRevision.
+    SpectrumPathCache::Entry m_index;
+    quint64 m_indexRevision = 0;
+    quint64 m_dataRevision = 0;
     QList<QPointF> m_visiblePoints;
     QRectF m_viewport{0, 0, 1, 1};
     QColor m_lineColor{Qt::blue};

@@ -1,16 +1,20 @@
 #pragma once
 
-// SpectrumPathCache: turns a script array of {x, y} points, or points packed in
-// C++ (PackedSpectrumPoints), into a short polyline for a view, a point budget
-// and a linear or logarithmic x-axis, and keeps every array it has read so that
-// zooming and panning over the same data repeat only the selection.
+// SpectrumPathCache: turns a script array of {x, y} points, or a packed series
+// (PackedPoints), into a short polyline for a view, a point budget and a linear
+// or logarithmic x-axis, and keeps every array it has read so that zooming and
+// panning over the same data repeat only the selection.
 //
 // A script array is read once per array object and length; a packed list is
 // taken as it is (shared, not copied), once per list data and length. An entry whose x values
 // are finite and never decrease, with at least treeMinimumPoints points, gets a
 // min/max tree over blocks of 64 points, so that the extremes of any index
 // range cost at most 126 point folds and two node merges per tree level.
-// Entries leave first in, first out, beyond 128 entries or 2,000,000 points.
+// Entries leave first in, first out, beyond 128 entries. The copies of script
+// arrays are bounded by 2,000,000 points (an array above that is read for the
+// call and not kept); a packed list costs the cache only its tree, so packed
+// entries of any size are kept up to 64,000,000 shared points. Each bound
+// evicts the oldest entries of its own kind.
 //
 // Threads. GUI thread only: the object takes no locks. The point lists it
 // hands out are never written again and may be read from any thread.
@@ -30,6 +34,7 @@ public:
     static constexpr int maxEntries = 128;
     static constexpr qint64 maxCachedPoints = 2000000;
     static constexpr qint64 maxAdmittedPoints = 2000000;
+    static constexpr qint64 maxSharedPoints = 64000000;
     static constexpr qint64 treeMinimumPoints = 4096;
     static constexpr qint64 blockSize = 64;
     static constexpr int minBudget = 6;
@@ -48,7 +53,7 @@ public:
         QJSValue source;        // keeps the array alive; undefined for a packed list
         qint64 length = 0;      // its length when read
         QList<QPointF> points;  // every element, non-finite values included
-        bool packed = false;    // points is the shared list of a PackedSpectrumPoints
+        bool packed = false;    // points is the shared list of a packed series
         bool monotonicX = true; // every x finite and never smaller than the one before
         QList<Extrema> nodes;   // 2 * leafCount nodes; node 0 unused; empty without tree
         qint64 leafCount = 0;   // a power of two, 0 without tree
@@ -67,7 +72,7 @@ public:
     ~SpectrumPathCache() override;
 
     // {"count": int, "peak": QPointF, "path": PreparedSpectrumPath}. source is a
-    // script array of {x, y} or a PackedSpectrumPoints.
+    // script array of {x, y} or a packed series.
     Q_INVOKABLE QVariantMap prepare(const QJSValue& source, const QRectF& bounds, int pointBudget,
                                     bool logarithmicX);
     // Drops every entry whose source is not one of the elements of the array
@@ -85,6 +90,9 @@ private:
     // cached entry, or &entry when it was not taken.
     const Entry* admit(Entry& entry);
 
+    void removeEntry(qsizetype index);
+
     QList<Entry> m_entries;
     qint64 m_totalPoints = 0;
+    qint64 m_sharedPoints = 0; // of the packed entries
 };

@@ -11,7 +11,9 @@
 // signals are emitted from the thread that calls run() and are meant for queued
 // connections. cancel() may be called from any thread at any time; the run sees
 // it before starting, through the builder's cancel probe and before reporting.
-// At most one ready signal is emitted, always before finished(); finished() is
+// A ready signal carries the reply and its points packed (PreviewPoints; an
+// invalid value when the reply has none in the known shapes), made on the
+// running thread. At most one ready signal is emitted, always before finished(); finished() is
 // emitted once at the end of every run that completes. A builder that throws
 // makes run() throw on, with neither signal emitted.
 
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <memory>
@@ -52,8 +55,8 @@ public:
     void run(const CancelFlag& externalCancel);
 
 signals:
-    void signalReady(QString requestId, QJsonObject response);
-    void spectrumReady(QString requestId, QJsonObject response);
+    void signalReady(QString requestId, QJsonObject response, QVariant points);
+    void spectrumReady(QString requestId, QJsonObject response, QVariant points);
     void finished(QString requestId);
 
 private:

@@ -28,6 +28,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -71,12 +72,14 @@ public:
     static QThreadPool* previewThreadPool(request_type type);
 
 signals:
-    void signalPreviewReady(QString requestId, QJsonObject response);
-    void spectrumPreviewReady(QString requestId, QJsonObject response);
+    // points: the reply's points packed, or an invalid value (preview_task).
+    void signalPreviewReady(QString requestId, QJsonObject response, QVariant points);
+    void spectrumPreviewReady(QString requestId, QJsonObject response, QVariant points);
 
 private:
     void startTask(preview_task* task);
-    void deliver(request_type type, const QString& requestId, const QJsonObject& response);
+    void deliver(request_type type, const QString& requestId, const QJsonObject& response,
+                 const QVariant& points = QVariant());
 
     QPointer<BackgroundTasks> taskQueue_;
     QHash<QString, std::shared_ptr<preview_task>> tasks_;

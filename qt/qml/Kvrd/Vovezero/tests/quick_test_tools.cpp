@@ -3,6 +3,7 @@
 #include "manual_animation_clock.h"
 #include "stepwise_incubation_controller.h"
 
+#include "vovezero/charts/packed_points.h"
 #include "vovezero/startup/escape_key_filter.h"
 #include "vovezero/startup/smoke_check.h"
 #include "vovezero/startup/startup.h"
@@ -321,6 +322,19 @@ QVariantMap QuickTestTools::parseXml(const QString& text) const
 int QuickTestTools::allWindowCount() const
 {
     return static_cast<int>(QGuiApplication::allWindows().size());
+}
+
+QVariant QuickTestTools::packedPoints(const QJSValue& points) const
+{
+    QList<QPointF> out;
+    const quint32 n = points.property(QStringLiteral("length")).toUInt();
+    out.reserve(n);
+    for (quint32 i = 0; i < n; ++i) {
+        const QJSValue point = points.property(i);
+        out.append(QPointF(point.property(QStringLiteral("x")).toNumber(),
+                           point.property(QStringLiteral("y")).toNumber()));
+    }
+    return PackedPoints::toVariant(std::move(out));
 }
 
 bool QuickTestTools::expectMessage(const QString& level, const QString& pattern)

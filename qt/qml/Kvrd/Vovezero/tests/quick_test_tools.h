@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QJSValue>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -113,6 +114,10 @@ public:
     // The window's frame margins as the window manager reports them
     // ({left, top, right, bottom}; all 0 without one), empty without a window.
     Q_INVOKABLE QVariantMap frameMargins(QWindow* window) const;
+
+    // The packed form of a script array of points, as a producer hands one
+    // over: (Number(x), Number(y)) of each element, NaN for a missing one.
+    Q_INVOKABLE QVariant packedPoints(const QJSValue& points) const;
 
     // For window lifetime checks: every window of the application, hidden ones
     // included (QGuiApplication::allWindows()).

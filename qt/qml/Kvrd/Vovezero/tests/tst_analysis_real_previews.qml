@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Kvrd.Charts 1.0
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 
@@ -27,6 +28,22 @@ TestCase {
 
     MasterValuesAdapter {
         id: masterValues
+    }
+
+    KvrdAdapter {
+        id: kvrdAdapter
+        bridge: realSession.bridge
+    }
+
+    SignalSpy {
+        id: signalLoadedSpy
+        target: kvrdAdapter
+        signalName: "signalPreviewLoaded"
+    }
+    SignalSpy {
+        id: spectrumLoadedSpy
+        target: kvrdAdapter
+        signalName: "spectrumPreviewLoaded"
     }
 
     SignalSpy {
@@ -157,5 +174,51 @@ TestCase {
         compare(controller.comparisonSpectra[1].points.length, comparisonSpectrum.frequencies.length)
         verify(controller.comparisonSpectra[1].color !== compared.color)
         compare(controller.visibleSpectrumSeries().length, 3)
+    }
+
+    function flat(points) {
+        const values = []
+        for (let i = 0; i < points.length; ++i)
+            values.push(points[i].x, points[i].y)
+        return values
+    }
+
+    function sameNumbers(actual, expected, what) {
+        compare(actual.length, expected.length, what + ": length")
+        for (let i = 0; i < expected.length; ++i)
+            verify(Object.is(actual[i], expected[i]), what + " [" + i + "]: " + actual[i] + " for " + expected[i])
+    }
+
+    // The bridge's previews reach the host packed, the points its own
+    // conversion of the reply gives, and the controller keeps them packed.
+    function test_previews_arrive_packed() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        verify(realSession.selectNode(made.points.P0))
+        const records = replyOf(recordsSpy, realSession.bridge.requestRecords(realSession.bridge.node, "T1", 10))
+        verify(records.ok)
+        const row = records.data.results[0]
+        controller.setRecord(adapter.normalize(row, "P0", true, false))
+
+        kvrdAdapter.requestSignalPreview(row, controller.signalPointBudget)
+        tryVerify(() => signalLoadedSpy.count === 1, 30000)
+        const signal = signalLoadedSpy.signalArguments[0]
+        verify(SeriesTools.isPacked(signal[2]), "the signal's points come packed")
+        sameNumbers(flat(signal[2]), flat(kvrdAdapter.signalPreviewPoints(signal[3])), "signal points")
+        controller.applySignalPreview(signal[2], signal[3])
+        verify(SeriesTools.isPacked(controller.signalPoints))
+        compare(controller.signalRangeCache.length, 1)
+
+        kvrdAdapter.requestSpectrumPreview(row, controller.spectrumPointBudget)
+        tryVerify(() => spectrumLoadedSpy.count === 1, 30000)
+        const spectrum = spectrumLoadedSpy.signalArguments[0]
+        verify(SeriesTools.isPacked(spectrum[2]), "the spectrum's points come packed")
+        const converted = kvrdAdapter.spectrumPreviewPoints(spectrum[3])
+        verify(converted.length > 100)
+        sameNumbers(flat(spectrum[2]), flat(converted), "spectrum points")
+        controller.applySpectrumPreview(spectrum[2], spectrum[3])
+        verify(SeriesTools.isPacked(controller.spectrumPoints))
+        sameNumbers(flat(controller.spectrumPoints), flat(controller.filterSpectrumPoints(converted)), "kept points")
+        compare(controller.statusMessage, "Спектр и временной сигнал загружены")
     }
 }

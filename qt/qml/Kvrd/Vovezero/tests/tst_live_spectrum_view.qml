@@ -292,6 +292,26 @@ TestCase {
         compare(part(view, "peakFrequency0").text, row.peak ? row.peak.x + " Гц" : "—")
     }
 
+    // The same frames with their lines packed, as the controller publishes them:
+    // the copy shares the packed lines and the peak search reads them as they are.
+    function test_highest_peak_packed_data() {
+        return test_highest_peak_data()
+    }
+
+    function test_highest_peak_packed(row) {
+        const c = makeController()
+        const view = makeView({ recorder: c })
+        view.openPoint(point)
+        const packed = testTools.packedPoints(row.samples.map(s => ({ x: s[0], y: s[1] }))) // qmllint disable unqualified
+        c.liveSpectra = { "0": { samples: packed, valid: row.valid !== false, resolution: 10, maximumFrequency: 30,
+                                 minimum: 0, maximum: 9 } }
+        compare(view.frames["0"].samples, packed)
+        if (row.range)
+            view.oscilloscope.frequencyRange = row.range
+        compare(view.highestPeak(0), row.peak)
+        compare(part(view, "peakFrequency0").text, row.peak ? row.peak.x + " Гц" : "—")
+    }
+
     function test_readout_locale_data() {
         return [
             { tag: "C", locale: "C", x: 1234.5, y: 0.1234567, frequency: "1234.5 Гц", amplitude: "0.123457 g" },

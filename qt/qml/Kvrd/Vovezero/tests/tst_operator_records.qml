@@ -299,7 +299,7 @@ TestCase {
         const errorBefore = view.errorText
         const pending = view.previewRequest
         if (data.how === "foreign") {
-            kvrd.signalPreviewReady("not-" + first, { ok: false, errorMessage: "чужой ответ" })
+            kvrd.signalPreviewReady("not-" + first, { ok: false, errorMessage: "чужой ответ" }, undefined)
             compare(view.errorText, "")
             compare(view.previewRequest, first)
             verify(timer.running)
@@ -357,7 +357,7 @@ TestCase {
         make(data.which, records(1))
         const id = view.previewRequest
         const timer = findChild(view, "previewTimeout")
-        kvrd.signalPreviewReady(id, data.reply)
+        kvrd.signalPreviewReady(id, data.reply, undefined)
         compare(view.previewRequest, "")
         verify(!timer.running)
         compare(view.errorText, data.error)
@@ -374,7 +374,7 @@ TestCase {
         if (data.count > 0)
             compare(view.previewPoints, [{ x: 0, y: 0.5 }, { x: 0.001, y: -1 }, { x: 0.002, y: 2 }])
         // A second answer to the same id changes nothing.
-        kvrd.signalPreviewReady(id, { ok: false, errorMessage: "поздно" })
+        kvrd.signalPreviewReady(id, { ok: false, errorMessage: "поздно" }, undefined)
         compare(view.errorText, data.error)
     }
 
@@ -418,7 +418,7 @@ TestCase {
         verify(probe.listening)
         const markup = "<b>x</b><img src=\"http://127.0.0.1:" + probe.port + "/x.png\">"
         make(data.which, [record(1, { comment: markup, warning: markup, channelNames: [markup, "B"] })])
-        kvrd.signalPreviewReady(view.previewRequest, { ok: false, errorMessage: markup })
+        kvrd.signalPreviewReady(view.previewRequest, { ok: false, errorMessage: markup }, undefined)
         waitForRendering(kind === "dialog" ? view.contentItem : view)
         compare(findChild(row(0), "rowComment").text, markup)
         compare(findChild(row(0), "rowComment").textFormat, Text.PlainText)
@@ -707,7 +707,7 @@ TestCase {
             view.open()
             tryVerify(() => view.opened)
         }
-        kvrd.signalPreviewReady(view.previewRequest, sine())
+        kvrd.signalPreviewReady(view.previewRequest, sine(), undefined)
         compare(view.previewPoints.length, 512)
         waitForRendering(window.contentItem, 5000)
         wait(200)

@@ -670,6 +670,81 @@ TestCase {
         compare(cascade.pendingCursorFrequency, 20)
     }
 
+    // ---- the packed road ----
+
+    function flat(list) {
+        const values = []
+        for (let i = 0; i < list.length; ++i)
+            values.push(list[i].x, list[i].y)
+        return values
+    }
+
+    function exactly(actual, expected, what) {
+        compare(actual.length, expected.length, what + ": length")
+        for (let i = 0; i < expected.length; ++i)
+            verify(Object.is(actual[i], expected[i]), what + " [" + i + "]: " + actual[i] + " for " + expected[i])
+    }
+
+    function test_packed_road_data() {
+        const wave = n => ramp(n, 0, 100 / (n - 1))
+        const holes = ramp(400, 0, 0.25).map((p, i) => i % 37 === 3 ? { x: p.x, y: NaN }
+                                                      : i % 53 === 7 ? { x: Infinity, y: p.y } : p)
+        return [
+            { tag: "few points", points: line([0, 20, 40, 60, 80, 100], [6, 6, NaN, 6, 6, 6]) },
+            { tag: "bucketed", points: wave(6000) },
+            { tag: "holes", points: holes },
+            { tag: "zoomed", points: wave(6000), window: [12.5, 37.5] },
+            { tag: "logarithmic", points: ramp(3000, -3, 0.04), logarithmic: true },
+            { tag: "negative and zero x", points: ramp(50, -10, 0.5) }
+        ]
+    }
+
+    // The same spectra as script arrays and packed: the ranges, the drawn
+    // points, the planes' lines and the pointer test agree number for number.
+    function test_packed_road(data) {
+        const results = []
+        for (const packed of [false, true]) {
+            const own = list => packed ? testTools.packedPoints(list) : list // qmllint disable unqualified
+            chart.logarithmicXAxis = data.logarithmic === true
+            chart.chartPoints = own(data.points)
+            chart.comparisonSpectra = [comparison("c1", own(data.points.map(p => ({ x: p.x, y: p.y * 0.5 + 1 }))))]
+            const c = open()
+            if (data.window) {
+                c.setViewport(data.window[0], data.window[1], c.viewMinimumAmplitude, c.viewMaximumAmplitude)
+                tryVerify(() => !c.viewportPaintTimer.running)
+                tryVerify(() => c.viewportBuildCount > 1)
+            }
+            c.canvas.paintMeasuredContents()
+            const hits = []
+            for (let k = 0; k <= 20; ++k) {
+                const p = c.canvas.position(c.frequencyAtRatio(k / 20), (c.viewMinimumAmplitude + c.viewMaximumAmplitude) / 2,
+                                            k % 2)
+                hits.push(c.navigation.spectrumAt(p.x, p.y + (k % 5) - 2))
+            }
+            const stats = c.sourceStatistics(chart.chartPoints)
+            results.push({
+                range: flat(c.rangePoints(chart.chartPoints)),
+                drawn: c.drawingSeries.map(points => flat(points)),
+                stats: ["minX", "minPositiveX", "maxX", "minY", "maxY", "resolution", "count"].map(k => stats[k]),
+                window: [c.minimumFrequency, c.maximumFrequency, c.minimumAmplitude, c.maximumAmplitude],
+                runs: c.planeRuns.map(runs => runs.length),
+                hits: hits
+            })
+            c.destroy()
+        }
+        const [script, packed] = results
+        exactly(packed.range, script.range, "rangePoints")
+        compare(packed.drawn.length, script.drawn.length)
+        for (let i = 0; i < script.drawn.length; ++i)
+            exactly(packed.drawn[i], script.drawn[i], "plane " + i)
+        exactly(packed.stats, script.stats, "statistics")
+        exactly(packed.window, script.window, "ranges")
+        compare(packed.runs, script.runs)
+        compare(packed.hits, script.hits)
+        verify(script.runs.length > 0 && script.runs[0] > 0, "the front plane has a line")
+        verify(script.hits.some(hit => hit >= 0), "the pointer finds a plane")
+    }
+
     // ---- look ----
 
     function distance(a, b) {

@@ -113,6 +113,29 @@ TestCase {
         verify(!chart.cachedPathNeedsRefresh())
     }
 
+    // A cached path holds at most two points per pixel column of its window
+    // as drawn, also where the window is cut short by the data's ends; a
+    // packed spectrum of 10^5 points too.
+    function test_vertices_per_column_data() {
+        return [
+            { tag: "the whole spectrum", window: [0, 100000], packed: false },
+            { tag: "the whole spectrum, packed", window: [0, 100000], packed: true },
+            { tag: "inside", window: [40000, 41000], packed: true },
+            { tag: "at the right edge", window: [99000, 100000], packed: true }
+        ]
+    }
+
+    function test_vertices_per_column(row) {
+        const points = series(100001, i => i, i => 1 + Math.sin(i / 7) * (1 + i % 5))
+        const chart = makeChart({ points: row.packed ? testTools.packedPoints(points) : points }) // qmllint disable unqualified
+        setWindowX(chart, row.window[0], row.window[1])
+        chart.rebuildCachedPath()
+        const columns = chart.plotWidth * chart.cachedScaleX
+        verify(chart.cachedPrimaryPath.count > columns, "a decimated path")
+        verify(chart.cachedPrimaryPath.count <= 2 * Math.ceil(columns), chart.cachedPrimaryPath.count + " points on "
+               + columns + " columns")
+    }
+
     // 25..275 cached for 100..200: 44 lies within 20 % of a span of the
     // cached left edge, 46 does not.
     function test_refresh_margin_data() {

@@ -37,8 +37,8 @@ QtObject {
     signal item_changed()
     signal projectChanged()
     signal nodeActivationRequested(QtObject targetNode)
-    signal signalPreviewReady(string requestId, var response)
-    signal spectrumPreviewReady(string requestId, var response)
+    signal signalPreviewReady(string requestId, var response, var points)
+    signal spectrumPreviewReady(string requestId, var response, var points)
 
     onNodeChanged: item_changed()
 
@@ -64,8 +64,8 @@ QtObject {
         case "requestMetricSample": metricSampleReady(requestId, reply); break
         case "requestRecordDetails": recordDetailsReady(requestId, reply); break
         case "requestPlotDetails": plotDetailsReady(requestId, reply); break
-        case "requestSignalPreview": signalPreviewReady(requestId, reply); break
-        case "requestSpectrumPreview": spectrumPreviewReady(requestId, reply); break
+        case "requestSignalPreview": signalPreviewReady(requestId, reply, undefined); break
+        case "requestSpectrumPreview": spectrumPreviewReady(requestId, reply, undefined); break
         }
     }
 

@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 
 // The explorer's one road to the result bridge "kvrd". Every call tests that
 // the bridge and its member exist (the panels stay empty without a bridge),
@@ -65,8 +66,12 @@ QtObject {
             if (!adapter.suspended)
                 adapter.refresh()
         }
-        function onSignalPreviewReady(requestId, response) { adapter.handleSignalPreview(requestId, response) }
-        function onSpectrumPreviewReady(requestId, response) { adapter.handleSpectrumPreview(requestId, response) }
+        function onSignalPreviewReady(requestId, response, points) {
+            adapter.handleSignalPreview(requestId, response, points)
+        }
+        function onSpectrumPreviewReady(requestId, response, points) {
+            adapter.handleSpectrumPreview(requestId, response, points)
+        }
     }
 
     readonly property Timer previewExpiryTimer: Timer {
@@ -853,15 +858,17 @@ QtObject {
         }
     }
 
-    function handleSignalPreview(requestId, response) {
-        handlePreview("signal", requestId, response)
+    function handleSignalPreview(requestId, response, points) {
+        handlePreview("signal", requestId, response, points)
     }
 
-    function handleSpectrumPreview(requestId, response) {
-        handlePreview("spectrum", requestId, response)
+    function handleSpectrumPreview(requestId, response, points) {
+        handlePreview("spectrum", requestId, response, points)
     }
 
-    function handlePreview(kind, requestId, response) {
+    // `packed`: the reply's points as the bridge packed them, passed on as
+    // they are; without them the reply is converted here.
+    function handlePreview(kind, requestId, response, packed) {
         if (!hasPreviewRequest(kind, requestId))
             return
         const signalKind = kind === "signal"
@@ -877,10 +884,11 @@ QtObject {
         const preview = isMissing(response.data) ? response : response.data
         errorMessage = ""
         const started = Date.now()
+        const given = SeriesTools.isPacked(packed) && packed.length > 0 // qmllint disable unqualified
         if (signalKind)
-            signalPreviewLoaded(requestId, source, signalPreviewPoints(preview), preview)
+            signalPreviewLoaded(requestId, source, given ? packed : signalPreviewPoints(preview), preview)
         else
-            spectrumPreviewLoaded(requestId, source, spectrumPreviewPoints(preview), preview)
+            spectrumPreviewLoaded(requestId, source, given ? packed : spectrumPreviewPoints(preview), preview)
         const performance = safeRead(preview, "performance")
         if (!isMissing(performance)) {
             const finished = Date.now()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../analysis"
 import "../style"
 import "../utils"
@@ -12,7 +13,8 @@ import "../utils/StateMaps.js" as StateMaps
 // chart shows is one plane of an oblique stack, the front plane first, each
 // further plane shifted right and up. The display keeps its own zoom window in
 // the chart's `cascadeViewport` and draws decimated points (min/max buckets per
-// plot pixel) on an immediate-mode canvas. One cursor marker, a frequency
+// plot pixel) as scene-graph polylines, one per plane over the frames and grid
+// of an immediate-mode canvas. One cursor marker, a frequency
 // shared by all planes, reads every spectrum's nearest sample; its state is
 // kept per recording through the analysis controller.
 Rectangle {
@@ -25,6 +27,8 @@ Rectangle {
     readonly property var sourceSeries: buildSourceSeries()
     property var series: []
     property var drawingSeries: []
+    // Per plane the runs of its line (prepared paths), made at each paint.
+    property var planeRuns: []
     property var statisticsCache: []
     readonly property string selectedKey: computeSelectedKey()
     readonly property int selectedSeriesIndex: indexOfKey(series, selectedKey)
@@ -173,6 +177,8 @@ Rectangle {
             if (cache[i].points === points)
                 return cache[i]
         }
+        if (SeriesTools.isPacked(points)) // qmllint disable unqualified
+            return Object.assign({ points: points }, SeriesTools.cascadeStatistics(points)) // qmllint disable unqualified
         let minX = Infinity, minPositiveX = Infinity, maxX = -Infinity, minY = 0, maxY = 0
         let resolution = Infinity, previous = NaN, count = 0
         const n = lengthOf(points)
@@ -318,6 +324,9 @@ Rectangle {
         const n = lengthOf(points)
         const low = viewMinimumFrequency
         const high = viewMaximumFrequency
+        if (SeriesTools.isPacked(points)) // qmllint disable unqualified
+            return SeriesTools.cascadeRangePoints(points, low, high, cascadeViewportRules.logarithmicX, // qmllint disable unqualified
+                                                  canvas.graphWidth)
         let lo = 0, hi = n
         while (lo < hi) {
             const mid = Math.floor((lo + hi) / 2)
@@ -727,12 +736,13 @@ Rectangle {
             const ctx = getContext("2d")
             ctx.reset()
             ctx.clearRect(0, 0, width, height)
-            if (planeCount === 0 || width < 120 || height < 100)
+            if (planeCount === 0 || width < 120 || height < 100) {
+                cascade.planeRuns = []
                 return
+            }
             const fMin = cascade.viewMinimumFrequency, fMax = cascade.viewMaximumFrequency
             const aMin = cascade.viewMinimumAmplitude, aMax = cascade.viewMaximumAmplitude
             const last = planeCount - 1
-            const s = graphHeight / (aMax - aMin)
             const active = activePlane
             const grid = String(Theme.chartGridMajorColor)
             ctx.lineWidth = 1
@@ -754,50 +764,75 @@ Rectangle {
                 const v = aMin + (aMax - aMin) * k / 4
                 line(ctx, position(fMin, v, active), position(fMax, v, active))
             }
+            // The base lines here, each plane's line as polylines of planeLines:
+            // the front plane's over the others and over the base lines behind
+            // it, as when the canvas drew plane by plane (a plane's line never
+            // reaches the base lines in front of it).
             const drawing = cascade.drawingSeries
-            const dim = cascade.chart.cascadeDimOthers
-            for (let i = last; i >= 0; --i) {
-                const entry = cascade.series[i]
-                const base0 = position(fMin, aMin, i)
-                const base1 = position(fMax, aMin, i)
-                ctx.strokeStyle = grid
-                ctx.lineWidth = 1
-                line(ctx, base0, base1)
-                ctx.globalAlpha = i === active || !dim ? 1 : 0.38
-                ctx.strokeStyle = entry.color
-                ctx.lineWidth = i === active ? 2.2 : 1
-                ctx.save()
-                const p = ctx.lineWidth / 2 + 1
-                ctx.beginPath()
-                ctx.rect(base0.x - p, base0.y - graphHeight - p, graphWidth + 2 * p, graphHeight + 2 * p)
-                ctx.clip()
-                const points = drawing[i] || []
-                ctx.beginPath()
-                let open = false
-                for (let j = 0; j < points.length; ++j) {
-                    const px = cascadeViewportRules.mapX(cascade.xOf(points[j]), base0.x, graphWidth)
-                    const py = base0.y - (cascade.yOf(points[j]) - aMin) * s
-                    if (!isFinite(px) || !isFinite(py)) {
-                        open = false
-                        continue
-                    }
-                    if (open) {
-                        ctx.lineTo(px, py)
-                    } else {
-                        ctx.moveTo(px, py)
-                        open = true
-                    }
-                }
-                ctx.stroke()
-                ctx.restore()
-                ctx.globalAlpha = 1
-            }
+            const logarithmic = cascadeViewportRules.logarithmicX
+            const runs = []
+            ctx.strokeStyle = grid
+            ctx.lineWidth = 1
+            for (let i = last; i >= 0; --i)
+                line(ctx, position(fMin, aMin, i), position(fMax, aMin, i))
+            for (let i = 0; i <= last; ++i)
+                runs.push(SeriesTools.cascadePlaneRuns(drawing[i] || [], fMin, fMax, aMin, aMax, logarithmic)) // qmllint disable unqualified
+            cascade.planeRuns = runs
         }
 
         onPaint: ProfilerStage.measure(cascade.profiler(), "cascade.paint_commands", // qmllint disable type
                                        paintMeasuredContents)
         onWidthChanged: viewportPaintTimer.restart()
         onHeightChanged: requestPaint()
+
+        // One item per plane at its plot rectangle, with a polyline per run of
+        // the plane's line; the front plane on top. The linter of 6.4 resolves
+        // neither the chart module nor the document's ids in these delegates.
+        // qmllint disable type property unqualified import
+        Item {
+            id: planeLines
+
+            objectName: "cascadePlaneLines"
+            anchors.fill: parent
+            visible: canvas.drawable
+
+            Repeater {
+                model: canvas.planeCount
+
+                delegate: Item {
+                    id: plane
+
+                    required property int index
+                    readonly property point base: canvas.position(cascade.viewMinimumFrequency,
+                                                                  cascade.viewMinimumAmplitude, index)
+                    readonly property bool active: index === canvas.activePlane
+                    readonly property var runs: cascade.planeRuns[index] || []
+
+                    objectName: "cascadePlane"
+                    x: base.x
+                    y: base.y - canvas.graphHeight
+                    width: canvas.graphWidth
+                    height: canvas.graphHeight
+                    z: canvas.planeCount - index
+                    opacity: active || !cascade.chart.cascadeDimOthers ? 1 : 0.38
+
+                    Repeater {
+                        model: plane.runs.length
+
+                        delegate: SignalPolyline {
+                            required property int index
+
+                            objectName: "cascadePlaneLine"
+                            anchors.fill: parent
+                            preparedPath: plane.runs[index]
+                            lineColor: (cascade.series[plane.index] || { color: "transparent" }).color
+                            lineWidth: plane.active ? 2.2 : 1
+                        }
+                    }
+                }
+            }
+        }
+        // qmllint enable type property unqualified import
 
         Item {
             id: labelLayer
@@ -1103,6 +1138,15 @@ Rectangle {
                     const points = drawing[i] || []
                     const f0 = cascade.frequencyAtRatio((pixelX - left - 12) / w)
                     const f1 = cascade.frequencyAtRatio((pixelX - left + 12) / w)
+                    if (SeriesTools.isPacked(points)) { // qmllint disable unqualified
+                        const d = SeriesTools.cascadeHitDistance(points, f0, f1, pixelX, pixelY, left, base, lo, // qmllint disable unqualified
+                                                                 xScale, aMin, yScale, logarithmic)
+                        if (d < bestDistance) {
+                            bestDistance = d
+                            best = i
+                        }
+                        continue
+                    }
                     const n = points.length
                     let a = 0, b = n
                     while (a < b) {

@@ -627,7 +627,16 @@ Rectangle {
         if (entry !== undefined && entry.length === source.length
                 && entry.sourceIsDecibel === Boolean(sourceIsDecibel) && entry.reference === reference)
             return entry.points
-        const convert = amplitudeConverter(sourceIsDecibel, reference)
+        const converted = SeriesTools.isPacked(source) // qmllint disable unqualified
+            ? SeriesTools.convertedPoints(source, effectiveAmplitudeScale === "decibel", numberOf(reference), // qmllint disable unqualified
+                                          decibelFloor)
+            : convertedScriptPoints(source, amplitudeConverter(sourceIsDecibel, reference))
+        if (converted.length <= conversionState.pointLimit)
+            cacheConverted(cache, source, sourceIsDecibel, reference, converted)
+        return converted
+    }
+
+    function convertedScriptPoints(source, convert) {
         const converted = []
         for (let i = 0; i < source.length; ++i) {
             const point = source[i]
@@ -642,8 +651,6 @@ Rectangle {
             copy.y = y
             converted.push(copy)
         }
-        if (converted.length <= conversionState.pointLimit)
-            cacheConverted(cache, source, sourceIsDecibel, reference, converted)
         return converted
     }
 
@@ -1806,10 +1813,20 @@ Rectangle {
         pathCache.retainSources(kept)
     }
 
+    // Two points per pixel column of the cached window as it is drawn: its
+    // width over the view's in plot pixels, so that a window cut short by the
+    // data's ends gets no denser path; at most maximumRenderedPoints.
+    function cachedPathBudget() {
+        const view = Math.max(1e-9, xAxisCoordinate(maximumX) - xAxisCoordinate(minimumX))
+        const cached = Math.max(1e-9, xAxisCoordinate(cachedMaximumX) - xAxisCoordinate(cachedMinimumX))
+        const widths = Math.min(cached / view, 1 + 2 * Math.max(0, cachedOverscanRatio))
+        return clamp(Math.ceil(plotWidth * maximumPointsPerPixel * widths), 512, maximumRenderedPoints)
+    }
+
     function prepareSpectrumPath(source) {
         const memo = preparedPathCache
         const entry = memo.get(source)
-        const budget = maximumRenderedPoints
+        const budget = cachedPathBudget()
         const length = seriesLength(source)
         if (entry !== undefined && entry.count === length && entry.minimumX === cachedMinimumX
                 && entry.maximumX === cachedMaximumX && entry.minimumY === cachedMinimumY
@@ -1970,6 +1987,8 @@ Rectangle {
         const controller = analysisController
         if (controller && controller.spectrumPointCache)
             return controller.spectrumPointCache.metadata(sourcePoints).allXSorted
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.finiteXSorted(sourcePoints) // qmllint disable unqualified
         let last = -Infinity
         const length = seriesLength(sourcePoints)
         for (let i = 0; i < length; ++i) {
@@ -1993,6 +2012,9 @@ Rectangle {
             return []
         if (!pointSeriesSortedByX(sourcePoints))
             return trajectoryPointIndices(sourcePoints, pointBudget)
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.visiblePointIndices(sourcePoints, numberOf(fromX), numberOf(toX), // qmllint disable unqualified
+                                                   Math.max(2, Math.floor(numberOf(pointBudget)) || 0))
         const start = Math.max(0, searchIndex(sourcePoints, fromX, false) - 1)
         const end = Math.min(length, searchIndex(sourcePoints, toX, true) + 1)
         const count = Math.max(0, end - start)
@@ -2040,6 +2062,8 @@ Rectangle {
     function trajectoryPointIndices(sourcePoints, pointBudget) {
         const n = seriesLength(sourcePoints)
         const budget = Math.max(6, Math.floor(numberOf(pointBudget)) || 0)
+        if (SeriesTools.isPacked(sourcePoints)) // qmllint disable unqualified
+            return SeriesTools.trajectoryPointIndices(sourcePoints, budget) // qmllint disable unqualified
         const indices = []
         if (n <= budget) {
             for (let i = 0; i < n; ++i)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../style" // qmllint disable unused-imports
 import "../utils/ProfilerStage.js" as ProfilerStage
 
@@ -118,6 +119,12 @@ Item {
         const minX = Number(c.minimumX), maxX = Number(c.maximumX)
         const logarithmic = c.logarithmicXAxis === true
         const indices = c.visiblePointIndices(points, minX, maxX, c.renderPointBudget())
+        // A packed series in C++, on the chart's map of its window onto its plot.
+        if (SeriesTools.isPacked(points)) { // qmllint disable unqualified
+            const b = SeriesTools.laneBounds(points, indices, minX, maxX, logarithmic, Number(c.plotLeft), // qmllint disable unqualified
+                                             Number(c.plotWidth), Number(c.verticalPaddingRatio) || 0)
+            return { minimum: b.minimum, maximum: b.maximum, renderIndices: indices }
+        }
         let lo = Infinity, hi = -Infinity
         let previous = false, x0 = 0, y0 = 0
         for (let k = 0; k < indices.length; ++k) {

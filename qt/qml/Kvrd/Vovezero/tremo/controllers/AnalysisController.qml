@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../style" // qmllint disable unused-imports
 import "../utils/ChartUnits.js" as ChartUnits
 import "../utils/SpectrumPointCache.js" as PointCache
@@ -399,13 +400,15 @@ QtObject {
     // ---- lists and filters ----
 
     // A list for any value: [] for a missing or non-object value or one without
-    // a length, the value itself when it is an array, else a copy of its
-    // elements (list-like objects from the bridge).
+    // a length, the value itself when it is an array or a packed series, else
+    // a copy of its elements (list-like objects from the bridge).
     function safeArray(value) {
         if (value === undefined || value === null)
             return []
         if (Array.isArray(value))
             return value
+        if (SeriesTools.isPacked(value)) // qmllint disable unqualified
+            return value.length > 0 ? value : []
         if (typeof value !== "object")
             return []
         var length = Number(value.length)
@@ -420,6 +423,8 @@ QtObject {
     function filterByBand(list, minimum, maximum) {
         if (!isFinite(minimum) || !isFinite(maximum) || !(maximum > minimum))
             return list
+        if (SeriesTools.isPacked(list)) // qmllint disable unqualified
+            return SeriesTools.withinBand(list, minimum, maximum) // qmllint disable unqualified
         var result = []
         for (var i = 0; i < list.length; ++i) {
             var point = list[i]
@@ -504,6 +509,8 @@ QtObject {
         var peaks = spectrumPointCache.peaks(list)
         var t = Number(target)
         var w = Number(window)
+        if (SeriesTools.isPacked(list)) // qmllint disable unqualified
+            return SeriesTools.nearestPeak(peaks, t, w, requireSignificantPeak === true) // qmllint disable unqualified
         var best = null
         for (var i = 0; i < peaks.length; ++i) {
             var peak = peaks[i]

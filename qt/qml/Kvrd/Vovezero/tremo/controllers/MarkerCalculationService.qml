@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 
 // The arithmetic of markers and cursor readings over the spectra visible in a
 // chart: the peak nearest to a frequency, the overall maximum, harmonic
@@ -27,7 +28,7 @@ QtObject {
     // A list for any value: the array itself, the elements of a list-like
     // object, else [].
     function listOf(value) {
-        if (Array.isArray(value))
+        if (Array.isArray(value) || SeriesTools.isPacked(value)) // qmllint disable unqualified
             return value
         if (!isObject(value))
             return []
@@ -250,6 +251,8 @@ QtObject {
         var lo = Number(left)
         var hi = Number(right)
         var span = bandIndexRange(list, lo, hi)
+        if (SeriesTools.isPacked(list)) // qmllint disable unqualified
+            return SeriesTools.bandRms(list, span.first, span.end, lo, hi) // qmllint disable unqualified
         var sum = 0
         var n = 0
         for (var i = span.first; i < span.end; ++i) {
@@ -277,6 +280,8 @@ QtObject {
         var hi = Math.max(a, b)
         var span = bandIndexRange(list, lo, hi)
         var kind = textOf(valueType)
+        if (SeriesTools.isPacked(list)) // qmllint disable unqualified
+            return SeriesTools.bandValue(list, span.first, span.end, lo, hi, kind) // qmllint disable unqualified
         var n = 0
         var peak = -Infinity
         var density = 0

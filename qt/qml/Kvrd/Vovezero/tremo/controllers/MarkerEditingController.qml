@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils/IdUtils.js" as IdUtils
 
 // Every change of markers: adding, moving and removing the band and harmonic
@@ -48,7 +49,7 @@ QtObject {
     }
 
     function listOf(value) {
-        if (Array.isArray(value))
+        if (Array.isArray(value) || SeriesTools.isPacked(value)) // qmllint disable unqualified
             return value
         if (!isObject(value))
             return []

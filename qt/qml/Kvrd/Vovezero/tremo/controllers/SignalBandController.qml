@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../models"
 import "../utils/StateMaps.js" as StateMaps
 
@@ -92,7 +93,8 @@ QtObject {
     }
 
     function signalRange() {
-        var points = isObject(controller) && Array.isArray(controller.signalPoints) ? controller.signalPoints : []
+        var given = isObject(controller) ? controller.signalPoints : null
+        var points = Array.isArray(given) || SeriesTools.isPacked(given) ? given : [] // qmllint disable unqualified
         if (points.length < 2 || !isObject(points[0]) || !isObject(points[points.length - 1]))
             return null
         var first = Number(points[0].x)

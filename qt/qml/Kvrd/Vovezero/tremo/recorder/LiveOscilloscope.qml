@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Kvrd.Charts 1.0 // qmllint disable import
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 import "../utils/MeasurementFormat.js" as MeasurementFormat
@@ -202,7 +203,8 @@ Item {
         if (frequencyDomain) {
             const entry = channelAtPort(port)
             const index = Math.round(Number(time) / Number(entry.resolution))
-            const sample = Array.isArray(entry.samples) && index >= 0 ? entry.samples[index] : undefined
+            const listed = Array.isArray(entry.samples) || SeriesTools.isPacked(entry.samples) // qmllint disable unqualified
+            const sample = listed && index >= 0 ? entry.samples[index] : undefined
             return formatValue(sample ? sample.y : undefined)
         }
         if (paused || !controller || controller.receiving !== true || channelAtPort(port).valid !== true)

@@ -106,8 +106,13 @@ SignalChart {
         return { x: x, y: bx !== ax ? ay + (x - ax) * (by - ay) / (bx - ax) : ay }
     }
 
+    // A frame's samples: a script array, or the packed lines of a live spectrum.
+    function sampleList(value) {
+        return Array.isArray(value) || SeriesTools.isPacked(value) ? value : [] // qmllint disable unqualified
+    }
+
     function spectrumPoints(channel) {
-        const samples = Array.isArray(channel.samples) ? channel.samples : []
+        const samples = sampleList(channel.samples)
         const n = samples.length
         const resolution = Number(channel.resolution)
         if (!scope.frequencyRange || n < 2 || !(resolution > 0))

@@ -97,7 +97,7 @@ AppDialog {
     Connections {
         target: loader.bridge
         ignoreUnknownSignals: true
-        function onSignalPreviewReady(requestId, response) { loader.answer(requestId, response) }
+        function onSignalPreviewReady(requestId, response, points) { loader.answer(requestId, response, points) }
     }
 
     // qmllint disable deferred-property-id

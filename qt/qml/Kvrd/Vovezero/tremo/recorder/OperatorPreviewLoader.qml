@@ -1,4 +1,5 @@
 import QtQuick
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils/Lists.js" as Lists
 
 // The record list and the preview request of an operator record view: loads
@@ -118,7 +119,9 @@ QtObject {
         wantedUuid = ""
     }
 
-    function answer(requestId, response) {
+    // `packed`: the reply's points as the bridge packed them, (time, value) of
+    // every point, taken as they are.
+    function answer(requestId, response, packed) {
         if (!live || previewRequest.length === 0 || String(requestId) !== previewRequest)
             return
         previewRequest = ""
@@ -132,7 +135,10 @@ QtObject {
                      ? response.data : response
         previewMetadata = data
         const points = listOf(data.points)
-        previewPoints = points.map(p => ({ x: Number(p ? p.time : NaN), y: Number(p ? p.value : NaN) }))
+        if (SeriesTools.isPacked(packed) && packed.length === points.length && points.length > 0) // qmllint disable unqualified
+            previewPoints = packed
+        else
+            previewPoints = points.map(p => ({ x: Number(p ? p.time : NaN), y: Number(p ? p.value : NaN) }))
     }
 
     // The first line of a list row.

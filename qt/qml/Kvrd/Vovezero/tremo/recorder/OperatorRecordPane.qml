@@ -105,7 +105,7 @@ Item {
     Connections {
         target: loader.bridge
         ignoreUnknownSignals: true
-        function onSignalPreviewReady(requestId, response) { loader.answer(requestId, response) }
+        function onSignalPreviewReady(requestId, response, points) { loader.answer(requestId, response, points) }
     }
 
     ScrollView {

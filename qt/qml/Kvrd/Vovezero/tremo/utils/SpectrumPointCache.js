@@ -1,7 +1,9 @@
 .pragma library
+.import Kvrd.Charts 1.0 as Charts
 
 // Caches over spectrum point arrays ({x, y} objects), keyed by the identity of
-// the array. An entry stays valid while the array keeps the length it had when
+// the array. A packed series (a C++ point list) is scanned in C++ by
+// SeriesTools, with the same answers. An entry stays valid while the array keeps the length it had when
 // the entry was made; owners replace their arrays rather than edit them, and
 // clear a point cache when they do. Absent elements (null or undefined) count
 // as points whose x and y are not finite.
@@ -185,7 +187,26 @@ EntryMap.prototype.clear = function () {
     this.lastEntry = undefined
 }
 
+function packedMetadata(points, length) {
+    var m = Charts.SeriesTools.metadata(points)
+    var top = m.maximumPoint
+    return {
+        length: length,
+        indices: null,
+        maximumPoint: top === null ? null : { x: top.x, y: top.y },
+        sorted: m.sorted,
+        allXSorted: m.allXSorted,
+        minimum: m.minimum,
+        maximum: m.maximum,
+        nearest: new NumberMemo(memoLimit),
+        peaks: null,
+        packed: true
+    }
+}
+
 function computeMetadata(points, length) {
+    if (Charts.SeriesTools.isPacked(points))
+        return packedMetadata(points, length)
     var indices = []
     var sorted = true
     var allXSorted = true
@@ -340,15 +361,17 @@ PointCache.prototype.nearest = function (points, frequency) {
     var known = memo.get(f)
     if (known !== undefined)
         return known
-    var answer = entry.sorted ? nearestSorted(points, entry.indices, f) : nearestScan(points, entry.indices, f)
+    var answer = entry.packed === true ? Charts.SeriesTools.nearestIndex(points, f, entry.sorted)
+        : entry.sorted ? nearestSorted(points, entry.indices, f) : nearestScan(points, entry.indices, f)
     memo.set(f, answer) // drops the oldest frequency when the memo is full
     return answer
 }
 
+// The peak list; of a packed series an opaque value for SeriesTools.nearestPeak.
 PointCache.prototype.peaks = function (points) {
     var entry = this.metadata(points)
     if (entry.peaks === null)
-        entry.peaks = computePeaks(points, entry.length)
+        entry.peaks = entry.packed === true ? Charts.SeriesTools.peaks(points) : computePeaks(points, entry.length)
     return entry.peaks
 }
 
@@ -361,6 +384,8 @@ function createCache(limit) {
 }
 
 function computeSummary(points, length) {
+    if (Charts.SeriesTools.isPacked(points))
+        return Charts.SeriesTools.summary(points)
     var entry = {
         length: length,
         minimumX: Infinity,

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import QtQuick.Window
 import Qt.labs.settings
+import Kvrd.Charts 1.0 // qmllint disable import
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 // The recorder folder holds the live oscilloscope; the linter finds it through the module.
@@ -133,7 +134,8 @@ Item {
     }
 
     // Each frame copied with its own samples; an entry that is not a frame
-    // (no object) is left out.
+    // (no object) is left out. Packed samples are never written, so the copy
+    // shares them.
     function copyFrames(spectra) {
         const copy = {}
         if (!isMap(spectra))
@@ -143,8 +145,9 @@ Item {
             if (!isMap(frame))
                 continue
             const entry = Object.assign({}, frame)
-            entry.samples = frame.samples && frame.samples.length !== undefined
-                            ? Array.prototype.slice.call(frame.samples) : []
+            const samples = frame.samples
+            entry.samples = SeriesTools.isPacked(samples) ? samples // qmllint disable unqualified
+                : samples && samples.length !== undefined ? Array.prototype.slice.call(samples) : []
             copy[key] = entry
         }
         return copy
@@ -161,6 +164,8 @@ Item {
         const low = Math.max(scope.frequencyFrom, Number(range[0]))
         const high = Math.min(scope.frequencyTo, Number(range[1]))
         const samples = frame.samples || []
+        if (SeriesTools.isPacked(samples)) // qmllint disable unqualified
+            return SeriesTools.highestPeak(samples, low, high) // qmllint disable unqualified
         let best = null
         for (let i = 0; i < samples.length; ++i) {
             const sample = samples[i]

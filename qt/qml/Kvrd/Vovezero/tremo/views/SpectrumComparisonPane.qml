@@ -1,4 +1,5 @@
 import QtQuick
+import Kvrd.Charts 1.0 // qmllint disable import
 // Qt 6.4 calls these imports unused, but this folder needs them at run time.
 import "../style"
 import "../charts"
@@ -168,7 +169,7 @@ Item {
     }
 
     function listOf(value) {
-        if (Array.isArray(value))
+        if (Array.isArray(value) || SeriesTools.isPacked(value)) // qmllint disable unqualified
             return value
         if (!isObject(value) || typeof value.length !== "number")
             return []

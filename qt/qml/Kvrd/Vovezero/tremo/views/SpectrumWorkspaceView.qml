@@ -1,4 +1,5 @@
 import QtQuick
+import Kvrd.Charts 1.0 // qmllint disable import
 import QtQuick.Controls.Basic
 import QtQuick.Window
 // Qt 6.4 calls this import unused, but this folder needs it at run time.
@@ -1115,7 +1116,7 @@ Rectangle {
     }
 
     function listOf(value) {
-        if (Array.isArray(value))
+        if (Array.isArray(value) || SeriesTools.isPacked(value)) // qmllint disable unqualified
             return value
         if (!isObject(value) || typeof value.length !== "number")
             return []
