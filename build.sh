@@ -15,6 +15,15 @@ shift || true
 
 "$root/tools/install-deps.sh"
 
+# The compilers' temporary files go to the build tree: on a machine whose /tmp is
+# a small file system, eight or more compilers writing their assembler files
+# there at once filled it and stopped the build.
+build() { # dir, extra build args...
+  local dir="$1"; shift
+  mkdir -p "$dir/tmp"
+  TMPDIR="$dir/tmp" cmake --build "$dir" -j "$jobs" "$@"
+}
+
 configure() { # dir, extra cmake args...
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
@@ -29,7 +38,7 @@ run_tsan() {
   targets=$(ctest --test-dir "$dir" -N -L tsan | sed -n 's/^ *Test *#[0-9]*: *//p')
   [ -n "$targets" ] || return 0
   # shellcheck disable=SC2086
-  cmake --build "$dir" -j "$jobs" --target $targets
+  build "$dir" --target $targets
   # Qt is not instrumented. ignore_noninstrumented_modules: the allocations,
   # frees and copies that Qt's own code makes are not counted as accesses (Qt
   # hands them between its threads under locks the sanitizer cannot see, in
@@ -45,12 +54,12 @@ run_tsan() {
 case "$cmd" in
   run)
     configure "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
-    cmake --build "$root/build/release" -j "$jobs"
+    build "$root/build/release"
     exec "$root/build/release/bin/kvrd-vovezero" "$@"
     ;;
   test)
     configure "$root/build/ci" -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_WERROR=ON -DKVR_BUILD_BENCH=ON
-    cmake --build "$root/build/ci" -j "$jobs"
+    build "$root/build/ci"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
@@ -65,7 +74,7 @@ case "$cmd" in
     ;;
   bench)
     configure "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DKVR_BUILD_BENCH=ON -DBUILD_TESTING=OFF
-    cmake --build "$root/build/bench" -j "$jobs"
+    build "$root/build/bench"
     echo "benchmarks are in $root/build/bench/bin (bench_*)"
     ;;
   format)
