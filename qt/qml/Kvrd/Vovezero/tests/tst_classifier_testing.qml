@@ -621,6 +621,10 @@ TestCase {
         const box = findChild(page, "classifierScriptBox")
         const chart = page.distanceChartCanvas
         tryVerify(() => box.visible && box.width > 0 && chart.visible && chart.width > 100)
+        // The run button turns enabled as the mapping arrives, and its fill
+        // fades from the disabled colour: the grab waits for the fade's end.
+        const run = findChild(page, "classifierRunTest")
+        tryVerify(() => run.enabled && Qt.colorEqual(run.background.color, run.actionColor))
         wait(50)
         waitForRendering(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
@@ -632,7 +636,6 @@ TestCase {
         verify(frame <= 40, "the warning frame " + frame)
         verify(distance(pixelAt(window, box, box.width - 6, box.height / 2), page.applicationStyle.controlColor) <= 8,
                "the box surface")
-        const run = findChild(page, "classifierRunTest")
         verify(distance(pixelAt(window, run, 6, run.height / 2), run.applicationStyle.primaryActionColor) <= 24,
                "the accent run button " + pixelAt(window, run, 6, run.height / 2))
 
