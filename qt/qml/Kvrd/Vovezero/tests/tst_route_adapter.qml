@@ -215,6 +215,61 @@ TestCase {
         compare(partial.hierarchyComplete, false)
     }
 
+    // Nodes of every member kind: the rows carry what the guarded readers
+    // answer for each node (id, name, type, children) whichever way the node
+    // was read, and the state resolver's record field by field.
+    function test_rows_match_guarded_readers_data() {
+        const throwing = { uuid: "t" }
+        Object.defineProperty(throwing, "name", { get: () => { throw new Error("name") } })
+        const throwingChildren = { uuid: "tc", name: "TC" }
+        Object.defineProperty(throwingChildren, "children", { get: () => { throw new Error("children") } })
+        throwingChildren.nodes = [{ uuid: "tc1", name: "TC1" }]
+        const f1 = node("f1", "F1")
+        const g1 = node("g1", "G1")
+        return [
+            { tag: "plain", root: node("r", "R", [node("a", "A"), node("b", "")]) },
+            { tag: "empty id and name", root: { uuid: "", name: "", children: [{ id: "x" }, {}] } },
+            { tag: "other members", root: { id: "o", label: "L", kind: "group", childNodes: [
+                { nodeId: "n", title: "T", category: "point" }, { key: "k", displayName: "D", nodeType: "t" }] } },
+            { tag: "non-text members", root: { uuid: 7, name: 8, type: 9, children: [
+                { uuid: { toString: () => "ts" }, name: { toString: () => "N" } }, { id: false, name: true }] } },
+            { tag: "hostile ids", root: node("__proto__", "P", [node("constructor", "C"), node("toString", "")]) },
+            { tag: "throwing members", root: { uuid: "th", name: "TH", children: [throwing, throwingChildren] } },
+            { tag: "array-like children", root: { uuid: "al", children: { length: 2, 0: node("a0", "A0"), 1: null } } },
+            { tag: "function children", root: { uuid: "f", children: () => [f1] } },
+            { tag: "getter and rowCount", root: { uuid: "g", getChildren: () => [g1] } }
+        ]
+    }
+
+    function test_rows_match_guarded_readers(data) {
+        const states = [{ state: "s", color: "#010203", priority: 2, hasExceedance: true, known: 1 }, "text", null]
+        let n = 0
+        const resolver = () => states[n++ % states.length]
+        const result = adapter.build(data.root, [data.root], resolver)
+        verify(result.rows.length > 0)
+        n = 0
+        for (const row of result.rows) {
+            const source = row.sourceNode
+            compare(row.nodeId, adapter.explicitNodeId(source), row.key)
+            compare(row.name, adapter.nodeName(source), row.key)
+            compare(row.nodeType, adapter.nodeType(source), row.key)
+            compare(row.hasChildren, adapter.childInfo(source).children.length > 0, row.key)
+            const state = adapter.resolveState(source, resolver)
+            compare([row.state, row.stateColor, row.statePriority, row.hasExceedance, row.exceedanceKnown],
+                    [adapter.safeProperty(state, "state"), adapter.safeProperty(state, "color"),
+                     adapter.safeProperty(state, "priority"), adapter.safeProperty(state, "hasExceedance"),
+                     Boolean(adapter.safeProperty(state, "known"))], row.key)
+            compare(row.expanded, true)
+        }
+        // Keys are the parent's key, the sibling index and the node's key.
+        for (const row of result.rows) {
+            const parent = result.rows.find(other => other.key === row.parentKey)
+            const siblings = parent ? adapter.childInfo(parent.sourceNode).children : [data.root]
+            compare(row.key, adapter.pathKey(row.sourceNode, row.parentKey, siblings.indexOf(row.sourceNode),
+                                             result.rows.indexOf(row)))
+        }
+    }
+
     function test_helpers() {
         compare(adapter.explicitNodeId({ uuid: { toString: () => "{u}" } }), "{u}")
         compare(adapter.explicitNodeId({ id: 0 }), "0")

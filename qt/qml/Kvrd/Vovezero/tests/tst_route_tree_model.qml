@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtTest
 import Kvrd.Vovezero
 import "support"
@@ -16,6 +17,31 @@ TestCase {
         id: modelComponent
 
         RouteTreeModel {}
+    }
+
+    Component {
+        id: listComponent
+
+        RouteRowList {}
+    }
+
+    // Reads every role of each list row as a view's delegate does.
+    Component {
+        id: readerComponent
+
+        Instantiator {
+            delegate: QtObject {
+                required property var model
+                readonly property var node: model.sourceNode
+                readonly property string key: model.key
+                readonly property string name: model.name
+                readonly property int depth: model.depth
+                readonly property bool expanded: model.expanded
+                readonly property string state: model.state
+                readonly property real priority: model.statePriority
+                readonly property bool exceeds: model.hasExceedance
+            }
+        }
     }
 
     Component {
@@ -237,6 +263,156 @@ TestCase {
         verify(!model.exceedancesOnly)
         compare(model.mode, "empty")
         compare(model.allRows.length, 0)
+    }
+
+    // The filter on and off again: the hidden rows go in blocks, come back in
+    // one insertion per run between the rows that stayed, and the list is the
+    // one a fresh model shows for the same rows.
+    function test_filter_round_trip() {
+        const root = wideTree()
+        load(root)
+        model.updateNodeState("{p10}", "Предупреждение", "#ff0000", 2, true)
+        model.updateNodeState("{p30}", "Предупреждение", "#ff0000", 2, true)
+        model.aggregateParentExceedances()
+        model.syncVisibleStates()
+        clearSpies()
+        model.showAllExceedances()
+        compare(visibleNames(), ["R", "G", "p10", "p30"])
+        compare(insertedSpy.count, 0)
+        clearSpies()
+        model.showAllNodes()
+        compare(removedSpy.count, 0)
+        compare(insertedSpy.signalArguments.map(args => [args[1], args[2]]),
+                [[1, 1], [3, 12], [14, 32], [34, 53]])
+        const fresh = createTemporaryObject(modelComponent, testCase)
+        const built = builder.build(root, [root])
+        fresh.replace(built.rows, true, true, "tree")
+        fresh.updateNodeState("{p10}", "Предупреждение", "#ff0000", 2, true)
+        fresh.updateNodeState("{p30}", "Предупреждение", "#ff0000", 2, true)
+        fresh.aggregateParentExceedances()
+        fresh.syncVisibleStates()
+        compare(model.count, fresh.count)
+        const fields = ["key", "nodeId", "parentKey", "name", "depth", "expanded", "hasChildren", "state",
+                        "stateColor", "statePriority", "hasExceedance", "exceedanceKnown", "sourceNode"]
+        for (let i = 0; i < model.count; ++i) {
+            for (const field of fields)
+                compare(String(model.get(i)[field]), String(fresh.get(i)[field]), i + " " + field)
+            verify(model.get(i) === model.visibleElements[i])
+        }
+    }
+
+    // A delegate reads each row's roles, a node that is a script object
+    // included, and follows state writes.
+    function test_delegates_read_rows() {
+        const leaf = { uuid: "leaf", name: "Leaf", children: [] }
+        const top = { uuid: "top", name: "Top", children: [leaf] }
+        leaf.parent = top
+        const built = builder.build(top, [top])
+        model.replace(built.rows, true, true, "tree")
+        const reader = createTemporaryObject(readerComponent, testCase, { model: model })
+        compare(reader.count, 2)
+        verify(reader.objectAt(1).node === leaf)
+        compare(reader.objectAt(1).key, "route/0:top/0:leaf")
+        compare(reader.objectAt(1).name, "Leaf")
+        compare(reader.objectAt(1).depth, 1)
+        verify(reader.objectAt(0).expanded)
+        verify(isNaN(reader.objectAt(1).priority))
+        model.updateNodeState("leaf", "Авария", "#ff0000", 3, true)
+        compare(reader.objectAt(1).state, "Авария")
+        compare(reader.objectAt(1).priority, 3)
+        verify(reader.objectAt(1).exceeds)
+        model.toggleExpanded(0)
+        compare(reader.count, 1)
+        verify(!reader.objectAt(0).expanded)
+    }
+
+    // A toggle gives the list a full rebuild gives: one model toggles, the
+    // other flips the row and rebuilds, over builder rows (the branch alone
+    // is touched) and hand-made rows whose branch is not one run.
+    function test_toggle_matches_rebuild_data() {
+        return [{ tag: "collapse group", toggles: ["G"] },
+                { tag: "collapse and expand", toggles: ["G", "G"] },
+                { tag: "nested", toggles: ["G2", "G1", "G2", "R"] },
+                { tag: "leaf", toggles: ["P1"] },
+                { tag: "deferred states", deferred: true, toggles: ["G1", "G1"] },
+                { tag: "under the filter", filter: true, toggles: ["G1", "R"] },
+                { tag: "branch not one run", scattered: true, toggles: ["G1", "G1"] }]
+    }
+
+    function test_toggle_matches_rebuild(data) {
+        const root = makeTree({ name: "R", children: [
+            { name: "G1", children: [{ name: "P1" }, { name: "P2" }] },
+            { name: "G", children: points("q", 5) },
+            { name: "G2", children: [{ name: "P3" }, { name: "G3", children: [{ name: "P4" }] }] }] })
+        const models = [model, createTemporaryObject(modelComponent, testCase)]
+        for (const each of models) {
+            let rows = builder.build(root, [root]).rows
+            if (data.scattered) {
+                // P2 after G2's branch: G1's branch is not one run.
+                const p2 = rows.find(row => row.name === "P2")
+                rows = rows.filter(row => row !== p2).concat([p2])
+            }
+            each.replace(rows, true, true, "tree")
+            each.updateNodeState("{P1}", "Предупреждение", "#ff0000", 2, true)
+            each.aggregateParentExceedances()
+            if (data.filter)
+                each.showAllExceedances()
+            if (data.deferred) {
+                each.updateNodeState("{P3}", "Авария", "#ff0000", 3, true, true)
+                each.aggregateParentExceedances()
+            }
+        }
+        const [toggled, rebuilt] = models
+        const names = list => {
+            const out = []
+            for (let i = 0; i < list.count; ++i) {
+                const e = list.get(i)
+                out.push([e.key, e.name, e.expanded, e.state, e.statePriority, e.hasExceedance].join("|"))
+            }
+            return out
+        }
+        for (const name of data.toggles) {
+            const index = names(toggled).findIndex(line => line.split("|")[1] === name)
+            verify(index >= 0, name)
+            verify(toggled.toggleExpanded(index))
+            const row = rebuilt.allRows.find(each => each.name === name)
+            row.expanded = !row.expanded
+            rebuilt.replaceVisibleRows(rebuilt.shownRows(rebuilt.exceedancesOnly ? rebuilt.requiredSet()
+                                                                                  : Object.create(null)))
+            compare(names(toggled), names(rebuilt), name)
+            compare(toggled.visibleElements.length, toggled.count)
+            for (let i = 0; i < toggled.count; ++i)
+                verify(toggled.get(i) === toggled.visibleElements[i])
+        }
+    }
+
+    // Calls outside the list change nothing and signal nothing.
+    function test_list_ignores_bad_calls_data() {
+        return [{ tag: "insert before start", call: list => list.insert(-1, { key: "x" }) },
+                { tag: "insert past end", call: list => list.insert(3, { key: "x" }) },
+                { tag: "insert no object", call: list => list.insert(0, 5) },
+                { tag: "insert empty array", call: list => list.append([]) },
+                { tag: "remove past end", call: list => list.remove(1, 2) },
+                { tag: "remove before start", call: list => list.remove(-1, 1) },
+                { tag: "remove none", call: list => list.remove(0, 0) },
+                { tag: "set past end", call: list => list.set(2, { key: "x" }) },
+                { tag: "set no object", call: list => list.set(0, "x") },
+                { tag: "property past end", call: list => list.setProperty(2, "name", "x") }]
+    }
+
+    function test_list_ignores_bad_calls(row) {
+        const list = createTemporaryObject(listComponent, testCase)
+        list.append([{ key: "a", name: "A" }, { key: "b", name: "B" }])
+        for (const spy of [removedSpy, insertedSpy, changedSpy]) {
+            spy.target = list
+            spy.clear()
+        }
+        row.call(list)
+        compare(removedSpy.count + insertedSpy.count + changedSpy.count, 0)
+        compare(list.count, 2)
+        compare([list.get(0).name, list.get(1).name], ["A", "B"])
+        compare(list.get(2), undefined)
+        compare(list.get(-1), undefined)
     }
 
     function test_rebuild_with_required_set() {

@@ -78,21 +78,112 @@ QtObject {
         if (activePath.indexOf(node) >= 0)
             return false
         activePath.push(node)
-        const key = pathKey(node, parentKey, siblingIndex, rows.length)
-        const info = childInfo(node)
-        rows.push(makeRow(node, key, parentKey, depth, true, info.children.length > 0,
-                          resolveState(node, stateResolver)))
-        if (!info.supported) {
+        const read = plainReads(node)
+        const id = read !== null ? read.id : explicitNodeId(node)
+        const name = read !== null ? read.name : nodeName(node)
+        const prefix = (typeof parentKey === "string" ? parentKey : text(parentKey, "")) === "" ? "route/"
+                                                                                                : parentKey + "/"
+        const key = prefix + validIndex(siblingIndex, rows.length) + ":"
+                    + (id !== "" ? id : "route-node-" + rows.length + "-" + name)
+        const plainChildren = read !== null && read.children !== null
+        const info = plainChildren ? null : childInfo(node)
+        const children = plainChildren ? read.children : info.children
+        const state = resolveState(node, stateResolver)
+        rows.push(read !== null ? rowOf(node, key, parentKey, depth, children.length > 0, state, read)
+                                : makeRow(node, key, parentKey, depth, true, children.length > 0, state))
+        if (!plainChildren && !info.supported) {
             activePath.pop()
             return false
         }
         let complete = true
-        for (let j = 0; j < info.children.length; ++j) {
-            if (!appendSubtree(rows, info.children[j], key, depth + 1, activePath, stateResolver, j))
+        for (let j = 0; j < children.length; ++j) {
+            if (!appendSubtree(rows, children[j], key, depth + 1, activePath, stateResolver, j))
                 complete = false
         }
         activePath.pop()
         return complete
+    }
+
+    // The node's id, name, type and children read in one guarded step, for
+    // nodes whose members are plain (texts, an array of children): the same
+    // values as explicitNodeId(), nodeName(), nodeType() and childInfo(),
+    // without a guarded call per member. Null when a member is of another
+    // kind or a read throws, and then the guarded readers answer; `children`
+    // null when childInfo() has to look further.
+    function plainReads(node) {
+        try {
+            let id = node.uuid
+            if (id === undefined || id === null) {
+                id = node.id
+                if (id === undefined || id === null) {
+                    id = node.nodeId
+                    if (id === undefined || id === null)
+                        id = node.key
+                }
+            }
+            if (id === undefined || id === null)
+                id = ""
+            else if (typeof id !== "string")
+                return null
+            let name = node.name
+            if (name === undefined || name === null) {
+                name = node.label
+                if (name === undefined || name === null) {
+                    name = node.title
+                    if (name === undefined || name === null)
+                        name = node.displayName
+                }
+            }
+            if (name === undefined || name === null || name === "")
+                name = id
+            else if (typeof name !== "string")
+                return null
+            let type = node.type
+            if (type === undefined || type === null) {
+                type = node.nodeType
+                if (type === undefined || type === null) {
+                    type = node.kind
+                    if (type === undefined || type === null)
+                        type = node.category
+                }
+            }
+            if (type === undefined || type === null)
+                type = ""
+            else if (typeof type !== "string")
+                return null
+            const list = node.children
+            const children = list !== undefined && list !== null && typeof list !== "function" && Array.isArray(list)
+                    ? list.slice() : null
+            return { id: id, name: name, type: type, children: children }
+        } catch (error) {
+            return null
+        }
+    }
+
+    // makeRow() of a node read by plainReads().
+    function rowOf(node, key, parentKey, depth, hasChildren, state, read) {
+        const record = isSet(state) ? state : defaultState()
+        try {
+            return {
+                key: key,
+                nodeId: read.id,
+                parentKey: parentKey,
+                name: read.name,
+                nodeType: read.type,
+                depth: depth,
+                expanded: true,
+                hasChildren: hasChildren,
+                state: record.state,
+                stateColor: record.color,
+                statePriority: record.priority,
+                hasExceedance: record.hasExceedance,
+                exceedanceKnown: Boolean(record.known),
+                sourceNode: node
+            }
+        } catch (error) {
+            // A state member that throws: each read guarded.
+            return makeRow(node, key, parentKey, depth, true, hasChildren, state)
+        }
     }
 
     function makeRow(node, key, parentKey, depth, expanded, hasChildren, state) {

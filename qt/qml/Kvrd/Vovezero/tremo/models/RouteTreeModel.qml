@@ -1,4 +1,6 @@
 import QtQuick
+// RouteRowList, the list of the shown rows.
+import Kvrd.Vovezero
 // The style folder's Theme; the linter of Qt 6.4 calls this import unused, but
 // this folder needs it at run time.
 import "../style"
@@ -9,15 +11,17 @@ import "../style"
 // to exceedances). The row objects of `allRows` hold the truth of expansion
 // and states; the list elements are copies of the fourteen row fields.
 //
-// The list follows by a minimal diff: unchanged rows keep their elements (and
-// the view its delegates and scroll position), a collapse is one removal of a
-// block, and only changed state roles are written. The elements are written
-// only through these functions; `visibleElements` mirrors what was written so
-// that the diff never reads elements back.
+// The list (a RouteRowList, which holds the elements themselves) follows by a
+// minimal diff: unchanged rows keep their elements (and the view its delegates
+// and scroll position), a collapse is one removal of a block, an expansion one
+// insertion, a toggle touches only its branch, and only changed state roles
+// are written. The elements are written only through these functions;
+// `visibleElements` mirrors what was written so that the diff never reads
+// elements back.
 //
 // The indexes are prototype-free maps read by own keys only, because node
 // identifiers come from project files ("__proto__", "constructor").
-ListModel {
+RouteRowList {
     id: model
 
     property var allRows: []
@@ -34,11 +38,6 @@ ListModel {
 
     // The element copies as last written, in list order.
     property var visibleElements: []
-    // The list's roles are made by the first element that carries them, and a
-    // null member makes none: hand-made rows without a node leave it out until
-    // an element with a node has made the role.
-    property bool sourceNodeRoleMade: false
-
     readonly property string neutralColor: String(Theme.neutralStatusColor)
 
     // The prototype of plain objects; its hasOwnProperty reads own keys only.
@@ -112,19 +111,6 @@ ListModel {
                && element.exceedanceKnown === Boolean(row.exceedanceKnown)
     }
 
-    // The element as handed to the list.
-    function listElement(element) {
-        if (element.sourceNode !== null) {
-            sourceNodeRoleMade = true
-            return element
-        }
-        if (sourceNodeRoleMade)
-            return element
-        const copy = Object.assign({}, element)
-        delete copy.sourceNode
-        return copy
-    }
-
     function logTiming(stage, started) {
         if (performanceTimingEnabled)
             console.info("[route-model]", stage, Date.now() - started)
@@ -172,6 +158,7 @@ ListModel {
             children[parentKey].push(row)
         }
         rowsByKey = byKey
+        removedElements = Object.create(null)
         logTiming("keys", started)
         rowsByNodeId = byNodeId
         childrenByKey = children
@@ -186,7 +173,9 @@ ListModel {
     }
 
     function reset() {
+        shownBy = null
         rowsByKey = Object.create(null)
+        removedElements = Object.create(null)
         rowsByNodeId = Object.create(null)
         childrenByKey = Object.create(null)
         allRows = []
@@ -221,84 +210,183 @@ ListModel {
     }
 
     function shownRows(required) {
-        const open = Object.create(null)
+        let index = parentIndex()
+        const open = []
         const shown = []
         for (let i = 0; i < allRows.length; ++i) {
             const row = allRows[i]
             const key = typeof row.key === "string" ? row.key : keyText(row.key)
             const parentKey = typeof row.parentKey === "string" ? row.parentKey : keyText(row.parentKey)
+            // A key changed in place since the index was made: made again.
+            if (key !== index.keys[i] || parentKey !== index.parentKeys[i]) {
+                parentIndexRows = null
+                index = parentIndex()
+            }
             // Inherited members are never true: the own check runs only for the few that are.
             const isRequired = required[key] === true && has(required, key)
-            const visible = (parentKey === "" || open[parentKey] === true) && (!exceedancesOnly || isRequired)
-            open[key] = visible && (row.expanded === true || (exceedancesOnly && isRequired))
+            const parent = index.parents[i]
+            const visible = (parentKey === "" || (parent >= 0 && open[parent] === true))
+                            && (!exceedancesOnly || isRequired)
+            open[i] = visible && (row.expanded === true || (exceedancesOnly && isRequired))
             if (visible)
                 shown.push(row)
         }
         return shown
     }
 
-    function rebuild(precomputedRequired) {
-        let required = precomputedRequired
-        if (required === undefined || required === null)
-            required = exceedancesOnly ? requiredSet() : Object.create(null)
-        replaceVisibleRows(shownRows(required))
+    // For each row of `allRows`, the index of the latest earlier row whose key
+    // is the row's parent key (-1: none), whose openness decides the row's;
+    // with the keys it was made from. Kept while `allRows` is the same list.
+    property var parentIndexRows: null
+    property var parentIndexCache: null
+
+    function parentIndex() {
+        if (parentIndexRows === allRows && parentIndexCache !== null
+                && parentIndexCache.parents.length === allRows.length)
+            return parentIndexCache
+        // Prototype-free rather than a Map, whose lookups are slow in this engine.
+        const latest = Object.create(null)
+        const parents = []
+        const keys = []
+        const parentKeys = []
+        let unique = true
+        for (let i = 0; i < allRows.length; ++i) {
+            const row = allRows[i]
+            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const parentKey = typeof row.parentKey === "string" ? row.parentKey : keyText(row.parentKey)
+            parents.push(parentKey !== "" && has(latest, parentKey) ? latest[parentKey] : -1)
+            keys.push(key)
+            parentKeys.push(parentKey)
+            if (has(latest, key))
+                unique = false
+            latest[key] = i
+        }
+        parentIndexCache = { parents: parents, keys: keys, parentKeys: parentKeys, positions: latest,
+                             unique: unique }
+        parentIndexRows = allRows
+        return parentIndexCache
     }
 
+    function rebuild(precomputedRequired) {
+        let required = precomputedRequired
+        const own = required === undefined || required === null
+        if (own)
+            required = exceedancesOnly ? requiredSet() : Object.create(null)
+        replaceVisibleRows(shownRows(required))
+        if (own)
+            shownBy = { rows: allRows, exceedancesOnly: exceedancesOnly }
+    }
+
+    // What the list was last made from by rebuild() (the rows and the
+    // filter), while nothing else has replaced the list; a branch is toggled
+    // on its own only then.
+    property var shownBy: null
+
+    // One pass over the wanted rows against the elements as they stand: a row
+    // whose key is the next element's keeps it, one whose key is further
+    // ahead removes the elements before it in one block, and a run of other
+    // rows is inserted in one call, so that the list's changes follow in list
+    // order.
     function replaceVisibleRows(rows) {
+        shownBy = null
         const wanted = rows ? rows : []
-        let elements = currentElements().slice()
-        if (elements.length === 0) {
+        const old = currentElements()
+        if (old.length === 0) {
+            const fresh = []
             for (let i = 0; i < wanted.length; ++i)
-                elements.push(elementOf(wanted[i]))
-            if (elements.length > 0)
-                append(elements.map(listElement))
-            visibleElements = elements
+                fresh.push(elementOf(wanted[i]))
+            if (fresh.length > 0)
+                append(fresh)
+            visibleElements = fresh
             return
         }
-        const noted = Object.create(null)
-        for (let i = 0; i < elements.length; ++i)
-            noted[elements[i].key] = true
-
+        // Keys of the elements as they stood, made on the first row that is
+        // not the next element's.
+        let noted = null
+        const elements = []
+        let batchStart = -1
+        let next = 0
         for (let i = 0; i < wanted.length; ++i) {
             const row = wanted[i]
             const key = typeof row.key === "string" ? row.key : keyText(row.key)
-            if (i < elements.length && elements[i].key === key) {
+            if (next < old.length && old[next].key === key) {
+                if (batchStart >= 0) {
+                    insert(batchStart, elements.slice(batchStart))
+                    batchStart = -1
+                }
+                elements.push(old[next])
                 overwrite(elements, i, row)
+                ++next
                 continue
+            }
+            if (noted === null) {
+                noted = Object.create(null)
+                for (let j = 0; j < old.length; ++j)
+                    noted[old[j].key] = true
             }
             if (has(noted, key)) {
                 let found = -1
-                for (let j = i + 1; j < elements.length; ++j) {
-                    if (elements[j].key === key) {
+                for (let j = next + 1; j < old.length; ++j) {
+                    if (old[j].key === key) {
                         found = j
                         break
                     }
                 }
-                if (found > i) {
-                    remove(i, found - i)
-                    elements.splice(i, found - i)
+                if (found > next) {
+                    if (batchStart >= 0) {
+                    insert(batchStart, elements.slice(batchStart))
+                    batchStart = -1
+                }
+                    remove(i, found - next)
+                    next = found
+                    elements.push(old[next])
                     overwrite(elements, i, row)
+                    ++next
                     continue
                 }
             }
             // A new key, or a noted one that is not ahead (rows reordered):
             // inserted here, so that no row is lost.
-            const element = elementOf(row)
-            insert(i, listElement(element))
-            elements.splice(i, 0, element)
+            if (batchStart < 0)
+                batchStart = i
+            elements.push(removedElementOf(key, row))
         }
-        if (elements.length > wanted.length) {
-            remove(wanted.length, elements.length - wanted.length)
-            elements.splice(wanted.length, elements.length - wanted.length)
+        if (batchStart >= 0)
+            insert(batchStart, elements.slice(batchStart))
+        if (next < old.length) {
+            remove(elements.length, old.length - next)
+            keepRemoved(old, next, old.length)
         }
         visibleElements = elements
+    }
+
+    // Elements taken out of the list by key, each handed back at most once
+    // while it still holds its row, so that a branch shown again (expanding,
+    // the filter off) makes no new copies. Emptied with the rows.
+    property var removedElements: Object.create(null)
+
+    function keepRemoved(elements, from, to) {
+        const kept = removedElements
+        for (let i = from; i < to; ++i)
+            kept[elements[i].key] = elements[i]
+    }
+
+    function removedElementOf(key, row) {
+        const taken = removedElements
+        const element = has(taken, key) ? taken[key] : null
+        if (element !== null && element !== undefined) {
+            taken[key] = null
+            if (holdsRow(element, row))
+                return element
+        }
+        return elementOf(row)
     }
 
     function overwrite(elements, index, row) {
         if (holdsRow(elements[index], row))
             return
         const element = elementOf(row)
-        set(index, listElement(element))
+        set(index, element)
         elements[index] = element
     }
 
@@ -310,13 +398,100 @@ ListModel {
         if (row === null)
             return false
         row.expanded = !row.expanded
-        rebuild()
+        if (!toggleBranch(index, row))
+            rebuild()
+        return true
+    }
+
+    // The rows under a toggled row shown or hidden without a pass over the
+    // whole tree: its element written, the branch's shown rows inserted or
+    // removed as one block, and the states of the other rows synced, which
+    // is what a rebuild changes there. Only for a tree of unique keys whose
+    // branch is one run of `allRows` (the builder's rows); false otherwise,
+    // and the caller rebuilds.
+    function toggleBranch(index, row) {
+        if (shownBy === null || shownBy.rows !== allRows || shownBy.exceedancesOnly !== exceedancesOnly)
+            return false
+        const tree = parentIndex()
+        const key = keyText(row.key)
+        if (!tree.unique || !has(tree.positions, key))
+            return false
+        const first = tree.positions[key]
+        if (allRows[first] !== row || tree.keys[first] !== key)
+            return false
+        // The branch: the run of rows after the row whose parents lie in it.
+        let end = first + 1
+        while (end < allRows.length && tree.parents[end] >= first && tree.parents[end] < end)
+            ++end
+        for (let j = end; j < allRows.length; ++j) {
+            if (tree.parents[j] >= first && tree.parents[j] < end)
+                return false
+        }
+        for (let j = first; j < end; ++j) {
+            const rowKey = typeof allRows[j].key === "string" ? allRows[j].key : keyText(allRows[j].key)
+            const parentKey = typeof allRows[j].parentKey === "string" ? allRows[j].parentKey
+                                                                       : keyText(allRows[j].parentKey)
+            if (rowKey !== tree.keys[j] || parentKey !== tree.parentKeys[j])
+                return false
+        }
+        const required = exceedancesOnly ? requiredSet() : Object.create(null)
+        const open = []
+        const isRequired = required[key] === true && has(required, key)
+        open[first] = row.expanded === true || (exceedancesOnly && isRequired)
+        const shown = []
+        for (let j = first + 1; j < end; ++j) {
+            const branchRow = allRows[j]
+            const branchKey = tree.keys[j]
+            const needed = required[branchKey] === true && has(required, branchKey)
+            const visible = open[tree.parents[j]] === true && (!exceedancesOnly || needed)
+            open[j] = visible && (branchRow.expanded === true || (exceedancesOnly && needed))
+            if (visible)
+                shown.push(branchRow)
+        }
+        const old = currentElements()
+        let shownBefore = 0
+        while (index + 1 + shownBefore < old.length && has(tree.positions, old[index + 1 + shownBefore].key)) {
+            const position = tree.positions[old[index + 1 + shownBefore].key]
+            if (position <= first || position >= end)
+                break
+            ++shownBefore
+        }
+        const elements = old.slice()
+        if (shownBefore === shown.length) {
+            for (let j = 0; j < shown.length; ++j) {
+                if (elements[index + 1 + j].key !== keyText(shown[j].key))
+                    return false
+            }
+            overwrite(elements, index, row)
+            for (let j = 0; j < shown.length; ++j)
+                overwrite(elements, index + 1 + j, shown[j])
+        } else if (shownBefore === 0) {
+            overwrite(elements, index, row)
+            const fresh = []
+            for (let j = 0; j < shown.length; ++j) {
+                const shownKey = typeof shown[j].key === "string" ? shown[j].key : keyText(shown[j].key)
+                fresh.push(removedElementOf(shownKey, shown[j]))
+            }
+            insert(index + 1, fresh)
+            visibleElements = elements.slice(0, index + 1).concat(fresh, elements.slice(index + 1))
+            syncVisibleStates()
+            return true
+        } else if (shown.length === 0) {
+            overwrite(elements, index, row)
+            remove(index + 1, shownBefore)
+            keepRemoved(elements, index + 1, index + 1 + shownBefore)
+            elements.splice(index + 1, shownBefore)
+        } else {
+            return false
+        }
+        visibleElements = elements
+        syncVisibleStates()
         return true
     }
 
     function showAllExceedances() {
         exceedancesOnly = true
-        rebuild(requiredSet())
+        rebuild()
     }
 
     function showAllNodes() {
