@@ -73,7 +73,7 @@ Item {
     property ListModel resultParametersModel: ListModel {}
     // Made row by row as the list shows them (rows of get(i) as a ListModel's).
     // qmllint disable type property import
-    property LazyRowModel testAnomalyModel: LazyRowModel {
+    property var testAnomalyModel: LazyRowModel {
         roles: ["pointNumber", "timeLabel", "causeText", "distanceText", "excessText", "detailIndex"]
     }
     // qmllint enable type property import
