@@ -5,6 +5,7 @@
 // the Canvas's own frame; the painter draws every value.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -122,5 +123,6 @@ BENCHMARK(BM_paint_line)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }

@@ -6,6 +6,7 @@
 // and row lists, without building rows. Reported: the ratio to the floor and
 // `frames`, the GUI stall in 16.7 ms frames.
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,5 +127,6 @@ BENCHMARK(BM_rebuild_test_anomalies)->UseRealTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv)
 {
     // The Theme's settings go to Qt's test locations, never the user's.
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv);
 }

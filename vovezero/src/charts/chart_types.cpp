@@ -1,13 +1,16 @@
 #include "vovezero/charts/chart_types.h"
 
+#include "vovezero/charts/lazy_row_model.h"
 #include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/sample_line_tools.h"
 #include "vovezero/charts/series_tools.h"
 #include "vovezero/charts/signal_polyline_item.h"
 #include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 #include "vovezero/charts/spectrum_tools_item.h"
 
+#include <QJSEngine>
 #include <QtQml/qqml.h>
 
 namespace vovezero::charts {
@@ -23,6 +26,10 @@ void registerChartTypes()
     qmlRegisterSingletonType<SeriesTools>(
         "Kvrd.Charts", 1, 0, "SeriesTools",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SeriesTools; });
+    qmlRegisterType<LazyRowModel>("Kvrd.Charts", 1, 0, "LazyRowModel");
+    qmlRegisterSingletonType<SampleLineTools>(
+        "Kvrd.Charts", 1, 0, "SampleLineTools",
+        [](QQmlEngine*, QJSEngine* engine) -> QObject* { return new SampleLineTools(engine); });
 }
 
 } // namespace vovezero::charts

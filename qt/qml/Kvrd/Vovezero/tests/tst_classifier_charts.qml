@@ -101,6 +101,62 @@ TestCase {
         compare(context.opsOf("fill").length, 2)
     }
 
+    // A series of more samples than two per pixel column is drawn through
+    // fewer points: every line of it starts and ends where the full series'
+    // does, and each pixel column spans the same heights; the dots stay at
+    // every flagged sample.
+    function test_long_line_thinned() {
+        const count = 20000
+        const values = new Array(count)
+        const signals = new Array(count).fill(0)
+        for (let i = 0; i < count; ++i) {
+            values[i] = i >= 7000 && i < 7300 ? NaN : Math.sin(i * 0.013) * 4 + (i * 7919 % 101) / 50
+            if (i % 997 === 0)
+                signals[i] = 1
+        }
+        const context = line(values, { signals: signals })
+        const subpaths = context.paths.filter(path => path.kind === "stroke" && path.strokeStyle === "#0000ff")[0]
+                .subpaths
+        const xOf = i => 58 + 400 * i / (count - 1)
+        compare(subpaths.length, 2, "the gap ends the line")
+        compare([subpaths[0][0][0], subpaths[0][subpaths[0].length - 1][0]], [xOf(0), xOf(6999)])
+        compare([subpaths[1][0][0], subpaths[1][subpaths[1].length - 1][0]], [xOf(7300), xOf(count - 1)])
+        verify(subpaths[0].length + subpaths[1].length <= 4 * 403, "at most four points a column")
+        // The value span of each column over all samples against the drawn
+        // heights, through the one affine map of the plot (fixed by the
+        // global extremes, which both keep).
+        const full = {}, drawn = {}
+        const widen = (map, x, v) => {
+            const column = Math.floor(x - 58)
+            const span = map[column] || [Infinity, -Infinity]
+            map[column] = [Math.min(span[0], v), Math.max(span[1], v)]
+        }
+        for (let i = 0; i < count; ++i) {
+            if (isFinite(values[i]))
+                widen(full, xOf(i), values[i])
+        }
+        for (const points of subpaths) {
+            for (const point of points)
+                widen(drawn, point[0], point[1])
+        }
+        const columns = Object.keys(full)
+        compare(Object.keys(drawn), columns)
+        const low = Math.min(...columns.map(c => full[c][0])), high = Math.max(...columns.map(c => full[c][1]))
+        const top = Math.min(...columns.map(c => drawn[c][0])), bottom = Math.max(...columns.map(c => drawn[c][1]))
+        const yOf = v => top + (bottom - top) * (high - v) / (high - low)
+        for (const column of columns) {
+            verify(Math.abs(drawn[column][0] - yOf(full[column][1])) < 1e-6, "column " + column + " top")
+            verify(Math.abs(drawn[column][1] - yOf(full[column][0])) < 1e-6, "column " + column + " bottom")
+        }
+        const dots = context.opsOf("arc").map(entry => entry.args[0])
+        const flagged = []
+        for (let i = 0; i < count; i += 997) {
+            if (isFinite(values[i]))
+                flagged.push(xOf(i))
+        }
+        compare(dots, flagged)
+    }
+
     function test_line_series_width_and_order() {
         const context = RecordingContext.create()
         ClassifierChartPainter.paintLine(context, 300, 200, [{ values: [1, 2], color: "#0000ff", width: 3 },

@@ -123,6 +123,73 @@ TestCase {
         compare(item("classifierSelectedTitle").text, "Расшифровка точки 4 • t3 • расстояние 1.9")
     }
 
+    // The exceedance rows as the page built them before the list made its rows
+    // as they are read: every entry walked, one row each.
+    function referenceRows(result) {
+        const classLimit = typeof result.class_limit === "number" ? result.class_limit : NaN
+        if (!isFinite(classLimit))
+            return []
+        const details = Array.isArray(result.anomaly_details) ? result.anomaly_details : []
+        const sourceRows = Array.isArray(result.source_rows) ? result.source_rows : []
+        const timeLabels = Array.isArray(result.time_labels) ? result.time_labels : []
+        const signalLists = Array.isArray(result.parameter_signals) ? result.parameter_signals : []
+        const nonZero = value => typeof value === "number" && value !== 0 && !isNaN(value)
+        const out = []
+        for (let i = 0; i < details.length; ++i) {
+            const entry = details[i] || {}
+            const s = Number(entry.sample_index)
+            const d = Number(entry.distance)
+            if (entry.sample_index === null || entry.distance === null || !isFinite(s) || !isFinite(d))
+                continue
+            const general = nonZero(entry.general_signal)
+            let flags = Array.isArray(entry.parameter_signals) ? entry.parameter_signals : []
+            if (flags.length === 0)
+                flags = signalLists.map(list => Array.isArray(list) && s < list.length ? list[s] : 0)
+            const anyParameter = flags.some(nonZero)
+            const source = s < sourceRows.length && isFinite(Number(sourceRows[s])) ? Number(sourceRows[s]) : s
+            out.push([String(source + 1), s < timeLabels.length ? page.textOf(timeLabels[s]) : "",
+                      general && anyParameter ? "Класс и параметры" : general ? "Общий порог" : "Параметры",
+                      page.modelNumber(d), general ? page.modelNumber(Math.max(0, d - classLimit)) : "\u2013", i])
+        }
+        return out
+    }
+
+    function test_anomaly_rows_as_before_data() {
+        const many = []
+        for (let k = 0; k < 3000; ++k)
+            many.push(k % 5 === 4 ? { sample_index: null, distance: 1 }
+                                  : { sample_index: k % 4, distance: 2 + k / 1000, general_signal: k % 3 })
+        return [
+            { tag: "no entries", extra: { anomaly_details: [] } },
+            { tag: "entries not a list", extra: { anomaly_details: { sample_index: 1, distance: 3 } } },
+            { tag: "malformed entries", extra: { anomaly_details: [
+                null, {}, { sample_index: 1 }, { distance: 4 }, { sample_index: null, distance: 4 },
+                { sample_index: 2, distance: null }, { sample_index: "2", distance: "5.5", general_signal: 1 },
+                { sample_index: 1, distance: Infinity }, { sample_index: 9, distance: 3, general_signal: 1 },
+                { sample_index: -1, distance: 3 }, { sample_index: 1.5, distance: 3, general_signal: 2 }] } },
+            { tag: "duplicate samples", extra: { anomaly_details: [
+                { sample_index: 3, distance: 5, general_signal: 1 }, { sample_index: 3, distance: 5, general_signal: 1 }] } },
+            { tag: "keys from parsed text", extra: { anomaly_details: JSON.parse(
+                '[{"__proto__": {"sample_index": 1}, "sample_index": 3, "distance": 2.5, "distance": 4}]') } },
+            { tag: "odd row lists", extra: { source_rows: ["a", null, 7], time_labels: [1, null],
+                                             parameter_signals: [null, [0, "1", 1]],
+                                             anomaly_details: [{ sample_index: 0, distance: 3, general_signal: 1 },
+                                                               { sample_index: 1, distance: 3, general_signal: 1 },
+                                                               { sample_index: 2, distance: 3, general_signal: 1 }] } },
+            { tag: "class limit not a number", extra: { class_limit: "2" } },
+            { tag: "three thousand entries", extra: { anomaly_details: many } }
+        ]
+    }
+
+    function test_anomaly_rows_as_before(data) {
+        const result = fixture(data.extra)
+        page.testResult = result
+        const expected = referenceRows(result)
+        compare(page.testAnomalyModel.count, expected.length)
+        compare(rows(), expected)
+        compare(page.selectedTestAnomalyDetail, expected.length > 0 ? 0 : -1)
+    }
+
     function test_causes_data() {
         return [
             { tag: "class and parameters", entry: { sample_index: 0, distance: 5, general_signal: 1,

@@ -3,11 +3,13 @@ import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import "support/record_summaries.js" as Records
+import "qrc:/qt/qml/Kvrd/Vovezero/tremo/windows/JsonTree.js" as JsonTree
 
 // JsonViewerWindow on large documents, apart from the window's other tests so
 // that each program stays well inside its time: a 1 MB string, 500 levels
 // expanded one at a time and a 100 000-element array expanded. No exception,
-// and the window answers input afterwards.
+// and the window answers input afterwards. The rows made as they are read
+// against the whole flattening of the same document.
 TestCase {
     id: testCase
     name: "JsonViewerLargeInput"
@@ -117,4 +119,65 @@ TestCase {
         compare(w.rows.length, 1)
     }
 
+
+    // The rows that visibleRows makes as they are read against flatten's
+    // whole list, over documents and expansion maps with junk, duplicates in
+    // the text, "__proto__" keys and encoded keys.
+    function test_rows_made_as_read_data() {
+        const text = '{"b":1,"a":[true,null,{"x":[1,2,{"y":3}]}],"__proto__":{"x":1},"a/b":{"c d":2},"2":{"k":[]},'
+                + '"e":{},"b":{"again":[5]}}'
+        const doc = JSON.parse(text)
+        const many = {}
+        for (let i = 0; i < 40; ++i) {
+            const item = {}
+            for (let k = 0; k < 12; ++k)
+                item["k" + k] = [k, { z: i }]
+            many["o" + i] = item
+        }
+        const manyOpen = JsonTree.firstLevelPaths(many, 0)
+        manyOpen["0/o3/k2"] = true
+        manyOpen["0/o3/k2/1"] = true
+        manyOpen["0/o39/k11"] = true
+        manyOpen["0/o7/k0"] = false
+        const lone = {}
+        lone["a\ud800b"] = { q: [1] }
+        const prototypeFree = Object.create(null)
+        prototypeFree["0/__proto__"] = true
+        prototypeFree["0/a"] = true
+        return [
+            { tag: "empty object", doc: {}, expanded: {} },
+            { tag: "empty array", doc: [], expanded: { "0/0": true } },
+            { tag: "not a container", doc: "text", expanded: {} },
+            { tag: "null", doc: null, expanded: {} },
+            { tag: "collapsed", doc: doc, expanded: {} },
+            { tag: "first level", doc: doc, expanded: JsonTree.firstLevelPaths(doc, 0) },
+            { tag: "deep", doc: doc, expanded: { "0/a": true, "0/a/2": true, "0/a/2/x": true, "0/a/2/x/2": true } },
+            { tag: "collapsed parent keeps children", doc: doc, expanded: { "0/a": false, "0/a/2": true } },
+            { tag: "junk paths", doc: doc, expanded: { "0/%61": true, "0/a/02": true, "0/a/9": true, "1/a": true,
+                                                        "0/e": true, "0/2/k": true, "0": true, "": true,
+                                                        "0/b": "true", "0/%E0%A4%A": true } },
+            { tag: "prototype-free map", doc: doc, expanded: prototypeFree },
+            { tag: "encoded keys", doc: doc, expanded: { "0/a%2Fb": true, "0/__proto__": true, "0/2": true } },
+            { tag: "nested arrays", doc: [[1, [2, [3]]], [4]], expanded: { "0/0": true, "0/0/1": true,
+                                                                           "0/0/1/1": true, "0/1": true } },
+            { tag: "many objects", doc: many, expanded: manyOpen },
+            { tag: "lone surrogate key", doc: lone, expanded: { "0/a%uD800b": true, "0/a%uD800b/q": true } }
+        ]
+    }
+
+    function test_rows_made_as_read(data) {
+        const expected = JsonTree.flatten(data.doc, 0, data.expanded)
+        const rows = JsonTree.visibleRows(data.doc, 0, data.expanded)
+        verify(Array.isArray(rows))
+        compare(rows.length, expected.length)
+        // Read from the end first, so that no row is made in order.
+        for (let i = expected.length - 1; i >= 0; i -= 2)
+            compare(JSON.stringify(rows[i]), JSON.stringify(expected[i]), "row " + i)
+        compare(rows.map(row => JSON.stringify(row)), expected.map(row => JSON.stringify(row)))
+        for (let i = 0; i < expected.length; ++i) {
+            verify(rows[i] === rows[i], "a row read twice is the same object")
+            verify(rows[i].value === expected[i].value, "the document's own value")
+        }
+        compare(rows[expected.length], undefined)
+    }
 }

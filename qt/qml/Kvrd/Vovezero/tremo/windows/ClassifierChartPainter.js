@@ -1,11 +1,15 @@
 .pragma library
 .import "../utils/MeasurementFormat.js" as MeasurementFormat
+.import Kvrd.Charts 1.0 as KvrdCharts
 
 // The per-parameter charts of the classifier page: a line chart with an
 // optional threshold and exceedance dots, and a bar chart of 0/1 flags. Each
 // paint clears the canvas and draws everything again; the caller hands the
 // Context2D, so a test can pass a recording one. `colors` holds the keys
-// secondary, grid, error and warning.
+// secondary, grid, error and warning. The per-sample scans (range, the line's
+// points, the flagged samples) run in C++ (SampleLineTools): a long series is
+// drawn through the first, lowest, highest and last sample of each pixel
+// column, which covers the same pixels as every sample.
 
 const noDataText = "Нет данных для графика"
 const labelFont = "12px sans-serif"
@@ -32,11 +36,6 @@ function paintNoData(context, colors) {
     context.fillStyle = colors.secondary
     context.font = labelFont
     context.fillText(noDataText, 12, 24)
-}
-
-function flagAt(signals, index) {
-    const flag = Array.isArray(signals) && index < signals.length ? Number(signals[index]) : 0
-    return flag !== 0 && !isNaN(flag)
 }
 
 function paintXLabels(context, colors, left, right, baseline, count) {
@@ -67,19 +66,13 @@ function horizontalLine(context, y, left, right) {
 function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample) {
     clear(context, width, height)
     const list = Array.isArray(series) ? series : []
-    let count = 0
-    let minimum = Infinity
-    let maximum = -Infinity
-    for (let s = 0; s < list.length; ++s) {
-        const values = list[s] && Array.isArray(list[s].values) ? list[s].values : []
-        count = Math.max(count, values.length)
-        for (let i = 0; i < values.length; ++i) {
-            if (finite(values[i])) {
-                minimum = Math.min(minimum, values[i])
-                maximum = Math.max(maximum, values[i])
-            }
-        }
-    }
+    const valuesOf = entry => entry && Array.isArray(entry.values) ? entry.values : []
+    const plotWidth = Math.max(1, width - 68)
+    const plan = KvrdCharts.SampleLineTools.linePlan(list.map(valuesOf), plotWidth,
+                                                     Array.isArray(signals) ? signals : [])
+    const count = plan.count
+    let minimum = plan.minimum
+    let maximum = plan.maximum
     const hasValue = minimum <= maximum
     if (count === 0 || !hasValue) {
         paintNoData(context, colors)
@@ -100,7 +93,6 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
 
     const left = 58
     const top = 10
-    const plotWidth = Math.max(1, width - 68)
     const plotHeight = Math.max(1, height - 34)
     const range = maximum - minimum
     const denominator = Math.max(1, count - 1)
@@ -121,14 +113,16 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     }
 
     for (let s = 0; s < list.length; ++s) {
-        const values = list[s] && Array.isArray(list[s].values) ? list[s].values : []
+        const values = valuesOf(list[s])
+        const indices = plan.runs[s]
         const lineWidth = Number(list[s] && list[s].width)
         context.strokeStyle = list[s] ? list[s].color : colors.secondary
         context.lineWidth = lineWidth > 0 ? lineWidth : 1.5
         context.beginPath()
         let drawing = false
-        for (let i = 0; i < values.length; ++i) {
-            if (!finite(values[i])) {
+        for (let k = 0; k < indices.length; ++k) {
+            const i = indices[k]
+            if (i < 0) {
                 drawing = false
                 continue
             }
@@ -148,11 +142,11 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     }
 
     if (Array.isArray(signals)) {
-        const first = list.length > 0 && list[0] && Array.isArray(list[0].values) ? list[0].values : []
+        const first = list.length > 0 ? valuesOf(list[0]) : []
+        const dots = plan.dots
         context.fillStyle = colors.error
-        for (let i = 0; i < signals.length; ++i) {
-            if (!flagAt(signals, i) || i >= first.length || !finite(first[i]))
-                continue
+        for (let k = 0; k < dots.length; ++k) {
+            const i = dots[k]
             context.beginPath()
             context.arc(x(i), y(first[i]), 3, 0, Math.PI * 2)
             context.fill()
@@ -198,10 +192,9 @@ function paintSignals(context, width, height, signals, colors, selectedSample) {
 
     context.strokeStyle = colors.error
     context.lineWidth = Math.max(1, plotWidth / n)
-    for (let i = 0; i < n; ++i) {
-        if (flagAt(signals, i))
-            verticalLine(context, x(i), top + plotHeight, top)
-    }
+    const flagged = KvrdCharts.SampleLineTools.flaggedIndices(signals)
+    for (let k = 0; k < flagged.length; ++k)
+        verticalLine(context, x(flagged[k]), top + plotHeight, top)
 
     if (finite(selectedSample) && selectedSample >= 0 && selectedSample < n) {
         context.strokeStyle = colors.warning

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Kvrd.Charts 1.0 // qmllint disable import
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 import "../utils/Lists.js" as Lists
@@ -70,7 +71,12 @@ Item {
     property ListModel liveMappings: ListModel {}
     property ListModel testMappingModel: ListModel {}
     property ListModel resultParametersModel: ListModel {}
-    property ListModel testAnomalyModel: ListModel {}
+    // Made row by row as the list shows them (rows of get(i) as a ListModel's).
+    // qmllint disable type property import
+    property var testAnomalyModel: LazyRowModel {
+        roles: ["pointNumber", "timeLabel", "causeText", "distanceText", "excessText", "detailIndex"]
+    }
+    // qmllint enable type property import
     property ListModel monitorMappings: ListModel {}
 
     // ---- training source, column mapping and chart
@@ -1311,7 +1317,8 @@ Item {
     }
 
     // The exceedance rows of the result: one per anomaly entry with a finite
-    // sample index and distance; the first is selected.
+    // sample index and distance; the first is selected. The entries are checked
+    // here; each row is made when the list (or get) first reads it.
     function rebuildTestAnomalies() {
         testAnomalyModel.clear()
         selectedTestAnomalyDetail = -1
@@ -1320,33 +1327,43 @@ Item {
         if (!isFinite(classLimit))
             return
         const details = Array.isArray(result.anomaly_details) ? result.anomaly_details : []
+        const shown = []
+        for (let i = 0; i < details.length; ++i) {
+            const entry = details[i] || {}
+            if (entry.sample_index === null || entry.distance === null || !isFinite(Number(entry.sample_index))
+                    || !isFinite(Number(entry.distance)))
+                continue
+            shown.push(i)
+        }
         const sourceRows = Array.isArray(result.source_rows) ? result.source_rows : []
         const timeLabels = Array.isArray(result.time_labels) ? result.time_labels : []
         const signalLists = Array.isArray(result.parameter_signals) ? result.parameter_signals : []
-        const nonZero = value => typeof value === "number" && value !== 0 && !isNaN(value)
-        for (let i = 0; i < details.length; ++i) {
-            const entry = details[i] || {}
-            const s = Number(entry.sample_index)
-            const d = Number(entry.distance)
-            if (entry.sample_index === null || entry.distance === null || !isFinite(s) || !isFinite(d))
-                continue
-            const general = nonZero(entry.general_signal)
-            let flags = Array.isArray(entry.parameter_signals) ? entry.parameter_signals : []
-            if (flags.length === 0)
-                flags = signalLists.map(list => Array.isArray(list) && s < list.length ? list[s] : 0)
-            const anyParameter = flags.some(nonZero)
-            const source = s < sourceRows.length && isFinite(Number(sourceRows[s])) ? Number(sourceRows[s]) : s
-            testAnomalyModel.append({
-                pointNumber: String(source + 1),
-                timeLabel: s < timeLabels.length ? textOf(timeLabels[s]) : "",
-                causeText: general && anyParameter ? "Класс и параметры" : general ? "Общий порог" : "Параметры",
-                distanceText: modelNumber(d),
-                excessText: general ? modelNumber(Math.max(0, d - classLimit)) : "\u2013",
-                detailIndex: i
-            })
-        }
+        testAnomalyModel.reset(shown.length, row => testAnomalyRow(details, shown[row], classLimit, sourceRows,
+                                                                   timeLabels, signalLists))
         if (testAnomalyModel.count > 0)
             selectedTestAnomalyDetail = 0
+    }
+
+    // The list row of anomaly entry `i`, which has a finite sample index and distance.
+    function testAnomalyRow(details, i, classLimit, sourceRows, timeLabels, signalLists) {
+        const nonZero = value => typeof value === "number" && value !== 0 && !isNaN(value)
+        const entry = details[i] || {}
+        const s = Number(entry.sample_index)
+        const d = Number(entry.distance)
+        const general = nonZero(entry.general_signal)
+        let flags = Array.isArray(entry.parameter_signals) ? entry.parameter_signals : []
+        if (flags.length === 0)
+            flags = signalLists.map(list => Array.isArray(list) && s < list.length ? list[s] : 0)
+        const anyParameter = flags.some(nonZero)
+        const source = s < sourceRows.length && isFinite(Number(sourceRows[s])) ? Number(sourceRows[s]) : s
+        return {
+            pointNumber: String(source + 1),
+            timeLabel: s < timeLabels.length ? textOf(timeLabels[s]) : "",
+            causeText: general && anyParameter ? "Класс и параметры" : general ? "Общий порог" : "Параметры",
+            distanceText: modelNumber(d),
+            excessText: general ? modelNumber(Math.max(0, d - classLimit)) : "\u2013",
+            detailIndex: i
+        }
     }
 
     function hasTestProblems() {
@@ -1614,15 +1631,13 @@ Item {
             return
         }
         const finite = value => typeof value === "number" && isFinite(value)
-        let yMax = Math.max(0, classLimit)
-        for (let i = 0; i < distances.length; ++i) {
-            if (finite(distances[i]))
-                yMax = Math.max(yMax, distances[i])
-        }
+        const plotWidth = Math.max(1, width - 54)
+        // The range, the line's points and the flagged samples, scanned in C++.
+        const plan = SampleLineTools.linePlan([distances], plotWidth, flags)
+        let yMax = Math.max(Math.max(0, classLimit), plan.maximum)
         if (yMax <= 0)
             yMax = 1
         yMax *= 1.08
-        const plotWidth = Math.max(1, width - 54)
         const plotHeight = Math.max(1, height - 34)
         const n = distances.length
         const denominator = Math.max(1, n - 1)
@@ -1648,9 +1663,11 @@ Item {
         context.strokeStyle = String(Theme.accentColor)
         context.lineWidth = 1.5
         context.beginPath()
+        const indices = plan.runs[0]
         let drawing = false
-        for (let i = 0; i < n; ++i) {
-            if (!finite(distances[i])) {
+        for (let k = 0; k < indices.length; ++k) {
+            const i = indices[k]
+            if (i < 0) {
                 drawing = false
                 continue
             }
@@ -1670,10 +1687,9 @@ Item {
         context.stroke()
 
         context.fillStyle = String(applicationStyle.errorColor)
-        for (let i = 0; i < n && i < flags.length; ++i) {
-            const flag = Number(flags[i])
-            if (flag === 0 || isNaN(flag) || !finite(distances[i]))
-                continue
+        const dots = plan.dots
+        for (let k = 0; k < dots.length; ++k) {
+            const i = dots[k]
             context.beginPath()
             context.arc(x(i), y(distances[i]), 3, 0, Math.PI * 2)
             context.fill()

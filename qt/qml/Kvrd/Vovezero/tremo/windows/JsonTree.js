@@ -4,7 +4,9 @@
 // the child keys, type names and previews of values, the path encoding and the
 // flattening of a document into rows. Kept out of the window so that the walk
 // over a large document runs as plain script calls, not as calls of the
-// window's methods.
+// window's methods. visibleRows() gives the rows of flatten() without making
+// them: a list whose rows are made when first read, so that expanding a node
+// of 10^5 members costs what its expanded descendants cost, not its members.
 
 function parsedValue(value) {
     if (typeof value !== "string")
@@ -113,6 +115,184 @@ function flatten(doc, tabIndex, expanded) {
     for (let i = 0; i < keys.length; ++i)
         appendValue(result, keys[i], doc[keys[i]], prefix + pathPart(keys[i]), 0, expanded)
     return result
+}
+
+// ---- the visible rows, made as they are read
+
+// The member count of a container; 0 for any other value.
+function memberCount(value) {
+    if (!isContainer(value))
+        return 0
+    return Array.isArray(value) ? value.length : Object.keys(value).length
+}
+
+// The expanded paths (exactly true) grouped by the path of their parent:
+// parent path -> encoded last parts. An encoded key never holds "/".
+function expandedByParent(expanded) {
+    const groups = new Map()
+    const paths = expanded !== null && typeof expanded === "object" ? Object.keys(expanded) : []
+    for (let i = 0; i < paths.length; ++i) {
+        const path = paths[i]
+        if (expanded[path] !== true)
+            continue
+        const cut = path.lastIndexOf("/")
+        if (cut < 0)
+            continue
+        const parent = path.substring(0, cut)
+        let parts = groups.get(parent)
+        if (!parts) {
+            parts = []
+            groups.set(parent, parts)
+        }
+        parts.push(path.substring(cut + 1))
+    }
+    return groups
+}
+
+const arrayIndexPattern = /^(?:0|[1-9][0-9]*)$/
+
+// The index of the member of `node` whose encoded key is `part`, or -1.
+function memberIndex(node, part) {
+    if (node.keys === null) {
+        if (!arrayIndexPattern.test(part))
+            return -1
+        const index = Number(part)
+        return index < node.length ? index : -1
+    }
+    let key
+    try {
+        key = decodeURIComponent(part)
+    } catch (error) {
+        key = undefined
+    }
+    if (key !== undefined && pathPart(key) === part) {
+        if (!node.index) {
+            if (node.keys.length <= 8)
+                return node.keys.indexOf(key)
+            node.index = new Map()
+            for (let i = 0; i < node.keys.length; ++i)
+                node.index.set(node.keys[i], i)
+        }
+        const found = node.index.get(key)
+        return found === undefined ? -1 : found
+    }
+    // A key with a lone surrogate is encoded unit by unit.
+    for (let i = 0; i < node.keys.length; ++i) {
+        if (pathPart(node.keys[i]) === part)
+            return i
+    }
+    return -1
+}
+
+// An expanded container of the visible tree: its members in order, its
+// expanded members with children (by member index) and its row count below it.
+function treeNode(value, path, depth, groups) {
+    const keys = Array.isArray(value) ? null : Object.keys(value)
+    const node = { value: value, path: path, depth: depth, keys: keys,
+                   length: keys === null ? value.length : keys.length, index: null, open: [], size: 0 }
+    const parts = groups.get(path)
+    if (parts) {
+        for (let i = 0; i < parts.length; ++i) {
+            const at = memberIndex(node, parts[i])
+            if (at < 0)
+                continue
+            const child = keys === null ? value[at] : value[keys[at]]
+            if (memberCount(child) > 0)
+                node.open.push({ index: at, start: 0, before: 0,
+                                 node: treeNode(child, path + "/" + parts[i], depth + 1, groups) })
+        }
+        node.open.sort((a, b) => a.index - b.index)
+    }
+    let below = 0
+    for (let i = 0; i < node.open.length; ++i) {
+        const open = node.open[i]
+        open.before = below
+        open.start = open.index + below
+        below += open.node.size
+    }
+    node.size = node.length + below
+    return node
+}
+
+// The row of member `index` of `node`, as appendValue makes it.
+function memberRow(node, index, expanded) {
+    const key = node.keys === null ? String(index) : node.keys[index]
+    const value = node.keys === null ? node.value[index] : node.value[key]
+    const path = node.path + "/" + pathPart(key)
+    const count = memberCount(value)
+    return {
+        key: String(key),
+        value: value,
+        text: valueText(value, count),
+        valueType: typeName(value),
+        path: path,
+        depth: node.depth + 1,
+        hasChildren: count > 0,
+        expanded: expanded[path] === true
+    }
+}
+
+// The row at `position` (0 <= position < node.size) below `node`.
+function rowBelow(node, position, expanded) {
+    let current = node
+    let at = position
+    for (;;) {
+        const open = current.open
+        let low = 0, high = open.length - 1, found = -1
+        while (low <= high) {
+            const middle = (low + high) >> 1
+            if (open[middle].start <= at) {
+                found = middle
+                low = middle + 1
+            } else {
+                high = middle - 1
+            }
+        }
+        if (found < 0)
+            return memberRow(current, at, expanded)
+        const entry = open[found]
+        if (at === entry.start)
+            return memberRow(current, entry.index, expanded)
+        if (at <= entry.start + entry.node.size) {
+            at -= entry.start + 1
+            current = entry.node
+            continue
+        }
+        return memberRow(current, at - entry.before - entry.node.size, expanded)
+    }
+}
+
+// The rows of flatten(doc, tabIndex, expanded) as an array of `count` holes
+// whose prototype makes the row of a hole when it is read and stores it there,
+// so a row read twice is the same object. The script engine answers `length`
+// of a proxy itself, wrongly, so the list is a real array and only the
+// prototype is a proxy (over Array.prototype, for the array methods).
+function visibleRows(doc, tabIndex, expanded) {
+    const root = isContainer(doc) ? treeNode(doc, String(tabIndex), -1, expandedByParent(expanded)) : null
+    const count = root ? root.size : 0
+    const rows = []
+    if (count === 0)
+        return rows
+    const positionOf = name => typeof name === "string" && arrayIndexPattern.test(name) ? Number(name) : -1
+    const rowMaker = new Proxy(Array.prototype, {
+        get(target, name, receiver) {
+            const position = receiver === rows ? positionOf(name) : -1
+            if (position < 0)
+                return Reflect.get(target, name, receiver)
+            if (position >= count)
+                return undefined
+            const row = rowBelow(root, position, expanded)
+            rows[position] = row
+            return row
+        },
+        has(target, name) {
+            const position = positionOf(name)
+            return position >= 0 ? position < count : Reflect.has(target, name)
+        }
+    })
+    rows.length = count
+    Object.setPrototypeOf(rows, rowMaker)
+    return rows
 }
 
 // A prototype-free map of the paths of the document's members that have

@@ -16,7 +16,9 @@ import "JsonTree.js" as JsonTree
 //
 // Every expansion change rebuilds the visible rows from the document; a toggle
 // keeps the row at the top of the view where it was, every other rebuild starts
-// at the top. The rows hold the document's values themselves, never copies.
+// at the top. The rows hold the document's values themselves, never copies;
+// a rebuild walks only the expanded nodes, and each row is made when the table
+// scrolls it into view (or a caller reads it).
 ResponsiveWindow {
     id: root
 
@@ -131,8 +133,9 @@ ResponsiveWindow {
         JsonTree.appendValue(target, key, value, path, depth, expandedPaths) // qmllint disable type
     }
 
+    // The rows of flatten(), each made when the table or a caller first reads it.
     function rebuildRows() {
-        rows = JsonTree.flatten(currentDocument(), documentTabs.currentIndex, expandedPaths) // qmllint disable type
+        rows = JsonTree.visibleRows(currentDocument(), documentTabs.currentIndex, expandedPaths) // qmllint disable type
     }
 
     // Rebuilds the rows and puts the row that stood at the top of the view back
