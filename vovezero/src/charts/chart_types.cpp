@@ -7,7 +7,10 @@
 #include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 #include "vovezero/charts/spectrum_tools_item.h"
+#include "vovezero/charts/trend_series_item.h"
+#include "vovezero/charts/trend_tools.h"
 
+#include <QQmlEngine>
 #include <QtQml/qqml.h>
 
 namespace vovezero::charts {
@@ -20,9 +23,13 @@ void registerChartTypes()
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
     qmlRegisterType<SpectrumToolsItem>("Kvrd.Charts", 1, 0, "SpectrumTools");
+    qmlRegisterType<TrendSeriesItem>("Kvrd.Charts", 1, 0, "TrendSeries");
     qmlRegisterSingletonType<SeriesTools>(
         "Kvrd.Charts", 1, 0, "SeriesTools",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SeriesTools; });
+    qmlRegisterSingletonType<TrendTools>(
+        "Kvrd.Charts", 1, 0, "TrendTools",
+        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new TrendTools(engine); });
 }
 
 } // namespace vovezero::charts
