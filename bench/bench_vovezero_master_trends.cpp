@@ -5,11 +5,13 @@
 //   list unchanged) and cold (emptied before every rebuild, so every record's
 //   values are extracted again by the real result adapter), against one bare
 //   pass over the same rows and their extracted values that collects {x, y};
-// - TrendChart.updatePointOffsets (the calendar-day layout) and one canvas
-//   paint of the 5000 points in an offscreen window, against a pass that
+// - TrendChart.updatePointOffsets (the calendar-day layout) and one paint of
+//   the 5000 points by the chart's scene-graph series item in an offscreen
+//   window (from the request to the frame built), against a pass that
 //   computes the points' linear positions.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -229,5 +231,6 @@ BENCHMARK(BM_canvas_paint)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }

@@ -9,8 +9,11 @@
 #include "vovezero/charts/spectrum_line_model.h"
 #include "vovezero/charts/spectrum_path_cache.h"
 #include "vovezero/charts/spectrum_tools_item.h"
+#include "vovezero/charts/trend_series_item.h"
+#include "vovezero/charts/trend_tools.h"
 
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QtQml/qqml.h>
 
 namespace vovezero::charts {
@@ -23,6 +26,7 @@ void registerChartTypes()
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
     qmlRegisterType<SpectrumToolsItem>("Kvrd.Charts", 1, 0, "SpectrumTools");
+    qmlRegisterType<TrendSeriesItem>("Kvrd.Charts", 1, 0, "TrendSeries");
     qmlRegisterSingletonType<SeriesTools>(
         "Kvrd.Charts", 1, 0, "SeriesTools",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SeriesTools; });
@@ -30,6 +34,9 @@ void registerChartTypes()
     qmlRegisterSingletonType<SampleLineTools>(
         "Kvrd.Charts", 1, 0, "SampleLineTools",
         [](QQmlEngine*, QJSEngine* engine) -> QObject* { return new SampleLineTools(engine); });
+    qmlRegisterSingletonType<TrendTools>(
+        "Kvrd.Charts", 1, 0, "TrendTools",
+        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new TrendTools(engine); });
 }
 
 } // namespace vovezero::charts

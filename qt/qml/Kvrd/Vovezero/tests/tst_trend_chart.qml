@@ -331,6 +331,36 @@ TestCase {
         tryCompare(paintSpy, "count", 1)
     }
 
+    // What a paint draws: each series' segments (dashed across empty days)
+    // and dots, and the count of empty days above each break mark; an empty
+    // trend draws nothing.
+    function test_paint_draws_series_and_break_labels() {
+        makeChart(examplePoints([{ tag: "A" }, { tag: "B" }, {}, { tag: "A" }]))
+        paintSpy.target = chart.canvas
+        tryVerify(() => paintSpy.count > 0 && !chart.resizePaintTimer.running, 5000)
+        waitForRendering(chart, 5000)
+        // Series A holds the first and the last point, four days apart.
+        compare([chart.canvas.paintedSegments, chart.canvas.paintedDashedSegments, chart.canvas.paintedDots],
+                [1, 1, 4])
+        const labels = findChild(chart, "trendGapLabels")
+        compare(labels.count, 1)
+        compare(labels.itemAt(0).text, "3 дн.")
+        near(labels.itemAt(0).x + labels.itemAt(0).width / 2, chart.dateGapLayout[0].centreX, "gap label")
+
+        paintSpy.clear()
+        chart.points = examplePoints()
+        tryCompare(paintSpy, "count", 1)
+        compare([chart.canvas.paintedSegments, chart.canvas.paintedDashedSegments, chart.canvas.paintedDots],
+                [3, 1, 4])
+
+        paintSpy.clear()
+        chart.points = []
+        tryCompare(paintSpy, "count", 1)
+        compare([chart.canvas.paintedSegments, chart.canvas.paintedDashedSegments, chart.canvas.paintedDots],
+                [0, 0, 0])
+        compare(labels.count, 0)
+    }
+
     function test_readout_without_tag() {
         makeChart([point(10, 12, 0.000123456789)])
         chart.hoveredPoint = chart.points[0]

@@ -1,4 +1,5 @@
 import QtQuick
+import Kvrd.Charts 1.0 // qmllint disable import
 // Qt 6.4 calls these imports unused, but this folder needs them at run time.
 import "../style"
 import "../delegates"
@@ -13,11 +14,12 @@ import "../utils/MeasurementFormat.js" as MeasurementFormat
 // colour, the selected record is ringed and the point under the mouse has a
 // mark and a readout. A click reports the point.
 //
-// The day layout is computed once per change of points or width and kept as
-// per-point offsets from the linear time position, so drawing and hit tests
-// only add an offset. The canvas is the only costly redraw: hover feedback
-// lives in separate items, and size changes repaint at most once per timer
-// firing.
+// The day layout is computed once per change of points or width (in C++,
+// TrendTools) and kept as per-point offsets from the linear time position,
+// so drawing and hit tests only add an offset. Lines, dots and break marks
+// are drawn in the scene graph by a TrendSeries item, which like a canvas
+// draws only when asked: hover feedback lives in separate items, and size
+// changes repaint at most once per timer firing.
 Rectangle {
     id: chart
 
@@ -221,84 +223,16 @@ Rectangle {
             dateGapLayout = []
             return
         }
-        const offsets = new Array(list.length).fill(0)
-        const groups = dayGroups(list)
-        let total = 0
-        for (let g = 0; g < groups.length; ++g) {
-            const group = groups[g]
-            group.weight = dateBaseWeight + Math.min(12, group.entries.length) * dateRecordWeight
-            total += group.weight
-            group.emptyDays = 0
-            group.gapWeight = 0
-            if (g + 1 < groups.length) {
-                const days = Math.max(1, Math.round((groups[g + 1].dayStart - group.dayStart) / millisecondsPerDay))
-                group.emptyDays = Math.max(0, days - 1)
-                group.gapWeight = group.emptyDays > 0
-                    ? Math.min(maximumEmptyDateGapWeight, 0.22 + 0.12 * Math.log(group.emptyDays + 1))
-                    : adjacentDateGapWeight
-                total += group.gapWeight
-            }
-        }
-        if (!(total > 0))
-            total = 1
-
-        const base = new Array(list.length).fill(NaN)
-        const days = []
-        const gaps = []
-        let cursor = plotLeft
-        for (let g = 0; g < groups.length; ++g) {
-            const group = groups[g]
-            const slotWidth = plotWidth * group.weight / total
-            const start = cursor
-            const end = start + slotWidth
-            const centre = (start + end) / 2
-            const margin = Math.min(12, Math.max(5, 0.08 * slotWidth))
-            const usable = Math.max(0, slotWidth - 2 * margin)
-            const count = group.entries.length
-            const spread = count > 1 ? Math.min(maximumOverlapSpread, overlappingPointSpacing * (count - 1), usable) : 0
-            for (let e = 0; e < count; ++e) {
-                const position = count > 1 ? centre - spread / 2 + spread * e / (count - 1) : centre
-                base[group.entries[e].index] = position
-            }
-            days.push({ dayStart: group.dayStart, count: count, startX: start, endX: end, centreX: centre })
-            cursor = end
-            if (g + 1 < groups.length) {
-                const gapWidth = plotWidth * group.gapWeight / total
-                if (group.emptyDays > 0)
-                    gaps.push({ centreX: cursor + gapWidth / 2, emptyDays: group.emptyDays })
-                cursor += gapWidth
-            }
-        }
-
-        let smallest = Infinity, largest = -Infinity
-        for (let i = 0; i < base.length; ++i) {
-            if (isFinite(base[i])) {
-                smallest = Math.min(smallest, base[i])
-                largest = Math.max(largest, base[i])
-            }
-        }
-        let map = position => position
-        if (isFinite(smallest) && isFinite(largest) && largest > smallest) {
-            const left = plotLeft + edgeInset
-            const right = plotLeft + plotWidth - edgeInset
-            const scale = Math.max(1, right - left) / (largest - smallest)
-            map = position => left + (position - smallest) * scale
-            const fitted = position => bounded(map(position), left, right)
-            for (const day of days) {
-                day.startX = fitted(day.startX)
-                day.endX = fitted(day.endX)
-                day.centreX = fitted(day.centreX)
-            }
-            for (const gap of gaps)
-                gap.centreX = fitted(gap.centreX)
-        }
-        for (let i = 0; i < base.length; ++i) {
-            if (isFinite(base[i]))
-                offsets[i] = map(base[i]) - linearX(list[i].x)
-        }
-        pointXOffsets = offsets
-        dateLayout = days
-        dateGapLayout = gaps
+        const layout = TrendTools.dayLayout(list, { // qmllint disable unqualified
+            plotLeft: plotLeft, plotWidth: plotWidth, minimumX: minimumX, maximumX: maximumX,
+            dateBaseWeight: dateBaseWeight, dateRecordWeight: dateRecordWeight,
+            adjacentDateGapWeight: adjacentDateGapWeight, maximumEmptyDateGapWeight: maximumEmptyDateGapWeight,
+            overlappingPointSpacing: overlappingPointSpacing, maximumOverlapSpread: maximumOverlapSpread,
+            edgeInset: edgeInset
+        })
+        pointXOffsets = layout.offsets
+        dateLayout = layout.days
+        dateGapLayout = layout.gaps
     }
 
     function dateTickGroups(maximumTicks) {
@@ -602,18 +536,47 @@ Rectangle {
 
     // qmllint enable unqualified
 
-    Canvas {
+    // The linter of Qt 6.4 knows no type of Kvrd.Charts, registered in C++.
+    // qmllint disable type property unqualified import
+    TrendSeries {
         id: canvas
         objectName: "trendCanvas"
+        points: chart.pointList()
+        xOffsets: chart.pointXOffsets
+        gaps: chart.dateGapLayout
+        minimumX: chart.minimumX
+        maximumX: chart.maximumX
+        minimumY: chart.minimumY
+        maximumY: chart.maximumY
+        plotLeft: chart.plotLeft
+        plotTop: chart.plotTop
+        plotWidth: chart.plotWidth
+        plotHeight: chart.plotHeight
+        edgeInset: chart.edgeInset
+        seriesWidth: chart.applicationStyle.chartSeriesWidth
+        markerBorderWidth: chart.applicationStyle.chartMarkerBorderWidth
+        lineColor: chart.lineColor
+        exceedanceColor: chart.exceedanceColor
+        markerBorderColor: chart.applicationStyle.inverseTextColor
+        axisColor: chart.applicationStyle.chartAxisColor
+        seriesColors: chart.seriesColors
+        primaryTag: chart.primaryTag
+    }
+    // qmllint enable type property unqualified import
 
-        onPaint: {
-            const context = getContext("2d")
-            context.reset()
-            context.clearRect(0, 0, width, height)
-            chart.paintGapMarks(context)
-            if (chart.pointList().length === 0)
-                return
-            chart.paintSeries(context)
+    // The counts of empty days above the break marks.
+    Repeater {
+        objectName: "trendGapLabels"
+        model: chart.dateGapLayout
+        delegate: Text {
+            required property var modelData
+            x: modelData.centreX - width / 2
+            y: chart.plotTop + chart.plotHeight - 7 - height / 2
+            text: modelData.emptyDays + " дн."
+            textFormat: Text.PlainText
+            color: chart.applicationStyle.chartAxisColor
+            font.family: chart.applicationStyle.fontFamily
+            font.pixelSize: chart.applicationStyle.fontSizeTiny
         }
     }
 
