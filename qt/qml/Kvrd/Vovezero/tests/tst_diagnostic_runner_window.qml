@@ -230,6 +230,23 @@ TestCase {
         compareState(w, 1, false, true, true)
     }
 
+    // A list of points to tick is keyed by project data: a uuid named like
+    // a member of every script object is still only a uuid.
+    function test_tree_ticks_listed_points_by_any_uuid() {
+        const f = openWindow({ hierarchy: [
+            { name: "Цех", uuid: "g1", depth: 0, nodeType: "Группа", scriptName: "" },
+            { name: "А", uuid: "__proto__", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "Б", uuid: "constructor", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "В", uuid: "p1", depth: 1, nodeType: "Точка", scriptName: "a.js" }
+        ] })
+        const w = f.window
+        w.rebuildTargets(["__proto__"])
+        compare(w.selectedPointUuids(), ["__proto__"])
+        compareState(w, 0, false, true, true)
+        w.rebuildTargets(["p1"])
+        compare(w.selectedPointUuids(), ["p1"])
+    }
+
     // ---- scripts ----
 
     function test_script_display() {
