@@ -52,7 +52,6 @@ ResponsiveWindow {
 
     function rebuildTargets(pointUuids) {
         const only = pointUuids === null || pointUuids === undefined ? null : selectedPointMap(pointUuids)
-        targetModel.clear()
         const nodes = session && session.hierarchy ? session.hierarchy : []
         const rows = []
         for (let i = 0; i < nodes.length; ++i) {
@@ -78,8 +77,18 @@ ResponsiveWindow {
         walkSelectionStates(rows.length, i => rows[i], (index, role, value) => {
             rows[index][role] = value
         })
-        if (rows.length > 0)
-            targetModel.append(rows)
+        // The rows the model has already are overwritten in place, so that
+        // the list keeps the delegates it shows instead of making them anew;
+        // the list then starts at its top, as after a rebuild from nothing.
+        const kept = Math.min(targetModel.count, rows.length)
+        for (let i = 0; i < kept; ++i)
+            targetModel.set(i, rows[i])
+        if (targetModel.count > rows.length)
+            targetModel.remove(rows.length, targetModel.count - rows.length)
+        else if (rows.length > kept)
+            targetModel.append(kept === 0 ? rows : rows.slice(kept))
+        if (kept > 0)
+            targetList.positionViewAtBeginning()
         ++scriptAssignmentsRevision
     }
 
