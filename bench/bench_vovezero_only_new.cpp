@@ -1,9 +1,10 @@
 // The only-new preparation of a batch over 10 000 stored rows of a tag, each
 // with a 10 KB result document, reported as ratio_to_floor:
-//   read:        the stored results of the tag read and parsed
-//                (DiagnosticResultStore::read, what startBatch runs);
+//   read:        every stored result of the tag read and parsed
+//                (DiagnosticResultStore::read);
 //   preparation: startBatch with only-new over a point whose 10 recordings
-//                are all current (nothing runs): the whole GUI-thread stall;
+//                are all current (nothing runs): the whole GUI-thread stall,
+//                which reads only the rows that can belong to that point;
 // against the plain SELECT of the four columns (keys and result text) over a
 // connection of the same options, reading every value without parsing the
 // JSON. The read lets the database extract the two members the rule needs,

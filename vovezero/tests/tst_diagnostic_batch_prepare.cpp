@@ -136,8 +136,14 @@ void tst_diagnostic_batch_prepare::onlyNewConditions_data()
     QTest::newRow("point UUID braced and upper case")
         << true << false
         << QStringLiteral("resultJSON = json_set(resultJSON, '$.__classifier.point_uuid', '%1')") << 0;
-    // 1: a row of the key under the tag.
+    // 1: a row of the key under the tag. The key is the three texts joined,
+    // however the row spreads it over its columns.
     QTest::newRow("row under another tag") << true << false << "tag = 'T2'" << 1;
+    QTest::newRow("key split across the columns")
+        << true << false << "objectUUID = objectUUID || pointUUID, pointUUID = ''" << 0;
+    QTest::newRow("key without an object column")
+        << true << false << "pointUUID = objectUUID || pointUUID, objectUUID = NULL" << 0;
+    QTest::newRow("point column in upper case") << true << false << "pointUUID = upper(pointUUID)" << 1;
     // 2: a result that is not empty.
     QTest::newRow("empty result") << true << false << "resultJSON = '{}'" << 1;
     // Malformed text fails neither the read nor the batch: it is no result.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,7 +17,7 @@ namespace {
 // The members of every stored result of a tag that the only-new rule reads;
 // text that is no JSON object reads as an empty result. CASE guards every
 // JSON function against malformed text, which would fail the statement.
-const QString storedResultsSql = QStringLiteral(
+const QString storedResultColumns = QStringLiteral(
     "SELECT objectUUID, pointUUID, recordUUID,"
     " CASE WHEN json_valid(resultJSON) AND json_type(resultJSON) = 'object'"
     "  THEN EXISTS (SELECT 1 FROM json_each(resultJSON)) ELSE 0 END,"
@@ -25,7 +26,22 @@ const QString storedResultsSql = QStringLiteral(
     " CASE WHEN json_valid(resultJSON) THEN json_type(resultJSON, '$.__vovezeroSignalSelection') END,"
     " CASE WHEN json_valid(resultJSON) AND json_type(resultJSON, '$.__vovezeroSignalSelection') = 'object'"
     "  THEN json_extract(resultJSON, '$.__vovezeroSignalSelection') END"
-    " FROM pointResults WHERE tag = ?");
+    " FROM pointResults");
+
+const QString storedResultsSql = storedResultColumns + QStringLiteral(" WHERE tag = ?");
+
+// The same for the rows that can match the key of a recording of the listed
+// points (a JSON list of their braced texts). A point's text occupies
+// characters 39 to 76 of every key, so a row whose joined key texts hold
+// another text there matches none. The rows are chosen from the key columns
+// alone (the unique key index covers them, so no result document is read for
+// the rows left out) and come in row order, as those of the tag do.
+const QString storedPointResultsSql =
+    storedResultColumns +
+    QStringLiteral(
+        " WHERE resultId IN (SELECT resultId FROM pointResults WHERE +tag = ? AND"
+        " substr(ifnull(objectUUID, '') || ifnull(pointUUID, '') || ifnull(recordUUID, ''), 39, 38)"
+        " IN (SELECT value FROM json_each(?)))");
 
 const QString missingDatabase = QStringLiteral("База результатов не найдена.");
 
@@ -98,6 +114,18 @@ bool DiagnosticResultStore::write(const QString& path, const Row& row, QString& 
 
 bool DiagnosticResultStore::read(const QString& path, const QString& tag, StoredResults& out, QString& error)
 {
+    return readRows(path, tag, nullptr, out, error);
+}
+
+bool DiagnosticResultStore::read(const QString& path, const QString& tag, const QList<QUuid>& points,
+                                 StoredResults& out, QString& error)
+{
+    return readRows(path, tag, &points, out, error);
+}
+
+bool DiagnosticResultStore::readRows(const QString& path, const QString& tag, const QList<QUuid>* points,
+                                     StoredResults& out, QString& error)
+{
     out.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         error = missingDatabase;
@@ -113,11 +141,17 @@ bool DiagnosticResultStore::read(const QString& path, const QString& tag, Stored
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(storedResultsSql)) {
+    if (!query.prepare(points ? storedPointResultsSql : storedResultsSql)) {
         error = query.lastError().text();
         return false;
     }
     query.addBindValue(tag);
+    if (points) {
+        QJsonArray texts;
+        for (const QUuid& point : *points)
+            texts.append(point.toString());
+        query.addBindValue(QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact)));
+    }
     if (!query.exec()) {
         error = query.lastError().text();
         return false;

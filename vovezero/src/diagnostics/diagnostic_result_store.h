@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -62,6 +63,11 @@ public:
     // so that large result documents are never handed over and parsed whole.
     // False with the error text.
     static bool read(const QString& path, const QString& tag, StoredResults& out, QString& error);
+    // The same for the rows whose key can be that of a recording of one of
+    // the points: what the only-new rule looks up for a batch over them, and
+    // the same answer for every key of those points.
+    static bool read(const QString& path, const QString& tag, const QList<QUuid>& points, StoredResults& out,
+                     QString& error);
 
     // The lookup key: braced lower-case UUID texts, concatenated.
     static QString key(const QUuid& object, const QUuid& point, const QUuid& record);
@@ -72,4 +78,9 @@ public:
     static bool isCurrent(const StoredResults& stored, const QString& key, const QJsonObject& customOptions,
                           const QString& fingerprint, const QString& scriptName, const QUuid& point,
                           const QUuid& record, const QJsonObject& selection);
+
+private:
+    // Every row of the tag, or with points those that can match their keys.
+    static bool readRows(const QString& path, const QString& tag, const QList<QUuid>* points,
+                         StoredResults& out, QString& error);
 };

@@ -746,9 +746,14 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
 
     DiagnosticResultStore::StoredResults stored;
     if (onlyNew) {
+        // Only rows of the batch's points can be looked up below.
+        QList<QUuid> pointKeys;
+        pointKeys.reserve(points.size());
+        for (const QVariant& value : points)
+            pointKeys.append(QUuid(value.toString()));
         QString error;
-        if (!DiagnosticResultStore::read(DiagnosticResultStore::databasePath(m_project), m_batchTag, stored,
-                                         error)) {
+        if (!DiagnosticResultStore::read(DiagnosticResultStore::databasePath(m_project), m_batchTag,
+                                         pointKeys, stored, error)) {
             fail(error);
             return false;
         }

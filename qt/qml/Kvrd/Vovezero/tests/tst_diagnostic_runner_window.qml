@@ -230,6 +230,54 @@ TestCase {
         compareState(w, 1, false, true, true)
     }
 
+    // A rebuild over rows the list shows already: the rows take the new
+    // hierarchy, shorter or longer, and the list starts at its top again.
+    function test_tree_rebuild_over_shown_rows() {
+        const f = openWindow()
+        const w = f.window
+        const list = part(w, "targetList")
+        list.positionViewAtEnd()
+        verify(!list.atYBeginning)
+        w.rebuildTargets(null)
+        list.forceLayout()
+        verify(list.atYBeginning)
+        compare(w.targetModel.count, 13)
+        compare(rowPart(w, 0, "targetName").text, "Цех")
+        f.session.hierarchy = [
+            { name: "Линия", uuid: "g3", depth: 0, nodeType: "Группа", scriptName: "" },
+            { name: "В1", uuid: "p5", depth: 1, nodeType: "Точка", scriptName: "b.js" }
+        ]
+        w.rebuildTargets(["p5"])
+        compare(w.targetModel.count, 2)
+        compare(rowPart(w, 0, "targetName").text, "Линия")
+        compare(rowPart(w, 1, "targetName").text, "В1")
+        compareState(w, 0, true, false, true)
+        compare(w.targetModel.get(1).scriptName, "b.js")
+        f.session.hierarchy = hierarchy()
+        w.rebuildTargets(["p2"])
+        compare(w.targetModel.count, 13)
+        compare(w.selectedPointUuids(), ["p2"])
+        compareState(w, 1, false, true, true)
+        compare(rowPart(w, 12, "targetName").text, "Д1")
+    }
+
+    // A list of points to tick is keyed by project data: a uuid named like
+    // a member of every script object is still only a uuid.
+    function test_tree_ticks_listed_points_by_any_uuid() {
+        const f = openWindow({ hierarchy: [
+            { name: "Цех", uuid: "g1", depth: 0, nodeType: "Группа", scriptName: "" },
+            { name: "А", uuid: "__proto__", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "Б", uuid: "constructor", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "В", uuid: "p1", depth: 1, nodeType: "Точка", scriptName: "a.js" }
+        ] })
+        const w = f.window
+        w.rebuildTargets(["__proto__"])
+        compare(w.selectedPointUuids(), ["__proto__"])
+        compareState(w, 0, false, true, true)
+        w.rebuildTargets(["p1"])
+        compare(w.selectedPointUuids(), ["p1"])
+    }
+
     // ---- scripts ----
 
     function test_script_display() {

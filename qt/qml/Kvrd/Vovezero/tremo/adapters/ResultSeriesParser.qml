@@ -61,8 +61,10 @@ QtObject {
         if (typeof candidate[0] === "number") {
             var step = toNumber(defaultStep) > 0 ? toNumber(defaultStep) : 1
             for (i = 0; i < candidate.length && points.length < limit; ++i) {
-                var value = toNumber(candidate[i])
-                if (!isNaN(value))
+                var value = candidate[i]
+                if (typeof value !== "number")
+                    value = toNumber(value)
+                if (value === value)
                     points.push({ x: i * step, y: value })
             }
             return points
@@ -72,13 +74,44 @@ QtObject {
             var px = NaN
             var py = NaN
             if (Array.isArray(element) && element.length >= 2) {
-                px = toNumber(element[0])
-                py = toNumber(element[1])
+                px = element[0]
+                if (typeof px !== "number")
+                    px = toNumber(px)
+                py = element[1]
+                if (typeof py !== "number")
+                    py = toNumber(py)
             } else if (element !== null && typeof element === "object") {
-                px = toNumber(firstPresent(element, ["x", "freq", "frequency", "time", "t"]))
-                py = toNumber(firstPresent(element, ["y", "amp", "amplitude", "value", "v"]))
+                // The first present of x, freq, frequency, time, t and of y,
+                // amp, amplitude, value, v, read in that order; written out,
+                // as this loop runs once per point.
+                var vx = element.x
+                if (vx === undefined || vx === null) {
+                    vx = element.freq
+                    if (vx === undefined || vx === null) {
+                        vx = element.frequency
+                        if (vx === undefined || vx === null) {
+                            vx = element.time
+                            if (vx === undefined || vx === null)
+                                vx = element.t
+                        }
+                    }
+                }
+                px = typeof vx === "number" ? vx : vx === undefined || vx === null ? NaN : toNumber(vx)
+                var vy = element.y
+                if (vy === undefined || vy === null) {
+                    vy = element.amp
+                    if (vy === undefined || vy === null) {
+                        vy = element.amplitude
+                        if (vy === undefined || vy === null) {
+                            vy = element.value
+                            if (vy === undefined || vy === null)
+                                vy = element.v
+                        }
+                    }
+                }
+                py = typeof vy === "number" ? vy : vy === undefined || vy === null ? NaN : toNumber(vy)
             }
-            if (!isNaN(px) && !isNaN(py))
+            if (px === px && py === py)
                 points.push({ x: px, y: py })
         }
         return points
@@ -93,9 +126,13 @@ QtObject {
         if (Array.isArray(x) || (finiteOnly && x && typeof x.length === "number")) {
             var length = Math.min(listLength(x), yLength)
             for (i = 0; i < length && points.length < limit; ++i) {
-                var px = toNumber(x[i])
-                var py = toNumber(y[i])
-                if (isNaN(px) || isNaN(py))
+                var px = x[i]
+                if (typeof px !== "number")
+                    px = toNumber(px)
+                var py = y[i]
+                if (typeof py !== "number")
+                    py = toNumber(py)
+                if (px !== px || py !== py)
                     continue
                 if (finiteOnly && (!isFinite(px) || !isFinite(py)))
                     continue
@@ -109,8 +146,10 @@ QtObject {
         if (!(step > 0))
             step = toNumber(defaultStep) > 0 ? toNumber(defaultStep) : 1
         for (i = 0; i < yLength && points.length < limit; ++i) {
-            var value = toNumber(y[i])
-            if (!isNaN(value))
+            var value = y[i]
+            if (typeof value !== "number")
+                value = toNumber(value)
+            if (value === value)
                 points.push({ x: i * step, y: value })
         }
         return points

@@ -52,7 +52,6 @@ ResponsiveWindow {
 
     function rebuildTargets(pointUuids) {
         const only = pointUuids === null || pointUuids === undefined ? null : selectedPointMap(pointUuids)
-        targetModel.clear()
         const nodes = session && session.hierarchy ? session.hierarchy : []
         const rows = []
         for (let i = 0; i < nodes.length; ++i) {
@@ -73,32 +72,43 @@ ResponsiveWindow {
                 hasPoints: point
             })
         }
-        if (rows.length > 0)
-            targetModel.append(rows)
-        refreshSelectionStates()
+        // The branch states are settled on the plain rows, so that the model
+        // takes every row once, already in its final state.
+        walkSelectionStates(rows.length, i => rows[i], (index, role, value) => {
+            rows[index][role] = value
+        })
+        // The rows the model has already are overwritten in place, so that
+        // the list keeps the delegates it shows instead of making them anew;
+        // the list then starts at its top, as after a rebuild from nothing.
+        const kept = Math.min(targetModel.count, rows.length)
+        for (let i = 0; i < kept; ++i)
+            targetModel.set(i, rows[i])
+        if (targetModel.count > rows.length)
+            targetModel.remove(rows.length, targetModel.count - rows.length)
+        else if (rows.length > kept)
+            targetModel.append(kept === 0 ? rows : rows.slice(kept))
+        if (kept > 0)
+            targetList.positionViewAtBeginning()
         ++scriptAssignmentsRevision
     }
 
     // One walk with a stack of the open groups and objects; a point counts in
     // the innermost one, and a closed branch hands its counts to its parent.
-    function refreshSelectionStates() {
+    // rowAt(i) reads a row; set(index, role, value) writes a branch's state.
+    function walkSelectionStates(count, rowAt, set) {
         const stack = []
-        const update = (index, role, value) => {
-            if (targetModel.get(index)[role] !== value)
-                targetModel.setProperty(index, role, value)
-        }
         const close = () => {
             const branch = stack.pop()
-            update(branch.index, "hasPoints", branch.total > 0)
-            update(branch.index, "checked", branch.total > 0 && branch.selected === branch.total)
-            update(branch.index, "partiallyChecked", branch.selected > 0 && branch.selected < branch.total)
+            set(branch.index, "hasPoints", branch.total > 0)
+            set(branch.index, "checked", branch.total > 0 && branch.selected === branch.total)
+            set(branch.index, "partiallyChecked", branch.selected > 0 && branch.selected < branch.total)
             if (stack.length > 0) {
                 stack[stack.length - 1].total += branch.total
                 stack[stack.length - 1].selected += branch.selected
             }
         }
-        for (let i = 0; i < targetModel.count; ++i) {
-            const row = targetModel.get(i)
+        for (let i = 0; i < count; ++i) {
+            const row = rowAt(i)
             while (stack.length > 0 && stack[stack.length - 1].depth >= row.depth)
                 close()
             if (isBranchType(row.nodeType)) {
@@ -111,6 +121,13 @@ ResponsiveWindow {
         }
         while (stack.length > 0)
             close()
+    }
+
+    function refreshSelectionStates() {
+        walkSelectionStates(targetModel.count, i => targetModel.get(i), (index, role, value) => {
+            if (targetModel.get(index)[role] !== value)
+                targetModel.setProperty(index, role, value)
+        })
     }
 
     function toggleTarget(index, checked) {
@@ -198,7 +215,7 @@ ResponsiveWindow {
     }
 
     function selectedPointMap(pointUuids) {
-        const map = {}
+        const map = Object.create(null)
         const list = pointUuids || []
         for (let i = 0; i < list.length; ++i)
             map[String(list[i])] = true
