@@ -1,5 +1,7 @@
 #include "vovezero/charts/chart_types.h"
 
+#include "vovezero/charts/marker_route_selection.h"
+#include "vovezero/charts/marker_route_view_model.h"
 #include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/series_tools.h"
@@ -16,6 +18,9 @@ void registerChartTypes()
 {
     qRegisterMetaType<PackedSpectrumPoints>("PackedSpectrumPoints");
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
+    qmlRegisterType<MarkerRouteSelection>("Kvrd.Charts", 1, 0, "MarkerRouteSelection");
+    qmlRegisterUncreatableType<MarkerRouteViewModel>("Kvrd.Charts", 1, 0, "MarkerRouteViewModel",
+                                                     QStringLiteral("made by MarkerRouteSelection"));
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
