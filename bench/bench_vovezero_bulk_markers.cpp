@@ -15,6 +15,7 @@
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/bridge/kvrd_bridge.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
@@ -362,5 +363,6 @@ BENCHMARK(BM_point_read_outstanding)->UseManualTime()->Iterations(5)->Unit(bench
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }

@@ -8,6 +8,7 @@
 //   states and the three view models), against the same floor.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,5 +130,6 @@ BENCHMARK(BM_rebuild_route_selection_cache)->UseRealTime()->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }

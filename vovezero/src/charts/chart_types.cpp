@@ -1,6 +1,8 @@
 #include "vovezero/charts/chart_types.h"
 
 #include "vovezero/charts/lazy_row_model.h"
+#include "vovezero/charts/marker_route_selection.h"
+#include "vovezero/charts/marker_route_view_model.h"
 #include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
 #include "vovezero/charts/sample_line_tools.h"
@@ -22,6 +24,9 @@ void registerChartTypes()
 {
     qRegisterMetaType<PackedSpectrumPoints>("PackedSpectrumPoints");
     qRegisterMetaType<PreparedSpectrumPath>("PreparedSpectrumPath");
+    qmlRegisterType<MarkerRouteSelection>("Kvrd.Charts", 1, 0, "MarkerRouteSelection");
+    qmlRegisterUncreatableType<MarkerRouteViewModel>("Kvrd.Charts", 1, 0, "MarkerRouteViewModel",
+                                                     QStringLiteral("made by MarkerRouteSelection"));
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");

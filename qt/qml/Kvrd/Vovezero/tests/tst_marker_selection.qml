@@ -7,7 +7,9 @@ import "support"
 
 // The selection model of the bulk marker window over a route double: the
 // route caches, the tri-state point selections per kind, the inherited
-// frequency ranges with their validation, and the per-tab view models.
+// frequency ranges with their validation, and the per-tab view models; and
+// a table of routes (empty, malformed, duplicate and prototype keys) on
+// which the window's C++ road answers as the script road it replaced.
 TestCase {
     id: testCase
 
@@ -52,6 +54,354 @@ TestCase {
         id: windowComponent
         MarkersWindow {
             visible: false
+        }
+    }
+
+    // The selection model as the window's script computed it before it moved
+    // to C++ (view models as arrays of elements): the reference of the table
+    // below.
+    Component {
+        id: scriptRoadComponent
+        QtObject {
+            property var routeModel: null
+            property var kvrdAdapter: null
+            property var routeRows: []
+            property var routeRowsByKey: Object.create(null)
+            property var rowTotalPointCounts: Object.create(null)
+            property var rowPointKeysByKey: Object.create(null)
+            property var pointAncestorKeysByKey: Object.create(null)
+            property var selectedPointKeys: Object.create(null)
+            property var harmonicBandSelectedPointKeys: Object.create(null)
+            property var bandSelectedPointKeys: Object.create(null)
+            property int selectedPointCount: 0
+            property int harmonicBandSelectedPointCount: 0
+            property int bandSelectedPointCount: 0
+            property var rowSelectionStates: Object.create(null)
+            property var harmonicBandRowSelectionStates: Object.create(null)
+            property var bandRowSelectionStates: Object.create(null)
+            property var harmonicBandRangesByRowKey: Object.create(null)
+            property var bandRangesByRowKey: Object.create(null)
+            property var harmonicExpandedByKey: Object.create(null)
+            property var harmonicBandExpandedByKey: Object.create(null)
+            property var bandExpandedByKey: Object.create(null)
+            property var harmonicRouteViewModel: []
+            property var harmonicBandRouteViewModel: []
+            property var bandRouteViewModel: []
+
+            function setRouteViewModelFor(kind, elements) {
+                if (kind === "band")
+                    bandRouteViewModel = elements
+                else if (kind === "harmonicBand")
+                    harmonicBandRouteViewModel = elements
+                else
+                    harmonicRouteViewModel = elements
+            }
+
+            function has(map, key) {
+                return !!map && Object.prototype.hasOwnProperty.call(map, key)
+            }
+
+            function kindOf(selectionKind) {
+                return selectionKind === "harmonicBand" || selectionKind === "band" ? selectionKind : "harmonic"
+            }
+
+            function rangeKindOf(selectionKind) {
+                return selectionKind === "harmonicBand" ? "harmonicBand" : "band"
+            }
+
+            function isPointRow(row) {
+                return !!row && !!row.sourceNode && !!kvrdAdapter && typeof kvrdAdapter.nodeIsPoint === "function"
+                       && kvrdAdapter.nodeIsPoint(row.sourceNode) === true
+            }
+
+            function selectionFor(selectionKind) {
+                const kind = kindOf(selectionKind)
+                return kind === "band" ? bandSelectedPointKeys
+                                       : kind === "harmonicBand" ? harmonicBandSelectedPointKeys : selectedPointKeys
+            }
+
+            function statesFor(selectionKind) {
+                const kind = kindOf(selectionKind)
+                return kind === "band" ? bandRowSelectionStates
+                                       : kind === "harmonicBand" ? harmonicBandRowSelectionStates : rowSelectionStates
+            }
+
+            function pointSelected(key, selectionKind) {
+                const selection = selectionFor(selectionKind)
+                return has(selection, String(key)) && selection[String(key)] === true
+            }
+
+            function pointKeysInside(rowKey) {
+                const key = String(rowKey)
+                return has(rowPointKeysByKey, key) ? rowPointKeysByKey[key] : []
+            }
+
+            function selectedPointRows(selectionKind) {
+                return routeRows.filter(row => isPointRow(row) && pointSelected(row.key, selectionKind))
+            }
+
+            function selectedOperationRows() {
+                return routeRows.filter(row => isPointRow(row) && (pointSelected(row.key, "harmonic")
+                                                                   || pointSelected(row.key, "harmonicBand")
+                                                                   || pointSelected(row.key, "band")))
+            }
+
+            function rowCheckState(rowKey, selectionKind) {
+                const states = statesFor(selectionKind)
+                const key = String(rowKey)
+                const state = has(states, key) ? states[key] : Qt.Unchecked
+                return state === Qt.Checked || state === Qt.PartiallyChecked ? state : Qt.Unchecked
+            }
+
+            function copySelection(source) {
+                const out = Object.create(null)
+                if (source) {
+                    for (const key of Object.keys(source)) {
+                        if (source[key] === true)
+                            out[key] = true
+                    }
+                }
+                return out
+            }
+
+            function copyBooleanMap(source) {
+                const out = Object.create(null)
+                if (source) {
+                    for (const key of Object.keys(source))
+                        out[key] = source[key] === true
+                }
+                return out
+            }
+
+            function setRowSelected(rowKey, selected, selectionKind) {
+                const keys = pointKeysInside(rowKey)
+                if (keys.length === 0)
+                    return
+                const updated = copySelection(selectionFor(selectionKind))
+                for (const key of keys) {
+                    if (selected)
+                        updated[key] = true
+                    else
+                        delete updated[key]
+                }
+                commitPointSelection(updated, selectionKind)
+            }
+
+            function publishSelection(kind, keys, count, states) {
+                if (kind === "band") {
+                    bandSelectedPointKeys = keys
+                    bandSelectedPointCount = count
+                    bandRowSelectionStates = states
+                } else if (kind === "harmonicBand") {
+                    harmonicBandSelectedPointKeys = keys
+                    harmonicBandSelectedPointCount = count
+                    harmonicBandRowSelectionStates = states
+                } else {
+                    selectedPointKeys = keys
+                    selectedPointCount = count
+                    rowSelectionStates = states
+                }
+            }
+
+            function commitPointSelection(updated, selectionKind) {
+                // One publication: the kept keys, the count and the states together.
+                rebuildSelectionStateCacheFor(selectionKind, updated || Object.create(null))
+            }
+
+            function rebuildSelectionStateCacheFor(selectionKind, source) {
+                const kind = kindOf(selectionKind)
+                const selection = source === undefined ? selectionFor(kind) : source
+                const kept = Object.create(null)
+                const ticked = Object.create(null)
+                let count = 0
+                for (const key of Object.keys(selection || {})) {
+                    if (selection[key] !== true || !has(routeRowsByKey, key) || !isPointRow(routeRowsByKey[key]))
+                        continue
+                    kept[key] = true
+                    ++count
+                    const ancestors = has(pointAncestorKeysByKey, key) ? pointAncestorKeysByKey[key] : [key]
+                    for (const ancestor of ancestors)
+                        ticked[ancestor] = (has(ticked, ancestor) ? ticked[ancestor] : 0) + 1
+                }
+                const states = Object.create(null)
+                for (const key of Object.keys(rowTotalPointCounts)) {
+                    const total = rowTotalPointCounts[key]
+                    const marked = has(ticked, key) ? ticked[key] : 0
+                    states[key] = total <= 0 || marked <= 0 ? Qt.Unchecked : marked >= total ? Qt.Checked
+                                                                                              : Qt.PartiallyChecked
+                }
+                publishSelection(kind, kept, count, states)
+            }
+
+            function rebuildSelectionStateCache() {
+                rebuildSelectionStateCacheFor("harmonic")
+                rebuildSelectionStateCacheFor("harmonicBand")
+                rebuildSelectionStateCacheFor("band")
+            }
+
+            function rebuildRouteSelectionCache() {
+                const source = routeModel && routeModel.allRows ? routeModel.allRows : []
+                const rows = []
+                for (let i = 0; i < source.length; ++i)
+                    rows.push(source[i])
+                const byKey = Object.create(null)
+                const totals = Object.create(null)
+                const pointKeys = Object.create(null)
+                const ancestors = Object.create(null)
+                for (const row of rows) {
+                    const key = String(row.key)
+                    byKey[key] = row
+                    totals[key] = 0
+                    pointKeys[key] = []
+                }
+                for (const row of rows) {
+                    if (!isPointRow(row))
+                        continue
+                    const pointKey = String(row.key)
+                    const line = []
+                    let current = row
+                    const seen = Object.create(null)
+                    while (current) {
+                        const key = String(current.key)
+                        if (seen[key])
+                            break
+                        seen[key] = true
+                        totals[key] += 1
+                        pointKeys[key].push(pointKey)
+                        line.push(key)
+                        const parentKey = current.parentKey === undefined || current.parentKey === null
+                                          ? "" : String(current.parentKey)
+                        current = parentKey !== "" && has(byKey, parentKey) ? byKey[parentKey] : null
+                    }
+                    ancestors[pointKey] = line
+                }
+                routeRows = rows
+                routeRowsByKey = byKey
+                rowTotalPointCounts = totals
+                rowPointKeysByKey = pointKeys
+                pointAncestorKeysByKey = ancestors
+                rebuildSelectionStateCache()
+                rebuildRouteViewModels(false)
+            }
+
+            function rangesFor(selectionKind) {
+                return rangeKindOf(selectionKind) === "harmonicBand" ? harmonicBandRangesByRowKey : bandRangesByRowKey
+            }
+
+            function configuredRange(rowKey, selectionKind) {
+                const ranges = rangesFor(selectionKind)
+                const key = String(rowKey)
+                return has(ranges, key) && ranges[key] ? ranges[key] : null
+            }
+
+            function effectiveRange(rowKey, selectionKind) {
+                const seen = Object.create(null)
+                let key = String(rowKey)
+                while (key !== "" && !seen[key]) {
+                    seen[key] = true
+                    const own = configuredRange(key, selectionKind)
+                    if (own)
+                        return own
+                    const row = has(routeRowsByKey, key) ? routeRowsByKey[key] : null
+                    key = row && row.parentKey !== undefined && row.parentKey !== null ? String(row.parentKey) : ""
+                }
+                return null
+            }
+
+            function boundaryNumber(range, name) {
+                return range && range[name] !== undefined && range[name] !== null ? Number(range[name]) : NaN
+            }
+
+            function calculateRangeValidation(selectionKind) {
+                // The published selection holds only existing points: its keys are
+                // the ticked point rows (the order does not matter for counting).
+                const selection = selectionFor(rangeKindOf(selectionKind))
+                const rows = Object.keys(selection).filter(key => selection[key] === true && has(routeRowsByKey, key)
+                                                           && isPointRow(routeRowsByKey[key]))
+                let missing = 0, invalid = 0
+                for (const key of rows) {
+                    const range = effectiveRange(key, selectionKind)
+                    const from = boundaryNumber(range, "from"), to = boundaryNumber(range, "to")
+                    if (!range || !isFinite(from) || !isFinite(to))
+                        ++missing
+                    else if (from < 0 || to <= from)
+                        ++invalid
+                }
+                return { valid: rows.length === 0 || (missing === 0 && invalid === 0), missingCount: missing,
+                         invalidCount: invalid }
+            }
+
+            function routeExpansionFor(selectionKind) {
+                const kind = kindOf(selectionKind)
+                return kind === "band" ? bandExpandedByKey : kind === "harmonicBand" ? harmonicBandExpandedByKey
+                                                                                     : harmonicExpandedByKey
+            }
+
+            function setRouteExpansionFor(kind, map) {
+                if (kind === "band")
+                    bandExpandedByKey = map
+                else if (kind === "harmonicBand")
+                    harmonicBandExpandedByKey = map
+                else
+                    harmonicExpandedByKey = map
+            }
+
+            function routeViewModelFor(selectionKind) {
+                const kind = kindOf(selectionKind)
+                return kind === "band" ? bandRouteViewModel : kind === "harmonicBand" ? harmonicBandRouteViewModel
+                                                                                      : harmonicRouteViewModel
+            }
+
+            function rebuildRouteViewModel(selectionKind) {
+                const kind = kindOf(selectionKind)
+                const expansion = routeExpansionFor(kind)
+                const shown = Object.create(null)
+                const elements = []
+                for (const row of routeRows) {
+                    const key = String(row.key)
+                    const parentKey = row.parentKey === undefined || row.parentKey === null ? "" : String(row.parentKey)
+                    if (parentKey !== "" && !(shown[parentKey] === true && expansion[parentKey] === true))
+                        continue
+                    shown[key] = true
+                    const element = {}
+                    for (const name of Object.keys(row)) {
+                        if (row[name] !== null && row[name] !== undefined)
+                            element[name] = row[name]
+                    }
+                    element.expanded = has(expansion, key) && expansion[key] === true
+                    elements.push(element)
+                }
+                setRouteViewModelFor(kind, elements)
+            }
+
+            function rebuildRouteViewModels(resetMissingStates) {
+                for (const kind of ["harmonic", "harmonicBand", "band"]) {
+                    const map = copyBooleanMap(routeExpansionFor(kind))
+                    for (const row of routeRows) {
+                        const key = String(row.key)
+                        if (resetMissingStates || !has(map, key))
+                            map[key] = row.expanded === true
+                    }
+                    setRouteExpansionFor(kind, map)
+                }
+                rebuildRouteViewModel("harmonic")
+                rebuildRouteViewModel("harmonicBand")
+                rebuildRouteViewModel("band")
+            }
+
+            function toggleRouteViewExpanded(selectionKind, visibleIndex) {
+                const kind = kindOf(selectionKind)
+                const model = routeViewModelFor(kind)
+                if (visibleIndex < 0 || visibleIndex >= model.length)
+                    return
+                const key = String(model[visibleIndex].key || "")
+                if (key === "")
+                    return
+                const map = copyBooleanMap(routeExpansionFor(kind))
+                map[key] = !(has(map, key) && map[key] === true)
+                setRouteExpansionFor(kind, map)
+                rebuildRouteViewModel(kind)
+            }
         }
     }
 
@@ -341,6 +691,157 @@ TestCase {
         verify(window.setRangeBoundary("__proto__", "from", "5", "band"))
         compare(window.effectiveRange("__proto__/constructor", "band").from, 5)
         compare(window.rowCheckState("hasOwnProperty", "band"), Qt.Unchecked)
+    }
+
+    // ---- the C++ road against the script road ----
+
+    // A row as the route model gives it.
+    function rawRow(key, parentKey, point, extra) {
+        const row = { key: key, parentKey: parentKey, name: String(key), expanded: true, depth: 0,
+                      hasChildren: !point, sourceNode: { isPoint: point === true } }
+        for (const name of Object.keys(extra || {}))
+            row[name] = extra[name]
+        return row
+    }
+
+    function test_same_as_script_data() {
+        const dup = [rawRow("Plant", "", false), rawRow("Plant/Pump", "Plant", false),
+                     rawRow("Plant/Pump/P1", "Plant/Pump", true), rawRow("Plant/Fan", "Plant", false),
+                     rawRow("Plant/Pump/P1", "Plant/Fan", true), rawRow("Plant/Fan", "Plant", false),
+                     rawRow("Plant/Fan/F1", "Plant/Fan", true)]
+        const proto = [rawRow("__proto__", "", false), rawRow("constructor", "__proto__", true),
+                       rawRow("toString", "__proto__", false), rawRow("hasOwnProperty", "toString", true),
+                       rawRow("valueOf", "toString", true)]
+        const numbers = [rawRow("b", "", false), rawRow("10", "b", true), rawRow("2", "b", true),
+                         rawRow("a", "b", true), rawRow("0", "b", false), rawRow("1", "0", true)]
+        const noKey = rawRow("x", "G", true)
+        delete noKey.key
+        const malformed = [rawRow("G", "", false), noKey, rawRow("orphan", "missing", true),
+                           rawRow("c1", "c2", true), rawRow("c2", "c1", false), 7,
+                           rawRow("bare", "G", true, { sourceNode: null }),
+                           rawRow("nullParent", null, true, { expanded: "yes" }),
+                           rawRow(0, "G", true), rawRow("", "G", true),
+                           rawRow("G/P", "G", true, { expanded: false })]
+        return [
+            { tag: "empty", rows: [] },
+            { tag: "nested", rows: rowsOf(plant()) },
+            { tag: "duplicate keys", rows: dup },
+            { tag: "prototype keys", rows: proto },
+            { tag: "integer-like keys", rows: numbers },
+            { tag: "malformed rows", rows: malformed },
+            { tag: "a null row", rows: [rawRow("G", "", false), null, rawRow("G/P", "G", true)] },
+        ]
+    }
+
+    function sameMap(actual, expected, what, identity) {
+        verify(Object.getPrototypeOf(actual) === null, what + ": prototype-free")
+        compare(Object.keys(actual), Object.keys(expected), what + ": keys")
+        for (const key of Object.keys(expected)) {
+            if (identity)
+                verify(actual[key] === expected[key], what + ": " + key)
+            else
+                compare(actual[key], expected[key], what + ": " + key)
+        }
+    }
+
+    function sameRows(actual, expected, what) {
+        compare(actual.length, expected.length, what + ": length")
+        for (let i = 0; i < expected.length; ++i)
+            verify(actual[i] === expected[i], what + ": row " + i)
+    }
+
+    // Everything the window publishes or answers, against the script road.
+    function compareRoads(window, script, step) {
+        sameRows(window.routeRows, script.routeRows, step + ": routeRows")
+        sameMap(window.routeRowsByKey, script.routeRowsByKey, step + ": routeRowsByKey", true)
+        sameMap(window.rowTotalPointCounts, script.rowTotalPointCounts, step + ": rowTotalPointCounts")
+        sameMap(window.rowPointKeysByKey, script.rowPointKeysByKey, step + ": rowPointKeysByKey")
+        sameMap(window.pointAncestorKeysByKey, script.pointAncestorKeysByKey, step + ": pointAncestorKeysByKey")
+        const keys = Object.keys(script.routeRowsByKey).concat(["missing"])
+        for (const kind of ["harmonic", "harmonicBand", "band"]) {
+            const what = step + " " + kind
+            sameMap(window.selectionFor(kind), script.selectionFor(kind), what + ": selection")
+            sameMap(window.statesFor(kind), script.statesFor(kind), what + ": states")
+            sameMap(window.routeExpansionFor(kind), script.routeExpansionFor(kind), what + ": expansion")
+            sameRows(window.selectedPointRows(kind), script.selectedPointRows(kind), what + ": selectedPointRows")
+            for (const key of keys) {
+                compare(window.rowCheckState(key, kind), script.rowCheckState(key, kind), what + ": state " + key)
+                compare(window.pointSelected(key, kind), script.pointSelected(key, kind), what + ": ticked " + key)
+                verify(window.effectiveRange(key, kind) === script.effectiveRange(key, kind),
+                       what + ": range " + key)
+            }
+            const model = window.routeViewModelFor(kind), elements = script.routeViewModelFor(kind)
+            compare(model.count, elements.length, what + ": shown rows")
+            for (let i = 0; i < elements.length; ++i) {
+                const element = model.get(i)
+                compare(Object.keys(element), Object.keys(elements[i]), what + ": element " + i)
+                for (const name of Object.keys(elements[i]))
+                    verify(element[name] === elements[i][name], what + ": element " + i + " " + name)
+            }
+        }
+        compare(window.selectedPointCount, script.selectedPointCount, step + ": harmonic count")
+        compare(window.harmonicBandSelectedPointCount, script.harmonicBandSelectedPointCount, step + ": count")
+        compare(window.bandSelectedPointCount, script.bandSelectedPointCount, step + ": band count")
+        sameRows(window.selectedOperationRows(), script.selectedOperationRows(), step + ": selectedOperationRows")
+        for (const key of keys)
+            compare(window.pointKeysInside(key), script.pointKeysInside(key), step + ": points of " + key)
+        compare(window.harmonicBandRangeValidation, script.calculateRangeValidation("harmonicBand"),
+                step + ": harmonicBand validation")
+        compare(window.bandRangeValidation, script.calculateRangeValidation("band"), step + ": band validation")
+    }
+
+    // Both roads over the same rows: the rebuild, ticks of every row in
+    // turn, a committed map with entries that do not count, ranges, every
+    // expansion flipped, and a route that loses half of its rows.
+    function test_same_as_script(data) {
+        const route = createTemporaryObject(routeComponent, testCase, { allRows: data.rows })
+        const adapter = createTemporaryObject(adapterComponent, testCase)
+        const window = createTemporaryObject(windowComponent, testCase, { routeModel: route, kvrdAdapter: adapter })
+        const script = createTemporaryObject(scriptRoadComponent, testCase, { routeModel: route,
+                                                                              kvrdAdapter: adapter })
+        const both = action => {
+            let windowError = null, scriptError = null
+            try { action(window) } catch (error) { windowError = String(error) }
+            try { action(script) } catch (error) { scriptError = String(error) }
+            compare(windowError, scriptError, "the same failure")
+        }
+        both(road => road.rebuildRouteSelectionCache())
+        compareRoads(window, script, "rebuilt")
+        const keys = Object.keys(script.routeRowsByKey)
+        const kinds = ["harmonic", "harmonicBand", "band", "other"]
+        keys.forEach((key, i) => {
+            both(road => road.setRowSelected(key, i % 4 !== 3, kinds[i % 4]))
+            compareRoads(window, script, "ticked " + key)
+        })
+        both(road => road.setRowSelected(keys[0], true, "band"))
+        const committed = Object.create(null)
+        keys.forEach((key, i) => { committed[key] = i % 2 === 0 ? true : "true" })
+        committed.missing = true
+        both(road => road.commitPointSelection(committed, "harmonicBand"))
+        compareRoads(window, script, "committed")
+        const band = Object.create(null), harmonicBand = Object.create(null)
+        keys.forEach((key, i) => {
+            if (i % 3 === 0)
+                band[key] = { from: i, to: i % 2 === 0 ? i + 10 : i }
+            if (i % 3 === 1)
+                harmonicBand[key] = i % 2 === 0 ? { from: "5", to: null } : { from: 1, to: 2 }
+        })
+        window.bandRangesByRowKey = band
+        window.harmonicBandRangesByRowKey = harmonicBand
+        script.bandRangesByRowKey = band
+        script.harmonicBandRangesByRowKey = harmonicBand
+        compareRoads(window, script, "ranges")
+        for (const kind of kinds) {
+            for (let i = 0; i <= script.routeViewModelFor(kind).length; ++i) {
+                both(road => road.toggleRouteViewExpanded(kind, i))
+                compareRoads(window, script, "toggled " + kind + " " + i)
+            }
+        }
+        route.allRows = data.rows.filter((row, i) => i % 2 === 0)
+        both(road => road.rebuildRouteSelectionCache())
+        compareRoads(window, script, "half of the rows")
+        both(road => road.rebuildRouteViewModels(true))
+        compareRoads(window, script, "expansion reset")
     }
 
     // ---- the tree ----

@@ -120,17 +120,17 @@ Rectangle {
                 readonly property bool nodeExpanded: model.expanded === true
                 readonly property string nodeName: model.name === undefined || model.name === null
                                                    ? "" : String(model.name)
-                // Read from the window's rows: a list model role drops a plain
-                // object once an earlier row fixed the role's type.
+                // Read from the window's rows: the route row as the route model
+                // gave it.
                 readonly property var sourceNode: {
-                    const rows = tree.markerWindow.routeRowsByKey
-                    const found = tree.markerWindow.has(rows, nodeKey) ? rows[nodeKey] : null
+                    void tree.markerWindow.selectionRevision
+                    const found = tree.markerWindow.routeRow(nodeKey)
                     return found && found.sourceNode ? found.sourceNode : null
                 }
+                // The revision follows every change of the window's route rows
+                // and row selection states.
                 readonly property int nodeCheckState: {
-                    void tree.markerWindow.rowSelectionStates
-                    void tree.markerWindow.harmonicBandRowSelectionStates
-                    void tree.markerWindow.bandRowSelectionStates
+                    void tree.markerWindow.selectionRevision
                     return tree.markerWindow.rowCheckState(nodeKey, tree.selectionKind)
                 }
 

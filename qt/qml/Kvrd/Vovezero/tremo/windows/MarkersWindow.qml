@@ -4,6 +4,7 @@ import QtQuick.Layouts
 // unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
 import "../docking" // qmllint disable unused-imports
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 
 // The bulk marker window: in three tabs of a dock area the user ticks points
@@ -20,7 +21,10 @@ import "../utils/MeasurementFormat.js" as MeasurementFormat
 // by the rows below the row that carries them) with their validation, and per
 // tab the expansion of every row and the list model of the rows its tree
 // shows. Every map keyed by a row key is prototype-free and replaced as a
-// whole on every change.
+// whole on every change. The route caches, the selections with their check
+// states, the expansion and the view models are kept by a C++
+// MarkerRouteSelection: a tick or a rebuild over thousands of rows is one
+// pass over its arrays, and each published map is made when first read.
 ResponsiveWindow {
     id: root
 
@@ -71,24 +75,28 @@ ResponsiveWindow {
 
     signal applyRequested(var selectedPoints)
 
-    property var routeRowsByKey: Object.create(null)
-    property var rowTotalPointCounts: Object.create(null)
-    property var rowPointKeysByKey: Object.create(null)
-    property var pointAncestorKeysByKey: Object.create(null)
+    // The route caches, the selections with their check states and the
+    // expansion per tab live in C++; each map is made when first read.
+    readonly property alias routeRowsByKey: routeSelection.routeRowsByKey
+    readonly property alias rowTotalPointCounts: routeSelection.rowTotalPointCounts
+    readonly property alias rowPointKeysByKey: routeSelection.rowPointKeysByKey
+    readonly property alias pointAncestorKeysByKey: routeSelection.pointAncestorKeysByKey
     // Route rows in route order, as last read.
     property var routeRows: []
 
-    property var selectedPointKeys: Object.create(null)
-    property var harmonicBandSelectedPointKeys: Object.create(null)
-    property var bandSelectedPointKeys: Object.create(null)
-    property int selectedPointCount: 0
-    property int harmonicBandSelectedPointCount: 0
-    property int bandSelectedPointCount: 0
+    readonly property alias selectedPointKeys: routeSelection.selectedPointKeys
+    readonly property alias harmonicBandSelectedPointKeys: routeSelection.harmonicBandSelectedPointKeys
+    readonly property alias bandSelectedPointKeys: routeSelection.bandSelectedPointKeys
+    readonly property alias selectedPointCount: routeSelection.selectedPointCount
+    readonly property alias harmonicBandSelectedPointCount: routeSelection.harmonicBandSelectedPointCount
+    readonly property alias bandSelectedPointCount: routeSelection.bandSelectedPointCount
     readonly property int selectedOperationPointCount: selectedPointCount + harmonicBandSelectedPointCount
                                                        + bandSelectedPointCount
-    property var rowSelectionStates: Object.create(null)
-    property var harmonicBandRowSelectionStates: Object.create(null)
-    property var bandRowSelectionStates: Object.create(null)
+    readonly property alias rowSelectionStates: routeSelection.rowSelectionStates
+    readonly property alias harmonicBandRowSelectionStates: routeSelection.harmonicBandRowSelectionStates
+    readonly property alias bandRowSelectionStates: routeSelection.bandRowSelectionStates
+    // Incremented after every change of the route rows or of a selection.
+    readonly property alias selectionRevision: routeSelection.revision
     property var selectionSnapshot: Object.create(null)
     property var harmonicBandSelectionSnapshot: Object.create(null)
     property var bandSelectionSnapshot: Object.create(null)
@@ -99,13 +107,13 @@ ResponsiveWindow {
     readonly property var harmonicBandRangeValidation: calculateRangeValidation("harmonicBand")
     readonly property var bandRangeValidation: calculateRangeValidation("band")
 
-    property var harmonicExpandedByKey: Object.create(null)
-    property var harmonicBandExpandedByKey: Object.create(null)
-    property var bandExpandedByKey: Object.create(null)
+    readonly property alias harmonicExpandedByKey: routeSelection.harmonicExpandedByKey
+    readonly property alias harmonicBandExpandedByKey: routeSelection.harmonicBandExpandedByKey
+    readonly property alias bandExpandedByKey: routeSelection.bandExpandedByKey
 
-    readonly property ListModel harmonicRouteViewModel: ListModel {}
-    readonly property ListModel harmonicBandRouteViewModel: ListModel {}
-    readonly property ListModel bandRouteViewModel: ListModel {}
+    readonly property var harmonicRouteViewModel: routeSelection.harmonicRouteViewModel
+    readonly property var harmonicBandRouteViewModel: routeSelection.harmonicBandRouteViewModel
+    readonly property var bandRouteViewModel: routeSelection.bandRouteViewModel
 
     title: "Настройка маркеров по умолчанию – Tremoscope"
     width: 1180
@@ -138,6 +146,10 @@ ResponsiveWindow {
     Component.onCompleted: {
         if (visible)
             rebuildRouteSelectionCache()
+    }
+
+    MarkerRouteSelection {
+        id: routeSelection
     }
 
     BulkMarkerController {
@@ -497,6 +509,11 @@ ResponsiveWindow {
                && kvrdAdapter.nodeIsPoint(row.sourceNode) === true
     }
 
+    function kindIndex(selectionKind) {
+        const kind = kindOf(selectionKind)
+        return kind === "band" ? 2 : kind === "harmonicBand" ? 1 : 0
+    }
+
     function selectionFor(selectionKind) {
         const kind = kindOf(selectionKind)
         return kind === "band" ? bandSelectedPointKeys
@@ -510,30 +527,35 @@ ResponsiveWindow {
     }
 
     function pointSelected(key, selectionKind) {
-        const selection = selectionFor(selectionKind)
-        return has(selection, String(key)) && selection[String(key)] === true
+        return routeSelection.pointSelected(String(key), kindIndex(selectionKind))
     }
 
     function pointKeysInside(rowKey) {
-        const key = String(rowKey)
-        return has(rowPointKeysByKey, key) ? rowPointKeysByKey[key] : []
+        return routeSelection.pointKeysInside(String(rowKey))
+    }
+
+    // The route row of a key (the last one of that key), or null.
+    function routeRow(rowKey) {
+        return routeSelection.routeRow(String(rowKey))
+    }
+
+    function rowsAt(indices) {
+        const rows = []
+        for (let i = 0; i < indices.length; ++i)
+            rows.push(routeRows[indices[i]])
+        return rows
     }
 
     function selectedPointRows(selectionKind) {
-        return routeRows.filter(row => isPointRow(row) && pointSelected(row.key, selectionKind))
+        return rowsAt(routeSelection.selectedRowIndices(kindIndex(selectionKind)))
     }
 
     function selectedOperationRows() {
-        return routeRows.filter(row => isPointRow(row) && (pointSelected(row.key, "harmonic")
-                                                           || pointSelected(row.key, "harmonicBand")
-                                                           || pointSelected(row.key, "band")))
+        return rowsAt(routeSelection.selectedRowIndices(-1))
     }
 
     function rowCheckState(rowKey, selectionKind) {
-        const states = statesFor(selectionKind)
-        const key = String(rowKey)
-        const state = has(states, key) ? states[key] : Qt.Unchecked
-        return state === Qt.Checked || state === Qt.PartiallyChecked ? state : Qt.Unchecked
+        return routeSelection.rowCheckState(String(rowKey), kindIndex(selectionKind))
     }
 
     function copySelection(source) {
@@ -566,33 +588,8 @@ ResponsiveWindow {
     }
 
     function setRowSelected(rowKey, selected, selectionKind) {
-        const keys = pointKeysInside(rowKey)
-        if (keys.length === 0)
-            return
-        const updated = copySelection(selectionFor(selectionKind))
-        for (const key of keys) {
-            if (selected)
-                updated[key] = true
-            else
-                delete updated[key]
-        }
-        commitPointSelection(updated, selectionKind)
-    }
-
-    function publishSelection(kind, keys, count, states) {
-        if (kind === "band") {
-            bandSelectedPointKeys = keys
-            bandSelectedPointCount = count
-            bandRowSelectionStates = states
-        } else if (kind === "harmonicBand") {
-            harmonicBandSelectedPointKeys = keys
-            harmonicBandSelectedPointCount = count
-            harmonicBandRowSelectionStates = states
-        } else {
-            selectedPointKeys = keys
-            selectedPointCount = count
-            rowSelectionStates = states
-        }
+        if (routeSelection.setRowSelected(String(rowKey), !!selected, kindIndex(selectionKind)))
+            invalidateApplicationPreview()
     }
 
     function commitPointSelection(updated, selectionKind) {
@@ -603,28 +600,10 @@ ResponsiveWindow {
 
     // `source` (optional) replaces the kind's selection before the rebuild.
     function rebuildSelectionStateCacheFor(selectionKind, source) {
-        const kind = kindOf(selectionKind)
-        const selection = source === undefined ? selectionFor(kind) : source
-        const kept = Object.create(null)
-        const ticked = Object.create(null)
-        let count = 0
-        for (const key of Object.keys(selection || {})) {
-            if (selection[key] !== true || !has(routeRowsByKey, key) || !isPointRow(routeRowsByKey[key]))
-                continue
-            kept[key] = true
-            ++count
-            const ancestors = has(pointAncestorKeysByKey, key) ? pointAncestorKeysByKey[key] : [key]
-            for (const ancestor of ancestors)
-                ticked[ancestor] = (has(ticked, ancestor) ? ticked[ancestor] : 0) + 1
-        }
-        const states = Object.create(null)
-        for (const key of Object.keys(rowTotalPointCounts)) {
-            const total = rowTotalPointCounts[key]
-            const marked = has(ticked, key) ? ticked[key] : 0
-            states[key] = total <= 0 || marked <= 0 ? Qt.Unchecked : marked >= total ? Qt.Checked
-                                                                                      : Qt.PartiallyChecked
-        }
-        publishSelection(kind, kept, count, states)
+        if (source === undefined)
+            routeSelection.rebuildStates(kindIndex(selectionKind))
+        else
+            routeSelection.commitSelection(kindIndex(selectionKind), source)
     }
 
     function rebuildSelectionStateCache() {
@@ -633,48 +612,25 @@ ResponsiveWindow {
         rebuildSelectionStateCacheFor("band")
     }
 
+    // One pass over the rows in script (their keys, the adapter's point test
+    // as isPointRow makes it, and their own expansion); the caches and the
+    // three kinds' states are built from it in C++.
     function rebuildRouteSelectionCache() {
         const source = routeModel && routeModel.allRows ? routeModel.allRows : []
-        const rows = []
-        for (let i = 0; i < source.length; ++i)
-            rows.push(source[i])
-        const byKey = Object.create(null)
-        const totals = Object.create(null)
-        const pointKeys = Object.create(null)
-        const ancestors = Object.create(null)
-        for (const row of rows) {
-            const key = String(row.key)
-            byKey[key] = row
-            totals[key] = 0
-            pointKeys[key] = []
-        }
-        for (const row of rows) {
-            if (!isPointRow(row))
-                continue
-            const pointKey = String(row.key)
-            const line = []
-            let current = row
-            const seen = Object.create(null)
-            while (current) {
-                const key = String(current.key)
-                if (seen[key])
-                    break
-                seen[key] = true
-                totals[key] += 1
-                pointKeys[key].push(pointKey)
-                line.push(key)
-                const parentKey = current.parentKey === undefined || current.parentKey === null
-                                  ? "" : String(current.parentKey)
-                current = parentKey !== "" && has(byKey, parentKey) ? byKey[parentKey] : null
-            }
-            ancestors[pointKey] = line
+        const adapter = kvrdAdapter
+        const pointTest = !!adapter && typeof adapter.nodeIsPoint === "function"
+        const rows = [], keys = [], parentKeys = [], flags = []
+        for (let i = 0; i < source.length; ++i) {
+            const row = source[i]
+            const key = row.key, parentKey = row.parentKey
+            const point = pointTest && !!row.sourceNode && adapter.nodeIsPoint(row.sourceNode) === true
+            rows.push(row)
+            keys.push(String(key))
+            parentKeys.push(parentKey === undefined || parentKey === null ? "" : String(parentKey))
+            flags.push((point ? 1 : 0) | (row.expanded === true ? 2 : 0) | (key ? 0 : 4))
         }
         routeRows = rows
-        routeRowsByKey = byKey
-        rowTotalPointCounts = totals
-        rowPointKeysByKey = pointKeys
-        pointAncestorKeysByKey = ancestors
-        rebuildSelectionStateCache()
+        routeSelection.setRoute(rows, keys, parentKeys, flags)
         rebuildRouteViewModels(false)
     }
 
@@ -706,8 +662,7 @@ ResponsiveWindow {
             const own = configuredRange(key, selectionKind)
             if (own)
                 return own
-            const row = has(routeRowsByKey, key) ? routeRowsByKey[key] : null
-            key = row && row.parentKey !== undefined && row.parentKey !== null ? String(row.parentKey) : ""
+            key = routeSelection.parentKeyOf(key)
         }
         return null
     }
@@ -763,22 +718,12 @@ ResponsiveWindow {
     }
 
     function calculateRangeValidation(selectionKind) {
-        // The published selection holds only existing points: its keys are
-        // the ticked point rows (the order does not matter for counting).
-        const selection = selectionFor(rangeKindOf(selectionKind))
-        const rows = Object.keys(selection).filter(key => selection[key] === true && has(routeRowsByKey, key)
-                                                   && isPointRow(routeRowsByKey[key]))
-        let missing = 0, invalid = 0
-        for (const key of rows) {
-            const range = effectiveRange(key, selectionKind)
-            const from = boundaryNumber(range, "from"), to = boundaryNumber(range, "to")
-            if (!range || !isFinite(from) || !isFinite(to))
-                ++missing
-            else if (from < 0 || to <= from)
-                ++invalid
-        }
-        return { valid: rows.length === 0 || (missing === 0 && invalid === 0), missingCount: missing,
-                 invalidCount: invalid }
+        // Read for the bindings: a change of the route, of a selection or of
+        // the adapter validates again.
+        void selectionRevision
+        void kvrdAdapter
+        return routeSelection.rangeValidation(rangeKindOf(selectionKind) === "harmonicBand" ? 1 : 2,
+                                              rangesFor(selectionKind))
     }
 
     function selectedRangesValid() {
@@ -801,15 +746,6 @@ ResponsiveWindow {
                                                                              : harmonicExpandedByKey
     }
 
-    function setRouteExpansionFor(kind, map) {
-        if (kind === "band")
-            bandExpandedByKey = map
-        else if (kind === "harmonicBand")
-            harmonicBandExpandedByKey = map
-        else
-            harmonicExpandedByKey = map
-    }
-
     function routeViewModelFor(selectionKind) {
         const kind = kindOf(selectionKind)
         return kind === "band" ? bandRouteViewModel : kind === "harmonicBand" ? harmonicBandRouteViewModel
@@ -817,58 +753,14 @@ ResponsiveWindow {
     }
 
     function rebuildRouteViewModel(selectionKind) {
-        const kind = kindOf(selectionKind)
-        const model = routeViewModelFor(kind)
-        const expansion = routeExpansionFor(kind)
-        model.clear()
-        const shown = Object.create(null)
-        const elements = []
-        for (const row of routeRows) {
-            const key = String(row.key)
-            const parentKey = row.parentKey === undefined || row.parentKey === null ? "" : String(row.parentKey)
-            if (parentKey !== "" && !(shown[parentKey] === true && expansion[parentKey] === true))
-                continue
-            shown[key] = true
-            // A null member makes no role (and a warning); the tree reads
-            // `sourceNode` from routeRowsByKey anyway.
-            const element = {}
-            for (const name of Object.keys(row)) {
-                if (row[name] !== null && row[name] !== undefined)
-                    element[name] = row[name]
-            }
-            element.expanded = has(expansion, key) && expansion[key] === true
-            elements.push(element)
-        }
-        if (elements.length > 0)
-            model.append(elements)
+        routeSelection.rebuildViewModel(kindIndex(selectionKind))
     }
 
     function rebuildRouteViewModels(resetMissingStates) {
-        for (const kind of ["harmonic", "harmonicBand", "band"]) {
-            const map = copyBooleanMap(routeExpansionFor(kind))
-            for (const row of routeRows) {
-                const key = String(row.key)
-                if (resetMissingStates || !has(map, key))
-                    map[key] = row.expanded === true
-            }
-            setRouteExpansionFor(kind, map)
-        }
-        rebuildRouteViewModel("harmonic")
-        rebuildRouteViewModel("harmonicBand")
-        rebuildRouteViewModel("band")
+        routeSelection.rebuildViewModels(!!resetMissingStates)
     }
 
     function toggleRouteViewExpanded(selectionKind, visibleIndex) {
-        const kind = kindOf(selectionKind)
-        const model = routeViewModelFor(kind)
-        if (visibleIndex < 0 || visibleIndex >= model.count)
-            return
-        const key = String(model.get(visibleIndex).key || "")
-        if (key === "")
-            return
-        const map = copyBooleanMap(routeExpansionFor(kind))
-        map[key] = !(has(map, key) && map[key] === true)
-        setRouteExpansionFor(kind, map)
-        rebuildRouteViewModel(kind)
+        routeSelection.toggleExpanded(kindIndex(selectionKind), visibleIndex)
     }
 }
