@@ -1,15 +1,19 @@
 // The recorder controller's live hot paths next to their bare floors: the
 // block capture into the scope rings (8 channels at 51.2 kHz, 0.1 s blocks,
 // trigger on, as the data thread does it under the controller mutex), the
-// frame copy of every ring at the sample budget, the per-channel work of a
-// live tick, the span statistics over 10^6 samples, the GUI thread's part of
-// the fourteen mnemonic metrics of 8 one-second rings and the publication of a
-// 1024-line spectrum.
+// frame copy of every ring at the sample budget (the copy itself, and the GUI
+// thread's part of the tick's frame job that now makes it), the per-channel
+// work of a live tick, the span statistics over 10^6 samples (the statistics
+// themselves, and the GUI thread's part of a tick's answer to a span asked of
+// the frame before), the GUI thread's part of the fourteen mnemonic metrics of
+// 8 one-second rings and the publication of a 1024-line spectrum.
 
+#include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
 
 #include "bench_floor.h"
+#include "common/pool_task.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -130,6 +134,70 @@ void BM_FrameCopy(benchmark::State& state)
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
+const auto nsBetween = [](auto from, auto to) {
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
+};
+
+// The GUI thread's part of a tick's frames with every ring at the budget, as
+// the controller does it: the job started on a pool of the controller's size
+// (the copy under the mutex, the cut and the summaries run there) and, once it
+// is in, its frames taken in place of the shown ones, which the pool frees.
+// The time is the GUI thread's alone; gap_max_ms is the longest of its two
+// steps, pool_ms the job's run from its start to its end.
+void BM_FrameTick(benchmark::State& state)
+{
+    const std::vector<Ring> rings = fullRings();
+    std::mutex mutex;
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    LiveFrameJob::Frames shown;
+    double guiNs = 0, poolNs = 0, gapNs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto copy = [&] {
+            LiveFrameJob::Copy out;
+            std::vector<std::size_t> capacities;
+            {
+                std::lock_guard lock(mutex);
+                for (const Ring& ring : rings)
+                    capacities.push_back(ring.samples.size());
+            }
+            for (std::size_t c = 0; c < capacities.size(); ++c)
+                out.frames[int(c)].samples.resize(capacities[c]);
+            std::lock_guard lock(mutex);
+            for (std::size_t c = 0; c < rings.size(); ++c) {
+                out.frames[int(c)].rate = rings[c].rate;
+                rings[c].snapshotInto(out.frames[int(c)].samples);
+            }
+            return out;
+        };
+        const std::shared_ptr<LiveFrameJob> job = LiveFrameJob::start(
+            &pool, std::move(copy), {false, 0, {double(8388608 / channels) / rate, 0.0, true, 10.0}}, {}, {});
+        const auto t1 = std::chrono::steady_clock::now();
+        job->wait();
+        const auto t2 = std::chrono::steady_clock::now();
+        LiveFrameJob::Result result = job->take();
+        shown.swap(result.frames);
+        auto release = [old = std::move(result.frames)] {
+            return !old.empty();
+        };
+        PoolTask<bool, decltype(release)>::start(&pool, std::move(release));
+        benchmark::DoNotOptimize(shown);
+        const auto t3 = std::chrono::steady_clock::now();
+        const double gui = nsBetween(t0, t1) + nsBetween(t2, t3);
+        gapNs = std::max({gapNs, nsBetween(t0, t1), nsBetween(t2, t3)});
+        state.SetIterationTime(gui / 1e9);
+        guiNs += gui;
+        poolNs += nsBetween(t1, t2);
+        pool.waitForDone();
+    }
+    state.counters["pool_ms"] = poolNs / double(state.iterations()) / 1e6;
+    state.counters["gap_max_ms"] = gapNs / 1e6;
+    setRatio(state, "frames", guiNs / double(state.iterations()));
+}
+// A fixed count: the GUI thread's time is far below the pool's run.
+BENCHMARK(BM_FrameTick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
 void BM_LiveTickFloor(benchmark::State& state)
 {
     const std::vector<double> frame = signal(51200, 50);
@@ -196,6 +264,50 @@ void BM_Span(benchmark::State& state)
     setRatio(state, "span", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_Span)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part of a tick's answer to a span asked of the frame
+// before, over a 10^6-sample frame: the span is measured with the frame on the
+// pool, and the view's question finds it there (the controller's look-up and
+// the copy of the answer). pool_ms is the frame job's run, the span included.
+void BM_SpanTick(benchmark::State& state)
+{
+    const std::vector<double> samples = signal(1000000, 50);
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    double guiNs = 0, poolNs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto copy = [&] {
+            LiveFrameJob::Copy out;
+            out.frames[0].samples = samples;
+            out.frames[0].rate = rate;
+            return out;
+        };
+        const std::shared_ptr<LiveFrameJob> job = LiveFrameJob::start(
+            &pool, std::move(copy), {false, 0, {1e9, 0.0, true, 10.0}}, {{0, {{0.0, 1e9}}}}, {});
+        const auto t1 = std::chrono::steady_clock::now();
+        job->wait();
+        const auto t2 = std::chrono::steady_clock::now();
+        LiveFrameJob::Result result = job->take();
+        QVariantMap answer;
+        for (LiveFrameJob::Frame::Span& span : result.frames[0].spans)
+            if (span.from == 0.0 && span.to == 1e9) {
+                span.asked = true;
+                answer = span.values;
+            }
+        benchmark::DoNotOptimize(answer);
+        const auto t3 = std::chrono::steady_clock::now();
+        const double gui = nsBetween(t0, t1) + nsBetween(t2, t3);
+        state.SetIterationTime(gui / 1e9);
+        guiNs += gui;
+        poolNs += nsBetween(t1, t2);
+        if (answer.size() != 14)
+            state.SkipWithError("the span was not measured ahead");
+    }
+    state.counters["pool_ms"] = poolNs / double(state.iterations()) / 1e6;
+    setRatio(state, "span", guiNs / double(state.iterations()));
+}
+BENCHMARK(BM_SpanTick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_MetricsFloor(benchmark::State& state)
 {

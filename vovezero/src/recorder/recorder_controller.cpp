@@ -1,5 +1,7 @@
 #include "vovezero/recorder/recorder_controller.h"
 
+#include "recorder/live_frame_job.h"
+
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/session/project_host.h"
@@ -44,6 +46,8 @@ RecorderController::~RecorderController()
     shutdown();
     if (m_mnemonicJob)
         m_mnemonicJob->cancel();
+    if (m_frameJob)
+        m_frameJob->cancel();
     m_metricsPool->waitForDone();
 }
 
@@ -193,6 +197,7 @@ void RecorderController::setTestState(const State& state)
 
 void RecorderController::setTestLive(const QVariantList& channels, bool receiving)
 {
+    dropFrameJob();
     m_liveChannels = channels;
     m_testReceiving = receiving;
     emit liveChanged();

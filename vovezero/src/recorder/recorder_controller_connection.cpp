@@ -308,6 +308,7 @@ void RecorderController::updateHardwareState(int state)
             if (m_connectStartMs < 0)
                 m_connectStartMs = monotonicMs();
             m_liveTimer->stop();
+            dropFrameJob();
             m_liveChannels.clear();
             dropMnemonicValues();
             m_lastDataMs.store(0);
@@ -412,6 +413,7 @@ void RecorderController::scheduleConnectionCleanup(const QString& message)
     m_connecting = false;
     m_connectionTimer->stop();
     m_liveTimer->stop();
+    dropFrameJob();
     m_liveChannels.clear();
     emit liveChanged();
     if (m_recording) {
@@ -501,9 +503,11 @@ void RecorderController::clearHardware()
     emit connectionChanged();
 }
 
-// Empties the rings and the capture state (under the mutex) and the frames.
+// Empties the rings and the capture state (under the mutex) and the frames,
+// those still under way included.
 void RecorderController::dropLiveBuffers()
 {
+    dropFrameJob();
     {
         std::lock_guard lock(m_mutex);
         m_scopeBuffers.clear();

@@ -4,6 +4,7 @@
 // computed on copies of them on the controller's pool.
 
 #include "common/pool_task.h"
+#include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
 
@@ -97,15 +98,23 @@ QVariantMap RecorderController::mnemonicValues() const
     return m_mnemonicValues;
 }
 
+QVariantList RecorderController::liveChannels() const
+{
+    takeFrames();
+    return m_liveChannels;
+}
+
 void RecorderController::updateLiveData()
 {
-    // The previous tick's metrics are not in yet: that tick is superseded, its
-    // job dropped and its liveChanged emitted now, with the values before it.
-    if (m_liveSignalJob) {
+    // The previous tick's frames or metrics are not in yet: that tick is
+    // superseded, what it still makes is dropped and its liveChanged emitted
+    // now, with the values before it.
+    if (m_liveSignalJob || m_frameSignalJob) {
         if (m_mnemonicJob)
             m_mnemonicJob->cancel();
         m_mnemonicJob.reset();
         m_liveSignalJob.reset();
+        dropFrameJob();
         emit liveChanged();
     }
     const kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
@@ -121,15 +130,13 @@ void RecorderController::updateLiveData()
     }
     updateChannels();
     updateLiveSpectrum();
-    updateOscilloscopeFrames();
-    const bool metricsPending = updateMnemonicValues();
-
-    QVariantList channels;
-    const bool live = receiving();
+    // The channels are published when the frames are in; a read that takes
+    // the frames in first finds the tick's rows.
+    std::vector<LiveRow> rows;
     int index = -1;
     using Rows = QList<kvrd::data::signalModels::devices_signals_item*>;
-    const Rows rows = item->signalsModel ? item->signalsModel->items() : Rows();
-    for (const kvrd::data::signalModels::devices_signals_item* channel : rows) {
+    const Rows items = item->signalsModel ? item->signalsModel->items() : Rows();
+    for (const kvrd::data::signalModels::devices_signals_item* channel : items) {
         ++index;
         if (!channel)
             continue;
@@ -139,37 +146,61 @@ void RecorderController::updateLiveData()
             continue;
         const QVariantMap info =
             index < m_availableChannels.size() ? m_availableChannels.at(index).toMap() : QVariantMap();
-        channels.append(liveChannelMap(index, *channel, *input, info, live));
+        rows.push_back(liveRow(index, *channel, *input, info));
     }
-    m_liveChannels = channels;
+    m_liveRows = std::move(rows);
+    m_liveRowsReceiving = receiving();
+    updateOscilloscopeFrames();
+    const bool metricsPending = updateMnemonicValues();
+    if (!m_frameSignalJob)
+        publishLiveChannels();
     if (metricsPending)
         m_liveSignalJob = m_mnemonicJob;
-    else
+    if (!m_frameSignalJob && !m_liveSignalJob)
         emit liveChanged();
 }
 
-QVariantMap RecorderController::liveChannelMap(int index,
-                                               const kvrd::data::signalModels::devices_signals_item& channel,
-                                               const kvr::hw::analog_input& input, const QVariantMap& info,
-                                               bool live) const
+void RecorderController::publishLiveChannels() const
 {
-    const int port = channel.portNumber;
-    static const std::vector<double> none;
-    const auto frame = m_scopeFrames.find(port);
-    const std::vector<double>& s = frame != m_scopeFrames.end() ? frame->second.samples : none;
-    const double rate = frame != m_scopeFrames.end() ? frame->second.rate : input.get_rate();
-    const std::size_t n = s.size();
-    int invalid = 0;
-    double minimum = std::numeric_limits<double>::infinity();
-    double maximum = -std::numeric_limits<double>::infinity();
-    for (const double x : s) {
-        if (!std::isfinite(x)) {
-            ++invalid;
-            continue;
-        }
-        minimum = std::min(minimum, x);
-        maximum = std::max(maximum, x);
-    }
+    QVariantList channels;
+    channels.reserve(static_cast<qsizetype>(m_liveRows.size()));
+    for (const LiveRow& row : m_liveRows)
+        channels.append(liveChannelMap(row, m_liveRowsReceiving));
+    m_liveChannels = channels;
+    m_liveRows.clear();
+}
+
+RecorderController::LiveRow
+RecorderController::liveRow(int index, const kvrd::data::signalModels::devices_signals_item& channel,
+                            const kvr::hw::analog_input& input, const QVariantMap& info) const
+{
+    LiveRow row;
+    row.port = channel.portNumber;
+    row.inputRate = input.get_rate();
+    row.info = info;
+    row.fixed = {
+        {QStringLiteral("index"), index},
+        {QStringLiteral("port"), row.port},
+        {QStringLiteral("name"), channel.name},
+        {QStringLiteral("unit"), channel.units},
+        {QStringLiteral("color"), channelColor(channel.color)},
+        {QStringLiteral("iepe"), channel.iepe},
+        {QStringLiteral("coupling"), channel.coupling},
+        {QStringLiteral("warning"), info.value(QStringLiteral("warning"))},
+    };
+    return row;
+}
+
+// The frame's values come from its summary, taken with it on the pool.
+QVariantMap RecorderController::liveChannelMap(const LiveRow& row, bool live) const
+{
+    static const ScopeFrame none;
+    const auto found = m_scopeFrames.find(row.port);
+    const ScopeFrame& frame = found != m_scopeFrames.end() ? found->second : none;
+    const double rate = found != m_scopeFrames.end() ? frame.rate : row.inputRate;
+    const std::size_t n = frame.samples.size();
+    const int invalid = frame.invalid;
+    const QVariantMap& info = row.info;
     const bool available = info.value(QStringLiteral("available")).toBool();
     const bool rateOk = std::isfinite(rate) && rate > 0.0;
     const bool valid = live && available && n >= 2 && invalid == 0 && rateOk;
@@ -185,30 +216,19 @@ QVariantMap RecorderController::liveChannelMap(int index,
         error = tr("Некорректная частота дискретизации");
     if (live && invalid > 0)
         error = tr("Некорректные отсчёты: %1. Проверьте канал и его калибровку.").arg(invalid);
-    if (!valid)
-        minimum = maximum = 0.0;
 
-    QVariantMap map{
-        {QStringLiteral("index"), index},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("name"), channel.name},
-        {QStringLiteral("unit"), channel.units},
-        {QStringLiteral("color"), channelColor(channel.color)},
-        {QStringLiteral("iepe"), channel.iepe},
-        {QStringLiteral("coupling"), channel.coupling},
-        {QStringLiteral("rate"), rate},
-        {QStringLiteral("duration"), valid ? static_cast<double>(n - 1) / rate : 0.0},
-        {QStringLiteral("valid"), valid},
-        {QStringLiteral("dataError"), error},
-        {QStringLiteral("warning"), info.value(QStringLiteral("warning"))},
-        {QStringLiteral("invalidSamples"), invalid},
-        {QStringLiteral("value"), valid ? s.back() : 0.0},
-        {QStringLiteral("minimum"), minimum},
-        {QStringLiteral("maximum"), maximum},
-        {QStringLiteral("samples"), valid ? vovezero::live::reducedWaveform(s) : QVariantList()},
-    };
+    QVariantMap map = row.fixed;
+    map.insert(QStringLiteral("rate"), rate);
+    map.insert(QStringLiteral("duration"), valid ? static_cast<double>(n - 1) / rate : 0.0);
+    map.insert(QStringLiteral("valid"), valid);
+    map.insert(QStringLiteral("dataError"), error);
+    map.insert(QStringLiteral("invalidSamples"), invalid);
+    map.insert(QStringLiteral("value"), valid ? frame.samples.back() : 0.0);
+    map.insert(QStringLiteral("minimum"), valid ? frame.minimum : 0.0);
+    map.insert(QStringLiteral("maximum"), valid ? frame.maximum : 0.0);
+    map.insert(QStringLiteral("samples"), valid ? frame.waveform : QVariantList());
     if (!m_pointMode) {
-        map.insert(QStringLiteral("rms"), valid ? vovezero::live::scaledRms(s, minimum, maximum) : 0.0);
+        map.insert(QStringLiteral("rms"), valid ? frame.rms : 0.0);
         map.insert(QStringLiteral("rmsWindowSeconds"), rate > 0.0 ? static_cast<double>(n) / rate : 0.0);
     }
     return map;
@@ -303,7 +323,8 @@ void RecorderController::finishMnemonicJob(const std::shared_ptr<MnemonicJob>& j
     }
     if (job == m_liveSignalJob) {
         m_liveSignalJob.reset();
-        emit liveChanged();
+        if (!m_frameSignalJob)
+            emit liveChanged();
     }
 }
 

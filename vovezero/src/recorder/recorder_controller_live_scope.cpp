@@ -3,6 +3,8 @@
 // and the cursor and span queries of the views. The pure steps live in
 // live_scope_math.cpp; here they are wired under the controller's mutex.
 
+#include "common/pool_task.h"
+#include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
 
@@ -88,66 +90,135 @@ void RecorderController::captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 prev
 
 void RecorderController::updateOscilloscopeFrames()
 {
-    // The frames are sized to the rings' capacities and their pages touched
-    // before the copy, so the data thread waits on the mutex for no more than
-    // a plain copy of the samples. A ring that grew in between is copied all
-    // the same, with an allocation under the mutex.
-    std::vector<std::pair<int, std::size_t>> capacities;
-    {
-        std::lock_guard lock(m_mutex);
-        capacities.reserve(m_scopeBuffers.size());
-        for (const auto& [port, ring] : m_scopeBuffers)
-            capacities.emplace_back(port, ring.samples.size());
-    }
-    std::map<int, ScopeFrame> frames;
-    std::vector<int> gone;
-    for (const auto& [port, capacity] : capacities)
-        frames[port].samples.resize(capacity);
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_captureError.isEmpty()) {
-            m_oscilloscopeState = m_captureError;
-            m_scopeFrames.clear();
-            return;
-        }
-        for (const auto& [port, ring] : m_scopeBuffers) {
-            ScopeFrame& frame = frames[port];
-            frame.rate = ring.rate;
-            ring.snapshotInto(frame.samples);
-        }
-        for (auto& [port, frame] : frames)
-            if (m_scopeBuffers.count(port) == 0)
-                gone.push_back(port);
-    }
-    // Rings dropped in between: their frames are freed outside the mutex.
-    for (const int port : gone)
-        frames.erase(port);
+    // The spans the views asked of the shown frames, measured again on the new ones.
+    LiveFrameJob::Spans spans;
+    for (const auto& [port, frame] : m_scopeFrames)
+        for (const ScopeFrame::Span& span : frame.spans)
+            if (span.asked)
+                spans[port].emplace_back(span.from, span.to);
     const ScopeOptions& options = m_scopeOptions;
-    double shift = 0.0;
-    bool complete = !frames.empty();
-    if (options.trigger) {
-        const auto it = frames.find(options.triggerPort);
-        const std::optional<double> found = it == frames.end()
-                                                ? std::nullopt
-                                                : findTriggerShift(it->second.samples, it->second.rate,
-                                                                   {options.windowSeconds, options.threshold,
-                                                                    options.rising, options.prehistory});
-        if (!found) {
-            m_oscilloscopeState =
-                m_scopeFrames.empty() ? awaitingText() : tr("Ожидание триггера · показан последний захват");
-            return;
+    m_frameTrigger = options.trigger;
+    // Pool thread. The frames are sized to the rings' capacities and their
+    // pages touched before the copy, so the data thread waits on the mutex for
+    // no more than a plain copy of the samples. A ring that grew in between is
+    // copied all the same, with an allocation under the mutex.
+    auto copy = [this] {
+        LiveFrameJob::Copy out;
+        std::vector<std::pair<int, std::size_t>> capacities;
+        {
+            std::lock_guard lock(m_mutex);
+            capacities.reserve(m_scopeBuffers.size());
+            for (const auto& [port, ring] : m_scopeBuffers)
+                capacities.emplace_back(port, ring.samples.size());
         }
-        shift = *found;
-        complete = true;
+        for (const auto& [port, capacity] : capacities)
+            out.frames[port].samples.resize(capacity);
+        std::vector<int> gone;
+        {
+            std::lock_guard lock(m_mutex);
+            out.captureError = m_captureError;
+            if (out.captureError.isEmpty()) {
+                for (const auto& [port, ring] : m_scopeBuffers) {
+                    ScopeFrame& frame = out.frames[port];
+                    frame.rate = ring.rate;
+                    ring.snapshotInto(frame.samples);
+                }
+                for (auto& [port, frame] : out.frames)
+                    if (m_scopeBuffers.count(port) == 0)
+                        gone.push_back(port);
+            }
+        }
+        // Rings dropped in between: their frames are freed outside the mutex.
+        if (!out.captureError.isEmpty())
+            out.frames.clear();
+        for (const int port : gone)
+            out.frames.erase(port);
+        return out;
+    };
+    const LiveFrameJob::Options frameOptions{
+        options.trigger,
+        options.triggerPort,
+        {options.windowSeconds, options.threshold, options.rising, options.prehistory}};
+    std::size_t total = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [port, ring] : m_scopeBuffers)
+            total += ring.samples.size();
     }
-    for (auto& [port, frame] : frames)
-        if (!cutFrame(frame.samples, frame.rate, options.windowSeconds, shift))
-            complete = false;
-    m_scopeFrames = std::move(frames);
-    if (!complete)
-        m_oscilloscopeState = accumulatingText();
-    else
-        m_oscilloscopeState = options.trigger ? tr("Триггер: захват получен") : QString();
+    // Small rings cost less here than a trip through the pool.
+    if (total <= inlineFrameSamples) {
+        installFrames(*LiveFrameJob::runHere(std::move(copy), frameOptions, std::move(spans)));
+        return;
+    }
+    m_frameJob =
+        LiveFrameJob::start(m_metricsPool.get(), std::move(copy), frameOptions, std::move(spans),
+                            [this](const std::weak_ptr<LiveFrameJob>& job) {
+                                QMetaObject::invokeMethod(
+                                    this, [this, job] { finishFrameJob(job.lock()); }, Qt::QueuedConnection);
+                            });
+    m_frameSignalJob = m_frameJob;
+}
+
+void RecorderController::takeFrames() const
+{
+    if (!m_frameJob)
+        return;
+    const std::shared_ptr<LiveFrameJob> job = std::move(m_frameJob);
+    m_frameJob.reset();
+    job->wait();
+    installFrames(*job);
+    publishLiveChannels();
+}
+
+void RecorderController::installFrames(LiveFrameJob& job) const
+{
+    LiveFrameJob::Result result = job.take();
+    switch (result.outcome) {
+    case LiveFrameJob::Outcome::CaptureError:
+        m_oscilloscopeState = result.captureError;
+        m_scopeFrames.clear();
+        break;
+    case LiveFrameJob::Outcome::NoTrigger:
+        m_oscilloscopeState =
+            m_scopeFrames.empty() ? awaitingText() : tr("Ожидание триггера · показан последний захват");
+        break;
+    case LiveFrameJob::Outcome::Cut:
+        m_scopeFrames.swap(result.frames);
+        // The frames replaced are freed on the pool.
+        if (!result.frames.empty()) {
+            auto release = [old = std::move(result.frames)] {
+                return !old.empty();
+            };
+            PoolTask<bool, decltype(release)>::start(m_metricsPool.get(), std::move(release));
+        }
+        if (!result.complete)
+            m_oscilloscopeState = accumulatingText();
+        else
+            m_oscilloscopeState = m_frameTrigger ? tr("Триггер: захват получен") : QString();
+        break;
+    }
+}
+
+void RecorderController::finishFrameJob(const std::shared_ptr<LiveFrameJob>& job)
+{
+    if (!job)
+        return;
+    if (job == m_frameJob)
+        takeFrames();
+    if (job == m_frameSignalJob) {
+        m_frameSignalJob.reset();
+        if (!m_liveSignalJob)
+            emit liveChanged();
+    }
+}
+
+void RecorderController::dropFrameJob()
+{
+    if (m_frameJob)
+        m_frameJob->cancel();
+    m_frameJob.reset();
+    m_frameSignalJob.reset();
+    m_liveRows.clear();
 }
 
 QVariantMap RecorderController::oscilloscopeOptions() const
@@ -164,6 +235,7 @@ QVariantMap RecorderController::oscilloscopeOptions() const
 
 QString RecorderController::oscilloscopeStatus() const
 {
+    takeFrames();
     return m_oscilloscopeError.isEmpty() ? m_oscilloscopeState : m_oscilloscopeError;
 }
 
@@ -190,6 +262,8 @@ bool RecorderController::setOscilloscopeOption(const QString& key, const QVarian
         next.triggerPort < 0)
         return false;
     const ScopeOptions& old = m_scopeOptions;
+    // The change follows the latest tick: its frames are taken in first.
+    takeFrames();
     if (next.windowSeconds == old.windowSeconds && next.trigger == old.trigger &&
         next.triggerPort == old.triggerPort && next.threshold == old.threshold && next.rising == old.rising &&
         next.prehistory == old.prehistory)
@@ -257,6 +331,7 @@ double RecorderController::expandOscilloscopeWindow(double requestedSeconds)
 
 QVariant RecorderController::oscilloscopeValue(int port, double time) const
 {
+    takeFrames();
     const auto it = m_scopeFrames.find(port);
     if (it == m_scopeFrames.end() || it->second.samples.empty() || !std::isfinite(time) || time < 0.0)
         return {};
@@ -271,15 +346,24 @@ QVariant RecorderController::oscilloscopeValue(int port, double time) const
 
 QVariantMap RecorderController::oscilloscopeMeasurements(int port, double minimumTime, double maximumTime)
 {
+    takeFrames();
     const auto it = m_scopeFrames.find(port);
     if (it == m_scopeFrames.end() || !receiving() || !std::isfinite(minimumTime) ||
         !std::isfinite(maximumTime) || minimumTime > maximumTime || it->second.samples.empty())
         return {};
     ScopeFrame& frame = it->second;
-    if (minimumTime == frame.measuredFrom && maximumTime == frame.measuredTo)
-        return frame.measurement;
-    frame.measuredFrom = minimumTime;
-    frame.measuredTo = maximumTime;
-    frame.measurement = spanMeasurements(frame.samples, frame.rate, minimumTime, maximumTime);
-    return frame.measurement;
+    // The frame keeps the last few spans asked, so a view that asks two spans
+    // of one port each tick finds both, measured ahead with the frame.
+    constexpr std::size_t keptSpans = 4;
+    for (ScopeFrame::Span& span : frame.spans) {
+        if (span.from == minimumTime && span.to == maximumTime) {
+            span.asked = true;
+            return span.values;
+        }
+    }
+    if (frame.spans.size() >= keptSpans)
+        frame.spans.erase(frame.spans.begin());
+    frame.spans.push_back({minimumTime, maximumTime,
+                           spanMeasurements(frame.samples, frame.rate, minimumTime, maximumTime), true});
+    return frame.spans.back().values;
 }

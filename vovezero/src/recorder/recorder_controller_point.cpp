@@ -119,6 +119,7 @@ void RecorderController::storeChannelSelection(const QSet<int>& indexes)
     if (m_connected) {
         updateLiveData();
     } else if (!m_liveChannels.isEmpty()) {
+        dropFrameJob();
         m_liveChannels.clear();
         emit liveChanged();
     }

@@ -30,8 +30,13 @@
 // holds m_mutex. Releasing the device raises the generation first, so every
 // callback and posted step made before does nothing afterwards. The mnemonic
 // metrics of a live tick are computed on the controller's own pool from
-// copies of the rings (MnemonicJob below); the tick emits liveChanged when
-// they are in, and a read of mnemonicValues before then waits for them.
+// copies of the rings (MnemonicJob below), and so are its oscilloscope frames
+// (LiveFrameJob: the rings' copy, the cut, the summaries the channel maps
+// show and the spans the views asked); the tick emits liveChanged when both
+// are in. A read of mnemonicValues before then waits for the metrics; a read
+// or change of the channels, the frames or the oscilloscope state waits for
+// the frames. A later tick, a disconnection or a released device drops what
+// is still under way.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -57,6 +62,7 @@
 #include <vector>
 
 class DiagnosticRunner;
+class LiveFrameJob;
 class ProjectEditor;
 class ProjectHost;
 class QJSValue;
@@ -200,14 +206,29 @@ public:
         std::size_t remaining = 0; // tasks still running, under `mutex`
     };
 
-    // The window of one port as the live tick cut it (GUI thread only).
+    // The window of one port as the live tick cut it, with what the tick and
+    // the views read of it; made on the pool, then read on the GUI thread only.
     struct ScopeFrame
     {
         std::vector<double> samples; // in time order
         double rate = 0.0;
-        double measuredFrom = -1.0;
-        double measuredTo = -1.0;
-        QVariantMap measurement;
+        // The non-finite samples and the extremes of the finite ones; for two
+        // or more samples, all finite, the reduced waveform and the RMS.
+        int invalid = 0;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        QVariantList waveform;
+        double rms = 0.0;
+        // The statistics of the spans asked of this frame, latest last; a span
+        // measured ahead with the frame is not `asked` until a view asks it.
+        struct Span
+        {
+            double from = 0.0;
+            double to = 0.0;
+            QVariantMap values;
+            bool asked = false;
+        };
+        std::vector<Span> spans;
     };
 
     // One port of the live spectrum. The analyser (a kvr::math::fftw::ausp)
@@ -240,6 +261,8 @@ public:
     static constexpr int liveIntervalMs = 300;
     static constexpr int clockIntervalMs = 200;
     static constexpr int connectionIntervalMs = 250;
+    // Rings of at most this many samples in all are cut on the GUI thread.
+    static constexpr std::size_t inlineFrameSamples = 65536;
     static inline const QString defaultStreamAddress = QStringLiteral("127.0.0.1:7000::0");
     static inline const QString supportedModelsResource =
         QStringLiteral(":/qt/qml/Kvrd/Vovezero/config/hardware-drivers.txt");
@@ -274,7 +297,8 @@ public:
     QVariantList routePoints() const { return m_routePoints; }
     int currentIndex() const { return m_currentIndex; }
     QVariantMap currentPoint() const;
-    QVariantList liveChannels() const { return m_liveChannels; }
+    // The latest tick's channels; while its frames are made, the call waits for them.
+    QVariantList liveChannels() const;
     // The latest tick's values; while their job runs, the call waits for it.
     QVariantMap mnemonicValues() const;
     QVariantMap liveSpectra() const { return m_liveSpectra; }
@@ -440,8 +464,18 @@ private:
     void dropLiveBuffers();
 
     // Live data (recorder_controller_live.cpp, _live_scope.cpp, _live_spectrum.cpp).
-    QVariantMap liveChannelMap(int index, const kvrd::data::signalModels::devices_signals_item& channel,
-                               const kvr::hw::analog_input& input, const QVariantMap& info, bool live) const;
+    // One channel of the device as the tick found it; its map is made once
+    // the tick's frames are in.
+    struct LiveRow
+    {
+        QVariantMap fixed; // the keys that do not depend on the frame
+        int port = -1;
+        double inputRate = 0.0;
+        QVariantMap info; // its entry of availableChannels
+    };
+    LiveRow liveRow(int index, const kvrd::data::signalModels::devices_signals_item& channel,
+                    const kvr::hw::analog_input& input, const QVariantMap& info) const;
+    QVariantMap liveChannelMap(const LiveRow& row, bool live) const;
     void feedMnemonicBuffers(const kvr::hw::adc* adc);
     // Publishes the tick's values at once (answers false) or starts their job
     // (answers true).
@@ -450,7 +484,20 @@ private:
     // Drops the values and the job of the latest tick; the caller emits liveChanged.
     void dropMnemonicValues();
     void captureOscilloscopeBlock(kvr::hw::adc* adc, qint64 previousDataMs);
+    // The tick's frame step: here for rings of at most inlineFrameSamples
+    // samples in all, else started on the pool as the tick's frame job (which
+    // then also emits the tick's liveChanged).
     void updateOscilloscopeFrames();
+    // Takes in the latest tick's frames, waiting for them, and publishes its
+    // channels; nothing when they are in already.
+    void takeFrames() const;
+    // The state and frames of a job that has ended.
+    void installFrames(LiveFrameJob& job) const;
+    // The channel maps of the latest tick's rows over the frames in force.
+    void publishLiveChannels() const;
+    void finishFrameJob(const std::shared_ptr<LiveFrameJob>& job);
+    // Drops the frames still under way and their tick's liveChanged.
+    void dropFrameJob();
     void clearLiveSpectrum();
     void updateLiveSpectrum();
 
@@ -559,8 +606,9 @@ private:
     QString m_preferencesError;
     QString m_streamAddress = defaultStreamAddress;
 
-    // Live data.
-    QVariantList m_liveChannels;
+    // Live data. The channels, frames and oscilloscope state are taken in
+    // from the tick's frame job by const reads as well (takeFrames).
+    mutable QVariantList m_liveChannels;
     mutable QVariantMap m_mnemonicValues;
     // The latest tick's job until its values are taken (by its end or a read).
     mutable std::shared_ptr<MnemonicJob> m_mnemonicJob;
@@ -580,10 +628,18 @@ private:
     ScopeOptions m_scopeOptions;
     std::map<int, ScopeBuffer> m_scopeBuffers;
     std::map<int, MnemonicBuffer> m_mnemonicBuffers;
-    std::map<int, ScopeFrame> m_scopeFrames;
+    mutable std::map<int, ScopeFrame> m_scopeFrames;
+    // The latest tick's frame job until it is taken in, with the tick's
+    // channel rows, its receiving flag and whether its trigger was on.
+    mutable std::shared_ptr<LiveFrameJob> m_frameJob;
+    mutable std::vector<LiveRow> m_liveRows;
+    mutable bool m_liveRowsReceiving = false;
+    mutable bool m_frameTrigger = false;
+    // The frame job whose end emits its tick's liveChanged (with m_liveSignalJob).
+    std::shared_ptr<LiveFrameJob> m_frameSignalJob;
     QString m_captureError;
     QString m_oscilloscopeError;
-    QString m_oscilloscopeState;
+    mutable QString m_oscilloscopeState;
     QVariantMap m_liveSpectra;
     QString m_spectrumDeviceUuid;
     QList<int> m_spectrumPorts;

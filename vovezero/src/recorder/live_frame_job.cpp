@@ -1,0 +1,125 @@
+// The oscilloscope frames of one live tick on the recorder's pool; see live_frame_job.h.
+
+#include "recorder/live_frame_job.h"
+
+#include "common/pool_task.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace vovezero::live;
+
+std::shared_ptr<LiveFrameJob> LiveFrameJob::start(QThreadPool* pool, CopyRings copyRings, Options options,
+                                                  Spans spans, Finished finished)
+{
+    auto job = std::make_shared<LiveFrameJob>();
+    job->m_copyRings = std::move(copyRings);
+    job->m_options = options;
+    job->m_spans = std::move(spans);
+    job->m_finished = std::move(finished);
+    auto task = [job] {
+        job->run();
+        if (job->m_finished)
+            job->m_finished(job);
+        return true;
+    };
+    PoolTask<bool, decltype(task)>::start(pool, std::move(task));
+    return job;
+}
+
+std::shared_ptr<LiveFrameJob> LiveFrameJob::runHere(CopyRings copyRings, Options options, Spans spans)
+{
+    auto job = std::make_shared<LiveFrameJob>();
+    job->m_copyRings = std::move(copyRings);
+    job->m_options = options;
+    job->m_spans = std::move(spans);
+    job->run();
+    return job;
+}
+
+void LiveFrameJob::run()
+{
+    if (!cancelled()) {
+        Result result = make(m_copyRings(), m_options, m_spans);
+        // A dropped answer's frames are freed here, not on the GUI thread.
+        if (!cancelled())
+            m_result = std::move(result);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_finishedRun = true;
+    }
+    m_done.notify_all();
+}
+
+void LiveFrameJob::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_finishedRun; });
+}
+
+LiveFrameJob::Result LiveFrameJob::take()
+{
+    return std::move(m_result);
+}
+
+LiveFrameJob::Result LiveFrameJob::make(Copy copy, const Options& options, const Spans& spans)
+{
+    Result result;
+    if (!copy.captureError.isEmpty()) {
+        result.outcome = Outcome::CaptureError;
+        result.captureError = copy.captureError;
+        return result;
+    }
+    Frames& frames = copy.frames;
+    double shift = 0.0;
+    bool complete = !frames.empty();
+    if (options.trigger) {
+        const auto it = frames.find(options.triggerPort);
+        const std::optional<double> found =
+            it == frames.end() ? std::nullopt
+                               : findTriggerShift(it->second.samples, it->second.rate, options.window);
+        if (!found) {
+            result.outcome = Outcome::NoTrigger;
+            return result;
+        }
+        shift = *found;
+        complete = true;
+    }
+    for (auto& [port, frame] : frames) {
+        if (!cutFrame(frame.samples, frame.rate, options.window.windowSeconds, shift))
+            complete = false;
+        summarize(frame);
+        frame.spans.clear();
+        const auto asked = spans.find(port);
+        if (asked == spans.end())
+            continue;
+        for (const auto& [from, to] : asked->second)
+            frame.spans.push_back({from, to, spanMeasurements(frame.samples, frame.rate, from, to), false});
+    }
+    result.frames = std::move(frames);
+    result.complete = complete;
+    return result;
+}
+
+void LiveFrameJob::summarize(Frame& frame)
+{
+    frame.invalid = 0;
+    frame.minimum = std::numeric_limits<double>::infinity();
+    frame.maximum = -std::numeric_limits<double>::infinity();
+    for (const double x : frame.samples) {
+        if (!std::isfinite(x)) {
+            ++frame.invalid;
+            continue;
+        }
+        frame.minimum = std::min(frame.minimum, x);
+        frame.maximum = std::max(frame.maximum, x);
+    }
+    frame.waveform.clear();
+    frame.rms = 0.0;
+    if (frame.samples.size() >= 2 && frame.invalid == 0) {
+        frame.waveform = reducedWaveform(frame.samples);
+        frame.rms = scaledRms(frame.samples, frame.minimum, frame.maximum);
+    }
+}

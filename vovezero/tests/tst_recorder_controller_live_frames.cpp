@@ -1,0 +1,419 @@
+// The live tick's oscilloscope frames made on the controller's pool: the frame
+// step over a copy gives what the GUI thread's steps gave (the cut, the
+// summaries the channel maps show, the spans measured ahead), bit for bit;
+// over the test-double driver, a span asked of one frame is answered from the
+// next one's samples, a superseded tick drops its frames but still emits its
+// liveChanged, and an option change or a disconnection during a tick is not
+// undone by the tick's late frames.
+
+#include "recorder/live_frame_job.h"
+#include "recorder/live_scope_math.h"
+#include "recorder_controller_test_support.h"
+
+#include <kvr_hw/adc.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+using namespace recorder_test;
+using namespace vovezero::live;
+
+namespace {
+
+using Samples = std::vector<double>;
+using Ports = std::map<int, Samples>;
+using Spans = LiveFrameJob::Spans;
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double rate = 1000.0;
+// The controller's tests: two rings of one second at this rate are more than
+// the controller cuts on the GUI thread. The test driver hands on whole tenths
+// of a second, so every push is a multiple of `tenth`.
+constexpr double liveRate = 50000.0;
+constexpr std::size_t second = 50000;
+constexpr std::size_t tenth = second / 10;
+constexpr std::size_t push = 2 * tenth;
+static_assert(2 * second > RecorderController::inlineFrameSamples);
+
+Samples sine(std::size_t from, std::size_t n, double amplitude, double frequency, double at = rate)
+{
+    Samples out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = amplitude * std::sin(2 * std::numbers::pi * frequency * double(from + i) / at);
+    return out;
+}
+
+// Equal to the last bit: doubles by their bytes (every NaN alike), lists and
+// maps element by element.
+bool same(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap m = a.toMap();
+        const QVariantMap n = b.toMap();
+        if (m.keys() != n.keys())
+            return false;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (!same(it.value(), n.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = a.toList();
+        const QVariantList m = b.toList();
+        if (l.size() != m.size())
+            return false;
+        for (qsizetype i = 0; i < l.size(); ++i)
+            if (!same(l.at(i), m.at(i)))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
+bool sameDouble(double a, double b)
+{
+    return same(QVariant(a), QVariant(b));
+}
+
+// The frame step as the live tick ran it on the GUI thread: the trigger shift
+// on the trigger port's copy, the cut of every frame, then per channel the
+// finite count and extremes, the reduced waveform and RMS of a frame of two or
+// more finite samples, and the statistics of each span.
+struct Direct
+{
+    std::optional<LiveFrameJob::Outcome> outcome;
+    bool complete = false;
+    struct Frame
+    {
+        Samples samples;
+        int invalid = 0;
+        double minimum = std::numeric_limits<double>::infinity();
+        double maximum = -std::numeric_limits<double>::infinity();
+        QVariantList waveform;
+        double rms = 0.0;
+        std::vector<QVariantMap> spans;
+    };
+    std::map<int, Frame> frames;
+};
+
+Direct direct(Ports ports, const LiveFrameJob::Options& options, const Spans& spans)
+{
+    Direct out;
+    double shift = 0.0;
+    bool complete = !ports.empty();
+    if (options.trigger) {
+        const auto it = ports.find(options.triggerPort);
+        const std::optional<double> found =
+            it == ports.end() ? std::nullopt : findTriggerShift(it->second, rate, options.window);
+        if (!found) {
+            out.outcome = LiveFrameJob::Outcome::NoTrigger;
+            return out;
+        }
+        shift = *found;
+        complete = true;
+    }
+    for (auto& [port, samples] : ports) {
+        if (!cutFrame(samples, rate, options.window.windowSeconds, shift))
+            complete = false;
+        Direct::Frame& frame = out.frames[port];
+        frame.samples = samples;
+        for (const double x : samples) {
+            if (!std::isfinite(x)) {
+                ++frame.invalid;
+                continue;
+            }
+            frame.minimum = std::min(frame.minimum, x);
+            frame.maximum = std::max(frame.maximum, x);
+        }
+        if (samples.size() >= 2 && frame.invalid == 0) {
+            frame.waveform = reducedWaveform(samples);
+            frame.rms = scaledRms(samples, frame.minimum, frame.maximum);
+        }
+        if (spans.count(port))
+            for (const auto& [from, to] : spans.at(port))
+                frame.spans.push_back(spanMeasurements(samples, rate, from, to));
+    }
+    out.outcome = LiveFrameJob::Outcome::Cut;
+    out.complete = complete;
+    return out;
+}
+
+LiveFrameJob::Copy copyOf(const Ports& ports)
+{
+    LiveFrameJob::Copy copy;
+    for (const auto& [port, samples] : ports) {
+        copy.frames[port].samples = samples;
+        copy.frames[port].rate = rate;
+    }
+    return copy;
+}
+
+LiveFrameJob::Options options(double windowSeconds, bool trigger = false, int triggerPort = 0,
+                              double threshold = 0.0, bool rising = true)
+{
+    return {trigger, triggerPort, {windowSeconds, threshold, rising, 10.0}};
+}
+
+Samples withNaN(Samples s, std::size_t at)
+{
+    s[at] = nan;
+    return s;
+}
+
+// Interleaved blocks for every input of the open driver: input i carries
+// amplitude (i + 1) of a sine at `frequency`, continuing from `start`.
+void pushSine(RecorderController* recorder, std::size_t start, std::size_t frames, double frequency)
+{
+    kvr::hw::adc* driver = recorder->testDriver();
+    QVERIFY(driver);
+    const std::size_t count = std::size_t(driver->channel_count());
+    std::vector<double> block(count * frames);
+    for (std::size_t c = 0; c < count; ++c) {
+        const Samples s = sine(start, frames, double(c + 1), frequency, liveRate);
+        for (std::size_t f = 0; f < frames; ++f)
+            block[f * count + c] = s[f];
+    }
+    driver->set_ai_data(block.data(), int(block.size()));
+}
+
+void tick(RecorderController* recorder)
+{
+    QVERIFY(QMetaObject::invokeMethod(recorder, "updateLiveData", Qt::DirectConnection));
+}
+
+// A project with one w420 device of two inputs at 50 kHz, connected and up,
+// ticked by the test alone once the tick of its coming up is over.
+struct Connected
+{
+    QJsonObject target{device("w420", "2,ok", {channel(0, "a"), channel(1, "b")}, "Стенд", int(liveRate))};
+    Fixture fixture{{target}};
+    RecorderController* recorder = fixture.recorder();
+
+    bool up()
+    {
+        recorder->connectDevice(uuidOf(target));
+        if (!QTest::qWaitFor([this] { return recorder->connected(); }, 5000))
+            return false;
+        for (QTimer* timer : recorder->findChildren<QTimer*>())
+            if (timer->interval() == RecorderController::liveIntervalMs)
+                timer->stop();
+        QTest::qWait(100);
+        return true;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ports)
+Q_DECLARE_METATYPE(LiveFrameJob::Options)
+Q_DECLARE_METATYPE(Spans)
+
+class RecorderControllerLiveFramesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        emptyHwFolder();
+        QVERIFY(installDriver(QStringLiteral(RECORDER_TEST_W420), "w420"));
+    }
+    void cleanupTestCase() { emptyHwFolder(); }
+
+    void frameStepMatchesTheDirectSteps_data()
+    {
+        QTest::addColumn<Ports>("ports");
+        QTest::addColumn<LiveFrameJob::Options>("options");
+        QTest::addColumn<Spans>("spans");
+        const Samples full = sine(0, 1500, 1, 7);
+        const Spans whole{{0, {{0.0, 0.999}, {0.25, 0.5}}}, {1, {{0.5, 0.25}, {2.0, 3.0}}}};
+        QTest::newRow("no rings") << Ports{} << options(1.0) << Spans{};
+        QTest::newRow("one sample") << Ports{{0, {0.5}}} << options(1.0) << Spans{{0, {{0.0, 1.0}}}};
+        QTest::newRow("accumulating")
+            << Ports{{0, sine(0, 600, 1, 7)}, {1, sine(0, 600, 2, 7)}} << options(1.0) << whole;
+        QTest::newRow("whole windows, two ports")
+            << Ports{{0, full}, {1, sine(0, 1000, 2, 7)}} << options(1.0) << whole;
+        QTest::newRow("one ring of a constant")
+            << Ports{{3, Samples(1200, 0.25)}} << options(0.5) << Spans{{3, {{0.0, 0.5}}}};
+        QTest::newRow("NaN in a frame")
+            << Ports{{0, withNaN(full, 1200)}, {1, full}} << options(1.0) << whole;
+        QTest::newRow("NaN cut off") << Ports{{0, withNaN(full, 100)}} << options(1.0) << whole;
+        QTest::newRow("trigger found") << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}}
+                                       << options(1.0, true, 1, 0.5) << whole;
+        QTest::newRow("trigger falling") << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}}
+                                         << options(1.0, true, 0, -0.2, false) << whole;
+        QTest::newRow("trigger never crossed")
+            << Ports{{0, Samples(2000, 0.0)}} << options(1.0, true, 0, 0.5) << Spans{};
+        QTest::newRow("trigger port without a ring")
+            << Ports{{0, full}} << options(1.0, true, 4, 0.0) << whole;
+        QTest::newRow("trigger ring shorter than the window")
+            << Ports{{0, sine(0, 900, 1, 7)}} << options(1.0, true, 0, 0.0) << whole;
+    }
+    void frameStepMatchesTheDirectSteps()
+    {
+        QFETCH(Ports, ports);
+        QFETCH(LiveFrameJob::Options, options);
+        QFETCH(Spans, spans);
+        const Direct want = direct(ports, options, spans);
+        LiveFrameJob::Result got = LiveFrameJob::make(copyOf(ports), options, spans);
+        QCOMPARE(int(got.outcome), int(*want.outcome));
+        QCOMPARE(got.complete, want.complete);
+        QCOMPARE(got.frames.size(), want.frames.size());
+        for (const auto& [port, w] : want.frames) {
+            QVERIFY(got.frames.count(port));
+            const LiveFrameJob::Frame& g = got.frames.at(port);
+            QCOMPARE(g.rate, rate);
+            QVERIFY(g.samples.size() == w.samples.size());
+            for (std::size_t i = 0; i < w.samples.size(); ++i)
+                QVERIFY(sameDouble(g.samples[i], w.samples[i]));
+            QCOMPARE(g.invalid, w.invalid);
+            QVERIFY(sameDouble(g.minimum, w.minimum));
+            QVERIFY(sameDouble(g.maximum, w.maximum));
+            QVERIFY(same(g.waveform, w.waveform));
+            QVERIFY(sameDouble(g.rms, w.rms));
+            QCOMPARE(g.spans.size(), w.spans.size());
+            for (std::size_t i = 0; i < w.spans.size(); ++i) {
+                QVERIFY2(same(g.spans[i].values, w.spans[i]), qPrintable(QString::number(i)));
+                QVERIFY(!g.spans[i].asked);
+            }
+        }
+    }
+
+    void captureErrorDropsTheFrames()
+    {
+        LiveFrameJob::Copy copy = copyOf({{0, sine(0, 1000, 1, 7)}});
+        copy.captureError = QStringLiteral("нет памяти");
+        const LiveFrameJob::Result got = LiveFrameJob::make(copy, options(1.0), {{0, {{0.0, 1.0}}}});
+        QCOMPARE(int(got.outcome), int(LiveFrameJob::Outcome::CaptureError));
+        QCOMPARE(got.captureError, QStringLiteral("нет памяти"));
+        QVERIFY(got.frames.empty());
+    }
+
+    // A span asked of one frame is answered from the next frame's samples:
+    // two spans of one port, asked on every frame, and a third asked once.
+    void spansFollowTheFrames()
+    {
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        std::size_t at = 0;
+        pushSine(recorder, at, second, 7);
+        at += second;
+        tick(recorder);
+        const std::vector<std::pair<double, double>> spans{{0.1, 0.4}, {0.0, 0.99998}, {0.3, 0.35}};
+        for (const auto& [from, to] : spans)
+            QVERIFY(same(recorder->oscilloscopeMeasurements(1, from, to),
+                         spanMeasurements(sine(0, second, 2, 7, liveRate), liveRate, from, to)));
+        for (int n = 0; n < 3; ++n) {
+            pushSine(recorder, at, push, 7);
+            at += push;
+            tick(recorder);
+            QTest::qWait(20);
+            const Samples frame = sine(at - second, second, 2, 7, liveRate);
+            for (std::size_t i = 0; i < (n == 0 ? 3u : 2u); ++i) {
+                const auto [from, to] = spans[i];
+                const QVariantMap want = spanMeasurements(frame, liveRate, from, to);
+                QVERIFY(!want.isEmpty());
+                QVERIFY2(same(recorder->oscilloscopeMeasurements(1, from, to), want),
+                         qPrintable(QStringLiteral("frame %1, span %2").arg(n).arg(i)));
+            }
+            QVERIFY(sameDouble(recorder->oscilloscopeValue(1, double(second - 1) / liveRate).toDouble(),
+                               frame.back()));
+        }
+    }
+
+    // Two ticks before the event loop runs: the first one's frames are dropped
+    // and its liveChanged is emitted as the second starts, with the channels
+    // before it; the second publishes its own; one liveChanged per tick.
+    void supersededTickDropsItsFrames()
+    {
+        QList<double> seen; // the value of port 0 at each liveChanged; outlives the controller
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&] {
+            seen.append(recorder->liveChannels().value(0).toMap().value("value").toDouble());
+        });
+        const auto last = [](std::size_t end) {
+            return sine(end - 1, 1, 1, 7, liveRate)[0];
+        };
+        pushSine(recorder, 0, second, 7);
+        tick(recorder);
+        QTRY_COMPARE(seen.size(), 1);
+        QVERIFY(sameDouble(seen.last(), last(second)));
+        pushSine(recorder, second, push, 7);
+        tick(recorder);
+        pushSine(recorder, second + push, push, 7);
+        tick(recorder);
+        QTRY_COMPARE(seen.size(), 3);
+        QVERIFY(sameDouble(seen.at(1), last(second)));
+        QVERIFY(sameDouble(seen.at(2), last(second + 2 * push)));
+        QTest::qWait(50);
+        QCOMPARE(seen.size(), 3);
+    }
+
+    // What happens to the live state right after a tick is not undone when
+    // the tick's frames come in later.
+    void laterChangesWinOverTheTick_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("an option") << "option";
+        QTest::newRow("a disconnection") << "disconnect";
+    }
+    void laterChangesWinOverTheTick()
+    {
+        QFETCH(QString, change);
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        pushSine(recorder, 0, second, 7);
+        tick(recorder);
+        QVERIFY(liveChannelValid(recorder));
+        QTest::qWait(20);
+        pushSine(recorder, second, push, 7);
+        tick(recorder);
+        QSignalSpy live(recorder, &RecorderController::liveChanged);
+        if (change == "option")
+            QVERIFY(recorder->setOscilloscopeOption("threshold", 0.5));
+        else
+            QVERIFY(recorder->disconnectDevice());
+        const QVariantList after = recorder->liveChannels();
+        const QString status = recorder->oscilloscopeStatus();
+        QTest::qWait(100);
+        QVERIFY(same(recorder->liveChannels(), after));
+        QCOMPARE(recorder->oscilloscopeStatus(), status);
+        if (change == "option") {
+            QCOMPARE(status, QStringLiteral("Накопление временного окна"));
+            QCOMPARE(after.size(), 2);
+            for (const QVariant& channel : after)
+                QCOMPARE(channel.toMap().value("valid").toBool(), false);
+            QVERIFY(!recorder->oscilloscopeValue(0, 0.5).isValid());
+            // The option's liveChanged, then the tick's own.
+            QCOMPARE(live.size(), 2);
+        } else {
+            QVERIFY(after.isEmpty());
+            QVERIFY(status.isEmpty());
+        }
+    }
+
+private:
+    static bool liveChannelValid(RecorderController* recorder)
+    {
+        return recorder->liveChannels().value(0).toMap().value("valid").toBool();
+    }
+};
+
+QTEST_MAIN(RecorderControllerLiveFramesTest)
+#include "tst_recorder_controller_live_frames.moc"
