@@ -2,7 +2,8 @@
 // (with a threshold and zero included) on a 600 × 200 Canvas of an offscreen
 // window, against clearing the same canvas (the floor). Each iteration asks
 // for a paint and renders the window once (grabWindow), so both roads include
-// the Canvas's own frame; the painter draws every value.
+// the Canvas's own frame. BM_paint_line repaints the same series (its plan is
+// kept between paints); BM_paint_line_new_series paints a new array each time.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
@@ -40,8 +41,12 @@ Canvas {
         return values.length
     }
 
-    function ask(line) {
+    // fresh: the series' values as a new array, so the paint cannot reuse the
+    // plan kept for the last one (the copy is timed with it).
+    function ask(line, fresh) {
         drawLine = line
+        if (fresh)
+            series = [{ values: series[0].values.slice(), color: "#6748b5", width: 1.5 }]
         requestPaint()
         return paints
     }
@@ -74,9 +79,9 @@ struct Bench : QmlBenchHost
     }
 
     // One paint of the chosen road and the window's frame that shows it.
-    void paintOnce(bool line)
+    void paintOnce(bool line, bool fresh = false)
     {
-        const int before = call("ask", line).toInt();
+        const int before = call("ask", line, fresh).toInt();
         window.grabWindow();
         QElapsedTimer waited;
         waited.start();
@@ -118,6 +123,18 @@ void BM_paint_line(benchmark::State& state)
     state.counters["samples"] = b.samples;
 }
 BENCHMARK(BM_paint_line)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first paint of a series: every value goes to C++ for the plan.
+void BM_paint_line_new_series(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        b.paintOnce(true, true);
+    setRatio(state, "paint", nsPerIteration(t0, state));
+    state.counters["samples"] = b.samples;
+}
+BENCHMARK(BM_paint_line_new_series)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -157,6 +157,38 @@ TestCase {
         compare(dots, flagged)
     }
 
+    // A repaint reuses the plan of the same arrays; a change of the width or
+    // of the flags draws from the new input, never from the kept plan. The
+    // series is long enough to be thinned, so its drawn samples depend on the
+    // width.
+    readonly property var keptValues: Array.from({ length: 1000 }, (_, i) => i % 97 === 5 ? NaN
+                                                                                    : Math.sin(i * 0.37) * (i % 13))
+    readonly property var keptSignals: Array.from({ length: 1000 }, (_, i) => i % 89 === 0 ? 1 : 0)
+
+    function seriesPoints(context) {
+        return context.paths.filter(path => path.kind === "stroke" && path.strokeStyle === "#0000ff")
+                .map(path => path.subpaths)
+    }
+
+    function test_line_repaint_data() {
+        return [
+            { tag: "same arrays", signals: keptSignals, width: 468 },
+            { tag: "other flags", signals: keptSignals.map((flag, i) => i % 41 === 0 ? 1 : 0), width: 468 },
+            { tag: "no flags", signals: undefined, width: 468 },
+            { tag: "other width", signals: keptSignals, width: 300 }
+        ]
+    }
+
+    function test_line_repaint(data) {
+        line(keptValues, { signals: keptSignals })
+        const again = line(keptValues, { signals: data.signals, width: data.width })
+        // The reference: the same paint through arrays no paint has seen.
+        const fresh = line(keptValues.slice(), { signals: data.signals && data.signals.slice(), width: data.width })
+        compare(seriesPoints(again), seriesPoints(fresh))
+        compare(again.opsOf("arc").map(entry => entry.args[0]), fresh.opsOf("arc").map(entry => entry.args[0]))
+        compare(again.opsOf("fillText").map(entry => entry.args[0]), fresh.opsOf("fillText").map(entry => entry.args[0]))
+    }
+
     function test_line_series_width_and_order() {
         const context = RecordingContext.create()
         ClassifierChartPainter.paintLine(context, 300, 200, [{ values: [1, 2], color: "#0000ff", width: 3 },

@@ -61,6 +61,31 @@ function horizontalLine(context, y, left, right) {
     context.stroke()
 }
 
+// The last plan of each chart, keyed on its first series' values array: a
+// repaint of the same arrays (a selection, a hover, a frame) reuses it instead
+// of handing every sample to C++ again. The page's series arrays are replaced
+// by each reply and never changed in place, so the arrays' identities, the
+// width and the flags array fix the plan.
+// Two empty arrays count as the same (a missing series is a new [] each time).
+const planCache = new WeakMap()
+
+function sameArray(a, b) {
+    return a === b || (a.length === 0 && b.length === 0)
+}
+
+function linePlan(valuesList, plotWidth, flags) {
+    const key = valuesList.length > 0 ? valuesList[0] : null
+    const kept = key !== null ? planCache.get(key) : undefined
+    if (kept && kept.plotWidth === plotWidth && sameArray(kept.flags, flags)
+            && kept.valuesList.length === valuesList.length
+            && kept.valuesList.every((values, s) => sameArray(values, valuesList[s])))
+        return kept.plan
+    const plan = KvrdCharts.SampleLineTools.linePlan(valuesList, plotWidth, flags)
+    if (key !== null)
+        planCache.set(key, { valuesList: valuesList, plotWidth: plotWidth, flags: flags, plan: plan })
+    return plan
+}
+
 // A line chart of `series` ({values, color, width}) with an optional threshold
 // line, exceedance dots on the first series and a selected-sample line.
 function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample) {
@@ -68,8 +93,7 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     const list = Array.isArray(series) ? series : []
     const valuesOf = entry => entry && Array.isArray(entry.values) ? entry.values : []
     const plotWidth = Math.max(1, width - 68)
-    const plan = KvrdCharts.SampleLineTools.linePlan(list.map(valuesOf), plotWidth,
-                                                     Array.isArray(signals) ? signals : [])
+    const plan = linePlan(list.map(valuesOf), plotWidth, Array.isArray(signals) ? signals : [])
     const count = plan.count
     let minimum = plan.minimum
     let maximum = plan.maximum
