@@ -1,9 +1,11 @@
 // The diagnostics builder's history step for one keystroke: recordHistory()
 // after one parameter of a 200-block scheme changed, in an offscreen
-// DiagnosticBuilderWindow. The step captures the scheme (a plain copy of
-// every block out of the list model), writes its canonical content and
-// compares it with the current state's. The floor is one JSON.stringify of
-// the same block snapshot in the same engine.
+// DiagnosticBuilderWindow. The step captures the scheme (a plain copy of the
+// changed block out of the list model, the kept copies of the others),
+// writes its canonical content (the changed block's part anew) and compares
+// it with the current state's. The same step with every block renewed, as
+// after an insertion or removal, is measured beside it. The floor is one
+// JSON.stringify of the same block snapshot in the same engine.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -73,6 +75,10 @@ DiagnosticBuilderWindow {
         recordHistory("parameter:block_3:time")
         return undoStates.length
     }
+
+    function renewAll() {
+        forgetAllHistoryBlocks()
+    }
 }
 )";
 
@@ -127,8 +133,29 @@ void BM_record_history_keystroke(benchmark::State& state)
 }
 BENCHMARK(BM_record_history_keystroke)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The two parts of the step: the plain copy out of the list model, and the
-// canonical content of a copy made before.
+// The step when every block is renewed.
+void BM_record_history_all_blocks(benchmark::State& state)
+{
+    Bench& b = bench();
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.call("type");
+        b.call("renewAll");
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.call("record"));
+        total +=
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+    }
+    setRatio(state, "history", total / double(state.iterations()));
+    state.counters["blocks"] = schemeBlocks;
+}
+BENCHMARK(BM_record_history_all_blocks)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The two parts of the step with every block renewed: the plain copy out of
+// the list model, and the canonical content of a copy made before.
 void BM_snapshot_copy(benchmark::State& state)
 {
     Bench& b = bench();

@@ -62,6 +62,97 @@ public:
     }
 };
 
+// Whether two variants hold the same type and value, lists and maps item by
+// item: QVariant's own comparison takes a whole double for an equal qint64.
+bool sameVariant(const QVariant& a, const QVariant& b, const QString& where, QString& difference)
+{
+    if (a.metaType() != b.metaType()) {
+        difference = where + QLatin1String(": ") + QString::fromLatin1(a.metaType().name()) +
+                     QLatin1String(" against ") + QString::fromLatin1(b.metaType().name());
+        return false;
+    }
+    if (a.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap left = a.toMap(), right = b.toMap();
+        if (left.keys() != right.keys()) {
+            difference = where + QLatin1String(": keys ") + left.keys().join(u',') +
+                         QLatin1String(" against ") + right.keys().join(u',');
+            return false;
+        }
+        for (auto it = left.cbegin(); it != left.cend(); ++it) {
+            if (!sameVariant(it.value(), right.value(it.key()), where + u'.' + it.key(), difference))
+                return false;
+        }
+        return true;
+    }
+    if (a.metaType() == QMetaType::fromType<QVariantList>()) {
+        const QVariantList left = a.toList(), right = b.toList();
+        if (left.size() != right.size()) {
+            difference = where + QLatin1String(": list sizes differ");
+            return false;
+        }
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameVariant(left.at(i), right.at(i), where + u'[' + QString::number(i) + u']', difference))
+                return false;
+        }
+        return true;
+    }
+    if (a != b) {
+        difference = where + QLatin1String(": ") + a.toString() + QLatin1String(" against ") + b.toString();
+        return false;
+    }
+    return true;
+}
+
+// The snapshot's records as they were made before: each item's JSON turned
+// into a map, with the editor's keys set over it.
+QVariantList jsonRoadNodes(QStandardItem* parent, const QString& prefix, int depth,
+                           const kvrd::data::pointModels::points_model* points)
+{
+    QVariantList list;
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem* child = parent->child(row, 0);
+        const main_model_item* node = vovezero::editor::treeNode(child);
+        if (!node)
+            continue;
+        const QString key = prefix.isEmpty() ? QString::number(row) : prefix + u'/' + QString::number(row);
+        QVariantMap record = vovezero::editor::nodeRecord(node).toVariantMap();
+        record.insert("key", key);
+        record.insert("parentKey", prefix);
+        record.insert("depth", depth);
+        record.insert("uuid", bare(node->uuid));
+        if (node->nodeType == kvrd::customTypes::point) {
+            if (const points_item* point = points->getPointByUuid(node->uuid)) {
+                const auto* device = point->getIsDeviceSelected() ? point->deviceItem : nullptr;
+                record.insert("name", point->label);
+                record.insert("comment", point->comment);
+                record.insert("isDeviceSelected", device != nullptr);
+                record.insert("deviceUuid", device ? bare(device->uuid) : QString());
+                record.insert("deviceAlias", device ? device->alias : QString());
+            }
+        }
+        list.append(record);
+        list.append(jsonRoadNodes(child, key, depth + 1, points));
+    }
+    return list;
+}
+
+QVariantList jsonRoadPoints(const kvrd::data::pointModels::points_model* points)
+{
+    QVariantList list;
+    for (int row = 0; row < points->rowCount(); ++row) {
+        const points_item* point = points->getPointByRow(row);
+        const auto* device = point->getIsDeviceSelected() ? point->deviceItem : nullptr;
+        QVariantMap map = point->itemToJson().toVariantMap();
+        map.insert("uuid", bare(point->uuid));
+        map.insert("isDeviceSelected", device != nullptr);
+        map.insert("deviceUuid", device ? bare(device->uuid) : QString());
+        map.insert("deviceAlias", device ? device->alias : QString());
+        map.insert("recordCount", point->recordsModel ? point->recordsModel->rowCount() : 0);
+        list.append(map);
+    }
+    return list;
+}
+
 } // namespace
 
 class TestProjectEditorViews : public QObject
@@ -132,6 +223,71 @@ private slots:
         QCOMPARE(gone.value("name").toString(), QStringLiteral("kept text"));
         for (const char* key : {"comment", "isDeviceSelected", "deviceUuid", "deviceAlias"})
             QVERIFY2(!gone.contains(key), key);
+    }
+
+    // The records are built straight into their maps, or handed out again
+    // from the last snapshot where unchanged; they equal, type for type, the
+    // maps made from each item's JSON.
+    void recordsEqualTheJsonRoad_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("as loaded") << 0;
+        QTest::newRow("every field set, fractions and whole doubles") << 1;
+        QTest::newRow("prompts and placements with a __proto__ key") << 2;
+        QTest::newRow("unbound point, gone point, empty texts") << 3;
+    }
+
+    void recordsEqualTheJsonRoad()
+    {
+        QFETCH(int, change);
+        Fixture f;
+        QStandardItem* root = f.project()->mainModel->invisibleRootItem();
+        auto* points = f.project()->pointsModel;
+        main_model_item* object = vovezero::editor::nodeAt(root, "0/0");
+        main_model_item* group = vovezero::editor::nodeAt(root, "0");
+        QVERIFY(object && group);
+        points_item* bearing = points->getPointByUuid(bearingPoint);
+        // The records of this snapshot are kept; the next one must see every change.
+        QString difference;
+        const QVariantMap before = f.editor()->snapshot();
+        QVERIFY2(sameVariant(before.value("nodes"), jsonRoadNodes(root, QString(), 0, points), "nodes",
+                             difference),
+                 qPrintable(difference));
+        if (change == 1) {
+            object->tachoRatio = 2.0;
+            object->rbOuterD = 52.5;
+            object->rbRollerCount = 9;
+            object->bsAngle = -0.0;
+            object->U_freq = 1e300;
+            object->dpt_freq = 0.1;
+            object->elType = -3;
+            object->scheme3DActive = true;
+            object->model3DName = QStringLiteral("насос.glb");
+            object->customOptionsString = QStringLiteral("{\"a\":1}");
+            group->groupType = 4;
+            bearing->RRDSize = 7;
+            bearing->isRRDEnabled = true;
+            bearing->daemonDebugEnabled = true;
+            bearing->migratorUrl = QStringLiteral("http://example.invalid/m");
+            addRecording(bearing, "a.wav");
+        } else if (change == 2) {
+            object->setProperty("customOptionsPrompts", QVariant::fromValue(QJsonObject{
+                                                            {"__proto__", "x"}, {"speed", 1.5}, {"n", 2}}));
+            object->scheme3DPointPlacements = {QVariantMap{{"__proto__", 1}, {"x", 0.25}, {"y", 3}},
+                                               QVariantList{1, 2.5, "t", true}};
+            group->scheme3DPointPlacements = {QVariantMap{{"uuid", bare(bearingPoint)}, {"x", 10}}};
+        } else if (change == 3) {
+            points->getPointByUuid(gearPoint)->setDeviceItem(nullptr);
+            bearing->comment = QString();
+            object->rbVendor = QString();
+            dropPoint(f.project(), alphaPoint);
+        }
+        const QVariantMap snapshot = f.editor()->snapshot();
+        QVERIFY2(sameVariant(snapshot.value("nodes"), jsonRoadNodes(root, QString(), 0, points), "nodes",
+                             difference),
+                 qPrintable(difference));
+        QVERIFY2(sameVariant(snapshot.value("points"), jsonRoadPoints(points), "points", difference),
+                 qPrintable(difference));
     }
 
     void pointsInLabelOrderWithRecordCount()

@@ -3,6 +3,7 @@
 #include "editor/project_editor_nodes.h"
 #include "editor/project_editor_recorder.h"
 #include "editor/project_editor_views.h"
+#include "editor/snapshot_records.h"
 
 #include "vovezero/bridge/kvrd_bridge.h"
 #include "vovezero/catalog/object_catalog_model.h"
@@ -44,7 +45,8 @@ ProjectEditor::ProjectEditor(ProjectHost* session, KvrdBridge* bridge, Diagnosti
                              RecorderController* recorder, BackgroundTasks* tasks,
                              ProjectMaintenance* maintenance, QObject* parent)
     : QObject(parent), m_session(session), m_bridge(bridge), m_runner(runner), m_recorder(recorder),
-      m_tasks(tasks), m_maintenance(maintenance), m_catalog(new ObjectCatalogModel(this, QString()))
+      m_tasks(tasks), m_maintenance(maintenance), m_catalog(new ObjectCatalogModel(this, QString())),
+      m_snapshotRecords(std::make_unique<SnapshotRecords>())
 {
     if (tasks)
         connect(tasks, &BackgroundTasks::tasksChanged, this, &ProjectEditor::exchangeProgressChanged);
@@ -95,21 +97,19 @@ void ProjectEditor::endChange()
 QVariantMap ProjectEditor::snapshot() const
 {
     const kvrd::data::project* project = m_session->project();
-    if (!project)
+    SnapshotRecords& kept = *m_snapshotRecords;
+    if (!project) {
+        kept = SnapshotRecords();
         return {};
+    }
     QVariantList nodes;
     if (project->mainModel)
-        appendNodes(project->mainModel->invisibleRootItem(), QString(), 0, project->pointsModel, nodes);
+        appendNodes(project->mainModel->invisibleRootItem(), QString(), 0, project->pointsModel, nodes,
+                    kept.nodes);
+    else
+        kept.nodes.clear();
 
-    QVariantList points;
-    if (const auto* model = project->pointsModel) {
-        const int rows = model->rowCount();
-        points.reserve(rows);
-        for (int row = 0; row < rows; ++row) {
-            if (const auto* point = model->getPointByRow(row))
-                points.append(pointMap(point));
-        }
-    }
+    const QVariantList points = pointMaps(project->pointsModel, kept.points);
 
     QVariantList devices;
     QList<kvrd::data::signalModels::devices_item*> deviceItems;

@@ -1,19 +1,28 @@
 #include "editor/project_editor_views.h"
 
 #include "editor/project_editor_nodes.h"
+#include "editor/snapshot_records.h"
 
 #include <kvrd/data/mainModel/main_model_item.h>
+#include <kvrd/data/masterValue/master_value_model.h>
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/recordModels/records_model.h>
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_signals_item.h>
 #include <kvrd/data/signalModels/devices_signals_model.h>
+#include <kvrd/data/signalModels/tacho_options.h>
 
+#include <QJsonArray>
 #include <QSet>
 #include <QStandardItem>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <vector>
 
 namespace vovezero::editor {
 
@@ -24,13 +33,7 @@ using kvrd::data::signalModels::devices_item;
 
 namespace {
 
-const QString keyKey = QStringLiteral("key");
-const QString parentKeyKey = QStringLiteral("parentKey");
-const QString depthKey = QStringLiteral("depth");
 const QString uuidKey = QStringLiteral("uuid");
-const QString nameKey = QStringLiteral("name");
-const QString commentKey = QStringLiteral("comment");
-const QString isDeviceSelectedKey = QStringLiteral("isDeviceSelected");
 const QString deviceUuidKey = QStringLiteral("deviceUuid");
 const QString deviceAliasKey = QStringLiteral("deviceAlias");
 
@@ -60,6 +63,514 @@ QVariantList previewChannels(const points_item* point, const devices_item* devic
     return list;
 }
 
+// The keys of a record kind: names in slot order, and the slots in the
+// order of their names (the map's order).
+struct SlotTable
+{
+    std::vector<QString> names;
+    std::vector<std::size_t> order;
+
+    template <std::size_t N>
+    explicit SlotTable(const char* const (&table)[N])
+    {
+        names.reserve(N);
+        for (const char* name : table)
+            names.push_back(QString::fromLatin1(name));
+        order.resize(N);
+        for (std::size_t i = 0; i < N; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [this](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    }
+};
+
+// A number as a trip through JSON leaves it: a whole value in the range of
+// qint64 comes back as qint64, any other as a double.
+QVariant jsonNumber(double value)
+{
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isfinite(value) && std::trunc(value) == value && value >= -limit && value < limit)
+        return QVariant(qint64(value));
+    return QVariant(value);
+}
+
+// A record built straight into its map. The values take the types that a
+// trip through JSON gives them (whole numbers, doubles too, as qint64, nested JSON as
+// variant lists and maps), so the map equals the one made from the item's
+// JSON; the keys go in once each, in the map's order.
+class SortedRecord
+{
+public:
+    explicit SortedRecord(const SlotTable& table) : m_table(table), m_values(table.names.size()) {}
+
+    void set(std::size_t slot, QVariant value) { m_values[slot] = std::move(value); }
+    void setText(std::size_t slot, const QString& value) { m_values[slot] = QVariant(value); }
+    void setNumber(std::size_t slot, double value) { m_values[slot] = jsonNumber(value); }
+    void setWhole(std::size_t slot, qint64 value) { m_values[slot] = QVariant(value); }
+    void setFlag(std::size_t slot, bool value) { m_values[slot] = QVariant(value); }
+
+    // The map of the slots set since the last call; every slot is cleared.
+    QVariantMap take()
+    {
+        std::map<QString, QVariant> map;
+        for (const std::size_t slot : m_table.order) {
+            QVariant& value = m_values[slot];
+            if (!value.isValid())
+                continue;
+            map.emplace_hint(map.end(), m_table.names[slot], std::move(value));
+            value = QVariant();
+        }
+        return QVariantMap(std::move(map));
+    }
+
+private:
+    const SlotTable& m_table;
+    std::vector<QVariant> m_values;
+};
+
+// Compares the fields handed to it, slot by slot, with a record made before;
+// no value is built for a scalar field.
+class RecordMatch
+{
+public:
+    explicit RecordMatch(const SnapshotRecord& previous) : m_previous(previous) {}
+
+    void set(std::size_t slot, const QVariant& value)
+    {
+        const QVariant* kept = next(slot);
+        m_same = m_same && kept && kept->metaType() == value.metaType() && *kept == value;
+    }
+    void setText(std::size_t slot, const QString& value) { m_same = m_same && holds<QString>(slot, value); }
+    void setNumber(std::size_t slot, double value)
+    {
+        const QVariant number = jsonNumber(value);
+        if (number.metaType() == QMetaType::fromType<qint64>()) {
+            m_same = m_same && holds<qint64>(slot, number.toLongLong());
+            return;
+        }
+        const QVariant* kept = next(slot);
+        // Bit for bit, so that one NaN or zero does not stand for another.
+        m_same = m_same && kept && kept->metaType() == QMetaType::fromType<double>() &&
+                 std::bit_cast<quint64>(*static_cast<const double*>(kept->constData())) ==
+                     std::bit_cast<quint64>(value);
+    }
+    void setWhole(std::size_t slot, qint64 value) { m_same = m_same && holds<qint64>(slot, value); }
+    void setFlag(std::size_t slot, bool value) { m_same = m_same && holds<bool>(slot, value); }
+
+    // Whether every field matched and the record had no other.
+    bool same() const { return m_same && m_seen == m_previous.map.size(); }
+
+private:
+    const QVariant* next(std::size_t slot)
+    {
+        ++m_seen;
+        return slot < m_previous.values.size() ? m_previous.values[slot] : nullptr;
+    }
+    template <typename T>
+    bool holds(std::size_t slot, const T& value)
+    {
+        const QVariant* kept = next(slot);
+        return kept && kept->metaType() == QMetaType::fromType<T>() &&
+               *static_cast<const T*>(kept->constData()) == value;
+    }
+
+    const SnapshotRecord& m_previous;
+    qsizetype m_seen = 0;
+    bool m_same = true;
+};
+
+// The record kept for the next snapshot: the map and its values by slot.
+SnapshotRecord keptRecord(QVariantMap map, const SlotTable& table)
+{
+    SnapshotRecord record{std::move(map), {}};
+    record.values.resize(table.names.size(), nullptr);
+    const QVariantMap& kept = record.map;
+    for (std::size_t slot = 0; slot < table.names.size(); ++slot) {
+        const auto it = kept.constFind(table.names[slot]);
+        if (it != kept.cend())
+            record.values[slot] = &it.value();
+    }
+    return record;
+}
+
+// The slots of a node record.
+enum NodeSlot : std::size_t
+{
+    nTachoRatio,
+    nObjectType,
+    nScriptName,
+    nMasterScriptName,
+    nQmlScriptName,
+    nName,
+    nRbModelName,
+    nRbVendor,
+    nRbOuterD,
+    nRbInnerD,
+    nRbRollerD,
+    nRbRollerCount,
+    nRbAngle,
+    nBsModelName,
+    nBsVendor,
+    nBsOuterD,
+    nBsInnerD,
+    nBsRollerD,
+    nBsRollerCount,
+    nBsAngle,
+    nGtZ1,
+    nGtZ2,
+    nBdD1,
+    nBdD2,
+    nBdL,
+    nCbdZ1,
+    nCbdZ2,
+    nCbdZ3,
+    nPmBlades,
+    nPgZ1,
+    nPgZ2,
+    nPgZ3,
+    nPgN,
+    nModel3DName,
+    nIs3DSchemeActive,
+    nScheme3DPointPlacements,
+    nTrBlades,
+    nElType,
+    nUFreq,
+    nAsyncNRotor,
+    nSyncMRotor,
+    nSyncMStator,
+    nDptN,
+    nDptM,
+    nDptK,
+    nDptFreq,
+    nCustomOptionsString,
+    nNodeType,
+    nGroupType,
+    nUuid,
+    nPointComment,
+    nIsQMLViewActive,
+    nIsRouteStarter,
+    nCustomOptionsPrompts,
+    nKey,
+    nParentKey,
+    nDepth,
+    nComment,
+    nIsDeviceSelected,
+    nDeviceUuid,
+    nDeviceAlias,
+    nodeSlotCount
+};
+
+const char* const nodeSlotNames[] = {"tachoRatio",
+                                     "objectType",
+                                     "scriptName",
+                                     "masterScriptName",
+                                     "qmlScriptName",
+                                     "name",
+                                     "rbModelName",
+                                     "rbVendor",
+                                     "rbOuterD",
+                                     "rbInnerD",
+                                     "rbRollerD",
+                                     "rbRollerCount",
+                                     "rbAngle",
+                                     "bsModelName",
+                                     "bsVendor",
+                                     "bsOuterD",
+                                     "bsInnerD",
+                                     "bsRollerD",
+                                     "bsRollerCount",
+                                     "bsAngle",
+                                     "gtZ1",
+                                     "gtZ2",
+                                     "bdD1",
+                                     "bdD2",
+                                     "bdL",
+                                     "cbdZ1",
+                                     "cbdZ2",
+                                     "cbdZ3",
+                                     "pmBlades",
+                                     "pgZ1",
+                                     "pgZ2",
+                                     "pgZ3",
+                                     "pgN",
+                                     "model3DName",
+                                     "is3DSchemeActive",
+                                     "scheme3DPointPlacements",
+                                     "trBlades",
+                                     "elType",
+                                     "U_freq",
+                                     "async_N_rotor",
+                                     "sync_M_rotor",
+                                     "sync_M_stator",
+                                     "dpt_N",
+                                     "dpt_M",
+                                     "dpt_K",
+                                     "dpt_freq",
+                                     "customOptionsString",
+                                     "nodeType",
+                                     "groupType",
+                                     "uuid",
+                                     "pointComment",
+                                     "isQMLViewActive",
+                                     "isRouteStarter",
+                                     "customOptionsPrompts",
+                                     "key",
+                                     "parentKey",
+                                     "depth",
+                                     "comment",
+                                     "isDeviceSelected",
+                                     "deviceUuid",
+                                     "deviceAlias"};
+
+static_assert(std::size(nodeSlotNames) == nodeSlotCount);
+
+const SlotTable& nodeSlots()
+{
+    static const SlotTable table(nodeSlotNames);
+    return table;
+}
+
+// A list of variants as JSON would give it back.
+QVariantList viaJson(const QVariantList& list)
+{
+    return list.isEmpty() ? QVariantList() : QJsonArray::fromVariantList(list).toVariantList();
+}
+
+// The fields of a node's record, as nodeRecord(node).toVariantMap() with the
+// keys of appendNodes set over it, each handed once to `r`.
+template <typename Sink>
+void nodeFields(Sink& r, const main_model_item* node, const QString& key, const QString& parentKey, int depth,
+                const points_model* points)
+{
+    const points_item* point =
+        node->nodeType == kvrd::customTypes::point && points ? points->getPointByUuid(node->uuid) : nullptr;
+    r.setNumber(nTachoRatio, node->tachoRatio);
+    r.setWhole(nObjectType, int(node->objectType));
+    r.setText(nScriptName, node->scriptName);
+    r.setText(nMasterScriptName, node->masterScriptName);
+    r.setText(nQmlScriptName, node->qmlScriptName);
+    r.setText(nName, point ? point->label : node->getName());
+    r.setText(nRbModelName, node->rbModelName);
+    r.setText(nRbVendor, node->rbVendor);
+    r.setNumber(nRbOuterD, node->rbOuterD);
+    r.setNumber(nRbInnerD, node->rbInnerD);
+    r.setNumber(nRbRollerD, node->rbRollerD);
+    r.setWhole(nRbRollerCount, node->rbRollerCount);
+    r.setNumber(nRbAngle, node->rbAngle);
+    r.setText(nBsModelName, node->bsModelName);
+    r.setText(nBsVendor, node->bsVendor);
+    r.setNumber(nBsOuterD, node->bsOuterD);
+    r.setNumber(nBsInnerD, node->bsInnerD);
+    r.setNumber(nBsRollerD, node->bsRollerD);
+    r.setWhole(nBsRollerCount, node->bsRollerCount);
+    r.setNumber(nBsAngle, node->bsAngle);
+    r.setWhole(nGtZ1, node->gtZ1);
+    r.setWhole(nGtZ2, node->gtZ2);
+    r.setNumber(nBdD1, node->bdD1);
+    r.setNumber(nBdD2, node->bdD2);
+    r.setNumber(nBdL, node->bdL);
+    r.setWhole(nCbdZ1, node->cbdZ1);
+    r.setWhole(nCbdZ2, node->cbdZ2);
+    r.setWhole(nCbdZ3, node->cbdZ3);
+    r.setWhole(nPmBlades, node->pmBlades);
+    r.setWhole(nPgZ1, node->pgZ1);
+    r.setWhole(nPgZ2, node->pgZ2);
+    r.setWhole(nPgZ3, node->pgZ3);
+    r.setWhole(nPgN, node->pgN);
+    r.setText(nModel3DName, node->model3DName);
+    r.setFlag(nIs3DSchemeActive, node->scheme3DActive);
+    r.set(nScheme3DPointPlacements, viaJson(node->scheme3DPointPlacements));
+    r.setWhole(nTrBlades, node->trBlades);
+    r.setWhole(nElType, node->elType);
+    r.setNumber(nUFreq, node->U_freq);
+    r.setWhole(nAsyncNRotor, node->async_N_rotor);
+    r.setWhole(nSyncMRotor, node->sync_M_rotor);
+    r.setWhole(nSyncMStator, node->sync_M_stator);
+    r.setWhole(nDptN, node->dpt_N);
+    r.setWhole(nDptM, node->dpt_M);
+    r.setWhole(nDptK, node->dpt_K);
+    r.setNumber(nDptFreq, node->dpt_freq);
+    r.setText(nCustomOptionsString, node->customOptionsString);
+    r.setWhole(nNodeType, int(node->nodeType));
+    r.setWhole(nGroupType, node->groupType);
+    r.setText(nPointComment, node->pointComment);
+    r.setFlag(nIsQMLViewActive, node->isQMLViewActive);
+    r.setFlag(nIsRouteStarter, node->isRouteStarter);
+    if (node->nodeType == kvrd::customTypes::object) {
+        const QJsonObject prompts = node->property("customOptionsPrompts").toJsonObject();
+        if (!prompts.isEmpty())
+            r.set(nCustomOptionsPrompts, prompts.toVariantMap());
+    }
+    r.setText(nKey, key);
+    r.setText(nParentKey, parentKey);
+    r.set(nDepth, depth);
+    r.setText(nUuid, uuidText(node->uuid));
+    if (point) {
+        const devices_item* device = boundDevice(point);
+        r.setText(nComment, point->comment);
+        r.setFlag(nIsDeviceSelected, device != nullptr);
+        r.setText(nDeviceUuid, device ? uuidText(device->uuid) : QString());
+        r.setText(nDeviceAlias, device ? device->alias : QString());
+    }
+}
+
+// The record at a place of the list: the one kept there when every field
+// matches it, else a new one.
+SnapshotRecord nodeRecordAt(SortedRecord& r, SnapshotRecord* previous, const main_model_item* node,
+                            const QString& key, const QString& parentKey, int depth,
+                            const points_model* points)
+{
+    if (previous) {
+        RecordMatch match(*previous);
+        nodeFields(match, node, key, parentKey, depth, points);
+        if (match.same())
+            return std::move(*previous);
+    }
+    nodeFields(r, node, key, parentKey, depth, points);
+    return keptRecord(r.take(), nodeSlots());
+}
+
+void appendNodeMaps(SortedRecord& r, QStandardItem* parent, const QString& prefix, int depth,
+                    const points_model* points, QVariantList& list, std::vector<SnapshotRecord>& previous,
+                    std::vector<SnapshotRecord>& made)
+{
+    const int rows = parent->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        QStandardItem* child = parent->child(row, 0);
+        const main_model_item* node = treeNode(child);
+        if (!node)
+            continue;
+        const QString key = prefix.isEmpty() ? QString::number(row) : prefix + u'/' + QString::number(row);
+        const std::size_t place = made.size();
+        made.push_back(nodeRecordAt(r, place < previous.size() ? &previous[place] : nullptr, node, key,
+                                    prefix, depth, points));
+        list.append(made.back().map);
+        appendNodeMaps(r, child, key, depth + 1, points, list, previous, made);
+    }
+}
+
+// The slots of a point record.
+enum PointSlot : std::size_t
+{
+    pLabel,
+    pUuid,
+    pComment,
+    pIsDeviceSelected,
+    pIsRRDEnabled,
+    pRRDSize,
+    pDefaultRecordTime,
+    pRunAnalizer,
+    pAnalizerScriptName,
+    pDaemonScriptName,
+    pDaemonConfigName,
+    pMasterValueModel,
+    pStopRecorderFromScript,
+    pTachoOptions,
+    pDaemonUseMigrator,
+    pMigratorUrl,
+    pRecordDeliveryMode,
+    pSyncUploadUrlSource,
+    pSyncUploadCustomUrl,
+    pDaemonLaunchMode,
+    pDaemonConfigSyncUrl,
+    pDaemonDebugEnabled,
+    pDaemonDebugUrlSource,
+    pDaemonDebugCustomUrl,
+    pChannelsToWrite,
+    pDeviceUuid,
+    pDeviceAlias,
+    pRecordCount,
+    pointSlotCount
+};
+
+const char* const pointSlotNames[] = {"label",
+                                      "uuid",
+                                      "comment",
+                                      "isDeviceSelected",
+                                      "isRRDEnabled",
+                                      "RRDSize",
+                                      "defaultRecordTime",
+                                      "runAnalizer",
+                                      "analizerScriptName",
+                                      "daemonScriptName",
+                                      "daemonConfigName",
+                                      "masterValueModel",
+                                      "stopRecorderFromScript",
+                                      "tachoOptions",
+                                      "daemonUseMigrator",
+                                      "migratorUrl",
+                                      "recordDeliveryMode",
+                                      "syncUploadUrlSource",
+                                      "syncUploadCustomUrl",
+                                      "daemonLaunchMode",
+                                      "daemonConfigSyncUrl",
+                                      "daemonDebugEnabled",
+                                      "daemonDebugUrlSource",
+                                      "daemonDebugCustomUrl",
+                                      "channelsToWrite",
+                                      "deviceUuid",
+                                      "deviceAlias",
+                                      "recordCount"};
+
+static_assert(std::size(pointSlotNames) == pointSlotCount);
+
+const SlotTable& pointSlots()
+{
+    static const SlotTable table(pointSlotNames);
+    return table;
+}
+
+// The fields of a point's record, as the item's JSON turned into a map with
+// the keys of pointMap set over it, each handed once to `r`.
+template <typename Sink>
+void pointFields(Sink& r, const points_item* point)
+{
+    const devices_item* device = boundDevice(point);
+    r.setText(pLabel, point->label);
+    r.setText(pUuid, uuidText(point->uuid));
+    r.setText(pComment, point->comment);
+    r.setFlag(pIsDeviceSelected, device != nullptr);
+    r.setFlag(pIsRRDEnabled, point->isRRDEnabled);
+    r.setWhole(pRRDSize, point->RRDSize);
+    r.setWhole(pDefaultRecordTime, point->defaultRecordTime);
+    r.setFlag(pRunAnalizer, point->runAnalizer);
+    r.setText(pAnalizerScriptName, point->analizerScriptName);
+    r.setText(pDaemonScriptName, point->daemonScriptName);
+    r.setText(pDaemonConfigName, point->daemonConfigName);
+    r.set(pMasterValueModel, point->masterValueModel->modelToJson().toVariantList());
+    r.setFlag(pStopRecorderFromScript, point->stopRecorderFromScript);
+    r.set(pTachoOptions, point->tachoOptions->toJson().toVariantMap());
+    r.setFlag(pDaemonUseMigrator, point->daemonUseMigrator);
+    r.setText(pMigratorUrl, point->migratorUrl);
+    r.setText(pRecordDeliveryMode, point->recordDeliveryMode);
+    r.setText(pSyncUploadUrlSource, point->syncUploadUrlSource);
+    r.setText(pSyncUploadCustomUrl, point->syncUploadCustomUrl);
+    r.setText(pDaemonLaunchMode, point->daemonLaunchMode);
+    r.setText(pDaemonConfigSyncUrl, point->daemonConfigSyncUrl);
+    r.setFlag(pDaemonDebugEnabled, point->daemonDebugEnabled);
+    r.setText(pDaemonDebugUrlSource, point->daemonDebugUrlSource);
+    r.setText(pDaemonDebugCustomUrl, point->daemonDebugCustomUrl);
+    QVariantList channels;
+    channels.reserve(point->channelsToWrite->size());
+    for (const int position : std::as_const(*point->channelsToWrite))
+        channels.append(qint64(position));
+    r.set(pChannelsToWrite, channels);
+    r.setText(pDeviceUuid, device ? uuidText(device->uuid) : QString());
+    r.setText(pDeviceAlias, device ? device->alias : QString());
+    r.set(pRecordCount, point->recordsModel ? point->recordsModel->rowCount() : 0);
+}
+
+SnapshotRecord pointRecordAt(SortedRecord& r, SnapshotRecord* previous, const points_item* point)
+{
+    if (previous) {
+        RecordMatch match(*previous);
+        pointFields(match, point);
+        if (match.same())
+            return std::move(*previous);
+    }
+    pointFields(r, point);
+    return keptRecord(r.take(), pointSlots());
+}
 } // namespace
 
 QJsonObject nodeRecord(const main_model_item* node)
@@ -83,43 +594,46 @@ QJsonObject nodeRecord(const main_model_item* node)
 void appendNodes(QStandardItem* parent, const QString& prefix, int depth, const points_model* points,
                  QVariantList& list)
 {
-    const int rows = parent->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        QStandardItem* child = parent->child(row, 0);
-        const main_model_item* node = treeNode(child);
-        if (!node)
-            continue;
-        const QString key = prefix.isEmpty() ? QString::number(row) : prefix + u'/' + QString::number(row);
-        QVariantMap record = nodeRecord(node).toVariantMap();
-        record.insert(keyKey, key);
-        record.insert(parentKeyKey, prefix);
-        record.insert(depthKey, depth);
-        record.insert(uuidKey, uuidText(node->uuid));
-        if (node->nodeType == kvrd::customTypes::point) {
-            if (const points_item* point = points ? points->getPointByUuid(node->uuid) : nullptr) {
-                const devices_item* device = boundDevice(point);
-                record.insert(nameKey, point->label);
-                record.insert(commentKey, point->comment);
-                record.insert(isDeviceSelectedKey, device != nullptr);
-                record.insert(deviceUuidKey, device ? uuidText(device->uuid) : QString());
-                record.insert(deviceAliasKey, device ? device->alias : QString());
-            }
-        }
-        list.append(record);
-        appendNodes(child, key, depth + 1, points, list);
-    }
+    std::vector<SnapshotRecord> kept;
+    appendNodes(parent, prefix, depth, points, list, kept);
+}
+
+void appendNodes(QStandardItem* parent, const QString& prefix, int depth, const points_model* points,
+                 QVariantList& list, std::vector<SnapshotRecord>& kept)
+{
+    SortedRecord record(nodeSlots());
+    std::vector<SnapshotRecord> made;
+    made.reserve(kept.size());
+    appendNodeMaps(record, parent, prefix, depth, points, list, kept, made);
+    kept = std::move(made);
 }
 
 QVariantMap pointMap(const points_item* point)
 {
-    QVariantMap map = point->itemToJson().toVariantMap();
-    const devices_item* device = boundDevice(point);
-    map.insert(uuidKey, uuidText(point->uuid));
-    map.insert(isDeviceSelectedKey, device != nullptr);
-    map.insert(deviceUuidKey, device ? uuidText(device->uuid) : QString());
-    map.insert(deviceAliasKey, device ? device->alias : QString());
-    map.insert(QStringLiteral("recordCount"), point->recordsModel ? point->recordsModel->rowCount() : 0);
-    return map;
+    SortedRecord record(pointSlots());
+    return pointRecordAt(record, nullptr, point).map;
+}
+
+QVariantList pointMaps(const points_model* points, std::vector<SnapshotRecord>& kept)
+{
+    QVariantList list;
+    std::vector<SnapshotRecord> made;
+    if (points) {
+        SortedRecord record(pointSlots());
+        const int rows = points->rowCount();
+        list.reserve(rows);
+        made.reserve(std::size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            const points_item* point = points->getPointByRow(row);
+            if (!point)
+                continue;
+            const std::size_t place = made.size();
+            made.push_back(pointRecordAt(record, place < kept.size() ? &kept[place] : nullptr, point));
+            list.append(made.back().map);
+        }
+    }
+    kept = std::move(made);
+    return list;
 }
 
 QVariantMap deviceMap(const devices_item* device)

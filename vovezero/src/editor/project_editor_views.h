@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <vector>
+
 class QStandardItem;
 
 namespace kvrd::data::mainModel {
@@ -25,6 +27,8 @@ class devices_item;
 
 namespace vovezero::editor {
 
+struct SnapshotRecord;
+
 // A node's JSON record without its "items" (built without walking the
 // children, equal to itemToJson() less "items").
 QJsonObject nodeRecord(const kvrd::data::mainModel::main_model_item* node);
@@ -35,9 +39,19 @@ QJsonObject nodeRecord(const kvrd::data::mainModel::main_model_item* node);
 // label as "name", "comment" and its device binding.
 void appendNodes(QStandardItem* parent, const QString& prefix, int depth,
                  const kvrd::data::pointModels::points_model* points, QVariantList& list);
+// The same, handing out the record kept at a place when every field of the
+// node there equals it; `kept` (the last snapshot's node records) becomes
+// this one's.
+void appendNodes(QStandardItem* parent, const QString& prefix, int depth,
+                 const kvrd::data::pointModels::points_model* points, QVariantList& list,
+                 std::vector<SnapshotRecord>& kept);
 
 // The point's record with "uuid" unbraced, its device binding and "recordCount".
 QVariantMap pointMap(const kvrd::data::pointModels::points_item* point);
+// The map of every point in row order, reusing the kept records as
+// appendNodes does.
+QVariantList pointMaps(const kvrd::data::pointModels::points_model* points,
+                       std::vector<SnapshotRecord>& kept);
 // The device's record with "uuid" unbraced.
 QVariantMap deviceMap(const kvrd::data::signalModels::devices_item* device);
 // The supported models, then each device's trimmed model name not yet

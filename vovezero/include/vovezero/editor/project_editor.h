@@ -42,6 +42,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class BackgroundTasks;
 class DiagnosticRunner;
@@ -50,6 +51,9 @@ class ObjectCatalogModel;
 class ProjectHost;
 class ProjectMaintenance;
 class RecorderController;
+namespace vovezero::editor {
+struct SnapshotRecords;
+}
 
 class ProjectEditor : public QObject
 {
@@ -181,4 +185,6 @@ private:
     ObjectCatalogModel* m_catalog;
     ExchangeState m_exchange;
     int m_cancelCount = 0;
+    // The records of the last snapshot, handed out again where unchanged.
+    std::unique_ptr<vovezero::editor::SnapshotRecords> m_snapshotRecords;
 };

@@ -518,6 +518,99 @@ TestCase {
         compare(JSON.stringify(JSON.parse(content)), content)
     }
 
+    // The history state after edits: the pieces kept per block give the same
+    // blocks and content as a full snapshot of the list, whatever changed it.
+    function test_history_state_follows_the_list_data() {
+        const spectra = w => {
+            w.addBlock("autoSpectrum")
+            w.addBlock("rms")
+            w.addBlock("autoSpectrum")
+            w.addBlock("autoSpectrum")
+        }
+        return [
+            { tag: "empty", edit: w => w.recordHistory("") },
+            { tag: "one parameter", edit: w => {
+                for (let i = 0; i < 5; ++i)
+                    w.addBlock(["analogInput", "rms"][i % 2])
+                select(w, 3)
+                w.updateSelectedParameter("time", 4.5)
+            } },
+            { tag: "comment, connection and position", edit: w => {
+                w.addBlock("analogInput")
+                w.addBlock("rms")
+                w.updateSelectedComment("насос")
+                w.updateBlockInput(1, "source", "block_1")
+                w.setBlockPosition(0, 400.4, 12)
+            } },
+            { tag: "plot names after a title earlier in the list changed", edit: w => {
+                spectra(w)
+                w.pipelineModel.setProperty(0, "title", "Другой")
+                w.recordHistory("")
+            } },
+            { tag: "plot names after a spectrum was removed", edit: w => {
+                spectra(w)
+                w.removeBlock(0)
+            } },
+            { tag: "written straight into the list", edit: w => {
+                w.addBlock("rms")
+                w.addBlock("rms")
+                const parameters = w.blockAt(1).parameters
+                parameters.time = 9
+                w.pipelineModel.setProperty(1, "parameters", parameters)
+                w.pipelineModel.setProperty(0, "nodeX", 5)
+                w.recordHistory("")
+            } },
+            { tag: "\"__proto__\" parameter", edit: w => {
+                w.addBlock("rms")
+                const parameters = w.blockAt(0).parameters
+                Object.defineProperty(parameters, "__proto__", { value: { polluted: 1 }, enumerable: true,
+                                                                  writable: true, configurable: true })
+                w.pipelineModel.setProperty(0, "parameters", parameters)
+                w.recordHistory("")
+            } },
+            { tag: "block without identity", edit: w => {
+                w.addBlock("rms")
+                w.addBlock("rms")
+                w.pipelineModel.setProperty(1, "uid", "")
+                w.recordHistory("")
+            } },
+            { tag: "moved, removed and cleared", edit: w => {
+                for (let i = 0; i < 4; ++i)
+                    w.addBlock("rms")
+                w.moveBlock(0, 2)
+                w.removeBlock(1)
+                w.clearBlocks()
+                w.addBlock("autoSpectrum")
+            } },
+            { tag: "undo and redo", edit: w => {
+                spectra(w)
+                select(w, 1)
+                w.updateSelectedParameter("time", 2)
+                w.undoEdit()
+                w.undoEdit()
+                w.redoEdit()
+            } }
+        ]
+    }
+
+    function test_history_state_follows_the_list(row) {
+        const w = openWindow()
+        w.scriptCommentField.text = " схема "
+        row.edit(w)
+        const fullContent = () => DiagnosticScriptGenerator.historyContent(w.scriptNameField.text.trim(),
+                                                                         w.pipelineSnapshot(),
+                                                                         w.scriptCommentField.text.trim())
+        compare(JSON.stringify(w.historyCurrent.blocks), JSON.stringify(w.pipelineSnapshot()))
+        compare(w.historyCurrent.content, fullContent())
+        // Every recorded state restores to the list it was taken from.
+        const states = w.undoStates.slice()
+        for (let i = states.length - 1; i >= 0; --i) {
+            w.undoEdit()
+            compare(w.historyCurrent.content, states[i].content, "undo step " + i)
+            compare(fullContent(), states[i].content, "undo step " + i)
+        }
+    }
+
     // ---- close and discard ----
 
     function dirtyWindow() {

@@ -55,6 +55,12 @@ ResponsiveWindow {
     // The clock of the merge window: a function answering milliseconds, or
     // null for the system clock. Tests replace it.
     property var clock: null
+    // The history pieces of each block in list order, kept in step with the
+    // block list (historyBlockTracker): the block's snapshot and its part of
+    // the history content. An edit renews only the blocks it changed; any
+    // insertion, removal, move or reset renews them all. History states hold
+    // the snapshots and never change them (a restore copies them first).
+    property var historyBlockCache: []
 
     // Catalogue drag.
     property bool catalogDragging: false
@@ -722,16 +728,74 @@ ResponsiveWindow {
         return Generator.historyContent(text(state.name).trim(), state.blocks, text(state.comment).trim())
     }
 
+    function forgetHistoryBlocks(first, last) {
+        const cache = historyBlockCache
+        for (let i = Math.max(0, first); i <= last && i < cache.length; ++i)
+            cache[i] = null
+    }
+
+    function forgetAllHistoryBlocks() {
+        historyBlockCache = []
+    }
+
+    function historyBlockEntries() {
+        const cache = historyBlockCache
+        const count = pipelineModel.count
+        if (cache.length !== count)
+            cache.length = count
+        for (let i = 0; i < count; ++i) {
+            if (!cache[i])
+                cache[i] = { block: snapshotOf(blockAt(i)), context: null, content: "" }
+        }
+        return cache
+    }
+
+    // pipelineSnapshot() from the kept pieces; the blocks are shared, not copies.
+    function historyBlocks() {
+        return historyBlockEntries().map(entry => entry.block)
+    }
+
+    // Generator.historyContent(name, historyBlocks(), comment) from the kept
+    // pieces: the document of an empty scheme with each block's canonical text
+    // in its list. A block's text depends on the others only through its place
+    // (when it has no identity) and its plot name (the count of earlier
+    // spectra of its title); it is written again when either changed.
+    function historyBlocksContent(name, comment) {
+        const entries = historyBlockEntries()
+        const empty = Generator.historyContent(name, [], comment)
+        const head = "{\"blocks\":["
+        if (!empty.startsWith(head + "]"))
+            return Generator.historyContent(name, entries.map(entry => entry.block), comment)
+        const counts = Object.create(null)
+        const parts = []
+        for (let i = 0; i < entries.length; ++i) {
+            const entry = entries[i]
+            const block = entry.block
+            const spectrum = Generator.spectrumTypes.indexOf(text(block.type)) >= 0
+            const outputName = spectrum ? Generator.uniqueOutputName(block, counts) : ""
+            const context = (Generator.blockUid(block) === "" ? String(i) : "") + "\u0000" + outputName
+            if (entry.context !== context) {
+                const model = Generator.modelBlock(block, i, Object.create(null))
+                if (spectrum)
+                    model.outputName = outputName
+                entry.content = JSON.stringify(Generator.sortedValue(model))
+                entry.context = context
+            }
+            parts.push(entry.content)
+        }
+        return head + parts.join(",") + empty.substring(head.length)
+    }
+
     function captureHistoryState() {
         const state = {
-            blocks: pipelineSnapshot(),
+            blocks: historyBlocks(),
             nextBlockNumber: nextBlockNumber,
             name: nameField.text,
             comment: commentField.text,
             selectedIndex: selectedBlockIndex,
             selection: canvas.selectedUids.slice()
         }
-        state.content = historyContentOf(state)
+        state.content = historyBlocksContent(text(state.name).trim(), text(state.comment).trim())
         return state
     }
 
@@ -2081,6 +2145,30 @@ ResponsiveWindow {
     }
 
     Component.onCompleted: resetHistory()
+
+    // Keeps historyBlockCache in step with the block list.
+    Connections {
+        id: historyBlockTracker
+        target: window.pipelineModel
+        function onDataChanged(topLeft, bottomRight) {
+            window.forgetHistoryBlocks(topLeft.row, bottomRight.row)
+        }
+        function onRowsInserted() {
+            window.forgetAllHistoryBlocks()
+        }
+        function onRowsRemoved() {
+            window.forgetAllHistoryBlocks()
+        }
+        function onRowsMoved() {
+            window.forgetAllHistoryBlocks()
+        }
+        function onModelReset() {
+            window.forgetAllHistoryBlocks()
+        }
+        function onLayoutChanged() {
+            window.forgetAllHistoryBlocks()
+        }
+    }
 
     Timer {
         id: fitDelay
