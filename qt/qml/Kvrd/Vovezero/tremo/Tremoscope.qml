@@ -14,6 +14,13 @@ import "models" // qmllint disable unused-imports
 import "analysis" // qmllint disable unused-imports
 import "charts" // qmllint disable unused-imports
 import "recorder" // qmllint disable unused-imports
+import "TremoscopeDocking.js" as TremoscopeDocking
+import "TremoscopeContext.js" as TremoscopeContext
+import "TremoscopeProjectEdit.js" as TremoscopeProjectEdit
+import "TremoscopeRecords.js" as TremoscopeRecords
+import "TremoscopeScheme.js" as TremoscopeScheme
+import "TremoscopeRecordWindows.js" as TremoscopeRecordWindows
+import "TremoscopeDiagnostics.js" as TremoscopeDiagnostics
 
 // The analysis workspace of the open project. It holds the registry of the
 // eleven panels (titles, help, header actions and the action record each dock
@@ -362,554 +369,73 @@ Item {
 
     signal operationNotice(string key, string title, string message, string level)
 
-    // A number member of a pane; 0 without the pane or the member.
-    function paneNumber(pane, member) {
-        const value = pane ? Number(pane[member]) : NaN
-        return isFinite(value) ? value : 0
-    }
-
-    function paneText(pane, member, fallback) {
-        const value = pane ? pane[member] : undefined
-        return typeof value === "string" ? value : fallback
-    }
+    function paneNumber(pane, member) { return TremoscopeDocking.paneNumber(pane, member) }
+    function paneText(pane, member, fallback) { return TremoscopeDocking.paneText(pane, member, fallback) }
 
     function paneComponent(pane, member) {
         const value = pane ? pane[member] : null
         return value instanceof Component ? value : null
     }
 
-    // The header action of a panel's tab group; null without its pane.
-    function headerActionFor(name) {
-        if (name === "oscilloscope")
-            return paneComponent(scopePane, "pauseButton")
-        if (name === "liveSpectrum")
-            return paneComponent(liveSpectrumView, "pauseButton")
-        if (name === "trends")
-            return paneComponent(trendsPane, "modeButtons")
-        return null
-    }
-
-    function tabActionsForPanel(panel) {
-        const name = typeof panel === "string" ? panel : String(panel)
-        if (Object.keys(panelTitles).indexOf(name) < 0)
-            return null
-        const title = panelTitles[name]
-        let helpTitle = title
-        let helpText = ""
-        if (name === "spectrum" || name === "markers") {
-            const pane = panes[name]
-            helpTitle = paneText(pane, "panelHelpTitle", title)
-            helpText = paneText(pane, "panelHelpText", "")
-        } else if (name === "signal") {
-            helpText = paneText(embeddedSignalChart, "helpText", "")
-        } else {
-            helpText = fixedHelpTexts[name]
-        }
-        const token = lifeToken
-        const view = explorer
-        return {
-            title: title,
-            locked: panelLocked(name),
-            helpTitle: helpTitle,
-            helpText: helpText,
-            headerAction: headerActionFor(name),
-            toggleLock: locked => {
-                if (token.alive)
-                    view.setPanelLocked(name, locked)
-            },
-            maximize: () => {
-                if (token.alive)
-                    view.togglePanelMaximized(name)
-            },
-            close: () => {
-                if (token.alive)
-                    view.closeWorkspacePanel(name)
-            },
-            settings: name !== "markers" ? null : () => {
-                if (token.alive)
-                    view.openMarkerSettings()
-            }
-        }
-    }
-
-    function panelHasSharedFrame(item) {
-        return !!item && !!item.parent && item.parent.sharedPanelFrame === true
-    }
-
-    function panelLocked(name) {
-        return !workspaceController.panelDetached(name)
-    }
-
-    // The requested state is not used: the lock button toggles docking.
-    function setPanelLocked(name, locked) {
-        workspaceController.toggleDetached(name)
-    }
+    function headerActionFor(name) { return TremoscopeDocking.headerActionFor(name) }
+    function tabActionsForPanel(panel) { return TremoscopeDocking.tabActionsForPanel(panel) }
+    function panelHasSharedFrame(item) { return TremoscopeDocking.panelHasSharedFrame(item) }
+    function panelLocked(name) { return TremoscopeDocking.panelLocked(name) }
+    function setPanelLocked(name, locked) { return TremoscopeDocking.setPanelLocked(name, locked) }
 
     // Commands ------------------------------------------------------------------
 
-    function detachRoute(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("route", x, y, offsetX, offsetY)
-    }
-
-    function detachRecords(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("records", x, y, offsetX, offsetY)
-    }
-
-    function detachSpectrum(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("spectrum", x, y, offsetX, offsetY)
-    }
-
-    function detachTrends(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("trends", x, y, offsetX, offsetY)
-    }
-
-    function detachSignal(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("signal", x, y, offsetX, offsetY)
-    }
-
-    function detachMarkersPanel(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("markers", x, y, offsetX, offsetY)
-    }
-
-    function detachMnemonic(x, y, offsetX, offsetY) {
-        workspaceController.detachPanel("mnemonic", x, y, offsetX, offsetY)
-    }
-
-    function setPanelDetached(panelName, detached) {
-        workspaceController.setPanelDetached(panelName, detached)
-    }
-
-    function panelDetached(panelName) {
-        return workspaceController.panelDetached(panelName)
-    }
-
-    function workspacePanelOpen(panelName) {
-        return workspaceController.workspacePanelOpen(panelName)
-    }
-
-    // Opens the messages panel once the controller is ready, retried on each
-    // later turn while it is in a transition or has not loaded its state.
-    function openMessages() {
-        if (workspaceController.shutdownSaved || !workspaceActive)
-            return
-        if (workspaceController.transitioning || !workspaceController.stateLoaded) {
-            later(() => explorer.openMessages())
-            return
-        }
-        if (maximizedPanel !== "" && maximizedPanel !== "messages")
-            maximizedPanel = ""
-        workspaceController.openWorkspacePanel("messages")
-    }
-
-    function openWorkspacePanel(panelName) {
-        if (panelName === "mnemonic")
-            showObject3DWorkspace()
-        else
-            workspaceController.openWorkspacePanel(panelName)
-    }
-
-    function closeWorkspacePanel(panelName) {
-        if (panelName === "mnemonic")
-            hideObject3DWorkspace()
-        else
-            workspaceController.closeWorkspacePanel(panelName)
-    }
-
-    function toggleWorkspacePanel(panelName) {
-        if (panelName === "mnemonic") {
-            if (workspaceController.workspacePanelOpen("mnemonic"))
-                closeWorkspacePanel("mnemonic")
-            else
-                showObject3DWorkspace()
-            return
-        }
-        workspaceController.toggleWorkspacePanel(panelName)
-    }
-
-    // Shows the scheme switched to the node (else the selected, the scheme's
-    // or the bridge's node) and, unless told otherwise, opens its panel.
-    function showObject3DWorkspace(requestedNode, activatePanel) {
-        let node = requestedNode ? requestedNode : selectionController.selectedNode
-        if (!node)
-            node = mnemonicNavigation.currentNode
-        if (!node)
-            node = kvrdAdapter.node
-        if (node)
-            mnemonicNavigation.visitNode(node)
-        object3DInitialized = true
-        object3DActive = true
-        if (activatePanel !== false)
-            workspaceController.openWorkspacePanel("mnemonic")
-    }
-
-    // Hides and releases the scheme; nothing when it is neither shown nor open.
-    function hideObject3DWorkspace() {
-        if (!object3DActive && !workspaceController.workspacePanelOpen("mnemonic"))
-            return
-        const scheme = schemeItem()
-        if (scheme && typeof scheme.cancelPreparation === "function")
-            scheme.cancelPreparation()
-        object3DInitialized = false
-        object3DActive = false
-        workspaceController.hideWorkspacePanel("mnemonic")
-    }
-
-    // Opens the live spectrum panel, showing a point node there, and
-    // connects the device it then shows.
-    function openLiveSpectrum(node) {
-        if (node && recordsController.isPointNode(node) === true)
-            liveSpectrumView.openPoint(normalizedUuid(node.uuid))
-        workspaceController.openWorkspacePanel("liveSpectrum")
-        if (String(liveSpectrumView.deviceUuid) !== "")
-            livePlotSelection.connectDevice(liveSpectrumView.deviceUuid)
-    }
-
-    function handleDockWindowClosed(panelName) {
-        workspaceController.handleDockWindowClosed(panelName)
-    }
-
-    function restoreDockPanel(panelName) {
-        workspaceController.restoreDockPanel(panelName)
-    }
-
-    function dockWindow(panelName) {
-        return workspaceController.dockWindow(panelName)
-    }
-
-    function updateDockDropPreview(name, globalX, globalY) {
-        workspaceController.updateDockDrop(name, globalX, globalY)
-    }
-
-    function finishDockDrop(name, globalX, globalY) {
-        workspaceController.finishDockDrop(name, globalX, globalY)
-    }
-
-    function restoreDefaultPanelLayout() {
-        object3DInitialized = false
-        object3DActive = false
-        workspaceController.restoreDefaultLayout()
-    }
-
-    function togglePanelMaximized(panelName) {
-        workspaceController.togglePanelMaximized(panelName)
-    }
-
-    // Cancels a running drag, else restores a maximised panel of the active
-    // detached window, else the main one; false when there was nothing to do.
-    function restoreExpandedPanel(): bool {
-        if (workspaceController.embeddedDragPanel !== "") {
-            workspaceController.cancelEmbeddedDrag()
-            return true
-        }
-        if (workspaceController.restoreActiveWorkspacePanel())
-            return true
-        if (maximizedPanel === "")
-            return false
-        maximizedPanel = ""
-        later(() => explorer.forceActiveFocus())
-        return true
-    }
-
-    // Steps to the previous (negative direction) or next record, wrapping.
-    function navigateRecord(direction): bool {
-        const records = recordsController
-        if (!records || records.hasRecords !== true)
-            return false
-        const moved = Number(direction) < 0 ? records.previous() : records.next()
-        return moved === true
-    }
-
-    function openMarkerSettings() {
-        const w = markersWindowObject
-        if (w && typeof w.openMarkers === "function")
-            w.openMarkers()
-    }
-
-    // The pane toggles: the live spectrum re-opens unless it is on screen,
-    // the messages panel opens through openMessages, three panels come
-    // forward while not on screen, the others toggle.
-    function handlePanelToggled(panel) {
-        if (panel === "liveSpectrum") {
-            if (workspaceController.workspacePanelOpen("liveSpectrum") && liveSpectrumView.panelShown)
-                closeWorkspacePanel("liveSpectrum")
-            else
-                openLiveSpectrum(selectionController ? selectionController.selectedNode : null)
-            return
-        }
-        if (panel === "messages" && !workspaceController.workspacePanelOpen("messages")) {
-            openMessages()
-            return
-        }
-        if ((panel === "pointTable" && !pointTablePane.visible) || (panel === "oscilloscope" && !scopePane.panelShown)
-                || (panel === "signal" && !signalPane.visible)) {
-            workspaceController.openWorkspacePanel(panel)
-            return
-        }
-        toggleWorkspacePanel(panel)
-    }
-
-    function preparePanelShutdown() {
-        livePlotSelection.closeAll()
-        rememberContext()
-        archiveOpenTimer.stop()
-        classifierResultOpenTimer.stop()
-        pendingClassifierResult = null
-        const scheme = schemeItem()
-        if (scheme && typeof scheme.cancelPreparation === "function")
-            scheme.cancelPreparation()
-        object3DInitialized = false
-        object3DActive = false
-        spectrumWorkspace.shutdown()
-        workspaceController.cancelEmbeddedDrag()
-        workspaceController.prepareForShutdown()
-    }
+    function detachRoute(x, y, offsetX, offsetY) { return TremoscopeDocking.detachRoute(x, y, offsetX, offsetY) }
+    function detachRecords(x, y, offsetX, offsetY) { return TremoscopeDocking.detachRecords(x, y, offsetX, offsetY) }
+    function detachSpectrum(x, y, offsetX, offsetY) { return TremoscopeDocking.detachSpectrum(x, y, offsetX, offsetY) }
+    function detachTrends(x, y, offsetX, offsetY) { return TremoscopeDocking.detachTrends(x, y, offsetX, offsetY) }
+    function detachSignal(x, y, offsetX, offsetY) { return TremoscopeDocking.detachSignal(x, y, offsetX, offsetY) }
+    function detachMarkersPanel(x, y, offsetX, offsetY) { return TremoscopeDocking.detachMarkersPanel(x, y, offsetX, offsetY) }
+    function detachMnemonic(x, y, offsetX, offsetY) { return TremoscopeDocking.detachMnemonic(x, y, offsetX, offsetY) }
+    function setPanelDetached(panelName, detached) { return TremoscopeDocking.setPanelDetached(panelName, detached) }
+    function panelDetached(panelName) { return TremoscopeDocking.panelDetached(panelName) }
+    function workspacePanelOpen(panelName) { return TremoscopeDocking.workspacePanelOpen(panelName) }
+    function openMessages() { return TremoscopeDocking.openMessages() }
+    function openWorkspacePanel(panelName) { return TremoscopeDocking.openWorkspacePanel(panelName) }
+    function closeWorkspacePanel(panelName) { return TremoscopeDocking.closeWorkspacePanel(panelName) }
+    function toggleWorkspacePanel(panelName) { return TremoscopeDocking.toggleWorkspacePanel(panelName) }
+    function showObject3DWorkspace(requestedNode, activatePanel) { return TremoscopeDocking.showObject3DWorkspace(requestedNode, activatePanel) }
+    function hideObject3DWorkspace() { return TremoscopeDocking.hideObject3DWorkspace() }
+    function openLiveSpectrum(node) { return TremoscopeDocking.openLiveSpectrum(node) }
+    function handleDockWindowClosed(panelName) { return TremoscopeDocking.handleDockWindowClosed(panelName) }
+    function restoreDockPanel(panelName) { return TremoscopeDocking.restoreDockPanel(panelName) }
+    function dockWindow(panelName) { return TremoscopeDocking.dockWindow(panelName) }
+    function updateDockDropPreview(name, globalX, globalY) { return TremoscopeDocking.updateDockDropPreview(name, globalX, globalY) }
+    function finishDockDrop(name, globalX, globalY) { return TremoscopeDocking.finishDockDrop(name, globalX, globalY) }
+    function restoreDefaultPanelLayout() { return TremoscopeDocking.restoreDefaultPanelLayout() }
+    function togglePanelMaximized(panelName) { return TremoscopeDocking.togglePanelMaximized(panelName) }
+    function restoreExpandedPanel(): bool { return TremoscopeDocking.restoreExpandedPanel() }
+    function navigateRecord(direction): bool { return TremoscopeDocking.navigateRecord(direction) }
+    function openMarkerSettings() { return TremoscopeDocking.openMarkerSettings() }
+    function handlePanelToggled(panel) { return TremoscopeDocking.handlePanelToggled(panel) }
+    function preparePanelShutdown() { return TremoscopeDocking.preparePanelShutdown() }
 
     // Workspace context ------------------------------------------------------------
 
-    // Calls a member that a later pane brings, when the target has it.
-    function callMember(target, name, args) {
-        if (target && typeof target[name] === "function")
-            target[name].apply(target, args)
-    }
-
-    // A UUID as text without braces, in lower case ("" for a missing value).
-    function normalizedUuid(value): string {
-        return isMissing(value) ? "" : String(value).replace(/[{}]/g, "").toLowerCase()
-    }
-
-    function isRecord(value): bool {
-        return value !== null && typeof value === "object" && !Array.isArray(value)
-    }
-
-    // A member of a stored context that is text, else "".
-    function contextText(context, name): string {
-        return isRecord(context) && typeof context[name] === "string" ? context[name] : ""
-    }
-
-    function openProjectPath(): string {
-        return session && !isMissing(session.filePath) ? String(session.filePath) : ""
-    }
-
-    function projectLoaded(): bool {
-        return !!session && session.loaded === true
-    }
-
-    function storedContext() {
-        let stored = null
-        try {
-            stored = session && typeof session.workspaceContext === "function" ? session.workspaceContext() : null
-        } catch (error) {
-            stored = null
-        }
-        return isRecord(stored) ? stored : {}
-    }
-
-    function storedContextNamesNode(): bool {
-        return contextText(storedContext(), "nodeUuid") !== ""
-    }
-
-    // The records count of a restoring load: 250..50000, 250 when absent.
-    function contextLimit(value): int {
-        const count = typeof value === "number" && isFinite(value) ? Math.floor(value) : 0
-        return count <= 0 ? 250 : Math.min(50000, Math.max(250, count))
-    }
-
-    // The stored tag filters that are objects with a text tag, the first 50.
-    function contextTags(value) {
-        if (!Array.isArray(value))
-            return []
-        return value.filter(entry => isRecord(entry) && typeof entry.tag === "string").slice(0, 50)
-    }
-
-    function buildContext(node) {
-        const row = mnemonicNavigation.currentRow
-        const plots = Array.isArray(spectrumWorkspace.scriptPlots) ? spectrumWorkspace.scriptPlots : []
-        const plot = spectrumWorkspace.activeId === "script" ? plots[spectrumWorkspace.activeScriptIndex] : null
-        const raw = recordsController.rawResults
-        const tags = Array.isArray(recordsController.selectedTagFilters) ? recordsController.selectedTagFilters : []
-        const text = value => isMissing(value) ? "" : String(value)
-        return {
-            version: 1,
-            nodeUuid: normalizedUuid(kvrdAdapter.nodeUuid(node)),
-            nodeKey: text(mnemonicNavigation.keyForNode(node)),
-            recordKey: text(selectionController.selectedRecordKey),
-            dateFrom: text(recordsController.dateFrom),
-            dateTo: text(recordsController.dateTo),
-            tag: text(recordsController.resultTag),
-            tags: tags.map(entry => ({ tag: text(entry.tag), fromText: text(entry.fromText),
-                                       toText: text(entry.toText) })),
-            limit: Math.max(Number(recordsController.initialLoadLimit) || 0, raw ? raw.length : 0),
-            mnemonicKey: text(mnemonicNavigation.currentKey),
-            mnemonicUuid: row ? normalizedUuid(row.nodeId) : "",
-            mnemonicActive: object3DActive,
-            metric: text(trendController.selectedMetricKey),
-            scriptTitle: plot && !isMissing(plot.title) ? String(plot.title) : "",
-            expanded: routeTreeModel.allRows.filter(entry => entry.expanded === true).slice(0, 1500)
-                          .map(entry => ({ key: text(entry.key), uuid: normalizedUuid(entry.nodeId) }))
-        }
-    }
-
-    // Stores the context when it may be taken and changed; a failed store
-    // leaves the last text, so the next tick tries again.
-    function rememberContext(): bool {
-        if (!workspaceReady || restoringWorkspaceContext || pendingRecordContext || workspaceController.shutdownSaved)
-            return false
-        if (contextProject !== openProjectPath() || !projectLoaded())
-            return false
-        if (recordsController.loading || recordsController.detailsLoading)
-            return false
-        const node = selectionController.selectedNode
-        if (!node)
-            return false
-        const context = buildContext(node)
-        const text = JSON.stringify(context)
-        if (text === lastSavedContext)
-            return false
-        let saved = false
-        try {
-            saved = session.saveWorkspaceContext(context) === true
-        } catch (error) {
-            saved = false
-        }
-        if (saved)
-            lastSavedContext = text
-        return saved
-    }
-
-    function beginContextRestore() {
-        contextProject = openProjectPath()
-        liveSpectrumView.restore(contextProject)
-        callMember(liveTrends, "restore", [contextProject])
-        pendingWorkspaceContext = storedContext()
-        restoringWorkspaceContext = contextText(pendingWorkspaceContext, "nodeUuid") !== ""
-        if (restoringWorkspaceContext)
-            contextRestoreTimer.restart()
-    }
-
-    // The route row of the context's node: its key when that row still has
-    // the UUID, else the first row with the UUID.
-    function contextRow(context, uuid) {
-        const rows = routeTreeModel.allRows
-        const byKey = routeTreeModel.rowByKey(contextText(context, "nodeKey"))
-        if (byKey && normalizedUuid(byKey.nodeId) === uuid)
-            return byKey
-        for (let i = 0; i < rows.length; ++i) {
-            if (normalizedUuid(rows[i].nodeId) === uuid)
-                return rows[i]
-        }
-        return null
-    }
-
-    // First stage: node, period, tags, tree expansion and scheme; the
-    // records load with the stored count.
-    function restoreContextNode() {
-        if (!workspaceActive)
-            return
-        if (!workspaceReady || !workspaceController.stateLoaded) {
-            contextRestoreTimer.restart()
-            return
-        }
-        const context = pendingWorkspaceContext
-        const uuid = normalizedUuid(contextText(context, "nodeUuid"))
-        if (uuid === "" || !projectLoaded() || routeTreeModel.allRows.length === 0) {
-            restoringWorkspaceContext = false
-            return
-        }
-        const row = contextRow(context, uuid)
-        if (!row) {
-            restoringWorkspaceContext = false
-            operationNotice("context-unavailable", "Рабочий контекст изменился",
-                            "Ранее выбранный элемент удалён. Выберите другой элемент маршрута.", "info")
-            return
-        }
-        restoringDiagnosticContext = true
-        try {
-            const node = row.sourceNode
-            recordsController.dateFrom = contextText(context, "dateFrom")
-            recordsController.dateTo = contextText(context, "dateTo")
-            recordsController.setPreferredResultTag(contextText(context, "tag"))
-            recordsController.selectedTagFilters = contextTags(context.tags)
-            recordsController.resultTag = contextText(context, "tag")
-            pendingRecordContext = recordsController.isPointNode(node) === true ? context : null
-            nodeRecordsTimer.stop()
-            routeController.activateNode(node, true, "tree")
-            lastKvrdRefreshKey = kvrdRefreshKey()
-            restoreExpansion(context.expanded)
-            routeTreeModel.revealNode(node, row.nodeId)
-            restoreMnemonic(context, row)
-            nodeRecordsTimer.stop()
-            pendingRecordsNode = null
-            recordsController.loadSelectedTags(node, contextLimit(context.limit))
-        } catch (error) {
-            // A failing step ends the restore like a finished one.
-        } finally {
-            restoringDiagnosticContext = false
-            restoringWorkspaceContext = false
-        }
-    }
-
-    // Expands exactly the rows whose key and UUID the stored list names.
-    function restoreExpansion(stored) {
-        const wanted = Object.create(null)
-        const list = Array.isArray(stored) ? stored.slice(0, 1500) : []
-        for (const entry of list) {
-            if (isRecord(entry) && typeof entry.key === "string")
-                wanted[entry.key + "|" + normalizedUuid(typeof entry.uuid === "string" ? entry.uuid : "")] = true
-        }
-        for (const row of routeTreeModel.allRows)
-            row.expanded = wanted[String(row.key) + "|" + normalizedUuid(row.nodeId)] === true
-        routeTreeModel.rebuild()
-    }
-
-    // The scheme visits the stored key only while its row keeps the UUID.
-    function restoreMnemonic(context, selectedRow) {
-        const key = contextText(context, "mnemonicKey")
-        const row = key !== "" ? routeTreeModel.rowByKey(key) : null
-        if (!row || normalizedUuid(row.nodeId) !== normalizedUuid(contextText(context, "mnemonicUuid")))
-            return
-        mnemonicNavigation.visitKey(key)
-        mnemonicNavigation.preservedSelectionKey = String(selectedRow.key)
-        object3DInitialized = context.mnemonicActive === true
-        object3DActive = context.mnemonicActive === true
-    }
-
-    // Second stage, once the records loaded: record, metric and script plot.
-    function restorePendingRecordContext() {
-        const context = pendingRecordContext
-        pendingRecordContext = null
-        const key = contextText(context, "recordKey")
-        const index = key !== "" ? recordsModel.indexByKey(key) : -1
-        if (index >= 0)
-            recordsController.select(index)
-        else if (key !== "")
-            operationNotice("record-context-unavailable", "Выбор записи обновлён",
-                            "Прежняя запись недоступна с сохранёнными фильтрами.", "info")
-        const metric = contextText(context, "metric")
-        const metricIndex = metric !== "" ? trendController.metricIndexByKey(metric) : -1
-        if (metricIndex >= 0)
-            trendController.selectMetric(metricIndex)
-        restoreChartTimer.title = contextText(context, "scriptTitle")
-        restoreChartTimer.attempts = 0
-        if (restoreChartTimer.title !== "")
-            restoreChartTimer.restart()
-    }
-
-    // Selects the script plot of the stored title, sought at most 100 times.
-    function reselectScriptPlot() {
-        const plots = Array.isArray(spectrumWorkspace.scriptPlots) ? spectrumWorkspace.scriptPlots : []
-        for (let i = 0; i < plots.length; ++i) {
-            if (plots[i] && String(plots[i].title) === restoreChartTimer.title) {
-                spectrumWorkspace.selectScript(i)
-                restoreChartTimer.title = ""
-                return
-            }
-        }
-        restoreChartTimer.attempts += 1
-        if (restoreChartTimer.attempts < 100)
-            restoreChartTimer.restart()
-        else
-            restoreChartTimer.title = ""
-    }
+    function callMember(target, name, args) { return TremoscopeContext.callMember(target, name, args) }
+    function normalizedUuid(value): string { return TremoscopeContext.normalizedUuid(value) }
+    function isRecord(value): bool { return TremoscopeContext.isRecord(value) }
+    function contextText(context, name): string { return TremoscopeContext.contextText(context, name) }
+    function openProjectPath(): string { return TremoscopeContext.openProjectPath() }
+    function projectLoaded(): bool { return TremoscopeContext.projectLoaded() }
+    function storedContext() { return TremoscopeContext.storedContext() }
+    function storedContextNamesNode(): bool { return TremoscopeContext.storedContextNamesNode() }
+    function contextLimit(value): int { return TremoscopeContext.contextLimit(value) }
+    function contextTags(value) { return TremoscopeContext.contextTags(value) }
+    function buildContext(node) { return TremoscopeContext.buildContext(node) }
+    function rememberContext(): bool { return TremoscopeContext.rememberContext() }
+    function beginContextRestore() { return TremoscopeContext.beginContextRestore() }
+    function contextRow(context, uuid) { return TremoscopeContext.contextRow(context, uuid) }
+    function restoreContextNode() { return TremoscopeContext.restoreContextNode() }
+    function restoreExpansion(stored) { return TremoscopeContext.restoreExpansion(stored) }
+    function restoreMnemonic(context, selectedRow) { return TremoscopeContext.restoreMnemonic(context, selectedRow) }
+    function restorePendingRecordContext() { return TremoscopeContext.restorePendingRecordContext() }
+    function reselectScriptPlot() { return TremoscopeContext.reselectScriptPlot() }
 
     // Set from the session's projectAboutToChange to its projectChanged: a
     // bridge detach in between belongs to a project replacement.
@@ -919,471 +445,56 @@ Item {
     // before the route rows let go of their nodes; null otherwise.
     property var heldEditSelection: null
 
-    function handleProjectAboutToChange() {
-        projectReplacing = true
-        heldEditSelection = null
-        liveSpectrumView.clearPoints()
-        rememberContext()
-        pendingRecordContext = null
-        contextRestoreTimer.stop()
-    }
-
-    // An edit of the open project keeps its node objects, so the route rows
-    // are built again around the selected node for renames to reach them.
-    // An edit that left the bridge without a node ends here as a refresh.
-    function handleProjectChanged() {
-        projectReplacing = false
-        if (heldEditSelection !== null) {
-            heldEditSelection = null
-            routeController.heldRoute = null
-            lastKvrdRefreshKey = ""
-            handleKvrdRefreshed()
-        }
-        if (contextProject !== openProjectPath())
-            beginContextRestore()
-        else if (workspaceActive && !restoringWorkspaceContext && projectLoaded())
-            routeController.rebuild(selectionController.selectedNode)
-    }
-
-    // The bridge lost its node while the same project stays open and no
-    // replacement was announced: the editor has detached it for an edit.
-    function bridgeDetachedForEdit(): bool {
-        return !projectReplacing && !restoringWorkspaceContext && isMissing(kvrdAdapter.node) && projectLoaded()
-               && contextProject !== "" && contextProject === openProjectPath()
-               && routeTreeModel.allRows.length > 0
-    }
-
-    // The edit may delete or replace any node: the selection and the level
-    // are kept by key and UUID, and the route rows let go of their nodes.
-    function holdRouteForEdit() {
-        const node = selectionController.selectedNode
-        const navigation = mnemonicNavigation
-        const level = navigation.currentRow
-        heldEditSelection = {
-            uuid: node ? normalizedUuid(kvrdAdapter.nodeUuid(node)) : "",
-            key: node ? String(navigation.keyForNode(node)) : "",
-            mnemonicKey: String(navigation.currentKey),
-            mnemonicUuid: level ? normalizedUuid(level.nodeId) : "",
-            history: navigation.history.slice(),
-            historyIndex: navigation.historyIndex,
-            preservedSelectionKey: String(navigation.preservedSelectionKey)
-        }
-        lastKvrdRefreshKey = kvrdRefreshKey()
-        routeController.release()
-    }
-
-    // The row of a kept key and UUID: the key while its row keeps the UUID,
-    // else the first row with the UUID.
-    function heldRow(key, uuid) {
-        if (uuid === "")
-            return null
-        const byKey = key !== "" ? routeTreeModel.rowByKey(key) : null
-        if (byKey && normalizedUuid(byKey.nodeId) === uuid)
-            return byKey
-        for (const row of routeTreeModel.allRows) {
-            if (normalizedUuid(row.nodeId) === uuid)
-                return row
-        }
-        return null
-    }
-
-    // The bridge has the project back (at its first root): the route is
-    // built again with the kept expansion, and the kept node, found by UUID,
-    // stays selected with its records; the bridge is pointed back at it and
-    // the mnemonic level comes back. A node the edit deleted falls back to
-    // the bridge's node, as after any refresh.
-    function resumeAfterEdit() {
-        const held = heldEditSelection
-        heldEditSelection = null
-        const bridgeNode = kvrdAdapter.node
-        routeController.rebuildHeld(bridgeNode)
-        const row = heldRow(held.key, held.uuid)
-        const node = row && row.sourceNode ? row.sourceNode : null
-        if (!node) {
-            lastKvrdRefreshKey = kvrdRefreshKey()
-            routeController.select(routeController.currentRoot, bridgeNode, true)
-            actOnBridgeNode(bridgeNode)
-            return
-        }
-        const sameNode = selectionController.selectedNode === node
-        restoringDiagnosticContext = true
-        try {
-            // The route is the node's own root: choosing another route would
-            // clear the node and its record.
-            const branch = routeAdapter.parentBranch(node)
-            selectionController.selectedRoute = branch.length > 0 ? branch[0] : node
-            selectionController.selectNode(node)
-            if (kvrdAdapter.node !== node)
-                kvrdAdapter.activateNode(node)
-            const record = selectionController.selectedRecord
-            kvrdAdapter.setCurrentResult(record && record.rawResult ? record.rawResult : null)
-            lastKvrdRefreshKey = kvrdRefreshKey()
-            restoreHeldMnemonic(held)
-        } finally {
-            restoringDiagnosticContext = false
-        }
-        // The same node keeps its records; a node the edit replaced by one
-        // with the same UUID loads them anew.
-        if (!sameNode)
-            scheduleNodeRecords(node)
-        routeController.prepareAllPointExceedances(resultAdapter, recordsController.resultTag)
-        Qt.callLater(explorer.syncRouteSelection) // qmllint disable type
-    }
-
-    // The route panel's highlight follows the selected node's row, whose key
-    // an edit may have changed while the node stayed selected.
-    function syncRouteSelection() {
-        routePane.syncSelectedNode()
-    }
-
-    // The kept level and its history while its row keeps key and UUID; the
-    // level alone when the row moved; nothing when it is gone.
-    function restoreHeldMnemonic(held) {
-        const navigation = mnemonicNavigation
-        const row = heldRow(held.mnemonicKey, held.mnemonicUuid)
-        if (!row)
-            return
-        if (String(row.key) === held.mnemonicKey) {
-            navigation.history = held.history
-            navigation.historyIndex = held.historyIndex
-            navigation.currentKey = held.mnemonicKey
-        } else {
-            navigation.visitKey(row.key)
-        }
-        const preserved = held.preservedSelectionKey
-        navigation.preservedSelectionKey = preserved !== "" && routeTreeModel.rowByKey(preserved) ? preserved : ""
-    }
+    function handleProjectAboutToChange() { return TremoscopeProjectEdit.handleProjectAboutToChange() }
+    function handleProjectChanged() { return TremoscopeProjectEdit.handleProjectChanged() }
+    function bridgeDetachedForEdit(): bool { return TremoscopeProjectEdit.bridgeDetachedForEdit() }
+    function holdRouteForEdit() { return TremoscopeProjectEdit.holdRouteForEdit() }
+    function heldRow(key, uuid) { return TremoscopeProjectEdit.heldRow(key, uuid) }
+    function resumeAfterEdit() { return TremoscopeProjectEdit.resumeAfterEdit() }
+    function syncRouteSelection() { return TremoscopeProjectEdit.syncRouteSelection() }
+    function restoreHeldMnemonic(held) { return TremoscopeProjectEdit.restoreHeldMnemonic(held) }
 
     // Selection chain ---------------------------------------------------------------
 
-    function isMissing(value) {
-        return value === null || value === undefined
-    }
-
-    // Whether an answer's request id is the stored one, compared as text.
-    function sameRequest(storedId, answerId) {
-        return !isMissing(storedId) && !isMissing(answerId) && String(answerId) === String(storedId)
-    }
-
-    // The bridge node's context key, "|" and the current result's key.
-    function kvrdRefreshKey(): string {
-        const node = kvrdAdapter.node
-        const result = kvrdAdapter.currentLastResult
-        const resultKey = result ? String(resultAdapter.resultKey(result, kvrdAdapter.nodeName(node))) : "no-result"
-        return String(kvrdAdapter.nodeContextKey(node)) + "|" + resultKey
-    }
-
-    function refreshMasterValues(result) {
-        const values = masterValuesAdapter.normalize(resultAdapter.extractMasterValues(result ? result : null))
-        normalizedMasterValues = Array.isArray(values) ? values : []
-    }
-
-    function activationOpensMnemonic(): bool {
-        return routeController.lastActivationSource !== "tree"
-    }
-
-    // The second point-workspace opening after a refresh, one turn later with
-    // the node and source of that moment; one named function so that the
-    // deferred calls of one turn fold into one.
-    function reopenPointWorkspace() {
-        openPointWorkspace(kvrdAdapter.node, activationOpensMnemonic())
-    }
-
-    function handleKvrdRefreshed() {
-        if (!workspaceActive || restoringDiagnosticContext)
-            return
-        if (heldEditSelection !== null) {
-            if (!isMissing(kvrdAdapter.node))
-                resumeAfterEdit()
-            return
-        }
-        if (bridgeDetachedForEdit()) {
-            holdRouteForEdit()
-            return
-        }
-        const key = kvrdRefreshKey()
-        if (key === lastKvrdRefreshKey)
-            return
-        lastKvrdRefreshKey = key
-        const node = kvrdAdapter.node
-        routeController.refresh(node)
-        actOnBridgeNode(node)
-    }
-
-    // The steps of a refresh after the route rows: the point workspace, the
-    // master values and the node's records.
-    function actOnBridgeNode(node) {
-        openPointWorkspace(node, activationOpensMnemonic())
-        normalizedMasterValues = []
-        scheduleNodeRecords(node)
-        Qt.callLater(explorer.reopenPointWorkspace) // qmllint disable type
-    }
-
-    function handleNodeActivated(node) {
-        if (restoringWorkspaceContext)
-            return
-        if (!mnemonicSelectionOnly) {
-            mnemonicNavigation.preservedSelectionKey = ""
-            openPointWorkspace(node, activationOpensMnemonic())
-        }
-        scheduleNodeRecords(node)
-        const source = routeController.lastActivationSource
-        if (!pointSelected || !automaticWorkspaceOpeningEnabled || (source !== "tree" && source !== "mnemonic"))
-            return
-        if (!pointSignalView) {
-            workspaceController.openWorkspacePanel("signal")
-            return
-        }
-        const wanted = livePlotSelection && livePlotSelection.requestedDevice
-                       ? String(livePlotSelection.requestedDevice) : ""
-        const recorder = session ? session.recorder : null
-        const connected = recorder && recorder.connectionDeviceUuid ? String(recorder.connectionDeviceUuid) : ""
-        if (wanted !== "" && wanted !== connected)
-            pointConnectionTimer.restart()
-    }
-
-    function handleRecordSelected(record) {
-        cancelActivePreviewRequests()
-        analysisController.setRecord(record ? record : null)
-        const raw = record && record.rawResult ? record.rawResult : null
-        kvrdAdapter.setCurrentResult(raw)
-        if (raw && raw.classifierResult) {
-            refreshMasterValues(null)
-            pendingClassifierResult = raw.classifierResult
-            classifierResultOpenTimer.restart()
-            return
-        }
-        refreshMasterValues(raw)
-        if (!raw)
-            return
-        const points = record.spectrumPoints ? record.spectrumPoints : []
-        if (points.length > 1)
-            analysisController.useEmbeddedSpectrum(points)
-        retrySignalPreview()
-        previewVisibilityTimer.restart()
-    }
-
-    function handleSignalPreviewLoaded(requestId, sourceResult, points, metadata) {
-        if (!sameRequest(activeSignalPreviewRequestId, requestId) || !previewBelongsToSelectedRecord(sourceResult))
-            return
-        activeSignalPreviewRequestId = null
-        analysisController.applySignalPreview(points, metadata)
-    }
-
-    // The bulk marker window consumes its own previews.
-    function isMarkerPreview(requestId): bool {
-        const w = markersWindowObject
-        return !!w && typeof w.isMarkerPreviewRequest === "function" && w.isMarkerPreviewRequest(requestId) === true
-    }
-
-    function handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) {
-        if (isMarkerPreview(requestId))
-            return
-        if (sameRequest(comparisonSpectrumRequestId, requestId)) {
-            comparisonSpectrumRequestId = null
-            analysisController.applyComparisonSpectrumPreview(points, metadata)
-            return
-        }
-        if (!sameRequest(activeSpectrumPreviewRequestId, requestId) || !previewBelongsToSelectedRecord(sourceResult))
-            return
-        activeSpectrumPreviewRequestId = null
-        analysisController.applySpectrumPreview(points, metadata)
-    }
-
-    function handlePreviewFailed(previewType, requestId, message) {
-        const spectrum = previewType === "spectrum"
-        if (spectrum && isMarkerPreview(requestId))
-            return
-        if (spectrum && !isMissing(comparisonSpectrumRequestId)
-                && (isMissing(requestId) || sameRequest(comparisonSpectrumRequestId, requestId))) {
-            comparisonSpectrumRequestId = null
-            analysisController.failComparisonSpectrumPreview(message)
-            return
-        }
-        if (!analysisController.selectedRecord)
-            return
-        if (!isMissing(requestId)) {
-            if (previewType === "signal") {
-                if (!sameRequest(activeSignalPreviewRequestId, requestId))
-                    return
-                activeSignalPreviewRequestId = null
-            } else if (spectrum) {
-                if (!sameRequest(activeSpectrumPreviewRequestId, requestId))
-                    return
-                activeSpectrumPreviewRequestId = null
-            }
-        }
-        analysisController.failPreview(previewType, message)
-    }
-
-    function cancelSignalRangeRequest() {
-        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
-        activeSignalPreviewRequestId = null
-        analysisController.signalLoading = false
-        analysisController.updatePreviewStatus()
-    }
-
-    function requestSignalRange(startSample, sampleCount, pointLimit) {
-        if (!signalPreviewVisible) {
-            analysisController.signalLoading = false
-            analysisController.updatePreviewStatus()
-            return
-        }
-        const record = analysisController.selectedRecord
-        const raw = record && record.rawResult ? record.rawResult : null
-        if (!raw)
-            return
-        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
-        activeSignalPreviewRequestId = null
-        const id = kvrdAdapter.requestSignalPreview(raw, pointLimit, startSample, sampleCount, "auto")
-        activeSignalPreviewRequestId = isMissing(id) ? null : id
-    }
-
-    function requestComparisonSpectrum(rawResult, maximumFrequency) {
-        if (!workspaceActive)
-            return
-        kvrdAdapter.cancelPreview("spectrum", comparisonSpectrumRequestId)
-        comparisonSpectrumRequestId = null
-        const id = kvrdAdapter.requestSpectrumPreview(rawResult, analysisController.spectrumPointBudget,
-                                                      maximumFrequency)
-        comparisonSpectrumRequestId = isMissing(id) ? null : id
-        if (comparisonSpectrumRequestId === null)
-            analysisController.failComparisonSpectrumPreview(kvrdAdapter.errorMessage)
-    }
-
-    function handleRecordsLoaded() {
-        routeController.prepareAllPointExceedances(resultAdapter, recordsController.resultTag)
-        trendController.rebuild()
-        if (pendingRecordContext)
-            restorePendingRecordContext()
-    }
-
-    // A saved rule changed: the records reload, and the route's states follow
-    // the current tag (the tag of the signal is not used).
-    function handleRuleChanged() {
-        recordsController.reload()
-        const tag = isMissing(recordsController.resultTag) ? "" : String(recordsController.resultTag)
-        if (tag !== "")
-            routeController.recalculateAllPointExceedances(resultAdapter, tag)
-    }
-
-    function handleRecordCollectionChanged(pointUuid) {
-        let node = selectionController.selectedNode
-        if (!node)
-            node = recordsController.currentNode
-        if (!node)
-            node = kvrdAdapter.currentNode()
-        if (!node || !recordsController.isPointNode(node))
-            return
-        if (normalizedUuid(kvrdAdapter.nodeUuid(node)) === normalizedUuid(pointUuid))
-            scheduleNodeRecords(node)
-    }
+    function isMissing(value) { return TremoscopeRecords.isMissing(value) }
+    function sameRequest(storedId, answerId) { return TremoscopeRecords.sameRequest(storedId, answerId) }
+    function kvrdRefreshKey(): string { return TremoscopeRecords.kvrdRefreshKey() }
+    function refreshMasterValues(result) { return TremoscopeRecords.refreshMasterValues(result) }
+    function activationOpensMnemonic(): bool { return TremoscopeRecords.activationOpensMnemonic() }
+    function reopenPointWorkspace() { return TremoscopeRecords.reopenPointWorkspace() }
+    function handleKvrdRefreshed() { return TremoscopeRecords.handleKvrdRefreshed() }
+    function actOnBridgeNode(node) { return TremoscopeRecords.actOnBridgeNode(node) }
+    function handleNodeActivated(node) { return TremoscopeRecords.handleNodeActivated(node) }
+    function handleRecordSelected(record) { return TremoscopeRecords.handleRecordSelected(record) }
+    function handleSignalPreviewLoaded(requestId, sourceResult, points, metadata) { return TremoscopeRecords.handleSignalPreviewLoaded(requestId, sourceResult, points, metadata) }
+    function isMarkerPreview(requestId): bool { return TremoscopeRecords.isMarkerPreview(requestId) }
+    function handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) { return TremoscopeRecords.handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) }
+    function handlePreviewFailed(previewType, requestId, message) { return TremoscopeRecords.handlePreviewFailed(previewType, requestId, message) }
+    function cancelSignalRangeRequest() { return TremoscopeRecords.cancelSignalRangeRequest() }
+    function requestSignalRange(startSample, sampleCount, pointLimit) { return TremoscopeRecords.requestSignalRange(startSample, sampleCount, pointLimit) }
+    function requestComparisonSpectrum(rawResult, maximumFrequency) { return TremoscopeRecords.requestComparisonSpectrum(rawResult, maximumFrequency) }
+    function handleRecordsLoaded() { return TremoscopeRecords.handleRecordsLoaded() }
+    function handleRuleChanged() { return TremoscopeRecords.handleRuleChanged() }
+    function handleRecordCollectionChanged(pointUuid) { return TremoscopeRecords.handleRecordCollectionChanged(pointUuid) }
 
     // Node records and previews -------------------------------------------------
 
-    function scheduleNodeRecords(node) {
-        if (!workspaceActive) {
-            pendingRecordsNode = node ? node : null
-            return
-        }
-        recordsController.cancelPendingLoad()
-        pendingRecordsNode = node ? node : null
-        cancelActivePreviewRequests()
-        nodeRecordsTimer.restart()
-    }
-
-    function loadPendingNodeRecords() {
-        if (!workspaceActive)
-            return
-        const node = pendingRecordsNode
-        pendingRecordsNode = null
-        if (!node)
-            return
-        const tags = recordsController.selectedResultTags
-        const count = !!tags && tags.length > 0 ? recordsController.loadLimit : recordsController.initialLoadLimit
-        recordsController.loadSelectedTags(node, count)
-    }
-
-    function cancelActivePreviewRequests() {
-        kvrdAdapter.cancelPreview("signal", activeSignalPreviewRequestId)
-        kvrdAdapter.cancelPreview("spectrum", activeSpectrumPreviewRequestId)
-        kvrdAdapter.cancelPreview("spectrum", comparisonSpectrumRequestId)
-        activeSignalPreviewRequestId = null
-        activeSpectrumPreviewRequestId = null
-        comparisonSpectrumRequestId = null
-    }
-
-    function syncVisiblePreviews() {
-        if (!workspaceActive)
-            return
-        if (workspaceController.transitioning) {
-            previewVisibilityTimer.restart()
-            return
-        }
-        if (!isMissing(activeSpectrumPreviewRequestId))
-            kvrdAdapter.cancelPreview("spectrum", activeSpectrumPreviewRequestId)
-        activeSpectrumPreviewRequestId = null
-        analysisController.spectrumLoading = false
-        if (signalPreviewVisible && !analysisController.hasSignal && analysisController.signalError === "")
-            retrySignalPreview()
-        analysisController.updatePreviewStatus()
-    }
-
-    // Requests the selected record's signal preview when none is in flight
-    // and the signal panel is on screen; true when a request was made.
-    function retrySignalPreview(): bool {
-        if (!workspaceActive || !signalPreviewVisible)
-            return false
-        const record = analysisController.selectedRecord
-        const raw = record && record.rawResult ? record.rawResult : null
-        if (!raw || raw.classifierResult || !isMissing(activeSignalPreviewRequestId))
-            return false
-        analysisController.beginSignalLoading()
-        const id = kvrdAdapter.requestSignalPreview(raw, analysisController.signalPointBudget, 0, NaN, "auto")
-        activeSignalPreviewRequestId = isMissing(id) ? null : id
-        if (activeSignalPreviewRequestId === null) {
-            analysisController.failPreview("signal", kvrdAdapter.errorMessage)
-            return false
-        }
-        return true
-    }
-
-    function previewBelongsToSelectedRecord(sourceResult): bool {
-        const record = analysisController.selectedRecord
-        if (!record || !sourceResult)
-            return false
-        if (sourceResult === record.rawResult)
-            return true
-        return String(record.key) === String(resultAdapter.resultKey(sourceResult, record.pointName))
-    }
+    function scheduleNodeRecords(node) { return TremoscopeRecords.scheduleNodeRecords(node) }
+    function loadPendingNodeRecords() { return TremoscopeRecords.loadPendingNodeRecords() }
+    function cancelActivePreviewRequests() { return TremoscopeRecords.cancelActivePreviewRequests() }
+    function syncVisiblePreviews() { return TremoscopeRecords.syncVisiblePreviews() }
+    function retrySignalPreview(): bool { return TremoscopeRecords.retrySignalPreview() }
+    function previewBelongsToSelectedRecord(sourceResult): bool { return TremoscopeRecords.previewBelongsToSelectedRecord(sourceResult) }
 
     // Live point plots ------------------------------------------------------------
 
-    // Opens, or brings to the front, the oscilloscope window of one channel
-    // of a node; a channel without a live input opens nothing.
-    function addPointPlot(node, channelIndex) {
-        livePlotSelection.openWindow(node, Number(channelIndex))
-    }
-
-    // The show-values switch of the point table, stored at once.
-    function setShowPointValues(enabled) {
-        livePlotSelection.setShowPointValues(enabled)
-    }
+    function addPointPlot(node, channelIndex) { return TremoscopeScheme.addPointPlot(node, channelIndex) }
+    function setShowPointValues(enabled) { return TremoscopeScheme.setShowPointValues(enabled) }
 
     // Mnemonic navigation and tool windows ------------------------------------
 
-    // The scheme view follows the navigation's key once it is loaded.
-    function forwardNavigationKey() {
-        const item = schemeItem()
-        if (item && item.navigationKey !== undefined)
-            item.navigationKey = mnemonicNavigation.currentKey
-    }
-
-    // A node's name as text; "" without a node or a name.
-    function schemeNodeName(node): string {
-        const name = node ? kvrdAdapter.nodeProperty(node, "name") : undefined
-        return isMissing(name) ? "" : String(name)
-    }
+    function forwardNavigationKey() { return TremoscopeScheme.forwardNavigationKey() }
+    function schemeNodeName(node): string { return TremoscopeScheme.schemeNodeName(node) }
 
     // The scheme view's component: the scheme workspace with the 3D module,
     // else its fallback page.
@@ -1403,379 +514,39 @@ Item {
             loader.active = false
     }
 
-    // Hands a freshly loaded scheme view its context; members the view does
-    // not declare are left out.
-    function handSchemeContext(item) {
-        if (!item)
-            return
-        if ("workspaceActive" in item)
-            item.workspaceActive = Qt.binding(() => explorer.workspaceActive)
-        // The explorer's own session (the host's), which the view's default
-        // (the root context's) need not be.
-        if ("session" in item && session)
-            item.session = session
-        if ("livePlotSelection" in item && livePlotSelection)
-            item.livePlotSelection = livePlotSelection
-        item.selectedNode = object3DSelectedNode
-        item.routeModel = routeTreeModel
-        if ("navigationKey" in item)
-            item.navigationKey = mnemonicNavigation.currentKey
-    }
-
-    // The loaded view follows the scheme's node.
-    function followSchemeNode() {
-        const item = schemeItem()
-        if (!item)
-            return
-        item.selectedNode = object3DSelectedNode
-        if ("navigationKey" in item)
-            item.navigationKey = mnemonicNavigation.currentKey
-    }
-
-    // A node opened on the scheme: groups and objects are navigated into,
-    // points are not.
-    function openSchemeNode(node) {
-        const key = mnemonicNavigation.keyForNode(node)
-        const row = mnemonicNavigation.rowByKey(key)
-        if (row && !mnemonicNavigation.isPoint(row))
-            mnemonicNavigation.openKey(key)
-    }
-
-    // Notices of the shown model under "model:" + its source: "progress"
-    // while it loads, then "success" or "error", or the closed text when the
-    // view goes or turns to another model before its model opened.
-    function reportModelState() {
-        const scheme = object3DActive ? schemeItem() : null
-        const key = scheme && scheme.modelFileEntered === true ? "model:" + String(scheme.modelSource) : ""
-        if (pendingModelNoticeKey !== "" && pendingModelNoticeKey !== key) {
-            const closedKey = pendingModelNoticeKey
-            pendingModelNoticeKey = ""
-            operationNotice(closedKey, "Просмотр модели закрыт", pendingModelNoticeName, "info")
-        }
-        if (key === "")
-            return
-        const node = object3DSelectedNode
-        const name = node ? schemeNodeName(node) : "Модель"
-        if (scheme.modelUnavailable === true) {
-            pendingModelNoticeKey = ""
-            const message = isMissing(scheme.modelMessage) ? "" : String(scheme.modelMessage)
-            operationNotice(key, "Не удалось открыть модель", name + " · " + message, "error")
-        } else if (scheme.modelReady === true || (scheme.modelIs2D === true && scheme.modelSceneVisible === true)) {
-            pendingModelNoticeKey = ""
-            operationNotice(key, "Модель открыта", name, "success")
-        } else if (scheme.modelLoading === true || scheme.loadingCoverVisible === true) {
-            pendingModelNoticeKey = key
-            pendingModelNoticeName = name
-            operationNotice(key, "Загрузка модели", name, "progress")
-        }
-    }
-
-    // One model report per event-loop turn however many changes ask for it.
-    function scheduleModelReport() {
-        Qt.callLater(explorer.reportModelState) // qmllint disable type
-    }
-
-    // A node chosen on the scheme: the scheme stays where it is while the
-    // route controller activates the node; a point is also shown by an open
-    // live spectrum panel.
-    function activateMnemonicNode(node) {
-        mnemonicNavigation.preservedSelectionKey = mnemonicNavigation.keyForNode(node)
-        const before = mnemonicSelectionOnly
-        mnemonicSelectionOnly = true
-        try {
-            routeController.activateNode(node, true, "mnemonic")
-        } finally {
-            mnemonicSelectionOnly = before
-        }
-        if (recordsController.isPointNode(node) === true && workspaceController.workspacePanelOpen("liveSpectrum"))
-            callMember(liveSpectrumView, "openPoint", [normalizedUuid(kvrdAdapter.nodeUuid(node))])
-    }
-
-    // A classifier result opens in the graphs pane after a short delay.
-    function openClassifierResultInMainWindow(result) {
-        if (!result || isMissing(result.result_id)) {
-            operationNotice("classifier-open-error", "Не удалось открыть результат", "Не найден сохранённый расчёт CSV",
-                            "error")
-            return
-        }
-        pendingClassifierResult = result
-        classifierResultOpenTimer.restart()
-    }
-
-    function openPendingClassifierResult() {
-        if (!workspaceActive)
-            return
-        if (!pendingClassifierResult || workspaceController.shutdownSaved)
-            return
-        if (recordsController.loading || recordsController.detailsLoading || workspaceController.transitioning) {
-            classifierResultOpenTimer.restart()
-            return
-        }
-        if (maximizedPanel !== "" && maximizedPanel !== "spectrum") {
-            workspaceController.togglePanelMaximized(maximizedPanel)
-            classifierResultOpenTimer.restart()
-            return
-        }
-        if (workspaceController.owner("spectrum")) {
-            workspaceController.restoreDockPanel("spectrum")
-            classifierResultOpenTimer.restart()
-            return
-        }
-        const result = pendingClassifierResult
-        pendingClassifierResult = null
-        if (spectrumWorkspace.openClassifierResult(result) !== true) {
-            const error = spectrumWorkspace.storageError ? String(spectrumWorkspace.storageError) : ""
-            operationNotice("classifier-open-error", "Не удалось открыть результат",
-                            error !== "" ? error : "В расчёте нет графиков", "error")
-            return
-        }
-        hideObject3DWorkspace()
-        workspaceController.openWorkspacePanel("spectrum")
-        trafficLightSettingsWindow.hide()
-        if (mainWorkspaceWindow) {
-            mainWorkspaceWindow.raise()
-            mainWorkspaceWindow.requestActivate()
-        }
-    }
-
-    // Whether a group or object node names a scheme model.
-    function nodeHasModel(node): bool {
-        const name = kvrdAdapter.nodeProperty(node, "model3DName")
-        return kvrdAdapter.nodeProperty(node, "scheme3DActive") === true && !isMissing(name)
-                && String(name).trim() !== ""
-    }
-
-    // The scheme after a node activation: a shown scheme follows the node; a
-    // group or object with a model opens it (not raising the panel when the
-    // choice came from the route tree).
-    function openPointWorkspace(node, activateMnemonicPanel) {
-        if (restoringWorkspaceContext || !workspaceActive || !node || !automaticWorkspaceOpeningEnabled)
-            return
-        const preserved = String(mnemonicNavigation.preservedSelectionKey)
-        if (mnemonicSelectionOnly || (preserved !== "" && preserved === String(mnemonicNavigation.keyForNode(node))))
-            return
-        mnemonicNavigation.preservedSelectionKey = ""
-        const shown = object3DActive || workspaceController.workspacePanelOpen("mnemonic")
-        if (recordsController.isPointNode(node) === true) {
-            if (shown)
-                showObject3DWorkspace(node, false)
-            return
-        }
-        selectionController.clearRecord()
-        const hasModel = nodeHasModel(node)
-        if (hasModel || shown)
-            showObject3DWorkspace(node, activateMnemonicPanel === false ? false : hasModel)
-    }
-
-    function connectRequestedPointDevice() {
-        livePlotSelection.connectRequested()
-    }
-
-    function showPointPlotMenu(node, anchor, x, y) {
-        pointPlotMenu.showFor(node, anchor, x, y)
-    }
-
-    // The loaded scheme view of the mnemonic pane, else null.
-    function schemeItem() {
-        return object3DWorkspaceLoader.loadedView
-    }
-
-    function bindMarkersWindow() {
-        const w = markersWindow
-        const bindings = {
-            analysisController: () => analysisController,
-            bandModel: () => bandMarkersModel,
-            harmonicModel: () => harmonicMarkersModel,
-            signalBandModel: () => analysisController.signalBandControllerObject
-                                   ? analysisController.signalBandControllerObject.bandModel : null,
-            routeController: () => routeController
-        }
-        for (const name in bindings) {
-            if (name in w)
-                w[name] = Qt.binding(bindings[name])
-        }
-    }
+    function handSchemeContext(item) { return TremoscopeScheme.handSchemeContext(item) }
+    function followSchemeNode() { return TremoscopeScheme.followSchemeNode() }
+    function openSchemeNode(node) { return TremoscopeScheme.openSchemeNode(node) }
+    function reportModelState() { return TremoscopeScheme.reportModelState() }
+    function scheduleModelReport() { return TremoscopeScheme.scheduleModelReport() }
+    function activateMnemonicNode(node) { return TremoscopeScheme.activateMnemonicNode(node) }
+    function openClassifierResultInMainWindow(result) { return TremoscopeScheme.openClassifierResultInMainWindow(result) }
+    function openPendingClassifierResult() { return TremoscopeScheme.openPendingClassifierResult() }
+    function nodeHasModel(node): bool { return TremoscopeScheme.nodeHasModel(node) }
+    function openPointWorkspace(node, activateMnemonicPanel) { return TremoscopeScheme.openPointWorkspace(node, activateMnemonicPanel) }
+    function connectRequestedPointDevice() { return TremoscopeScheme.connectRequestedPointDevice() }
+    function showPointPlotMenu(node, anchor, x, y) { return TremoscopeScheme.showPointPlotMenu(node, anchor, x, y) }
+    function schemeItem() { return TremoscopeScheme.schemeItem() }
+    function bindMarkersWindow() { return TremoscopeScheme.bindMarkersWindow() }
 
     // Runs `f` on a later turn while the explorer still exists.
-    function later(f) {
-        const token = lifeToken
-        Qt.callLater(() => { // qmllint disable type
-            if (token.alive)
-                f()
-        })
-    }
-
-    // The cascade place of the next record window around the workspace's
-    // centre in global coordinates.
-    function nextRecordChartWindowPosition(windowWidth, windowHeight) {
-        const centre = mapToGlobal(width / 2, height / 2)
-        const step = 28 * (recordChartWindowSequence % 8)
-        recordChartWindowSequence += 1
-        return {
-            x: Math.max(20, Math.round(centre.x - windowWidth / 2 + step)),
-            y: Math.max(20, Math.round(centre.y - windowHeight / 2 + step))
-        }
-    }
-
-    // A destroyed object held in a list reads as an object whose properties
-    // are undefined.
-    function objectAlive(item): bool {
-        return !!item && typeof item.objectName === "string"
-    }
-
-    // Windows that follow the explorer's activity; the entries of destroyed
-    // windows are dropped here.
-    function rememberAuxiliaryWindow(window) {
-        if (!window)
-            return
-        if (window.workspaceActive !== undefined)
-            window.workspaceActive = Qt.binding(() => explorer.workspaceActive)
-        const kept = auxiliaryWindows.filter(entry => explorer.objectAlive(entry))
-        kept.push(window)
-        auxiliaryWindows = kept
-    }
-
-    // The record with the stored plots that its result only names (the
-    // bridge lists a result's plots without their series, and the graph panel
-    // reads each one when it shows it): its spectrum plots read through the
-    // bridge, in their order, in place of the names. Null when the result
-    // names none or none can be read.
-    function recordWithStoredSpectra(record) {
-        const raw = record ? record.rawResult : null
-        if (!raw || !sharedKvrdAdapter)
-            return null
-        const plots = []
-        for (const descriptor of resultAdapter.plotDescriptors(raw)) {
-            if (descriptor.lazy !== true || !resultAdapter.isSpectrumPlot(descriptor))
-                continue
-            const reply = sharedKvrdAdapter.loadPlotDetails(raw, Number(descriptor.plotIndex))
-            if (reply && reply.ok === true && reply.data && reply.data.plot)
-                plots.push(reply.data.plot)
-        }
-        if (plots.length === 0)
-            return null
-        const debug = raw.debugJSON && typeof raw.debugJSON === "object" ? raw.debugJSON : {}
-        const copy = Object.assign({}, record)
-        copy.rawResult = { debugJSON: { plots: plots, specs: debug.specs } }
-        return copy
-    }
-
-    // The spectrum that the diagnostic script stored with the record.
-    function openRecordSpectrum(record) {
-        if (!record)
-            return
-        let spectrum = resultAdapter.primaryScriptSpectrumRecord(record)
-        if (!spectrum) {
-            const stored = recordWithStoredSpectra(record)
-            spectrum = stored ? resultAdapter.primaryScriptSpectrumRecord(stored) : null
-        }
-        if (!spectrum) {
-            operationNotice("quick-spectrum-missing", "Спектр отсутствует",
-                            "В выбранной записи нет спектра, сохранённого диагностическим скриптом", "error")
-            return
-        }
-        showRecordWindow(recordSpectrumWindowComponent.createObject(explorer, {
-                                                                        recordData: spectrum,
-                                                                        kvrdAdapter: sharedKvrdAdapter,
-                                                                        resultAdapter: sharedResultAdapter
-                                                                    }))
-    }
-
-    function openRecordSignal(record) {
-        if (!record)
-            return
-        showRecordWindow(recordSignalWindowComponent.createObject(explorer, {
-                                                                      recordData: record,
-                                                                      kvrdAdapter: sharedKvrdAdapter,
-                                                                      resultAdapter: sharedResultAdapter
-                                                                  }))
-    }
-
-    function openRecordJson(record) {
-        if (!record)
-            return
-        showRecordWindow(jsonViewerWindowComponent.createObject(explorer, { recordData: record }))
-    }
-
-    // A free-standing window placed by the cascade, opened by its own
-    // function (open(window)) and kept as an auxiliary window.
-    function showCascadedWindow(window, open) {
-        if (!window)
-            return
-        const place = nextRecordChartWindowPosition(window.width, window.height)
-        window.x = place.x
-        window.y = place.y
-        open(window)
-        rememberAuxiliaryWindow(window)
-    }
-
-    function showRecordWindow(window) {
-        showCascadedWindow(window, shown => shown.openRecord())
-    }
+    function later(f) { return TremoscopeRecordWindows.later(f) }
+    function nextRecordChartWindowPosition(windowWidth, windowHeight) { return TremoscopeRecordWindows.nextRecordChartWindowPosition(windowWidth, windowHeight) }
+    function objectAlive(item): bool { return TremoscopeRecordWindows.objectAlive(item) }
+    function rememberAuxiliaryWindow(window) { return TremoscopeRecordWindows.rememberAuxiliaryWindow(window) }
+    function recordWithStoredSpectra(record) { return TremoscopeRecordWindows.recordWithStoredSpectra(record) }
+    function openRecordSpectrum(record) { return TremoscopeRecordWindows.openRecordSpectrum(record) }
+    function openRecordSignal(record) { return TremoscopeRecordWindows.openRecordSignal(record) }
+    function openRecordJson(record) { return TremoscopeRecordWindows.openRecordJson(record) }
+    function showCascadedWindow(window, open) { return TremoscopeRecordWindows.showCascadedWindow(window, open) }
+    function showRecordWindow(window) { return TremoscopeRecordWindows.showRecordWindow(window) }
 
     // Standalone windows ------------------------------------------------------------
 
-    // The period toolbar leaves the header for its own window.
-    function detachPeriod() {
-        periodDetached = true
-        periodResultsWindow.openPanel()
-    }
-
-    // Closing the window brings the toolbar back through its dock request.
-    function togglePeriodWindow() {
-        if (periodDetached)
-            periodResultsWindow.close()
-        else
-            detachPeriod()
-    }
-
-    // A further trend window with a metric of its own, cascaded like the
-    // record windows; nothing while the trends have no point selected.
-    function openAdditionalTrendWindow(metricKey) {
-        if (!trendController || trendController.pointNodeSelected !== true)
-            return
-        const window = additionalTrendWindowComponent.createObject(explorer, {
-            trendController: trendController,
-            localSelectedMetricKey: isMissing(metricKey) ? "" : String(metricKey),
-            comparisonOwner: explorer
-        })
-        showCascadedWindow(window, shown => shown.openTrendsAtCurrentPosition())
-    }
-
-    // The record a detached comparison spectrum opens with; the frequency
-    // limits are those of the finite frequencies (NaN without any).
-    function comparisonRecord(series) {
-        if (!series || typeof series !== "object")
-            series = {}
-        const text = name => isMissing(series[name]) ? "" : String(series[name])
-        const points = Array.isArray(series.points) ? series.points : []
-        let minimum = Infinity
-        let maximum = -Infinity
-        for (const point of points) {
-            const x = point ? Number(point.x) : NaN
-            if (!isFinite(x))
-                continue
-            minimum = Math.min(minimum, x)
-            maximum = Math.max(maximum, x)
-        }
-        return {
-            key: text("key"),
-            pointName: text("pointName") || text("label") || "Спектр",
-            recordTime: text("recordTime"),
-            recordFileName: text("fileName"),
-            tag: text("tag"),
-            spectrumPoints: points,
-            spectrumMinimumFrequency: isFinite(minimum) ? minimum : NaN,
-            spectrumMaximumFrequency: isFinite(maximum) ? maximum : NaN,
-            rmsValue: Number(series.rmsValue),
-            spectrumExceedanceThreshold: Number(series.exceedanceThreshold),
-            hasExceedance: Boolean(series.hasExceedance),
-            stateColor: text("exceedanceColor"),
-            statePriority: Number(series.statePriority),
-            measurementType: text("measurementType"),
-            scalarValues: Array.isArray(series.scalarValues) ? series.scalarValues : []
-        }
-    }
+    function detachPeriod() { return TremoscopeRecordWindows.detachPeriod() }
+    function togglePeriodWindow() { return TremoscopeRecordWindows.togglePeriodWindow() }
+    function openAdditionalTrendWindow(metricKey) { return TremoscopeRecordWindows.openAdditionalTrendWindow(metricKey) }
+    function comparisonRecord(series) { return TremoscopeRecordWindows.comparisonRecord(series) }
 
     // Takes a comparison spectrum out of the comparison view into a record
     // spectrum window; the detach is undone when no window could be made.
@@ -1804,159 +575,18 @@ Item {
 
     // Diagnostic hooks ------------------------------------------------------------
 
-    // Text is read as JSON (null when it does not parse); anything else is
-    // taken as it is.
-    function parseDiagnosticOption(value) {
-        if (typeof value !== "string")
-            return value
-        try {
-            return JSON.parse(value)
-        } catch (error) {
-            return null
-        }
-    }
-
-    // The selected record's signals: an array or a list model, else empty.
-    function diagnosticSignalList() {
-        const record = analysisController.selectedRecord
-        const raw = record ? record.rawResult : null
-        if (!raw)
-            return []
-        const options = parseDiagnosticOption(raw.recordOptions)
-        if (!isRecord(options))
-            return []
-        const list = parseDiagnosticOption(isMissing(options.signalsModel) ? options.signals : options.signalsModel)
-        if (Array.isArray(list))
-            return list
-        return !!list && typeof list === "object" && typeof list.get === "function" && list.count !== undefined
-                ? list : []
-    }
-
-    function diagnosticSignalAt(list, index) {
-        if (!list)
-            return null
-        if (typeof list.get === "function" && list.count !== undefined)
-            return list.get(index)
-        return list[index]
-    }
-
-    function diagnosticSignalCount(list): int {
-        if (!list)
-            return 0
-        const count = list.count !== undefined ? Number(list.count) : list.length !== undefined ? Number(list.length) : 0
-        return isFinite(count) && count > 0 ? Math.floor(count) : 0
-    }
-
-    // The first of the entry's fields that is not blank, trimmed; "" for none.
-    function diagnosticSignalText(entry, fields): string {
-        if (!entry || typeof entry !== "object")
-            return ""
-        for (const field of fields) {
-            const value = entry[field]
-            if (isMissing(value))
-                continue
-            const text = String(value).trim()
-            if (text !== "")
-                return text
-        }
-        return ""
-    }
-
-    // {text, value} per signal: its name (else "Сигнал N"), then its direction
-    // and unit where given; one stand-in option when the record names none.
-    function buildDiagnosticChannelOptions() {
-        const list = diagnosticSignalList()
-        const count = diagnosticSignalCount(list)
-        const options = []
-        for (let index = 0; index < count; ++index) {
-            const entry = diagnosticSignalAt(list, index)
-            const name = diagnosticSignalText(entry, ["label", "name", "title", "signalName", "channelName"])
-            const details = [diagnosticSignalText(entry, ["direction", "axis", "orientation"]),
-                             diagnosticSignalText(entry, ["unit", "units", "dimension"])].filter(text => text !== "")
-            const text = (name !== "" ? name : "Сигнал " + (index + 1))
-                    + (details.length > 0 ? " · " + details.join(" · ") : "")
-            options.push({ text: text, value: index })
-        }
-        return options.length > 0 ? options : [{ text: "Первый сигнал выбранной записи", value: 0 }]
-    }
-
-    // A diagnostic batch stored results for `tag`: the tag becomes known, the
-    // route's states follow the tag that was current and the node's records
-    // load again with the full limit.
-    function refreshDiagnosticResults(tag) {
-        const currentTag = isMissing(recordsController.resultTag) ? "" : String(recordsController.resultTag)
-        recordsController.mergeAvailableTags([tag])
-        let node = pendingRecordsNode
-        if (!node)
-            node = selectionController.selectedNode
-        if (!node)
-            node = recordsController.currentNode
-        if (!node)
-            node = kvrdAdapter.currentNode()
-        nodeRecordsTimer.stop()
-        pendingRecordsNode = null
-        routeController.recalculateAllPointExceedances(resultAdapter, currentTag)
-        if (node)
-            recordsController.loadSelectedTags(node, recordsController.loadLimit)
-    }
+    function parseDiagnosticOption(value) { return TremoscopeDiagnostics.parseDiagnosticOption(value) }
+    function diagnosticSignalList() { return TremoscopeDiagnostics.diagnosticSignalList() }
+    function diagnosticSignalAt(list, index) { return TremoscopeDiagnostics.diagnosticSignalAt(list, index) }
+    function diagnosticSignalCount(list): int { return TremoscopeDiagnostics.diagnosticSignalCount(list) }
+    function diagnosticSignalText(entry, fields): string { return TremoscopeDiagnostics.diagnosticSignalText(entry, fields) }
+    function buildDiagnosticChannelOptions() { return TremoscopeDiagnostics.buildDiagnosticChannelOptions() }
+    function refreshDiagnosticResults(tag) { return TremoscopeDiagnostics.refreshDiagnosticResults(tag) }
 
     // Opens the current point's records once the workspace can show them;
-    // with a record UUID, that record is selected when its load lists it.
-    function openArchive(recordUuid) {
-        kvrdAdapter.refresh()
-        archiveRecordUuid = isMissing(recordUuid) ? "" : String(recordUuid)
-        archiveOpenPending = true
-        archiveOpenTimer.restart()
-    }
-
-    function openPendingArchive() {
-        if (!workspaceActive || workspaceController.shutdownSaved)
-            return
-        if (!workspaceController.stateLoaded || workspaceController.transitioning) {
-            archiveOpenTimer.restart()
-            return
-        }
-        const node = kvrdAdapter.currentNode()
-        archiveOpenPending = false
-        workspaceController.openWorkspacePanel("records")
-        const uuid = archiveRecordUuid
-        archiveRecordUuid = ""
-        if (node && uuid !== "") {
-            nodeRecordsTimer.stop()
-            pendingRecordsNode = null
-            cancelActivePreviewRequests()
-            recordsController.setPreferredResultTag("")
-            workspaceController.openWorkspacePanel("signal")
-            archiveSelectionUuid = normalizedUuid(uuid)
-            archiveSelectionNode = node
-            if (recordsController.load(node, "", "", "", recordsController.initialLoadLimit, false, false) !== true) {
-                archiveSelectionUuid = ""
-                archiveSelectionNode = null
-            }
-            return
-        }
-        if (node)
-            scheduleNodeRecords(node)
-    }
-
-    // The first load after the archive's own: when it is the archive node's
-    // and lists the record, that record is selected; otherwise the list keeps
-    // the selection its load made.
-    function selectArchiveRecord() {
-        const uuid = archiveSelectionUuid
-        const node = archiveSelectionNode
-        archiveSelectionUuid = ""
-        archiveSelectionNode = null
-        if (uuid === "" || !node || recordsController.currentNode !== node)
-            return
-        for (let index = 0; index < recordsModel.count; ++index) {
-            if (normalizedUuid(recordsModel.get(index).recordUuid) === uuid) {
-                if (recordsController.selectedIndex !== index)
-                    recordsController.select(index)
-                return
-            }
-        }
-    }
+    function openArchive(recordUuid) { return TremoscopeRecordWindows.openArchive(recordUuid) }
+    function openPendingArchive() { return TremoscopeRecordWindows.openPendingArchive() }
+    function selectArchiveRecord() { return TremoscopeRecordWindows.selectArchiveRecord() }
 
     anchors.fill: parent
     focus: true
