@@ -84,18 +84,18 @@ Item {
     property bool periodDetached: false
     property bool suppressDockWindowRestore: false
 
-    readonly property alias workspaceDockLayoutObject: workspaceDockLayout
-    readonly property alias routeWindowObject: routeWindow
-    readonly property alias recordsWindowObject: recordsWindow
-    readonly property alias spectrumWindowObject: spectrumWindow
-    readonly property alias trendWindowObject: trendWindow
-    readonly property alias signalWindowObject: signalWindow
-    readonly property alias oscilloscopeWindowObject: oscilloscopeWindow
-    readonly property alias liveSpectrumWindowObject: liveSpectrumWindow
-    readonly property alias pointTableWindowObject: pointTableWindow
-    readonly property alias markersPanelWindowObject: markersPanelWindow
-    readonly property alias mnemonicWindowObject: mnemonicWindow
-    readonly property alias messagesWindowObject: messagesWindow
+    readonly property alias workspaceDockLayoutObject: explorerLayout.workspaceDockLayout
+    readonly property alias routeWindowObject: toolWindows.routeWindow
+    readonly property alias recordsWindowObject: toolWindows.recordsWindow
+    readonly property alias spectrumWindowObject: toolWindows.spectrumWindow
+    readonly property alias trendWindowObject: toolWindows.trendWindow
+    readonly property alias signalWindowObject: toolWindows.signalWindow
+    readonly property alias oscilloscopeWindowObject: toolWindows.oscilloscopeWindow
+    readonly property alias liveSpectrumWindowObject: toolWindows.liveSpectrumWindow
+    readonly property alias pointTableWindowObject: toolWindows.pointTableWindow
+    readonly property alias markersPanelWindowObject: toolWindows.markersPanelWindow
+    readonly property alias mnemonicWindowObject: toolWindows.mnemonicWindow
+    readonly property alias messagesWindowObject: toolWindows.messagesWindow
     // The period window and the bulk marker window.
     readonly property alias periodResultsWindowObject: periodResultsWindow
     property var markersWindowObject: markersWindow
@@ -252,14 +252,14 @@ Item {
     readonly property var lifeToken: ({ alive: true })
     property bool layoutResetNoticed: false
 
-    readonly property alias mainHeader: mainHeaderPanel
-    readonly property alias controlsRow: panelControlsRow
-    readonly property alias toggleBar: panelToggles
-    readonly property alias periodToolbar: mainPeriodToolbar
-    readonly property alias leftStrip: mainLeftStrip
-    readonly property alias rightStrip: mainRightStrip
-    readonly property alias topStrip: mainTopStrip
-    readonly property alias bottomStrip: mainBottomStrip
+    readonly property alias mainHeader: explorerLayout.mainHeaderPanel
+    readonly property alias controlsRow: explorerLayout.panelControlsRow
+    readonly property alias toggleBar: explorerLayout.panelToggles
+    readonly property alias periodToolbar: explorerLayout.mainPeriodToolbar
+    readonly property alias leftStrip: explorerLayout.mainLeftStrip
+    readonly property alias rightStrip: explorerLayout.mainRightStrip
+    readonly property alias topStrip: explorerLayout.mainTopStrip
+    readonly property alias bottomStrip: explorerLayout.mainBottomStrip
     readonly property alias dropPreview: dockDropPreview
     readonly property alias restoreShortcut: defaultLayoutShortcut
     readonly property alias escapeShortcut: escapeKey
@@ -672,16 +672,6 @@ Item {
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
     //   does, bind them in its declaration and delete bindMarkersWindow().
-
-    // A window of the pool of detached workspaces.
-    component PoolWindow: WorkspaceWindow {
-        id: poolWindow
-
-        dockController: workspaceController
-        contentMargins: 0
-        onDockRequested: explorer.handleDockWindowClosed(dockPanelName)
-        onPanelGeometryChanged: workspaceController.scheduleSave()
-    }
 
     // The cover of a point-dependent pane while no point is selected.
     component PointSelectionCover: PanelContentCover {
@@ -1097,184 +1087,12 @@ Item {
 
     // Layout ----------------------------------------------------------------------
 
-    Rectangle {
-        objectName: "explorerBackground"
+    TremoscopeLayout {
+        id: explorerLayout
         anchors.fill: parent
-        color: explorer.applicationStyle.backgroundColor
-    }
-
-    ColumnLayout {
-        objectName: "explorerColumn"
-        anchors.fill: parent
-        anchors.margins: explorer.applicationStyle.outerMargin
-        spacing: explorer.applicationStyle.panelSpacing
-
-        Rectangle {
-            id: mainHeaderPanel
-            objectName: "mainHeaderPanel"
-
-            readonly property real requiredHeight: panelControlsRow.implicitHeight + 2 * Theme.scaled(5)
-
-            Layout.fillWidth: true
-            Layout.preferredHeight: requiredHeight
-            Layout.minimumHeight: requiredHeight
-            Layout.maximumHeight: requiredHeight
-            radius: explorer.applicationStyle.panelRadius
-            color: explorer.applicationStyle.panelColor
-            border.width: explorer.applicationStyle.borderWidth
-            border.color: explorer.applicationStyle.borderColor
-
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(5)
-                spacing: Theme.scaled(4)
-
-                GridLayout {
-                    id: panelControlsRow
-                    objectName: "panelControlsRow"
-
-                    readonly property bool stacked: columns === 1
-
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    columnSpacing: Theme.scaled(8)
-                    rowSpacing: 4
-                    columns: explorer.periodDetached ? 2
-                           : (width < panelToggles.implicitWidth + mainPeriodToolbar.minimumInlineWidth
-                              + columnSpacing ? 1 : 2)
-
-                    PanelToggleBar {
-                        id: panelToggles
-                        objectName: "panelToggles"
-                        Layout.alignment: Qt.AlignLeft | Qt.AlignTop
-                        densityMode: explorer.densityMode
-                        buttonSize: !explorer.periodDetached ? mainPeriodToolbar.singleRowHeight
-                                  : explorer.densityMode === "touch" ? Theme.metric("smallControlHeight", "touch")
-                                  : Math.max(36, Theme.scaled(36))
-                        messageCount: typeof applicationLog === "undefined" ? 0 // qmllint disable unqualified
-                                                                            : applicationLog.unreadCount // qmllint disable unqualified
-                        panelStates: explorer.panelToggleStates
-                        onPanelToggled: panel => explorer.handlePanelToggled(panel)
-                    }
-
-                    RoutePeriodToolbarView {
-                        id: mainPeriodToolbar
-                        objectName: "mainPeriodToolbar"
-                        visible: !explorer.periodDetached
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 0
-                        Layout.preferredHeight: implicitHeight
-                        layoutWidth: Math.max(0, panelControlsRow.width
-                                                 - panelToggles.widthForButtonSize(singleRowHeight)
-                                                 - panelControlsRow.columnSpacing)
-                        recordsController: recordsController
-                    }
-
-                    Item {
-                        objectName: "panelControlsSpacer"
-                        visible: explorer.periodDetached
-                        Layout.fillWidth: true
-                    }
-                }
-            }
-        }
-
-        Item {
-            id: workspaceArea
-            objectName: "workspaceArea"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumWidth: 0
-            Layout.minimumHeight: 0
-
-            WorkspaceEdgeStrip {
-                id: mainLeftStrip
-                objectName: "mainLeftStrip"
-                workspace: workspaceController
-                edge: Qt.LeftEdge
-                anchors.left: parent.left
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                width: implicitWidth
-            }
-
-            WorkspaceEdgeStrip {
-                id: mainRightStrip
-                objectName: "mainRightStrip"
-                workspace: workspaceController
-                edge: Qt.RightEdge
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                width: implicitWidth
-            }
-
-            WorkspaceEdgeStrip {
-                id: mainTopStrip
-                objectName: "mainTopStrip"
-                workspace: workspaceController
-                edge: Qt.TopEdge
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: mainLeftStrip.width
-                anchors.rightMargin: mainRightStrip.width
-                height: implicitHeight
-            }
-
-            WorkspaceEdgeStrip {
-                id: mainBottomStrip
-                objectName: "mainBottomStrip"
-                workspace: workspaceController
-                edge: Qt.BottomEdge
-                anchors.bottom: parent.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: mainLeftStrip.width
-                anchors.rightMargin: mainRightStrip.width
-                height: implicitHeight
-            }
-
-            DockLayout {
-                id: workspaceDockLayout
-                objectName: "workspaceDockLayout"
-                anchors.fill: parent
-                anchors.topMargin: mainTopStrip.height
-                anchors.bottomMargin: mainBottomStrip.height
-                anchors.leftMargin: mainLeftStrip.width
-                anchors.rightMargin: mainRightStrip.width
-                panelActionProvider: explorer.tabActionsForPanel
-                layoutTree: explorer.workspaceDockTree
-                lockedPanels: ({})
-                maximizedPanel: explorer.maximizedPanel
-                collapsiblePanels: true
-                collapseThreshold: Theme.scaled(64)
-                panelMinimumWidths: explorer.panelMinimumWidths
-                panelMinimumHeights: explorer.panelMinimumHeights
-                minimumSplitRatio: 0.02
-                tabDraggingEnabled: true
-
-                onPanelDragStarted: (panel, globalX, globalY, offsetX, offsetY) => {
-                    workspaceController.detachPanel(panel, globalX, globalY, offsetX, offsetY)
-                }
-                onPanelDragUpdated: (globalX, globalY) => workspaceController.updateEmbeddedDrag(globalX, globalY)
-                onPanelDragFinished: (panel, globalX, globalY) => {
-                    workspaceController.finishEmbeddedDrag(globalX, globalY)
-                }
-                onPanelDragCanceled: workspaceController.cancelEmbeddedDrag()
-                onLayoutEdited: workspaceController.captureLayout()
-                // The names are copied now: the layout may change its list
-                // before the next turn.
-                onCollapseRequested: (panels, edge) => {
-                    const names = Array.isArray(panels) ? panels.map(entry => String(entry)) : []
-                    const token = explorer.lifeToken
-                    Qt.callLater(() => { // qmllint disable type
-                        if (token.alive && !workspaceController.shutdownSaved)
-                            workspaceController.collapsePanels(names, edge)
-                    })
-                }
-            }
-        }
+        host: explorer
+        workspaceController: workspaceController
+        recordsController: recordsController
     }
 
     // Panes -----------------------------------------------------------------------
@@ -1864,102 +1682,8 @@ Item {
     }
 
     // Detached workspace windows: a pool, one per panel name.
-
-    PoolWindow {
-        id: spectrumWindow
-        objectName: "workspaceWindow_spectrum"
-        dockPanelName: "spectrum"
-        panelTitle: "Спектр"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: liveSpectrumWindow
-        objectName: "workspaceWindow_liveSpectrum"
-        dockPanelName: "liveSpectrum"
-        panelTitle: "Спектроанализатор"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: trendWindow
-        objectName: "workspaceWindow_trends"
-        dockPanelName: "trends"
-        panelTitle: "Мастер-значения"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: pointTableWindow
-        objectName: "workspaceWindow_pointTable"
-        dockPanelName: "pointTable"
-        panelTitle: "Таблица показателей"
-    }
-
-    PoolWindow {
-        id: oscilloscopeWindow
-        objectName: "workspaceWindow_oscilloscope"
-        dockPanelName: "oscilloscope"
-        panelTitle: "Осциллограф"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: signalWindow
-        objectName: "workspaceWindow_signal"
-        dockPanelName: "signal"
-        panelTitle: "Временной сигнал"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: markersPanelWindow
-        objectName: "workspaceWindow_markers"
-        dockPanelName: "markers"
-        panelTitle: "Маркеры"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: mnemonicWindow
-        objectName: "workspaceWindow_mnemonic"
-        dockPanelName: "mnemonic"
-        panelTitle: "Мнемосхема"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: messagesWindow
-        objectName: "workspaceWindow_messages"
-        dockPanelName: "messages"
-        panelTitle: "Сообщения"
-        width: 1000
-        height: 550
-        contentSpacing: 0
-    }
-
-    PoolWindow {
-        id: routeWindow
-        objectName: "workspaceWindow_route"
-        dockPanelName: "route"
-        panelTitle: "Маршрут"
-        width: 1000
-        height: 700
-    }
-
-    PoolWindow {
-        id: recordsWindow
-        objectName: "workspaceWindow_records"
-        dockPanelName: "records"
-        panelTitle: "Записи точки"
-        width: 1000
-        height: 700
+    TremoscopeToolWindows {
+        id: toolWindows
+        host: explorer
     }
 }
