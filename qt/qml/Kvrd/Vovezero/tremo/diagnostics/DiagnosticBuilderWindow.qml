@@ -724,167 +724,20 @@ ResponsiveWindow {
 
     // ---- history ----
 
-    function historyContentOf(state) {
-        return Generator.historyContent(text(state.name).trim(), state.blocks, text(state.comment).trim())
-    }
-
-    function forgetHistoryBlocks(first, last) {
-        const cache = historyBlockCache
-        for (let i = Math.max(0, first); i <= last && i < cache.length; ++i)
-            cache[i] = null
-    }
-
-    function forgetAllHistoryBlocks() {
-        historyBlockCache = []
-    }
-
-    function historyBlockEntries() {
-        const cache = historyBlockCache
-        const count = pipelineModel.count
-        if (cache.length !== count)
-            cache.length = count
-        for (let i = 0; i < count; ++i) {
-            if (!cache[i])
-                cache[i] = { block: snapshotOf(blockAt(i)), context: null, content: "" }
-        }
-        return cache
-    }
-
-    // pipelineSnapshot() from the kept pieces; the blocks are shared, not copies.
-    function historyBlocks() {
-        return historyBlockEntries().map(entry => entry.block)
-    }
-
-    // Generator.historyContent(name, historyBlocks(), comment) from the kept
-    // pieces: the document of an empty scheme with each block's canonical text
-    // in its list. A block's text depends on the others only through its place
-    // (when it has no identity) and its plot name (the count of earlier
-    // spectra of its title); it is written again when either changed.
-    function historyBlocksContent(name, comment) {
-        const entries = historyBlockEntries()
-        const empty = Generator.historyContent(name, [], comment)
-        const head = "{\"blocks\":["
-        if (!empty.startsWith(head + "]"))
-            return Generator.historyContent(name, entries.map(entry => entry.block), comment)
-        const counts = Object.create(null)
-        const parts = []
-        for (let i = 0; i < entries.length; ++i) {
-            const entry = entries[i]
-            const block = entry.block
-            const spectrum = Generator.spectrumTypes.indexOf(text(block.type)) >= 0
-            const outputName = spectrum ? Generator.uniqueOutputName(block, counts) : ""
-            const context = (Generator.blockUid(block) === "" ? String(i) : "") + "\u0000" + outputName
-            if (entry.context !== context) {
-                const model = Generator.modelBlock(block, i, Object.create(null))
-                if (spectrum)
-                    model.outputName = outputName
-                entry.content = JSON.stringify(Generator.sortedValue(model))
-                entry.context = context
-            }
-            parts.push(entry.content)
-        }
-        return head + parts.join(",") + empty.substring(head.length)
-    }
-
-    function captureHistoryState() {
-        const state = {
-            blocks: historyBlocks(),
-            nextBlockNumber: nextBlockNumber,
-            name: nameField.text,
-            comment: commentField.text,
-            selectedIndex: selectedBlockIndex,
-            selection: canvas.selectedUids.slice()
-        }
-        state.content = historyBlocksContent(text(state.name).trim(), text(state.comment).trim())
-        return state
-    }
-
-    function recordHistory(mergeKey) {
-        const key = mergeKey === undefined || mergeKey === null ? "" : String(mergeKey)
-        const state = captureHistoryState()
-        const now = currentTime()
-        if (historyCurrent && historyCurrent.content !== state.content) {
-            const merge = key !== "" && key === historyMergeKey && now - historyEditTime < historyMergeInterval
-                    && redoStates.length === 0
-            if (!merge) {
-                const undo = undoStates.concat([historyCurrent])
-                undoStates = undo.length > historyLimit ? undo.slice(undo.length - historyLimit) : undo
-            }
-            redoStates = []
-            historyMergeKey = key
-            historyEditTime = now
-        }
-        historyCurrent = state
-        schemeDirty = state.content !== historySavedContent
-    }
-
-    function restoreHistoryState(state) {
-        restoringScheme = true
-        try {
-            canvas.finishGroupMove(false)
-            canvas.cancelConnection()
-            canvas.clearSelection()
-            const blocks = plainGraphValue(state.blocks) || []
-            pipelineModel.clear()
-            for (const block of blocks)
-                pipelineModel.append(block)
-            nextBlockNumber = state.nextBlockNumber
-            nameField.text = text(state.name)
-            commentField.text = text(state.comment)
-            selectedBlockIndex = state.selectedIndex
-            touchRevisions()
-            canvas.selectedUids = Generator.listItems(state.selection).map(uid => text(uid))
-            historyCurrent = captureHistoryState()
-            historyMergeKey = ""
-            schemeDirty = historyCurrent.content !== historySavedContent
-        } finally {
-            restoringScheme = false
-        }
-        canvas.forceActiveFocus()
-    }
-
-    function undoEdit() {
-        if (!schemeActive || restoringScheme || undoStates.length === 0)
-            return
-        const undo = undoStates.slice()
-        const state = undo.pop()
-        undoStates = undo
-        redoStates = redoStates.concat([captureHistoryState()])
-        restoreHistoryState(state)
-        setStatus("info", "Действие отменено.")
-    }
-
-    function redoEdit() {
-        if (!schemeActive || restoringScheme || redoStates.length === 0)
-            return
-        const redo = redoStates.slice()
-        const state = redo.pop()
-        redoStates = redo
-        undoStates = undoStates.concat([captureHistoryState()])
-        restoreHistoryState(state)
-        setStatus("info", "Отменённое действие возвращено.")
-    }
-
-    function currentTime() {
-        const read = clock
-        return typeof read === "function" ? Number(read()) : Date.now()
-    }
-
-    function newClipboardContext() {
-        return String(Date.now()) + ":" + String(Math.random())
-    }
-
-    function resetHistory() {
-        undoStates = []
-        redoStates = []
-        historyCurrent = captureHistoryState()
-        historySavedContent = historyCurrent.content
-        schemeDirty = false
-        historyMergeKey = ""
-        clipboardContext = newClipboardContext()
-        lastPastedText = ""
-        pasteCount = 0
-    }
+    function historyContentOf(state) { return history.historyContentOf(state) }
+    function forgetHistoryBlocks(first, last) { return history.forgetHistoryBlocks(first, last) }
+    function forgetAllHistoryBlocks() { return history.forgetAllHistoryBlocks() }
+    function historyBlockEntries() { return history.historyBlockEntries() }
+    function historyBlocks() { return history.historyBlocks() }
+    function historyBlocksContent(name, comment) { return history.historyBlocksContent(name, comment) }
+    function captureHistoryState() { return history.captureHistoryState() }
+    function recordHistory(mergeKey) { return history.recordHistory(mergeKey) }
+    function restoreHistoryState(state) { return history.restoreHistoryState(state) }
+    function undoEdit() { return history.undoEdit() }
+    function redoEdit() { return history.redoEdit() }
+    function currentTime() { return history.currentTime() }
+    function newClipboardContext() { return history.newClipboardContext() }
+    function resetHistory() { return history.resetHistory() }
 
     // ---- canvas signals ----
 
@@ -2146,28 +1999,9 @@ ResponsiveWindow {
 
     Component.onCompleted: resetHistory()
 
-    // Keeps historyBlockCache in step with the block list.
-    Connections {
-        id: historyBlockTracker
-        target: window.pipelineModel
-        function onDataChanged(topLeft, bottomRight) {
-            window.forgetHistoryBlocks(topLeft.row, bottomRight.row)
-        }
-        function onRowsInserted() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onRowsRemoved() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onRowsMoved() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onModelReset() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onLayoutChanged() {
-            window.forgetAllHistoryBlocks()
-        }
+    DiagnosticBuilderHistory {
+        id: history
+        host: window
     }
 
     Timer {
