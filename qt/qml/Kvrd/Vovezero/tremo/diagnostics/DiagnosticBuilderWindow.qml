@@ -435,273 +435,20 @@ ResponsiveWindow {
 
     // ---- editing ----
 
-    function addBlock(type) {
-        addBlockAt(type, undefined, undefined)
-    }
-
-    function addBlockAt(type, x, y) {
-        const definition = catalog.definition(text(type))
-        if (!definition)
-            return
-        const inputs = {}
-        for (const input of Generator.listItems(definition.inputs))
-            inputs[text(input.key)] = ""
-        const parameters = catalog.defaultParameters(definition.type)
-        if (definition.type === "diagnosticOutput")
-            parameters.name = nextResultName()
-        const composite = definition.composite ? plainGraphValue(definition.composite) : null
-        const n = pipelineModel.count
-        const placed = typeof x === "number" && isFinite(x) && typeof y === "number" && isFinite(y)
-        pipelineModel.append({
-            uid: "block_" + nextBlockNumber,
-            type: definition.type,
-            title: definition.title,
-            comment: composite ? text(composite.comment) : "",
-            inputPorts: plainGraphValue(definition.inputs) || [],
-            outputPorts: outputPorts(definition),
-            composite: composite || {},
-            control: definition.controlKind ? createControlState(definition.controlKind) : {},
-            parameters: parameters,
-            inputs: inputs,
-            nodeX: placed ? x : 36 + (n % 3) * 300,
-            nodeY: placed ? y : 36 + Math.floor(n / 3) * 150
-        })
-        if (editingControlScheme) {
-            for (let i = 0; i < pipelineModel.count - 1; ++i) {
-                const blockType = text(pipelineModel.get(i).type)
-                if (blockType === "controlReturn" || blockType === "controlWhileReturn") {
-                    pipelineModel.move(i, pipelineModel.count - 1, 1)
-                    break
-                }
-            }
-        }
-        ++nextBlockNumber
-        selectedBlockIndex = editingControlScheme && pipelineModel.count > 1 ? pipelineModel.count - 2
-                                                                             : pipelineModel.count - 1
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    // Empties every input of the other blocks whose source block is in `removed`
-    // (a map of identities); a block is written only when an input changed.
-    function clearReferences(removed) {
-        for (let i = 0; i < pipelineModel.count; ++i) {
-            const block = blockAt(i)
-            if (removed[text(block.uid)] === true)
-                continue
-            const inputs = block.inputs || {}
-            let changed = false
-            for (const key of Object.keys(inputs)) {
-                if (text(inputs[key]) !== "" && removed[sourceBlockUid(inputs[key])] === true) {
-                    inputs[key] = ""
-                    changed = true
-                }
-            }
-            if (changed)
-                writeRole(i, "inputs", inputs)
-        }
-    }
-
-    function removeBlock(index) {
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const block = blockAt(index)
-        if (isControlService(block)) {
-            setStatus("error", "Служебные входы и выходы вложенной схемы удалять нельзя.")
-            return
-        }
-        const removed = Object.create(null)
-        removed[text(block.uid)] = true
-        clearReferences(removed)
-        pipelineModel.remove(index)
-        selectedBlockIndex = pipelineModel.count === 0 ? -1 : Math.min(index, pipelineModel.count - 1)
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    function removeSelectedBlocks() {
-        if (!schemeActive || restoringScheme)
-            return 0
-        const removed = Object.create(null)
-        let count = 0
-        let keptService = false
-        for (const uid of canvas.selectedUids) {
-            const index = blockIndex(uid)
-            if (index < 0)
-                continue
-            if (isControlService(blockAt(index))) {
-                keptService = true
-            } else if (removed[uid] !== true) {
-                removed[uid] = true
-                ++count
-            }
-        }
-        if (count === 0) {
-            if (keptService)
-                setStatus("info", "Служебные входы и выходы вложенной схемы удалять нельзя.")
-            return 0
-        }
-        canvas.finishGroupMove(false)
-        canvas.cancelConnection()
-        const captured = captureHistoryState()
-        for (let i = pipelineModel.count - 1; i >= 0; --i) {
-            if (removed[text(pipelineModel.get(i).uid)] === true)
-                pipelineModel.remove(i)
-        }
-        clearReferences(removed)
-        selectedBlockIndex = -1
-        canvas.clearSelection()
-        touchRevisions()
-        historyCurrent = captured
-        markSchemeChanged()
-        setStatus("info", "Удалено блоков: " + count + "." + (keptService ? " Служебные блоки сохранены." : ""))
-        canvas.forceActiveFocus()
-        return count
-    }
-
-    function clearBlocks() {
-        pipelineModel.clear()
-        selectedBlockIndex = -1
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    function moveBlock(index, offset) {
-        const target = index + offset
-        if (index < 0 || index >= pipelineModel.count || target < 0 || target >= pipelineModel.count)
-            return
-        pipelineModel.move(index, target, 1)
-        selectedBlockIndex = target
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    function updateBlockInput(index, key, value) {
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const reference = text(value)
-        const block = blockAt(index)
-        if (reference !== "" && Generator.connectionCreatesCycle(pipelineSnapshot(), reference, block.uid)) {
-            setStatus("error", "Это соединение создаёт цикл: вход блока будет получать его же выход.")
-            return
-        }
-        const inputs = block.inputs || {}
-        inputs[text(key)] = reference
-        writeRole(index, "inputs", inputs)
-        selectedBlockIndex = index
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    function updateSelectedInput(key, value) {
-        updateBlockInput(selectedBlockIndex, key, value)
-    }
-
-    function updateSelectedParameter(key, value) {
-        const index = selectedBlockIndex
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const block = blockAt(index)
-        const parameters = block.parameters || {}
-        if (parameters[key] === value)
-            return
-        parameters[key] = value
-        writeRole(index, "parameters", parameters)
-        if (key === "valueType") {
-            block.parameters = parameters
-            const definition = blockDefinition(block)
-            writeRole(index, "inputPorts", plainGraphValue(definition ? definition.inputs : []) || [])
-            writeRole(index, "outputPorts", outputPorts(definition))
-            ++canvasRevision
-        }
-        ++modelRevision
-        markSchemeChanged("parameter:" + block.uid + ":" + key)
-    }
-
-    function updateSelectedComment(value) {
-        const index = selectedBlockIndex
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const comment = text(value)
-        const block = blockAt(index)
-        if (text(block.comment) === comment)
-            return
-        writeRole(index, "comment", comment)
-        touchRevisions()
-        markSchemeChanged("comment:" + block.uid)
-    }
-
-    function changeResultInputs(removeKey) {
-        const index = selectedBlockIndex
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const block = blockAt(index)
-        if (text(block.type) !== "diagnosticOutput")
-            return
-        const remove = text(removeKey)
-        const entries = Generator.resultEntries(block)
-        const parameters = block.parameters || {}
-        const inputs = block.inputs || {}
-        let keys = entries.map(entry => entry.key)
-        if (remove !== "") {
-            if (remove === "value" || keys.length <= 1 || keys.indexOf(remove) < 0)
-                return
-            keys = keys.filter(key => key !== remove)
-            delete inputs[remove]
-            delete parameters[Generator.resultNameKey(remove)]
-        } else {
-            let n = 2
-            while (keys.indexOf("value" + n) >= 0)
-                ++n
-            const added = "value" + n
-            parameters[Generator.resultNameKey(added)] = nextResultName()
-            inputs[added] = ""
-            keys.push(added)
-        }
-        const ports = keys.map((key, i) => ({ key: key, title: "Значение " + (i + 1), type: "scalar" }))
-        writeRole(index, "parameters", parameters)
-        writeRole(index, "inputs", inputs)
-        writeRole(index, "inputPorts", ports)
-        touchRevisions()
-        markSchemeChanged()
-    }
-
-    function setBlockPosition(index, x, y) {
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        writeRole(index, "nodeX", Math.round(x))
-        writeRole(index, "nodeY", Math.round(y))
-        ++canvasRevision
-        markSchemeChanged()
-    }
-
-    function setBlockPositions(positions) {
-        const entries = Generator.listItems(positions)
-        const byUid = Object.create(null)
-        for (const entry of entries) {
-            if (entry && isFinite(entry.x) && isFinite(entry.y) && typeof entry.x === "number"
-                    && typeof entry.y === "number")
-                byUid[text(entry.uid)] = entry
-        }
-        let changed = false
-        for (let i = 0; i < pipelineModel.count; ++i) {
-            const item = pipelineModel.get(i)
-            const entry = byUid[text(item.uid)]
-            if (!entry)
-                continue
-            const x = Math.round(entry.x)
-            const y = Math.round(entry.y)
-            if (Number(item.nodeX) === x && Number(item.nodeY) === y)
-                continue
-            writeRole(i, "nodeX", x)
-            writeRole(i, "nodeY", y)
-            changed = true
-        }
-        if (changed) {
-            ++canvasRevision
-            markSchemeChanged()
-        }
-    }
+    function addBlock(type) { return editing.addBlock(type) }
+    function addBlockAt(type, x, y) { return editing.addBlockAt(type, x, y) }
+    function clearReferences(removed) { return editing.clearReferences(removed) }
+    function removeBlock(index) { return editing.removeBlock(index) }
+    function removeSelectedBlocks() { return editing.removeSelectedBlocks() }
+    function clearBlocks() { return editing.clearBlocks() }
+    function moveBlock(index, offset) { return editing.moveBlock(index, offset) }
+    function updateBlockInput(index, key, value) { return editing.updateBlockInput(index, key, value) }
+    function updateSelectedInput(key, value) { return editing.updateSelectedInput(key, value) }
+    function updateSelectedParameter(key, value) { return editing.updateSelectedParameter(key, value) }
+    function updateSelectedComment(value) { return editing.updateSelectedComment(value) }
+    function changeResultInputs(removeKey) { return editing.changeResultInputs(removeKey) }
+    function setBlockPosition(index, x, y) { return editing.setBlockPosition(index, x, y) }
+    function setBlockPositions(positions) { return editing.setBlockPositions(positions) }
 
     // ---- validation ----
 
@@ -724,167 +471,20 @@ ResponsiveWindow {
 
     // ---- history ----
 
-    function historyContentOf(state) {
-        return Generator.historyContent(text(state.name).trim(), state.blocks, text(state.comment).trim())
-    }
-
-    function forgetHistoryBlocks(first, last) {
-        const cache = historyBlockCache
-        for (let i = Math.max(0, first); i <= last && i < cache.length; ++i)
-            cache[i] = null
-    }
-
-    function forgetAllHistoryBlocks() {
-        historyBlockCache = []
-    }
-
-    function historyBlockEntries() {
-        const cache = historyBlockCache
-        const count = pipelineModel.count
-        if (cache.length !== count)
-            cache.length = count
-        for (let i = 0; i < count; ++i) {
-            if (!cache[i])
-                cache[i] = { block: snapshotOf(blockAt(i)), context: null, content: "" }
-        }
-        return cache
-    }
-
-    // pipelineSnapshot() from the kept pieces; the blocks are shared, not copies.
-    function historyBlocks() {
-        return historyBlockEntries().map(entry => entry.block)
-    }
-
-    // Generator.historyContent(name, historyBlocks(), comment) from the kept
-    // pieces: the document of an empty scheme with each block's canonical text
-    // in its list. A block's text depends on the others only through its place
-    // (when it has no identity) and its plot name (the count of earlier
-    // spectra of its title); it is written again when either changed.
-    function historyBlocksContent(name, comment) {
-        const entries = historyBlockEntries()
-        const empty = Generator.historyContent(name, [], comment)
-        const head = "{\"blocks\":["
-        if (!empty.startsWith(head + "]"))
-            return Generator.historyContent(name, entries.map(entry => entry.block), comment)
-        const counts = Object.create(null)
-        const parts = []
-        for (let i = 0; i < entries.length; ++i) {
-            const entry = entries[i]
-            const block = entry.block
-            const spectrum = Generator.spectrumTypes.indexOf(text(block.type)) >= 0
-            const outputName = spectrum ? Generator.uniqueOutputName(block, counts) : ""
-            const context = (Generator.blockUid(block) === "" ? String(i) : "") + "\u0000" + outputName
-            if (entry.context !== context) {
-                const model = Generator.modelBlock(block, i, Object.create(null))
-                if (spectrum)
-                    model.outputName = outputName
-                entry.content = JSON.stringify(Generator.sortedValue(model))
-                entry.context = context
-            }
-            parts.push(entry.content)
-        }
-        return head + parts.join(",") + empty.substring(head.length)
-    }
-
-    function captureHistoryState() {
-        const state = {
-            blocks: historyBlocks(),
-            nextBlockNumber: nextBlockNumber,
-            name: nameField.text,
-            comment: commentField.text,
-            selectedIndex: selectedBlockIndex,
-            selection: canvas.selectedUids.slice()
-        }
-        state.content = historyBlocksContent(text(state.name).trim(), text(state.comment).trim())
-        return state
-    }
-
-    function recordHistory(mergeKey) {
-        const key = mergeKey === undefined || mergeKey === null ? "" : String(mergeKey)
-        const state = captureHistoryState()
-        const now = currentTime()
-        if (historyCurrent && historyCurrent.content !== state.content) {
-            const merge = key !== "" && key === historyMergeKey && now - historyEditTime < historyMergeInterval
-                    && redoStates.length === 0
-            if (!merge) {
-                const undo = undoStates.concat([historyCurrent])
-                undoStates = undo.length > historyLimit ? undo.slice(undo.length - historyLimit) : undo
-            }
-            redoStates = []
-            historyMergeKey = key
-            historyEditTime = now
-        }
-        historyCurrent = state
-        schemeDirty = state.content !== historySavedContent
-    }
-
-    function restoreHistoryState(state) {
-        restoringScheme = true
-        try {
-            canvas.finishGroupMove(false)
-            canvas.cancelConnection()
-            canvas.clearSelection()
-            const blocks = plainGraphValue(state.blocks) || []
-            pipelineModel.clear()
-            for (const block of blocks)
-                pipelineModel.append(block)
-            nextBlockNumber = state.nextBlockNumber
-            nameField.text = text(state.name)
-            commentField.text = text(state.comment)
-            selectedBlockIndex = state.selectedIndex
-            touchRevisions()
-            canvas.selectedUids = Generator.listItems(state.selection).map(uid => text(uid))
-            historyCurrent = captureHistoryState()
-            historyMergeKey = ""
-            schemeDirty = historyCurrent.content !== historySavedContent
-        } finally {
-            restoringScheme = false
-        }
-        canvas.forceActiveFocus()
-    }
-
-    function undoEdit() {
-        if (!schemeActive || restoringScheme || undoStates.length === 0)
-            return
-        const undo = undoStates.slice()
-        const state = undo.pop()
-        undoStates = undo
-        redoStates = redoStates.concat([captureHistoryState()])
-        restoreHistoryState(state)
-        setStatus("info", "Действие отменено.")
-    }
-
-    function redoEdit() {
-        if (!schemeActive || restoringScheme || redoStates.length === 0)
-            return
-        const redo = redoStates.slice()
-        const state = redo.pop()
-        redoStates = redo
-        undoStates = undoStates.concat([captureHistoryState()])
-        restoreHistoryState(state)
-        setStatus("info", "Отменённое действие возвращено.")
-    }
-
-    function currentTime() {
-        const read = clock
-        return typeof read === "function" ? Number(read()) : Date.now()
-    }
-
-    function newClipboardContext() {
-        return String(Date.now()) + ":" + String(Math.random())
-    }
-
-    function resetHistory() {
-        undoStates = []
-        redoStates = []
-        historyCurrent = captureHistoryState()
-        historySavedContent = historyCurrent.content
-        schemeDirty = false
-        historyMergeKey = ""
-        clipboardContext = newClipboardContext()
-        lastPastedText = ""
-        pasteCount = 0
-    }
+    function historyContentOf(state) { return history.historyContentOf(state) }
+    function forgetHistoryBlocks(first, last) { return history.forgetHistoryBlocks(first, last) }
+    function forgetAllHistoryBlocks() { return history.forgetAllHistoryBlocks() }
+    function historyBlockEntries() { return history.historyBlockEntries() }
+    function historyBlocks() { return history.historyBlocks() }
+    function historyBlocksContent(name, comment) { return history.historyBlocksContent(name, comment) }
+    function captureHistoryState() { return history.captureHistoryState() }
+    function recordHistory(mergeKey) { return history.recordHistory(mergeKey) }
+    function restoreHistoryState(state) { return history.restoreHistoryState(state) }
+    function undoEdit() { return history.undoEdit() }
+    function redoEdit() { return history.redoEdit() }
+    function currentTime() { return history.currentTime() }
+    function newClipboardContext() { return history.newClipboardContext() }
+    function resetHistory() { return history.resetHistory() }
 
     // ---- canvas signals ----
 
@@ -1151,753 +751,52 @@ ResponsiveWindow {
 
     // ---- restoring a model ----
 
-    function restoreBuilderModel(model, fileName, controlMode) {
-        const previous = restoringScheme
-        restoringScheme = true
-        let restored = false
-        try {
-            restored = restoreBuilderModelData(model, fileName, controlMode)
-        } finally {
-            restoringScheme = previous
-        }
-        if (restored)
-            resetHistory()
-        return restored
-    }
-
-    // A parameter of a stored block: its own member (older models), else its
-    // parameter map's, else the default.
-    function storedParameter(block, key, fallback) {
-        if (Generator.hasOwn(block, key) && block[key] !== undefined)
-            return block[key]
-        const parameters = block.parameters
-        if (parameters && typeof parameters === "object" && Generator.hasOwn(parameters, key))
-            return parameters[key]
-        return fallback
-    }
-
-    function storedPosition(value, fallback) {
-        return typeof value === "number" && isFinite(value) ? value : fallback
-    }
-
-    function restoreBuilderModelData(model, fileName, controlMode) {
-        const source = model && typeof model === "object" ? model : {}
-        const items = Generator.listItems(source.blocks)
-        const restored = []
-        const seen = Object.create(null)
-        let next = 1
-        let adapted = false
-        for (let p = 1; p <= items.length; ++p) {
-            const item = items[p - 1] && typeof items[p - 1] === "object" ? items[p - 1] : {}
-            const type = text(item.type)
-            for (const ports of [item.inputPorts, item.outputPorts]) {
-                if (ports !== undefined && ports !== null && !Array.isArray(ports) && typeof ports.get !== "function")
-                    adapted = true
-            }
-            const composite = item.composite && typeof item.composite === "object" ? item.composite : null
-            const definition = composite && composite.model !== undefined && composite.model !== null
-                    ? catalog.compositeDefinition(plainGraphValue(composite)) : catalog.definition(type)
-            if (!definition) {
-                setStatus("error", "Блок " + p + ": тип «" + type + "» не поддерживается.")
-                return false
-            }
-            const uid = text(item.id) !== "" ? text(item.id) : text(item.uid)
-            if (uid === "" || seen[uid] === true) {
-                setStatus("error", "Блок " + p + ": некорректный идентификатор.")
-                return false
-            }
-            seen[uid] = true
-            const parameters = {}
-            for (const parameter of Generator.listItems(definition.parameters))
-                parameters[parameter.key] = plainGraphValue(storedParameter(item, parameter.key,
-                                                                            parameter.defaultValue))
-            if (type === "diagnosticOutput") {
-                for (const entry of Generator.resultEntries(item)) {
-                    const key = Generator.resultNameKey(entry.key)
-                    parameters[key] = text(storedParameter(item, key, ""))
-                }
-            }
-            const recomputed = blockDefinition({ type: type, parameters: parameters, composite: composite,
-                                                 inputPorts: item.inputPorts }) || definition
-            const stored = item.inputs && typeof item.inputs === "object" ? item.inputs : {}
-            const inputs = {}
-            for (const input of Generator.listItems(recomputed.inputs))
-                inputs[text(input.key)] = text(stored[input.key])
-            const n = p - 1
-            restored.push({
-                uid: uid,
-                type: type,
-                title: text(recomputed.title),
-                comment: text(item.comment),
-                inputPorts: plainGraphValue(recomputed.inputs) || plainGraphValue(item.inputPorts) || [],
-                outputPorts: outputPorts(recomputed),
-                composite: recomputed.composite ? plainGraphValue(recomputed.composite)
-                                                : composite ? plainGraphValue(composite) : {},
-                control: item.control && typeof item.control === "object" ? plainGraphValue(item.control) : {},
-                parameters: parameters,
-                inputs: inputs,
-                nodeX: storedPosition(item.nodeX, 36 + (n % 3) * 300),
-                nodeY: storedPosition(item.nodeY, 36 + Math.floor(n / 3) * 150)
-            })
-            const numbered = /^block_(\d+)$/.exec(uid)
-            if (numbered)
-                next = Math.max(next, Number(numbered[1]) + 1)
-        }
-        const version = source.schemaVersion === undefined || source.schemaVersion === null
-                ? 2 : Number(source.schemaVersion)
-        if (!controlMode && version < 4) {
-            const counts = Object.create(null)
-            const count = restored.length
-            for (let i = 0; i < count; ++i) {
-                const outputType = Generator.outputType(restored[i].type)
-                if (outputType !== "number" && outputType !== "boolean")
-                    continue
-                const base = restored[i].title !== "" ? restored[i].title : "Результат"
-                counts[base] = (counts[base] || 0) + 1
-                const n = restored.length
-                restored.push({ uid: "block_" + next, type: "diagnosticOutput", title: "Вывод результата",
-                                comment: "", inputPorts: [{ key: "value", title: "Значение", type: "scalar" }],
-                                outputPorts: [], composite: {}, control: {},
-                                parameters: { name: counts[base] === 1 ? base : base + " " + counts[base] },
-                                inputs: { value: restored[i].uid },
-                                nodeX: 36 + (n % 3) * 300, nodeY: 36 + Math.floor(n / 3) * 150 })
-                ++next
-                adapted = true
-            }
-        }
-        const draft = source.draft === true
-        if (!controlMode && restored.length > 0 && !draft) {
-            const result = Generator.validate(restored, Generator.listItems(channelOptions).length)
-            if (!result.valid) {
-                setStatus("error", "Сохранённая схема повреждена:\n" + validationMessage(result.errors))
-                return false
-            }
-        }
-        canvas.finishGroupMove(false)
-        canvas.cancelConnection()
-        canvas.clearSelection()
-        pipelineModel.clear()
-        for (const block of restored)
-            pipelineModel.append(block)
-        nextBlockNumber = next
-        selectedBlockIndex = restored.length > 0 ? 0 : -1
-        touchRevisions()
-        nameField.text = withoutScriptSuffix(text(source.name) !== "" ? source.name : fileName)
-        commentField.text = text(source.comment)
-        canvas.restoreView(source.view && typeof source.view === "object" ? source.view : {})
-        schemeDirty = false
-        setStatus("success", adapted ? "Старая схема адаптирована для отображения. Исходный файл не изменён."
-                                     : draft ? "Черновик схемы открыт." : "Схема загружена из скрипта: " + text(fileName))
-        fitDelay.restart()
-        return true
-    }
+    function restoreBuilderModel(model, fileName, controlMode) { return restore.restoreBuilderModel(model, fileName, controlMode) }
+    function storedParameter(block, key, fallback) { return restore.storedParameter(block, key, fallback) }
+    function storedPosition(value, fallback) { return restore.storedPosition(value, fallback) }
+    function restoreBuilderModelData(model, fileName, controlMode) { return restore.restoreBuilderModelData(model, fileName, controlMode) }
 
     // ---- block clipboard ----
 
-    // Snapshots of the canvas-selected blocks in scheme order.
-    function selectedClipboardBlocks() {
-        const blocks = []
-        for (let i = 0; i < pipelineModel.count; ++i) {
-            const block = blockAt(i)
-            if (canvas.isSelected(block.uid))
-                blocks.push(snapshotOf(block))
-        }
-        return blocks
-    }
-
-    function copySelectedBlocks(cut) {
-        if (!schemeActive || restoringScheme)
-            return
-        const blocks = selectedClipboardBlocks()
-        if (blocks.length === 0)
-            return
-        for (const block of blocks) {
-            if (!blockDefinition(block) || isControlService(block)) {
-                setStatus("error", "Служебные входы и выходы вложенной схемы " + "нельзя вырезать или копировать.")
-                return
-            }
-        }
-        const copied = Object.create(null)
-        for (const block of blocks)
-            copied[block.uid] = true
-        const captured = cut ? captureHistoryState() : null
-        const outgoing = []
-        if (cut) {
-            for (let i = 0; i < pipelineModel.count; ++i) {
-                const block = blockAt(i)
-                if (copied[text(block.uid)] === true)
-                    continue
-                const inputs = block.inputs || {}
-                for (const key of Object.keys(inputs)) {
-                    const reference = text(inputs[key])
-                    if (reference !== "" && copied[sourceBlockUid(reference)] === true)
-                        outgoing.push({ target: text(block.uid), key: key, reference: reference })
-                }
-            }
-        }
-        const payload = JSON.stringify({ format: "kvrd-diagnostic-blocks", version: 1, context: clipboardContext,
-                                         blocks: blocks, outgoing: outgoing })
-        const session = sessionObject()
-        const written = session && typeof session.copyNotificationText === "function"
-                && session.copyNotificationText(payload) === true
-        if (!written) {
-            setStatus("error", "Не удалось записать блоки в буфер обмена.")
-            return
-        }
-        if (cut) {
-            for (let i = pipelineModel.count - 1; i >= 0; --i) {
-                if (copied[text(pipelineModel.get(i).uid)] === true)
-                    pipelineModel.remove(i)
-            }
-            clearReferences(copied)
-            selectedBlockIndex = -1
-            canvas.clearSelection()
-            touchRevisions()
-            historyCurrent = captured
-            markSchemeChanged()
-        }
-        setStatus("info", (cut ? "Вырезано блоков: " : "Скопировано блоков: ") + blocks.length + ".")
-    }
-
-    function canPasteConnection(reference, targetIndex, inputKey) {
-        const parts = Generator.sourceParts(reference)
-        const sourceIndex = blockIndex(parts.uid)
-        if (sourceIndex < 0 || targetIndex < 0 || targetIndex >= pipelineModel.count)
-            return false
-        const outputs = Generator.blockOutputDefinitions(blockAt(sourceIndex))
-        let output = null
-        if (parts.port !== "")
-            output = outputs.find(port => text(port.key) === parts.port) || null
-        else if (outputs.length > 0)
-            output = outputs[0]
-        const target = blockAt(targetIndex)
-        const input = Generator.blockInputDefinitions(target).find(port => text(port.key) === text(inputKey)) || null
-        if (!output || !input || text(output.type) === "" || text(input.type) === "")
-            return false
-        return Generator.typesCompatible(output.type, input.type)
-                && !Generator.connectionCreatesCycle(pipelineSnapshot(), reference, target.uid)
-    }
-
-    // Clipboard text is outside input: it is parsed here and checked whole
-    // before the list is touched.
-    function pasteBlocks() {
-        if (!schemeActive || restoringScheme)
-            return
-        const session = sessionObject()
-        const clipboard = session && typeof session.clipboardText === "function" ? text(session.clipboardText()) : ""
-        let payload = null
-        try {
-            payload = JSON.parse(clipboard)
-        } catch (error) {
-            return
-        }
-        if (!payload || typeof payload !== "object" || payload.format !== "kvrd-diagnostic-blocks"
-                || payload.version !== 1 || !Array.isArray(payload.blocks) || payload.blocks.length === 0)
-            return
-        const identities = Object.create(null)
-        let number = nextBlockNumber
-        let minimumX = Infinity
-        let minimumY = Infinity
-        for (const block of payload.blocks) {
-            const valid = block !== null && typeof block === "object"
-            const uid = valid ? text(block.uid) : ""
-            if (!valid || !blockDefinition(block) || isControlService(block) || !controlBlockAllowed(block.type)
-                    || uid === "" || identities[uid] !== undefined || typeof block.nodeX !== "number"
-                    || !isFinite(block.nodeX) || typeof block.nodeY !== "number" || !isFinite(block.nodeY)) {
-                setStatus("error", "Эти блоки нельзя вставить в текущую схему.")
-                return
-            }
-            identities[uid] = "block_" + number
-            ++number
-            minimumX = Math.min(minimumX, block.nodeX)
-            minimumY = Math.min(minimumY, block.nodeY)
-        }
-        pasteCount = clipboard === lastPastedText ? pasteCount + 1 : 0
-        lastPastedText = clipboard
-        const anchor = canvas.pastePosition()
-        const sameScheme = payload.context === clipboardContext
-        const rewritten = reference => {
-            const parts = Generator.sourceParts(reference)
-            if (identities[parts.uid] !== undefined)
-                return sourceReference(identities[parts.uid], parts.port)
-            return sameScheme && blockIndex(parts.uid) >= 0 ? text(reference) : ""
-        }
-        const inserted = []
-        for (const source of payload.blocks) {
-            const block = plainGraphValue(source)
-            block.uid = identities[text(source.uid)]
-            const inputs = block.inputs && typeof block.inputs === "object" ? block.inputs : {}
-            for (const key of Object.keys(inputs))
-                inputs[key] = text(inputs[key]) === "" ? "" : rewritten(inputs[key])
-            block.inputs = inputs
-            block.nodeX = Math.round(anchor.x + source.nodeX - minimumX + 24 * pasteCount)
-            block.nodeY = Math.round(anchor.y + source.nodeY - minimumY + 24 * pasteCount)
-            const snapshot = snapshotOf(block)
-            if (editingControlScheme && pipelineModel.count > 0)
-                pipelineModel.insert(pipelineModel.count - 1, snapshot)
-            else
-                pipelineModel.append(snapshot)
-            inserted.push(snapshot.uid)
-        }
-        for (const uid of inserted) {
-            const index = blockIndex(uid)
-            const inputs = blockAt(index).inputs || {}
-            let changed = false
-            for (const key of Object.keys(inputs)) {
-                if (text(inputs[key]) !== "" && !canPasteConnection(inputs[key], index, key)) {
-                    inputs[key] = ""
-                    changed = true
-                }
-            }
-            if (changed)
-                writeRole(index, "inputs", inputs)
-        }
-        if (sameScheme && Array.isArray(payload.outgoing)) {
-            for (const entry of payload.outgoing) {
-                if (!entry || typeof entry !== "object")
-                    continue
-                const targetIndex = blockIndex(entry.target)
-                const parts = Generator.sourceParts(entry.reference)
-                if (targetIndex < 0 || identities[parts.uid] === undefined)
-                    continue
-                const inputs = blockAt(targetIndex).inputs || {}
-                const key = text(entry.key)
-                if (text(inputs[key]) !== "")
-                    continue
-                const reference = sourceReference(identities[parts.uid], parts.port)
-                if (!canPasteConnection(reference, targetIndex, key))
-                    continue
-                inputs[key] = reference
-                writeRole(targetIndex, "inputs", inputs)
-            }
-        }
-        nextBlockNumber = number
-        selectedBlockIndex = blockIndex(inserted[inserted.length - 1])
-        touchRevisions()
-        canvas.selectedUids = inserted
-        markSchemeChanged()
-        setStatus("info", "Вставлено блоков: " + inserted.length + ".")
-    }
+    function selectedClipboardBlocks() { return clipboard.selectedClipboardBlocks() }
+    function copySelectedBlocks(cut) { return clipboard.copySelectedBlocks(cut) }
+    function canPasteConnection(reference, targetIndex, inputKey) { return clipboard.canPasteConnection(reference, targetIndex, inputKey) }
+    function pasteBlocks() { return clipboard.pasteBlocks() }
 
     // ---- megablock library ----
 
-    function refreshCompositeLibrary() {
-        const session = sessionObject()
-        if (!session || typeof session.diagnosticBlockLibrary !== "function")
-            return
-        const reply = session.diagnosticBlockLibrary() || {}
-        catalog.projectBlocks = projectLoaded ? Generator.listItems(plainGraphValue(reply.projectBlocks)) : []
-        catalog.globalBlocks = Generator.listItems(plainGraphValue(reply.globalBlocks))
-        if (reply.success !== true && text(reply.error) !== "")
-            setStatus("error", "Не все мегаблоки загружены:\n" + text(reply.error))
-    }
-
-    function requestRemoveComposite(composite) {
-        const entry = composite && typeof composite === "object" ? plainGraphValue(composite) : null
-        if (!entry || text(entry.id) === "")
-            return
-        pendingDeleteComposite = entry
-        removeCompositeDialog.open()
-    }
-
-    function cancelRemoveComposite() {
-        removeCompositeDialog.close()
-        pendingDeleteComposite = null
-    }
-
-    function confirmRemoveComposite() {
-        const entry = pendingDeleteComposite
-        removeCompositeDialog.close()
-        pendingDeleteComposite = null
-        if (!entry)
-            return false
-        const session = sessionObject()
-        const reply = (session && typeof session.removeDiagnosticBlock === "function"
-                       ? session.removeDiagnosticBlock(text(entry.id), text(entry.scope)) : null) || {}
-        if (reply.success !== true) {
-            setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось удалить мегаблок.")
-            return false
-        }
-        refreshCompositeLibrary()
-        setStatus("success", "Мегаблок «" + text(entry.name) + "» удалён из библиотеки. Уже добавленные в схемы "
-                  + "экземпляры продолжат работать.")
-        return true
-    }
+    function refreshCompositeLibrary() { return library.refreshCompositeLibrary() }
+    function requestRemoveComposite(composite) { return library.requestRemoveComposite(composite) }
+    function cancelRemoveComposite() { return library.cancelRemoveComposite() }
+    function confirmRemoveComposite() { return library.confirmRemoveComposite() }
 
     // ---- saving a megablock ----
 
-    function newCompositeId() {
-        return "mega_" + Date.now().toString(36) + "_" + Math.floor(Math.random() * 1679616).toString(36)
-    }
-
-    function blockIndexByUid(blocks, uid) {
-        const list = Generator.listItems(blocks)
-        const key = text(uid)
-        for (let i = 0; i < list.length; ++i) {
-            const block = list[i]
-            if (block && text(block.uid !== undefined ? block.uid : block.id) === key)
-                return i
-        }
-        return -1
-    }
-
-    // The selected block and every block it depends on, in scheme order; a
-    // result block is added unless the selected block is one.
-    function selectedBranchSnapshot() {
-        const blocks = pipelineSnapshot()
-        if (selectedBlockIndex < 0 || selectedBlockIndex >= blocks.length)
-            return { valid: false, error: "Выберите конечный блок ветви." }
-        const selected = blocks[selectedBlockIndex]
-        const included = Object.create(null)
-        const pending = [selected.uid]
-        while (pending.length > 0) {
-            const uid = pending.pop()
-            if (included[uid] === true)
-                continue
-            const index = blockIndexByUid(blocks, uid)
-            if (index < 0)
-                continue
-            included[uid] = true
-            const inputs = blocks[index].inputs || {}
-            for (const key of Object.keys(inputs)) {
-                const source = sourceBlockUid(inputs[key])
-                if (source !== "" && included[source] !== true)
-                    pending.push(source)
-            }
-        }
-        const branch = blocks.filter(block => included[block.uid] === true)
-        if (selected.type !== "diagnosticOutput") {
-            const ports = Generator.listItems(selected.outputPorts)
-            const type = ports.length === 1 ? text(ports[0].type) : ""
-            if (type !== "number" && type !== "boolean")
-                return { valid: false, error: "Для ветви выберите блок с одним числовым " + "или логическим выходом." }
-            branch.push({ uid: "fragment_output_" + Date.now().toString(36), type: "diagnosticOutput",
-                          title: "Вывод результата", comment: text(selected.comment),
-                          inputPorts: [{ key: "value", title: "Значение", type: "scalar" }], outputPorts: [],
-                          composite: {}, control: {},
-                          parameters: { name: text(selected.title) !== "" ? text(selected.title) : "Результат" },
-                          inputs: { value: sourceReference(selected.uid, text(ports[0].key)) },
-                          nodeX: Number(selected.nodeX) + 300, nodeY: Number(selected.nodeY) })
-        }
-        return { valid: true, blocks: branch }
-    }
-
-    function openCompositeSaveDialog() {
-        if (pipelineModel.count === 0) {
-            setStatus("error", "Сначала создайте схему для мегаблока.")
-            return false
-        }
-        const name = nameField.text.trim()
-        compositeSaveDialog.prepare(name !== "" ? name : "Новый мегаблок", commentField.text, projectLoaded)
-        compositeSaveDialog.open()
-        return true
-    }
-
-    // The status dialog of a failed megablock save opens on the next turn,
-    // above the save dialog, which stays open.
-    function showCompositeSaveError(message) {
-        setStatus("error", text(message) !== "" ? text(message) : "Не удалось сохранить мегаблок.")
-        Qt.callLater(function () { // qmllint disable type
-            compositeStatusDialog.open()
-        })
-        return false
-    }
-
-    function saveCompositeFromDialog() {
-        const name = compositeSaveDialog.nameText.trim()
-        if (name === "") {
-            compositeSaveDialog.markNameInvalid()
-            return showCompositeSaveError("Укажите название мегаблока.")
-        }
-        const scope = compositeSaveDialog.scope !== "" ? compositeSaveDialog.scope : "global"
-        if (scope === "project" && !projectLoaded)
-            return showCompositeSaveError("Для проектного мегаблока сначала откройте проект.")
-        let blocks = pipelineSnapshot()
-        if (compositeSaveDialog.mode === "selection") {
-            const branch = selectedBranchSnapshot()
-            if (!branch.valid)
-                return showCompositeSaveError(branch.error)
-            blocks = branch.blocks
-        }
-        const created = Generator.createCompositeDefinition(newCompositeId(), name,
-                                                            compositeSaveDialog.commentText.trim(), scope, blocks,
-                                                            canvas.viewState())
-        if (!created.valid)
-            return showCompositeSaveError(validationMessage(created.errors))
-        const session = sessionObject()
-        const reply = (session && typeof session.saveDiagnosticBlock === "function"
-                       ? session.saveDiagnosticBlock(created.definition, scope, false) : null) || {}
-        if (reply.success !== true)
-            return showCompositeSaveError(text(reply.error))
-        compositeSaveDialog.close()
-        refreshCompositeLibrary()
-        setStatus("success", "Мегаблок «" + name + "» сохранён "
-                  + (scope === "project" ? "в библиотеке проекта." : "в общей библиотеке."))
-        return true
-    }
+    function newCompositeId() { return compositeSave.newCompositeId() }
+    function blockIndexByUid(blocks, uid) { return compositeSave.blockIndexByUid(blocks, uid) }
+    function selectedBranchSnapshot() { return compositeSave.selectedBranchSnapshot() }
+    function openCompositeSaveDialog() { return compositeSave.openCompositeSaveDialog() }
+    function showCompositeSaveError(message) { return compositeSave.showCompositeSaveError(message) }
+    function saveCompositeFromDialog() { return compositeSave.saveCompositeFromDialog() }
 
     // ---- nested schemes ----
 
-    function openBlockEditor(index) {
-        if (index < 0 || index >= pipelineModel.count)
-            return
-        const block = blockAt(index)
-        if (hasCompositeModel(block)) {
-            openCompositeEditor(index)
-            return
-        }
-        const definition = blockDefinition(block)
-        const kind = definition ? text(definition.controlKind) : ""
-        if (kind !== "")
-            openControlEditor(index, kind === "ifElse" ? "whenTrue" : "body")
-    }
-
-    function rememberParentHistory() {
-        parentEditorHistory = { undo: undoStates, redo: redoStates, current: captureHistoryState(),
-                                saved: historySavedContent, context: clipboardContext }
-    }
-
-    function resumeParentHistory() {
-        const remembered = parentEditorHistory
-        if (!remembered)
-            return
-        undoStates = remembered.undo
-        redoStates = remembered.redo
-        historyCurrent = remembered.current
-        historySavedContent = remembered.saved
-        clipboardContext = remembered.context
-        parentEditorHistory = null
-        historyMergeKey = ""
-        recordHistory("")
-    }
-
-    // Puts the parent scheme aside before a nested one replaces it.
-    function setParentAside() {
-        parentEditorModel = Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
-                                                 commentField.text.trim())
-        parentEditorDirty = schemeDirty
-        rememberParentHistory()
-    }
-
-    function clearNestedState() {
-        editingComposite = null
-        editingControl = null
-        editingControlBranch = ""
-        parentEditorModel = null
-        parentEditorHistory = null
-        parentEditorDirty = false
-    }
-
-    function openCompositeEditor(index) {
-        if (editingNested) {
-            setStatus("error", "Сначала завершите редактирование текущей вложенной схемы.")
-            return false
-        }
-        if (index < 0 || index >= pipelineModel.count)
-            return false
-        const block = blockAt(index)
-        if (!hasCompositeModel(block))
-            return false
-        const entry = plainGraphValue(block.composite)
-        setParentAside()
-        editingComposite = entry
-        const name = text(entry.name)
-        if (!restoreBuilderModel(entry.model, (name !== "" ? name : "Мегаблок") + ".js", false)) {
-            clearNestedState()
-            return false
-        }
-        schemeDirty = false
-        setStatus("info", "Редактируется мегаблок «" + name + "».")
-        return true
-    }
-
-    function openControlEditor(index, branch) {
-        if (editingNested) {
-            setStatus("error", "Сначала завершите редактирование текущей вложенной схемы.")
-            return false
-        }
-        if (index < 0 || index >= pipelineModel.count)
-            return false
-        const block = blockAt(index)
-        const control = block.control && typeof block.control === "object" ? block.control : {}
-        const key = text(branch)
-        const model = key !== "" && Generator.hasOwn(control, key) ? control[key] : null
-        if (!model || typeof model !== "object")
-            return false
-        const definition = blockDefinition(block)
-        setParentAside()
-        editingControl = { id: text(block.uid), type: text(block.type), title: text(block.title),
-                           kind: definition ? text(definition.controlKind) : text(control.kind) }
-        editingControlBranch = key
-        const modelName = text(model.name)
-        if (!restoreBuilderModel(model, modelName !== "" ? modelName : "Вложенная схема", true)) {
-            clearNestedState()
-            return false
-        }
-        schemeDirty = false
-        setStatus("info", "Редактируется: " + (modelName !== "" ? modelName : text(block.title)))
-        return true
-    }
-
-    function nestedSchemeModel() {
-        return Generator.buildModel(nameField.text.trim(), pipelineSnapshot(), canvas.viewState(),
-                                    commentField.text.trim())
-    }
-
-    // The parent model with the instances of the edited megablock taking
-    // `definition` (its ports and its inner model).
-    function parentWithComposite(parent, definition) {
-        const entry = editingComposite
-        for (const block of Generator.listItems(parent.blocks)) {
-            const composite = block && block.composite && typeof block.composite === "object" ? block.composite : null
-            if (!composite || text(composite.id) !== text(entry.id) || text(composite.scope) !== text(entry.scope))
-                continue
-            block.composite = JSON.parse(JSON.stringify(definition))
-            block.inputPorts = JSON.parse(JSON.stringify(Generator.listItems(definition.inputs)))
-            block.outputPorts = JSON.parse(JSON.stringify(Generator.listItems(definition.outputs)))
-        }
-        return parent
-    }
-
-    function parentWithControlModel(parent, model) {
-        const uid = text(editingControl.id)
-        for (const block of Generator.listItems(parent.blocks)) {
-            if (!block || text(block.id) !== uid)
-                continue
-            const control = block.control && typeof block.control === "object" ? block.control : {}
-            control[editingControlBranch] = model
-            block.control = control
-            break
-        }
-        return parent
-    }
-
-    // The whole scheme while a nested one is open: the parent with the
-    // nested scheme as it stands substituted. A megablock's inner scheme that
-    // does not make a definition yet goes in as a model under the old ports.
-    function foldedParentModel() {
-        const parent = JSON.parse(JSON.stringify(parentEditorModel))
-        const nested = nestedSchemeModel()
-        if (editingComposite) {
-            const entry = editingComposite
-            const created = Generator.createCompositeDefinition(text(entry.id), text(entry.name),
-                                                                text(entry.comment), text(entry.scope),
-                                                                pipelineSnapshot(), canvas.viewState())
-            let definition = created.definition
-            if (!created.valid) {
-                definition = JSON.parse(JSON.stringify(entry))
-                definition.model = nested
-            }
-            return parentWithComposite(parent, definition)
-        }
-        return parentWithControlModel(parent, nested)
-    }
-
-    // Restores the parent in the nested mode; on failure the nested editor
-    // and its state stay.
-    function restoreParent() {
-        const parent = parentEditorModel
-        const name = text(parent.name)
-        return restoreBuilderModel(parent, (name !== "" ? name : "diagnostic") + ".js", true)
-    }
-
-    function finishCompositeEditing(saveChanges) {
-        if (!editingComposite || !parentEditorModel)
-            return false
-        const entry = editingComposite
-        const previousModel = parentEditorModel
-        const previousHistory = parentEditorHistory
-        const previousDirty = parentEditorDirty
-        if (saveChanges === true) {
-            const created = Generator.createCompositeDefinition(text(entry.id), text(entry.name),
-                                                                text(entry.comment), text(entry.scope),
-                                                                pipelineSnapshot(), canvas.viewState())
-            if (!created.valid) {
-                setStatus("error", validationMessage(created.errors))
-                return false
-            }
-            const session = sessionObject()
-            const reply = (session && typeof session.saveDiagnosticBlock === "function"
-                           ? session.saveDiagnosticBlock(created.definition, text(entry.scope), true) : null) || {}
-            if (reply.success !== true) {
-                setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось обновить мегаблок.")
-                return false
-            }
-            parentEditorModel = parentWithComposite(JSON.parse(JSON.stringify(previousModel)), created.definition)
-            refreshCompositeLibrary()
-        }
-        const restoringModel = parentEditorModel
-        editingComposite = null
-        if (!restoreParent()) {
-            editingComposite = entry
-            parentEditorModel = restoringModel
-            parentEditorHistory = previousHistory
-            parentEditorDirty = previousDirty
-            if (saveChanges === true)
-                setStatus("error", "Мегаблок сохранён, но не удалось восстановить " + "родительскую схему. "
-                          + statusMessage)
-            return false
-        }
-        parentEditorModel = null
-        parentEditorDirty = false
-        resumeParentHistory()
-        if (saveChanges === true)
-            setStatus("success", "Мегаблок обновлён. Схема использует новую версию.")
-        else
-            setStatus("info", "Редактирование мегаблока отменено.")
-        return true
-    }
-
-    function finishControlEditing(saveChanges) {
-        if (!editingControl || !parentEditorModel)
-            return false
-        const control = editingControl
-        const branch = editingControlBranch
-        const previousModel = parentEditorModel
-        const previousHistory = parentEditorHistory
-        const previousDirty = parentEditorDirty
-        let restoringModel = previousModel
-        if (saveChanges === true) {
-            const model = nestedSchemeModel()
-            const kind = text(control.type) === "ifElse" ? "branch" : text(control.type) === "whileLoop" ? "while"
-                                                                                                           : "for"
-            const check = Generator.validateControlModel(model, kind)
-            if (!check.valid) {
-                setStatus("error", validationMessage(check.errors))
-                return false
-            }
-            restoringModel = parentWithControlModel(JSON.parse(JSON.stringify(previousModel)), model)
-        }
-        parentEditorModel = restoringModel
-        editingControl = null
-        editingControlBranch = ""
-        if (!restoreParent()) {
-            editingControl = control
-            editingControlBranch = branch
-            parentEditorModel = previousModel
-            parentEditorHistory = previousHistory
-            parentEditorDirty = previousDirty
-            return false
-        }
-        parentEditorModel = null
-        parentEditorDirty = false
-        resumeParentHistory()
-        if (saveChanges === true)
-            setStatus("success", "Вложенная схема сохранена.")
-        else
-            setStatus("info", "Редактирование вложенной схемы отменено.")
-        return true
-    }
-
-    function finishNestedEditing(saveChanges) {
-        if (editingComposite)
-            return finishCompositeEditing(saveChanges)
-        return finishControlEditing(saveChanges)
-    }
-
-    function requestDiagnosticRun() {
-        diagnosticRunRequested()
-    }
+    function openBlockEditor(index) { return nested.openBlockEditor(index) }
+    function rememberParentHistory() { return nested.rememberParentHistory() }
+    function resumeParentHistory() { return nested.resumeParentHistory() }
+    function setParentAside() { return nested.setParentAside() }
+    function clearNestedState() { return nested.clearNestedState() }
+    function openCompositeEditor(index) { return nested.openCompositeEditor(index) }
+    function openControlEditor(index, branch) { return nested.openControlEditor(index, branch) }
+    function nestedSchemeModel() { return nested.nestedSchemeModel() }
+    function parentWithComposite(parent, definition) { return nested.parentWithComposite(parent, definition) }
+    function parentWithControlModel(parent, model) { return nested.parentWithControlModel(parent, model) }
+    function foldedParentModel() { return nested.foldedParentModel() }
+    function restoreParent() { return nested.restoreParent() }
+    function finishCompositeEditing(saveChanges) { return nested.finishCompositeEditing(saveChanges) }
+    function finishControlEditing(saveChanges) { return nested.finishControlEditing(saveChanges) }
+    function finishNestedEditing(saveChanges) { return nested.finishNestedEditing(saveChanges) }
+    function requestDiagnosticRun() { return nested.requestDiagnosticRun() }
 
     // ---- close and discard ----
 
@@ -1963,77 +862,13 @@ ResponsiveWindow {
 
     // ---- properties panel ----
 
-    function inputOptions(input) {
-        const options = [{ text: "Не подключено", value: "" }]
-        const target = selectedBlock
-        if (!target || !input)
-            return options
-        const blocks = pipelineSnapshot()
-        for (let i = 0; i < blocks.length; ++i) {
-            const block = blocks[i]
-            if (Generator.connectionCreatesCycle(blocks, block.uid, target.uid))
-                continue
-            const ports = block.outputPorts
-            for (const port of ports) {
-                if (!compatibleOutput(port.type, input.type))
-                    continue
-                options.push({ text: (i + 1) + ". " + block.title + (ports.length > 1 ? " – " + port.title : ""),
-                               value: sourceReference(block.uid, port.key) })
-            }
-        }
-        return options
-    }
-
-    function parameterVisible(parameter) {
-        const block = selectedBlock
-        if (!block || !parameter)
-            return false
-        const parameters = block.parameters || {}
-        if (text(block.type) === "diagnosticOutput" && parameter.key === "name")
-            return false
-        if (parameter.valueType !== undefined) {
-            const valueType = parameters.valueType === undefined ? "number" : text(parameters.valueType)
-            return text(parameter.valueType) === valueType
-        }
-        if (parameter.kinds !== undefined)
-            return Generator.listItems(parameter.kinds).indexOf(text(parameters.kind)) >= 0
-        return true
-    }
-
-    function parameterOptions(parameter) {
-        if (!parameter)
-            return []
-        if (parameter.optionsSource === "channels") {
-            const channels = Generator.listItems(channelOptions)
-            return channels.length > 0 ? channels : [{ text: "Первый сигнал выбранной записи", value: 0 }]
-        }
-        return parameter.options ? Generator.listItems(parameter.options) : []
-    }
-
-    function optionIndex(options, value) {
-        const list = Generator.listItems(options)
-        for (let i = 0; i < list.length; ++i) {
-            if (list[i] && text(list[i].value) === text(value))
-                return i
-        }
-        return -1
-    }
-
-    function formattedNumber(value) {
-        return typeof value === "number" && isFinite(value) ? String(value) : ""
-    }
-
-    function applyNumericParameter(field, parameter) {
-        if (!field || !parameter || !field.numericAcceptableInput)
-            return
-        const value = field.numberValue
-        if (isFinite(value))
-            updateSelectedParameter(parameter.key, value)
-    }
-
-    function controlBlockAllowed(type) {
-        return !editingControlScheme || controlAllowedTypes.indexOf(text(type)) >= 0
-    }
+    function inputOptions(input) { return propertyOptions.inputOptions(input) }
+    function parameterVisible(parameter) { return propertyOptions.parameterVisible(parameter) }
+    function parameterOptions(parameter) { return propertyOptions.parameterOptions(parameter) }
+    function optionIndex(options, value) { return propertyOptions.optionIndex(options, value) }
+    function formattedNumber(value) { return propertyOptions.formattedNumber(value) }
+    function applyNumericParameter(field, parameter) { return propertyOptions.applyNumericParameter(field, parameter) }
+    function controlBlockAllowed(type) { return propertyOptions.controlBlockAllowed(type) }
 
     // ---- catalogue drag ----
 
@@ -2144,30 +979,46 @@ ResponsiveWindow {
         property bool handled: false
     }
 
+    DiagnosticBuilderClipboard {
+        id: clipboard
+        host: window
+    }
+
+    DiagnosticBuilderModelRestore {
+        id: restore
+        host: window
+    }
+
+    DiagnosticBuilderNestedEditing {
+        id: nested
+        host: window
+    }
+
+    DiagnosticBuilderCompositeLibrary {
+        id: library
+        host: window
+    }
+
+    DiagnosticBuilderCompositeSave {
+        id: compositeSave
+        host: window
+    }
+
+    DiagnosticBuilderEditing {
+        id: editing
+        host: window
+    }
+
+    DiagnosticBuilderPropertyOptions {
+        id: propertyOptions
+        host: window
+    }
+
     Component.onCompleted: resetHistory()
 
-    // Keeps historyBlockCache in step with the block list.
-    Connections {
-        id: historyBlockTracker
-        target: window.pipelineModel
-        function onDataChanged(topLeft, bottomRight) {
-            window.forgetHistoryBlocks(topLeft.row, bottomRight.row)
-        }
-        function onRowsInserted() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onRowsRemoved() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onRowsMoved() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onModelReset() {
-            window.forgetAllHistoryBlocks()
-        }
-        function onLayoutChanged() {
-            window.forgetAllHistoryBlocks()
-        }
+    DiagnosticBuilderHistory {
+        id: history
+        host: window
     }
 
     Timer {
@@ -2201,122 +1052,10 @@ ResponsiveWindow {
         anchors.margins: Theme.scaled(16)
         spacing: Theme.scaled(12)
 
-        GridLayout {
+        DiagnosticBuilderHeader {
             id: header
             objectName: "diagnosticBuilderHeader"
-            Layout.fillWidth: true
-            columns: window.wideHeader ? 2 : 1
-            columnSpacing: Theme.scaled(16)
-            rowSpacing: Theme.scaled(8)
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: Theme.scaled(4)
-
-                RowLayout {
-                    spacing: Theme.scaled(8)
-
-                    AppLabel {
-                        objectName: "builderHeading"
-                        text: "Конструктор диагностики"
-                        font.pixelSize: window.applicationStyle.fontSizeHeading
-                        font.bold: true
-                    }
-
-                    AppHelpButton {
-                        objectName: "builderHelpButton"
-                        densityMode: "compact"
-                        helpTitle: "Конструктор диагностики"
-                        helpText: window.helpText
-                    }
-                }
-
-                AppLabel {
-                    id: fileLine
-                    objectName: "fileLine"
-                    Layout.fillWidth: true
-                    text: window.fileLineText
-                    color: window.applicationStyle.secondaryTextColor
-                    elide: Text.ElideMiddle
-
-                    HoverHandler {
-                        id: fileHover
-                    }
-
-                    AppToolTip {
-                        target: fileLine
-                        active: fileHover.hovered && window.schemeActive && window.editingFilePath !== ""
-                        text: window.editingFilePath
-                    }
-                }
-
-                // Which nested scheme is open, on a surface of its own.
-                Rectangle {
-                    objectName: "nestedSchemeLine"
-                    Layout.fillWidth: true
-                    visible: window.editingNested
-                    implicitHeight: nestedText.implicitHeight + 2 * Theme.scaled(4)
-                    radius: window.applicationStyle.controlRadius
-                    color: window.applicationStyle.selectionSurfaceColor
-
-                    AppLabel {
-                        id: nestedText
-                        objectName: "nestedSchemeText"
-                        anchors.fill: parent
-                        anchors.leftMargin: Theme.scaled(8)
-                        anchors.rightMargin: Theme.scaled(8)
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        text: window.nestedSchemeTitle
-                        color: window.applicationStyle.accentColor
-                        font.weight: Font.DemiBold
-                    }
-                }
-            }
-
-            RowLayout {
-                Layout.alignment: window.wideHeader ? Qt.AlignRight | Qt.AlignVCenter : Qt.AlignLeft
-                spacing: Theme.scaled(8)
-
-                AppButton {
-                    objectName: "newSchemeButton"
-                    densityMode: "compact"
-                    text: "Создать"
-                    toolTipText: "Создать новую диагностическую схему"
-                    enabled: !window.editingNested && !window.creatingScheme
-                    onClicked: window.openNewSchemeDialog()
-                }
-
-                AppButton {
-                    objectName: "openSchemeButton"
-                    densityMode: "compact"
-                    accentButton: true
-                    text: "Открыть…"
-                    toolTipText: "Открыть файл диагностической схемы"
-                    enabled: !window.editingNested && !window.creatingScheme
-                    onClicked: window.openSchemeFileDialog()
-                }
-
-                Item {
-                    objectName: "logoBox"
-                    implicitWidth: Theme.scaled(152)
-                    implicitHeight: Theme.scaled(42)
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "Логотип Parvello"
-
-                    Image {
-                        objectName: "logoImage"
-                        anchors.fill: parent
-                        fillMode: Image.PreserveAspectFit
-                        horizontalAlignment: Image.AlignRight
-                        // The wordmark in two tints: white on the dark theme, near-black otherwise.
-                        source: Theme.dark ? "qrc:/qt/qml/Kvrd/Vovezero/tremo/assets/parvello-logo-dark.png"
-                                           : "qrc:/qt/qml/Kvrd/Vovezero/tremo/assets/parvello-logo.png"
-                        smooth: true
-                        mipmap: true
-                    }
-                }
-            }
+            host: window
         }
 
         EmptyState {
@@ -2350,104 +1089,10 @@ ResponsiveWindow {
             panelMinimumWidths: [Theme.scaled(230), Theme.scaled(420), Theme.scaled(260)]
             panelOwnsScrolling: [true, true, true]
 
-            WorkspaceScrollPanel {
+            DiagnosticBuilderCatalogPanel {
                 id: catalogPanel
                 objectName: "catalogPanel"
-                // Fixed implicit sizes: the panel's size comes from the dock, never from its content.
-                implicitWidth: Theme.scaled(230)
-                implicitHeight: Theme.scaled(200)
-                minimumContentWidth: Theme.scaled(180)
-
-                ColumnLayout {
-                    objectName: "catalogColumn"
-                    width: catalogPanel.contentWidth
-                    spacing: Theme.scaled(6)
-
-                    // The delegates read the window by id; the linter of Qt 6.4
-                    // counts that as unqualified.
-                    // qmllint disable unqualified
-                    // Built once a scheme is open: a window that is never used
-                    // makes no buttons.
-                    Repeater {
-                        model: window.catalogBuilt ? catalog.groups : []
-
-                        delegate: ColumnLayout {
-                            id: groupColumn
-                            required property var modelData
-                            Layout.fillWidth: true
-                            Layout.leftMargin: Theme.scaled(8)
-                            Layout.rightMargin: Theme.scaled(8)
-                            spacing: Theme.scaled(4)
-
-                            AppLabel {
-                                objectName: "catalogGroupCaption"
-                                Layout.topMargin: Theme.scaled(6)
-                                text: window.text(groupColumn.modelData.title)
-                                color: window.applicationStyle.secondaryTextColor
-                                font.pixelSize: window.applicationStyle.fontSizeCaption
-                                font.weight: Font.DemiBold
-                            }
-
-                            Repeater {
-                                model: groupColumn.modelData.blocks
-
-                                delegate: RowLayout {
-                                    id: catalogRow
-                                    required property var modelData
-                                    readonly property string blockType: window.text(modelData.type)
-                                    readonly property bool composite: modelData.composite !== undefined
-                                    Layout.fillWidth: true
-                                    spacing: Theme.scaled(4)
-
-                                    AppButton {
-                                        id: catalogButton
-                                        objectName: "catalogButton_" + catalogRow.blockType
-                                        Layout.fillWidth: true
-                                        densityMode: "compact"
-                                        text: window.text(catalogRow.modelData.title)
-                                        enabled: window.controlBlockAllowed(catalogRow.blockType)
-                                        onClicked: window.addBlock(catalogRow.blockType)
-
-                                        DragHandler {
-                                            id: catalogDrag
-                                            target: null
-                                            acceptedButtons: Qt.LeftButton
-                                            enabled: catalogButton.enabled
-                                            onActiveChanged: {
-                                                const point = catalogDrag.centroid.scenePosition
-                                                if (catalogDrag.active)
-                                                    window.beginCatalogDrag(catalogRow.blockType, catalogButton.text,
-                                                                            point.x, point.y, catalogButton)
-                                                else
-                                                    window.finishCatalogDrag(point.x, point.y, catalogButton)
-                                            }
-                                            onCentroidChanged: {
-                                                if (catalogDrag.active)
-                                                    window.updateCatalogDragPosition(
-                                                                catalogDrag.centroid.scenePosition.x,
-                                                                catalogDrag.centroid.scenePosition.y, catalogButton)
-                                            }
-                                        }
-                                    }
-
-                                    AppToolButton {
-                                        objectName: "removeCompositeButton"
-                                        visible: catalogRow.composite
-                                        text: "×"
-                                        Accessible.name: "Удалить мегаблок из библиотеки"
-                                        onClicked: window.requestRemoveComposite(catalogRow.modelData.composite)
-                                    }
-                                }
-                            }
-                        }
-                    }
-
-                    // qmllint enable unqualified
-
-                    Item {
-                        implicitHeight: Theme.scaled(8)
-                    }
-                }
+                host: window
             }
 
             DiagnosticNodeCanvas {
@@ -2487,258 +1132,10 @@ ResponsiveWindow {
                 onRedoRequested: window.redoEdit()
             }
 
-            WorkspaceScrollPanel {
+            DiagnosticBuilderPropertiesPanel {
                 id: propertiesPanel
                 objectName: "propertiesPanel"
-                implicitWidth: Theme.scaled(260)
-                implicitHeight: Theme.scaled(200)
-                minimumContentWidth: Theme.scaled(200)
-
-                ColumnLayout {
-                    id: propertiesColumn
-                    objectName: "propertiesColumn"
-                    width: propertiesPanel.contentWidth
-                    spacing: Theme.scaled(8)
-
-                    AppLabel {
-                        objectName: "noBlockSelected"
-                        Layout.margins: Theme.scaled(10)
-                        visible: !window.selectedBlock
-                        text: "Блок не выбран"
-                        color: window.applicationStyle.secondaryTextColor
-                    }
-
-                    ColumnLayout {
-                        objectName: "blockProperties"
-                        Layout.fillWidth: true
-                        Layout.margins: Theme.scaled(10)
-                        visible: !!window.selectedBlock
-                        spacing: Theme.scaled(8)
-
-                        readonly property string controlKind: window.selectedDefinition
-                                                              ? window.text(window.selectedDefinition.controlKind) : ""
-
-                        AppButton {
-                            objectName: "openCompositeButton"
-                            Layout.fillWidth: true
-                            visible: window.hasCompositeModel(window.selectedBlock)
-                            text: "Открыть внутреннюю схему"
-                            onClicked: window.openCompositeEditor(window.selectedBlockIndex)
-                        }
-
-                        AppButton {
-                            objectName: "openTrueBranchButton"
-                            Layout.fillWidth: true
-                            visible: parent.controlKind === "ifElse"
-                            text: "Открыть ветку «Да»"
-                            onClicked: window.openControlEditor(window.selectedBlockIndex, "whenTrue")
-                        }
-
-                        AppButton {
-                            objectName: "openFalseBranchButton"
-                            Layout.fillWidth: true
-                            visible: parent.controlKind === "ifElse"
-                            text: "Открыть ветку «Нет»"
-                            onClicked: window.openControlEditor(window.selectedBlockIndex, "whenFalse")
-                        }
-
-                        AppButton {
-                            objectName: "openLoopBodyButton"
-                            Layout.fillWidth: true
-                            visible: parent.controlKind === "for" || parent.controlKind === "while"
-                            text: "Открыть тело цикла"
-                            onClicked: window.openControlEditor(window.selectedBlockIndex, "body")
-                        }
-
-                        AppButton {
-                            objectName: "deleteSelectionButton"
-                            Layout.fillWidth: true
-                            visible: canvas.selectedUids.length > 0
-                            enabled: window.deletableSelectionCount > 0
-                            dangerButton: true
-                            text: canvas.selectedUids.length > 1
-                                  ? "Удалить выделенные (" + window.deletableSelectionCount + ")"
-                                  : "Удалить выбранный блок"
-                            Accessible.description: "Удалить выделенные блоки"
-                            onClicked: window.removeSelectedBlocks()
-                        }
-
-                        AppLabel {
-                            visible: window.selectedInputDefinitions.length > 0
-                            text: "Соединения"
-                            font.weight: Font.DemiBold
-                        }
-
-                        // qmllint disable unqualified
-                        Repeater {
-                            model: window.selectedInputDefinitions
-
-                            delegate: ColumnLayout {
-                                id: inputRow
-                                required property var modelData
-                                readonly property string inputKey: window.text(modelData.key)
-                                readonly property var options: {
-                                    window.modelRevision
-                                    return window.inputOptions(inputRow.modelData)
-                                }
-                                readonly property string reference: window.text(window.selectedInputs[inputRow.inputKey])
-                                Layout.fillWidth: true
-                                spacing: Theme.scaled(4)
-
-                                AppLabel {
-                                    objectName: "inputLabel_" + inputRow.inputKey
-                                    Layout.fillWidth: true
-                                    wrapMode: Text.Wrap
-                                    text: window.text(inputRow.modelData.title) + " ("
-                                          + window.typeTitle(inputRow.modelData.type) + ")"
-                                }
-
-                                AppComboBox {
-                                    objectName: "inputChoice_" + inputRow.inputKey
-                                    Layout.fillWidth: true
-                                    model: inputRow.options
-                                    textRole: "text"
-                                    valueRole: "value"
-                                    currentIndex: window.optionIndex(inputRow.options, inputRow.reference)
-                                    onActivated: function (index) {
-                                        window.updateSelectedInput(inputRow.inputKey,
-                                                                   window.text(inputRow.options[index].value))
-                                    }
-                                }
-
-                                AppTextField {
-                                    objectName: "resultName_" + inputRow.inputKey
-                                    Layout.fillWidth: true
-                                    visible: window.selectedBlock
-                                             && window.text(window.selectedBlock.type) === "diagnosticOutput"
-                                    placeholderText: "Название результата"
-                                    text: window.text(window.selectedParameters[
-                                                          Generator.resultNameKey(inputRow.inputKey)])
-                                    onTextEdited: window.updateSelectedParameter(
-                                                      Generator.resultNameKey(inputRow.inputKey), text)
-                                }
-
-                                AppButton {
-                                    objectName: "removeResult_" + inputRow.inputKey
-                                    densityMode: "compact"
-                                    visible: window.selectedBlock
-                                             && window.text(window.selectedBlock.type) === "diagnosticOutput"
-                                             && inputRow.inputKey !== "value"
-                                    text: "Убрать это значение"
-                                    onClicked: window.changeResultInputs(inputRow.inputKey)
-                                }
-                            }
-                        }
-
-                        AppButton {
-                            objectName: "addResultButton"
-                            densityMode: "compact"
-                            visible: window.selectedBlock && window.text(window.selectedBlock.type) === "diagnosticOutput"
-                            text: "Добавить значение"
-                            onClicked: window.changeResultInputs("")
-                        }
-
-                        Rectangle {
-                            objectName: "parametersSeparator"
-                            Layout.fillWidth: true
-                            implicitHeight: Math.max(1, Theme.scaled(1))
-                            color: window.applicationStyle.subtleBorderColor
-                            visible: window.selectedInputDefinitions.length > 0 && window.selectedDefinition
-                                     && Generator.listItems(window.selectedDefinition.parameters).length > 0
-                        }
-
-                        Repeater {
-                            model: window.selectedDefinition ? Generator.listItems(window.selectedDefinition.parameters)
-                                                             : []
-
-                            delegate: ColumnLayout {
-                                id: parameterRow
-                                required property var modelData
-                                readonly property string parameterKey: window.text(modelData.key)
-                                readonly property string editor: window.text(modelData.editor)
-                                readonly property var value: window.selectedParameters[parameterRow.parameterKey]
-                                readonly property var options: window.parameterOptions(parameterRow.modelData)
-                                Layout.fillWidth: true
-                                visible: {
-                                    window.modelRevision
-                                    return window.parameterVisible(parameterRow.modelData)
-                                }
-                                spacing: Theme.scaled(4)
-
-                                AppLabel {
-                                    Layout.fillWidth: true
-                                    wrapMode: Text.Wrap
-                                    text: window.text(parameterRow.modelData.title)
-                                }
-
-                                AppComboBox {
-                                    objectName: "parameterChoice_" + parameterRow.parameterKey
-                                    Layout.fillWidth: true
-                                    visible: parameterRow.editor === "choice"
-                                    model: parameterRow.options
-                                    textRole: "text"
-                                    valueRole: "value"
-                                    currentIndex: window.optionIndex(parameterRow.options, parameterRow.value)
-                                    onActivated: function (index) {
-                                        window.updateSelectedParameter(parameterRow.parameterKey,
-                                                                       parameterRow.options[index].value)
-                                    }
-                                }
-
-                                AppTextField {
-                                    id: numberField
-                                    objectName: "parameterNumber_" + parameterRow.parameterKey
-                                    Layout.fillWidth: true
-                                    visible: parameterRow.editor === "number"
-                                    numericInput: true
-                                    numericInteger: parameterRow.modelData.integer === true
-                                    numericMinimum: typeof parameterRow.modelData.minimum === "number"
-                                                    ? parameterRow.modelData.minimum : -Number.MAX_VALUE
-                                    numericMaximum: typeof parameterRow.modelData.maximum === "number"
-                                                    ? parameterRow.modelData.maximum : Number.MAX_VALUE
-                                    onTextEdited: window.applyNumericParameter(numberField, parameterRow.modelData)
-
-                                    Binding {
-                                        target: numberField
-                                        property: "text"
-                                        value: window.formattedNumber(parameterRow.value)
-                                        when: !numberField.activeFocus
-                                        restoreMode: Binding.RestoreNone
-                                    }
-                                }
-
-                                AppTextField {
-                                    objectName: "parameterText_" + parameterRow.parameterKey
-                                    Layout.fillWidth: true
-                                    visible: parameterRow.editor === "text"
-                                    text: window.text(parameterRow.value)
-                                    onTextEdited: window.updateSelectedParameter(parameterRow.parameterKey, text)
-                                }
-                            }
-                        }
-
-                        // qmllint enable unqualified
-
-                        Rectangle {
-                            Layout.fillWidth: true
-                            implicitHeight: Math.max(1, Theme.scaled(1))
-                            color: window.applicationStyle.subtleBorderColor
-                        }
-
-                        AppLabel {
-                            text: "Комментарий"
-                            font.weight: Font.DemiBold
-                        }
-
-                        AppTextField {
-                            objectName: "blockCommentField"
-                            Layout.fillWidth: true
-                            placeholderText: "Назначение блока"
-                            text: window.selectedComment
-                            onTextEdited: window.updateSelectedComment(text)
-                        }
-                    }
-                }
+                host: window
             }
         }
 
@@ -2834,91 +1231,10 @@ ResponsiveWindow {
     }
 
     // The scheme panel's header tools.
-    RowLayout {
+    DiagnosticBuilderSchemeTools {
         id: schemeTools
         objectName: "schemeTools"
-        spacing: Theme.scaled(4)
-
-        AppButton {
-            objectName: "saveCompositeButton"
-            densityMode: "compact"
-            visible: !window.editingNested
-            enabled: window.blockCount > 0
-            text: "В мегаблок…"
-            onClicked: window.openCompositeSaveDialog()
-        }
-
-        AppButton {
-            objectName: "applyNestedButton"
-            densityMode: "compact"
-            visible: window.editingNested
-            accentButton: true
-            text: "Применить"
-            onClicked: window.finishNestedEditing(true)
-        }
-
-        AppButton {
-            objectName: "leaveNestedButton"
-            densityMode: "compact"
-            visible: window.editingNested
-            text: "Назад"
-            onClicked: window.finishNestedEditing(false)
-        }
-
-        AppToolButton {
-            id: undoButton
-            objectName: "undoButton"
-            densityMode: "compact"
-            enabled: window.canUndo
-            toolTipText: "Отменить (Ctrl+Z)"
-            Accessible.name: "Отменить"
-            onClicked: window.undoEdit()
-            contentItem: Item {
-                implicitWidth: Theme.scaled(22)
-                implicitHeight: Theme.scaled(18)
-
-                AppHistoryIcon {
-                    objectName: "undoArrow"
-                    anchors.centerIn: parent
-                    width: Theme.scaled(22)
-                    height: Theme.scaled(18)
-                    strokeColor: undoButton.enabled ? window.compactStyle.controlTextColor
-                                                    : window.compactStyle.stronglyDisabledTextColor
-                }
-            }
-        }
-
-        AppToolButton {
-            id: redoButton
-            objectName: "redoButton"
-            densityMode: "compact"
-            enabled: window.canRedo
-            toolTipText: "Вернуть (Ctrl+Y)"
-            Accessible.name: "Вернуть"
-            onClicked: window.redoEdit()
-            contentItem: Item {
-                implicitWidth: Theme.scaled(22)
-                implicitHeight: Theme.scaled(18)
-
-                AppHistoryIcon {
-                    objectName: "redoArrow"
-                    anchors.centerIn: parent
-                    width: Theme.scaled(22)
-                    height: Theme.scaled(18)
-                    redo: true
-                    strokeColor: redoButton.enabled ? window.compactStyle.controlTextColor
-                                                    : window.compactStyle.stronglyDisabledTextColor
-                }
-            }
-        }
-
-        AppButton {
-            objectName: "clearBlocksButton"
-            densityMode: "compact"
-            enabled: window.blockCount > 0 && !window.editingControlScheme
-            text: "Очистить"
-            onClicked: window.clearBlocks()
-        }
+        host: window
     }
 
     // The catalogue drag preview, above everything.
@@ -2949,75 +1265,10 @@ ResponsiveWindow {
         }
     }
 
-    AppDialog {
+    DiagnosticBuilderCloseDialog {
         id: closeChangesDialog
         objectName: "closeChangesDialog"
-        parent: window.contentItem
-        title: "Сохранить изменения перед закрытием?"
-        width: Math.min(520, window.contentItem.width - 32)
-        closePolicy: Popup.CloseOnEscape
-
-        contentItem: ColumnLayout {
-            spacing: Theme.scaled(10)
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.scaled(8)
-
-                AppLabel {
-                    objectName: "closeDialogText"
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: "В файле «" + window.editingFileName + "» есть несохранённые изменения."
-                }
-
-                AppHelpButton {
-                    helpTitle: "Сохранение схемы"
-                    helpText: "Можно сохранить незавершённую схему и продолжить работу позже. Сохранение черновика "
-                              + "не пересоздаёт код скрипта."
-                }
-            }
-
-            AppLabel {
-                objectName: "closeDialogError"
-                Layout.fillWidth: true
-                visible: window.closeDialogError !== ""
-                wrapMode: Text.Wrap
-                color: window.applicationStyle.errorColor
-                text: window.closeDialogError
-            }
-        }
-
-        footer: Item {
-            implicitHeight: closeButtons.implicitHeight + 20
-
-            RowLayout {
-                id: closeButtons
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.scaled(8)
-
-                AppButton {
-                    objectName: "closeDialogCancel"
-                    text: "Отмена"
-                    onClicked: window.answerCloseDialog("cancel")
-                }
-
-                AppButton {
-                    objectName: "closeDialogDiscard"
-                    text: "Не сохранять"
-                    onClicked: window.answerCloseDialog("discard")
-                }
-
-                AppButton {
-                    objectName: "closeDialogSave"
-                    accentButton: true
-                    text: "Сохранить"
-                    onClicked: window.answerCloseDialog("save")
-                }
-            }
-        }
+        host: window
     }
 
     AppDialog {
@@ -3117,47 +1368,10 @@ ResponsiveWindow {
         }
     }
 
-    AppDialog {
+    DiagnosticBuilderUnsavedDialog {
         id: unsavedChangesDialog
         objectName: "unsavedChangesDialog"
-        parent: window.contentItem
-        title: "Несохранённые изменения"
-        width: Math.min(460, window.contentItem.width - 32)
-        x: Math.round((window.contentItem.width - width) / 2)
-        y: Math.max(16, Math.round((window.contentItem.height - height) / 2))
-
-        contentItem: AppLabel {
-            objectName: "unsavedChangesText"
-            wrapMode: Text.Wrap
-            text: window.pendingNewSchemeName !== ""
-                  ? "В текущей схеме есть несохранённые изменения. Создать новую схему без их сохранения?"
-                  : "В текущей схеме есть несохранённые изменения. Открыть другой файл без их сохранения?"
-        }
-
-        footer: Item {
-            implicitHeight: unsavedButtons.implicitHeight + 20
-
-            RowLayout {
-                id: unsavedButtons
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.scaled(8)
-
-                AppButton {
-                    objectName: "unsavedChangesCancel"
-                    text: "Отмена"
-                    onClicked: window.answerUnsavedChanges(false)
-                }
-
-                AppButton {
-                    objectName: "unsavedChangesProceed"
-                    accentButton: true
-                    text: window.pendingNewSchemeName !== "" ? "Создать" : "Открыть"
-                    onClicked: window.answerUnsavedChanges(true)
-                }
-            }
-        }
+        host: window
     }
 
     DiagnosticMegablockSaveDialog {
@@ -3167,85 +1381,17 @@ ResponsiveWindow {
     }
 
     // The outcome of a failed megablock save, above the save dialog.
-    AppDialog {
+    DiagnosticBuilderCompositeStatusDialog {
         id: compositeStatusDialog
         objectName: "compositeStatusDialog"
-        parent: window.contentItem
-        title: "Ошибка сохранения мегаблока"
-        width: Math.min(Theme.scaled(440), window.contentItem.width - 32)
-        closePolicy: Popup.NoAutoClose
         z: compositeSaveDialog.z + 1
-
-        contentItem: AppLabel {
-            objectName: "compositeStatusText"
-            wrapMode: Text.Wrap
-            text: window.statusMessage
-            color: window.statusLevel === "error" ? window.applicationStyle.errorColor
-                 : window.statusLevel === "success" ? window.applicationStyle.successColor
-                 : window.applicationStyle.textColor
-        }
-
-        footer: Item {
-            implicitHeight: statusButtons.implicitHeight + 20
-
-            RowLayout {
-                id: statusButtons
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-
-                AppButton {
-                    objectName: "compositeStatusOk"
-                    accentButton: true
-                    text: "ОК"
-                    onClicked: compositeStatusDialog.close()
-                }
-            }
-        }
+        host: window
     }
 
-    AppDialog {
+    DiagnosticBuilderRemoveCompositeDialog {
         id: removeCompositeDialog
         objectName: "removeCompositeDialog"
-        parent: window.contentItem
-        title: "Удалить мегаблок"
-        width: Math.min(Theme.scaled(460), window.contentItem.width - 32)
-
-        onRejected: window.pendingDeleteComposite = null
-
-        contentItem: AppLabel {
-            objectName: "removeCompositeText"
-            wrapMode: Text.Wrap
-            text: window.pendingDeleteComposite
-                  ? "Удалить мегаблок «" + window.text(window.pendingDeleteComposite.name)
-                    + "» из библиотеки? Уже вставленные в схемы экземпляры " + "останутся работоспособными."
-                  : ""
-        }
-
-        footer: Item {
-            implicitHeight: removeButtons.implicitHeight + 20
-
-            RowLayout {
-                id: removeButtons
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.scaled(8)
-
-                AppButton {
-                    objectName: "removeCompositeCancel"
-                    text: "Отмена"
-                    onClicked: window.cancelRemoveComposite()
-                }
-
-                AppButton {
-                    objectName: "removeCompositeConfirm"
-                    accentButton: true
-                    text: "Удалить"
-                    onClicked: window.confirmRemoveComposite()
-                }
-            }
-        }
+        host: window
     }
 
     FileDialog {
