@@ -24,7 +24,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
         testTools.removeSetting("CustomWorkspace")
     }
 

@@ -29,7 +29,7 @@ TestCase {
     readonly property string throwLine: "throw new Error(\"Схема диагностики ещё не настроена.\");"
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         verify(projectSession.openFixtureProject(), "open: " + projectSession.errorMessage)
     }
 

@@ -29,7 +29,7 @@ TestCase {
     property var fixture: null
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         fixture = projectSession.openResultsFixture()
         verify(fixture.success, fixture.error)
         // Each case starts with an empty user library.

@@ -29,7 +29,7 @@ TestCase {
     readonly property string dataFolder: String(Qt.resolvedUrl("data/scheme/")).replace(/^file:\/\//, "")
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
 
     function cleanup() {

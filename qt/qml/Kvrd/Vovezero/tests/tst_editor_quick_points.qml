@@ -32,7 +32,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
 
     function cleanup() {

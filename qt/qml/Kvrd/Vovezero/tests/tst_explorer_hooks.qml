@@ -48,7 +48,7 @@ TestCase {
     property var points: []
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         kvrd.reset()

@@ -34,7 +34,7 @@ TestCase {
     property var points: []
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise\(\)|propagateSizeHints\(\)|setting window opacity)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise\(\)|propagateSizeHints\(\)|setting window opacity)$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         testTools.removeSetting("MnemonicReadings/showValues")

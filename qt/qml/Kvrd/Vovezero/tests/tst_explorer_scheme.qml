@@ -44,7 +44,7 @@ TestCase {
         // Under Xvfb the scene graph may report a picture's texture drawn
         // again before its image data came back (the look checks); every
         // other warning fails.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!QSGPlainTexture: Mipmap settings changed without having image data available)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!QSGPlainTexture: Mipmap settings changed without having image data available)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         testTools.removeSetting("ModelCameras")

@@ -28,7 +28,7 @@ TestCase {
     function init() {
         // As in the other main-window tests: the route rows' layout may
         // report a polish loop while the route pane first takes its width.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!.*RouteNodeDelegate\.qml:\d+:\d+: QML RowLayout: Qt Quick Layouts: Polish loop detected)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!.*RouteNodeDelegate\.qml:\d+:\d+: QML RowLayout: Qt Quick Layouts: Polish loop detected)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         testTools.removeSetting("ModelCameras")

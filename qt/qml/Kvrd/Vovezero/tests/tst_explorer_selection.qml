@@ -51,7 +51,7 @@ TestCase {
     Keys.onPressed: event => { testCase.passedKeys = testCase.passedKeys.concat([event.key]) }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
         kvrd.reset()

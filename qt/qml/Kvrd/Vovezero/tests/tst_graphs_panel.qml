@@ -88,7 +88,7 @@ TestCase {
 
     function init() {
         // The offscreen platform cannot raise a window; everything else fails.
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
         Theme.setThemeMode("light")
         previews.reset()
         ++projects

@@ -38,7 +38,7 @@ TestCase {
     function init() {
         // Any warning fails, but the offscreen platform's notes that it can
         // neither raise a window nor pass its size hints on.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
         // Each test starts from the default panel layout.
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")

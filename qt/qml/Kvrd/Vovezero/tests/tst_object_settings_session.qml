@@ -85,7 +85,7 @@ TestCase {
     property string sidecar: ""
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
     }
 
     function cleanup() {

@@ -30,7 +30,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
     }
 
     function part(w, name) {

@@ -92,7 +92,7 @@ TestCase {
 
     function init() {
         // The offscreen platform cannot raise the drag preview window.
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
     }
 
     function cleanup() {

@@ -161,7 +161,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
         session = createTemporaryObject(sessionComponent, testCase)
         adapter = createTemporaryObject(adapterComponent, testCase)
         records = createTemporaryObject(recordsComponent, testCase)

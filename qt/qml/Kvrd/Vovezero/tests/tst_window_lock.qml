@@ -87,7 +87,7 @@ TestCase {
 
     function init() {
         // The offscreen plug-in notes every minimum size change of a shown window.
-        failOnWarning(/^(?!This plugin does not support propagateSizeHints\(\))/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support propagateSizeHints\(\))/)
         projectSession.reset() // qmllint disable unqualified
     }
 

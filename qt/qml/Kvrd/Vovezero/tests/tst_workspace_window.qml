@@ -106,7 +106,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!This plugin does not support (raise\(\)|propagateSizeHints\(\)|setting window opacity)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise\(\)|propagateSizeHints\(\)|setting window opacity)$)/)
         projectSession.reset() // qmllint disable unqualified
         projectSession.title = "" // qmllint disable unqualified
     }

@@ -104,7 +104,14 @@ Rectangle {
         scheduleResizePaint()
     }
     onHeightChanged: scheduleResizePaint()
-    onPrimaryTagChanged: canvas.requestPaint()
+    onPrimaryTagChanged: repaintCanvas()
+    // The linter of Qt 6.4 cannot see the members of Kvrd.Charts' items, so
+    // the bindings ask for a paint through an untyped reference to the item.
+    readonly property var paintItem: canvas
+    function repaintCanvas() {
+        paintItem.requestPaint()
+    }
+
     Component.onCompleted: {
         canvas.width = width
         canvas.height = height
@@ -114,8 +121,8 @@ Rectangle {
     Connections {
         target: Theme
 
-        function onDarkChanged() { canvas.requestPaint() }
-        function onDensityModeChanged() { canvas.requestPaint() }
+        function onDarkChanged() { chart.repaintCanvas() }
+        function onDensityModeChanged() { chart.repaintCanvas() }
     }
 
     Timer {
@@ -565,6 +572,7 @@ Rectangle {
     // qmllint enable type property unqualified import
 
     // The counts of empty days above the break marks.
+    // qmllint disable unqualified
     Repeater {
         objectName: "trendGapLabels"
         model: chart.dateGapLayout
@@ -579,6 +587,7 @@ Rectangle {
             font.pixelSize: chart.applicationStyle.fontSizeTiny
         }
     }
+    // qmllint enable unqualified
 
     Text {
         objectName: "trendEmptyText"

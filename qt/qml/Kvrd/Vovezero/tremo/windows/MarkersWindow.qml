@@ -25,6 +25,10 @@ import "../utils/MeasurementFormat.js" as MeasurementFormat
 // states, the expansion and the view models are kept by a C++
 // MarkerRouteSelection: a tick or a rebuild over thousands of rows is one
 // pass over its arrays, and each published map is made when first read.
+// The linter of Qt 6.4 cannot see the types of Kvrd.Charts, which are registered
+// from C++ at start-up, so it can check neither the selection's members nor the
+// aliases to them.
+// qmllint disable alias type property import
 ResponsiveWindow {
     id: root
 
@@ -418,7 +422,7 @@ ResponsiveWindow {
     // ---- opening and closing ----
 
     function sliceNow() {
-        return typeof sliceClock === "function" ? Number(sliceClock()) : Date.now() // qmllint disable type
+        return typeof sliceClock === "function" ? Number(sliceClock()) : Date.now()
     }
 
     function openMarkers() {
@@ -488,7 +492,7 @@ ResponsiveWindow {
     function finishMarkerApplication() { bulkController.finishMarkerApplication() }
 
     function has(map, key) {
-        return !!map && Object.prototype.hasOwnProperty.call(map, key) // qmllint disable type
+        return !!map && Object.prototype.hasOwnProperty.call(map, key)
     }
 
     function kindOf(selectionKind) {
