@@ -97,10 +97,16 @@ TestCase {
         waitForRendering(w.contentItem, 5000)
     }
 
-    // The screen pixel under a point of an item, against a colour.
+    // The screen pixel under a point of an item, against a colour. The screen
+    // is read again until it shows the colour: a control's colour fades in over
+    // its hover animation, and a loaded machine can grab the fade midway.
     function expectOnScreen(item, x, y, expected, what) {
         const p = item.mapToGlobal(x, y)
-        const seen = testTools.screenPixel(p.x, p.y)
+        let seen = testTools.screenPixel(p.x, p.y)
+        for (let waited = 0; distance(seen, expected) > 8 && waited < 5000; waited += 50) {
+            wait(50)
+            seen = testTools.screenPixel(p.x, p.y)
+        }
         verify(distance(seen, expected) <= 8, what + ": the screen shows " + seen + " where " + expected
                + " is drawn")
     }
