@@ -53,9 +53,9 @@ void say(const QString& text)
 
 } // namespace
 
-ExitRoadDriver::ExitRoadDriver(const QString& specification, QObject* parent) : QObject(parent)
+ExitRoadDriver::ExitRoadDriver(const QString& road, QObject* parent) : QObject(parent)
 {
-    const QStringList parts = specification.split(u':');
+    const QStringList parts = road.split(u':');
     m_window = parts.value(0);
     m_closeFirst = parts.value(1) == QLatin1String("closed");
     m_timer.setInterval(pollIntervalMs);

@@ -22,7 +22,7 @@ class ExitRoadDriver : public QObject
     Q_OBJECT
 
 public:
-    explicit ExitRoadDriver(const QString& specification, QObject* parent = nullptr);
+    explicit ExitRoadDriver(const QString& road, QObject* parent = nullptr);
 
 private:
     enum class Stage
