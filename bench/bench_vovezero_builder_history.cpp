@@ -114,13 +114,17 @@ void BM_snapshot_stringify_floor(benchmark::State& state)
 }
 BENCHMARK(BM_snapshot_stringify_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_record_history_keystroke(benchmark::State& state)
+// The recording step after a keystroke into one block's parameter or, with
+// renewAll, after every block was renewed; the preparation is not timed.
+void recordHistory(benchmark::State& state, bool renewAll)
 {
     Bench& b = bench();
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         b.call("type");
+        if (renewAll)
+            b.call("renewAll");
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(b.call("record"));
@@ -131,26 +135,17 @@ void BM_record_history_keystroke(benchmark::State& state)
     setRatio(state, "history", total / double(state.iterations()));
     state.counters["blocks"] = schemeBlocks;
 }
+
+void BM_record_history_keystroke(benchmark::State& state)
+{
+    recordHistory(state, false);
+}
 BENCHMARK(BM_record_history_keystroke)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The step when every block is renewed.
 void BM_record_history_all_blocks(benchmark::State& state)
 {
-    Bench& b = bench();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.call("type");
-        b.call("renewAll");
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(b.call("record"));
-        total +=
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                       .count());
-    }
-    setRatio(state, "history", total / double(state.iterations()));
-    state.counters["blocks"] = schemeBlocks;
+    recordHistory(state, true);
 }
 BENCHMARK(BM_record_history_all_blocks)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -340,9 +340,6 @@ void BM_Metrics(benchmark::State& state)
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     std::mutex mutex;
     double guiNs = 0, poolNs = 0;
-    const auto ns = [](auto from, auto to) {
-        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
-    };
     QVariantMap published;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -363,10 +360,10 @@ void BM_Metrics(benchmark::State& state)
         published = job->wait();
         benchmark::DoNotOptimize(published);
         const auto t3 = std::chrono::steady_clock::now();
-        const double gui = ns(t0, t1) + ns(t2, t3);
+        const double gui = nsBetween(t0, t1) + nsBetween(t2, t3);
         state.SetIterationTime(gui / 1e9);
         guiNs += gui;
-        poolNs += ns(t1, t2);
+        poolNs += nsBetween(t1, t2);
     }
     state.counters["pool_ms"] = poolNs / double(state.iterations()) / 1e6;
     state.counters["ports"] = double(published.size());
