@@ -109,6 +109,24 @@ set(KVR_OPENBOX "${CMAKE_CURRENT_LIST_DIR}/with-openbox.sh")
 set(KVR_XVFB_WM_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" ${KVR_OPENBOX}
     env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
 
+# A real-window run keeps the GUI thread, Qt's render thread and the software
+# rasteriser busy at once: CTest counts it as two processors, and the
+# rasteriser (llvmpipe, which otherwise starts a thread per core in every run)
+# gets two threads.
+set(KVR_XVFB_PROCESSORS 2)
+set(KVR_XVFB_ENV "LP_NUM_THREADS=2")
+
+# kvr_quick_test_timeout(seconds test...): the time limit of each Quick Test
+# file's run and of its look run (<test>_look), where it has one.
+function(kvr_quick_test_timeout seconds)
+  foreach(test ${ARGN})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+    if(TEST ${test}_look)
+      set_tests_properties(${test}_look PROPERTIES TIMEOUT ${seconds})
+    endif()
+  endforeach()
+endfunction()
+
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
 #                     [WM_TESTS name...] [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
 # test file dir/<name>.qml, each running the Qt Quick Test runner on that file
@@ -132,8 +150,10 @@ set(KVR_XVFB_WM_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" ${KVR_OPENBOX}
 # keeps its look functions in the TestCase whose "name:" comes first.
 function(kvr_add_quick_tests)
   cmake_parse_arguments(Q "" "RUNNER;DIRECTORY;PREFIX;TIMEOUT" "TESTS;XVFB_TESTS;WM_TESTS;ENV;LABELS" ${ARGN})
+  # A guard against a hung file, not a measure of speed: long enough for the
+  # suite run at twice the machine's cores.
   if(NOT Q_TIMEOUT)
-    set(Q_TIMEOUT 60)
+    set(Q_TIMEOUT 180)
   endif()
   if(NOT Q_PREFIX)
     set(Q_PREFIX ${Q_RUNNER})
@@ -183,7 +203,7 @@ function(kvr_add_quick_tests)
           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
       set(labels xvfb ${Q_LABELS})
       set_tests_properties(${test}_look PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
-          ENVIRONMENT "${env}")
+          PROCESSORS ${KVR_XVFB_PROCESSORS} ENVIRONMENT "${env};${KVR_XVFB_ENV}")
     endif()
   endforeach()
   # Real-window runs: under a bare X server, and under a window manager.
@@ -204,7 +224,8 @@ function(kvr_add_quick_tests)
           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
       set(labels xvfb ${Q_LABELS})
       set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${labels}"
-          ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${Q_ENV}")
+          PROCESSORS ${KVR_XVFB_PROCESSORS}
+          ENVIRONMENT "KVR_TEST_SOURCE_DIR=${Q_DIRECTORY};KVR_TEST_OUTPUT_DIR=${look_dir};${KVR_XVFB_ENV};${Q_ENV}")
     endforeach()
   endforeach()
 endfunction()
