@@ -336,6 +336,7 @@ TestCase {
                 { tag: "leaf", toggles: ["P1"] },
                 { tag: "deferred states", deferred: true, toggles: ["G1", "G1"] },
                 { tag: "under the filter", filter: true, toggles: ["G1", "R"] },
+                { tag: "deferred states under the filter", filter: true, deferred: true, toggles: ["G1"] },
                 { tag: "branch not one run", scattered: true, toggles: ["G1", "G1"] }]
     }
 

@@ -407,10 +407,12 @@ RouteRowList {
     // whole tree: its element written, the branch's shown rows inserted or
     // removed as one block, and the states of the other rows synced, which
     // is what a rebuild changes there. Only for a tree of unique keys whose
-    // branch is one run of `allRows` (the builder's rows); false otherwise,
+    // branch is one run of `allRows` (the builder's rows), and without the
+    // exceedance filter: states that changed since the last rebuild change
+    // which rows the filter shows outside the branch too. False otherwise,
     // and the caller rebuilds.
     function toggleBranch(index, row) {
-        if (shownBy === null || shownBy.rows !== allRows || shownBy.exceedancesOnly !== exceedancesOnly)
+        if (shownBy === null || shownBy.rows !== allRows || exceedancesOnly || shownBy.exceedancesOnly)
             return false
         const tree = parentIndex()
         const key = keyText(row.key)
@@ -434,17 +436,13 @@ RouteRowList {
             if (rowKey !== tree.keys[j] || parentKey !== tree.parentKeys[j])
                 return false
         }
-        const required = exceedancesOnly ? requiredSet() : Object.create(null)
         const open = []
-        const isRequired = required[key] === true && has(required, key)
-        open[first] = row.expanded === true || (exceedancesOnly && isRequired)
+        open[first] = row.expanded === true
         const shown = []
         for (let j = first + 1; j < end; ++j) {
             const branchRow = allRows[j]
-            const branchKey = tree.keys[j]
-            const needed = required[branchKey] === true && has(required, branchKey)
-            const visible = open[tree.parents[j]] === true && (!exceedancesOnly || needed)
-            open[j] = visible && (branchRow.expanded === true || (exceedancesOnly && needed))
+            const visible = open[tree.parents[j]] === true
+            open[j] = visible && branchRow.expanded === true
             if (visible)
                 shown.push(branchRow)
         }

@@ -151,6 +151,11 @@ ResponsiveWindow {
         if (visible)
             rebuildRouteSelectionCache()
     }
+    // The route cache holds the adapter's point test of each row.
+    onKvrdAdapterChanged: {
+        if (visible)
+            rebuildRouteSelectionCache()
+    }
 
     MarkerRouteSelection {
         id: routeSelection
@@ -722,10 +727,9 @@ ResponsiveWindow {
     }
 
     function calculateRangeValidation(selectionKind) {
-        // Read for the bindings: a change of the route, of a selection or of
-        // the adapter validates again.
+        // Read for the bindings: a change of the route (a new adapter
+        // rebuilds it) or of a selection validates again.
         void selectionRevision
-        void kvrdAdapter
         return routeSelection.rangeValidation(rangeKindOf(selectionKind) === "harmonicBand" ? 1 : 2,
                                               rangesFor(selectionKind))
     }
