@@ -110,7 +110,7 @@ ResponsiveWindow {
     readonly property alias blockCatalog: catalog
     readonly property alias schemeCanvas: canvas
     readonly property alias scriptNameField: nameField
-    readonly property alias scriptCommentField: commentField
+    readonly property alias scriptCommentField: footer.scriptCommentField
     readonly property alias builderWorkspace: workspace
     readonly property alias closeDialog: closeChangesDialog
     readonly property alias newSchemeDialogItem: newSchemeDialog
@@ -266,149 +266,20 @@ ResponsiveWindow {
 
     // ---- definitions ----
 
-    function isControlService(block) {
-        const definition = block ? catalog.definition(text(block.type)) : null
-        return !!definition && definition.controlService === true
-    }
-
-    function hasCompositeModel(block) {
-        const composite = block ? block.composite : null
-        return composite !== null && composite !== undefined && typeof composite === "object"
-                && composite.model !== undefined && composite.model !== null
-    }
-
-    function blockDefinition(block) {
-        if (!block)
-            return null
-        if (hasCompositeModel(block))
-            return catalog.compositeDefinition(plainGraphValue(block.composite))
-        const type = text(block.type)
-        const base = catalog.definition(type)
-        if (!base)
-            return null
-        if (type === "diagnosticOutput" && Generator.listItems(block.inputPorts).length > 0) {
-            const copy = Generator.copyObject(base)
-            copy.inputs = Generator.blockInputDefinitions(plainGraphValue(block))
-            return copy
-        }
-        if (type === "constant" || type === "selectValue") {
-            const copy = JSON.parse(JSON.stringify(base))
-            const parameters = block.parameters || {}
-            const valueType = parameters.valueType === "string" ? "string" : "number"
-            copy.outputType = valueType
-            if (type === "selectValue") {
-                copy.inputs[1].type = valueType
-                copy.inputs[2].type = valueType
-            }
-            return copy
-        }
-        return base
-    }
-
-    function editorDefinition(block) {
-        if (!block)
-            return null
-        const type = text(block.type)
-        if ((type === "constant" || type === "selectValue" || type === "diagnosticOutput")
-                && !hasCompositeModel(block))
-            return catalog.definition(type)
-        return blockDefinition(block)
-    }
-
-    function outputPorts(definition) {
-        if (!definition)
-            return []
-        if (definition.outputs !== undefined && definition.outputs !== null)
-            return plainGraphValue(definition.outputs)
-        const type = text(definition.outputType)
-        return type !== "" ? [{ key: "", title: "Выход", type: type }] : []
-    }
-
-    function sourceBlockUid(reference) {
-        return Generator.sourceParts(reference).uid
-    }
-
-    function sourceReference(uid, outputKey) {
-        return Generator.sourceReference(uid, outputKey)
-    }
-
-    function compatibleOutput(outputType, inputType) {
-        return Generator.typesCompatible(outputType, inputType)
-    }
-
-    function typeTitle(type) {
-        return Generator.typeTitle(type)
-    }
-
-    function usedResultNames() {
-        const names = ["Метка точки"]
-        for (let i = 0; i < pipelineModel.count; ++i) {
-            const block = blockAt(i)
-            if (text(block.type) !== "diagnosticOutput")
-                continue
-            for (const entry of Generator.resultEntries(block))
-                names.push(entry.name)
-        }
-        return names
-    }
-
-    function nextResultName() {
-        const used = usedResultNames()
-        if (used.indexOf("Результат") < 0)
-            return "Результат"
-        for (let n = 2; ; ++n) {
-            const name = "Результат " + n
-            if (used.indexOf(name) < 0)
-                return name
-        }
-    }
-
-    function latestCompatibleOutput(inputType) {
-        for (let i = pipelineModel.count - 1; i >= 0; --i) {
-            const block = blockAt(i)
-            const ports = Generator.blockOutputDefinitions(block)
-            for (let k = ports.length - 1; k >= 0; --k) {
-                if (compatibleOutput(ports[k].type, inputType))
-                    return sourceReference(block.uid, ports[k].key)
-            }
-        }
-        return ""
-    }
-
-    // ---- control state of new control blocks ----
-
-    function controlModel(kind, name) {
-        const value = { id: "control_value", type: "controlValue", title: "Текущее значение", comment: "",
-                        parameters: {}, inputPorts: [], inputs: {},
-                        outputPorts: [{ key: "", title: "Значение", type: "number" }], nodeX: 48, nodeY: 80 }
-        const index = { id: "control_index", type: "controlIndex", title: "Номер итерации", comment: "",
-                        parameters: {}, inputPorts: [], inputs: {},
-                        outputPorts: [{ key: "", title: "Индекс", type: "number" }], nodeX: 48, nodeY: 210 }
-        let result
-        if (kind === "while")
-            result = ({ id: "control_return", type: "controlWhileReturn", title: "Результат итерации",
-                          comment: "", parameters: {},
-                          inputPorts: [{ key: "value", title: "Новое значение", type: "number" },
-                                       { key: "continue", title: "Продолжать", type: "boolean" }],
-                          inputs: { value: "control_value", continue: "" }, outputPorts: [], nodeX: 430,
-                          nodeY: 120 })
-        else
-            result = ({ id: "control_return", type: "controlReturn", title: "Результат вложенной схемы",
-                          comment: "", parameters: {},
-                          inputPorts: [{ key: "value", title: "Результат", type: "number" }],
-                          inputs: { value: "control_value" }, outputPorts: [], nodeX: 430, nodeY: 120 })
-        const blocks = kind !== "branch" ? [value, index] : [value]
-        blocks[blocks.length] = result
-        return { schemaVersion: 7, generatorVersion: 7, name: name, comment: "",
-                 view: { zoom: 1, contentX: 0, contentY: 0 }, blocks: blocks }
-    }
-
-    function createControlState(kind) {
-        if (kind === "ifElse")
-            return { kind: kind, whenTrue: controlModel("branch", "Ветка Да"),
-                     whenFalse: controlModel("branch", "Ветка Нет") }
-        return { kind: kind, body: controlModel(kind === "while" ? "while" : "for", "Тело цикла") }
-    }
+    function isControlService(block) { return definitions.isControlService(block) }
+    function hasCompositeModel(block) { return definitions.hasCompositeModel(block) }
+    function blockDefinition(block) { return definitions.blockDefinition(block) }
+    function editorDefinition(block) { return definitions.editorDefinition(block) }
+    function outputPorts(definition) { return definitions.outputPorts(definition) }
+    function sourceBlockUid(reference) { return definitions.sourceBlockUid(reference) }
+    function sourceReference(uid, outputKey) { return definitions.sourceReference(uid, outputKey) }
+    function compatibleOutput(outputType, inputType) { return definitions.compatibleOutput(outputType, inputType) }
+    function typeTitle(type) { return definitions.typeTitle(type) }
+    function usedResultNames() { return definitions.usedResultNames() }
+    function nextResultName() { return definitions.nextResultName() }
+    function latestCompatibleOutput(inputType) { return definitions.latestCompatibleOutput(inputType) }
+    function controlModel(kind, name) { return definitions.controlModel(kind, name) }
+    function createControlState(kind) { return definitions.createControlState(kind) }
 
     // ---- status and changes ----
 
@@ -501,253 +372,24 @@ ResponsiveWindow {
 
     // ---- scheme files ----
 
-    function withoutScriptSuffix(name) {
-        return text(name).replace(/\.js$/i, "")
-    }
-
-    // The placeholder file of a new scheme: the draft model between the
-    // markers and a body that stops until the scheme is generated.
-    function placeholderSource(model) {
-        return "\"use strict\";\n\n/* KVRD_BUILDER_MODEL\n" + Generator.builderModelText(model)
-                + "\nKVRD_BUILDER_MODEL_END */\n\nthrow new Error(\"Схема диагностики ещё не настроена.\");\n"
-    }
-
-    // The model a draft save writes: inside a nested scheme the whole parent
-    // with the nested part folded back in.
-    function draftSnapshot() {
-        const model = editingNested && parentEditorModel ? foldedParentModel()
-                                                         : Generator.buildModel(nameField.text.trim(),
-                                                                                pipelineSnapshot(),
-                                                                                canvas.viewState(),
-                                                                                commentField.text.trim())
-        model.draft = true
-        return model
-    }
-
-    function activateSchemeFile(result) {
-        editingFileName = text(result.fileName)
-        editingFilePath = text(result.path)
-        editingFileFolder = result.folder === undefined || result.folder === null ? "" : result.folder
-        schemeActive = true
-    }
-
-    function openNewSchemeDialog() {
-        if (editingNested || creatingScheme)
-            return
-        newSchemeError = ""
-        newSchemeName.text = ""
-        newSchemeDialog.open()
-    }
-
-    function requestNewScheme(name) {
-        const trimmed = text(name).trim()
-        if (trimmed === "")
-            return
-        newSchemeDialog.close()
-        pendingOpenScriptUrl = ""
-        if (schemeDirty) {
-            pendingNewSchemeName = trimmed
-            unsavedChangesDialog.open()
-            return
-        }
-        createNewScheme(trimmed)
-    }
-
-    function createNewScheme(name) {
-        pendingNewSchemeName = ""
-        creatingScheme = true
-        const model = Generator.buildModel(withoutScriptSuffix(name), [], undefined, "")
-        model.draft = true
-        pendingNewSchemeModel = model
-        saveGeneratedScript(name, placeholderSource(model), false)
-    }
-
-    function endCreation() {
-        creatingScheme = false
-        pendingNewSchemeModel = null
-        pendingScriptName = ""
-        pendingScriptSource = ""
-        pendingScriptFolder = ""
-    }
-
-    function scriptFolderChosen(folder) {
-        pendingScriptFolder = folder
-        saveGeneratedScript(pendingScriptName, pendingScriptSource, false)
-    }
-
-    function scriptFolderCancelled() {
-        endCreation()
-        setStatus("info", "Сохранение скрипта отменено.")
-    }
-
-    function saveGeneratedScript(name, source, overwrite, asDraft) {
-        if (restoringScheme)
-            return false
-        const draft = creatingScheme || asDraft === true
-        const session = sessionObject()
-        if (creatingScheme && !projectLoaded && text(pendingScriptFolder) === "") {
-            pendingScriptName = text(name)
-            pendingScriptSource = text(source)
-            scriptFolderDialog.open()
-            return false
-        }
-        let reply = null
-        if (session && creatingScheme && projectLoaded && typeof session.saveDiagnosticScript === "function")
-            reply = session.saveDiagnosticScript(text(name), text(source), false)
-        else if (session && typeof session.saveDiagnosticScriptToFolder === "function")
-            reply = session.saveDiagnosticScriptToFolder(creatingScheme ? pendingScriptFolder : editingFileFolder,
-                                                         text(name), text(source),
-                                                         creatingScheme ? false : overwrite === true)
-        reply = reply || {}
-        if (reply.success === true) {
-            if (creatingScheme) {
-                restoreBuilderModel(pendingNewSchemeModel, text(reply.fileName), false)
-                endCreation()
-            }
-            activateSchemeFile(reply)
-            editingScriptSource = text(source)
-            savedSchemeDraft = draft
-            pendingScriptName = ""
-            pendingScriptSource = ""
-            pendingScriptFolder = ""
-            schemeDirty = false
-            historyCurrent = captureHistoryState()
-            historySavedContent = historyCurrent.content
-            historyMergeKey = ""
-            setStatus("success", draft ? "Черновик схемы сохранён: " + text(reply.path) + "\nКод скрипта не пересоздан."
-                                       : "Скрипт создан и сохранён: " + text(reply.path))
-            return true
-        }
-        if (creatingScheme) {
-            endCreation()
-            const message = reply.exists === true ? "Файл с таким именем уже существует. Выберите другое имя."
-                                                  : text(reply.error) !== "" ? text(reply.error)
-                                                                             : "Не удалось создать файл схемы."
-            setStatus("error", message)
-            newSchemeError = message
-            const typed = text(name)
-            Qt.callLater(function () { // qmllint disable type
-                window.reopenNewSchemeDialog(typed)
-            })
-            return false
-        }
-        setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось сохранить скрипт.")
-        return false
-    }
-
-    function reopenNewSchemeDialog(typed) {
-        newSchemeDialog.open()
-        newSchemeName.text = typed
-    }
-
-    function saveScheme() {
-        if (!schemeActive || creatingScheme || restoringScheme || !hasUnsavedSchemeChanges)
-            return false
-        const name = withoutScriptSuffix(editingFileName)
-        const model = draftSnapshot()
-        model.name = name
-        const source = editingScriptSource
-        const startMarker = "/* KVRD_BUILDER_MODEL"
-        const endMarker = "KVRD_BUILDER_MODEL_END */"
-        const begin = source.indexOf(startMarker)
-        const end = begin < 0 ? -1 : source.indexOf(endMarker, begin)
-        if (begin < 0 || end < 0) {
-            setStatus("error", "В открытом файле отсутствует схема конструктора.")
-            return false
-        }
-        const written = source.substring(0, begin) + startMarker + "\n" + Generator.builderModelText(model) + "\n"
-                + endMarker + source.substring(end + endMarker.length)
-        if (saveGeneratedScript(name, written, true, true) !== true)
-            return false
-        // The parent set aside is now what the file holds: leaving the nested
-        // scheme with "Назад" keeps what was written.
-        if (editingNested && parentEditorModel) {
-            const stored = JSON.parse(JSON.stringify(model))
-            parentEditorModel = stored
-            parentEditorDirty = false
-            if (parentEditorHistory) {
-                const remembered = Object.assign({}, parentEditorHistory)
-                remembered.saved = Generator.historyContent(text(stored.name).trim(), stored.blocks,
-                                                            text(stored.comment).trim())
-                parentEditorHistory = remembered
-            }
-        }
-        return true
-    }
-
-    // Validates, regenerates and overwrites the open file. A generation error
-    // (a megablock, a cycle, a refused enumerator) is reported and nothing is
-    // written.
-    function createScript() {
-        if (!schemeActive || editingNested || creatingScheme || restoringScheme)
-            return false
-        if (!validateScheme(false).valid)
-            return false
-        const name = withoutScriptSuffix(editingFileName)
-        if (name === "") {
-            setStatus("error", "Файл схемы не выбран.")
-            return false
-        }
-        let source = ""
-        try {
-            source = Generator.generate(name, pipelineSnapshot(), canvas.viewState(), commentField.text.trim())
-        } catch (error) {
-            setStatus("error", text(error && error.message !== undefined ? error.message : error))
-            return false
-        }
-        return saveGeneratedScript(name, source, true) === true
-    }
-
-    function openSchemeFileDialog() {
-        if (editingNested || creatingScheme)
-            return
-        schemeFileDialog.open()
-    }
-
-    function requestOpenExternalGeneratedScript(fileUrl) {
-        if (text(fileUrl) === "" || editingNested || creatingScheme)
-            return
-        if (schemeDirty) {
-            pendingOpenScriptUrl = fileUrl
-            pendingNewSchemeName = ""
-            unsavedChangesDialog.open()
-            return
-        }
-        loadExternalGeneratedScript(fileUrl)
-    }
-
-    function loadExternalGeneratedScript(fileUrl) {
-        pendingOpenScriptUrl = ""
-        const session = sessionObject()
-        const reply = (session && typeof session.loadDiagnosticScriptModelFile === "function"
-                       ? session.loadDiagnosticScriptModelFile(fileUrl) : null) || {}
-        if (reply.success !== true) {
-            setStatus("error", text(reply.error) !== "" ? text(reply.error) : "Не удалось прочитать схему из скрипта.")
-            return false
-        }
-        if (!restoreBuilderModel(reply.model, text(reply.fileName), false))
-            return false
-        activateSchemeFile(reply)
-        editingScriptSource = text(reply.source)
-        savedSchemeDraft = !!reply.model && reply.model.draft === true
-        nameField.text = withoutScriptSuffix(reply.fileName)
-        resetHistory()
-        return true
-    }
-
-    function answerUnsavedChanges(proceed) {
-        unsavedChangesDialog.close()
-        const name = pendingNewSchemeName
-        const url = pendingOpenScriptUrl
-        pendingNewSchemeName = ""
-        pendingOpenScriptUrl = ""
-        if (!proceed)
-            return
-        if (name !== "")
-            createNewScheme(name)
-        else if (text(url) !== "")
-            loadExternalGeneratedScript(url)
-    }
+    function withoutScriptSuffix(name) { return schemeFiles.withoutScriptSuffix(name) }
+    function placeholderSource(model) { return schemeFiles.placeholderSource(model) }
+    function draftSnapshot() { return schemeFiles.draftSnapshot() }
+    function activateSchemeFile(result) { return schemeFiles.activateSchemeFile(result) }
+    function openNewSchemeDialog() { return schemeFiles.openNewSchemeDialog() }
+    function requestNewScheme(name) { return schemeFiles.requestNewScheme(name) }
+    function createNewScheme(name) { return schemeFiles.createNewScheme(name) }
+    function endCreation() { return schemeFiles.endCreation() }
+    function scriptFolderChosen(folder) { return schemeFiles.scriptFolderChosen(folder) }
+    function scriptFolderCancelled() { return schemeFiles.scriptFolderCancelled() }
+    function saveGeneratedScript(name, source, overwrite, asDraft) { return schemeFiles.saveGeneratedScript(name, source, overwrite, asDraft) }
+    function reopenNewSchemeDialog(typed) { return schemeFiles.reopenNewSchemeDialog(typed) }
+    function saveScheme() { return schemeFiles.saveScheme() }
+    function createScript() { return schemeFiles.createScript() }
+    function openSchemeFileDialog() { return schemeFiles.openSchemeFileDialog() }
+    function requestOpenExternalGeneratedScript(fileUrl) { return schemeFiles.requestOpenExternalGeneratedScript(fileUrl) }
+    function loadExternalGeneratedScript(fileUrl) { return schemeFiles.loadExternalGeneratedScript(fileUrl) }
+    function answerUnsavedChanges(proceed) { return schemeFiles.answerUnsavedChanges(proceed) }
 
     // ---- restoring a model ----
 
@@ -800,65 +442,9 @@ ResponsiveWindow {
 
     // ---- close and discard ----
 
-    function discardSchemeChanges() {
-        canvas.finishGroupMove(false)
-        canvas.clearSelection()
-        canvas.cancelConnection()
-        catalogDragging = false
-        catalogDragCanDrop = false
-        catalogDragType = ""
-        catalogDragTitle = ""
-        editingComposite = null
-        editingControl = null
-        editingControlBranch = ""
-        parentEditorModel = null
-        parentEditorHistory = null
-        parentEditorDirty = false
-        pipelineModel.clear()
-        selectedBlockIndex = -1
-        nextBlockNumber = 1
-        touchRevisions()
-        nameField.text = ""
-        commentField.text = ""
-        editingFileName = ""
-        editingFilePath = ""
-        editingFileFolder = ""
-        editingScriptSource = ""
-        savedSchemeDraft = false
-        schemeActive = false
-        schemeDirty = false
-        canvas.restoreView({})
-        resetHistory()
-        setStatus("info", "")
-    }
-
-    function closeDecided() {
-        closeConfirmed = true
-        try {
-            window.close()
-        } finally {
-            closeConfirmed = false
-        }
-    }
-
-    function answerCloseDialog(answer) {
-        if (answer === "cancel") {
-            closeChangesDialog.close()
-        } else if (answer === "discard") {
-            closeChangesDialog.close()
-            discardSchemeChanges()
-            closeDecided()
-        } else if (answer === "save") {
-            if (!hasUnsavedSchemeChanges || saveScheme() === true) {
-                closeChangesDialog.close()
-                closeDecided()
-            } else {
-                closeDialogError = statusMessage !== "" ? statusMessage
-                                                        : "Не удалось сохранить изменения. Конструктор остаётся "
-                                                          + "открытым."
-            }
-        }
-    }
+    function discardSchemeChanges() { return closeDecision.discardSchemeChanges() }
+    function closeDecided() { return closeDecision.closeDecided() }
+    function answerCloseDialog(answer) { return closeDecision.answerCloseDialog(answer) }
 
     // ---- properties panel ----
 
@@ -872,45 +458,11 @@ ResponsiveWindow {
 
     // ---- catalogue drag ----
 
-    function catalogGlobalPosition(sceneX, sceneY, sourceItem) {
-        const source = sourceItem ? sourceItem : window.contentItem
-        const local = source.mapFromItem(null, sceneX, sceneY)
-        return source.mapToGlobal(local.x, local.y)
-    }
-
-    function placeDragPreview(global) {
-        const point = window.contentItem.mapFromGlobal(global.x, global.y)
-        catalogDragX = point.x
-        catalogDragY = point.y
-        catalogDragCanDrop = canvas.blockDropGlobalPosition(global.x, global.y).accepted === true
-    }
-
-    function beginCatalogDrag(type, title, sceneX, sceneY, sourceItem) {
-        catalogDragType = text(type)
-        catalogDragTitle = text(title)
-        catalogDragging = true
-        placeDragPreview(catalogGlobalPosition(sceneX, sceneY, sourceItem))
-    }
-
-    function updateCatalogDragPosition(sceneX, sceneY, sourceItem) {
-        if (catalogDragging)
-            placeDragPreview(catalogGlobalPosition(sceneX, sceneY, sourceItem))
-    }
-
-    function finishCatalogDrag(sceneX, sceneY, sourceItem) {
-        const type = catalogDragType
-        const dragging = catalogDragging
-        catalogDragging = false
-        catalogDragCanDrop = false
-        catalogDragType = ""
-        catalogDragTitle = ""
-        if (!dragging || type === "")
-            return
-        const global = catalogGlobalPosition(sceneX, sceneY, sourceItem)
-        const drop = canvas.blockDropGlobalPosition(global.x, global.y)
-        if (drop.accepted === true)
-            addBlockAt(type, drop.x, drop.y)
-    }
+    function catalogGlobalPosition(sceneX, sceneY, sourceItem) { return catalogDrag.catalogGlobalPosition(sceneX, sceneY, sourceItem) }
+    function placeDragPreview(global) { return catalogDrag.placeDragPreview(global) }
+    function beginCatalogDrag(type, title, sceneX, sceneY, sourceItem) { return catalogDrag.beginCatalogDrag(type, title, sceneX, sceneY, sourceItem) }
+    function updateCatalogDragPosition(sceneX, sceneY, sourceItem) { return catalogDrag.updateCatalogDragPosition(sceneX, sceneY, sourceItem) }
+    function finishCatalogDrag(sceneX, sceneY, sourceItem) { return catalogDrag.finishCatalogDrag(sceneX, sceneY, sourceItem) }
 
     // ---- height fitting ----
 
@@ -1018,6 +570,28 @@ ResponsiveWindow {
 
     DiagnosticBuilderHistory {
         id: history
+        host: window
+    }
+
+    DiagnosticBuilderBlockDefinitions {
+        id: definitions
+        host: window
+    }
+
+    DiagnosticBuilderSchemeFiles {
+        id: schemeFiles
+        host: window
+        openDialog: schemeFileDialog
+        folderDialog: scriptFolderDialog
+    }
+
+    DiagnosticBuilderClosing {
+        id: closeDecision
+        host: window
+    }
+
+    DiagnosticBuilderCatalogDrag {
+        id: catalogDrag
         host: window
     }
 
@@ -1139,94 +713,10 @@ ResponsiveWindow {
             }
         }
 
-        Rectangle {
+        DiagnosticBuilderFooter {
             id: footer
             objectName: "diagnosticBuilderFooter"
-            Layout.fillWidth: true
-            visible: window.schemeActive || window.statusMessage !== ""
-            implicitHeight: footerColumn.implicitHeight + 2 * Theme.scaled(10)
-            radius: window.applicationStyle.panelRadius
-            color: window.applicationStyle.panelColor
-            border.width: window.applicationStyle.borderWidth
-            border.color: window.applicationStyle.subtleBorderColor
-
-            ColumnLayout {
-                id: footerColumn
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(10)
-                spacing: Theme.scaled(8)
-
-                AppLabel {
-                    objectName: "statusLine"
-                    Layout.fillWidth: true
-                    visible: window.statusMessage !== ""
-                    wrapMode: Text.Wrap
-                    text: window.statusMessage
-                    color: window.statusLevel === "error" ? window.applicationStyle.errorColor
-                         : window.statusLevel === "success" ? window.applicationStyle.successColor
-                         : window.applicationStyle.secondaryTextColor
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    visible: window.schemeActive
-                    spacing: Theme.scaled(8)
-
-                    AppLabel {
-                        text: "Комментарий к скрипту"
-                    }
-
-                    AppTextField {
-                        id: commentField
-                        objectName: "scriptCommentField"
-                        Layout.fillWidth: true
-                        placeholderText: "Назначение и особенности скрипта"
-                        onTextEdited: window.markSchemeChanged("scriptComment")
-                    }
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    visible: window.schemeActive
-                    enabled: !window.creatingScheme
-                    spacing: Theme.scaled(8)
-
-                    Item {
-                        Layout.fillWidth: true
-                    }
-
-                    AppButton {
-                        objectName: "runDiagnosticsButton"
-                        visible: window.projectLoaded && !window.editingNested
-                        text: "Запустить диагностику…"
-                        onClicked: window.requestDiagnosticRun()
-                    }
-
-                    AppButton {
-                        objectName: "validateButton"
-                        visible: !window.editingNested
-                        text: "Проверить схему"
-                        onClicked: window.validateScheme(true)
-                    }
-
-                    AppButton {
-                        objectName: "saveSchemeButton"
-                        text: "Сохранить"
-                        enabled: window.hasUnsavedSchemeChanges && !window.restoringScheme
-                        Accessible.description: "Сохранить незавершённую схему и продолжить позже (Ctrl+S)"
-                        onClicked: window.saveScheme()
-                    }
-
-                    AppButton {
-                        objectName: "createScriptButton"
-                        visible: !window.editingNested
-                        accentButton: true
-                        text: "Создать скрипт"
-                        Accessible.description: "Проверить схему, заново сгенерировать код и сохранить файл"
-                        onClicked: window.createScript()
-                    }
-                }
-            }
+            host: window
         }
     }
 
@@ -1238,31 +728,11 @@ ResponsiveWindow {
     }
 
     // The catalogue drag preview, above everything.
-    Rectangle {
+    DiagnosticBuilderDragPreview {
         id: preview
         objectName: "catalogDragPreview"
-        parent: window.contentItem
         z: 1000
-        visible: window.catalogDragging
-        width: 220
-        height: 42
-        x: window.catalogDragX - width / 2
-        y: window.catalogDragY - height / 2
-        opacity: 0.92
-        radius: window.applicationStyle.controlRadius
-        color: window.applicationStyle.panelColor
-        border.width: 2
-        border.color: window.catalogDragCanDrop ? window.applicationStyle.accentColor
-                                                : window.applicationStyle.controlBorderColor
-
-        AppLabel {
-            anchors.fill: parent
-            anchors.margins: Theme.scaled(6)
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            text: window.catalogDragTitle
-        }
+        host: window
     }
 
     DiagnosticBuilderCloseDialog {
@@ -1271,101 +741,10 @@ ResponsiveWindow {
         host: window
     }
 
-    AppDialog {
+    DiagnosticBuilderNewSchemeDialog {
         id: newSchemeDialog
         objectName: "newDiagnosticSchemeDialog"
-        parent: window.contentItem
-        title: "Создать новую схему"
-        width: Math.min(460, window.contentItem.width - 32)
-
-        onOpened: {
-            newSchemeName.forceActiveFocus()
-            newSchemeName.selectAll()
-        }
-
-        // The name field is read by id from the footer and the window.
-        // qmllint disable deferred-property-id
-        contentItem: ColumnLayout {
-            spacing: Theme.scaled(8)
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.scaled(8)
-
-                AppLabel {
-                    Layout.fillWidth: true
-                    text: "Имя нового файла"
-                }
-
-                AppHelpButton {
-                    helpTitle: "Новая схема диагностики"
-                    helpText: window.projectLoaded
-                              ? "Введите имя нового файла. Файл будет создан в папке scripts проекта."
-                              : "Введите имя нового файла, затем выберите папку для его сохранения."
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: Theme.scaled(6)
-
-                AppTextField {
-                    id: newSchemeName
-                    objectName: "newDiagnosticSchemeName"
-                    Layout.fillWidth: true
-                    placeholderText: "Например, диагностика_насоса"
-                    maximumLength: 120
-                    onTextEdited: window.newSchemeError = ""
-                    onAccepted: {
-                        if (newSchemeName.text.trim() !== "")
-                            window.requestNewScheme(newSchemeName.text)
-                    }
-                }
-
-                AppLabel {
-                    text: ".js"
-                }
-            }
-
-            AppLabel {
-                objectName: "newSchemeError"
-                Layout.fillWidth: true
-                visible: window.newSchemeError !== ""
-                wrapMode: Text.Wrap
-                color: window.applicationStyle.errorColor
-                text: window.newSchemeError
-            }
-        }
-
-        // qmllint enable deferred-property-id
-
-        footer: Item {
-            implicitHeight: newSchemeButtons.implicitHeight + 24
-
-            RowLayout {
-                id: newSchemeButtons
-                anchors.right: parent.right
-                anchors.rightMargin: newSchemeDialog.padding
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.scaled(8)
-
-                AppButton {
-                    objectName: "createNewDiagnosticScheme"
-                    Layout.preferredWidth: 108
-                    accentButton: true
-                    text: "Создать"
-                    enabled: newSchemeName.text.trim() !== ""
-                    onClicked: window.requestNewScheme(newSchemeName.text)
-                }
-
-                AppButton {
-                    objectName: "cancelNewDiagnosticScheme"
-                    Layout.preferredWidth: 108
-                    text: "Отмена"
-                    onClicked: newSchemeDialog.close()
-                }
-            }
-        }
+        host: window
     }
 
     DiagnosticBuilderUnsavedDialog {
