@@ -37,10 +37,6 @@ QtObject {
         }
     }
 
-    function historyContentOf(state) {
-        return Generator.historyContent(host.text(state.name).trim(), state.blocks, host.text(state.comment).trim())
-    }
-
     function forgetHistoryBlocks(first, last) {
         const cache = host.historyBlockCache
         for (let i = Math.max(0, first); i <= last && i < cache.length; ++i)

@@ -342,7 +342,6 @@ ResponsiveWindow {
 
     // ---- history ----
 
-    function historyContentOf(state) { return history.historyContentOf(state) }
     function forgetHistoryBlocks(first, last) { return history.forgetHistoryBlocks(first, last) }
     function forgetAllHistoryBlocks() { return history.forgetAllHistoryBlocks() }
     function historyBlockEntries() { return history.historyBlockEntries() }
