@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Window
 // The style folder is the linter's own module, so it calls these imports unused.
 import "style" // qmllint disable unused-imports
@@ -32,7 +31,10 @@ import "TremoscopeDiagnostics.js" as TremoscopeDiagnostics
 // window and the keyboard show, hide, detach, dock and maximise panels.
 //
 // Every pane is created once and only changes parent: it fills the slot that
-// its current dock layout gives it (WorkspaceController.panelHost).
+// its current dock layout gives it (WorkspaceController.panelHost). The panes,
+// the timers and handlers, the layout, the window kinds and the detached
+// windows are parts beside this file (Tremoscope*.qml), its functions are
+// scripts by concern (Tremoscope*.js); the root keeps their names.
 //
 // The explorer also owns the one instance of every adapter, model and
 // controller its panes share (the object graph), and the selection chain over
@@ -177,13 +179,21 @@ Item {
     // The record's own spectrum is shown; no spectrum preview of it is.
     readonly property bool spectrumPreviewVisible: false
 
-    readonly property alias previewVisibilityTimerObject: previewVisibilityTimer
-    readonly property alias nodeRecordsTimerObject: nodeRecordsTimer
-    readonly property alias classifierResultOpenTimerObject: classifierResultOpenTimer
-    readonly property alias archiveOpenTimerObject: archiveOpenTimer
-    readonly property alias contextSaveTimerObject: contextSaveTimer
-    readonly property alias contextRestoreTimerObject: contextRestoreTimer
-    readonly property alias restoreChartTimerObject: restoreChartTimer
+    readonly property alias previewVisibilityTimerObject: explorerHandlers.previewVisibilityTimer
+    readonly property alias nodeRecordsTimerObject: explorerHandlers.nodeRecordsTimer
+    readonly property alias classifierResultOpenTimerObject: explorerHandlers.classifierResultOpenTimer
+    readonly property alias archiveOpenTimerObject: explorerHandlers.archiveOpenTimer
+    readonly property alias contextSaveTimerObject: explorerHandlers.contextSaveTimer
+    readonly property alias contextRestoreTimerObject: explorerHandlers.contextRestoreTimer
+    readonly property alias restoreChartTimerObject: explorerHandlers.restoreChartTimer
+    // The timers under the names the explorer's functions use.
+    readonly property alias previewVisibilityTimer: explorerHandlers.previewVisibilityTimer
+    readonly property alias nodeRecordsTimer: explorerHandlers.nodeRecordsTimer
+    readonly property alias classifierResultOpenTimer: explorerHandlers.classifierResultOpenTimer
+    readonly property alias archiveOpenTimer: explorerHandlers.archiveOpenTimer
+    readonly property alias contextRestoreTimer: explorerHandlers.contextRestoreTimer
+    readonly property alias restoreChartTimer: explorerHandlers.restoreChartTimer
+    readonly property alias pointConnectionTimer: explorerHandlers.pointConnectionTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
     // The least sizes of the panels in the main layout: room for each one's
@@ -261,8 +271,28 @@ Item {
     readonly property alias topStrip: explorerLayout.mainTopStrip
     readonly property alias bottomStrip: explorerLayout.mainBottomStrip
     readonly property alias dropPreview: dockDropPreview
+    // The kinds of free-standing window under the names the explorer's functions use.
+    readonly property alias jsonViewerWindowComponent: windowComponents.jsonViewerWindowComponent
+    readonly property alias recordSpectrumWindowComponent: windowComponents.recordSpectrumWindowComponent
+    readonly property alias additionalTrendWindowComponent: windowComponents.additionalTrendWindowComponent
+    readonly property alias recordSignalWindowComponent: windowComponents.recordSignalWindowComponent
     readonly property alias restoreShortcut: defaultLayoutShortcut
     readonly property alias escapeShortcut: escapeKey
+    // The panes under the names the explorer's functions use.
+    readonly property alias routePane: explorerPanes.routePane
+    readonly property alias recordsPane: explorerPanes.recordsPane
+    readonly property alias spectrumWorkspace: explorerPanes.spectrumWorkspace
+    readonly property alias trendsPane: explorerPanes.trendsPane
+    readonly property alias signalPane: explorerPanes.signalPane
+    readonly property alias embeddedSignalChart: explorerPanes.embeddedSignalChart
+    readonly property alias markersPane: explorerPanes.markersPane
+    readonly property alias scopePane: explorerPanes.scopePane
+    readonly property alias pointTablePane: explorerPanes.pointTablePane
+    readonly property alias liveSpectrumPane: explorerPanes.liveSpectrumPane
+    readonly property alias liveSpectrumView: explorerPanes.liveSpectrumView
+    readonly property alias mnemonicPane: explorerPanes.mnemonicPane
+    readonly property alias object3DWorkspaceLoader: explorerPanes.object3DWorkspaceLoader
+    readonly property alias messagesPane: explorerPanes.messagesPane
     readonly property var panes: ({
         route: routePane,
         records: recordsPane,
@@ -665,19 +695,10 @@ Item {
     onObject3DActiveChanged: scheduleModelReport()
     onObject3DSelectedNodeChanged: followSchemeNode()
 
-    // The linter of Qt 6.4 does not see the root's ids from inside an inline
-    // component (hence the marks).
-    // qmllint disable unqualified
     // Later panes -------------------------------------------------------------------
     // - MarkersWindow takes its analysis, marker models and route controller
     //   through bindMarkersWindow() while it does not declare them; once it
     //   does, bind them in its declaration and delete bindMarkersWindow().
-
-    // The cover of a point-dependent pane while no point is selected.
-    component PointSelectionCover: PanelContentCover {
-        visible: !explorer.pointSelected
-    }
-    // qmllint enable unqualified
 
     WorkspaceController {
         id: workspaceController
@@ -817,11 +838,11 @@ Item {
         id: livePlotSelection
         objectName: "livePlotSelection"
         session: explorer.session
-        routeView: routePane
+        routeView: explorer.routePane
         trendSource: liveTrends
-        spectrumView: liveSpectrumView
+        spectrumView: explorer.liveSpectrumView
         host: explorer
-        connectionTimer: pointConnectionTimer
+        connectionTimer: explorer.pointConnectionTimer
         workspaceActive: explorer.workspaceActive && !workspaceController.shutdownSaved
         automaticOpening: explorer.automaticWorkspaceOpeningEnabled
         spectrumInput: explorer.spectrumInput
@@ -877,156 +898,17 @@ Item {
         onWindowDragFinished: (globalX, globalY) => explorer.finishDockDrop("period", globalX, globalY)
     }
 
-    // Selection chain timers -------------------------------------------------------
+    // Selection chain timers and handlers --------------------------------------------
 
-    Timer {
-        id: nodeRecordsTimer
-        interval: 40
-        onTriggered: explorer.loadPendingNodeRecords()
-    }
-
-    Timer {
-        id: previewVisibilityTimer
-        interval: 40
-        onTriggered: explorer.syncVisiblePreviews()
-    }
-
-    Timer {
-        id: classifierResultOpenTimer
-        interval: 48
-        onTriggered: explorer.openPendingClassifierResult()
-    }
-
-    Timer {
-        id: archiveOpenTimer
-        interval: 50
-        onTriggered: explorer.openPendingArchive()
-    }
-
-    // The archive's own load selects the named record once it has loaded.
-    Connections {
-        target: recordsController
-        enabled: explorer.archiveSelectionUuid !== ""
-
-        function onLoaded(visibleCount, sourceCount) { explorer.selectArchiveRecord() }
-    }
-
-    // The context is stored every 1.5 s while it may change.
-    Timer {
-        id: contextSaveTimer
-        objectName: "contextSaveTimer"
-        interval: 1500
-        repeat: true
-        running: explorer.workspaceReady && explorer.workspaceActive
-        onTriggered: explorer.rememberContext()
-    }
-
-    Timer {
-        id: contextRestoreTimer
-        objectName: "contextRestoreTimer"
-        interval: 80
-        onTriggered: explorer.restoreContextNode()
-    }
-
-    // Re-selects the stored script plot once the graphs list it.
-    Timer {
-        id: restoreChartTimer
-        objectName: "restoreChartTimer"
-
-        property string title: ""
-        property int attempts: 0
-
-        interval: 100
-        onTriggered: explorer.reselectScriptPlot()
-    }
-
-    // Restarted when the selected point wants a device other than the
-    // connected one; the live point plots connect it.
-    Timer {
-        id: pointConnectionTimer
-        objectName: "pointConnectionTimer"
-        interval: 0
-        onTriggered: explorer.connectRequestedPointDevice()
-    }
-
-    // Selection chain handlers -----------------------------------------------------
-
-    Connections {
-        target: kvrdAdapter
-        function onRefreshed() { explorer.handleKvrdRefreshed() }
-        function onSignalPreviewLoaded(requestId, sourceResult, points, metadata) {
-            explorer.handleSignalPreviewLoaded(requestId, sourceResult, points, metadata)
-        }
-        function onSpectrumPreviewLoaded(requestId, sourceResult, points, metadata) {
-            explorer.handleSpectrumPreviewLoaded(requestId, sourceResult, points, metadata)
-        }
-        function onPreviewFailed(previewType, requestId, message) {
-            explorer.handlePreviewFailed(previewType, requestId, message)
-        }
-    }
-
-    Connections {
-        target: routeController
-        function onNodeActivated(node) { explorer.handleNodeActivated(node) }
-    }
-
-    Connections {
-        target: selectionController
-        function onRecordSelected(record, index) { explorer.handleRecordSelected(record) }
-    }
-
-    Connections {
-        target: analysisController
-        function onSignalRangeRequestCancellationRequested() { explorer.cancelSignalRangeRequest() }
-        function onSignalRangeRequested(startSample, sampleCount, pointLimit) {
-            explorer.requestSignalRange(startSample, sampleCount, pointLimit)
-        }
-        function onSpectrumRangeRequested(minimumFrequency, maximumFrequency, pointLimit) {
-            analysisController.spectrumLoading = false
-            analysisController.updatePreviewStatus()
-        }
-        function onComparisonSpectrumRequested(rawResult, pointName, maximumFrequency) {
-            explorer.requestComparisonSpectrum(rawResult, maximumFrequency)
-        }
-        function onSignalErrorChanged() {
-            if (analysisController.signalError !== "")
-                explorer.operationNotice("signal-error", "Не удалось загрузить сигнал", analysisController.signalError,
-                                         "error")
-        }
-        function onSpectrumErrorChanged() {
-            if (analysisController.spectrumError !== "")
-                explorer.operationNotice("spectrum-error", "Не удалось загрузить спектр",
-                                         analysisController.spectrumError, "error")
-        }
-    }
-
-    Connections {
-        target: recordsController
-        function onLoaded(visibleCount, sourceCount) { explorer.handleRecordsLoaded() }
-        function onLoadFailed(message) {
-            explorer.pendingRecordContext = null
-            explorer.operationNotice("archive-open", "Архив записей", message, "error")
-        }
-    }
-
-    Connections {
-        target: explorer.session
-        ignoreUnknownSignals: true
-        function onRecordCollectionChanged(pointUuid) { explorer.handleRecordCollectionChanged(pointUuid) }
-        function onMemoryCachesCleared() { recordsController.clearNormalizedCache() }
-        function onProjectAboutToChange() { explorer.handleProjectAboutToChange() }
-        function onProjectChanged() { explorer.handleProjectChanged() }
-    }
-
-    Connections {
-        target: mnemonicNavigation
-        function onCurrentKeyChanged() { explorer.forwardNavigationKey() }
-        function onNavigationRequested(node) {
-            explorer.showObject3DWorkspace(node)
-            explorer.activateMnemonicNode(node)
-        }
-        function onSelectionRequested(node) { explorer.activateMnemonicNode(node) }
-        function onPointRequested(node) { explorer.activateMnemonicNode(node) }
+    TremoscopeHandlers {
+        id: explorerHandlers
+        host: explorer
+        kvrdAdapter: kvrdAdapter
+        routeController: routeController
+        selectionController: selectionController
+        analysisController: analysisController
+        recordsController: recordsController
+        mnemonicNavigation: mnemonicNavigation
     }
 
     Shortcut {
@@ -1049,40 +931,9 @@ Item {
         onActivated: explorer.restoreExpandedPanel()
     }
 
-    Component {
-        id: jsonViewerWindowComponent
-        JsonViewerWindow {}
-    }
-
-    Component {
-        id: recordSpectrumWindowComponent
-        RecordSpectrumWindow {}
-    }
-
-    // A further trend window: a metric of its own and no lock button; it
-    // opens further ones through its owner and goes for good when closed.
-    Component {
-        id: additionalTrendWindowComponent
-        TrendWindow {
-            id: additionalTrendWindow
-
-            property var comparisonOwner: null
-
-            independentMetricSelection: true
-            panelLockButtonVisible: false
-
-            onAdditionalWindowRequested: metricKey => {
-                const owner = additionalTrendWindow.comparisonOwner
-                if (owner)
-                    owner.openAdditionalTrendWindow(metricKey)
-            }
-            onDockRequested: explorer.later(() => additionalTrendWindow.destroy()) // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: recordSignalWindowComponent
-        RecordSignalWindow {}
+    TremoscopeWindowComponents {
+        id: windowComponents
+        host: explorer
     }
 
     // Layout ----------------------------------------------------------------------
@@ -1097,559 +948,24 @@ Item {
 
     // Panes -----------------------------------------------------------------------
 
-    // Result panes ------------------------------------------------------------------
-
-    RouteTreeView {
-        id: routePane
-        objectName: "routePane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(routePane)
-
-        parent: workspaceController.panelHost("route")
+    TremoscopePanes {
+        id: explorerPanes
         anchors.fill: parent
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-        color: explorer.applicationStyle.panelColor
-        titleBarVisible: !sharedFrame
-        session: explorer.session
-        routeModel: routeTreeModel
+        host: explorer
+        workspaceController: workspaceController
+        routeTreeModel: routeTreeModel
         routeController: routeController
-        selectedNode: selectionController.selectedNode
-        pointPlacementEnabled: explorer.pointPlacementEnabled
-        locked: explorer.panelLocked("route")
-        lockButtonVisible: true
-        closeButtonVisible: true
-        dragToDetachEnabled: true
-
-        onPointMenuRequested: (node, anchor, x, y) => explorer.showPointPlotMenu(node, anchor, x, y)
-        onObjectSettingsRequested: trafficLightSettingsWindow.openSettings()
-        onCloseRequested: explorer.closeWorkspacePanel("route")
-        onLockToggled: requested => explorer.setPanelLocked("route", requested)
-        onMaximizeRequested: explorer.togglePanelMaximized("route")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachRoute(globalX, globalY, offsetX,
-                                                                                       offsetY)
-        // Declared by the view but not emitted yet.
-        onObject3DRequested: explorer.showObject3DWorkspace()
-        onNormalWorkspaceRequested: explorer.hideObject3DWorkspace()
-    }
-
-    RecordsBrowserView {
-        id: recordsPane
-        objectName: "recordsPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(recordsPane)
-
-        parent: workspaceController.panelHost("records")
-        anchors.fill: parent
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-        titleBarVisible: !sharedFrame
-        session: explorer.session
+        selectionController: selectionController
         recordsController: recordsController
         recordsModel: recordsModel
         analysisController: analysisController
-        masterValues: explorer.normalizedMasterValues
-        showPeriodToolbar: false
-        locked: explorer.panelLocked("records")
-        lockButtonVisible: true
-        closeButtonVisible: true
-        dragToDetachEnabled: true
-
-        onRecordSpectrumRequested: record => explorer.openRecordSpectrum(record)
-        onRecordSignalRequested: record => explorer.openRecordSignal(record)
-        onRecordJsonRequested: record => explorer.openRecordJson(record)
-        onCloseRequested: explorer.closeWorkspacePanel("records")
-        onLockToggled: requested => explorer.setPanelLocked("records", requested)
-        onMaximizeRequested: explorer.togglePanelMaximized("records")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachRecords(globalX, globalY, offsetX,
-                                                                                         offsetY)
-
-        PointSelectionCover {
-            objectName: "recordsCover"
-            headerBottom: recordsPane.headerBottom
-        }
-    }
-
-    SpectrumWorkspaceView {
-        id: spectrumWorkspace
-        objectName: "spectrumWorkspace"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(spectrumWorkspace)
-
-        parent: workspaceController.panelHost("spectrum")
-        anchors.fill: parent
-        workspaceActive: explorer.workspaceActive
-        framed: !sharedFrame
-        titleBarVisible: !sharedFrame
-        analysis: analysisController
-        recordsController: recordsController
         resultAdapter: resultAdapter
         kvrdAdapter: kvrdAdapter
-        transitioning: workspaceController.transitioning
-        locked: explorer.panelLocked("spectrum")
-        closeButtonVisible: true
-
-        onCloseRequested: explorer.closeWorkspacePanel("spectrum")
-        onLockToggled: requested => explorer.setPanelLocked("spectrum", requested)
-        onMaximizeRequested: explorer.togglePanelMaximized("spectrum")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachSpectrum(globalX, globalY, offsetX,
-                                                                                          offsetY)
-
-        PointSelectionCover {
-            objectName: "spectrumCover"
-            headerBottom: spectrumWorkspace.headerBottom
-            visible: !explorer.pointSelected && !spectrumWorkspace.externalPlotSource
-        }
-    }
-
-    TrendsWorkspaceView {
-        id: trendsPane
-        objectName: "trendsPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(trendsPane)
-
-        parent: workspaceController.panelHost("trends")
-        anchors.fill: parent
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-        titleBarVisible: !sharedFrame
-        liveController: liveTrends
         trendController: trendController
-        locked: explorer.panelLocked("trends")
-        lockButtonVisible: true
-        closeButtonVisible: true
-        dragToDetachEnabled: true
-
-        onCloseRequested: explorer.closeWorkspacePanel("trends")
-        onLockToggled: requested => explorer.setPanelLocked("trends", requested)
-        onMaximizeRequested: explorer.togglePanelMaximized("trends")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => explorer.detachTrends(globalX, globalY, offsetX,
-                                                                                        offsetY)
-        // Declared by the view but not emitted yet.
-        onAdditionalWindowRequested: metricKey => explorer.openAdditionalTrendWindow(metricKey)
-
-        PointSelectionCover {
-            objectName: "trendsCover"
-            headerBottom: trendsPane.headerBottom
-            visible: !explorer.pointSelected && (!liveTrends.series || liveTrends.series.length === 0)
-        }
-    }
-
-    Rectangle {
-        id: signalPane
-        objectName: "signalPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(signalPane)
-
-        parent: workspaceController.panelHost("signal")
-        anchors.fill: parent
-        color: "transparent"
-        radius: 0
-        border.width: 0
-
-        // Up and Down step through the records; a step that does not happen
-        // leaves the key to the items around.
-        Keys.onUpPressed: event => { event.accepted = explorer.navigateRecord(-1) }
-        Keys.onDownPressed: event => { event.accepted = explorer.navigateRecord(1) }
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 0
-            spacing: 0
-
-            RecordSignalsView {
-                id: embeddedSignalChart
-                objectName: "embeddedSignalChart"
-
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                radius: signalPane.sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-                border.width: signalPane.sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-                titleBarVisible: !signalPane.sharedFrame
-                kvrdAdapter: explorer.sharedKvrdAdapter
-                analysisController: spectrumWorkspace.analysis
-                points: explorer.pointSelected && !!spectrumWorkspace.analysis
-                        ? spectrumWorkspace.analysis.signalPoints : []
-                layoutTransitionActive: workspaceController.transitioning || !explorer.workspaceActive
-                locked: explorer.panelLocked("signal")
-                lockButtonVisible: true
-                closeButtonVisible: true
-                dragToDetachEnabled: true
-
-                onRetryRequested: explorer.retrySignalPreview()
-                onCloseRequested: explorer.closeWorkspacePanel("signal")
-                onLockToggled: requested => explorer.setPanelLocked("signal", requested)
-                onMaximizeRequested: explorer.togglePanelMaximized("signal")
-                onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                    explorer.detachSignal(globalX, globalY, offsetX, offsetY)
-                }
-
-                PointSelectionCover {
-                    objectName: "signalCover"
-                    headerBottom: embeddedSignalChart.headerBottom
-                }
-            }
-        }
-    }
-
-    AnalysisWorkspace {
-        id: markersPane
-        objectName: "markersPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(markersPane)
-        readonly property var frontPane: spectrumWorkspace.markerPane
-
-        parent: workspaceController.panelHost("markers")
-        anchors.fill: parent
-        densityMode: explorer.densityMode
-        color: explorer.applicationStyle.panelColor
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-        titleBarVisible: !sharedFrame
-        analysisController: spectrumWorkspace.markerAnalysis
-        signalAnalysisController: spectrumWorkspace.analysis
-        bandModel: spectrumWorkspace.markerAnalysis ? spectrumWorkspace.markerAnalysis.bandModel : null
-        harmonicModel: spectrumWorkspace.markerAnalysis ? spectrumWorkspace.markerAnalysis.harmonicModel : null
-        signalBandModel: spectrumWorkspace.analysis && spectrumWorkspace.analysis.signalBandControllerObject
-                         ? spectrumWorkspace.analysis.signalBandControllerObject.bandModel : null
-        showPlotHarmonics: !(!!frontPane && frontPane.comparisonMode === true)
-        locked: explorer.panelLocked("markers")
-        lockButtonVisible: true
-        closeButtonVisible: true
-        dragToDetachEnabled: true
-
-        onSettingsRequested: explorer.openMarkerSettings()
-        onCloseRequested: explorer.closeWorkspacePanel("markers")
-        onLockToggled: requested => explorer.setPanelLocked("markers", requested)
-        onMaximizeRequested: explorer.togglePanelMaximized("markers")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-            explorer.detachMarkersPanel(globalX, globalY, offsetX, offsetY)
-        }
-
-        PointSelectionCover {
-            objectName: "markersCover"
-            headerBottom: markersPane.headerBottom
-        }
-    }
-
-    // Live panes ------------------------------------------------------------------
-
-    ColumnLayout {
-        id: scopePane
-        objectName: "scopePane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(scopePane)
-        // On screen: shown, with a visible window that is not minimised.
-        readonly property bool panelShown: visible && !!Window.window && Window.window.visible === true
-                                           && Window.window.visibility !== Window.Minimized
-        readonly property alias titleBar: scopeTitleBar
-        readonly property alias view: scopeView
-
-        parent: workspaceController.panelHost("oscilloscope")
-        anchors.fill: parent
-        spacing: 2
-
-        PanelTitleBar {
-            id: scopeTitleBar
-            objectName: "scopeTitleBar"
-            Layout.fillWidth: true
-            visible: !scopePane.sharedFrame
-            densityMode: explorer.densityMode
-            title: "Осциллограф"
-            headerAction: scopeView.pauseButton
-            locked: explorer.panelLocked("oscilloscope")
-            lockButtonVisible: true
-            closeButtonVisible: true
-            dragToDetachEnabled: true
-            onLockToggled: requested => explorer.setPanelLocked("oscilloscope", requested)
-            onCloseRequested: explorer.closeWorkspacePanel("oscilloscope")
-            onMaximizeRequested: explorer.togglePanelMaximized("oscilloscope")
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                workspaceController.detachPanel("oscilloscope", globalX, globalY, offsetX, offsetY)
-            }
-        }
-
-        PointSignalView {
-            id: scopeView
-            objectName: "scopeView"
-
-            readonly property var previewChannels: {
-                const list = explorer.pointDeviceInfo.previewChannels
-                return list && list.length !== undefined ? list : []
-            }
-
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            controller: !!explorer.session ? explorer.session.recorder : null
-            deviceUuid: explorer.pointSignalView && !explorer.isMissing(explorer.pointDeviceInfo.deviceUuid)
-                        ? String(explorer.pointDeviceInfo.deviceUuid) : ""
-            caption: {
-                const info = explorer.pointDeviceInfo
-                const alias = explorer.isMissing(info.deviceAlias) ? "" : String(info.deviceAlias)
-                return alias !== "" ? alias : explorer.isMissing(info.deviceName) ? "" : String(info.deviceName)
-            }
-            hasChannels: previewChannels.length > 0
-            assignedPorts: {
-                const ports = []
-                for (let i = 0; i < previewChannels.length; ++i)
-                    ports.push(Number(previewChannels[i] ? previewChannels[i].port : NaN))
-                return ports
-            }
-            selectPointHint: !explorer.pointSignalView
-            separatePorts: livePlotSelection.windows
-                           .filter(win => explorer.objectAlive(win) && String(win.deviceUuid) === scopeView.deviceUuid)
-                           .map(win => Number(win.port))
-            attemptError: livePlotSelection.errorDevice === deviceUuid ? livePlotSelection.connectionError : ""
-        }
-    }
-
-
-    ColumnLayout {
-        id: pointTablePane
-        objectName: "pointTablePane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(pointTablePane)
-        // A workspace window, whose panelOnlyWindow tells a window of the
-        // point table alone.
-        readonly property var hostWindow: Window.window
-        readonly property alias titleBar: pointTableTitleBar
-        readonly property alias table: pointTable
-
-        parent: workspaceController.panelHost("pointTable")
-        anchors.fill: parent
-        spacing: 2
-
-        PanelTitleBar {
-            id: pointTableTitleBar
-            objectName: "pointTableTitleBar"
-            Layout.fillWidth: true
-            visible: !pointTablePane.sharedFrame
-            densityMode: explorer.densityMode
-            title: "Таблица показателей"
-            locked: explorer.panelLocked("pointTable")
-            lockButtonVisible: true
-            closeButtonVisible: true
-            // In a window of its own, the title bar moves that window.
-            moveWindow: explorer.pointTableDetached && !!pointTablePane.hostWindow
-                        && pointTablePane.hostWindow.panelOnlyWindow === true ? pointTablePane.hostWindow : null
-            dragToDetachEnabled: moveWindow === null
-            onLockToggled: requested => explorer.setPanelLocked("pointTable", requested)
-            onCloseRequested: explorer.closeWorkspacePanel("pointTable")
-            onMaximizeRequested: explorer.togglePanelMaximized("pointTable")
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                workspaceController.detachPanel("pointTable", globalX, globalY, offsetX, offsetY)
-            }
-        }
-
-        MnemonicMetricTable {
-            id: pointTable
-            objectName: "pointTable"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            measurements: livePlotSelection
-            recorder: !!explorer.session ? explorer.session.recorder : null
-            thresholds: !!explorer.session && !!explorer.session.pointThresholds ? explorer.session.pointThresholds
-                                                                                 : ({})
-            schemeName: {
-                const node = mnemonicNavigation.currentNode
-                if (!mnemonicNavigation.hasScheme || !node)
-                    return ""
-                const name = kvrdAdapter.nodeProperty(node, "name")
-                return explorer.isMissing(name) ? "" : String(name)
-            }
-            onShowValuesToggled: enabled => explorer.setShowPointValues(enabled)
-            onTrendRequested: (row, metric, unit, heading) => {
-                liveTrends.open(row, metric, unit, heading)
-                workspaceController.openWorkspacePanel("trends")
-            }
-        }
-    }
-
-    Rectangle {
-        id: liveSpectrumPane
-        objectName: "liveSpectrumPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(liveSpectrumPane)
-        readonly property alias header: liveSpectrumHeader
-
-        parent: workspaceController.panelHost("liveSpectrum")
-        anchors.fill: parent
-        radius: sharedFrame ? 0 : Theme.forDensity(explorer.densityMode).panelRadius
-        color: Theme.forDensity(explorer.densityMode).chartBackgroundColor
-        border.width: sharedFrame ? 0 : Theme.borderWidth
-        border.color: Theme.borderColor
-
-        GraphPanelHeader {
-            id: liveSpectrumHeader
-            objectName: "liveSpectrumHeader"
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: Theme.scaled(5)
-            visible: !liveSpectrumPane.sharedFrame
-            densityMode: explorer.densityMode
-            title: "Спектроанализатор"
-            helpTitle: title
-            helpText: explorer.tabActionsForPanel("liveSpectrum").helpText
-            headerAction: liveSpectrumView.pauseButton
-            locked: explorer.panelLocked("liveSpectrum")
-            onLockToggled: requested => explorer.setPanelLocked("liveSpectrum", requested)
-            onCloseRequested: explorer.closeWorkspacePanel("liveSpectrum")
-            onMaximizeRequested: explorer.togglePanelMaximized("liveSpectrum")
-            onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                workspaceController.detachPanel("liveSpectrum", globalX, globalY, offsetX, offsetY)
-            }
-        }
-
-        LiveSpectrumView {
-            id: liveSpectrumView
-            objectName: "liveSpectrumView"
-            anchors.top: liveSpectrumHeader.visible ? liveSpectrumHeader.bottom : parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: Theme.scaled(5)
-            measurements: livePlotSelection
-            recorder: !!explorer.session ? explorer.session.recorder : null
-        }
-    }
-
-    // The scheme of the mnemonic navigation's node. The node list shows the
-    // children of a node without a scheme; with one, the scheme view (or its
-    // fallback page without the 3D module) exists while the scheme is
-    // initialised and shows while it is active.
-    Rectangle {
-        id: mnemonicPane
-        objectName: "mnemonicPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(mnemonicPane)
-        readonly property alias titleBar: mnemonicTitleBar
-        readonly property alias nodeList: mnemonicNodeList
-        readonly property alias schemeLoader: object3DWorkspaceLoader
-
-        parent: workspaceController.panelHost("mnemonic")
-        anchors.fill: parent
-        color: explorer.applicationStyle.panelColor
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        border.color: explorer.applicationStyle.borderColor
-
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 5
-            spacing: 4
-
-            PanelTitleBar {
-                id: mnemonicTitleBar
-                objectName: "mnemonicTitleBar"
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                visible: !mnemonicPane.sharedFrame
-                densityMode: explorer.densityMode
-                title: "Мнемосхема"
-                helpText: explorer.fixedHelpTexts.mnemonic || ""
-                counterText: explorer.schemeNodeName(explorer.object3DSelectedNode)
-                separatorVisible: false
-                lockButtonVisible: true
-                locked: explorer.panelLocked("mnemonic")
-                closeButtonVisible: true
-                dragToDetachEnabled: true
-                onLockToggled: requested => explorer.setPanelLocked("mnemonic", requested)
-                onCloseRequested: explorer.closeWorkspacePanel("mnemonic")
-                onMaximizeRequested: explorer.togglePanelMaximized("mnemonic")
-                onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-                    explorer.detachMnemonic(globalX, globalY, offsetX, offsetY)
-                }
-            }
-
-            MnemonicNavigationBar {
-                objectName: "mnemonicNavigationBar"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                navigation: mnemonicNavigation
-            }
-
-            MnemonicNodeList {
-                id: mnemonicNodeList
-                objectName: "mnemonicNodeList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: !mnemonicNavigation.hasScheme
-                navigation: mnemonicNavigation
-                onPointMenuRequested: (node, anchor, x, y) => explorer.showPointPlotMenu(node, anchor, x, y)
-            }
-
-            // `active` is set by syncSchemeLoader only: a binding could let
-            // the view go mid-build.
-            Loader {
-                id: object3DWorkspaceLoader
-                objectName: "object3DWorkspaceLoader"
-
-                readonly property bool wanted: explorer.object3DInitialized && mnemonicNavigation.hasScheme
-                readonly property var loadedView: status === Loader.Ready ? item : null
-
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                asynchronous: true
-                active: false
-                visible: explorer.object3DActive && mnemonicNavigation.hasScheme
-                source: active ? explorer.schemeViewUrl() : ""
-
-                onWantedChanged: explorer.syncSchemeLoader()
-                onStatusChanged: explorer.syncSchemeLoader()
-                onLoaded: explorer.handSchemeContext(item)
-                Component.onCompleted: explorer.syncSchemeLoader()
-            }
-        }
-
-        PanelBorder {
-            border.width: mnemonicPane.border.width
-            border.color: mnemonicPane.border.color
-            radius: mnemonicPane.radius
-        }
-
-        // The loaded view's signals; those it lacks never arrive.
-        Connections {
-            target: object3DWorkspaceLoader.item
-            ignoreUnknownSignals: true
-            function onModelLoadingChanged() { explorer.scheduleModelReport() }
-            function onModelUnavailableChanged() { explorer.scheduleModelReport() }
-            function onModelVisualReadyChanged() { explorer.scheduleModelReport() }
-            function onModelReadyChanged() { explorer.scheduleModelReport() }
-            function onModelSceneVisibleChanged() { explorer.scheduleModelReport() }
-            function onCloseRequested() { explorer.hideObject3DWorkspace() }
-            function onPointRequested(pointNode) { explorer.later(() => explorer.activateMnemonicNode(pointNode)) }
-            function onPointPlotRequested(node, channelIndex) {
-                explorer.callMember(explorer, "addPointPlot", [node, channelIndex])
-            }
-            function onPointSpectrumRequested(node) { explorer.openLiveSpectrum(node) }
-            function onNodeOpenRequested(node) { explorer.openSchemeNode(node) }
-        }
-    }
-
-    MessagesPanel {
-        id: messagesPane
-        objectName: "messagesPane"
-
-        readonly property bool sharedFrame: explorer.panelHasSharedFrame(messagesPane)
-
-        parent: workspaceController.panelHost("messages")
-        anchors.fill: parent
-        controller: explorer.messagesController
-        titleBarVisible: !sharedFrame
-        radius: sharedFrame ? 0 : explorer.applicationStyle.panelRadius
-        border.width: sharedFrame ? 0 : explorer.applicationStyle.borderWidth
-        locked: explorer.panelLocked("messages")
-        onLockToggled: requested => explorer.setPanelLocked("messages", requested)
-        onCloseRequested: explorer.closeWorkspacePanel("messages")
-        onDetachRequested: (globalX, globalY, offsetX, offsetY) => {
-            workspaceController.detachPanel("messages", globalX, globalY, offsetX, offsetY)
-        }
-        onMaximizeRequested: explorer.togglePanelMaximized("messages")
+        liveTrends: liveTrends
+        livePlotSelection: livePlotSelection
+        mnemonicNavigation: mnemonicNavigation
+        trafficLightSettingsWindow: trafficLightSettingsWindow
     }
 
     // Drop preview ----------------------------------------------------------------
