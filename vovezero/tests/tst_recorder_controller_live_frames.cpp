@@ -2,9 +2,10 @@
 // step over a copy gives what the GUI thread's steps gave (the cut, the
 // summaries the channel maps show, the spans measured ahead), bit for bit;
 // over the test-double driver, a span asked of one frame is answered from the
-// next one's samples, a superseded tick drops its frames but still emits its
-// liveChanged, and an option change or a disconnection during a tick is not
-// undone by the tick's late frames.
+// next one's samples, a tick that comes while the frames are made waits for
+// them (a job slower than the tick still shows its frames), and an option
+// change or a disconnection during a tick is not undone by the tick's late
+// frames.
 
 #include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
@@ -12,13 +13,17 @@
 
 #include <kvr_hw/adc.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -188,6 +193,51 @@ void pushSine(RecorderController* recorder, std::size_t start, std::size_t frame
     driver->set_ai_data(block.data(), int(block.size()));
 }
 
+// Holds every thread of a pool until released, at the latest on destruction,
+// which waits for the threads to go.
+class PoolHold
+{
+public:
+    explicit PoolHold(QThreadPool* pool)
+    {
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_held;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_open; });
+                --m_held;
+                m_changed.notify_all();
+            });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held == threads; });
+    }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+    ~PoolHold()
+    {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held == 0; });
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_open = false;
+};
+
 void tick(RecorderController* recorder)
 {
     QVERIFY(QMetaObject::invokeMethod(recorder, "updateLiveData", Qt::DirectConnection));
@@ -334,10 +384,11 @@ private slots:
         }
     }
 
-    // Two ticks before the event loop runs: the first one's frames are dropped
-    // and its liveChanged is emitted as the second starts, with the channels
-    // before it; the second publishes its own; one liveChanged per tick.
-    void supersededTickDropsItsFrames()
+    // Two ticks before the event loop runs: the second finds the first one's
+    // frames under way and waits for them; they are shown with the first
+    // one's liveChanged, then the frames of the rings as they are then with
+    // the second's; one liveChanged per tick.
+    void tickWaitsForTheFramesUnderWay()
     {
         QList<double> seen; // the value of port 0 at each liveChanged; outlives the controller
         Connected c;
@@ -358,10 +409,54 @@ private slots:
         pushSine(recorder, second + push, push, 7);
         tick(recorder);
         QTRY_COMPARE(seen.size(), 3);
-        QVERIFY(sameDouble(seen.at(1), last(second)));
+        // The first job copies the rings when it runs, before the second push or after it.
+        QVERIFY(sameDouble(seen.at(1), last(second + push)) ||
+                sameDouble(seen.at(1), last(second + 2 * push)));
         QVERIFY(sameDouble(seen.at(2), last(second + 2 * push)));
         QTest::qWait(50);
         QCOMPARE(seen.size(), 3);
+    }
+
+    // The pool held busy over three ticks, as by a frame job slower than the
+    // tick: no tick drops the frames under way, and none emits liveChanged
+    // before them. Once the pool is free they are shown, then those of a job
+    // started at once for the waiting ticks, over the same rings.
+    void slowFramesAreStillShown()
+    {
+        struct Seen
+        {
+            bool valid = false;
+            double value = 0.0;
+            qsizetype channels = 0;
+        };
+        QList<Seen> seen; // outlives the controller
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&] {
+            const QVariantList channels = recorder->liveChannels();
+            const QVariantMap first = channels.value(0).toMap();
+            seen.append({first.value("valid").toBool(), first.value("value").toDouble(), channels.size()});
+        });
+        PoolHold hold(recorder->testPool());
+        std::size_t at = 0;
+        for (const std::size_t n : {second, push, push}) {
+            pushSine(recorder, at, n, 7);
+            at += n;
+            tick(recorder);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(seen.size(), 0);
+        hold.release();
+        QTRY_COMPARE(seen.size(), 2);
+        const double latest = sine(at - 1, 1, 1, 7, liveRate)[0];
+        for (const Seen& s : std::as_const(seen)) {
+            QVERIFY(s.valid);
+            QCOMPARE(s.channels, 2);
+            QVERIFY(sameDouble(s.value, latest));
+        }
+        QTest::qWait(50);
+        QCOMPARE(seen.size(), 2);
     }
 
     // What happens to the live state right after a tick is not undone when

@@ -205,11 +205,31 @@ void RecorderController::finishFrameJob(const std::shared_ptr<LiveFrameJob>& job
         return;
     if (job == m_frameJob)
         takeFrames();
-    if (job == m_frameSignalJob) {
-        m_frameSignalJob.reset();
-        if (!m_liveSignalJob)
-            emit liveChanged();
-    }
+    if (job != m_frameSignalJob)
+        return;
+    m_frameSignalJob.reset();
+    // With a tick waiting, the metrics under way are that tick's: the frames'
+    // tick does not wait for them.
+    if (!m_liveSignalJob || m_tickWaiting)
+        emit liveChanged();
+    // A slot of liveChanged may have dropped the waiting tick or ticked anew.
+    if (m_tickWaiting && !m_frameSignalJob)
+        startWaitingFrames();
+}
+
+void RecorderController::startWaitingFrames()
+{
+    m_tickWaiting = false;
+    m_liveRows = std::move(m_waitingRows);
+    m_waitingRows.clear();
+    m_liveRowsReceiving = m_waitingRowsReceiving;
+    updateOscilloscopeFrames();
+    if (m_frameSignalJob)
+        return;
+    // Cut here: the tick ends now.
+    publishLiveChannels();
+    if (!m_liveSignalJob)
+        emit liveChanged();
 }
 
 void RecorderController::dropFrameJob()
@@ -219,6 +239,8 @@ void RecorderController::dropFrameJob()
     m_frameJob.reset();
     m_frameSignalJob.reset();
     m_liveRows.clear();
+    m_tickWaiting = false;
+    m_waitingRows.clear();
 }
 
 QVariantMap RecorderController::oscilloscopeOptions() const
