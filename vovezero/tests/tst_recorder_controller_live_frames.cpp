@@ -351,6 +351,29 @@ private slots:
         QVERIFY(got.frames.empty());
     }
 
+    // A job cancelled before its task runs copies no ring, and its result
+    // says so rather than offering an empty set of frames as a cut.
+    void cancelledBeforeItRanMakesNothing()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        PoolHold hold(&pool);
+        bool copied = false;
+        const auto job = LiveFrameJob::start(&pool,
+                                             [&] {
+                                                 copied = true;
+                                                 return copyOf({{0, Samples(1000, 0.5)}});
+                                             },
+                                             options(1.0), {}, {});
+        job->cancel();
+        hold.release();
+        job->wait();
+        QVERIFY(!copied);
+        const LiveFrameJob::Result got = job->take();
+        QCOMPARE(int(got.outcome), int(LiveFrameJob::Outcome::NotRun));
+        QVERIFY(got.frames.empty());
+    }
+
     // A span asked of one frame is answered from the next frame's samples:
     // two spans of one port, asked on every frame, and a third asked once.
     void spansFollowTheFrames()

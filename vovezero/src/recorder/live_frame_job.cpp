@@ -98,6 +98,7 @@ LiveFrameJob::Result LiveFrameJob::make(Copy copy, const Options& options, const
         for (const auto& [from, to] : asked->second)
             frame.spans.push_back({from, to, spanMeasurements(frame.samples, frame.rate, from, to), false});
     }
+    result.outcome = Outcome::Cut;
     result.frames = std::move(frames);
     result.complete = complete;
     return result;

@@ -56,13 +56,14 @@ public:
 
     enum class Outcome
     {
+        NotRun,       // cancelled before its step: nothing changes
         Cut,          // `frames` replace the shown ones
         CaptureError, // the shown frames are dropped, `captureError` is the state
         NoTrigger,    // no crossing: the shown frames stay
     };
     struct Result
     {
-        Outcome outcome = Outcome::Cut;
+        Outcome outcome = Outcome::NotRun;
         QString captureError;
         Frames frames;
         bool complete = false; // every frame holds a whole window

@@ -174,6 +174,8 @@ void RecorderController::installFrames(LiveFrameJob& job) const
 {
     LiveFrameJob::Result result = job.take();
     switch (result.outcome) {
+    case LiveFrameJob::Outcome::NotRun:
+        break;
     case LiveFrameJob::Outcome::CaptureError:
         m_oscilloscopeState = result.captureError;
         m_scopeFrames.clear();
