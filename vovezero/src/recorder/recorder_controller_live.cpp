@@ -216,7 +216,7 @@ RecorderController::liveRow(int index, const kvrd::data::signalModels::devices_s
     return row;
 }
 
-// The frame's values come from its summary, taken with it on the pool.
+// The frame's values come from its summary, taken with it by the frame step.
 QVariantMap RecorderController::liveChannelMap(const LiveRow& row, bool live) const
 {
     static const ScopeFrame none;

@@ -98,7 +98,7 @@ void RecorderController::updateOscilloscopeFrames()
                 spans[port].emplace_back(span.from, span.to);
     const ScopeOptions& options = m_scopeOptions;
     m_frameTrigger = options.trigger;
-    // Pool thread. The frames are sized to the rings' capacities and their
+    // On the pool, or here for small rings. The frames are sized to the rings' capacities and their
     // pages touched before the copy, so the data thread waits on the mutex for
     // no more than a plain copy of the samples. A ring that grew in between is
     // copied all the same, with an allocation under the mutex.

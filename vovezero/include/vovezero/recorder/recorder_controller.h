@@ -207,7 +207,8 @@ public:
     };
 
     // The window of one port as the live tick cut it, with what the tick and
-    // the views read of it; made on the pool, then read on the GUI thread only.
+    // the views read of it; made on the pool (on the GUI thread for rings of
+    // at most inlineFrameSamples in all), then read on the GUI thread only.
     struct ScopeFrame
     {
         std::vector<double> samples; // in time order
