@@ -84,12 +84,14 @@ struct SlotTable
     }
 };
 
-// A number as a trip through JSON leaves it: a whole value in the range of
-// qint64 comes back as qint64, any other as a double.
+// A number as a trip through JSON leaves it: QJsonValue keeps a whole value
+// of at most 2^53 in magnitude as an integer, which comes back as qint64, and
+// any other as a double (a larger whole double would look more precise than
+// it is).
 QVariant jsonNumber(double value)
 {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isfinite(value) && std::trunc(value) == value && value >= -limit && value < limit)
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (std::isfinite(value) && std::trunc(value) == value && value >= -limit && value <= limit)
         return QVariant(qint64(value));
     return QVariant(value);
 }
