@@ -126,7 +126,7 @@ BENCHMARK(BM_rebuild_test_anomalies)->UseRealTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    // The Theme's settings go to Qt's test locations, never the user's.
     vovezero::charts::registerChartTypes();
+    // The Theme's settings go to Qt's test locations, never the user's.
     return runQmlBenchmarks(argc, argv);
 }

@@ -13,7 +13,6 @@
 #include "vovezero/recorder/recorder_controller.h"
 
 #include "bench_floor.h"
-#include "common/pool_task.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -21,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -146,7 +146,10 @@ const auto nsBetween = [](auto from, auto to) {
 // steps, pool_ms the job's run from its start to its end.
 void BM_FrameTick(benchmark::State& state)
 {
-    const std::vector<Ring> rings = fullRings();
+    std::map<int, Ring> rings;
+    for (Ring& ring : fullRings())
+        rings.emplace(int(rings.size()), std::move(ring));
+    const QString captureError;
     std::mutex mutex;
     QThreadPool pool;
     pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
@@ -155,33 +158,14 @@ void BM_FrameTick(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto copy = [&] {
-            LiveFrameJob::Copy out;
-            std::vector<std::size_t> capacities;
-            {
-                std::lock_guard lock(mutex);
-                for (const Ring& ring : rings)
-                    capacities.push_back(ring.samples.size());
-            }
-            for (std::size_t c = 0; c < capacities.size(); ++c)
-                out.frames[int(c)].samples.resize(capacities[c]);
-            std::lock_guard lock(mutex);
-            for (std::size_t c = 0; c < rings.size(); ++c) {
-                out.frames[int(c)].rate = rings[c].rate;
-                rings[c].snapshotInto(out.frames[int(c)].samples);
-            }
-            return out;
+            return LiveFrameJob::copyRings(mutex, rings, captureError);
         };
         const std::shared_ptr<LiveFrameJob> job = LiveFrameJob::start(
             &pool, std::move(copy), {false, 0, {double(8388608 / channels) / rate, 0.0, true, 10.0}}, {}, {});
         const auto t1 = std::chrono::steady_clock::now();
         job->wait();
         const auto t2 = std::chrono::steady_clock::now();
-        LiveFrameJob::Result result = job->take();
-        shown.swap(result.frames);
-        auto release = [old = std::move(result.frames)] {
-            return !old.empty();
-        };
-        PoolTask<bool, decltype(release)>::start(&pool, std::move(release));
+        LiveFrameJob::replaceFrames(shown, job->take().frames, &pool);
         benchmark::DoNotOptimize(shown);
         const auto t3 = std::chrono::steady_clock::now();
         const double gui = nsBetween(t0, t1) + nsBetween(t2, t3);

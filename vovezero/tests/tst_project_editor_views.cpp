@@ -235,6 +235,8 @@ private slots:
         QTest::newRow("every field set, fractions and whole doubles") << 1;
         QTest::newRow("prompts and placements with a __proto__ key") << 2;
         QTest::newRow("unbound point, gone point, empty texts") << 3;
+        QTest::newRow("nested 1 in prompts and placements becomes true") << 4;
+        QTest::newRow("whole doubles at 2^53 and beyond") << 5;
     }
 
     void recordsEqualTheJsonRoad()
@@ -247,6 +249,10 @@ private slots:
         main_model_item* group = vovezero::editor::nodeAt(root, "0");
         QVERIFY(object && group);
         points_item* bearing = points->getPointByUuid(bearingPoint);
+        if (change == 4) {
+            object->setProperty("customOptionsPrompts", QVariant::fromValue(QJsonObject{{"flag", 1}}));
+            object->scheme3DPointPlacements = {QVariantMap{{"x", 1}}, QVariantList{1}};
+        }
         // The records of this snapshot are kept; the next one must see every change.
         QString difference;
         const QVariantMap before = f.editor()->snapshot();
@@ -281,6 +287,16 @@ private slots:
             bearing->comment = QString();
             object->rbVendor = QString();
             dropPoint(f.project(), alphaPoint);
+        } else if (change == 4) {
+            object->setProperty("customOptionsPrompts", QVariant::fromValue(QJsonObject{{"flag", true}}));
+            object->scheme3DPointPlacements = {QVariantMap{{"x", true}}, QVariantList{true}};
+        } else if (change == 5) {
+            object->U_freq = 1e17;
+            object->dpt_freq = 9007199254740992.0;   // 2^53
+            object->bdL = -9007199254740992.0;       // -2^53
+            object->tachoRatio = 9007199254740994.0; // 2^53 + 2
+            object->rbOuterD = -9007199254740994.0;
+            object->scheme3DPointPlacements = {QVariantMap{{"x", 1e17}, {"y", 9007199254740992.0}}};
         }
         const QVariantMap snapshot = f.editor()->snapshot();
         QVERIFY2(sameVariant(snapshot.value("nodes"), jsonRoadNodes(root, QString(), 0, points), "nodes",

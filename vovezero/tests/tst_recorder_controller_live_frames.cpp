@@ -1,10 +1,11 @@
 // The live tick's oscilloscope frames made on the controller's pool: the frame
-// step over a copy gives what the GUI thread's steps gave (the cut, the
-// summaries the channel maps show, the spans measured ahead), bit for bit;
-// over the test-double driver, a span asked of one frame is answered from the
-// next one's samples, a superseded tick drops its frames but still emits its
-// liveChanged, and an option change or a disconnection during a tick is not
-// undone by the tick's late frames.
+// step over a copy (the window cut, the summaries the channel maps show, the
+// spans measured ahead) against what the rings give; over the test-double
+// driver, a span asked of one frame is answered from the
+// next one's samples, a tick that comes while the frames are made waits for
+// them (a job slower than the tick still shows its frames), and an option
+// change or a disconnection during a tick is not undone by the tick's late
+// frames.
 
 #include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
@@ -12,15 +13,18 @@
 
 #include <kvr_hw/adc.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 using namespace recorder_test;
@@ -87,67 +91,24 @@ bool sameDouble(double a, double b)
     return same(QVariant(a), QVariant(b));
 }
 
-// The frame step as the live tick ran it on the GUI thread: the trigger shift
-// on the trigger port's copy, the cut of every frame, then per channel the
-// finite count and extremes, the reduced waveform and RMS of a frame of two or
-// more finite samples, and the statistics of each span.
-struct Direct
+// The window a frame is expected to keep of its port's ring, from `start`
+// for `length` samples, and the non-finite samples counted in it.
+struct Window
 {
-    std::optional<LiveFrameJob::Outcome> outcome;
-    bool complete = false;
-    struct Frame
-    {
-        Samples samples;
-        int invalid = 0;
-        double minimum = std::numeric_limits<double>::infinity();
-        double maximum = -std::numeric_limits<double>::infinity();
-        QVariantList waveform;
-        double rms = 0.0;
-        std::vector<QVariantMap> spans;
-    };
-    std::map<int, Frame> frames;
+    int port = 0;
+    std::size_t start = 0;
+    std::size_t length = 0;
+    int invalid = 0;
 };
+using Windows = std::vector<Window>;
 
-Direct direct(Ports ports, const LiveFrameJob::Options& options, const Spans& spans)
+// The RMS by its definition, without scaling.
+double plainRms(const Samples& samples)
 {
-    Direct out;
-    double shift = 0.0;
-    bool complete = !ports.empty();
-    if (options.trigger) {
-        const auto it = ports.find(options.triggerPort);
-        const std::optional<double> found =
-            it == ports.end() ? std::nullopt : findTriggerShift(it->second, rate, options.window);
-        if (!found) {
-            out.outcome = LiveFrameJob::Outcome::NoTrigger;
-            return out;
-        }
-        shift = *found;
-        complete = true;
-    }
-    for (auto& [port, samples] : ports) {
-        if (!cutFrame(samples, rate, options.window.windowSeconds, shift))
-            complete = false;
-        Direct::Frame& frame = out.frames[port];
-        frame.samples = samples;
-        for (const double x : samples) {
-            if (!std::isfinite(x)) {
-                ++frame.invalid;
-                continue;
-            }
-            frame.minimum = std::min(frame.minimum, x);
-            frame.maximum = std::max(frame.maximum, x);
-        }
-        if (samples.size() >= 2 && frame.invalid == 0) {
-            frame.waveform = reducedWaveform(samples);
-            frame.rms = scaledRms(samples, frame.minimum, frame.maximum);
-        }
-        if (spans.count(port))
-            for (const auto& [from, to] : spans.at(port))
-                frame.spans.push_back(spanMeasurements(samples, rate, from, to));
-    }
-    out.outcome = LiveFrameJob::Outcome::Cut;
-    out.complete = complete;
-    return out;
+    double sum = 0.0;
+    for (const double x : samples)
+        sum += x * x;
+    return std::sqrt(sum / double(samples.size()));
 }
 
 LiveFrameJob::Copy copyOf(const Ports& ports)
@@ -188,6 +149,51 @@ void pushSine(RecorderController* recorder, std::size_t start, std::size_t frame
     driver->set_ai_data(block.data(), int(block.size()));
 }
 
+// Holds every thread of a pool until released, at the latest on destruction,
+// which waits for the threads to go.
+class PoolHold
+{
+public:
+    explicit PoolHold(QThreadPool* pool)
+    {
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([this] {
+                std::unique_lock lock(m_mutex);
+                ++m_held;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_open; });
+                --m_held;
+                m_changed.notify_all();
+            });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held == threads; });
+    }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+    ~PoolHold()
+    {
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held == 0; });
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_held = 0;
+    bool m_open = false;
+};
+
 void tick(RecorderController* recorder)
 {
     QVERIFY(QMetaObject::invokeMethod(recorder, "updateLiveData", Qt::DirectConnection));
@@ -219,6 +225,7 @@ struct Connected
 Q_DECLARE_METATYPE(Ports)
 Q_DECLARE_METATYPE(LiveFrameJob::Options)
 Q_DECLARE_METATYPE(Spans)
+Q_DECLARE_METATYPE(Windows)
 
 class RecorderControllerLiveFramesTest : public QObject
 {
@@ -232,60 +239,125 @@ private slots:
     }
     void cleanupTestCase() { emptyHwFolder(); }
 
-    void frameStepMatchesTheDirectSteps_data()
+    // Each row: the rings, the options and the spans asked, and what the step
+    // must give, worked out from the rings: at 1000 Hz a window of 1 s holds
+    // 1000 samples, and with the trigger the crossing sample sits at the
+    // pre-trigger position round(10% of 999) = 100 of the window.
+    void frameStepCutsAndSummarizes_data()
     {
         QTest::addColumn<Ports>("ports");
         QTest::addColumn<LiveFrameJob::Options>("options");
         QTest::addColumn<Spans>("spans");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<Windows>("windows");
+        const int cut = int(LiveFrameJob::Outcome::Cut);
+        const int noTrigger = int(LiveFrameJob::Outcome::NoTrigger);
         const Samples full = sine(0, 1500, 1, 7);
         const Spans whole{{0, {{0.0, 0.999}, {0.25, 0.5}}}, {1, {{0.5, 0.25}, {2.0, 3.0}}}};
-        QTest::newRow("no rings") << Ports{} << options(1.0) << Spans{};
-        QTest::newRow("one sample") << Ports{{0, {0.5}}} << options(1.0) << Spans{{0, {{0.0, 1.0}}}};
+        QTest::newRow("no rings") << Ports{} << options(1.0) << Spans{} << cut << false << Windows{};
+        QTest::newRow("one sample") << Ports{{0, {0.5}}} << options(1.0) << Spans{{0, {{0.0, 1.0}}}} << cut
+                                    << false << Windows{{0, 0, 1, 0}};
         QTest::newRow("accumulating")
-            << Ports{{0, sine(0, 600, 1, 7)}, {1, sine(0, 600, 2, 7)}} << options(1.0) << whole;
+            << Ports{{0, sine(0, 600, 1, 7)}, {1, sine(0, 600, 2, 7)}} << options(1.0) << whole << cut
+            << false << Windows{{0, 0, 600, 0}, {1, 0, 600, 0}};
         QTest::newRow("whole windows, two ports")
-            << Ports{{0, full}, {1, sine(0, 1000, 2, 7)}} << options(1.0) << whole;
+            << Ports{{0, full}, {1, sine(0, 1000, 2, 7)}} << options(1.0) << whole << cut << true
+            << Windows{{0, 500, 1000, 0}, {1, 0, 1000, 0}};
         QTest::newRow("one ring of a constant")
-            << Ports{{3, Samples(1200, 0.25)}} << options(0.5) << Spans{{3, {{0.0, 0.5}}}};
-        QTest::newRow("NaN in a frame")
-            << Ports{{0, withNaN(full, 1200)}, {1, full}} << options(1.0) << whole;
-        QTest::newRow("NaN cut off") << Ports{{0, withNaN(full, 100)}} << options(1.0) << whole;
-        QTest::newRow("trigger found") << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}}
-                                       << options(1.0, true, 1, 0.5) << whole;
-        QTest::newRow("trigger falling") << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}}
-                                         << options(1.0, true, 0, -0.2, false) << whole;
-        QTest::newRow("trigger never crossed")
-            << Ports{{0, Samples(2000, 0.0)}} << options(1.0, true, 0, 0.5) << Spans{};
+            << Ports{{3, Samples(1200, 0.25)}} << options(0.5) << Spans{{3, {{0.0, 0.5}}}} << cut << true
+            << Windows{{3, 700, 500, 0}};
+        QTest::newRow("NaN in a frame") << Ports{{0, withNaN(full, 1200)}, {1, full}} << options(1.0) << whole
+                                        << cut << true << Windows{{0, 500, 1000, 1}, {1, 500, 1000, 0}};
+        QTest::newRow("NaN cut off") << Ports{{0, withNaN(full, 100)}} << options(1.0) << whole << cut << true
+                                     << Windows{{0, 500, 1000, 0}};
+        // 2 sin(2 pi 3 i / 1000) first reaches 0.5 rising at i = 1014 (0.485 at
+        // 1013, 0.522 at 1014), the latest such crossing at most 1100.
+        QTest::newRow("trigger found")
+            << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}} << options(1.0, true, 1, 0.5)
+            << whole << cut << true << Windows{{0, 914, 1000, 0}, {1, 914, 1000, 0}};
+        // sin(2 pi 3 i / 1000) first reaches -0.2 falling at i = 845 (-0.1997
+        // at 844, -0.2182 at 845).
+        QTest::newRow("trigger falling")
+            << Ports{{0, sine(0, 2000, 1, 3)}, {1, sine(0, 2000, 2, 3)}} << options(1.0, true, 0, -0.2, false)
+            << whole << cut << true << Windows{{0, 745, 1000, 0}, {1, 745, 1000, 0}};
+        QTest::newRow("trigger never crossed") << Ports{{0, Samples(2000, 0.0)}} << options(1.0, true, 0, 0.5)
+                                               << Spans{} << noTrigger << false << Windows{};
         QTest::newRow("trigger port without a ring")
-            << Ports{{0, full}} << options(1.0, true, 4, 0.0) << whole;
+            << Ports{{0, full}} << options(1.0, true, 4, 0.0) << whole << noTrigger << false << Windows{};
         QTest::newRow("trigger ring shorter than the window")
-            << Ports{{0, sine(0, 900, 1, 7)}} << options(1.0, true, 0, 0.0) << whole;
+            << Ports{{0, sine(0, 900, 1, 7)}} << options(1.0, true, 0, 0.0) << whole << noTrigger << false
+            << Windows{};
     }
-    void frameStepMatchesTheDirectSteps()
+    // Each frame holds its window's samples, its count of non-finite ones and
+    // the extremes of the finite ones; with two or more samples, all finite,
+    // a waveform of samples of the window in time order that holds both
+    // extremes, and the window's RMS; and each span asked of its port, as the
+    // window's samples give it, not yet asked of the new frame.
+    void frameStepCutsAndSummarizes()
     {
         QFETCH(Ports, ports);
         QFETCH(LiveFrameJob::Options, options);
         QFETCH(Spans, spans);
-        const Direct want = direct(ports, options, spans);
+        QFETCH(int, outcome);
+        QFETCH(bool, complete);
+        QFETCH(Windows, windows);
         LiveFrameJob::Result got = LiveFrameJob::make(copyOf(ports), options, spans);
-        QCOMPARE(int(got.outcome), int(*want.outcome));
-        QCOMPARE(got.complete, want.complete);
-        QCOMPARE(got.frames.size(), want.frames.size());
-        for (const auto& [port, w] : want.frames) {
-            QVERIFY(got.frames.count(port));
-            const LiveFrameJob::Frame& g = got.frames.at(port);
+        QCOMPARE(int(got.outcome), outcome);
+        QCOMPARE(got.complete, complete);
+        QCOMPARE(got.frames.size(), windows.size());
+        for (const Window& w : windows) {
+            QVERIFY(got.frames.count(w.port));
+            const LiveFrameJob::Frame& g = got.frames.at(w.port);
+            const Samples& ring = ports.at(w.port);
+            const Samples want(ring.begin() + std::ptrdiff_t(w.start),
+                               ring.begin() + std::ptrdiff_t(w.start + w.length));
             QCOMPARE(g.rate, rate);
-            QVERIFY(g.samples.size() == w.samples.size());
-            for (std::size_t i = 0; i < w.samples.size(); ++i)
-                QVERIFY(sameDouble(g.samples[i], w.samples[i]));
+            QCOMPARE(g.samples.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i)
+                QVERIFY2(sameDouble(g.samples[i], want[i]), qPrintable(QString::number(i)));
             QCOMPARE(g.invalid, w.invalid);
-            QVERIFY(sameDouble(g.minimum, w.minimum));
-            QVERIFY(sameDouble(g.maximum, w.maximum));
-            QVERIFY(same(g.waveform, w.waveform));
-            QVERIFY(sameDouble(g.rms, w.rms));
-            QCOMPARE(g.spans.size(), w.spans.size());
-            for (std::size_t i = 0; i < w.spans.size(); ++i) {
-                QVERIFY2(same(g.spans[i].values, w.spans[i]), qPrintable(QString::number(i)));
+            double low = std::numeric_limits<double>::infinity();
+            double high = -low;
+            for (const double x : want)
+                if (std::isfinite(x)) {
+                    low = std::min(low, x);
+                    high = std::max(high, x);
+                }
+            QCOMPARE(g.minimum, low);
+            QCOMPARE(g.maximum, high);
+            if (want.size() < 2 || w.invalid > 0) {
+                QVERIFY(g.waveform.isEmpty());
+                QCOMPARE(g.rms, 0.0);
+            } else {
+                QVERIFY(!g.waveform.isEmpty());
+                double previous = -1.0;
+                bool lowSeen = false;
+                bool highSeen = false;
+                for (const QVariant& entry : g.waveform) {
+                    const QVariantMap point = entry.toMap();
+                    const double x = point.value("x").toDouble();
+                    const double y = point.value("y").toDouble();
+                    QVERIFY(x > previous && x <= 1.0);
+                    previous = x;
+                    const double at = x * double(want.size() - 1);
+                    QVERIFY(std::abs(at - std::round(at)) < 1e-6);
+                    QVERIFY(sameDouble(y, want[std::size_t(std::round(at))]));
+                    lowSeen = lowSeen || y == low;
+                    highSeen = highSeen || y == high;
+                }
+                QVERIFY(lowSeen && highSeen);
+                QVERIFY(std::abs(g.rms - plainRms(want)) <= 1e-12 * plainRms(want));
+            }
+            const auto asked = spans.find(w.port);
+            const std::size_t count = asked == spans.end() ? 0 : asked->second.size();
+            QCOMPARE(g.spans.size(), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto [from, to] = asked->second[i];
+                QCOMPARE(g.spans[i].from, from);
+                QCOMPARE(g.spans[i].to, to);
+                QVERIFY2(same(g.spans[i].values, spanMeasurements(want, rate, from, to)),
+                         qPrintable(QString::number(i)));
                 QVERIFY(!g.spans[i].asked);
             }
         }
@@ -298,6 +370,29 @@ private slots:
         const LiveFrameJob::Result got = LiveFrameJob::make(copy, options(1.0), {{0, {{0.0, 1.0}}}});
         QCOMPARE(int(got.outcome), int(LiveFrameJob::Outcome::CaptureError));
         QCOMPARE(got.captureError, QStringLiteral("нет памяти"));
+        QVERIFY(got.frames.empty());
+    }
+
+    // A job cancelled before its task runs copies no ring, and its result
+    // says so rather than offering an empty set of frames as a cut.
+    void cancelledBeforeItRanMakesNothing()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        PoolHold hold(&pool);
+        bool copied = false;
+        const auto job = LiveFrameJob::start(&pool,
+                                             [&] {
+                                                 copied = true;
+                                                 return copyOf({{0, Samples(1000, 0.5)}});
+                                             },
+                                             options(1.0), {}, {});
+        job->cancel();
+        hold.release();
+        job->wait();
+        QVERIFY(!copied);
+        const LiveFrameJob::Result got = job->take();
+        QCOMPARE(int(got.outcome), int(LiveFrameJob::Outcome::NotRun));
         QVERIFY(got.frames.empty());
     }
 
@@ -334,10 +429,11 @@ private slots:
         }
     }
 
-    // Two ticks before the event loop runs: the first one's frames are dropped
-    // and its liveChanged is emitted as the second starts, with the channels
-    // before it; the second publishes its own; one liveChanged per tick.
-    void supersededTickDropsItsFrames()
+    // Two ticks before the event loop runs: the second finds the first one's
+    // frames under way and waits for them; they are shown with the first
+    // one's liveChanged, then the frames of the rings as they are then with
+    // the second's; one liveChanged per tick.
+    void tickWaitsForTheFramesUnderWay()
     {
         QList<double> seen; // the value of port 0 at each liveChanged; outlives the controller
         Connected c;
@@ -358,10 +454,54 @@ private slots:
         pushSine(recorder, second + push, push, 7);
         tick(recorder);
         QTRY_COMPARE(seen.size(), 3);
-        QVERIFY(sameDouble(seen.at(1), last(second)));
+        // The first job copies the rings when it runs, before the second push or after it.
+        QVERIFY(sameDouble(seen.at(1), last(second + push)) ||
+                sameDouble(seen.at(1), last(second + 2 * push)));
         QVERIFY(sameDouble(seen.at(2), last(second + 2 * push)));
         QTest::qWait(50);
         QCOMPARE(seen.size(), 3);
+    }
+
+    // The pool held busy over three ticks, as by a frame job slower than the
+    // tick: no tick drops the frames under way, and none emits liveChanged
+    // before them. Once the pool is free they are shown, then those of a job
+    // started at once for the waiting ticks, over the same rings.
+    void slowFramesAreStillShown()
+    {
+        struct Seen
+        {
+            bool valid = false;
+            double value = 0.0;
+            qsizetype channels = 0;
+        };
+        QList<Seen> seen; // outlives the controller
+        Connected c;
+        QVERIFY(c.up());
+        RecorderController* recorder = c.recorder;
+        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&] {
+            const QVariantList channels = recorder->liveChannels();
+            const QVariantMap first = channels.value(0).toMap();
+            seen.append({first.value("valid").toBool(), first.value("value").toDouble(), channels.size()});
+        });
+        PoolHold hold(recorder->testPool());
+        std::size_t at = 0;
+        for (const std::size_t n : {second, push, push}) {
+            pushSine(recorder, at, n, 7);
+            at += n;
+            tick(recorder);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(seen.size(), 0);
+        hold.release();
+        QTRY_COMPARE(seen.size(), 2);
+        const double latest = sine(at - 1, 1, 1, 7, liveRate)[0];
+        for (const Seen& s : std::as_const(seen)) {
+            QVERIFY(s.valid);
+            QCOMPARE(s.channels, 2);
+            QVERIFY(sameDouble(s.value, latest));
+        }
+        QTest::qWait(50);
+        QCOMPARE(seen.size(), 2);
     }
 
     // What happens to the live state right after a tick is not undone when

@@ -49,7 +49,8 @@ private slots:
     void lazyRows();
 };
 
-// linePlan's count and range follow `typeof v === "number" && isFinite(v)`.
+// linePlan's count and range follow `typeof v === "number" && isFinite(v)`;
+// -0 counts below +0 as in Math.min.
 void TestSampleLineTools::values_data()
 {
     QTest::addColumn<QVariantList>("series");
@@ -68,6 +69,8 @@ void TestSampleLineTools::values_data()
         << 5.0 << 2.0 << 3.5;
     QTest::newRow("count of the longest, range of all")
         << QVariantList{QVariantList{1.0, -4.0}, QVariantList{gap, gap, 7, gap}} << 4.0 << -4.0 << 7.0;
+    QTest::newRow("-0 below +0") << QVariantList{QVariantList{0.0, -0.0}, QVariantList{-0.0, 0.0}} << 2.0
+                                 << -0.0 << 0.0;
 }
 
 void TestSampleLineTools::values()
@@ -81,11 +84,14 @@ void TestSampleLineTools::values()
     QCOMPARE(plan.value("count").toDouble(), count);
     QCOMPARE(plan.value("minimum").toDouble(), minimum);
     QCOMPARE(plan.value("maximum").toDouble(), maximum);
+    // QCOMPARE takes -0 for +0.
+    QCOMPARE(std::signbit(plan.value("minimum").toDouble()), std::signbit(minimum));
+    QCOMPARE(std::signbit(plan.value("maximum").toDouble()), std::signbit(maximum));
     QCOMPARE(plan.value("runs").toList().size(), series.size());
 }
 
 // Up to two samples per column every finite sample is drawn, a gap ending the
-// line; -0 counts below +0 as in Math.min.
+// line.
 void TestSampleLineTools::shortSeriesKeepsEverySample_data()
 {
     QTest::addColumn<QVariantList>("values");
@@ -105,10 +111,6 @@ void TestSampleLineTools::shortSeriesKeepsEverySample()
     SampleLineTools tools;
     const QVariantMap plan = tools.linePlan({QVariant(values)}, 10, {});
     QCOMPARE(ints(plan.value("runs").toList().value(0)), indices);
-
-    const QVariantMap zeros = tools.linePlan({QVariantList{0.0, -0.0}, QVariantList{-0.0, 0.0}}, 10, {});
-    QVERIFY(std::signbit(zeros.value("minimum").toDouble()));
-    QVERIFY(!std::signbit(zeros.value("maximum").toDouble()));
 }
 
 // A long series with gaps: every kept index is in order, each line of the

@@ -28,6 +28,18 @@ constexpr double dashOn = 6;
 constexpr double dashOff = 4;
 constexpr int discSectors = 16;
 
+// Math.max and Math.min as the chart's script has them: NaN when either is,
+// so that a point without a position is drawn nowhere rather than at a bound.
+double scriptMax(double a, double b)
+{
+    return std::isnan(a) || std::isnan(b) ? std::numeric_limits<double>::quiet_NaN() : std::max(a, b);
+}
+
+double scriptMin(double a, double b)
+{
+    return std::isnan(a) || std::isnan(b) ? std::numeric_limits<double>::quiet_NaN() : std::min(a, b);
+}
+
 // Vertices of triangles, written into geometry nodes under one parent, a
 // chunk of at most PolylineBuilder::chunkVertices each.
 struct VertexSink
@@ -294,7 +306,7 @@ QSGNode* TrendSeriesItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
 
         // Positions as the chart's pointX and pointY give them.
         QList<QPointF> at(n);
-        const double range = std::max(1.0, m_maximumX - m_minimumX);
+        const double range = scriptMax(1.0, m_maximumX - m_minimumX);
         const double left = m_plotLeft + m_edgeInset;
         const double right = m_plotLeft + m_plotWidth - m_edgeInset;
         for (qsizetype i = 0; i < n; ++i) {
@@ -304,7 +316,7 @@ QSGNode* TrendSeriesItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*
             if (right < left)
                 x = m_plotLeft + m_plotWidth / 2;
             else
-                x = std::max(left, std::min(right, x));
+                x = scriptMax(left, scriptMin(right, x));
             const double y =
                 m_plotTop + m_plotHeight - (p.y - m_minimumY) / (m_maximumY - m_minimumY) * m_plotHeight;
             at[i] = QPointF(x, y);

@@ -84,12 +84,14 @@ struct SlotTable
     }
 };
 
-// A number as a trip through JSON leaves it: a whole value in the range of
-// qint64 comes back as qint64, any other as a double.
+// A number as a trip through JSON leaves it: QJsonValue keeps a whole value
+// of at most 2^53 in magnitude as an integer, which comes back as qint64, and
+// any other as a double (a larger whole double would look more precise than
+// it is).
 QVariant jsonNumber(double value)
 {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isfinite(value) && std::trunc(value) == value && value >= -limit && value < limit)
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (std::isfinite(value) && std::trunc(value) == value && value >= -limit && value <= limit)
         return QVariant(qint64(value));
     return QVariant(value);
 }
@@ -128,6 +130,36 @@ private:
     std::vector<QVariant> m_values;
 };
 
+// Whether two values hold the same type and value, lists and maps item by
+// item, doubles bit for bit: QVariant's own comparison takes a bool and a
+// number, or a whole double and a qint64, for equal inside lists and maps.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    const QMetaType type = a.metaType();
+    if (type == QMetaType::fromType<QVariantList>()) {
+        const auto& left = *static_cast<const QVariantList*>(a.constData());
+        const auto& right = *static_cast<const QVariantList*>(b.constData());
+        return left.size() == right.size() &&
+               std::equal(left.cbegin(), left.cend(), right.cbegin(), right.cend(), sameValue);
+    }
+    if (type == QMetaType::fromType<QVariantMap>()) {
+        const auto& left = *static_cast<const QVariantMap*>(a.constData());
+        const auto& right = *static_cast<const QVariantMap*>(b.constData());
+        if (left.size() != right.size())
+            return false;
+        for (auto l = left.cbegin(), r = right.cbegin(); l != left.cend(); ++l, ++r)
+            if (l.key() != r.key() || !sameValue(l.value(), r.value()))
+                return false;
+        return true;
+    }
+    if (type == QMetaType::fromType<double>())
+        return std::bit_cast<quint64>(*static_cast<const double*>(a.constData())) ==
+               std::bit_cast<quint64>(*static_cast<const double*>(b.constData()));
+    return a == b;
+}
+
 // Compares the fields handed to it, slot by slot, with a record made before;
 // no value is built for a scalar field.
 class RecordMatch
@@ -138,7 +170,7 @@ public:
     void set(std::size_t slot, const QVariant& value)
     {
         const QVariant* kept = next(slot);
-        m_same = m_same && kept && kept->metaType() == value.metaType() && *kept == value;
+        m_same = m_same && kept && sameValue(*kept, value);
     }
     void setText(std::size_t slot, const QString& value) { m_same = m_same && holds<QString>(slot, value); }
     void setNumber(std::size_t slot, double value)

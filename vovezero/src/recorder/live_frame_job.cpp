@@ -98,9 +98,58 @@ LiveFrameJob::Result LiveFrameJob::make(Copy copy, const Options& options, const
         for (const auto& [from, to] : asked->second)
             frame.spans.push_back({from, to, spanMeasurements(frame.samples, frame.rate, from, to), false});
     }
+    result.outcome = Outcome::Cut;
     result.frames = std::move(frames);
     result.complete = complete;
     return result;
+}
+
+LiveFrameJob::Copy LiveFrameJob::copyRings(std::mutex& mutex,
+                                           const std::map<int, RecorderController::ScopeBuffer>& rings,
+                                           const QString& captureError)
+{
+    Copy out;
+    std::vector<std::pair<int, std::size_t>> capacities;
+    {
+        std::lock_guard lock(mutex);
+        capacities.reserve(rings.size());
+        for (const auto& [port, ring] : rings)
+            capacities.emplace_back(port, ring.samples.size());
+    }
+    for (const auto& [port, capacity] : capacities)
+        out.frames[port].samples.resize(capacity);
+    std::vector<int> gone;
+    {
+        std::lock_guard lock(mutex);
+        out.captureError = captureError;
+        if (out.captureError.isEmpty()) {
+            for (const auto& [port, ring] : rings) {
+                Frame& frame = out.frames[port];
+                frame.rate = ring.rate;
+                ring.snapshotInto(frame.samples);
+            }
+            for (auto& [port, frame] : out.frames)
+                if (rings.count(port) == 0)
+                    gone.push_back(port);
+        }
+    }
+    // Dropped frames are freed outside the mutex.
+    if (!out.captureError.isEmpty())
+        out.frames.clear();
+    for (const int port : gone)
+        out.frames.erase(port);
+    return out;
+}
+
+void LiveFrameJob::replaceFrames(Frames& shown, Frames frames, QThreadPool* pool)
+{
+    shown.swap(frames);
+    if (frames.empty())
+        return;
+    auto release = [old = std::move(frames)] {
+        return !old.empty();
+    };
+    PoolTask<bool, decltype(release)>::start(pool, std::move(release));
 }
 
 void LiveFrameJob::summarize(Frame& frame)

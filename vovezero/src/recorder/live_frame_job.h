@@ -56,13 +56,14 @@ public:
 
     enum class Outcome
     {
+        NotRun,       // cancelled before its step: nothing changes
         Cut,          // `frames` replace the shown ones
         CaptureError, // the shown frames are dropped, `captureError` is the state
         NoTrigger,    // no crossing: the shown frames stay
     };
     struct Result
     {
-        Outcome outcome = Outcome::Cut;
+        Outcome outcome = Outcome::NotRun;
         QString captureError;
         Frames frames;
         bool complete = false; // every frame holds a whole window
@@ -81,6 +82,17 @@ public:
     static Result make(Copy copy, const Options& options, const Spans& spans);
     // A frame's summary fields from its samples.
     static void summarize(Frame& frame);
+
+    // The copy of `rings` by port and of the capture error, both read under
+    // `mutex`. The frames are sized to the rings' capacities and their pages
+    // touched before, so a writer waits on the mutex for no more than a plain
+    // copy of the samples; a ring that grew in between is copied all the
+    // same, with an allocation under the mutex, and a ring dropped in between
+    // has no frame. With a capture error there are no frames.
+    static Copy copyRings(std::mutex& mutex, const std::map<int, RecorderController::ScopeBuffer>& rings,
+                          const QString& captureError);
+    // Puts `frames` in place of `shown`; the frames replaced are freed on `pool`.
+    static void replaceFrames(Frames& shown, Frames frames, QThreadPool* pool);
 
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }

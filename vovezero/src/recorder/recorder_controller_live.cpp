@@ -104,18 +104,35 @@ QVariantList RecorderController::liveChannels() const
     return m_liveChannels;
 }
 
+void RecorderController::supersedeLiveTick()
+{
+    if (!m_liveSignalJob && !m_frameSignalJob)
+        return;
+    if (m_mnemonicJob)
+        m_mnemonicJob->cancel();
+    m_mnemonicJob.reset();
+    m_liveSignalJob.reset();
+    dropFrameJob();
+    emit liveChanged();
+}
+
 void RecorderController::updateLiveData()
 {
-    // The previous tick's frames or metrics are not in yet: that tick is
-    // superseded, what it still makes is dropped and its liveChanged emitted
-    // now, with the values before it.
-    if (m_liveSignalJob || m_frameSignalJob) {
+    // The previous tick's frames are still being made: they are kept, and
+    // this tick makes none but waits for them; at their end a frame job
+    // starts for the rings as they are then, with the latest tick's rows. A
+    // job slower than the tick so still shows every frame it makes.
+    const bool framesUnderWay = bool(m_frameSignalJob);
+    // The previous tick's metrics are not in yet: they are dropped, and its
+    // liveChanged is emitted now, with the values before it, unless its
+    // frames' end emits it.
+    if (m_liveSignalJob) {
         if (m_mnemonicJob)
             m_mnemonicJob->cancel();
         m_mnemonicJob.reset();
         m_liveSignalJob.reset();
-        dropFrameJob();
-        emit liveChanged();
+        if (!framesUnderWay)
+            emit liveChanged();
     }
     const kvr::hw::adc* driver = m_device ? m_device->driver : nullptr;
     const kvrd::data::signalModels::devices_item* item = deviceByUuid(m_selectedDeviceUuid);
@@ -148,9 +165,17 @@ void RecorderController::updateLiveData()
             index < m_availableChannels.size() ? m_availableChannels.at(index).toMap() : QVariantMap();
         rows.push_back(liveRow(index, *channel, *input, info));
     }
-    m_liveRows = std::move(rows);
-    m_liveRowsReceiving = receiving();
-    updateOscilloscopeFrames();
+    if (framesUnderWay) {
+        m_waitingRows = std::move(rows);
+        m_waitingRowsReceiving = receiving();
+        m_tickWaiting = true;
+    } else {
+        m_liveRows = std::move(rows);
+        m_liveRowsReceiving = receiving();
+        m_tickWaiting = false;
+        m_waitingRows.clear();
+        updateOscilloscopeFrames();
+    }
     const bool metricsPending = updateMnemonicValues();
     if (!m_frameSignalJob)
         publishLiveChannels();
@@ -191,7 +216,7 @@ RecorderController::liveRow(int index, const kvrd::data::signalModels::devices_s
     return row;
 }
 
-// The frame's values come from its summary, taken with it on the pool.
+// The frame's values come from its summary, taken with it by the frame step.
 QVariantMap RecorderController::liveChannelMap(const LiveRow& row, bool live) const
 {
     static const ScopeFrame none;

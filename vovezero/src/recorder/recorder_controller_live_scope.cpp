@@ -3,7 +3,6 @@
 // and the cursor and span queries of the views. The pure steps live in
 // live_scope_math.cpp; here they are wired under the controller's mutex.
 
-#include "common/pool_task.h"
 #include "recorder/live_frame_job.h"
 #include "recorder/live_scope_math.h"
 #include "vovezero/recorder/recorder_controller.h"
@@ -98,42 +97,9 @@ void RecorderController::updateOscilloscopeFrames()
                 spans[port].emplace_back(span.from, span.to);
     const ScopeOptions& options = m_scopeOptions;
     m_frameTrigger = options.trigger;
-    // Pool thread. The frames are sized to the rings' capacities and their
-    // pages touched before the copy, so the data thread waits on the mutex for
-    // no more than a plain copy of the samples. A ring that grew in between is
-    // copied all the same, with an allocation under the mutex.
+    // On the pool, or here for small rings.
     auto copy = [this] {
-        LiveFrameJob::Copy out;
-        std::vector<std::pair<int, std::size_t>> capacities;
-        {
-            std::lock_guard lock(m_mutex);
-            capacities.reserve(m_scopeBuffers.size());
-            for (const auto& [port, ring] : m_scopeBuffers)
-                capacities.emplace_back(port, ring.samples.size());
-        }
-        for (const auto& [port, capacity] : capacities)
-            out.frames[port].samples.resize(capacity);
-        std::vector<int> gone;
-        {
-            std::lock_guard lock(m_mutex);
-            out.captureError = m_captureError;
-            if (out.captureError.isEmpty()) {
-                for (const auto& [port, ring] : m_scopeBuffers) {
-                    ScopeFrame& frame = out.frames[port];
-                    frame.rate = ring.rate;
-                    ring.snapshotInto(frame.samples);
-                }
-                for (auto& [port, frame] : out.frames)
-                    if (m_scopeBuffers.count(port) == 0)
-                        gone.push_back(port);
-            }
-        }
-        // Rings dropped in between: their frames are freed outside the mutex.
-        if (!out.captureError.isEmpty())
-            out.frames.clear();
-        for (const int port : gone)
-            out.frames.erase(port);
-        return out;
+        return LiveFrameJob::copyRings(m_mutex, m_scopeBuffers, m_captureError);
     };
     const LiveFrameJob::Options frameOptions{
         options.trigger,
@@ -174,6 +140,8 @@ void RecorderController::installFrames(LiveFrameJob& job) const
 {
     LiveFrameJob::Result result = job.take();
     switch (result.outcome) {
+    case LiveFrameJob::Outcome::NotRun:
+        break;
     case LiveFrameJob::Outcome::CaptureError:
         m_oscilloscopeState = result.captureError;
         m_scopeFrames.clear();
@@ -183,14 +151,7 @@ void RecorderController::installFrames(LiveFrameJob& job) const
             m_scopeFrames.empty() ? awaitingText() : tr("Ожидание триггера · показан последний захват");
         break;
     case LiveFrameJob::Outcome::Cut:
-        m_scopeFrames.swap(result.frames);
-        // The frames replaced are freed on the pool.
-        if (!result.frames.empty()) {
-            auto release = [old = std::move(result.frames)] {
-                return !old.empty();
-            };
-            PoolTask<bool, decltype(release)>::start(m_metricsPool.get(), std::move(release));
-        }
+        LiveFrameJob::replaceFrames(m_scopeFrames, std::move(result.frames), m_metricsPool.get());
         if (!result.complete)
             m_oscilloscopeState = accumulatingText();
         else
@@ -205,11 +166,31 @@ void RecorderController::finishFrameJob(const std::shared_ptr<LiveFrameJob>& job
         return;
     if (job == m_frameJob)
         takeFrames();
-    if (job == m_frameSignalJob) {
-        m_frameSignalJob.reset();
-        if (!m_liveSignalJob)
-            emit liveChanged();
-    }
+    if (job != m_frameSignalJob)
+        return;
+    m_frameSignalJob.reset();
+    // With a tick waiting, the metrics under way are that tick's: the frames'
+    // tick does not wait for them.
+    if (!m_liveSignalJob || m_tickWaiting)
+        emit liveChanged();
+    // A slot of liveChanged may have dropped the waiting tick or ticked anew.
+    if (m_tickWaiting && !m_frameSignalJob)
+        startWaitingFrames();
+}
+
+void RecorderController::startWaitingFrames()
+{
+    m_tickWaiting = false;
+    m_liveRows = std::move(m_waitingRows);
+    m_waitingRows.clear();
+    m_liveRowsReceiving = m_waitingRowsReceiving;
+    updateOscilloscopeFrames();
+    if (m_frameSignalJob)
+        return;
+    // Cut here: the tick ends now.
+    publishLiveChannels();
+    if (!m_liveSignalJob)
+        emit liveChanged();
 }
 
 void RecorderController::dropFrameJob()
@@ -219,6 +200,8 @@ void RecorderController::dropFrameJob()
     m_frameJob.reset();
     m_frameSignalJob.reset();
     m_liveRows.clear();
+    m_tickWaiting = false;
+    m_waitingRows.clear();
 }
 
 QVariantMap RecorderController::oscilloscopeOptions() const

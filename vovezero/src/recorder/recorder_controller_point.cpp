@@ -117,6 +117,7 @@ void RecorderController::storeChannelSelection(const QSet<int>& indexes)
     }
     updateChannels();
     if (m_connected) {
+        supersedeLiveTick();
         updateLiveData();
     } else if (!m_liveChannels.isEmpty()) {
         dropFrameJob();

@@ -255,6 +255,7 @@ bool RecorderController::configureRoute(const QString& mode, const QString& devi
                                 : tr("Маршрут подготовлен: %1 точек.").arg(m_route.size()));
     rebuildRoutePoints();
     updateChannels();
+    supersedeLiveTick();
     updateLiveData();
     return true;
 }
@@ -272,6 +273,7 @@ bool RecorderController::setCurrentIndex(int index)
     m_errorMessage.clear();
     updateChannels();
     emit routeChanged();
+    supersedeLiveTick();
     updateLiveData();
     return true;
 }

@@ -207,7 +207,8 @@ public:
     };
 
     // The window of one port as the live tick cut it, with what the tick and
-    // the views read of it; made on the pool, then read on the GUI thread only.
+    // the views read of it; made on the pool (on the GUI thread for rings of
+    // at most inlineFrameSamples in all), then read on the GUI thread only.
     struct ScopeFrame
     {
         std::vector<double> samples; // in time order
@@ -297,7 +298,9 @@ public:
     QVariantList routePoints() const { return m_routePoints; }
     int currentIndex() const { return m_currentIndex; }
     QVariantMap currentPoint() const;
-    // The latest tick's channels; while its frames are made, the call waits for them.
+    // The latest tick's channels; while its frames are made, the call waits for
+    // them. A tick that waits for the frames of the one before has none yet:
+    // the call answers that one's.
     QVariantList liveChannels() const;
     // The latest tick's values; while their job runs, the call waits for it.
     QVariantMap mnemonicValues() const;
@@ -391,6 +394,8 @@ public:
     int refreshCount() const { return m_refreshCount; }
     // The open device's driver, null when none.
     kvr::hw::adc* testDriver() const;
+    // The pool of the live tick's jobs (frames, metrics, the freeing of frames).
+    QThreadPool* testPool() const { return m_metricsPool.get(); }
     // Moves the controller's monotonic clock forward (connect time-out, staleness).
     void advanceTestClock(qint64 ms) { m_clockSkewMs.fetch_add(ms, std::memory_order_relaxed); }
     // The object whose apply() and defaults() create a stream device; the
@@ -488,6 +493,9 @@ private:
     // samples in all, else started on the pool as the tick's frame job (which
     // then also emits the tick's liveChanged).
     void updateOscilloscopeFrames();
+    // The frame step of the tick that waited for the previous tick's job,
+    // with its rows, over the rings as they are now.
+    void startWaitingFrames();
     // Takes in the latest tick's frames, waiting for them, and publishes its
     // channels; nothing when they are in already.
     void takeFrames() const;
@@ -496,8 +504,13 @@ private:
     // The channel maps of the latest tick's rows over the frames in force.
     void publishLiveChannels() const;
     void finishFrameJob(const std::shared_ptr<LiveFrameJob>& job);
-    // Drops the frames still under way and their tick's liveChanged.
+    // Drops the frames still under way, their tick's liveChanged and a tick
+    // waiting for them.
     void dropFrameJob();
+    // Before a change of the live channels outside the tick: drops what the
+    // latest tick still makes (its metrics, its frames, a tick waiting for
+    // them) and emits its liveChanged now, with the values before it.
+    void supersedeLiveTick();
     void clearLiveSpectrum();
     void updateLiveSpectrum();
 
@@ -637,6 +650,11 @@ private:
     mutable bool m_frameTrigger = false;
     // The frame job whose end emits its tick's liveChanged (with m_liveSignalJob).
     std::shared_ptr<LiveFrameJob> m_frameSignalJob;
+    // A tick came while that job was under way: its rows and receiving flag,
+    // whose frames are made when the job ends.
+    bool m_tickWaiting = false;
+    std::vector<LiveRow> m_waitingRows;
+    bool m_waitingRowsReceiving = false;
     QString m_captureError;
     QString m_oscilloscopeError;
     mutable QString m_oscilloscopeState;
