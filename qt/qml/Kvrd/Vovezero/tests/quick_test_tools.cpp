@@ -9,6 +9,7 @@
 #include "vovezero/startup/startup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 
 QuickTestTools::QuickTestTools(QObject* parent)
@@ -230,6 +233,33 @@ QStringList QuickTestTools::declaredProperties(QObject* object, const QString& t
             names.append(QString::fromLatin1(property.name()));
     }
     return names;
+}
+
+bool QuickTestTools::waitForFrame(QQuickItem* item, int timeout)
+{
+    QQuickWindow* const window = item ? item->window() : nullptr;
+    if (!window || !window->isVisible())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    // A window just shown draws once the platform exposes it.
+    if (!window->isExposed() && !QTest::qWaitForWindowExposed(window, timeout))
+        return false;
+    // 1 once a scene synchronisation began after this call (none can be under
+    // way while this thread runs here), 2 once that frame is swapped.
+    int stage = 0;
+    QObject receiver;
+    // Queued: the slots run on this thread, and the receiver's destruction
+    // disconnects under the lock that a posting render thread holds. Events
+    // posted by one thread arrive in their order.
+    connect(
+        window, &QQuickWindow::afterSynchronizing, &receiver, [&stage] { stage = stage == 0 ? 1 : stage; },
+        Qt::QueuedConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, &receiver, [&stage] { stage = stage == 1 ? 2 : stage; },
+        Qt::QueuedConnection);
+    window->update();
+    return QTest::qWaitFor([&stage] { return stage == 2; }, std::max(0, timeout - int(clock.elapsed())));
 }
 
 bool QuickTestTools::grabWindow(QQuickWindow* window, const QString& fileName)

@@ -11,6 +11,7 @@
 
 class ManualAnimationClock;
 class QQmlIncubationController;
+class QQuickItem;
 class QQuickWindow;
 class QWindow;
 class StepwiseIncubationController;
@@ -97,6 +98,15 @@ public:
     // order, each {name, namespaceUri, depth, attributes: [[name, value], ...]}
     // with the attributes in written order; {error} when it is not well formed.
     Q_INVOKABLE QVariantMap parseXml(const QString& text) const;
+
+    // Asks the item's visible window (once exposed) for a frame and waits at
+    // most `timeout` ms in all until a frame synchronised after the call is
+    // swapped; true when one was. TestCase.waitForRendering spies on
+    // frameSwapped through a direct connection, which the threaded render
+    // loop emits on its own thread, so a later frame can call the spy after
+    // it left the GUI thread's stack. Here the render thread only posts
+    // events, under the connection lock.
+    Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeout = 5000);
 
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
     // outputDirectory/fileName and keeps it for grabbedPixel. Answers whether

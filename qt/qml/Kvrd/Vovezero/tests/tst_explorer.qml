@@ -41,6 +41,7 @@ TestCase {
         session = null
         Theme.setThemeMode("light")
         Theme.densityMode = "normal"
+        Theme.uiScale = 1
     }
 
     function createMain(width, height) {
@@ -55,7 +56,8 @@ TestCase {
                                      })
         verify(main)
         // The first size follows the screen; the test's size comes after it.
-        wait(50)
+        // A drawn frame has the platform's first geometry behind it.
+        verify(testTools.waitForFrame(main.contentItem, 10000), "the window is shown")
         main.width = width === undefined ? 1600 : width
         main.height = height === undefined ? 1000 : height
         tryCompare(main, "width", width === undefined ? 1600 : width)
@@ -80,6 +82,26 @@ TestCase {
         const placed = () => layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null)
         tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed(), 5000)
         wait(0)
+    }
+
+    // The splits of the shown tree, outermost first.
+    function splitsOf(item, found) {
+        const list = found || []
+        if (item.objectName === "dockSplit")
+            list.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            splitsOf(item.children[i], list)
+        return list
+    }
+
+    // As settle, and with no least-size check pending and every split laid
+    // out: the geometry the shown tree settles at.
+    function settleGeometry(explorer) {
+        settle(explorer)
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => !layout.minimumWidthTimer.running && !layout.rebuilding, 5000, "no least-size check pending")
+        for (const split of splitsOf(layout.currentNode))
+            waitForItemPolished(split, 5000)
     }
 
     function child(item, name) {
@@ -249,9 +271,46 @@ TestCase {
     }
 
     // A fresh profile at 1600 × 1000: signal over spectrum over trends on the
-    // left 58 %, markers beside route over records on the right.
-    function test_fresh_layout_geometry() {
-        const explorer = openExplorer(1600, 1000)
+    // left 58 %, markers beside route over records on the right. The shares
+    // come back after the window was narrower, while the explorer loaded or
+    // once it had, and after the least widths grew and shrank again (a larger
+    // interface scale and back).
+    function test_fresh_layout_geometry_data() {
+        return [
+            { tag: "fresh" },
+            { tag: "narrower while loading", loadingWidth: 1150 },
+            { tag: "narrower once loaded", laterWidth: 1150 },
+            { tag: "least widths grow and shrink", uiScale: 1.3 }
+        ]
+    }
+
+    function test_fresh_layout_geometry(row) {
+        let explorer = null
+        if (row.loadingWidth !== undefined) {
+            createMain(1600, 1000)
+            session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
+            main.width = row.loadingWidth
+            tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+            explorer = main.explorer
+            settleGeometry(explorer)
+        } else {
+            explorer = openExplorer(1600, 1000)
+        }
+        if (row.laterWidth !== undefined) {
+            main.width = row.laterWidth
+            tryCompare(main, "width", row.laterWidth)
+            settleGeometry(explorer)
+        }
+        if (row.uiScale !== undefined) {
+            const least = explorer.markerPanelMinimumWidth
+            Theme.uiScale = row.uiScale
+            settleGeometry(explorer)
+            verify(explorer.markerPanelMinimumWidth > least, "the markers' least width grew")
+            Theme.uiScale = 1
+        }
+        main.width = 1600
+        tryCompare(main, "width", 1600)
+        settleGeometry(explorer)
         const layout = explorer.workspaceDockLayoutObject
         compare(explorer.leftStrip.width, 0)
         compare(explorer.bottomStrip.height, 0)

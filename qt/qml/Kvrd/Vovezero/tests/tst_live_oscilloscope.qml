@@ -112,7 +112,7 @@ TestCase {
             p.controller = makeController()
         const scope = createTemporaryObject(scopeComponent, testCase, p)
         verify(scope !== null)
-        waitForRendering(scope)
+        verify(testTools.waitForFrame(scope))
         return scope
     }
 
@@ -877,7 +877,7 @@ TestCase {
                            count: 2 }]
         scope.measurements = [{ id: 1, port: 0, metric: "rms" }]
         openPopup(scope)
-        waitForRendering(scope)
+        verify(testTools.waitForFrame(scope))
         const texts = [part(scope, "statusLine"), popupPart(scope, "assignmentName"), popupPart(scope, "markerDetails")]
         const plot = plotsOf(scope)[0]
         texts.push(findChild(plot, "chartTitleLine"))
@@ -892,7 +892,7 @@ TestCase {
         compare(childrenNamed(plot, "legendEntry")[0].text, markup)
         scope.standScope = false
         scope.individualAxes = true
-        waitForRendering(scope)
+        verify(testTools.waitForFrame(scope))
         verify(plotsOf(scope)[0].title.indexOf(" · СКЗ 0.7071 " + markup + " · " + markup) > 0,
                plotsOf(scope)[0].title)
         wait(50)
@@ -943,7 +943,7 @@ TestCase {
         wait(300)
         const plots = plotsOf(scope)
         compare(plots.length, 3)
-        waitForRendering(scope, 5000)
+        verify(testTools.waitForFrame(scope, 5000))
         verify(scope.Window.window.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL")
         verify(testTools.grabWindow(scope.Window.window, "live-oscilloscope-" + row.mode + ".png"))
@@ -965,7 +965,7 @@ TestCase {
 
         openPopup(scope)
         wait(200)
-        waitForRendering(scope, 5000)
+        verify(testTools.waitForFrame(scope, 5000))
         verify(testTools.grabWindow(scope.Window.window, "live-oscilloscope-" + row.mode + "-popup.png"))
         const popup = scope.controlsPopup
         verify(nearest(popup.contentItem, popup.contentItem.width - 4, 4, Theme.panelColor, 0) <= 3, "popup fill")

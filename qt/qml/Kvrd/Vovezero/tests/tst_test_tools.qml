@@ -68,6 +68,33 @@ TestCase {
         compare(testTools.windowCount(), before)
     }
 
+    Component {
+        id: swapSpyComponent
+        SignalSpy {
+            signalName: "frameSwapped"
+        }
+    }
+
+    Component {
+        id: looseItemComponent
+        Item {}
+    }
+
+    // waitForFrame ends on a frame swapped after the call, and answers false
+    // at once for an item without a window.
+    function test_wait_for_frame() {
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        const spy = createTemporaryObject(swapSpyComponent, testCase, { target: w })
+        verify(testTools.waitForFrame(w.contentItem, 5000))
+        verify(spy.count >= 1, "a frame was swapped")
+        const loose = createTemporaryObject(looseItemComponent, null)
+        verify(loose !== null)
+        compare(testTools.waitForFrame(loose, 5000), false)
+        compare(testTools.waitForFrame(null, 5000), false)
+    }
+
     function test_escape_filter() {
         const w = createTemporaryObject(windowComponent, testCase)
         w.show()
