@@ -103,7 +103,7 @@ TestCase {
         for (const name in properties || {})
             given[name] = properties[name]
         panel = createTemporaryObject(panelComponent, testCase, given)
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         return panel
     }
 
@@ -385,7 +385,7 @@ TestCase {
         controller.answers.replies.bandSeriesMetrics = [{ label: markup, color: "#DC2626", y: 1 },
                                                         { label: "S", color: "#2563EB", y: 2 }]
         controller.markersUpdated()
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         compare(part(card(0), "bandNameField").text, markup.slice(0, 40))
         const values = part(card(0), "bandSeriesValues")
         const list = part(values, "markerSeriesValuesList")
@@ -453,7 +453,7 @@ TestCase {
         const crossing = part(card(1), "leftFrequencyField")
         crossing.editingDraft = true
         crossing.text = "50"
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "band-cards-" + data.mode + ".png"))

@@ -883,7 +883,7 @@ TestCase {
     // Waits out the controls' colour transitions, then grabs.
     function grab(window, name) {
         wait(Theme.hoverAnimationDuration + 200)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, name))
     }
 

@@ -435,7 +435,7 @@ TestCase {
     // is as wide as it is, a longText one wraps at the limit.
     function test_tool_tip_width() {
         const window = createTemporaryObject(narrowWindow, null)
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         const tip = findChild(window.button, "toolTip")
         compare(tip.margins, 8)
         compare(tip.maximumWidth, 284)

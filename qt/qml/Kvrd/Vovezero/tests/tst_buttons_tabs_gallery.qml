@@ -188,7 +188,7 @@ TestCase {
         const g = createGallery(row.mode)
         // Colour fades (hover duration) end before the grab.
         wait(300)
-        waitForRendering(g.contentItem, 5000)
+        testTools.waitForFrame(g.contentItem, 5000)
         verify(g.graphicsApi !== GraphicsInfo.Software && g.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(g, "buttons-tabs-gallery-" + row.mode + ".png"))

@@ -892,7 +892,7 @@ TestCase {
         mousePress(navigation, z.x, z.y, Qt.LeftButton, Qt.ShiftModifier)
         mouseMove(navigation, z.x + 60, z.y + 40, -1, Qt.LeftButton, Qt.ShiftModifier)
         compare(cascade.zoomSelection.selectionMode, "both")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "cascade-marker-" + data.mode + ".png"))

@@ -37,7 +37,7 @@ TestCase {
         window.show()
         tryCompare(window, "visible", true)
         verify(window.GraphicsInfo.api !== GraphicsInfo.Software, "the run has no OpenGL scene graph")
-        waitForRendering(line)
+        testTools.waitForFrame(line)
         verify(testTools.grabWindow(window, "chart_line_pixels.png"))
         const middle = testTools.grabbedPixel(100, 40)
         verify(middle.r > 0.8 && middle.g < 0.3 && middle.b < 0.3, "the line: " + middle)

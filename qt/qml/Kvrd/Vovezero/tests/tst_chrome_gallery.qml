@@ -234,7 +234,7 @@ TestCase {
         mousePress(g.closePressed, g.closePressed.width / 2, g.closePressed.height / 2)
         // Colour fades (hover duration) and the SVG rasterising end before the grab.
         wait(300)
-        waitForRendering(g.contentItem, 5000)
+        testTools.waitForFrame(g.contentItem, 5000)
         verify(g.graphicsApi !== GraphicsInfo.Software && g.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(g, "chrome-gallery-" + row.mode + ".png"))

@@ -204,7 +204,7 @@ TestCase {
         session.answers.replies.saveClassifierApplication = { success: false, error: markup }
         page.saveMonitoring()
         compare(item("classifierMonitorMessage").textFormat, Text.PlainText)
-        waitForRendering(point)
+        testTools.waitForFrame(point)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }

@@ -245,7 +245,7 @@ TestCase {
         const box = page.testingSection.historyTagCombo
         box.activated(1)
         compare(box.currentText, markup)
-        waitForRendering(message)
+        testTools.waitForFrame(message)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }

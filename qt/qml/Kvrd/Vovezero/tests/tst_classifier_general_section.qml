@@ -52,7 +52,7 @@ TestCase {
         tryCompare(page, "resettingModels", false)
         section = page.generalSection
         tryCompare(section.parameterList, "count", page.parametersModel.count)
-        waitForRendering(section)
+        testTools.waitForFrame(section)
     }
 
     function rowItem(row, name) {

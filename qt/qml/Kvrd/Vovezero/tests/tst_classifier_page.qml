@@ -876,7 +876,7 @@ TestCase {
         const canvas = data.chart === "training" ? page.trainingChartCanvas : page.distanceChartCanvas
         tryVerify(() => canvas.visible && canvas.available)
         paintSpy.target = canvas
-        waitForRendering(canvas)
+        testTools.waitForFrame(canvas)
         wait(20)
         paintSpy.clear()
         data.change(page)
@@ -1007,7 +1007,7 @@ TestCase {
         page = createTemporaryObject(pageComponent, window.content, { session: session, selectedNode: node(),
                                                                       width: 1200, height: 760 })
         tryCompare(page.generalSection.parameterList, "count", 3)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "classifier-general-" + data.mode + ".png"))
@@ -1031,7 +1031,7 @@ TestCase {
         const training = page.trainingChartCanvas
         tryVerify(() => training.visible && training.width > 100)
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "classifier-training-chart-" + data.mode + ".png"))
         const plotWidth = training.width - 20
         const plotHeight = training.height - 16
@@ -1052,7 +1052,7 @@ TestCase {
         const chart = page.distanceChartCanvas
         tryVerify(() => chart.visible && chart.width > 100)
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "classifier-distance-chart-" + data.mode + ".png"))
         const yMax = 2 * 1.08
         const chartHeight = chart.height - 34

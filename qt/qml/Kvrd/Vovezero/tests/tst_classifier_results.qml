@@ -349,7 +349,7 @@ TestCase {
         tryCompare(list, "count", 2)
         const perParameter = page.testingSection.perParameterRows
         tryCompare(perParameter, "count", 2)
-        waitForRendering(list)
+        testTools.waitForFrame(list)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }

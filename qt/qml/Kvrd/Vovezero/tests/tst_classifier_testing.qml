@@ -559,7 +559,7 @@ TestCase {
         page.validateTestMappings()
         compare(item("classifierTestMessage").textFormat, Text.PlainText)
         compare(item("classifierTestMessage").text, "Не выбрана колонка для параметра «" + markup + "».")
-        waitForRendering(grid)
+        testTools.waitForFrame(grid)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }
@@ -626,7 +626,7 @@ TestCase {
         const run = findChild(page, "classifierRunTest")
         tryVerify(() => run.enabled && Qt.colorEqual(run.background.color, run.actionColor))
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "classifier-testing-" + data.mode + ".png"))
@@ -660,7 +660,7 @@ TestCase {
         const flick = panel.contentItem
         flick.contentY = Math.max(0, values.mapToItem(panel.contentHolder, 0, 0).y - 10)
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "classifier-results-" + data.mode + ".png"))
         const canvas = values.canvas
         const plotWidth = canvas.width - 68
@@ -674,7 +674,7 @@ TestCase {
 
         flick.contentY = Math.max(0, list.mapToItem(panel.contentHolder, 0, 0).y - 10)
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "classifier-results-list-" + data.mode + ".png"))
         const selected = list.itemAtIndex(1)
         verify(distance(pixelAt(window, selected, selected.width - 3, selected.height / 2),

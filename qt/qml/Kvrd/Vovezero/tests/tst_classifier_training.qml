@@ -483,7 +483,7 @@ TestCase {
         pageWithCsv(["VIB"], { rowCount: 11 })
         const slider = page.trainingSection.rangeSlider
         tryVerify(() => slider.visible && slider.width > 100)
-        waitForRendering(slider)
+        testTools.waitForFrame(slider)
         const handle = slider.second.handle
         const y = handle.y + handle.height / 2
         const x = handle.x + handle.width / 2
@@ -760,7 +760,7 @@ TestCase {
         // The section lays itself out again after these changes; the click
         // goes where the button then is.
         tryVerify(() => use.visible && use.width > 0)
-        waitForRendering(use)
+        testTools.waitForFrame(use)
         mouseClick(use)
         compare(session.answers.callsOf("inspectClassifierCsv").map(call => call.args[0]), ["/data/captured.csv"])
         compare(page.csvFilePath, "/data/captured.csv")
@@ -795,7 +795,7 @@ TestCase {
         page.validateColumnMappings()
         compare(item("classifierCsvMessage").text, "Не выбрана колонка для параметра «" + markup + "».")
         compare(item("classifierCsvMessage").textFormat, Text.PlainText)
-        waitForRendering(list)
+        testTools.waitForFrame(list)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }
@@ -882,7 +882,7 @@ TestCase {
         tryVerify(() => chart.visible && chart.width > 100 && summary.visible && summary.width > 0)
         compare(page.trainingRangesText, "51-100")
         wait(50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "classifier-training-" + data.mode + ".png"))

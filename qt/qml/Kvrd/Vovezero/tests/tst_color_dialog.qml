@@ -45,7 +45,7 @@ TestCase {
         const dialog = window.dialog
         dialog.openWithColor(colour)
         tryCompare(dialog, "opened", true)
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         return dialog
     }
 

@@ -101,7 +101,7 @@ TestCase {
     function openPopup(combo) {
         combo.popup.open()
         tryCompare(combo.popup, "opened", true)
-        waitForRendering(combo.popup.contentItem)
+        testTools.waitForFrame(combo.popup.contentItem)
     }
 
     // Measured at once on completion, so the first layout is final.
@@ -240,7 +240,7 @@ TestCase {
     function test_popup_in_narrow_window() {
         const window = createTemporaryObject(narrowWindow, null)
         const combo = window.combo
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         verify(combo.implicitWidth > 200)
         combo.popup.open()
         tryCompare(combo.popup, "opened", true)
@@ -414,7 +414,7 @@ TestCase {
         combo.indicatorPointsUp = true
         compare(arrow.rotation, 180)
         const spy = createTemporaryObject(spyComponent, testCase, { target: arrow, signalName: "paint" })
-        waitForRendering(combo)
+        testTools.waitForFrame(combo)
         spy.clear()
         combo.indicatorColor = "#ff0000"
         compare(Token.name(arrow.strokeColor), "#ff0000")

@@ -185,12 +185,12 @@ TestCase {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         const gallery = createGallery(row.mode)
-        waitForRendering(gallery.contentItem, 5000)
+        testTools.waitForFrame(gallery.contentItem, 5000)
         verify(gallery.graphicsApi !== GraphicsInfo.Software && gallery.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         // The canvases paint asynchronously; grab once every tick is drawn.
         wait(300)
-        waitForRendering(gallery.contentItem, 5000)
+        testTools.waitForFrame(gallery.contentItem, 5000)
         verify(testTools.grabWindow(gallery, "controls-gallery-" + row.mode + ".png"))
 
         const style = Theme.forDensity("normal")

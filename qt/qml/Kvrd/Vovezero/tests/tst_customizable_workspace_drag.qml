@@ -333,7 +333,7 @@ TestCase {
             win.showMaximized()
             tryCompare(win, "visibility", Window.Maximized)
         }
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         const origin = [win.x, win.y]
         const area = f.dragArea
         mousePress(area, 20, area.height / 2)

@@ -113,7 +113,7 @@ TestCase {
             ws.detachPanel("panel1", NaN, NaN)
             settle(ws)
             tryCompare(f.floatingWindow, "visible", true)
-            waitForRendering(f.floatingWindow.contentItem)
+            testTools.waitForFrame(f.floatingWindow.contentItem)
         }
         if (row.collapse) {
             ws.collapsePanels(["panel2"], 2)

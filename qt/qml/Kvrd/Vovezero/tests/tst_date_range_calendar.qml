@@ -400,7 +400,7 @@ TestCase {
         }
         calendar.selectDate(start)
         calendar.selectDate(end)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "date-range-calendar-" + data.mode + ".png"))

@@ -26,7 +26,7 @@ TestCase {
         const w = createTemporaryObject(windowComponent, testCase)
         verify(w)
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         w.editingFileName = "a.js"
         w.schemeActive = true
         w.resetHistory()

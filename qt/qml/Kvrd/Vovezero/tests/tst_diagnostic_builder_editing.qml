@@ -38,7 +38,7 @@ TestCase {
         verify(w)
         w.clock = () => testCase.now
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         w.editingFileName = "schema.js"
         w.scriptNameField.text = "schema"
         w.schemeActive = true
@@ -659,7 +659,7 @@ TestCase {
         compare(w.undoStates.length, 0)
         compare(w.statusMessage, "")
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         verify(findChild(w.contentItem, "diagnosticBuilderEmptyScheme").visible)
         verify(!w.builderWorkspace.visible)
         compare(w.title, "Конструктор диагностики")
@@ -724,7 +724,7 @@ TestCase {
         const fileLine = findChild(w.contentItem, "fileLine")
         compare(fileLine.textFormat, Text.PlainText)
         verify(fileLine.text.indexOf(markup) >= 0)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         wait(50)
         compare(probe.connections, 0)
     }

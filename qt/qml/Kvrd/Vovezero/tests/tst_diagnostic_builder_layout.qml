@@ -41,7 +41,7 @@ TestCase {
         const w = createTemporaryObject(windowComponent, testCase, properties || {})
         verify(w)
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         if (!withoutScheme) {
             w.editingFileName = "насос.js"
             w.scriptNameField.text = "насос"
@@ -448,7 +448,7 @@ TestCase {
             tryCompare(w.builderWorkspace, "ready", true)
             for (let i = 0; i < row.blocks; ++i)
                 w.addBlock("rms")
-            waitForRendering(w.contentItem)
+            testTools.waitForFrame(w.contentItem)
         }
         projectSession.reset()
         const area = projectSession.availableWindowGeometry(w, false, "")
@@ -542,7 +542,7 @@ TestCase {
         w.validateScheme(true)
         compare(w.statusLevel, "error")
         wait(200)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "diagnostic-builder-" + row.mode + "-" + row.width + ".png"))
         const style = w.applicationStyle

@@ -42,7 +42,7 @@ TestCase {
         const w = createTemporaryObject(windowComponent, testCase, properties || { projectLoaded: true })
         verify(w)
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         return w
     }
 

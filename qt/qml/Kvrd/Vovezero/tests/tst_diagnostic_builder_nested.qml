@@ -33,7 +33,7 @@ TestCase {
         const w = createTemporaryObject(windowComponent, testCase, { projectLoaded: true })
         verify(w)
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         w.editingFileName = "a.js"
         w.scriptNameField.text = "a"
         w.schemeActive = true
@@ -283,7 +283,7 @@ TestCase {
         verify(w.openControlEditor(4, "whenTrue"))
         w.addBlock("multiply")
         wait(200)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "diagnostic-builder-nested-" + row.mode + ".png"))
         const style = w.applicationStyle
@@ -312,7 +312,7 @@ TestCase {
         const dialog = w.compositeSaveDialogItem
         tryVerify(() => dialog.opened)
         wait(200)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "diagnostic-builder-megablock-dialog-" + row.mode + ".png"))
         const confirm = findChild(dialog.footer, "compositeSaveConfirm")

@@ -43,7 +43,7 @@ TestCase {
         verify(w)
         compare(w.runner, projectSession.diagnosticRunner)
         w.show()
-        verify(waitForRendering(w.contentItem))
+        verify(testTools.waitForFrame(w.contentItem))
         w.editingFileName = "a.js"
         w.schemeActive = true
         w.resetHistory()

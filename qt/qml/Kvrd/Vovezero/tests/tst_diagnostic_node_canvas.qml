@@ -61,7 +61,7 @@ TestCase {
 
     function loadSix() {
         host.load(sixBlocks(), sixPositions())
-        waitForRendering(host)
+        testTools.waitForFrame(host)
     }
 
     function canvas() {
@@ -188,7 +188,7 @@ TestCase {
 
     function test_double_click(data) {
         host.load([Schemes.input("a", 0), Schemes.block("n", data.type)], [[20, 20], [300, 20]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         mouseDoubleClickSequence(host.card(1), 100, 50)
         compare(host.signalsNamed("blockOpenRequested"), data.opens ? [[1]] : [])
     }
@@ -512,7 +512,7 @@ TestCase {
         host.load([Schemes.block("m", "rms", {}, {}, { title: markup, comment: markup,
                                                        inputPorts: [{ key: "source", title: markup, type: "signal" }] })],
                   [[40, 40]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         const card = host.card(0)
         for (const name of ["cardTitle", "cardComment", "inputLabel"]) {
             const label = findChild(card, name)
@@ -656,7 +656,7 @@ TestCase {
         host.load(blocks, sixPositions())
         const c = host.canvas
         c.selectedUids = ["r"]
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "diagnostic-canvas-" + data.mode + ".png"))
@@ -673,7 +673,7 @@ TestCase {
         expectPixel(window, middle.x, middle.y, c.connectionHighlightColor, "highlighted curve r → g")
 
         c.selectedUids = []
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "diagnostic-canvas-plain-" + data.mode + ".png"))
         expectPixel(window, 300 + 200, 20 + 50, c.nodeSurfaceColor, "plain card fill")
         expectPixel(window, 300 + 1, 20 + 40, c.nodeOutlineColor, "plain border")

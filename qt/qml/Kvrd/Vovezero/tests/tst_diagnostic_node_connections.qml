@@ -102,7 +102,7 @@ TestCase {
 
     function test_connect(data) {
         host.load([data.source, data.target], [[20, 20], [420, 200]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         dragToInput(0, "", 1, data.input)
         if (data.refused) {
             compare(host.signalsNamed("connectionRejected"), [[data.refused]])
@@ -125,7 +125,7 @@ TestCase {
                             inputPorts: [], outputPorts: [{ key: "p", title: "P", type: "number" },
                                                           { key: "q", title: "Q", type: "number" }] }
         host.load([megablock, Schemes.output("b", "A", "")], [[20, 20], [420, 200]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         dragToInput(0, "q", 1, "value")
         compare(host.signalsNamed("inputConnected"), [[1, "value", "m::q"]])
         // Drawn from the second output row; an unknown key uses the first.
@@ -150,7 +150,7 @@ TestCase {
 
     function test_cycle_refused(data) {
         host.load(data.blocks, [[200, 40], [500, 300], [200, 400]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         dragToInput(data.from, "", data.to, data.input)
         compare(host.signalsNamed("connectionRejected"),
                 [["Это соединение создаёт цикл: вход блока будет получать его же выход."]])
@@ -169,7 +169,7 @@ TestCase {
 
     function test_snap_distance(data) {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "")], [[20, 20], [420, 200]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         const target = host.card(1)
         dragFromOutput(0, "", target.x + data.dx, target.y + canvas().inputPortY(0) + data.dy)
         compare(host.signalsNamed("inputConnected"), data.connects ? [[1, "source", "a"]] : [])
@@ -190,7 +190,7 @@ TestCase {
 
     function test_equal_distances(data) {
         host.load(data.blocks, data.positions)
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         dragFromOutput(0, "", data.point[0], data.point[1])
         compare(host.signalsNamed("inputConnected"), [data.connected])
     }
@@ -198,7 +198,7 @@ TestCase {
     function test_right_click_removes() {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.level("c", "rms", "")],
                   [[20, 20], [420, 100], [420, 300]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         mouseClick(inputPort(1, "source"), 6, 6, Qt.RightButton)
         mouseClick(inputPort(2, "source"), 6, 6, Qt.RightButton)
         compare(host.signalsNamed("inputConnected"), [[1, "source", ""], [2, "source", ""]])
@@ -208,7 +208,7 @@ TestCase {
 
     function test_left_click_without_pending() {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "")], [[20, 20], [420, 100]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         // The hit area reaches 7 beyond the circle.
         mouseClick(inputPort(1, "source"), -6, 6)
         compare(host.log.map(entry => entry.name + " " + JSON.stringify(entry.args)), ["blockSelected [1]"])
@@ -219,7 +219,7 @@ TestCase {
     function test_state_while_dragging_and_escape() {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", ""), Schemes.output("o", "A", "")],
                   [[20, 20], [420, 100], [420, 300]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         const style = Theme.forDensity(Theme.densityMode)
         const status = findChild(canvas(), "diagnosticCanvasStatus")
         const cancel = findChild(canvas(), "diagnosticCanvasCancelConnection")

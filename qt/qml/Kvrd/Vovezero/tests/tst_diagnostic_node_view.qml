@@ -151,7 +151,7 @@ TestCase {
 
     function test_zoom_ignored_during_gestures() {
         host.load([Schemes.input("a", 0)], [[20, 20]])
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         const card = host.card(0)
         mousePress(card, 100, 50)
         canvas().setZoom(2)
@@ -334,7 +334,7 @@ TestCase {
         const clipped = createTemporaryObject(clippedComponent, testCase)
         const inner = clipped.host
         const c = inner.canvas, v = inner.canvas.viewport
-        waitForRendering(clipped)
+        testTools.waitForFrame(clipped)
         // Host y 100 is scrolled away above the clipping ancestor.
         const hidden = inner.mapToGlobal(300, 100)
         compare(c.blockDropGlobalPosition(hidden.x, hidden.y).accepted, false)

@@ -109,7 +109,7 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         tryVerify(() => w.scriptAssignmentsRevision > revision, 5000, "rebuilt on showing")
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
     }
 
     function part(w, name) {
@@ -643,7 +643,7 @@ TestCase {
         w.assignScript(0, markup)
         compare(part(w, "messageLine").textFormat, Text.PlainText)
         compare(part(w, "messageLine").text, "Скрипт «" + markup + "» назначен точкам: 1.")
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         wait(50)
         compare(probe.connections, 0)
     }

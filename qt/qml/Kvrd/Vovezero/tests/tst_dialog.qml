@@ -122,7 +122,7 @@ TestCase {
         tryCompare(ok, "text", "\u041e\u041a")
         tryCompare(cancel, "text", "Отмена")
         verify(ok.accentButton && !cancel.accentButton && !cancel.dangerButton)
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         const rightmost = Math.max(ok.mapToItem(box, ok.width, 0).x, cancel.mapToItem(box, cancel.width, 0).x)
         compare(rightmost, box.width - box.rightPadding)
         compare(box.leftPadding, window.dialog.padding)
@@ -169,7 +169,7 @@ TestCase {
         const spy = createTemporaryObject(signalSpyComponent, testCase,
                                           { target: window.dialog, signalName: row.signal })
         const button = window.dialog.footer.standardButton(row.click)
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         mouseClick(button)
         compare(spy.count, 1)
         tryCompare(window.dialog, "visible", false)

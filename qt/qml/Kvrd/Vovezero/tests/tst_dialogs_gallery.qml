@@ -153,7 +153,7 @@ TestCase {
         const box = g.dialog.footer
         tryCompare(box.standardButton(Dialog.Save), "text", "Сохранить")
         wait(300)
-        waitForRendering(g.contentItem, 5000)
+        testTools.waitForFrame(g.contentItem, 5000)
         verify(g.graphicsApi !== GraphicsInfo.Software && g.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(g, "dialogs-gallery-" + row.mode + ".png"))
@@ -171,14 +171,14 @@ TestCase {
         g.help.openHelp()
         const helpWindow = findChild(g.help, "helpWindow")
         tryCompare(helpWindow, "visible", true)
-        waitForRendering(helpWindow.contentItem, 5000)
+        testTools.waitForFrame(helpWindow.contentItem, 5000)
         verify(testTools.grabWindow(helpWindow, "help-window-" + row.mode + ".png"))
         expectAt(helpWindow, helpWindow.contentItem, 4, 4, Theme.panelColor, "help window")
         helpWindow.close()
 
         const w = createPicker(row.mode)
         wait(100)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "color-dialog-" + row.mode + ".png"))
         const picker = w.picker
         const slider = findChild(picker.contentItem, "hueSlider")

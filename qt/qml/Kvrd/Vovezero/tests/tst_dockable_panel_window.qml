@@ -97,7 +97,7 @@ TestCase {
     function shown(w) {
         w.openPanel()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -253,7 +253,7 @@ TestCase {
         w.systemWindowMode = false
         tryVerify(() => w.titleBar.visible && w.titleBar.height > 0)
         compare(w.titleBar.moveWindow, w)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         const area = findChild(w.titleBar, "titleBarDragArea")
         const updates = spyOn(w, "windowDragUpdated")
         const finished = spyOn(w, "windowDragFinished")

@@ -83,7 +83,7 @@ TestCase {
         tryCompare(w, "visible", true)
         part(w, "editorTabs").currentIndex = 2
         settle(part(w, "projectDevicesWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -776,7 +776,7 @@ TestCase {
                && w.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         w.selectDevice(0)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         compare(part(w, "deviceGrid").columns, data.two ? 2 : 1)
         verify(part(w, "driverStatusLine").visible)
         const base = "editor-devices-" + data.mode + "-" + (data.two ? "two-columns" : "one-column")
@@ -789,7 +789,7 @@ TestCase {
         verify(distance(testTools.grabbedPixel(inOdd.x, inOdd.y), Theme.panelAlternativeColor) <= 8, "odd row")
 
         const dialog = openChannelDialog(w, 0)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, base + "-channel-dialog.png"))
         const swatch = dialogPart(dialog, "chColorSwatch")
         const inSwatch = swatch.mapToItem(w.contentItem, swatch.width / 2, swatch.height / 2)

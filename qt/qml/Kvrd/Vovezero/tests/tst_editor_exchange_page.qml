@@ -85,7 +85,7 @@ TestCase {
         tryCompare(w, "visible", true)
         part(w, "editorTabs").currentIndex = 3
         settle(part(w, "deviceExchangeWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -533,7 +533,7 @@ TestCase {
                     ? "Получение 3 из 4: records/3f2a9c1e-0b7d-4a51-9c3e-6d2f8e1a7b40/2026-12-28_06-15-00_длинное_имя_записи.wav"
                     : "Поиск новых записей на устройстве…"
         }
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-exchange-" + data.mode + "-" + data.phase + ".png"))
         const summary = part(w, "exchangeSummary")
         const inSummary = summary.mapToItem(w.contentItem, summary.width - 4, summary.height - 4)

@@ -64,7 +64,7 @@ TestCase {
         tryCompare(ws, "ready", true)
         tryCompare(ws.layoutObject, "rebuilding", false)
         wait(0)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         compare(w.mobileDevices.length, 1)
         verify(w.exchangeRoutePoints.length > 0, "the example's route")
         compare(w.exchangeSelectedPointUuids, w.exchangeRoutePoints.map(row => String(row.uuid)))

@@ -82,7 +82,7 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         settle(part(w, "projectStructureWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -495,7 +495,7 @@ TestCase {
         const preview = part(w, "schemePreview")
         tryCompare(preview, "status", Image.Ready)
         compare(part(w, "nodeMainGrid").columns, data.two ? 2 : 1)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-node-form-" + data.name + "-" + data.mode + "-"
                                     + (data.two ? "two-columns" : "one-column") + ".png"))
         const field = part(w, "nodeName")

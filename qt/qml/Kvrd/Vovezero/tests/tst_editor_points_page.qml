@@ -84,7 +84,7 @@ TestCase {
         tryCompare(w, "visible", true)
         part(w, "editorTabs").currentIndex = 1
         settle(part(w, "projectPointsWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -592,7 +592,7 @@ TestCase {
                "the look check needs OpenGL, not the software renderer")
         w.selectPoint(0)
         w.setPointChecked("p2", true)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         compare(part(w, "pointGrid").columns, data.two ? 2 : 1)
         verify(testTools.grabWindow(w, "editor-points-" + data.mode + "-"
                                     + (data.two ? "two-columns" : "one-column") + ".png"))

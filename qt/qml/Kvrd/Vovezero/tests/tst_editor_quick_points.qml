@@ -116,7 +116,7 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         settle(part(w, "projectStructureWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 

@@ -89,7 +89,7 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         settle(part(w, "projectStructureWorkspace"))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -662,7 +662,7 @@ TestCase {
         tryCompare(page(w).pointContextMenu, "opened", true)
         w.startQuickPoint("5/0/0/0")
         compare(w.selectedNodeIndex, 9)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-structure-" + data.mode + ".png"))
         const selected = row(w, 9)
         // Left of the menu, which opened over the row's right half.
@@ -687,7 +687,7 @@ TestCase {
         dialog.setPointChecked("p2", true)
         // The add button's colour follows its enabled state in a short animation.
         wait(Theme.popupAnimationDuration + 300)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-structure-attach-" + data.mode + ".png"))
         const checkedRow = findChild(dialog.pointList.contentItem, "attachPointRow2")
         const inChecked = checkedRow.mapToItem(w.contentItem, checkedRow.width - 4, 4)

@@ -450,7 +450,7 @@ TestCase {
 
     function grab(name) {
         wait(300)
-        waitForRendering(main.contentItem, 5000)
+        testTools.waitForFrame(main.contentItem, 5000)
         verify(testTools.grabWindow(main, name))
     }
 

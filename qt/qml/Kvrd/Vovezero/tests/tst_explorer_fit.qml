@@ -309,7 +309,7 @@ TestCase {
             verify(reply.success, label + ": " + JSON.stringify(reply))
             tryVerify(() => projectSpy.count > before, 10000, label + ": the project changed")
             tryVerify(shown, 10000, label + ": the route shows it")
-            waitForRendering(main.contentItem, 5000)
+            testTools.waitForFrame(main.contentItem, 5000)
             expectSteadyRows(explorer, height, label)
             return reply
         }
@@ -392,7 +392,7 @@ TestCase {
     }
 
     function grab(name) {
-        waitForRendering(main.contentItem, 5000)
+        testTools.waitForFrame(main.contentItem, 5000)
         verify(testTools.grabWindow(main, name))
     }
 

@@ -720,7 +720,7 @@ TestCase {
             compare([second.x - first.x, second.y - first.y], [28, 28])
             for (const [index, w] of [first, second].entries()) {
                 tryCompare(w.spectrumChart, "renderReady", true, 5000)
-                waitForRendering(w.contentItem, 5000)
+                testTools.waitForFrame(w.contentItem, 5000)
                 verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                        "the look check needs OpenGL, not the software renderer")
                 verify(testTools.grabWindow(w, "explorer-record-spectrum-" + (index + 1) + "-" + row.mode + ".png"))

@@ -302,7 +302,7 @@ TestCase {
         settle()
         choose(0)
         wait(300)
-        waitForRendering(explorer, 5000)
+        testTools.waitForFrame(explorer, 5000)
         verify(testTools.grabWindow(testCase.Window.window, "explorer-live-panes-" + row.mode + ".png"))
         // The pane's own background, inside its border and left of its view.
         const pane = find("liveSpectrumPane")
@@ -332,7 +332,7 @@ TestCase {
         tryVerify(() => findChild(header, "titleBarHeaderAction").item !== null, 5000, "the pause button in the header")
         own.requestActivate()
         wait(300)
-        waitForRendering(own.contentItem, 5000)
+        testTools.waitForFrame(own.contentItem, 5000)
         verify(testTools.grabWindow(own, "explorer-live-spectrum-header-" + row.mode + ".png"))
         // The pane's background in the gap between the header and the view.
         const gap = header.mapToItem(null, header.width / 2, header.height + 2)

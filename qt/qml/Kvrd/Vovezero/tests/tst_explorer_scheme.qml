@@ -405,7 +405,7 @@ TestCase {
         tryVerify(() => !explorer.dockingController.transitioning && item.width > 800, 5000)
         const window = testCase.Window.window
         wait(300)
-        waitForRendering(explorer, 5000)
+        testTools.waitForFrame(explorer, 5000)
         verify(testTools.grabWindow(window, "explorer-scheme-" + (row.quick3D ? "picture" : "fallback") + "-"
                                     + row.mode + ".png"))
         // The navigate button of the widened bar holds its text and chevron.

@@ -779,7 +779,7 @@ TestCase {
                                                                            new Date(2024, 4, 1, 12, 0, 0)), [markup])
         choosePoint(0)
         verify(find("recordsController").select(0))
-        waitForRendering(explorer)
+        testTools.waitForFrame(explorer)
         const shown = []
         const visit = item => {
             if (item.text !== undefined && String(item.text).indexOf("<img") >= 0 && item.textFormat !== undefined)

@@ -851,7 +851,7 @@ TestCase {
         tryVerify(() => view.tabStrip.overflowing)
         view.tabStrip.contentX = view.tabStrip.contentWidth - view.tabStrip.width
         tryVerify(() => view.activePane.chart.renderReady, 5000)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(win.graphicsApi !== GraphicsInfo.Software && win.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(win, "graphs-panel-" + data.mode + ".png"))
@@ -881,7 +881,7 @@ TestCase {
         const sessionWindow = view.sessions[0].window
         tryCompare(sessionWindow, "visible", true)
         tryVerify(() => view.sessions[0].pane.chart.renderReady, 5000)
-        waitForRendering(sessionWindow.contentItem, 5000)
+        testTools.waitForFrame(sessionWindow.contentItem, 5000)
         verify(testTools.grabWindow(sessionWindow, "graphs-panel-window-" + data.mode + ".png"))
         verify(distance(testTools.grabbedPixel(4, sessionWindow.height - 4), Theme.backgroundColor) <= 12,
                "window background " + testTools.grabbedPixel(4, sessionWindow.height - 4))

@@ -657,7 +657,7 @@ TestCase {
         controller.plotSources = [{ key: "rec-1", label: markup, markers: null, spectrumVisible: true, count: 1 }]
         verify(model.setMarkerName(0, markup.slice(0, 40)))
         settle()
-        waitForRendering(host)
+        testTools.waitForFrame(host)
         const header = rowItems().filter(item => item.groupHeader)[0]
         compare(part(header, "harmonicGroupLabel").text, markup)
         compare(part(header, "harmonicGroupLabel").textFormat, Text.PlainText)
@@ -842,7 +842,7 @@ TestCase {
         keyClick("1")
         keyClick("0")
         keyClick("0")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "harmonic-table-" + data.tag.replace(" ", "-") + ".png"))

@@ -33,7 +33,7 @@ TestCase {
         verify(w !== null)
         w.openRecord()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 

@@ -51,7 +51,7 @@ TestCase {
         const w = createViewer(record)
         w.openRecord()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -783,7 +783,7 @@ TestCase {
         mouseClick(rowItem(w, w.rows.findIndex(r => r.path === "0/channels/0/rms")))
         mouseMove(part(w, "jsonRecordFileName"), 2, 2)
         wait(300)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "json-viewer-" + row.mode + ".png"))
 

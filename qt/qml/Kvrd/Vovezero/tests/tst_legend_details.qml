@@ -800,7 +800,7 @@ TestCase {
         const card = openDetails(legend, "a")
         const row = part(card.detailsLoader.item, "spectrumHarmonicList").rowItemOf(0)
         compare(row.text, "<b>H</b>" + image)
-        waitForRendering(legend)
+        testTools.waitForFrame(legend)
         wait(50)
         compare(probe.connections, 0)
     }
@@ -887,7 +887,7 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase)
         window.requestActivate()
         tryVerify(() => window.active)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         const shown = makeController({ comparisonSpectra: [entry("a", 0)],
@@ -904,7 +904,7 @@ TestCase {
         mouseMove(window.content, window.width - 4, window.height - 4)
         // Every layout of both legends placed before the frame is grabbed.
         tryVerify(() => laidOut(first) && laidOut(second), 5000, "blocks laid out")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "legend-details-" + data.mode + ".png"))
         const style = first.applicationStyle
         boxCenter(window, part(content, "spectrumToolsGroup"), style.accentColor, "partial group")

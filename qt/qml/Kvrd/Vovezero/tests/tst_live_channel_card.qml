@@ -92,7 +92,7 @@ TestCase {
         fuzzyCompare(card.plotPreferredWidth, data.preferred, 1e-9)
         fuzzyCompare(card.plotMaximumHeight, data.maximum, 1e-9)
         const plot = part(card, "plot")
-        waitForRendering(card)
+        testTools.waitForFrame(card)
         fuzzyCompare(plot.width, data.preferred, 0.5)
         verify(plot.height <= data.maximum + 1e-9, "plot height " + plot.height)
         verify(plot.height > 0)

@@ -535,7 +535,7 @@ TestCase {
         const table = createTemporaryObject(tableComponent, window.content, {
             measurements: s, thresholds: { p1: { rms: { ab: 1, bc: 2, cd: 5, colors: { d: "#c026d3" } } } } })
         verify(table)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "point-table-levels-" + data.mode + ".png"))

@@ -82,7 +82,7 @@ TestCase {
             p.controller = makeController(list)
         const scope = createTemporaryObject(scopeComponent, testCase, p)
         verify(scope !== null)
-        waitForRendering(scope)
+        testTools.waitForFrame(scope)
         return scope
     }
 

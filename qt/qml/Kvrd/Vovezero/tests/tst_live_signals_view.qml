@@ -160,7 +160,7 @@ TestCase {
         controller.measurementPreferences = { analysisCompactMode: true }
         const v = makeView({ externalControls: true, width: size ? size.width : 1100,
                              height: size ? size.height : 760 })
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         return v
     }
 
@@ -245,11 +245,11 @@ TestCase {
         controller.busy = true
         controller.connected = true
         const v = makeView({ operatorMode: true, externalControls: true, height: 700 })
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         verify(part("startPanel").visible)
         // The channels arrive while the start panel shows.
         controller.liveChannels = channels(64)
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         verify(!part("startPanel").visible)
         const grid = v.compactGrid
         compare(grid.rowCount, 16)
@@ -263,7 +263,7 @@ TestCase {
         // Outside operator mode the rows shrink to fit.
         v.operatorMode = false
         controller.measurementPreferences = { analysisCompactMode: true }
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         compare(v.compactViewport.contentHeight, v.compactViewport.availableHeight)
         verify(!part("compactScrollBar").visible)
         compare(v.compactViewport.rightPadding, 0)
@@ -940,17 +940,17 @@ TestCase {
         makeView()
         view.openChannels()
         tryVerify(() => view.channelsDialog.opened)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         view.channelsDialog.close()
         const options = openOptions()
         compare(dialogPart(options, "pointLine").text, "Точка: " + markup)
         view.pointSettings.open()
         tryVerify(() => view.pointSettings.opened)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         view.pointSettings.close()
         options.close()
         controller.measurementPreferences = { analysisCompactMode: true }
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         compare(visibleCards().length, 2)
         compare(findChild(visibleCards()[0], "channelName").text, markup)
         wait(200)
@@ -1037,7 +1037,7 @@ TestCase {
             view.pointSettings.open()
             tryVerify(() => view.pointSettings.opened)
         }
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         wait(300)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

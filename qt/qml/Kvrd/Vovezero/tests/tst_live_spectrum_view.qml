@@ -121,7 +121,7 @@ TestCase {
         delete p.host
         const view = createTemporaryObject(viewComponent, host, p)
         verify(view !== null)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         return view
     }
 
@@ -139,7 +139,7 @@ TestCase {
 
     // Clicks a channel box once the sidebar's layout has followed the last change.
     function clickBox(view, port) {
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         mouseClick(part(view, "channelBox" + port))
     }
 
@@ -566,7 +566,7 @@ TestCase {
         if (row.paused)
             mouseClick(pause)
         wait(300)
-        waitForRendering(view, 5000)
+        testTools.waitForFrame(view, 5000)
         verify(view.Window.window.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         const name = "live-spectrum-view-" + row.mode + (row.paused ? "-paused" : "") + ".png"
         verify(testTools.grabWindow(view.Window.window, name))

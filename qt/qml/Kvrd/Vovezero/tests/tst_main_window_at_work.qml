@@ -225,7 +225,7 @@ TestCase {
         tryVerify(() => !explorer.panelToggleStates.markers && !c.transitioning && !layout.rebuilding, 10000)
         showLastTake(explorer)
         wait(300)
-        waitForRendering(main.contentItem, 5000)
+        testTools.waitForFrame(main.contentItem, 5000)
         verify(testTools.grabWindow(main, "main-window-at-work-light.png"))
     }
 }

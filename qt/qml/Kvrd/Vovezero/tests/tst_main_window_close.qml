@@ -345,7 +345,7 @@ TestCase {
             openProject(false)
         // As a user sees it: a window shown before the main window's first
         // frame is hidden again when that frame comes.
-        waitForRendering(main.contentItem)
+        testTools.waitForFrame(main.contentItem)
         const builder = child(row.window)
         builder.schemeDirty = true
         main.close()

@@ -389,7 +389,7 @@ TestCase {
         makeController({ markerName: markup, label: markup })
         makeMenu({ analysisController: controller })
         openMenu("harmonic", 0, 1)
-        waitForRendering(menu.contentItem)
+        testTools.waitForFrame(menu.contentItem)
         for (const name of itemNames) {
             verify(item(name).text.indexOf("<") < 0, name)
             compare(item(name).contentItem.textFormat, Text.PlainText)
@@ -444,7 +444,7 @@ TestCase {
         makeController({ snapToMaximum: true })
         menu = createTemporaryObject(menuComponent, window.content, { analysisController: controller })
         openMenu("harmonic", 0, 2)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "marker-context-menu-" + data.mode + ".png"))

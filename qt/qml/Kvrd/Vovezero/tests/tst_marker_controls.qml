@@ -583,7 +583,7 @@ TestCase {
                         { lineName: "A", x: 10, label: "S4", y: 4 }]
         const view = createTemporaryObject(valuesComponent, testCase, { values: values, groupedByLine: data.grouped,
                                                                         headerText: "Пик по графикам" })
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         compare(part(view, "headerLabel").text, data.grouped ? "Спектр" : "Пик по графикам")
         compare(part(view, "headerValueLabel").visible, data.grouped)
         const list = part(view, "markerSeriesValuesList")
@@ -671,7 +671,7 @@ TestCase {
         const view = createTemporaryObject(valuesComponent, testCase, {
             groupedByLine: true, values: [{ lineName: image, x: 1, label: "<b>x</b>", y: 1 },
                                           { lineName: "L", x: 2, label: image, y: 2 }] })
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         const list = part(view, "markerSeriesValuesList")
         const first = part(list.itemAtIndex(0), "seriesLabel")
         compare(first.text, "1 · <b>x</b>")
@@ -796,7 +796,7 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase)
         window.requestActivate()
         tryVerify(() => window.active)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         return window
@@ -823,9 +823,9 @@ TestCase {
         const selector = createTemporaryObject(selectorComponent, parent, { x: 10, y: 60, selectedColor: "#22C55E" })
         const focused = createTemporaryObject(selectorComponent, parent, { x: 50, y: 60, selectedColor: "#F59E0B" })
         focused.forceActiveFocus(Qt.TabFocusReason)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         wait(Theme.hoverAnimationDuration + 50)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "marker-buttons-" + data.mode + ".png"))
         const s = boldOn.applicationStyle
         // Fills near a corner of each square (inside the border).
@@ -873,12 +873,12 @@ TestCase {
         const selector = createTemporaryObject(selectorComponent, window.content, { x: 300, y: 10,
                                                                                      selectedColor: "#DC2626" })
         const palette = openPalette(selector)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         const values = createTemporaryObject(valuesComponent, window.content, {
             x: 10, y: 200, width: 220, height: 100, groupedByLine: true,
             values: [{ lineName: "H1", x: 50, label: "Спектр 1", y: 1.25, color: "#DC2626" },
                      { lineName: "H1", x: 50, label: "Спектр 2", y: 0.5, color: "#2563EB" }] })
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "marker-palette-" + data.mode + ".png"))
         const list = choices(selector)
         near(window, list[0], 13, 13, "#DC2626", "first swatch")

@@ -248,7 +248,7 @@ TestCase {
         compare(controller.bandModel.count, 1)
         const panel = createTemporaryObject(bandPanelComponent, testCase, {
             analysisController: controller, bandModel: controller.bandModel })
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         const list = part(panel, "bandList")
         list.forceLayout()
         const card = list.itemAtIndex(0)
@@ -286,7 +286,7 @@ TestCase {
         const given = { analysisController: controller, bandModel: controller.bandModel,
                         harmonicModel: controller.harmonicModel }
         const workspace = createTemporaryObject(workspaceComponent, testCase, given)
-        waitForRendering(workspace)
+        testTools.waitForFrame(workspace)
         const tabs = part(workspace, "markerTabs")
         verify(tabs.visible, "the tab bar, not the narrow drop-down")
         mouseClick(part(workspace, data.tab))
@@ -301,7 +301,7 @@ TestCase {
             workspace[name] = null
         if (data.members.length === 3)
             tryVerify(() => shown() === 0)
-        waitForRendering(workspace)
+        testTools.waitForFrame(workspace)
         for (const name of data.members)
             workspace[name] = given[name]
         tryVerify(() => shown() === 1)

@@ -878,7 +878,7 @@ TestCase {
         const name = findChild(rowOf(tree, "Plant/" + markup), "rowName")
         compare(name.text, markup)
         compare(name.textFormat, Text.PlainText)
-        waitForRendering(tree)
+        testTools.waitForFrame(tree)
         wait(50)
         compare(probe.connections, 0)
     }
@@ -1034,7 +1034,7 @@ TestCase {
         const view = createTemporaryObject(treeComponent, look.content, { markerWindow: window, height: 560,
                                                                           routeViewModel: window.bandRouteViewModel })
         tryVerify(() => rowOf(view, "Plant/Deep/Inner/D1") !== null)
-        waitForRendering(look.contentItem, 5000)
+        testTools.waitForFrame(look.contentItem, 5000)
         verify(look.graphicsApi !== GraphicsInfo.Software && look.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(look, "marker-selection-" + data.mode + ".png"))
@@ -1046,7 +1046,7 @@ TestCase {
         compare(findChild(checked, "toField").text, "80.5")
         compare(window.bandRangeValidation, { valid: false, missingCount: 0, invalidCount: 1 })
         window.applyInProgress = true
-        waitForRendering(look.contentItem, 5000)
+        testTools.waitForFrame(look.contentItem, 5000)
         verify(testTools.grabWindow(look, "marker-selection-busy-" + data.mode + ".png"))
         expectPixel(look, checked, checked.width / 2 - 40, 4,
                     blend(Theme.selectedColor, Theme.backgroundColor, Theme.mutedOpacity), "checked row while busy")

@@ -101,7 +101,7 @@ TestCase {
         for (const name in properties || {})
             given[name] = properties[name]
         panel = createTemporaryObject(panelComponent, testCase, given)
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         return panel
     }
 
@@ -423,7 +423,7 @@ TestCase {
             x: 10, y: 10, width: data.width, height: 540, analysisController: controller, bandModel: bands,
             harmonicModel: harmonics, signalBandModel: timeBands })
         compare(tabs().currentIndex, 0)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         const name = data.tag.replace(" ", "-")
@@ -443,11 +443,11 @@ TestCase {
         // Scrolled to the end: the clear button.
         const scroll = part("markersScrollView")
         scroll.contentY = Math.max(0, scroll.contentHeight - scroll.height)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "markers-panel-" + name + "-end.png"))
         verify(distance(pixelAt(window, clear, 4, clear.height / 2), s.dangerActionColor) <= 16, "clear button enabled")
         tabs().currentIndex = 1
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "markers-panel-" + name + "-empty-harmonics.png"))
         verify(!clear.enabled)
         verify(distance(pixelAt(window, clear, 4, clear.height / 2), s.controlColor) <= 16, "clear button disabled")

@@ -352,7 +352,7 @@ TestCase {
         compare(dialog.sourcePicker.displayText, markup + " · Rivulet")
         compare(part("configurationErrorLine").text, markup)
         compare(dialog.identifierField.text, markup)
-        waitForRendering(dialog.contentItem)
+        testTools.waitForFrame(dialog.contentItem)
         wait(200)
         compare(probe.connections, 0)
     }

@@ -70,7 +70,7 @@ TestCase {
         const p = createTemporaryObject(panelComponent, testCase, properties || {})
         verify(p)
         // The layouts are placed at the first frame.
-        waitForRendering(p)
+        testTools.waitForFrame(p)
         return p
     }
 
@@ -420,7 +420,7 @@ TestCase {
         compare(filters.columns, row.columns)
         const selector = child(p, "levelSelector")
         const search = child(p, "search")
-        waitForRendering(p)
+        testTools.waitForFrame(p)
         if (row.columns === 1) {
             verify(search.y > selector.y, "the selector above the search field")
             compare(selector.width, filters.width)
@@ -514,7 +514,7 @@ TestCase {
         w.show()
         tryCompare(w.panel, "journalExposed", true)
         wait(300)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "messages-panel-" + row.mode + ".png"))
         const shown = entries(w.panel)

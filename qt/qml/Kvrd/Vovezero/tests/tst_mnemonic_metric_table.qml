@@ -265,7 +265,7 @@ TestCase {
         const table = createTemporaryObject(tableComponent, window.content)
         table.width = 640
         table.height = 300
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "metric-table-" + data.mode + ".png"))

@@ -425,7 +425,7 @@ TestCase {
         navigation.visitKey("r/g/o")
         navigation.selectedNode = nodes.q
         model.updateNodeState("r/g/o/p", "Авария", String(Theme.dataAlarmColor), 3, true, false, true)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "mnemonic-navigation-" + data.mode + ".png"))
@@ -443,7 +443,7 @@ TestCase {
         }
         verify(accent >= 3, "arrow samples " + accent)
         bar.width = 300
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "mnemonic-navigation-compact-" + data.mode + ".png"))
     }
 }

@@ -254,7 +254,7 @@ TestCase {
         verify(editor.seriesRows.every(row => isNaN(row.y)))
         compare(fake.readingCalls.singles.length, 0, "a non-finite line asks nothing one by one")
         const table = part(editor, "modulationSeriesValues")
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const row = part(part(table, "rows"), "valueRow")
         compare(part(row, "xValue").text, "-")
         compare(part(row, "yValue").text, "-")
@@ -500,7 +500,7 @@ TestCase {
                                                                         maximumVisibleRows: data.maximum })
         compare(table.height, Math.min(data.rows, data.maximum) * table.rowHeight)
         compare(table.rowHeight, Math.max(Theme.scaled(24), table.applicationStyle.fontSizeCaption + 10))
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         compare(part(table, "rows").interactive, data.flickable)
         compare(part(table, "rowsScrollBar").visible, data.flickable)
     }
@@ -537,7 +537,7 @@ TestCase {
             properties.frequencyFormatter = data.formatter
         }
         const table = createTemporaryObject(tableComponent, testCase, properties)
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const row = tableRow(table, 0)
         compare(part(row, "title").text, data.title)
         compare(part(row, "xValue").text, data.x)
@@ -550,7 +550,7 @@ TestCase {
 
     function test_table_narrow_name_column() {
         const table = createTemporaryObject(tableComponent, testCase, { values: rowsOf(1), nameColumnWidth: 5 })
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const row = tableRow(table, 0)
         compare(part(row, "title").width, 0)
         compare(part(row, "xValue").x, 5 + table.columnSpacing)
@@ -559,7 +559,7 @@ TestCase {
 
     function test_table_backgrounds_and_hover() {
         const table = createTemporaryObject(tableComponent, testCase, { values: rowsOf(4) })
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const s = table.applicationStyle
         const rows = [0, 1, 2, 3].map(i => tableRow(table, i))
         verify(Qt.colorEqual(rows[0].color, s.panelAlternativeColor))
@@ -590,7 +590,7 @@ TestCase {
     // pointer moving over a row afterwards hovers again.
     function test_table_no_hover_during_flick() {
         const table = createTemporaryObject(tableComponent, testCase, { values: rowsOf(40), maximumVisibleRows: 6 })
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const list = part(table, "rows")
         const tip = part(table, "rowToolTip")
         mouseMove(table, 40, 20)
@@ -616,7 +616,7 @@ TestCase {
 
     function test_table_many_rows_scrolled_while_hovered() {
         const table = createTemporaryObject(tableComponent, testCase, { values: rowsOf(500) })
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const list = part(table, "rows")
         mouseMove(table, 40, 30)
         tryVerify(() => table.hoveredRow !== null)
@@ -632,7 +632,7 @@ TestCase {
 
     function test_table_teardown_while_flicking() {
         const table = createTemporaryObject(tableComponent, testCase, { values: rowsOf(200) })
-        waitForRendering(table)
+        testTools.waitForFrame(table)
         const list = part(table, "rows")
         mouseMove(table, 40, 30)
         list.flick(0, -4000)
@@ -650,7 +650,7 @@ TestCase {
         fake.selectedRecord = { label: image }
         const editor = makeEditor({ analysisController: fake, modulationData: { label: "<b>x</b>" } })
         const table = part(editor, "modulationSeriesValues")
-        waitForRendering(editor)
+        testTools.waitForFrame(editor)
         compare(part(editor, "modulationLabelField").text, "<b>x</b>")
         const row = tableRow(table, 0)
         compare(part(row, "title").text, "H+<b>x</b> · " + image)
@@ -832,7 +832,7 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase)
         window.requestActivate()
         tryVerify(() => window.active)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         return window
@@ -854,13 +854,13 @@ TestCase {
         const closed = createTemporaryObject(editorComponent, window.content, {
             x: 10, y: 340, width: 470, analysisController: fake, expanded: false, modulationIndex: 1,
             modulationData: { count: 1, colorValue: "#22C55E", markerVisible: false } })
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         const table = part(open, "modulationSeriesValues")
         const list = part(table, "rows")
         const hovered = list.itemAtIndex(3)
         mouseMove(hovered, 60, hovered.height / 2)
         tryCompare(table, "hoveredRow", hovered)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "modulation-editor-" + data.mode + ".png"))
         const s = open.applicationStyle
         near(window, list.itemAtIndex(0), 2, 2, s.panelAlternativeColor, "even row")

@@ -72,7 +72,7 @@ TestCase {
         const v = createTemporaryObject(centerComponent, testCase, properties || {})
         verify(v)
         // The layouts are placed at the first frame.
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         return v
     }
 
@@ -259,7 +259,7 @@ TestCase {
         compare(grid.columns, row.titleColumns)
         const title = child(card, "noticeTitle")
         const time = child(card, "noticeTime")
-        waitForRendering(v)
+        testTools.waitForFrame(v)
         if (row.titleColumns === 2)
             verify(time.y >= title.y + title.height, "the time under the title")
         else
@@ -340,7 +340,7 @@ TestCase {
         compare(shown.length, 3)
         mouseClick(child(shown[1], "detailButton"))
         wait(300)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "notification-center-" + row.mode + ".png"))
         const error = shown[0]

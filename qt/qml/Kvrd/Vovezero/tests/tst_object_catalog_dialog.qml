@@ -55,7 +55,7 @@ TestCase {
         const d = createTemporaryObject(dialogComponent, testCase, { catalogModel: catalogModel || model })
         d.openForKind(kind)
         tryCompare(d, "visible", true)
-        waitForRendering(d.contentItem)
+        testTools.waitForFrame(d.contentItem)
         return d
     }
 
@@ -198,7 +198,7 @@ TestCase {
         // A double click selects and accepts at once.
         d.openForKind("rolling")
         tryCompare(d, "visible", true)
-        waitForRendering(d.contentItem)
+        testTools.waitForFrame(d.contentItem)
         d.table.forceLayout()
         const cell = d.table.itemAtCell(Qt.point(1, 2))
         mouseDoubleClickSequence(cell)
@@ -368,14 +368,14 @@ TestCase {
         verify(d.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && d.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
-        waitForRendering(d.contentItem, 5000)
+        testTools.waitForFrame(d.contentItem, 5000)
         if (Number(model.sortColumn) !== 2)
             d.sortBy(2)
         d.selectRow(1)
         part(d, "outerRange").fromField.text = "10"
         part(d, "outerRange").toField.text = "5"
         const suffix = data.mode + "-" + (data.width > 1000 ? "wide" : "narrow")
-        waitForRendering(d.contentItem, 5000)
+        testTools.waitForFrame(d.contentItem, 5000)
         verify(testTools.grabWindow(d, "catalogue-" + suffix + ".png"))
         const mark = findChild(part(d, "catalogHeaderCell2"), "catalogSortMark")
         verify(mark.visible)
@@ -395,7 +395,7 @@ TestCase {
                      catalogNewRoller: "1", catalogNewCount: "3" })
         mouseClick(findChild(d.addDialog.footer, "catalogSaveEntryButton"))
         wait(Theme.popupAnimationDuration + 300)
-        waitForRendering(d.contentItem, 5000)
+        testTools.waitForFrame(d.contentItem, 5000)
         verify(testTools.grabWindow(d, "catalogue-add-" + data.mode + ".png"))
         d.addDialog.close()
         tryCompare(d.addDialog, "visible", false)
@@ -403,7 +403,7 @@ TestCase {
         d.requestRemoval()
         tryCompare(d.removeDialog, "opened", true)
         wait(Theme.popupAnimationDuration + 300)
-        waitForRendering(d.contentItem, 5000)
+        testTools.waitForFrame(d.contentItem, 5000)
         verify(testTools.grabWindow(d, "catalogue-remove-" + data.mode + ".png"))
         d.removeDialog.close()
         tryCompare(d.removeDialog, "visible", false)

@@ -198,7 +198,7 @@ TestCase {
         const w = createTemporaryObject(windowComponent, testCase)
         w.openSettings(0)
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         realSession.setRunnerRunning(true)
         compare(realSession.projectInteractionLocked, true)
         mouseClick(other.area)

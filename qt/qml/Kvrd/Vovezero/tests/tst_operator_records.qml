@@ -419,7 +419,7 @@ TestCase {
         const markup = "<b>x</b><img src=\"http://127.0.0.1:" + probe.port + "/x.png\">"
         make(data.which, [record(1, { comment: markup, warning: markup, channelNames: [markup, "B"] })])
         kvrd.signalPreviewReady(view.previewRequest, { ok: false, errorMessage: markup }, undefined)
-        waitForRendering(kind === "dialog" ? view.contentItem : view)
+        testTools.waitForFrame(kind === "dialog" ? view.contentItem : view)
         compare(findChild(row(0), "rowComment").text, markup)
         compare(findChild(row(0), "rowComment").textFormat, Text.PlainText)
         for (const name of ["commentLine", "warningLine", "errorLine"]) {
@@ -441,7 +441,7 @@ TestCase {
         make(data.which, [record(1, { comment: data.comment })])
         const line = part("commentLine")
         verify(line.visible)
-        waitForRendering(kind === "dialog" ? view.contentItem : view)
+        testTools.waitForFrame(kind === "dialog" ? view.contentItem : view)
         verify(line.width > 100)
         verify(line.lineCount <= 3)
         compare(line.truncated, data.cut)
@@ -709,7 +709,7 @@ TestCase {
         }
         kvrd.signalPreviewReady(view.previewRequest, sine(), undefined)
         compare(view.previewPoints.length, 512)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         wait(200)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

@@ -309,7 +309,7 @@ TestCase {
         compare(String(part("operatorNoticeText").color), String(Theme.errorColor))
         // Past 64 px the box scrolls.
         controller.errorMessage = Array.from({ length: 8 }, (_, i) => "Строка " + i).join("\n")
-        waitForRendering(workspace)
+        testTools.waitForFrame(workspace)
         verify(notice.height <= 64, "notice height " + notice.height)
         verify(notice.contentHeight > notice.height)
     }
@@ -492,9 +492,9 @@ TestCase {
         compare(part("operatorNoticeText").text, markup)
         compare(part("operatorLastRecord").text, markup + " · " + markup)
         compare(part("operatorPointPicker").displayText, markup)
-        waitForRendering(workspace)
+        testTools.waitForFrame(workspace)
         workspace.quickSettingsVisible = true
-        waitForRendering(workspace)
+        testTools.waitForFrame(workspace)
         wait(200)
         compare(probe.connections, 0)
     }
@@ -619,7 +619,7 @@ TestCase {
             dialog.open()
             tryVerify(() => dialog.opened)
         }
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         wait(300)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

@@ -146,7 +146,7 @@ TestCase {
         for (const mode of ["light", "dark"]) {
             Theme.setThemeMode(mode)
             const button = createTemporaryObject(closeComponent, testCase, { x: 50, y: 50, enabled: row.enabled })
-            waitForRendering(button)
+            testTools.waitForFrame(button)
             if (row.hover)
                 mouseMove(button, 12, 12)
             if (row.press)
@@ -182,11 +182,11 @@ TestCase {
         const layout = createTemporaryObject(rowComponent, testCase)
         layout.button.densityMode = row.density
         layout.width = 30
-        waitForRendering(layout)
+        testTools.waitForFrame(layout)
         compare([layout.button.width, layout.button.height], [row.side, row.side])
         layout.width = 500
         layout.height = 200
-        waitForRendering(layout)
+        testTools.waitForFrame(layout)
         compare([layout.button.width, layout.button.height], [row.side, row.side])
     }
 
@@ -213,7 +213,7 @@ TestCase {
 
     function test_cover_blocks_body_not_header() {
         const panel = createTemporaryObject(panelComponent, testCase)
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         for (const button of [Qt.LeftButton, Qt.RightButton, Qt.MiddleButton])
             mouseClick(panel, 200, 150, button)
         mouseDoubleClickSequence(panel, 200, 150)

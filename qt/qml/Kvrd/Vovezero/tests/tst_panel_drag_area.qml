@@ -104,7 +104,7 @@ TestCase {
             host.area.moveWindow = createTemporaryObject(moves[config.move], testCase)
         host.area.dragToDetachEnabled = !!config.detach
         tryCompare(host, "visible", true)
-        waitForRendering(host.contentItem)
+        testTools.waitForFrame(host.contentItem)
         return host
     }
 
@@ -404,7 +404,7 @@ TestCase {
     function test_window_without_controller_property() {
         const host = createTemporaryObject(plainHostComponent, null)
         tryCompare(host, "visible", true)
-        waitForRendering(host.contentItem)
+        testTools.waitForFrame(host.contentItem)
         const spy = createTemporaryObject(spyComponent, testCase, { target: host.area, signalName: "detachRequested" })
         mousePress(host.area, 30, 12)
         compare(host.area.gestureController, null)

@@ -76,7 +76,7 @@ TestCase {
     function makeBar(properties) {
         const bar = createTemporaryObject(barComponent, testCase, properties || {})
         verify(bar)
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         return bar
     }
 
@@ -210,14 +210,14 @@ TestCase {
         verify(part(bar, "titleBarSpacer").visible)
         // A title too long for its space gives way to the action and counter.
         bar.title = "Тренды параметров вибрации по всем точкам маршрута ".repeat(3)
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         verify(titleLabel.truncated)
         verify(titleLabel.width < titleLabel.implicitWidth)
         fuzzyCompare(xIn(bar, loader), xIn(bar, titleLabel) + titleLabel.width + spacing, 1)
         verify(xIn(bar, loader) + loader.width <= xIn(bar, counter) - spacing + 1)
         fuzzyCompare(xIn(bar, counter) + counter.width, xIn(bar, area) + area.width, 1)
         bar.title = "Тренды"
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         // The action handles its own input; the labels let it through to the
         // drag area.
         const maximize = spy(bar, "maximizeRequested")
@@ -227,7 +227,7 @@ TestCase {
         mouseDoubleClickSequence(counter, counter.width / 2, counter.height / 2)
         compare(maximize.count, 2)
         bar.titleAction = null
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         verify(!loader.visible && !part(bar, "titleBarSpacer").visible)
         fuzzyCompare(titleLabel.width + spacing + counter.width, area.width, 1)
     }
@@ -246,7 +246,7 @@ TestCase {
         verify(header.visible && part(bar, "titleBarTitleAction").visible)
         // The close button follows the header action at the right end.
         bar.closeButtonVisible = true
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         const close = part(bar, "workspacePanelCloseButton")
         compare(xIn(bar, close) + close.width, bar.width)
         compare(xIn(bar, header) + header.width + bar.applicationStyle.controlSpacing, xIn(bar, close))
@@ -267,11 +267,11 @@ TestCase {
         compare(loader.item.helpTitle, "Сообщения")
         bar.helpTitle = "Справка по сообщениям"
         compare(loader.item.helpTitle, "Справка по сообщениям")
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         compare(area.width, bar.width - close.width - loader.width - 2 * spacing)
         bar.helpText = ""
         compare(loader.item, null)
-        waitForRendering(bar)
+        testTools.waitForFrame(bar)
         compare(area.width, bar.width - close.width - spacing)
     }
 
@@ -286,7 +286,7 @@ TestCase {
         tryCompare(host, "visible", true)
         const bar = host.bar
         bar.lockButtonVisible = row.lock
-        waitForRendering(host.contentItem)
+        testTools.waitForFrame(host.contentItem)
         const lock = part(bar, "titleBarLockButton")
         const area = part(bar, "titleArea")
         const left = row.lock ? lock.width + bar.applicationStyle.controlSpacing : 0

@@ -171,7 +171,7 @@ TestCase {
 
     function grab(win, name) {
         wait(300)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, name))
     }
 

@@ -141,7 +141,7 @@ TestCase {
         verify(host)
         host.toolbar.recordsController = createController(controllerProperties || { availableTags: ["A", "B"],
                                                                                   resultTag: "A" })
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         return host
     }
 
@@ -937,14 +937,14 @@ TestCase {
         compare(part(combo, "selectedText").textFormat, Text.PlainText)
         toolbar.layoutWidth = 700
         compare(part(part(toolbar, "compactTagCombo"), "selectedText").text, tag)
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         toolbar.requestDeleteTag(tag)
         const dialog = popup(toolbar, "deleteTagDialog")
         tryCompare(dialog, "opened", true)
         const message = part(toolbar, "deleteMessage")
         verify(message.text.indexOf("«" + tag + "»") > 0)
         compare(message.textFormat, Text.PlainText)
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         toolbar.deleteSelectedTag()
         compare(toolbar.recordsController.statusMessage, "Диагностика с тегом «" + tag + "» удалена.")
         compare(fakeKvrd.answers.callsOf("deleteDiagnosticTag")[0].args, [tag])
@@ -993,7 +993,7 @@ TestCase {
         tryCompare(part(toolbar, "periodTagCombo"), "currentIndex", 0)
         verify(host.graphicsApi !== GraphicsInfo.Software && host.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         grabSettled(host, "period-toolbar-inline-" + data.mode + ".png", part(toolbar, "period_deleteResultsButton"),
                     Theme.errorActionColor)
         checkFill(host, part(toolbar, "period_deleteResultsButton"), Theme.errorActionColor, "delete, inline")
@@ -1009,7 +1009,7 @@ TestCase {
         tryCompare(calendarPopup, "opened", true)
         const calendar = part(toolbar, "calendarView")
         waitForItemPolished(part(calendar, "monthGrid").contentItem)
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "period-toolbar-calendar-" + data.mode + ".png"))
         const todayCell = part(calendar, "day-" + dashed(t))
         const mark = pixelAt(host, todayCell, todayCell.width / 2, 2)
@@ -1027,7 +1027,7 @@ TestCase {
         mouseClick(part(toolbar, "filtersButton"))
         tryCompare(filters, "opened", true)
         waitForItemPolished(part(toolbar, "periodRow"))
-        waitForRendering(host.contentItem, 5000)
+        testTools.waitForFrame(host.contentItem, 5000)
         grabSettled(host, "period-toolbar-compact-" + data.mode + ".png", part(toolbar, "period_deleteResultsButton"),
                     Theme.errorActionColor)
         checkFill(host, part(toolbar, "period_deleteResultsButton"), Theme.errorActionColor, "delete, compact")

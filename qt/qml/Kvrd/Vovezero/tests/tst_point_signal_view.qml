@@ -98,7 +98,7 @@ TestCase {
         delete p.host
         const view = createTemporaryObject(viewComponent, host, p)
         verify(view !== null)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         return view
     }
 
@@ -398,7 +398,7 @@ TestCase {
         if (row.paused)
             mouseClick(part(view, "headerPauseSlot").item)
         wait(300)
-        waitForRendering(view, 5000)
+        testTools.waitForFrame(view, 5000)
         verify(view.Window.window.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         const name = "point-signal-view-" + row.mode + (row.paused ? "-paused" : "") + ".png"
         verify(testTools.grabWindow(view.Window.window, name))

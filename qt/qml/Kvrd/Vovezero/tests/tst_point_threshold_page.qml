@@ -341,7 +341,7 @@ TestCase {
         child("thresholdMetricSelector").currentIndex = 0
         setFields("1", "2", "3")
         mouseClick(child("saveThresholdsButton"))
-        waitForRendering(page)
+        testTools.waitForFrame(page)
         compare(child("thresholdPointSelector").displayText, "Цех / " + markup + " / P1")
         compare(child("thresholdMetricSelector").displayText, markup)
         compare(child("thresholdStatus").text, markup)
@@ -395,7 +395,7 @@ TestCase {
         compare(findChild(window.page, "saveThresholdsButton").enabled, true)
         // Let the buttons' colour transitions end.
         wait(600)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "point-thresholds-" + data.mode + ".png"))

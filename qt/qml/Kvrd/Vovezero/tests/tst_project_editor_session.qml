@@ -51,7 +51,7 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         part(w, "editorTabs").currentIndex = 4
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         compare(part(w, "projectPropertiesTitle").text, "Plant")
         compare(part(w, "projectPropertiesFile").text, path)
 

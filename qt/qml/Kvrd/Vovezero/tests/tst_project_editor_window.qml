@@ -98,7 +98,7 @@ TestCase {
     function showWindow(w) {
         w.show()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -684,7 +684,7 @@ TestCase {
         w.showResult({ success: false, error: markup }, "")
         compare(child(w, "messageLabel").text, markup)
         compare(child(w, "messageLabel").textFormat, Text.PlainText)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         wait(200)
         compare(probe.connections, 0, "no request for the image")
     }
@@ -717,7 +717,7 @@ TestCase {
         const w = showWindow(createWindow())
         child(w, "editorTabs").currentIndex = 4
         w.showMessage("Свойства проекта изменены", false)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && w.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
@@ -733,7 +733,7 @@ TestCase {
 
         w.showMessage("Перед редактированием проекта отключите устройство рекордера. Операция отменена, "
                       + "изменения в формах сохранены для исправления.", true)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "project-editor-failure-" + data.mode + ".png"))
         const badge = child(w, "messageBadge")
         verify(distance(pixelAt(w, badge, 3, badge.height / 2), Theme.errorSurfaceColor) <= 12, "error badge")

@@ -208,7 +208,7 @@ TestCase {
 
         lock(setup, "build")
         setup.session.classifierBuildProgress(70)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         mouseClick(p.stop)
         compare(setup.session.callsOf("cancelProjectExecution").length, 1)
         verify(w.stopping)

@@ -157,7 +157,7 @@ TestCase {
         showChecking(setup)
         const p = parts(setup.window)
         if (row.tag === "Отмена") {
-            waitForRendering(setup.window.contentItem)
+            testTools.waitForFrame(setup.window.contentItem)
             mouseClick(p.cancel)
         } else {
             setup.window.close()
@@ -217,7 +217,7 @@ TestCase {
         showChecking(setup)
         const w = setup.window, p = parts(w)
         wait(300)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "project-opening-window-" + row.mode + ".png"))
         expectAt(w, w.contentItem, 4, 4, Theme.panelColor, "panel background")

@@ -68,7 +68,7 @@ TestCase {
         tryCompare(w, "visible", true)
         const tabs = findChild(w.contentItem, "editorTabs")
         tabs.currentIndex = 4
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -190,7 +190,7 @@ TestCase {
         const holder = createTemporaryObject(pageWindowComponent, testCase)
         const page = holder.page
         page.projectData = project()
-        waitForRendering(holder.contentItem)
+        testTools.waitForFrame(holder.contentItem)
         const card = findChild(page, "projectPropertiesCard")
         const label = findChild(page, "projectPropertiesTitleLabel")
         const field = findChild(page, "projectPropertiesTitle")
@@ -201,13 +201,13 @@ TestCase {
         verify(label.x < field.x)
         holder.width = Theme.scaled(480) + 2 * Theme.scaled(28) + 2 * Theme.scaled(20) - 1
         tryCompare(page, "singleColumn", true)
-        waitForRendering(holder.contentItem)
+        testTools.waitForFrame(holder.contentItem)
         compare(label.x, field.x)
         verify(label.y + label.height <= field.y)
         compare(label.width, card.availableWidth)
         holder.width = 900
         tryCompare(page, "singleColumn", false)
-        waitForRendering(holder.contentItem)
+        testTools.waitForFrame(holder.contentItem)
         verify(label.x < field.x)
     }
 
@@ -233,7 +233,7 @@ TestCase {
         Theme.setThemeMode(data.mode)
         const holder = createTemporaryObject(pageWindowComponent, testCase, { width: data.width })
         holder.page.projectData = project()
-        waitForRendering(holder.contentItem, 5000)
+        testTools.waitForFrame(holder.contentItem, 5000)
         compare(holder.page.singleColumn, data.single)
         verify(holder.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && holder.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,

@@ -65,7 +65,7 @@ TestCase {
         projectSession.setRunnerRunning(true)
         compare(projectSession.projectInteractionLocked, true)
         tryCompare(execution, "visible", true)
-        waitForRendering(execution.contentItem)
+        testTools.waitForFrame(execution.contentItem)
     }
 
     function child(w, name) {
@@ -77,7 +77,7 @@ TestCase {
     function test_click_elsewhere_dropped_while_locked() {
         const other = createTemporaryObject(otherComponent, testCase)
         const execution = createTemporaryObject(executionComponent, testCase)
-        waitForRendering(other.contentItem)
+        testTools.waitForFrame(other.contentItem)
         mouseClick(other.area)
         compare(other.clicks, 1)
 
@@ -130,13 +130,13 @@ TestCase {
         const before = history.count
         const create = child(w, "createSnapshot")
         verify(create.enabled)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         mouseClick(create)
         tryCompare(history, "count", before + 1)
         const entry = Array.from(history.contentItem.children).filter(i => i.objectName === "historyEntry")
                       .sort((a, b) => a.y - b.y)[0]
         const restore = findChild(entry, "restoreEntry")
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         mouseClick(restore)
         const dialog = findChild(w.contentItem, "restoreDialog") || w.data.find(o => o.objectName === "restoreDialog")
         verify(dialog)

@@ -593,7 +593,7 @@ TestCase {
             compare(part(row, name).textFormat, Text.PlainText, name)
             verify(part(row, name).text.indexOf(markup) >= 0, name)
         }
-        waitForRendering(row)
+        testTools.waitForFrame(row)
         wait(50)
         compare(probe.connections, 0)
     }
@@ -619,7 +619,7 @@ TestCase {
         list.values = [scalar(0), scalar(1), scalar(2)]
         const row = list.itemAtIndex(list.selected)
         verify(row)
-        waitForRendering(list)
+        testTools.waitForFrame(list)
         compare(row.detailsCount, 3)
         compare(part(row, "scalarRows").count, 3)
         const separator = part(row, "scalarSeparator")

@@ -835,7 +835,7 @@ TestCase {
         compare(view.visibleChannelCount, 3)
         for (let i = 0; i < 3; ++i)
             tryCompare(rowOf(view, i).chart, "renderReady", true)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "record-signals-" + data.mode + ".png"))
@@ -851,7 +851,7 @@ TestCase {
 
         view.channelDialog.open()
         tryCompare(view.channelDialog, "opened", true)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "record-signals-dialog-" + data.mode + ".png"))
         const dialogBackground = view.channelDialog.background
         const fill = pixelAt(window, dialogBackground, dialogBackground.width - 6, dialogBackground.height / 2)

@@ -536,7 +536,7 @@ TestCase {
         tryVerify(() => signal.adapter.requestsOf("signal").length === 2)
         const second = signal.adapter.lastRequest("signal")
         signal.adapter.answer(second.requestId, points.map(p => ({ x: p.x, y: p.y * 0.5 })), metadata)
-        waitForRendering(signal.window.contentItem, 5000)
+        testTools.waitForFrame(signal.window.contentItem, 5000)
         verify(signal.window.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(signal.window, "record-signal-window-" + data.mode + ".png"))
@@ -545,7 +545,7 @@ TestCase {
 
         const spectrum = openWindow("spectrum", { recordData: makeRecord({ spectrumPoints: spectrumPoints(120) }) })
         tryCompare(spectrum.window.spectrumChart, "renderReady", true)
-        waitForRendering(spectrum.window.contentItem, 5000)
+        testTools.waitForFrame(spectrum.window.contentItem, 5000)
         verify(testTools.grabWindow(spectrum.window, "record-spectrum-window-" + data.mode + ".png"))
         fill = testTools.grabbedPixel(4, 4)
         verify(distance(fill, Theme.backgroundColor) <= 8, "spectrum window " + fill)
@@ -554,7 +554,7 @@ TestCase {
         point.attemptError = "Порт занят"
         point.present()
         tryCompare(point, "visible", true)
-        waitForRendering(point.contentItem, 5000)
+        testTools.waitForFrame(point.contentItem, 5000)
         verify(testTools.grabWindow(point, "point-signal-window-" + data.mode + ".png"))
         fill = testTools.grabbedPixel(2, 2)
         verify(distance(fill, Theme.panelColor) <= 8, "point window " + fill)

@@ -117,7 +117,7 @@ TestCase {
         // The choices follow one turn after showing.
         if (c)
             tryVerify(() => c.answers.callsOf("routeChoices").length > 0 || w.deviceUuid === "")
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return { window: w, controller: c }
     }
 
@@ -150,7 +150,7 @@ TestCase {
         const column = part(w, "workColumn")
         const top = item.mapToItem(column, 0, 0).y
         area.contentY = Math.max(0, Math.min(top - 20, area.contentHeight - area.height))
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return item
     }
 
@@ -788,7 +788,7 @@ TestCase {
         c.connected = true
         c.receiving = true
         c.liveChannels = channels(2)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         const card = cardsOf(w)[0]
         compare(card.height, 132)
         compare(card.width, part(w, "signalCard").width - 24)
@@ -832,7 +832,7 @@ TestCase {
         c.connected = true
         c.receiving = true
         c.liveChannels = channels(32)
-        waitForRendering(f.window.contentItem)
+        testTools.waitForFrame(f.window.contentItem)
         const cards = cardsOf(f.window)
         compare(cards.length, 32)
         const next = channels(32)
@@ -862,7 +862,7 @@ TestCase {
         c.errorMessage = markup
         c.recordPath = markup
         c.diagnosticResults = { note: markup }
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         compare(w.title, "Рекордер – " + markup)
         compare(part(w, "pointPath").text, markup)
         compare(findChild(rowItem(w, 0), "routeRowName").text, "1. " + markup)
@@ -916,7 +916,7 @@ TestCase {
         c.status = "Идёт запись точки «П2» · 10 с."
         c.recordPath = "/p/records/П2/2026-12-28.wav"
         wait(200)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "recorder-window-" + row.mode + ".png"))
 
@@ -934,7 +934,7 @@ TestCase {
         // The record card and the result below it.
         reveal(w, part(w, "recordCard"))
         wait(100)
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "recorder-window-" + row.mode + "-record.png"))
         const track = part(w, "progressTrack")
         expectAt(w, track, track.width * 0.2, track.height / 2, Theme.progressFillColor, "progress fill")

@@ -64,7 +64,7 @@ TestCase {
             if (p === column) {
                 const top = item.mapToItem(column, 0, 0).y
                 area.contentY = Math.max(0, Math.min(top - 20, area.contentHeight - area.height))
-                waitForRendering(w.contentItem)
+                testTools.waitForFrame(w.contentItem)
                 break
             }
         }
@@ -173,7 +173,7 @@ TestCase {
         verify(main)
         const button = findChild(main.header, "recorderButton")
         verify(button !== null, "the header's recorder control")
-        waitForRendering(main.contentItem)
+        testTools.waitForFrame(main.contentItem)
         verify(!button.visible, "no recorder without a project")
 
         const folder = TestFiles.folder + "/recorder-main"

@@ -871,7 +871,7 @@ TestCase {
         const d = openedDialog("recordEditDialog")
         compare(part(d.contentItem, "editComment").text, markup)
         compare(part(d.contentItem, "recordFileName").textFormat, Text.PlainText)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         closeDialog("recordEditDialog")
         controller.statusMessage = markup
         compare(part(view, "recordsStatus").textFormat, Text.PlainText)
@@ -880,7 +880,7 @@ TestCase {
         view.refreshPoint()
         openedDialog("recordErrorDialog")
         compare(part(view, "recordErrorText").text, markup)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         wait(50)
         compare(probe.connections, 0, "no request for the image")
         closeDialog("recordErrorDialog")
@@ -1020,7 +1020,7 @@ TestCase {
                             channelsInfo: [{ name: "X" }, { name: "Y" }] }))
         verify(controller.select(1))
         verify(controller.selectWithModifiers(2, Qt.ShiftModifier))
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "records-panel-" + data.mode + ".png"))
@@ -1043,7 +1043,7 @@ TestCase {
         }
         view.editRecord(1)
         const d = openedDialog("recordEditDialog")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "records-edit-dialog-" + data.mode + ".png"))
         verify(d.width <= 720 && d.height <= 680, d.width + " × " + d.height)
         const corner = d.contentItem.mapToItem(window.contentItem, 0, 0)

@@ -548,7 +548,7 @@ TestCase {
         }
         verify(part(row, "deviceTag").visible)
         compare(part(row, "connectionToolTip").contentItem.textFormat, Text.PlainText)
-        waitForRendering(row)
+        testTools.waitForFrame(row)
         wait(50)
         compare(probe.connections, 0)
     }
@@ -626,7 +626,7 @@ TestCase {
         Theme.setThemeMode(data.mode)
         const window = createTemporaryObject(lookComponent, testCase)
         verify(window)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "route-record-trend-delegates-" + data.mode + ".png"))

@@ -147,7 +147,7 @@ TestCase {
         kvrd.node = node
         set.adapter.refresh()
         verify(set.controller.refresh(node))
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         return view
     }
 
@@ -571,7 +571,7 @@ TestCase {
         verify(last)
         verify(last.y >= list.contentY && last.y + last.height <= list.contentY + list.height + 1,
                last.y + " in " + list.contentY + " + " + list.height)
-        waitForRendering(view)
+        testTools.waitForFrame(view)
         wait(50)
         compare(probe.connections, 0)
     }
@@ -680,7 +680,7 @@ TestCase {
         set.model.aggregateParentExceedances()
         set.model.showAllExceedances()
         compare(list.count, 3)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "route-panel-" + data.mode + ".png"))

@@ -147,7 +147,7 @@ TestCase {
         Theme.setThemeMode(mode)
         const window = createTemporaryObject(windowComponent, testCase)
         verify(window)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the rendered check needs OpenGL, not the software renderer")
         return window
@@ -218,7 +218,7 @@ TestCase {
         tryVerify(() => marker.visible, 2000, "the marker shows")
         fuzzyCompare(marker.x + 7, centre.x, 1)
 
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "pins-model-" + data.mode + ".png"))
         const dot = part(marker, "markerDot")
         verify(distance(pixelAt(window, dot, 7, 7), Theme.neutralStatusColor) <= 8, "the dot's state colour")
@@ -232,7 +232,7 @@ TestCase {
         const remove = part(view, "removePointItem")
         mouseMove(remove, remove.width / 2, remove.height / 2)
         tryVerify(() => remove.highlighted, 2000)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "pins-menu-" + data.mode + ".png"))
         verify(distance(pixelAt(window, remove, remove.width - 6, remove.height / 2), Theme.errorSurfaceColor) <= 8,
                "the highlighted removal entry")
@@ -257,7 +257,7 @@ TestCase {
         tryCompare(view, "modelReady", true, 60000)
         const origin = part(view, "orbitOrigin")
         view.setCameraView("side")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         const back = screenOf(view, 5, 0, -30)
         // The pick sees the turned camera once a frame has synced it.
         // (tryVerify calls its function once more after success: pin once.)
@@ -280,7 +280,7 @@ TestCase {
         // drawn; a slow machine draws fewer frames per tick, so the bound is loose.
         verify(ticks.count >= 1 && ticks.count <= 40, "visibility ticks " + ticks.count)
         verify(!marker.visible)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "pins-hidden-" + data.mode + ".png"))
 
         ticks.clear()
@@ -310,7 +310,7 @@ TestCase {
         for (let i = 0; i < 10; ++i)
             verify(view.pinnedPointsModel.get(i).surfaceVisible, "pin " + i)
         compare(view.pinnedPointsModel.get(0).label, "Точка 1")
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "pins-ten.png"))
     }
 
@@ -344,7 +344,7 @@ TestCase {
         const marker = part(view, "pointMarker_" + scheme.points[0].uuid)
         verify(marker.visible)
         view.placementMessage = ""
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "pins-card-" + data.mode + ".png"))
         // rms 3 → b, peak 25 → c in X; rms 9 → d, peak 5 → a in Y.
         const expected = [[0, "rms", "b"], [0, "peak", "c"], [1, "rms", "d"], [1, "peak", "a"]]

@@ -94,7 +94,7 @@ TestCase {
     function shownFramed(w) {
         tryVerify(() => w.visible && testTools.frameMargins(w).top > 0, 20000,
                   w.objectName + " framed by the window manager")
-        waitForRendering(w.contentItem, 5000)
+        testTools.waitForFrame(w.contentItem, 5000)
     }
 
     // The screen pixel under a point of an item, against a colour. The screen
@@ -159,7 +159,7 @@ TestCase {
         const open = part(builder, "openSchemeButton")
         const accent = open.applicationStyle.primaryActionColor
         tryVerify(() => distance(open.background.color, accent) === 0, 5000, "the button's fill settles")
-        waitForRendering(builder.contentItem, 5000)
+        testTools.waitForFrame(builder.contentItem, 5000)
         verify(testTools.grabScreen(builder, "wm-diagnostic-builder-" + row.mode + ".png"))
         expectOnScreen(open, 5, open.height / 2, accent, "builder's accent button")
         expectOnScreen(builder.contentItem, 3, builder.height - 3, builder.applicationStyle.backgroundColor,
@@ -193,7 +193,7 @@ TestCase {
         const style = tab.applicationStyle
         const selected = () => tab.hovered ? style.selectedHoverColor : style.selectedColor
         tryVerify(() => distance(tab.background.color, selected()) === 0, 5000, "the tab's fill settles")
-        waitForRendering(settings.contentItem, 5000)
+        testTools.waitForFrame(settings.contentItem, 5000)
         verify(testTools.grabScreen(settings, "wm-object-settings-" + row.mode + ".png"))
         expectOnScreen(settings.contentItem, 3, settings.height - 3, Theme.backgroundColor,
                        "object settings background")

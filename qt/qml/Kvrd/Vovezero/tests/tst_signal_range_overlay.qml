@@ -438,10 +438,10 @@ TestCase {
         const second = createTemporaryObject(chartComponent, window.content, { y: 280 })
         const secondOverlay = createTemporaryObject(overlayComponent, second, { chart: second, editor: editor })
         // Band 3 is dragged to 9 s, once the reload of the new record is done.
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(editor.beginDrag(2, false))
         editor.moveBoundary(9)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "signal-ranges-drag-" + data.mode + ".png"))
@@ -460,7 +460,7 @@ TestCase {
         // A placement from 4 to 5 s (it ends the drag).
         editor.beginPlacement(4)
         editor.previewPlacement(5)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "signal-ranges-placement-" + data.mode + ".png"))
         for (const overlay of [firstOverlay, secondOverlay]) {
             const preview = findChild(overlay, "placementPreview")
@@ -473,7 +473,7 @@ TestCase {
         editor.drawing = false
         editor.open()
         tryCompare(editor.dialog, "opened", true)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "signal-ranges-dialog-" + data.mode + ".png"))
         const dialog = editor.dialog
         expectPixel(window, dialog.contentItem, dialog.contentItem.width - 4, dialog.contentItem.height - 4,

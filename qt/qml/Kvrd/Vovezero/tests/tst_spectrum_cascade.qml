@@ -795,7 +795,7 @@ TestCase {
                                    comparison("c2", flat(8), { color: "#00a040" })]
         controller.comparisonOrder = ["r0", "c1", "c2"]
         open()
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "spectrum-cascade-" + data.mode + ".png"))
@@ -824,7 +824,7 @@ TestCase {
         // Zoomed: the rear spectrum at 8 stops at its plane's right edge.
         cascade.setViewport(10, 30, cascade.viewMinimumAmplitude, cascade.viewMaximumAmplitude)
         tryVerify(() => !cascade.viewportPaintTimer.running)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "spectrum-cascade-zoomed-" + data.mode + ".png"))
         const inside = c.position(25, 8, 2)
         const insideCover = coverage(window, inside.x, inside.y, true, "#00a040")

@@ -412,7 +412,7 @@ TestCase {
         tryCompare(chart, "navigationPreviewActive", false, 2000)
         verify(chart.viewportModified)
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-cached-zoomed-" + row.mode + ".png"))
         // The ramp where the mapped points say.
         for (const ratio of [0.2, 0.8]) {

@@ -368,7 +368,7 @@ TestCase {
         verify(chart.comparisonOverlay.visible)
         verify(chart.comparisonStatusColumn.visible)
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-comparisons-" + row.mode + ".png"))
         const at = (x, y) => testTools.grabbedPixel(chart.mapX(x, chart.plotLeft, chart.plotWidth),
                                                     chart.mapY(y, chart.plotTop, chart.plotHeight))
@@ -389,7 +389,7 @@ TestCase {
         chart.updateCursor(chart.frequencyToPixel(30), chart.plotTop + 20)
         verify(chart.cursorVisible)
         wait(50)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-comparisons-cursor-" + row.mode + ".png"))
         const lineX = chart.plotLeft + chart.cursorClip.cursorPixelX
         const dot = testTools.grabbedPixel(lineX, chart.mapY(3, chart.plotTop, chart.plotHeight))

@@ -397,7 +397,7 @@ TestCase {
         compare(chart.cursorSeriesReadings.length, 2)
         verify(chart.cursorSeriesOverlay.visible)
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-cursor-" + row.mode + ".png"))
         // The dot of the primary reading in the line colour, on the cursor line.
         const lineX = chart.plotLeft + chart.cursorClip.cursorPixelX

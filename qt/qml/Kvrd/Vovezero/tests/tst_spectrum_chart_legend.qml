@@ -249,7 +249,7 @@ TestCase {
         legend.expanded = true
         settle(legend)
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-legend-" + row.mode + ".png"))
         const style = legend.applicationStyle
         compare(legend.width, Math.min(Theme.scaled(310), Math.max(Theme.scaled(220), 0.28 * 760)))

@@ -243,7 +243,7 @@ TestCase {
         chart.bandCreationArea.currentX = chart.frequencyToPixel(low + span * 0.85) - chart.plotLeft
         const layer = chart.ordinaryHarmonicMarkers
         tryVerify(() => layer.lines.length === 4)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         wait(100)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

@@ -232,7 +232,7 @@ TestCase {
         tryCompare(chart, "renderReady", true)
         tryCompare(paintTimer, "running", false)
         wait(50)
-        waitForRendering(chart)
+        testTools.waitForFrame(chart)
         const triggered = spyOn(paintTimer, "triggered")
         const painted = spyOn(chart.renderer.spectrumCanvas, "paint")
         for (let i = 0; i < 10; ++i)
@@ -260,7 +260,7 @@ TestCase {
                        "cachedPathRefreshTimer", "comparisonPaintTimer", "markerPaintTimer", "cursorUpdateTimer"]
         names.forEach(name => tryCompare(timer(chart, name), "running", false))
         wait(50)
-        waitForRendering(chart)
+        testTools.waitForFrame(chart)
         const paintSpy = spyOn(timer(chart, "chartPaintTimer"), "triggered")
         const markerSpy = spyOn(timer(chart, "markerPaintTimer"), "triggered")
         const painted = spyOn(chart.renderer.spectrumCanvas, "paint")
@@ -440,7 +440,7 @@ TestCase {
         chart.points = series(1001, i => i, i => i / 100)
         tryCompare(chart, "renderReady", true)
         wait(100)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "spectrum-chart-" + row.kind + "-" + row.mode + ".png"))
 
         const style = Theme.forDensity(chart.densityMode)

@@ -769,7 +769,7 @@ TestCase {
                             exceedanceThreshold: 1 })] })
         const legend = makeLegend(controller)
         const card = cardOf(legend, "a")
-        waitForRendering(legend)
+        testTools.waitForFrame(legend)
         for (const name of ["seriesLabel", "seriesFileName", "seriesRmsLine"])
             compare(part(card, name).textFormat, Text.PlainText)
         compare(part(card, "seriesLabel").text, "<b>x</b>" + image)
@@ -847,7 +847,7 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase)
         window.requestActivate()
         tryVerify(() => window.active)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         return window
@@ -878,7 +878,7 @@ TestCase {
         legend.draggedKey = "z"
         legend.updateInsertion(2 * (Theme.scaled(58) + 2) + Theme.scaled(44) - 2)
         compare(legend.insertionIndex, 3)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "spectrum-legend-" + data.mode + ".png"))
         const style = legend.applicationStyle
         const error = cardOf(legend, "p"), warning = cardOf(legend, "w"), active = cardOf(legend, "a")

@@ -662,7 +662,7 @@ TestCase {
         chart.cursorX = 300
         chart.cursorVisible = true
         open()
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "spectrum-multi-axis-" + data.mode + ".png"))

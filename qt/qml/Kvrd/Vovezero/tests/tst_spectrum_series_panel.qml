@@ -57,7 +57,7 @@ TestCase {
     function makePanel(properties) {
         const panel = createTemporaryObject(panelComponent, testCase, properties || {})
         verify(panel)
-        waitForRendering(panel)
+        testTools.waitForFrame(panel)
         return panel
     }
 
@@ -304,7 +304,7 @@ TestCase {
         const window = createTemporaryObject(lookComponent, testCase)
         window.requestActivate()
         tryVerify(() => window.active)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         return window
@@ -334,7 +334,7 @@ TestCase {
         const panel = createTemporaryObject(panelComponent, window.content, { x: 10, y: 10, width: 330, height: 440,
                                                                              analysisController: fake })
         const empty = createTemporaryObject(panelComponent, window.content, { x: 360, y: 10, width: 330, height: 220 })
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "spectrum-series-" + data.mode + ".png"))
         const s = panel.applicationStyle
         const card = part(panel, "primaryCard")

@@ -197,7 +197,7 @@ TestCase {
     function opened(w) {
         w.openPanel()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 
@@ -642,7 +642,7 @@ TestCase {
         compare(w.moveTracker.targetWindow, w)
         w.openPanel()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         compare(w.minimumWidth, Theme.scaled(560))
         compare(w.minimumHeight, Theme.scaled(180))
         verify(w.periodToolbar.width > 0 && w.periodToolbar.height > 0)
@@ -657,7 +657,7 @@ TestCase {
         const w = makeWindow("period")
         w.openPanel()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         const spy = spyOn(w, "dockRequested")
         if (row.button) {
             const button = findChild(w.titleBar, "workspacePanelCloseButton")
@@ -678,7 +678,7 @@ TestCase {
         w.openPanel()
         tryCompare(w, "visible", true)
         // The placement's own position notices come first.
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
         wait(20)
         const updates = spyOn(w, "windowDragUpdated")
         const finishes = spyOn(w, "windowDragFinished")
@@ -725,7 +725,7 @@ TestCase {
         tryCompare(trend.trendsView, "trendController", trends)
         // The chart repaints its canvas a short while after it was sized.
         wait(150)
-        waitForRendering(trend.contentItem, 5000)
+        testTools.waitForFrame(trend.contentItem, 5000)
         verify(trend.contentItem.GraphicsInfo.api !== GraphicsInfo.Software,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(trend, "standalone-trend-window-" + row.mode + ".png")) // qmllint disable unqualified
@@ -739,14 +739,14 @@ TestCase {
         graph.analysisController.statusMessage = "Точек спектра: 200"
         const chartWindow = opened(makeWindow("spectrum", { analysisController: graph.analysisController }))
         tryCompare(chartWindow.spectrumChart, "renderReady", true)
-        waitForRendering(chartWindow.contentItem, 5000)
+        testTools.waitForFrame(chartWindow.contentItem, 5000)
         verify(testTools.grabWindow(chartWindow, "standalone-spectrum-window-" + row.mode + ".png")) // qmllint disable unqualified
         verify(distance(testTools.grabbedPixel(2, 2), Theme.backgroundColor) <= 8, "spectrum window fill") // qmllint disable unqualified
 
         const period = makeWindow("period", { recordsController: graph.recordsController })
         period.openPanel()
         tryCompare(period, "visible", true)
-        waitForRendering(period.contentItem, 5000)
+        testTools.waitForFrame(period.contentItem, 5000)
         verify(testTools.grabWindow(period, "period-results-window-" + row.mode + ".png")) // qmllint disable unqualified
         verify(distance(testTools.grabbedPixel(0, period.height / 2), Theme.neutralStatusColor) <= 8, "period border") // qmllint disable unqualified
         verify(distance(testTools.grabbedPixel(3, period.height - 4), Theme.backgroundColor) <= 8, "period fill") // qmllint disable unqualified
@@ -761,7 +761,7 @@ TestCase {
         records.openPanel()
         records.systemWindowMode = false
         tryCompare(records, "visible", true)
-        waitForRendering(records.contentItem, 5000)
+        testTools.waitForFrame(records.contentItem, 5000)
         verify(testTools.grabWindow(records, "records-panel-window-" + row.mode + ".png")) // qmllint disable unqualified
         verify(distance(testTools.grabbedPixel(3, records.height - 4), records.applicationStyle.backgroundColor) <= 8, // qmllint disable unqualified
                "records window fill")

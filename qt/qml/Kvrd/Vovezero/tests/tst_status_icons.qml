@@ -238,7 +238,7 @@ TestCase {
     // white), read at once: a later grab may reuse the image.
     function alphas(arrow) {
         tryVerify(() => arrow.available)
-        waitForRendering(arrow)
+        testTools.waitForFrame(arrow)
         const image = grabImage(arrow)
         const rows = []
         for (let y = 0; y < arrow.height; ++y) {

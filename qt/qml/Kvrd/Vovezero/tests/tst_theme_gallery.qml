@@ -89,7 +89,7 @@ TestCase {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         const gallery = createGallery(row.mode)
-        waitForRendering(gallery.contentItem, 5000)
+        testTools.waitForFrame(gallery.contentItem, 5000)
         verify(gallery.graphicsApi !== GraphicsInfo.Software && gallery.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(gallery, "theme-gallery-" + row.mode + ".png"))

@@ -148,7 +148,7 @@ TestCase {
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(data.mode)
         const window = createTemporaryObject(lookComponent, testCase)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "threshold-colors-" + data.mode + ".png"))

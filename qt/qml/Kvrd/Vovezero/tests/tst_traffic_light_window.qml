@@ -524,7 +524,7 @@ TestCase {
 
     function test_overlay_blocks_and_stops() {
         win.openSettings(1)
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         startTest()
         const overlay = findChild(win.contentItem, "classifierTestOverlay")
         compare(overlay.visible, true)
@@ -566,16 +566,16 @@ TestCase {
         records.resultTag = markup
         win.openSettings(1)
         adapter.reply(0, sample(markup, { value: { [markup]: 2 } }))
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         compare(win.selectedMetric.name, markup)
         compare(child("trafficMetricSelector").displayText, markup + " (нет в загруженном результате)")
         win.requestClearTag()
         const dialog = findChild(win.contentItem, "clearTrafficLightTagDialog")
         tryCompare(dialog, "opened", true)
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         dialog.accept()
         compare(win.message, "Настройки тега «" + markup + "» удалены. Поля и светофор очищены.")
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         wait(50)
         compare(probe.connections, 0, "no request for the image")
     }
@@ -608,7 +608,7 @@ TestCase {
         // The window was made before the mode changed: let the controls'
         // colour transitions end.
         wait(600)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(win.contentItem.GraphicsInfo.api !== GraphicsInfo.Software
                && win.contentItem.GraphicsInfo.api !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")

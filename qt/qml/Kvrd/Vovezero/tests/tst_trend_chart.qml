@@ -307,14 +307,14 @@ TestCase {
         // The paints of the creation: at once, and when the resize timer that
         // the first width started fires.
         tryVerify(() => paintSpy.count > 0 && !chart.resizePaintTimer.running, 5000)
-        waitForRendering(chart, 5000)
+        testTools.waitForFrame(chart, 5000)
         paintSpy.clear()
         mouseMove(chart, chart.pointX(chart.points[1], 1), chart.pointY(chart.points[1]))
         tryCompare(chart, "hoveredIndex", 1)
-        waitForRendering(chart, 5000)
+        testTools.waitForFrame(chart, 5000)
         mouseMove(chart, 400, 20)
         tryCompare(chart, "hoveredIndex", -1)
-        waitForRendering(chart, 5000)
+        testTools.waitForFrame(chart, 5000)
         compare(paintSpy.count, 0)
 
         chart.primaryTag = "A"
@@ -324,7 +324,7 @@ TestCase {
         chart.height = 280
         chart.width = 650
         verify(chart.resizePaintTimer.running)
-        waitForRendering(chart, 5000)
+        testTools.waitForFrame(chart, 5000)
         compare(paintSpy.count, 0)
         chart.resizePaintTimer.interval = 0
         chart.resizePaintTimer.restart()
@@ -338,7 +338,7 @@ TestCase {
         makeChart(examplePoints([{ tag: "A" }, { tag: "B" }, {}, { tag: "A" }]))
         paintSpy.target = chart.canvas
         tryVerify(() => paintSpy.count > 0 && !chart.resizePaintTimer.running, 5000)
-        waitForRendering(chart, 5000)
+        testTools.waitForFrame(chart, 5000)
         // Series A holds the first and the last point, four days apart.
         compare([chart.canvas.paintedSegments, chart.canvas.paintedDashedSegments, chart.canvas.paintedDots],
                 [1, 1, 4])
@@ -461,7 +461,7 @@ TestCase {
         const p = chart.points
         mouseMove(chart, chart.pointX(p[0], 0), chart.pointY(p[0]) + 2)
         tryCompare(chart, "hoveredPoint", p[0])
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "trend-chart-" + data.mode + ".png"))

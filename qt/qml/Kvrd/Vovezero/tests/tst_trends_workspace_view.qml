@@ -379,7 +379,7 @@ TestCase {
         makeView({ x: 10, y: 10, width: 740, height: 420, lockButtonVisible: true }, window.content)
         const trendItem = findChild(view, "liveTrendLoader").item
         verify(trendItem)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "trends-panel-live-" + data.mode + ".png"))
@@ -421,7 +421,7 @@ TestCase {
         const chart = findChild(view, "masterValuesTrendChart")
         // Shown now: the canvas takes the chart's size when the resize timer fires.
         tryVerify(() => chart.canvas.width === chart.width && chart.width > 0, 5000)
-        waitForRendering(window.contentItem, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "trends-panel-records-" + data.mode + ".png"))
         verify(chart.visible)
         const first = chart.points[0]

@@ -198,7 +198,7 @@ TestCase {
         for (const size of [[300, 80], [8, 8], [600, 200]]) {
             layout.width = size[0]
             layout.height = size[1]
-            waitForRendering(layout)
+            testTools.waitForFrame(layout)
             compare([button.width, button.height], [s, s], String(size))
         }
         const free = createTemporaryObject(buttonComponent, testCase, { densityMode: row.density })

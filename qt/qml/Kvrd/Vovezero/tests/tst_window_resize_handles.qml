@@ -53,7 +53,7 @@ TestCase {
             window.handles[key] = properties[key]
         window.show()
         tryCompare(window, "visible", true)
-        waitForRendering(window.contentItem)
+        testTools.waitForFrame(window.contentItem)
         return window
     }
 

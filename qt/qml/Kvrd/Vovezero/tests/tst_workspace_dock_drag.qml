@@ -154,8 +154,8 @@ TestCase {
         tryCompare(h.second, "x", 2100)
         tryCompare(h.second, "y", 100)
         tryCompare(h.second.screen, "name", "Secondary")
-        waitForRendering(h.contentItem)
-        waitForRendering(h.first.contentItem)
+        testTools.waitForFrame(h.contentItem)
+        testTools.waitForFrame(h.first.contentItem)
         return h
     }
 

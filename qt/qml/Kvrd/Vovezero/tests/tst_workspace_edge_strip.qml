@@ -124,7 +124,7 @@ TestCase {
         const ws = createTemporaryObject(workspaceComponent, testCase, { edges: [["route", 2], ["records", 2]] })
         const strip = makeStrip(ws, 2, { height: 300, width: 26 })
         const tab = tabsOf(strip)[1]
-        waitForRendering(strip)
+        testTools.waitForFrame(strip)
         mouseClick(tab)
         compare(ws.shown, [["records", true]])
         compare(tabsOf(strip).map(t => t.panelKey), ["route"])
@@ -185,7 +185,7 @@ TestCase {
         compare(tabsOf(strip)[0].text, "Маршрут")
         tryVerify(() => controller.interactive && tabsOf(strip)[0].enabled)
         strip.height = 300
-        waitForRendering(strip)
+        testTools.waitForFrame(strip)
         mouseClick(tabsOf(strip)[1])
         // A click while the layout still rebuilds after the collapse is
         // queued and served from a timer; the transition ends from another.
@@ -270,7 +270,7 @@ TestCase {
         verify(win.graphicsApi !== GraphicsInfo.Software && win.graphicsApi !== GraphicsInfo.Unknown,
                "the look check needs OpenGL, not the software renderer")
         wait(300)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "workspace-edge-strips-" + row.mode + ".png"))
         for (const strip of win.strips) {
             compare(strip.thickness, Theme.scaled(26))

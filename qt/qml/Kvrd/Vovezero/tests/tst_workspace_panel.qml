@@ -259,7 +259,7 @@ TestCase {
         settle(ws)
         const win = f.floatingWindow
         tryCompare(win, "visible", true)
-        waitForRendering(win.contentItem)
+        testTools.waitForFrame(win.contentItem)
         mouseDoubleClickSequence(f.dragArea, 30, 8)
         tryCompare(win, "visibility", Window.Maximized)
         compare(ws.layoutObject.maximizedPanel, "")
@@ -427,7 +427,7 @@ TestCase {
         ws.updateDrag("panel1", g.x, g.y)
         verify(ws.dropPreviewItem.visible)
         wait(300)
-        waitForRendering(win.contentItem, 5000)
+        testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "customizable-workspace-" + row.mode + ".png"))
         const preview = ws.dropPreviewItem
         expectAt(win, preview, preview.width / 2, 0.5, Theme.accentColor, "preview border")

@@ -143,7 +143,7 @@ TestCase {
     function show(w) {
         w.openPanelAtCurrentPosition()
         tryCompare(w, "visible", true)
-        waitForRendering(w.contentItem)
+        testTools.waitForFrame(w.contentItem)
     }
 
     function test_defaults() {
