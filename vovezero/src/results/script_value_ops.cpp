@@ -16,6 +16,21 @@ const char helperSource[] = R"((function () {
         parse: function (text) { try { return JSON.parse(text) } catch (error) { return undefined } },
         get: function (value, name) { return value[name] },
         keyCount: function (value) { try { return Object.keys(value).length } catch (error) { return 0 } },
+        // The answer's record and its source, their members in this order.
+        state: function (state, color, priority, source, knownCount, disabled) {
+            var record = { state: state, color: color, priority: priority, hasExceedance: priority >= 1,
+                           known: !isNaN(priority), source: source }
+            if (knownCount !== undefined)
+                record.knownCount = knownCount
+            if (disabled !== undefined)
+                record.disabled = disabled
+            return record
+        },
+        source: function (definition, value, ab, bc, cd, local) {
+            if (local)
+                return { definition: definition, value: value, ab: ab, bc: bc, cd: cd, local: true }
+            return { definition: definition, value: value, ab: ab, bc: bc, cd: cd }
+        },
         empty: Object.freeze({}),
         prototypeNames: Object.getOwnPropertyNames(Object.getPrototypeOf({}))
     }
@@ -23,7 +38,7 @@ const char helperSource[] = R"((function () {
 
 } // namespace
 
-ScriptValueOps::ScriptValueOps(QJSEngine* engine) : m_engine(engine)
+ScriptValueOps::ScriptValueOps(QJSEngine* engine)
 {
     const QJSValue helpers = engine->evaluate(QString::fromLatin1(helperSource));
     m_number = helpers.property(QStringLiteral("number"));
@@ -32,6 +47,8 @@ ScriptValueOps::ScriptValueOps(QJSEngine* engine) : m_engine(engine)
     m_get = helpers.property(QStringLiteral("get"));
     m_keyCount = helpers.property(QStringLiteral("keyCount"));
     m_empty = helpers.property(QStringLiteral("empty"));
+    m_state = helpers.property(QStringLiteral("state"));
+    m_source = helpers.property(QStringLiteral("source"));
     const QJSValue names = helpers.property(QStringLiteral("prototypeNames"));
     const quint32 count = names.property(QStringLiteral("length")).toUInt();
     for (quint32 i = 0; i < count; ++i)
@@ -123,30 +140,13 @@ double ScriptValueOps::ownKeyCount(const QJSValue& value) const
 
 QJSValue ScriptValueOps::toScript(const ResultState<QJSValue>& state) const
 {
-    QJSValue record = m_engine->newObject();
-    record.setProperty(QStringLiteral("state"), state.state);
-    record.setProperty(QStringLiteral("color"), state.color);
-    record.setProperty(QStringLiteral("priority"), state.priority);
-    record.setProperty(QStringLiteral("hasExceedance"), state.hasExceedance());
-    record.setProperty(QStringLiteral("known"), state.known());
-    if (state.hasSource) {
-        QJSValue source = m_engine->newObject();
-        source.setProperty(QStringLiteral("definition"), state.definition);
-        source.setProperty(QStringLiteral("value"), state.value);
-        source.setProperty(QStringLiteral("ab"), state.ab);
-        source.setProperty(QStringLiteral("bc"), state.bc);
-        source.setProperty(QStringLiteral("cd"), state.cd);
-        if (state.local)
-            source.setProperty(QStringLiteral("local"), true);
-        record.setProperty(QStringLiteral("source"), source);
-    } else {
-        record.setProperty(QStringLiteral("source"), QJSValue(QJSValue::NullValue));
-    }
-    if (state.hasKnownCount)
-        record.setProperty(QStringLiteral("knownCount"), state.knownCount);
-    if (state.hasDisabled)
-        record.setProperty(QStringLiteral("disabled"), state.disabled);
-    return record;
+    const QJSValue source =
+        state.hasSource
+            ? m_source.call({state.definition, state.value, state.ab, state.bc, state.cd, state.local})
+            : QJSValue(QJSValue::NullValue);
+    return m_state.call({state.state, state.color, state.priority, source,
+                         state.hasKnownCount ? QJSValue(state.knownCount) : QJSValue(),
+                         state.hasDisabled ? QJSValue(state.disabled) : QJSValue()});
 }
 
 } // namespace vovezero

@@ -48,13 +48,14 @@ public:
     QJSValue toScript(const ResultState<QJSValue>& state) const;
 
 private:
-    QJSEngine* m_engine;
     QJSValue m_number;
     QJSValue m_string;
     QJSValue m_parse;
     QJSValue m_get;
     QJSValue m_keyCount;
     QJSValue m_empty;
+    QJSValue m_state;
+    QJSValue m_source;
     QSet<QString> m_prototypeNames;
 };
 
