@@ -1,6 +1,8 @@
 // The explorer's result adapters hosted in a QQmlEngine, next to their floors:
 // - resultState of a typical row (about 2 KB of result JSON text, three
 //   master-value definitions), against a bare JSON.parse of the same text;
+//   resultState of the route scan's 100 results of one point (values as
+//   records, one local rule), against reading and levelling the same values;
 // - normalizeSeries of 65536 values in the list, pair, record and parallel
 //   forms, against copying the same arrays;
 // - calculatedHarmonics of 20 rows of 10 harmonics with two sidebands each,
@@ -77,6 +79,11 @@ QtObject {
         }
         function setWarning(message) {}
     }
+    property MasterValuesAdapter scanStates: MasterValuesAdapter {
+        kvrdFallbackEnabled: false
+        localRules: ({ T: { metrics: [{ metricKey: "rms", address: ["rms"], ab: 1, bc: 2, cd: 3 }] } })
+    }
+    property var scanRows: []
     property ResultSeriesParser parser: ResultSeriesParser { adapter: root.owner }
     property KvrdAdapter kvrdAdapter: KvrdAdapter { bridge: null; previewTimeoutMs: 3600000 }
     property RouteAdapter routeAdapter: RouteAdapter {}
@@ -103,6 +110,8 @@ QtObject {
             { key: "crest", address: ["crest", "results"], bc: 3, cd: 5 }
         ]
         row = { tag: "T1", resultJSON: resultText, pointOptions: { masterValueModel: definitions } }
+        for (var r = 0; r < 100; ++r)
+            scanRows.push({ tag: "T", resultJSON: { rms: 0.5 + (r % 10) * 0.1 } })
 
         var n = 65536
         var list = [], pairs = [], records = [], x = [], y = []
@@ -198,6 +207,26 @@ QtObject {
 
     function resultState() { return masterValues.resultState(row).priority }
     function parseFloor() { return JSON.parse(resultText).results.rms }
+
+    function scanPointStates() {
+        var worst = -1
+        for (var i = 0; i < scanRows.length; ++i) {
+            var state = scanStates.resultState(scanRows[i], "T")
+            if (state.known && state.priority > worst)
+                worst = state.priority
+        }
+        return worst
+    }
+    function scanPointFloor() {
+        var worst = -1
+        for (var i = 0; i < scanRows.length; ++i) {
+            var value = Number(scanRows[i].resultJSON.rms)
+            var level = value > 3 ? 3 : value > 2 ? 2 : value > 1 ? 1 : 0
+            if (level > worst)
+                worst = level
+        }
+        return worst
+    }
 
     function normalize(form) { return parser.normalizeSeries(forms[form], 1, 0).length }
     function copyFloor(form) {
@@ -575,6 +604,27 @@ void BM_result_state(benchmark::State& state)
     setRatio(state, "state", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_result_state)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_scan_point_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("scanPointFloor"));
+    g_floorNs["scan point"] = nsPerIteration(t0, state);
+}
+BENCHMARK(BM_scan_point_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The 100 results of one point, as the route scan reads them.
+void BM_scan_point_states(benchmark::State& state)
+{
+    Bench& b = bench();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("scanPointStates"));
+    setRatio(state, "scan point", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_scan_point_states)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Arg: 0 list, 1 pairs, 2 records, 3 parallel lists.
 void BM_copy_floor(benchmark::State& state)

@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Vovezero
 // The style folder's Theme; the linter of Qt 6.4 calls this import unused, but
 // this folder needs it at run time.
 import "../style"
@@ -43,20 +44,21 @@ QtObject {
 
     // ---- evaluations
 
+    // The settings of the C++ road besides the rules, one record per change.
+    readonly property var stateSettings: ({
+        kvrdFallbackEnabled: kvrdFallbackEnabled,
+        unknownColor: unknownColor,
+        normalColor: normalColor,
+        attentionColor: attentionColor,
+        warningColor: warningColor,
+        alarmColor: alarmColor,
+        largeListLength: largeListLength
+    })
+
+    // diagnosticState with the classifier's verdict on top, answered in C++
+    // (ResultStateTools) by the same steps as the functions below.
     function resultState(result, tagOverride) {
-        var base = diagnosticState(result, tagOverride)
-        var cls = result ? objectValue(result.resultJSON).__classifier : undefined
-        if (!isRecord(cls))
-            return base
-        var success = cls.success === true
-        var priority = success ? (number(cls.value) === 1 ? 3 : 0) : NaN
-        var verdict = stateForPriority(priority)
-        verdict.state = success ? (priority === 3 ? "Отклонение от модели" : "В пределах модели")
-                                : "Ошибка классификатора"
-        verdict.disabled = !success
-        if (base.known && base.hasExceedance && (!verdict.known || base.priority >= verdict.priority))
-            return base
-        return verdict
+        return ResultStateTools.resultState(result, tagOverride, localRules, stateSettings)
     }
 
     function diagnosticState(result, tagOverride) {
