@@ -181,8 +181,10 @@ TestCase {
         }, 20000)
         verify(fits, "every shown panel at its least size: " + faults.join("; "))
         const shown = layout.collectPanels(layout.layoutTree)
+        // A pane tells that it is shown once it has laid itself out in its slot.
         for (const name of panelNames)
-            compare(explorer.panelToggleStates[name], shown.indexOf(name) >= 0, "the toggle of " + name)
+            tryVerify(() => explorer.panelToggleStates[name] === (shown.indexOf(name) >= 0), 5000,
+                      "the toggle of " + name)
         expectLeastSizes(explorer)
         return shown
     }

@@ -263,10 +263,11 @@ TestCase {
         // Outside operator mode the rows shrink to fit.
         v.operatorMode = false
         controller.measurementPreferences = { analysisCompactMode: true }
-        testTools.waitForFrame(v)
+        // The grid shrinks over a layout pass or two once the scroll bar goes.
+        tryVerify(() => !part("compactScrollBar").visible)
+        tryCompare(v.compactViewport, "rightPadding", 0)
+        tryVerify(() => v.compactViewport.contentHeight === v.compactViewport.availableHeight)
         compare(v.compactViewport.contentHeight, v.compactViewport.availableHeight)
-        verify(!part("compactScrollBar").visible)
-        compare(v.compactViewport.rightPadding, 0)
     }
 
     // ---- parts
