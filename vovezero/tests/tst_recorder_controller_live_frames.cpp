@@ -454,9 +454,14 @@ private slots:
         pushSine(recorder, second + push, push, 7);
         tick(recorder);
         QTRY_COMPARE(seen.size(), 3);
-        // The first job copies the rings when it runs, before the second push or after it.
-        QVERIFY(sameDouble(seen.at(1), last(second + push)) ||
-                sameDouble(seen.at(1), last(second + 2 * push)));
+        // The first job's frames end where the rings ended when it copied
+        // them: the capture takes the pushes block by block on its own
+        // thread, so that end lies anywhere from the first push's start to
+        // the second push's end.
+        bool ended = false;
+        for (std::size_t end = second; end <= second + 2 * push && !ended; ++end)
+            ended = sameDouble(seen.at(1), last(end));
+        QVERIFY2(ended, qPrintable(QString::number(seen.at(1), 'g', 17)));
         QVERIFY(sameDouble(seen.at(2), last(second + 2 * push)));
         QTest::qWait(50);
         QCOMPARE(seen.size(), 3);
