@@ -6,6 +6,9 @@
 
 #include <QMetaType>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The peaks of one series, opaque to script.
@@ -76,21 +79,29 @@ bool SeriesTools::finiteXSorted(const QJSValue& points) const
     return SeriesScan::finiteXSorted(PackedPoints::fromScript(points).value_or(QList<QPointF>()));
 }
 
-const QList<qsizetype>* SeriesTools::usableOf(const QList<QPointF>& points)
+const SeriesTools::Usable& SeriesTools::usableEntry(const QList<QPointF>& points)
 {
     for (const Usable& u : std::as_const(m_usable)) {
         if (PackedPoints::same(u.points, points))
-            return u.all ? nullptr : &u.indices;
+            return u;
     }
     if (m_usable.size() >= usableMemo)
         m_usable.removeFirst();
-    Usable entry{points, SeriesScan::usableIndices(points), false};
+    Usable entry{points, SeriesScan::usableIndices(points), false, true};
+    for (qsizetype k = 1; k < entry.indices.size() && entry.sorted; ++k)
+        entry.sorted = !(points[entry.indices[k]].x() < points[entry.indices[k - 1]].x());
     if (entry.indices.size() == points.size()) {
         entry.indices.clear();
         entry.all = true;
     }
     m_usable.append(std::move(entry));
-    return m_usable.constLast().all ? nullptr : &m_usable.constLast().indices;
+    return m_usable.constLast();
+}
+
+const QList<qsizetype>* SeriesTools::usableOf(const QList<QPointF>& points)
+{
+    const Usable& u = usableEntry(points);
+    return u.all ? nullptr : &u.indices;
 }
 
 int SeriesTools::nearestIndex(const QJSValue& points, double frequency, bool sorted)
@@ -101,6 +112,40 @@ int SeriesTools::nearestIndex(const QJSValue& points, double frequency, bool sor
     const QList<qsizetype>* usable = usableOf(*list);
     return int(sorted ? SeriesScan::nearestSorted(*list, usable, frequency)
                       : SeriesScan::nearestScan(*list, usable, frequency));
+}
+
+QVariant SeriesTools::nearestPoints(const QJSValue& lists, const QJSValue& rangeChecked, double x)
+{
+    const quint32 count = lists.property(QStringLiteral("length")).toUInt();
+    QList<QList<QPointF>> packed;
+    packed.reserve(count);
+    for (quint32 s = 0; s < count; ++s) {
+        std::optional<QList<QPointF>> list = PackedPoints::fromScript(lists.property(s));
+        if (!list)
+            return QVariant::fromValue(nullptr);
+        packed.append(std::move(*list));
+    }
+    QVariantList found;
+    found.reserve(count);
+    for (quint32 s = 0; s < count; ++s) {
+        const QList<QPointF>& points = packed.at(s);
+        qsizetype index = -1;
+        if (!points.isEmpty() && std::isfinite(x)) {
+            const double first = points.constFirst().x();
+            const double last = points.constLast().x();
+            const bool outside = !std::isfinite(first) || !std::isfinite(last) || x < std::min(first, last) ||
+                                 x > std::max(first, last);
+            if (!(rangeChecked.property(s).toBool() && outside)) {
+                // The sorted flag of the point cache's metadata: the usable points in order.
+                const Usable& u = usableEntry(points);
+                const QList<qsizetype>* usable = u.all ? nullptr : &u.indices;
+                index = u.sorted ? SeriesScan::nearestSorted(points, usable, x)
+                                 : SeriesScan::nearestScan(points, usable, x);
+            }
+        }
+        found.append(pointAt(points, index));
+    }
+    return found;
 }
 
 QVariant SeriesTools::peaks(const QJSValue& points) const

@@ -14,6 +14,42 @@
 namespace {
 
 constexpr double minimumSpan = 1e-9;
+// A run's extremes hold their indices in 32 bits.
+static_assert(SpectrumPathCache::maxSharedPoints < std::numeric_limits<qint32>::max() &&
+              SpectrumPathCache::maxAdmittedPoints < std::numeric_limits<qint32>::max());
+
+// The running extremes of a fold, in registers; ties go to the lower index,
+// so the order of the folds never changes the answer.
+struct Running
+{
+    qint64 lo = -1;
+    qint64 hi = -1;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+
+    // A minimum can only beat the running minimum, a maximum the maximum.
+    void take(qint64 minIndex, double minY, qint64 maxIndex, double maxY)
+    {
+        if (minIndex >= 0 && (lo < 0 || minY < low || (minY == low && minIndex < lo))) {
+            lo = minIndex;
+            low = minY;
+        }
+        if (maxIndex >= 0 && (hi < 0 || maxY > high || (maxY == high && maxIndex < hi))) {
+            hi = maxIndex;
+            high = maxY;
+        }
+    }
+    void point(qint64 index, double y)
+    {
+        if (std::isfinite(y))
+            take(index, y, index, y);
+    }
+    void points(const QPointF* p, qint64 from, qint64 to)
+    {
+        for (qint64 i = from; i < to; ++i)
+            point(i, p[i].y());
+    }
+};
 constexpr double maxSourceLength = 2147483647.0;
 
 QVariantMap emptyResult()
@@ -278,71 +314,89 @@ SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 t
         foldRun(ex, from, to);
         return ex;
     }
+    const QPointF* p = points.constData();
+    Running run;
+    // The points of [a, b), through the runs wholly inside.
+    const auto span = [&](qint64 a, qint64 b) {
+        if (b - a < 2 * runSize) {
+            run.points(p, a, b);
+            return;
+        }
+        const qint64 head = (a + runSize - 1) / runSize * runSize;
+        const qint64 tail = b / runSize * runSize;
+        run.points(p, a, head);
+        for (qint64 r = head / runSize; r < tail / runSize; ++r) {
+            const Run& x = runs[r];
+            run.take(x.minIndex, x.values.low, x.maxIndex, x.values.high);
+        }
+        run.points(p, tail, b);
+    };
     const qint64 head = std::min(to, (from + blockSize - 1) / blockSize * blockSize);
-    foldRun(ex, from, head);
+    span(from, head);
     from = head;
     const qint64 tail = std::max(from, to / blockSize * blockSize);
-    foldRun(ex, tail, to);
+    span(tail, to);
     to = tail;
-    // merge() of each node, with the running extremes kept in registers.
-    const QPointF* p = points.constData();
-    qint64 lo = ex.minIndex;
-    qint64 hi = ex.maxIndex;
-    double low = lo >= 0 ? p[lo].y() : std::numeric_limits<double>::infinity();
-    double high = hi >= 0 ? p[hi].y() : -std::numeric_limits<double>::infinity();
-    const auto take = [&](qint64 i) {
-        if (i < 0)
-            return;
-        const double y = p[i].y();
-        if (!std::isfinite(y))
-            return;
-        if (lo < 0 || y < low || (y == low && i < lo)) {
-            lo = i;
-            low = y;
-        }
-        if (hi < 0 || y > high || (y == high && i < hi)) {
-            hi = i;
-            high = y;
-        }
-    };
     qint64 l = leafCount + from / blockSize;
     qint64 r = leafCount + to / blockSize;
+    const auto takeNode = [&](qint64 n) {
+        run.take(nodes[n].minIndex, nodeValues[n].low, nodes[n].maxIndex, nodeValues[n].high);
+    };
     while (l < r) {
-        if (l & 1) {
-            const Extrema& node = nodes[l++];
-            take(node.minIndex);
-            take(node.maxIndex);
-        }
-        if (r & 1) {
-            const Extrema& node = nodes[--r];
-            take(node.minIndex);
-            take(node.maxIndex);
-        }
+        if (l & 1)
+            takeNode(l++);
+        if (r & 1)
+            takeNode(--r);
         l >>= 1;
         r >>= 1;
     }
-    ex.minIndex = lo;
-    ex.maxIndex = hi;
+    ex.minIndex = run.lo;
+    ex.maxIndex = run.hi;
     return ex;
 }
 
 void SpectrumPathCache::Entry::buildIndex()
 {
     nodes.clear();
+    nodeValues.clear();
+    runs.clear();
     leafCount = 0;
     if (!monotonicX || points.size() < treeMinimumPoints)
         return;
-    const qint64 blocks = (points.size() + blockSize - 1) / blockSize;
+    // Read through constData(): a packed list stays shared with its source.
+    const QPointF* p = points.constData();
+    const qint64 size = points.size();
+    const qint64 runCount = (size + runSize - 1) / runSize;
+    runs.resize(runCount);
+    for (qint64 r = 0; r < runCount; ++r) {
+        Running run;
+        run.points(p, r * runSize, std::min(size, (r + 1) * runSize));
+        runs[r] = {qint32(run.lo), qint32(run.hi), {run.low, run.high}};
+    }
+    const qint64 blocks = (size + blockSize - 1) / blockSize;
     qint64 leaves = 2;
     while (leaves < blocks)
         leaves *= 2;
     leafCount = leaves;
     nodes.fill(Extrema{}, 2 * leaves);
-    for (qint64 b = 0; b < blocks; ++b)
-        foldRun(nodes[leaves + b], b * blockSize, std::min<qint64>(points.size(), (b + 1) * blockSize));
+    nodeValues.fill(ExtremaValues{}, 2 * leaves);
+    const auto store = [&](qint64 n, const Running& run) {
+        nodes[n] = {run.lo, run.hi};
+        nodeValues[n] = {run.low, run.high};
+    };
+    constexpr qint64 runsPerBlock = blockSize / runSize;
+    for (qint64 b = 0; b < blocks; ++b) {
+        Running run;
+        for (qint64 r = b * runsPerBlock; r < std::min(runCount, (b + 1) * runsPerBlock); ++r)
+            run.take(runs[r].minIndex, runs[r].values.low, runs[r].maxIndex, runs[r].values.high);
+        store(leaves + b, run);
+    }
     for (qint64 j = leaves - 1; j >= 1; --j) {
-        nodes[j] = nodes[2 * j];
-        merge(nodes[j], nodes[2 * j + 1]);
+        Running run;
+        for (const qint64 child : {2 * j, 2 * j + 1})
+            run.take(nodes[child].minIndex, nodeValues[child].low, nodes[child].maxIndex,
+                     nodeValues[child].high);
+        store(j, run);
     }
 }
 

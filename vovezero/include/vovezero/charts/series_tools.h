@@ -42,6 +42,12 @@ public:
     // SpectrumPointCache.js nearest answer (by sorted search or by scan) over
     // the points with finite x and y; -1 for none.
     Q_INVOKABLE int nearestIndex(const QJSValue& points, double frequency, bool sorted);
+    // SpectrumChart.nearestPointInSeries of every series of `lists` at one x,
+    // through the analysis controller's nearest answer: per series the
+    // nearest point with finite x and y, or null; a series whose element of
+    // `rangeChecked` is true answers null for an x beyond its first or last
+    // point. Null (not a list) when an element of `lists` is not packed.
+    Q_INVOKABLE QVariant nearestPoints(const QJSValue& lists, const QJSValue& rangeChecked, double x);
     // SpectrumPointCache.js computePeaks, held opaque for nearestPeak.
     Q_INVOKABLE QVariant peaks(const QJSValue& points) const;
     // AnalysisController.nearestPeakInPoints over peaks(): {frequency,
@@ -98,14 +104,17 @@ public:
 
 private:
     // The usable indices of a list, kept for the last lists asked about;
-    // `all` when every point is usable (and no index is listed).
+    // `all` when every point is usable (and no index is listed); `sorted`
+    // when the x of the usable points never decreases.
     struct Usable
     {
         QList<QPointF> points;
         QList<qsizetype> indices;
         bool all = false;
+        bool sorted = true;
     };
     static constexpr int usableMemo = 16;
+    const Usable& usableEntry(const QList<QPointF>& points);
     // Null when every point is usable.
     const QList<qsizetype>* usableOf(const QList<QPointF>& points);
 

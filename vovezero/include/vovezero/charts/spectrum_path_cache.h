@@ -8,11 +8,13 @@
 // A script array is read once per array object and length; a packed list is
 // taken as it is (shared, not copied), once per list data and length. An entry whose x values
 // are finite and never decrease, with at least treeMinimumPoints points, gets a
-// min/max tree over blocks of 64 points, so that the extremes of any index
-// range cost at most 126 point folds and two node merges per tree level.
+// min/max tree over blocks of 64 points and the extremes of each run of 16
+// points, each with its y values, so that the extremes of any index range cost
+// at most 62 point folds, 6 run merges and two node merges per tree level, and
+// read the points only near the range's ends.
 // Entries leave first in, first out, beyond 128 entries. The copies of script
 // arrays are bounded by 2,000,000 points (an array above that is read for the
-// call and not kept); a packed list costs the cache only its tree, so packed
+// call and not kept); a packed list costs the cache only its index, so packed
 // entries of any size are kept up to 64,000,000 shared points. Each bound
 // evicts the oldest entries of its own kind.
 //
@@ -26,6 +28,8 @@
 #include <QRectF>
 #include <QVariantMap>
 
+#include <limits>
+
 class SpectrumPathCache : public QObject
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ public:
     static constexpr qint64 maxSharedPoints = 64000000;
     static constexpr qint64 treeMinimumPoints = 4096;
     static constexpr qint64 blockSize = 64;
+    static constexpr qint64 runSize = 16;
     static constexpr int minBudget = 6;
     static constexpr int maxBudget = 8192;
 
@@ -47,16 +52,33 @@ public:
         qint64 maxIndex = -1;
     };
 
+    // The y values of a node's extremes: +inf and -inf for none.
+    struct ExtremaValues
+    {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+    };
+
+    // The extremes of one run of runSize points with their y values.
+    struct Run
+    {
+        qint32 minIndex = -1;
+        qint32 maxIndex = -1;
+        ExtremaValues values;
+    };
+
     // One converted source array.
     struct Entry
     {
-        QJSValue source;        // keeps the array alive; undefined for a packed list
-        qint64 length = 0;      // its length when read
-        QList<QPointF> points;  // every element, non-finite values included
-        bool packed = false;    // points is the shared list of a packed series
-        bool monotonicX = true; // every x finite and never smaller than the one before
-        QList<Extrema> nodes;   // 2 * leafCount nodes; node 0 unused; empty without tree
-        qint64 leafCount = 0;   // a power of two, 0 without tree
+        QJSValue source;                 // keeps the array alive; undefined for a packed list
+        qint64 length = 0;               // its length when read
+        QList<QPointF> points;           // every element, non-finite values included
+        bool packed = false;             // points is the shared list of a packed series
+        bool monotonicX = true;          // every x finite and never smaller than the one before
+        QList<Extrema> nodes;            // 2 * leafCount nodes; node 0 unused; empty without tree
+        qint64 leafCount = 0;            // a power of two, 0 without tree
+        QList<ExtremaValues> nodeValues; // of each node; empty without tree
+        QList<Run> runs;                 // of each run of runSize points; empty without tree
 
         // Folds point index into ex; ties go to the lower index.
         void include(Extrema& ex, qint64 index) const;

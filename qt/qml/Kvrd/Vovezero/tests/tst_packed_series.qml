@@ -220,6 +220,48 @@ TestCase {
         }
     }
 
+    function test_cursor_nearest_points_data() {
+        return kinds.map(kind => ({ tag: kind, kind: kind }))
+    }
+
+    // The cursor's nearest point over a primary and two comparisons (one of
+    // its own span, with holes, so that an X outside one series' span still
+    // finds the others), with and without a controller: the packed series
+    // answer as the script arrays do.
+    function test_cursor_nearest_points(row) {
+        const primary = seriesPairs(row.kind)
+        const doubled = primary.map(pair => [pair[0], 2 * pair[1]])
+        const holes = seriesPairs("holes").map(pair => [pair[0] + 10, pair[1]])
+        const frequencies = [-10, 0, 0.74, 1, 2.5, 3, 11.5, 13.9, 17, 20.25, 199.5, 1e9, NaN]
+        const answers = packed => {
+            const lists = [primary, doubled, holes].map(pairs => packed ? testTools.packedPoints(pointsOf(pairs)) // qmllint disable unqualified
+                                                                        : pointsOf(pairs))
+            analysis.comparisonSpectra = [{ key: "d", label: "D", color: "#00aa00", points: lists[1] },
+                                          { key: "h", label: "H", color: "#0000aa", points: lists[2] }]
+            controlledChart.points = lists[0]
+            chart.points = lists[0]
+            const found = []
+            for (const target of [chart, controlledChart]) {
+                target.cursorVisible = true
+                for (const f of frequencies) {
+                    const point = target.nearestVisiblePoint(f)
+                    found.push(point === null ? "none" : point.x, point === null ? "none" : point.y)
+                    target.cursorX = f
+                    target.refreshCursorSeriesReadings()
+                    for (const reading of target.cursorSeriesReadings)
+                        found.push(reading.key, reading.x, reading.y)
+                    found.push("|")
+                }
+                target.cursorVisible = false
+            }
+            analysis.comparisonSpectra = []
+            return found
+        }
+        const expected = answers(false)
+        exactly(answers(true), expected, "nearest points")
+        verify(expected.indexOf("d") >= 0 || primary.length === 0, "the comparisons have readings")
+    }
+
     function test_prepared_paths_data() {
         return [
             { tag: "linear", kind: "sorted", logarithmic: false, x0: 10, width: 100 },

@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils/ChartUnits.js" as ChartUnits
 
 // The chart's side of its cursor: hover and key presses handed to the cursor
@@ -119,14 +120,26 @@ QtObject {
         return index >= 0 ? seriesPoints[index] : null
     }
 
+    // nearestPointInSeries of each series of a list, in one C++ call when
+    // every series is packed.
+    function nearestPointsInSeries(list, requestedX) {
+        const lists = list.map(series => series.points)
+        const checked = lists.map(points => chart.seriesLength(points) > 0 && chart.pointSeriesSortedByX(points) === true)
+        const found = SeriesTools.nearestPoints(lists, checked, Number(requestedX)) // qmllint disable unqualified
+        if (found !== null)
+            return found
+        return lists.map(points => nearestPointInSeries(points, requestedX))
+    }
+
     // Over every cursor series; at the same X distance the larger absolute
     // amplitude wins.
     function nearestVisiblePoint(requestedX) {
         const x = Number(requestedX)
         const list = cursorSeries()
+        const points = nearestPointsInSeries(list, x)
         let best = null, bestDx = Infinity, bestDy = -Infinity
         for (let s = 0; s < list.length; ++s) {
-            const point = nearestPointInSeries(list[s].points, x)
+            const point = points[s]
             if (!finitePoint(point))
                 continue
             const dx = Math.abs(Number(point.x) - x)
@@ -180,10 +193,11 @@ QtObject {
             return
         }
         const list = cursorSeries()
+        const points = nearestPointsInSeries(list, chart.cursorX)
         const readings = []
         for (let i = 0; i < list.length; ++i) {
             const series = list[i]
-            const point = nearestPointInSeries(series.points, chart.cursorX)
+            const point = points[i]
             if (!finitePoint(point))
                 continue
             const key = chart.textOf(series.key)
