@@ -18,36 +18,13 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-bool isScriptSpace(char16_t ch)
-{
-    switch (ch) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-        return true;
-    default:
-        return ch >= 0x2000 && ch <= 0x200A;
-    }
-}
-
 QStringView scriptTrimmed(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isScriptSpace(text[begin].unicode()))
+    while (begin < end && JsonValueOps::isScriptSpace(text[begin].unicode()))
         ++begin;
-    while (end > begin && isScriptSpace(text[end - 1].unicode()))
+    while (end > begin && JsonValueOps::isScriptSpace(text[end - 1].unicode()))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -175,6 +152,29 @@ bool scriptParsable(const QString& text)
 }
 
 } // namespace
+
+bool JsonValueOps::isScriptSpace(char16_t ch)
+{
+    switch (ch) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return ch >= 0x2000 && ch <= 0x200A;
+    }
+}
 
 ValueKind JsonValueOps::kind(const QJsonValue& value) const
 {

@@ -27,6 +27,9 @@ class JsonValueOps
 public:
     using Value = QJsonValue;
 
+    // The white space and line terminators that String.prototype.trim removes.
+    static bool isScriptSpace(char16_t ch);
+
     ValueKind kind(const QJsonValue& value) const;
     bool truthy(const QJsonValue& value) const;
     double number(const QJsonValue& value) const;

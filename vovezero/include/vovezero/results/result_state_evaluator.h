@@ -583,27 +583,8 @@ private:
     static bool isBlank(const QString& value)
     {
         for (const QChar ch : value) {
-            switch (ch.unicode()) {
-            case 0x09:
-            case 0x0A:
-            case 0x0B:
-            case 0x0C:
-            case 0x0D:
-            case 0x20:
-            case 0xA0:
-            case 0x1680:
-            case 0x2028:
-            case 0x2029:
-            case 0x202F:
-            case 0x205F:
-            case 0x3000:
-            case 0xFEFF:
-                continue;
-            default:
-                if (ch.unicode() >= 0x2000 && ch.unicode() <= 0x200A)
-                    continue;
+            if (!JsonValueOps::isScriptSpace(ch.unicode()))
                 return false;
-            }
         }
         return true;
     }
