@@ -19,6 +19,13 @@ AbstractButton {
     // Danger wins over accent.
     readonly property color actionColor: dangerButton ? applicationStyle.dangerActionColor : accentColor
 
+    // The style the button's own items read. While the button is torn down,
+    // a binding of theirs can run once more after its style property reads
+    // null; the style of its density through Theme then stands in.
+    function currentStyle() {
+        return applicationStyle !== null ? applicationStyle : Theme.forDensity(densityMode)
+    }
+
     hoverEnabled: enabled
     focusPolicy: Qt.StrongFocus
     opacity: 1
@@ -47,7 +54,7 @@ AbstractButton {
         y: -Theme.scaled(3)
         width: control.width + Theme.scaled(6)
         height: control.height + Theme.scaled(6)
-        radius: control.applicationStyle.controlRadius + Theme.scaled(3)
+        radius: control.currentStyle().controlRadius + Theme.scaled(3)
         color: "transparent"
         border.width: Theme.focusBorderWidth
         border.color: Theme.focusColor
@@ -62,29 +69,29 @@ AbstractButton {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         renderType: Text.QtRendering
-        color: !control.enabled ? control.applicationStyle.stronglyDisabledTextColor
+        color: !control.enabled ? control.currentStyle().stronglyDisabledTextColor
              : control.emphasized ? Theme.actionTextFor(control.actionColor)
-             : control.checked ? control.applicationStyle.accentPressedColor
-             : control.applicationStyle.controlTextColor
+             : control.checked ? control.currentStyle().accentPressedColor
+             : control.currentStyle().controlTextColor
     }
 
     background: Rectangle {
-        radius: control.applicationStyle.controlRadius
-        color: !control.enabled ? control.applicationStyle.disabledControlColor
+        radius: control.currentStyle().controlRadius
+        color: !control.enabled ? control.currentStyle().disabledControlColor
              : control.emphasized ? (Theme.highContrast ? Theme.accentColor : control.actionColor)
-             : control.checked && control.down ? control.applicationStyle.selectedPressedColor
-             : control.checked && control.hovered ? control.applicationStyle.selectedHoverColor
-             : control.checked ? control.applicationStyle.selectedColor
-             : control.down ? control.applicationStyle.controlPressedColor
-             : control.hovered ? control.applicationStyle.controlHoverColor
-             : control.applicationStyle.controlColor
-        border.width: control.visualFocus ? control.applicationStyle.focusBorderWidth
-                                          : control.applicationStyle.borderWidth
-        border.color: !control.enabled ? control.applicationStyle.disabledBorderColor
-                    : control.visualFocus ? control.applicationStyle.focusColor
+             : control.checked && control.down ? control.currentStyle().selectedPressedColor
+             : control.checked && control.hovered ? control.currentStyle().selectedHoverColor
+             : control.checked ? control.currentStyle().selectedColor
+             : control.down ? control.currentStyle().controlPressedColor
+             : control.hovered ? control.currentStyle().controlHoverColor
+             : control.currentStyle().controlColor
+        border.width: control.visualFocus ? control.currentStyle().focusBorderWidth
+                                          : control.currentStyle().borderWidth
+        border.color: !control.enabled ? control.currentStyle().disabledBorderColor
+                    : control.visualFocus ? control.currentStyle().focusColor
                     : control.emphasized ? (Theme.highContrast ? Theme.accentColor : control.actionColor)
-                    : control.checked ? control.applicationStyle.accentColor
-                    : control.applicationStyle.controlBorderColor
+                    : control.checked ? control.currentStyle().accentColor
+                    : control.currentStyle().controlBorderColor
 
         Behavior on color {
             ColorAnimation { duration: control.hoverAnimationDuration }
@@ -95,7 +102,7 @@ AbstractButton {
             objectName: "pressOverlay"
             anchors.fill: parent
             radius: parent.radius
-            color: control.applicationStyle.pressedOverlayColor
+            color: control.currentStyle().pressedOverlayColor
             visible: control.emphasized && control.enabled
             opacity: control.down ? 0.16 : control.hovered ? 0.08 : 0
 

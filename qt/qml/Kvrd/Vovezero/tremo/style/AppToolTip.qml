@@ -29,6 +29,12 @@ ToolTip {
     font.family: Theme.fontFamily
     font.pixelSize: applicationStyle.fontSizeControl
 
+    // The style the tip's own items read; as in AppButton, Theme's style of
+    // the density stands in while the tip is torn down.
+    function currentStyle() {
+        return applicationStyle !== null ? applicationStyle : Theme.forDensity(densityMode)
+    }
+
     // A flag of any item: one without it (a plain Item) counts as unset.
     function isSet(item, name) {
         return item[name] === true
@@ -48,13 +54,13 @@ ToolTip {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         renderType: Text.NativeRendering
-        color: control.applicationStyle.controlTextColor
+        color: control.currentStyle().controlTextColor
     }
 
     background: Rectangle {
-        color: control.applicationStyle.panelColor
-        border.width: control.applicationStyle.borderWidth
-        border.color: control.applicationStyle.controlBorderColor
-        radius: control.applicationStyle.popupRadius
+        color: control.currentStyle().panelColor
+        border.width: control.currentStyle().borderWidth
+        border.color: control.currentStyle().controlBorderColor
+        radius: control.currentStyle().popupRadius
     }
 }
