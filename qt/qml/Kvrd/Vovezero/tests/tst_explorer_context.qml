@@ -100,6 +100,15 @@ TestCase {
         verify(explorer.pointSelected)
     }
 
+    // Until the selected record's previews are answered and no visibility
+    // check is due: the restore's node change cancels a preview still under
+    // way, and the explorer reports that as a signal error.
+    function settlePreviews() {
+        tryVerify(() => !explorer.previewVisibilityTimerObject.running
+                  && explorer.activeSignalPreviewRequestId === null
+                  && explorer.activeSpectrumPreviewRequestId === null, 5000)
+    }
+
     function noticeKeys() {
         const keys = []
         for (let i = 0; i < noticeSpy.count; ++i)
@@ -123,6 +132,7 @@ TestCase {
     function restore(stored) {
         openExplorer()
         choosePoint(1)
+        settlePreviews()
         session.storedContext = stored
         const loads = recordsRequests().length
         explorer.beginContextRestore()
