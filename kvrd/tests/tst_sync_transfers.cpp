@@ -87,6 +87,20 @@ private:
             qWarning("the request did not end");
         return rec;
     }
+    // A download's one-shot answer for "src.wav", given twice: Qt sends a GET
+    // again when a kept-alive connection closes before the answer's status
+    // line, and a second sending must meet the same answer, not the 404 of
+    // the server's model (a loaded run met that once).
+    bool scriptDownload(const QJsonObject& answer)
+    {
+        return peer->script(QStringLiteral("src.wav"), QJsonArray{answer, answer});
+    }
+    // The outcomes and the server's request log, for a failure message.
+    QString seen(const QStringList& outcomes)
+    {
+        return outcomes.join(QLatin1Char(',')) + QStringLiteral(" | requests: ") +
+               peer->endpoints().join(QLatin1Char(','));
+    }
     // The files of point 0's folder, temporary files included.
     QStringList folderEntries() const
     {
@@ -265,7 +279,7 @@ void tst_sync_transfers::verifiedDownload()
     QFETCH(bool, retryable);
     const QString target = f->pointFolder(0) + "r.wav";
     QVERIFY(writeBytes(target, "previous"));
-    QVERIFY(peer->script("src.wav", answer));
+    QVERIFY(scriptDownload(answer));
     const auto rec = run(sync_task::DOWNLOAD_RECORD, {{"point_uuid", f->point(0)},
                                                       {"verifiedDownload", true},
                                                       {"source", "src.wav"},
@@ -291,8 +305,7 @@ void tst_sync_transfers::verifiedCancel()
 {
     const QString target = f->pointFolder(0) + "r.wav";
     QVERIFY(writeBytes(target, "previous"));
-    QVERIFY(
-        peer->script("src.wav", QJsonObject{{"status", 200}, {"body", QString(400, 'x')}, {"drip_ms", 5}}));
+    QVERIFY(scriptDownload(QJsonObject{{"status", 200}, {"body", QString(400, 'x')}, {"drip_ms", 5}}));
     auto* task = make(sync_task::DOWNLOAD_RECORD, {{"point_uuid", f->point(0)},
                                                    {"verifiedDownload", true},
                                                    {"source", "src.wav"},
@@ -351,7 +364,7 @@ void tst_sync_transfers::plainDownloadKeepsTarget()
     QFETCH(QString, outcome);
     const QString target = f->pointFolder(0) + "r.wav";
     QVERIFY(writeBytes(target, "previous"));
-    QVERIFY(peer->script("src.wav", answer));
+    QVERIFY(scriptDownload(answer));
     QByteArray seenInHandler;
     auto* task = make(sync_task::DOWNLOAD_RECORD,
                       {{"point_uuid", f->point(0)}, {"source", "src.wav"}, {"target", "r.wav"}});
@@ -359,7 +372,7 @@ void tst_sync_transfers::plainDownloadKeepsTarget()
     recorder rec(task);
     task->start();
     QVERIFY(rec.waitDeleted(*peer));
-    QCOMPARE(rec.outcomes().value(0), outcome);
+    QVERIFY2(rec.outcomes().value(0) == outcome, qPrintable(seen(rec.outcomes())));
     QCOMPARE(folderEntries(), QStringList{"r.wav"});
     if (outcome == "taskFinished") {
         QCOMPARE(readBytes(target), bytesOf(3000));
@@ -374,8 +387,7 @@ void tst_sync_transfers::plainCancelKeepsTarget()
 {
     const QString target = f->pointFolder(0) + "r.wav";
     QVERIFY(writeBytes(target, "previous"));
-    QVERIFY(
-        peer->script("src.wav", QJsonObject{{"status", 200}, {"body", QString(400, 'x')}, {"drip_ms", 5}}));
+    QVERIFY(scriptDownload(QJsonObject{{"status", 200}, {"body", QString(400, 'x')}, {"drip_ms", 5}}));
     auto* task = make(sync_task::DOWNLOAD_RECORD,
                       {{"point_uuid", f->point(0)}, {"source", "src.wav"}, {"target", "r.wav"}});
     recorder rec(task);
@@ -402,8 +414,7 @@ void tst_sync_transfers::fullDiskKeepsTarget()
     QFETCH(bool, verified);
     const QString target = f->pointFolder(0) + "r.wav";
     QVERIFY(writeBytes(target, "previous"));
-    QVERIFY(peer->script("src.wav",
-                         QJsonObject{{"status", 200}, {"body", QString::fromLatin1(bytesOf(200000))}}));
+    QVERIFY(scriptDownload(QJsonObject{{"status", 200}, {"body", QString::fromLatin1(bytesOf(200000))}}));
     auto* task = make(sync_task::DOWNLOAD_RECORD, {{"point_uuid", f->point(0)},
                                                    {"verifiedDownload", verified},
                                                    {"source", "src.wav"},
