@@ -445,7 +445,7 @@ TestCase {
     }
 
     // The request carries the points in the order of the rows, the tag, the
-    // limit and the rules as a snapshot; the states are applied about 6 ms
+    // limit and the rules as a snapshot; the states are applied about 4 ms
     // of the clock a turn (at least one), a turn ending with a sync of the
     // parents (the first point's), and the parents synced at the end.
     function test_states_applied_in_slices_data() {

@@ -13,7 +13,7 @@ import QtQml
 // dropped). A bridge that evaluates states itself (supportsAsyncRouteStates)
 // is asked for up to 128 points a request, with a snapshot of the rules, and
 // answers one compact state per point; the next request goes out as a reply
-// comes, and the replies' states are applied in order, about 6 ms a turn.
+// comes, and the replies' states are applied in order, about 4 ms a turn.
 // State writes defer the model's rebuild and the parents are synced at most
 // every 100 ms and at the end. `now` is the clock of the slices and of the
 // sync, injectable for tests. GUI thread only; nothing throws.
@@ -66,6 +66,9 @@ QtObject {
     readonly property int scanResultsPerStep: 64
     readonly property int scanPointsPerRequest: 128
     readonly property real scanSliceMs: 6
+    // Shorter for applying states, so that a pause of the script engine's
+    // collector within a turn still leaves it under a frame.
+    readonly property real scanApplySliceMs: 4
     readonly property real stateSyncIntervalMs: 100
     // A function answering the time in milliseconds; null: Date.now().
     property var clock: null
@@ -629,8 +632,8 @@ QtObject {
         replyStepTimer.restart()
     }
 
-    // The queued states in order, about scanSliceMs a turn and no further
-    // after a sync of the parents.
+    // The queued states in order, about scanApplySliceMs a turn and no
+    // further after a sync of the parents.
     function applyRouteStates() {
         const started = now()
         let applied = 0
@@ -646,19 +649,20 @@ QtObject {
                 }
                 continue
             }
-            if (applied > 0 && now() - started >= scanSliceMs)
+            if (applied > 0 && now() - started >= scanApplySliceMs)
                 break
             const record = entry.index < entry.states.length ? entry.states[entry.index] : null
             const node = entry.nodes[entry.index]
             entry.index = entry.index + 1
             ++applied
-            const known = isSet(record) && record.known === true
-            const state = isSet(record) ? { state: isSet(record.state) ? String(record.state) : "",
-                                            color: isSet(record.color) ? String(record.color) : "",
-                                            priority: known ? Number(record.priority) : NaN,
-                                            hasExceedance: record.hasExceedance === true, known: known }
-                                        : noDataState()
-            if (applyPointState(node, state, isSet(record) ? Number(record.count) : 0))
+            // The record's fields as they are, without a state object a point.
+            const synced = isSet(record)
+                    ? applyPointState(node, isSet(record.state) ? String(record.state) : "",
+                                      isSet(record.color) ? String(record.color) : "",
+                                      record.known === true ? Number(record.priority) : NaN,
+                                      record.hasExceedance === true, record.known === true, Number(record.count))
+                    : applyNoData(node)
+            if (synced)
                 break
         }
         while (routeStateQueue.length > 0 && routeStateQueue[0].failure === null
@@ -698,14 +702,22 @@ QtObject {
         if (c.index < total)
             return
         pendingPointCalculation = null
-        applyPointState(c.node, c.state, total)
+        const state = c.state
+        applyPointState(c.node, state.state, state.color, state.priority, state.hasExceedance, state.known === true,
+                        total)
+    }
+
+    function applyNoData(node) {
+        const state = noDataState()
+        return applyPointState(node, state.state, state.color, state.priority, state.hasExceedance,
+                               state.known === true, 0)
     }
 
     // One point's state into its row, counted when the point has results;
     // true when the parents were synced with it.
-    function applyPointState(node, state, total) {
-        model.updateNodeState(kvrdAdapter.nodeUuid(node), state.state, state.color, state.priority,
-                              state.hasExceedance, true, state.known === true, node)
+    function applyPointState(node, stateText, color, priority, hasExceedance, known, total) {
+        model.updateNodeState(kvrdAdapter.nodeUuid(node), stateText, color, priority, hasExceedance, true, known,
+                              node)
         const time = now()
         const synced = time - lastStateSync >= stateSyncIntervalMs
         if (synced) {
@@ -715,7 +727,7 @@ QtObject {
         }
         if (total > 0) {
             exceedancePointCount = exceedancePointCount + 1
-            if (state.hasExceedance === true)
+            if (hasExceedance === true)
                 exceedanceCount = exceedanceCount + 1
             statusMessage = "Проверено точек: " + exceedancePointCount
         }
