@@ -7,24 +7,82 @@
 // - aggregateParentExceedances and syncVisibleStates after one point's state
 //   changed, against the same bare pass;
 // - the exceedance scan of 5000 points with 100 results each over a fake
-//   bridge adapter that answers every read on the next turn, with its timer at
-//   1 ms: the total time and the largest gap of the event loop, seen by a 1 ms
-//   probe timer, against a plain loop over the same results that reads and
-//   levels their values.
+//   bridge adapter, with its timer at 1 ms: the total time and the largest gap
+//   of the event loop, seen by a 1 ms probe timer, against a plain loop over
+//   the same results that reads and levels their values. The adapter's bridge
+//   evaluates the states of many points a request on Qt's global pool
+//   (PointStateFold over the same results as JSON) and answers on the next
+//   turn; the per-point scan is the same over an adapter without it, which
+//   answers every point's results on the next turn for evaluation in script.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
+#include "vovezero/results/point_state_fold.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
+
+// The bridge's route-states read without a database: every point has the same
+// stored rows; each request is folded on Qt's global pool and answered on
+// the GUI thread, a newer request superseding the last.
+class FakeRouteBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    QJsonArray rows;
+
+    Q_INVOKABLE QString requestRouteStates(const QJsonObject& options)
+    {
+        if (m_cancel)
+            m_cancel->store(true);
+        m_cancel = std::make_shared<std::atomic<bool>>(false);
+        const QString id = QString::number(++m_serial);
+        QThreadPool::globalInstance()->start([this, id, options, rows = rows, cancel = m_cancel] {
+            const vovezero::PointStateFold fold(options);
+            QJsonArray states;
+            const qsizetype points = options.value(QStringLiteral("points")).toArray().size();
+            for (qsizetype i = 0; i < points && !cancel->load(); ++i)
+                states.append(fold.pointState(rows));
+            const QJsonObject reply{
+                {QStringLiteral("ok"), true},
+                {QStringLiteral("data"), QJsonObject{{QStringLiteral("states"), states}}}};
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, reply, cancel] {
+                    if (!cancel->load())
+                        emit pointStatesReady(id, reply);
+                },
+                Qt::QueuedConnection);
+        });
+        return id;
+    }
+    Q_INVOKABLE void cancelPointStatesRequest()
+    {
+        if (m_cancel)
+            m_cancel->store(true);
+    }
+
+signals:
+    void pointStatesReady(QString requestId, QJsonObject response);
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    int m_serial = 0;
+};
 
 namespace {
 
@@ -47,6 +105,7 @@ QtObject {
     property QtObject adapter: QtObject {
         id: fakeAdapter
         readonly property bool supportsAsyncPointStates: true
+        property bool supportsAsyncRouteStates: true
         property var routeRoots: []
         property var pendingId: ""
         property int serial: 0
@@ -57,7 +116,19 @@ QtObject {
         function currentNode() { return null }
         function masterValues() { return [] }
         function activateNode() { return false }
-        function cancelPointStatesRequest() { pendingId = "" }
+        function cancelPointStatesRequest() {
+            pendingId = ""
+            root.routeBridge.cancelPointStatesRequest()
+        }
+        function requestRouteStates(nodes, tag, count, localRules, settings) {
+            const points = nodes.map(node => ({ pointUUID: nodeUuid(node), objectUUID: "" }))
+            return root.routeBridge.requestRouteStates({ points: points, tag: tag, count: count,
+                                                         localRules: localRules, settings: settings })
+        }
+        property Connections bridgeConnections: Connections {
+            target: root.routeBridge
+            function onPointStatesReady(requestId, response) { fakeAdapter.pointStatesReady(requestId, response) }
+        }
         function requestPointStates(node) {
             pendingId = "r" + (++serial)
             pendingNode = node
@@ -88,6 +159,7 @@ QtObject {
         model: root.model
     }
     property var rootNode: null
+    property QtObject routeBridge: null
     property var results: []
     property int flip: 0
 
@@ -159,7 +231,8 @@ QtObject {
         return model.count
     }
 
-    function startScan() {
+    function startScan(perPoint) {
+        adapter.supportsAsyncRouteStates = !perPoint
         return controller.recalculateAllPointExceedances({}, "T")
     }
     function scanRunning() { return controller.exceedanceScanRunning }
@@ -186,9 +259,17 @@ QtObject {
 
 struct Bench : QmlBenchHost
 {
+    FakeRouteBridge routeBridge;
+
     Bench() : QmlBenchHost(benchQml, "Route.qml")
     {
+        root->setProperty("routeBridge", QVariant::fromValue<QObject*>(&routeBridge));
         const int rows = call("setUp").toInt();
+        // The component's results as stored JSON.
+        for (int r = 0; r < 100; ++r)
+            routeBridge.rows.append(QJsonObject{
+                {QStringLiteral("tag"), QStringLiteral("T")},
+                {QStringLiteral("resultJSON"), QJsonObject{{QStringLiteral("rms"), 0.5 + (r % 10) * 0.1}}}});
         if (rows != 5000)
             qFatal("bench component: %d route rows, 5000 expected", rows);
     }
@@ -266,7 +347,7 @@ BENCHMARK(BM_scan_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The whole scan through the event loop; max_gap_ms is the longest the 1 ms
 // probe waited between two shots, which is how long the interface stalled.
-void BM_exceedance_scan(benchmark::State& state)
+void runScan(benchmark::State& state, bool perPoint)
 {
     Bench& b = bench();
     double totalNs = 0;
@@ -286,7 +367,7 @@ void BM_exceedance_scan(benchmark::State& state)
         });
         QElapsedTimer total;
         total.start();
-        b.call("startScan");
+        b.call("startScan", perPoint);
         gap.start();
         probe.start();
         loop.exec();
@@ -300,7 +381,19 @@ void BM_exceedance_scan(benchmark::State& state)
     state.counters["total_ms"] = ns / 1e6;
     state.counters["max_gap_ms"] = double(maxGapNs) / 1e6;
 }
+
+void BM_exceedance_scan(benchmark::State& state)
+{
+    runScan(state, false);
+}
 BENCHMARK(BM_exceedance_scan)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same scan over an adapter without the route-states read.
+void BM_exceedance_scan_per_point(benchmark::State& state)
+{
+    runScan(state, true);
+}
+BENCHMARK(BM_exceedance_scan_per_point)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -308,3 +401,5 @@ int main(int argc, char** argv)
 {
     return runQmlBenchmarks(argc, argv, [] { g_bench.reset(); });
 }
+
+#include "bench_vovezero_route.moc"

@@ -5,6 +5,7 @@
 #include "common/pool_task.h"
 #include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_worker.h"
+#include "vovezero/results/point_state_fold.h"
 
 #include <kvrd/data/customTypes.h>
 #include <kvrd/data/mainModel/main_model.h>
@@ -32,6 +33,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using kvrd::data::mainModel::main_model_item;
 using kvrd::data::recordModels::records_item;
@@ -212,11 +215,94 @@ QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObjec
     return reply;
 }
 
-// The pool step of one read: the full point read through a connection of
-// its own, every other kind through the result reader.
+// The row limit of a point-states read, as the result reader takes it: a
+// whole number, else 250, within 1..maxReadCount.
+int pointStatesCount(const QJsonValue& value)
+{
+    const double number = value.isDouble() ? value.toDouble() : 250;
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
+        return 250;
+    return std::clamp(int(number), 1, maxReadCount);
+}
+
+// The states of a list of points on a pool thread, through one read-only
+// connection of its own: each point's last results (the rows and the limit of
+// the point-states read) folded to the point's state. {ok, data: {states}} in
+// the order of the points; a read that fails answers its error with the
+// states of the points before it in data.states; a raised flag answers an
+// empty object.
+QJsonObject readRouteStatesOnPool(const QString& databasePath, const QJsonObject& options,
+                                  const std::shared_ptr<std::atomic<bool>>& cancelled)
+{
+    if (cancelled->load())
+        return QJsonObject();
+    const vovezero::PointStateFold fold(options);
+    const QJsonArray points = options.value(QStringLiteral("points")).toArray();
+    const QJsonValue tagValue = options.value(QStringLiteral("tag"));
+    const QString tag = tagValue.isString() ? tagValue.toString() : QString();
+    const int count = pointStatesCount(options.value(QStringLiteral("count")));
+    const auto text = [](const QJsonValue& value) {
+        return value.isString() ? value.toString() : QString();
+    };
+    QJsonArray states;
+    const auto failed = [&states](QJsonObject reply) {
+        reply.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("states"), states}});
+        return reply;
+    };
+    const QString name = QStringLiteral("vovezero-route-states-") + QUuid::createUuid().toString();
+    QJsonObject reply;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+        db.setDatabaseName(databasePath);
+        if (!db.open())
+            reply = failed(pointReadFailure(db.lastError().text()));
+        for (qsizetype i = 0; reply.isEmpty() && i < points.size(); ++i) {
+            if (cancelled->load())
+                break;
+            QJsonArray rows;
+            // As the point-states read: no rows without a tag.
+            if (!tag.isEmpty()) {
+                const QJsonObject point = points.at(i).toObject();
+                const QJsonObject read = queryPointResults(
+                    db,
+                    QJsonObject{
+                        {QStringLiteral("pointUUID"), text(point.value(QStringLiteral("pointUUID")))},
+                        {QStringLiteral("objectUUID"), text(point.value(QStringLiteral("objectUUID")))},
+                        {QStringLiteral("tag"), tag},
+                        {QStringLiteral("count"), count}},
+                    true, cancelled.get());
+                if (read.isEmpty())
+                    break;
+                if (!read.value(QStringLiteral("ok")).toBool()) {
+                    reply = failed(read);
+                    break;
+                }
+                rows =
+                    read.value(QStringLiteral("data")).toObject().value(QStringLiteral("results")).toArray();
+            }
+            states.append(fold.pointState(rows));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (cancelled->load())
+        return QJsonObject();
+    if (!reply.isEmpty())
+        return reply;
+    return QJsonObject{{QStringLiteral("ok"), true},
+                       {QStringLiteral("data"), QJsonObject{{QStringLiteral("states"), states}}}};
+}
+
+// The pool step of one read: the full point read and the route's states
+// through a connection of their own, every other kind through the result
+// reader.
 template <typename Request>
 QJsonObject poolRead(const Request& request)
 {
+    if (request.routeStates)
+        return readRouteStatesOnPool(request.databasePath, request.options, request.flag);
     if (request.kind == KvrdBridge::PointResults)
         return readPointResultsOnPool(request.databasePath, request.options, request.flag);
     return vovezero::readResults(request.databasePath, request.pairs, request.options,
@@ -366,6 +452,9 @@ struct KvrdBridge::ReadRequest
     unsigned long long revision = 0;
     QElapsedTimer total;
     bool timing = false;
+    // PointStates kind: the states of a list of points rather than one
+    // point's rows.
+    bool routeStates = false;
 };
 
 // The options of a record list with its snapshots, and its cache key.
@@ -848,6 +937,16 @@ QString KvrdBridge::requestPointStates(const QJsonObject& options)
     QJsonObject copy = options;
     copy.insert(QStringLiteral("loadRecords"), true);
     return requestRead({}, copy, PointStates, QString());
+}
+
+QString KvrdBridge::requestRouteStates(const QJsonObject& options)
+{
+    if (!m_project || !options.value(QStringLiteral("points")).isArray())
+        return QString();
+    ReadRequest request = newRequest({}, options, PointStates, QString());
+    request.routeStates = true;
+    dispatch(request);
+    return request.id;
 }
 
 QString KvrdBridge::requestPointResults(const QJsonObject& options)

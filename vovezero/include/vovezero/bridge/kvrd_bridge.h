@@ -8,10 +8,11 @@
 // {"ok": false, "errorCode": code, "errorMessage": text}. Replies of the result
 // reader are handed on unchanged (its failures carry no "errorCode").
 //
-// Asynchronous reads. requestRecords, requestPointStates, requestMetricSample,
-// requestRecordDetails and requestPlotDetails return a request id (a UUID
-// without braces) at once, or an empty id when refused (no project, a foreign
-// or non-node target, a blank sample tag, a negative plot index); a refused
+// Asynchronous reads. requestRecords, requestPointStates, requestRouteStates,
+// requestMetricSample, requestRecordDetails and requestPlotDetails return a
+// request id (a UUID without braces) at once, or an empty id when refused (no
+// project, a foreign or non-node target, a blank sample tag, a negative plot
+// index, a route-states request without a points list); a refused
 // request never emits. Each kind keeps the cancel flag of its newest request:
 // a newer request of the kind, the kind's cancel call, setProject() and the
 // task list's cancel function set it. A read that went to the pool is answered
@@ -135,6 +136,16 @@ public:
     Q_INVOKABLE QString requestMetricSample(QObject* targetNode, const QString& tag);
     Q_INVOKABLE void cancelMetricSampleRequest();
     Q_INVOKABLE QString requestPointStates(const QJsonObject& options);
+    // The scan's states of many points in one read of the PointStates kind
+    // (it supersedes and is superseded by requestPointStates, and
+    // cancelPointStatesRequest cancels it): options {points: [{pointUUID,
+    // objectUUID}], tag, count, localRules, settings}; each point's rows as
+    // requestPointStates reads them, folded on the pool by PointStateFold.
+    // Answered on pointStatesReady with {ok, data: {states}} in the order of
+    // the points, or, when a point's read fails, the error envelope with
+    // data.states of the points before it. Refused (empty id) without a
+    // project or a points list.
+    Q_INVOKABLE QString requestRouteStates(const QJsonObject& options);
     // Also cancels the record-details read.
     Q_INVOKABLE void cancelRecordsRequest();
     Q_INVOKABLE void cancelPointStatesRequest();

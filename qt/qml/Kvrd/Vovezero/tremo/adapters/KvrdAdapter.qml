@@ -28,6 +28,7 @@ QtObject {
     readonly property bool supportsMetricSamples: hasBridgeFunction("requestMetricSample")
     readonly property bool supportsAsyncRecords: hasBridgeFunction("requestRecords")
     readonly property bool supportsAsyncPointStates: hasBridgeFunction("requestPointStates")
+    readonly property bool supportsAsyncRouteStates: hasBridgeFunction("requestRouteStates")
     readonly property bool supportsAsyncPointResults: hasBridgeFunction("requestPointResults")
 
     property var currentSignalRequestId: null
@@ -112,6 +113,18 @@ QtObject {
     function cancelPointStatesRequest() {
         if (supportsAsyncPointStates)
             bridge.cancelPointStatesRequest()
+    }
+    // The states of many points, each read as requestPointStates reads it and
+    // evaluated on the bridge's pool under the rules given (a snapshot of the
+    // traffic-light rules and settings); answered on pointStatesReady.
+    // Callers test supportsAsyncRouteStates first.
+    function requestRouteStates(targetNodes, tag, count, localRules, settings) {
+        const points = []
+        for (let i = 0; i < targetNodes.length; ++i)
+            points.push({ pointUUID: nodeUuid(targetNodes[i]), objectUUID: parentNodeUuid(targetNodes[i]) })
+        return bridge.requestRouteStates({ points: points, tag: normalizedTag(tag), count: normalizedCount(count),
+                                           localRules: isMissing(localRules) ? {} : localRules,
+                                           settings: isMissing(settings) ? {} : settings })
     }
     // The point's last results read on the bridge's pool; empty text without it.
     function requestPointResults(targetNode, tag, count) {

@@ -10,9 +10,13 @@ import QtQml
 // within it, at most 64 results or about 6 ms of evaluation per step, a point
 // stopping at its first known alarm. Reads go to the bridge asynchronously
 // where it can (one in flight, replies matched by request id, stale ones
-// dropped); state writes defer the model's rebuild and the parents are synced
-// at most every 100 ms and at the end. `now` is the clock of the slices and
-// of the sync, injectable for tests. GUI thread only; nothing throws.
+// dropped). A bridge that evaluates states itself (supportsAsyncRouteStates)
+// is asked for up to 128 points a request, with a snapshot of the rules, and
+// answers one compact state per point; the next request goes out as a reply
+// comes, and the replies' states are applied in order, about 4 ms a turn.
+// State writes defer the model's rebuild and the parents are synced at most
+// every 100 ms and at the end. `now` is the clock of the slices and of the
+// sync, injectable for tests. GUI thread only; nothing throws.
 QtObject {
     id: controller
 
@@ -41,6 +45,12 @@ QtObject {
     property string activeStateRequestId: ""
     property var pendingStateNode: null
     property var pendingPointCalculation: null
+    // The points of the route-states request in flight, and the replies not
+    // applied yet in the order of requests: {nodes, states, index, count,
+    // failure}, failure the status line that stops the scan after the count
+    // states, or null.
+    property var pendingRouteNodes: null
+    property var routeStateQueue: []
     property real lastStateSync: 0
     readonly property bool hierarchyComplete: model ? Boolean(model.hierarchyComplete) : false
     readonly property bool canEnumerateChildren: model ? Boolean(model.canEnumerateChildren) : false
@@ -54,7 +64,11 @@ QtObject {
 
     // The scan's budgets and its clock (milliseconds since the epoch).
     readonly property int scanResultsPerStep: 64
+    readonly property int scanPointsPerRequest: 128
     readonly property real scanSliceMs: 6
+    // Shorter for applying states, so that a pause of the script engine's
+    // collector within a turn still leaves it under a frame.
+    readonly property real scanApplySliceMs: 4
     readonly property real stateSyncIntervalMs: 100
     // A function answering the time in milliseconds; null: Date.now().
     property var clock: null
@@ -103,6 +117,10 @@ QtObject {
 
     function supportsAsync() {
         return isSet(kvrdAdapter) && kvrdAdapter.supportsAsyncPointStates === true
+    }
+
+    function supportsRouteStates() {
+        return supportsAsync() && kvrdAdapter.supportsAsyncRouteStates === true && isSet(masterValuesAdapter)
     }
 
     function nodeIsPoint(node) {
@@ -462,6 +480,8 @@ QtObject {
         pendingPointCalculation = null
         activeStateRequestId = ""
         pendingStateNode = null
+        pendingRouteNodes = null
+        routeStateQueue = []
         replyStepTimer.stop()
         if (supportsAsync())
             kvrdAdapter.cancelPointStatesRequest()
@@ -470,10 +490,21 @@ QtObject {
     // ---- the scan's steps
 
     function processNextExceedancePoint() {
-        if (suspended || !exceedanceScanRunning || activeStateRequestId !== "")
+        if (suspended || !exceedanceScanRunning)
+            return
+        if (routeStateQueue.length > 0) {
+            applyRouteStates()
+            return
+        }
+        if (activeStateRequestId !== "")
             return
         if (isSet(pendingPointCalculation)) {
             processPointCalculation()
+            return
+        }
+        if (supportsRouteStates()) {
+            if (!readPoints())
+                finishScan()
             return
         }
         while (exceedanceScanCursor < exceedanceScanRows.length) {
@@ -510,6 +541,40 @@ QtObject {
         acceptPointResults(node, results)
     }
 
+    // The next points from the cursor, up to scanPointsPerRequest or about
+    // scanSliceMs of walking, asked of the bridge in one request; false when
+    // no point is left.
+    function readPoints() {
+        const started = now()
+        const nodes = []
+        while (exceedanceScanCursor < exceedanceScanRows.length && nodes.length < scanPointsPerRequest
+               && (nodes.length === 0 || now() - started < scanSliceMs)) {
+            const row = exceedanceScanRows[exceedanceScanCursor]
+            exceedanceScanCursor = exceedanceScanCursor + 1
+            const node = isSet(row) ? row.sourceNode : null
+            if (isSet(node) && nodeIsPoint(node))
+                nodes.push(node)
+        }
+        if (nodes.length === 0)
+            return false
+        pendingRouteNodes = nodes
+        const id = kvrdAdapter.requestRouteStates(nodes, allPointExceedancesTag, pointExceedanceScanLimit,
+                                                  masterValuesAdapter.localRules, masterValuesAdapter.stateSettings)
+        activeStateRequestId = isSet(id) ? String(id) : ""
+        if (activeStateRequestId !== "")
+            return true
+        pendingRouteNodes = null
+        const failure = "Не удалось начать проверку превышений"
+        // The states already answered are applied first.
+        if (routeStateQueue.length > 0) {
+            routeStateQueue.push({ nodes: [], states: [], index: 0, count: 0, failure: failure })
+        } else {
+            exceedanceScanRunning = false
+            statusMessage = failure
+        }
+        return true
+    }
+
     function finishScan() {
         exceedanceScanRunning = false
         exceedanceScanRows = []
@@ -525,21 +590,84 @@ QtObject {
         }
     }
 
+    function failureReason(response) {
+        return isSet(response) ? (isSet(response.errorMessage) ? String(response.errorMessage) : "") : "нет ответа"
+    }
+
     function handlePointStates(requestId, response) {
         if (activeStateRequestId === "" || String(requestId) !== activeStateRequestId)
             return
+        if (isSet(pendingRouteNodes)) {
+            acceptRouteStates(response)
+            return
+        }
         const node = pendingStateNode
         activeStateRequestId = ""
         pendingStateNode = null
         if (!isSet(response) || response.ok !== true) {
             exceedanceScanRunning = false
-            const reason = isSet(response) ? (isSet(response.errorMessage) ? String(response.errorMessage) : "")
-                                           : "нет ответа"
-            statusMessage = "Не удалось проверить превышения: " + reason
+            statusMessage = "Не удалось проверить превышения: " + failureReason(response)
             return
         }
         const data = isSet(response.data) ? response.data : {}
         acceptPointResults(node, isSet(data.results) ? data.results : [])
+        replyStepTimer.restart()
+    }
+
+    // A route-states reply joins the queue; the states before a failure are
+    // applied first, then the scan stops with its text. Without a failure the
+    // next points are asked for at once, unless the scan is paused.
+    function acceptRouteStates(response) {
+        const nodes = pendingRouteNodes
+        activeStateRequestId = ""
+        pendingRouteNodes = null
+        const ok = isSet(response) && response.ok === true
+        const data = isSet(response) && isSet(response.data) ? response.data : {}
+        const states = isSet(data.states) ? data.states : []
+        const failure = ok ? null : "Не удалось проверить превышения: " + failureReason(response)
+        routeStateQueue.push({ nodes: nodes, states: states, index: 0, failure: failure,
+                               count: ok ? nodes.length : Math.min(nodes.length, states.length) })
+        if (ok && !suspended)
+            readPoints()
+        replyStepTimer.restart()
+    }
+
+    // The queued states in order, about scanApplySliceMs a turn and no
+    // further after a sync of the parents.
+    function applyRouteStates() {
+        const started = now()
+        let applied = 0
+        while (routeStateQueue.length > 0) {
+            const entry = routeStateQueue[0]
+            if (entry.index >= entry.count) {
+                routeStateQueue.shift()
+                if (entry.failure !== null) {
+                    routeStateQueue = []
+                    exceedanceScanRunning = false
+                    statusMessage = entry.failure
+                    return
+                }
+                continue
+            }
+            if (applied > 0 && now() - started >= scanApplySliceMs)
+                break
+            const record = entry.index < entry.states.length ? entry.states[entry.index] : null
+            const node = entry.nodes[entry.index]
+            entry.index = entry.index + 1
+            ++applied
+            // The record's fields as they are, without a state object a point.
+            const synced = isSet(record)
+                    ? applyPointState(node, isSet(record.state) ? String(record.state) : "",
+                                      isSet(record.color) ? String(record.color) : "",
+                                      record.known === true ? Number(record.priority) : NaN,
+                                      record.hasExceedance === true, record.known === true, Number(record.count))
+                    : applyNoData(node)
+            if (synced)
+                break
+        }
+        while (routeStateQueue.length > 0 && routeStateQueue[0].failure === null
+               && routeStateQueue[0].index >= routeStateQueue[0].count)
+            routeStateQueue.shift()
         replyStepTimer.restart()
     }
 
@@ -575,20 +703,35 @@ QtObject {
             return
         pendingPointCalculation = null
         const state = c.state
-        model.updateNodeState(kvrdAdapter.nodeUuid(c.node), state.state, state.color, state.priority,
-                              state.hasExceedance, true, state.known === true, c.node)
+        applyPointState(c.node, state.state, state.color, state.priority, state.hasExceedance, state.known === true,
+                        total)
+    }
+
+    function applyNoData(node) {
+        const state = noDataState()
+        return applyPointState(node, state.state, state.color, state.priority, state.hasExceedance,
+                               state.known === true, 0)
+    }
+
+    // One point's state into its row, counted when the point has results;
+    // true when the parents were synced with it.
+    function applyPointState(node, stateText, color, priority, hasExceedance, known, total) {
+        model.updateNodeState(kvrdAdapter.nodeUuid(node), stateText, color, priority, hasExceedance, true, known,
+                              node)
         const time = now()
-        if (time - lastStateSync >= stateSyncIntervalMs) {
+        const synced = time - lastStateSync >= stateSyncIntervalMs
+        if (synced) {
             model.aggregateParentExceedances()
             model.syncVisibleStates()
             lastStateSync = time
         }
         if (total > 0) {
             exceedancePointCount = exceedancePointCount + 1
-            if (state.hasExceedance === true)
+            if (hasExceedance === true)
                 exceedanceCount = exceedanceCount + 1
             statusMessage = "Проверено точек: " + exceedancePointCount
         }
+        return synced
     }
 
     // Evaluates a ready list of results for every point at once.
