@@ -73,6 +73,17 @@ public:
 
     double number(const QJsonValue& value) const { return m_ops.number(value); }
 
+    // The row with its result text replaced by the record it parsed to, which
+    // the state reads alike, so that the text is parsed once.
+    QJsonValue rowWithParsedResult() const
+    {
+        if (m_parsedText.isUndefined())
+            return m_row;
+        QJsonObject row = m_row.toObject();
+        row.insert(QStringLiteral("resultJSON"), m_parsedText);
+        return row;
+    }
+
     QString safeText(const QJsonValue& value, const QString& fallback) const
     {
         if (isNothing(value))
@@ -118,6 +129,8 @@ public:
                 if (parsed.isUndefined())
                     declined = true;
             }
+            if (stored.isString() && isRecord(parsed))
+                m_parsedText = parsed;
             m_values = m_ops.truthy(parsed) && isRecord(parsed) ? parsed : m_row;
             return m_values;
         }
@@ -341,6 +354,7 @@ private:
     QJsonValue m_row;
     double m_largeListLength;
     bool m_haveValues = false;
+    QJsonValue m_parsedText = QJsonValue(QJsonValue::Undefined);
     QJsonValue m_values;
 };
 
@@ -505,7 +519,8 @@ ResultSummaryBuilder::Answer ResultSummaryBuilder::build(const QJsonValue& row,
 
     // The state, else the largest scalar against the threshold.
     const ResultStateEvaluator<JsonValueOps> evaluator(ops, m_stateSettings, m_localRules);
-    const ResultState<QJsonValue> state = evaluator.resultState(row, QJsonValue(QJsonValue::Undefined));
+    const ResultState<QJsonValue> state =
+        evaluator.resultState(reader.rowWithParsedResult(), QJsonValue(QJsonValue::Undefined));
     if (state.known()) {
         s.hasExceedance = state.hasExceedance();
     } else if (state.hasDisabled && state.disabled) {
