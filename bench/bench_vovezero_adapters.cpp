@@ -13,7 +13,12 @@
 //   a walk of the same tree; expirePreviewRequests with 1000 outstanding
 //   requests, against a walk of their deadlines;
 // - ResultAdapter.normalizeSummary of 5000 rows with about 2 KB result texts
-//   (a records list), against one bare JSON.parse per row; normalize with
+//   (a records list), against one bare JSON.parse per row; the records
+//   controller's summary of the same rows from normalizeSummary, and from the
+//   summary lists a records read built on the pool (the GUI thread's share:
+//   the lists' conversion to script, keeping them by row and each row's
+//   record), and the pool's share (ResultSummaryBuilder over the rows as
+//   JSON), against the same floor; normalize with
 //   series of a row with two 8192-bin script spectrum plots and three saved
 //   spectra, against building their points and comparing them with the saved
 //   spectra once; plotDescriptors and preparePlot of 20 stored plots of 5
@@ -23,8 +28,13 @@
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/results/result_summary_builder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <memory>
 
@@ -88,6 +98,7 @@ QtObject {
     property KvrdAdapter kvrdAdapter: KvrdAdapter { bridge: null; previewTimeoutMs: 3600000 }
     property RouteAdapter routeAdapter: RouteAdapter {}
     property ResultAdapter resultAdapter: ResultAdapter { masterValuesAdapter: root.masterValues }
+    property RecordsController records: RecordsController { resultAdapter: root.resultAdapter }
     property var summaryRows: []
     property var spectrumRow: null
     property var plotRow: null
@@ -296,6 +307,45 @@ QtObject {
                 ++exceeded
         }
         return summaryRows.length
+    }
+    // The records controller's summaries of the rows, as a build without
+    // ready summaries makes them.
+    function recordSummaries() {
+        var exceeded = 0
+        for (var i = 0; i < summaryRows.length; ++i) {
+            if (records.summaryOf(summaryRows[i], i, "P0").hasExceedance)
+                ++exceeded
+        }
+        return summaryRows.length
+    }
+    // The same from a read's summary lists for rows (converted from JSON as a
+    // reply is): paired with their rows, then each row's record.
+    function readyBuild(rows, lists) {
+        var request = { text: "options" }
+        var paired = records.readySummariesOf(rows, lists, request)
+        var ready = []
+        for (var r = 0; r < rows.length; ++r)
+            ready.push(records.readyEntry(paired, r, rows[r]))
+        return { ready: ready, readyText: request.text, readyNames: records.listOf(ResultSummaryTools.summaryFieldNames) }
+    }
+    function readySummaries(rows, lists) {
+        var build = readyBuild(rows, lists)
+        var exceeded = 0
+        for (var i = 0; i < rows.length; ++i) {
+            if (records.summaryOf(rows[i], i, "P0", build).hasExceedance)
+                ++exceeded
+        }
+        return rows.length
+    }
+    // How many rows take their ready summary.
+    function readyTaken(rows, lists) {
+        var build = readyBuild(rows, lists)
+        var taken = 0
+        for (var i = 0; i < rows.length; ++i) {
+            if (records.readySummaryOf(rows[i], i, build) !== null)
+                ++taken
+        }
+        return taken
     }
     function summariesFloor() {
         var total = 0
@@ -770,6 +820,104 @@ void BM_normalize_summaries(benchmark::State& state)
     setRatio(state, "summaries", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_normalize_summaries)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_records_summaries_script(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("recordSummaries").toInt() != 5000)
+        state.SkipWithError("not every row was summarised");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("recordSummaries"));
+    setRatio(state, "summaries", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_records_summaries_script)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The rows as a records read holds them (JSON) and the builder that the
+// read's options make.
+struct PoolSummaries
+{
+    QJsonArray rows;
+    vovezero::ResultSummaryBuilder builder;
+};
+
+PoolSummaries poolSummaries(Bench& b)
+{
+    QQmlEngine* engine = &b.engine;
+    QQmlEngine::setObjectOwnership(b.root.get(), QQmlEngine::CppOwnership);
+    const QJSValue root = engine->newQObject(b.root.get());
+    PoolSummaries made;
+    made.rows = engine->fromScriptValue<QJsonArray>(root.property(QStringLiteral("summaryRows")));
+    QJSValue adapter = root.property(QStringLiteral("resultAdapter"));
+    const QJSValue options = adapter.property(QStringLiteral("summaryOptions")).callWithInstance(adapter);
+    made.builder = vovezero::ResultSummaryBuilder(engine->fromScriptValue<QJsonObject>(options));
+    return made;
+}
+
+QJsonArray buildSummaries(const PoolSummaries& pool)
+{
+    QJsonArray lists;
+    const QJsonValue pointName(QStringLiteral("P0"));
+    for (const QJsonValue& row : pool.rows) {
+        const vovezero::ResultSummaryBuilder::Answer answer = pool.builder.build(row, pointName);
+        lists.append(answer.outcome == vovezero::ResultSummaryBuilder::Outcome::Built
+                         ? QJsonValue(answer.summary.toList())
+                         : QJsonValue());
+    }
+    return lists;
+}
+
+// The pool's share: every row summarised in C++ (its result text parsed).
+void BM_summaries_pool(benchmark::State& state)
+{
+    Bench& b = bench();
+    const PoolSummaries pool = poolSummaries(b);
+    const QJsonArray lists = buildSummaries(pool);
+    for (const QJsonValue& list : lists) {
+        if (!list.isArray()) {
+            state.SkipWithError("a row was not summarised in C++");
+            break;
+        }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildSummaries(pool));
+    setRatio(state, "summaries", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_summaries_pool)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The GUI thread's share: the reply's summary lists converted to script (as
+// the reply's delivery does), kept by row, and each row's record.
+void BM_records_summaries_ready(benchmark::State& state)
+{
+    Bench& b = bench();
+    const PoolSummaries pool = poolSummaries(b);
+    const QJsonArray lists = buildSummaries(pool);
+    const QJSValue rows = b.engine.toScriptValue(pool.rows);
+    if (b.call("readyTaken", rows, b.engine.toScriptValue(lists)).toInt() != 5000)
+        state.SkipWithError("not every row took its ready summary");
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("readySummaries", rows, b.engine.toScriptValue(lists)));
+    setRatio(state, "summaries", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_records_summaries_ready)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Of that share, the lists' conversion, their pairing with the rows and each
+// row's record without the rest of the row's summary (its record time's
+// timestamp, its index).
+void BM_records_summaries_ready_records(benchmark::State& state)
+{
+    Bench& b = bench();
+    const PoolSummaries pool = poolSummaries(b);
+    const QJsonArray lists = buildSummaries(pool);
+    const QJSValue rows = b.engine.toScriptValue(pool.rows);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.call("readyTaken", rows, b.engine.toScriptValue(lists)));
+    setRatio(state, "summaries", nsPerIteration(t0, state));
+}
+BENCHMARK(BM_records_summaries_ready_records)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_script_spectrum_floor(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_worker.h"
 #include "vovezero/results/point_state_fold.h"
+#include "vovezero/results/result_summary_builder.h"
 
 #include <kvrd/data/customTypes.h>
 #include <kvrd/data/mainModel/main_model.h>
@@ -307,6 +308,33 @@ QJsonObject poolRead(const Request& request)
         return readPointResultsOnPool(request.databasePath, request.options, request.flag);
     return vovezero::readResults(request.databasePath, request.pairs, request.options,
                                  request.kind == KvrdBridge::PointStates, request.flag);
+}
+
+// A records reply with data.summaries: each row's summary list under the
+// request's summary options, null where the builder declines; the reply as
+// it is when it failed or the read was cancelled meanwhile.
+QJsonObject withSummaries(QJsonObject reply, const QJsonObject& summaryOptions,
+                          const std::atomic<bool>& cancelled)
+{
+    const QString dataKey = QStringLiteral("data");
+    if (!reply.value(QStringLiteral("ok")).toBool() || !reply.value(dataKey).isObject())
+        return reply;
+    QJsonObject data = reply.value(dataKey).toObject();
+    const QJsonArray rows = data.value(QStringLiteral("results")).toArray();
+    const vovezero::ResultSummaryBuilder builder(summaryOptions);
+    const QJsonValue pointName = summaryOptions.value(QStringLiteral("pointName"));
+    QJsonArray summaries;
+    for (const QJsonValue& row : rows) {
+        if (cancelled.load())
+            return reply;
+        const vovezero::ResultSummaryBuilder::Answer answer = builder.build(row, pointName);
+        summaries.append(answer.outcome == vovezero::ResultSummaryBuilder::Outcome::Built
+                             ? QJsonValue(answer.summary.toList())
+                             : QJsonValue(QJsonValue::Null));
+    }
+    data.insert(QStringLiteral("summaries"), summaries);
+    reply.insert(dataKey, data);
+    return reply;
 }
 
 // Runs one bound delete; false with the error text when it fails.
@@ -868,6 +896,9 @@ void KvrdBridge::startPoolRead(const ReadRequest& request)
         } else {
             result.reply = poolRead(request);
         }
+        const QJsonValue summaryOptions = request.options.value(QStringLiteral("summaryOf"));
+        if (request.kind == Records && summaryOptions.isObject())
+            result.reply = withSummaries(result.reply, summaryOptions.toObject(), *request.flag);
         if (request.timing)
             qInfo().noquote() << "[records-read]" << request.id << "queue_ms=" << queueMs
                               << "read_ms=" << timer.elapsed() << "cancelled=" << request.flag->load();
@@ -973,6 +1004,13 @@ QString KvrdBridge::requestRecords(QObject* targetNode, const QString& tag, int 
     return requestNodeResults(targetNode, tag, count, Records);
 }
 
+QString KvrdBridge::requestRecords(QObject* targetNode, const QString& tag, int count,
+                                   const QString& summaryOptions)
+{
+    return requestNodeResults(targetNode, tag, count, Records,
+                              QJsonDocument::fromJson(summaryOptions.toUtf8()).object());
+}
+
 QString KvrdBridge::requestMetricSample(QObject* targetNode, const QString& tag)
 {
     if (tag.trimmed().isEmpty())
@@ -980,7 +1018,8 @@ QString KvrdBridge::requestMetricSample(QObject* targetNode, const QString& tag)
     return requestNodeResults(targetNode, tag, 1, MetricSample);
 }
 
-QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind)
+QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind,
+                                       const QJsonObject& summaryOptions)
 {
     main_model_item* node = projectNode(targetNode);
     if (!node)
@@ -997,6 +1036,9 @@ QString KvrdBridge::requestNodeResults(QObject* targetNode, const QString& tag, 
         options.insert(QStringLiteral("objectUUID"), parent->uuid.toString());
         options.insert(QStringLiteral("pointUUID"), node->uuid.toString());
     }
+    // Part of the options, so that the summary cache keys a list by them too.
+    if (kind == Records && !summaryOptions.isEmpty())
+        options.insert(QStringLiteral("summaryOf"), summaryOptions);
     const kvrd::data::pointModels::points_item* pointItem =
         parent && kind == Records && m_project->pointsModel
             ? m_project->pointsModel->getPointByUuid(node->uuid)

@@ -126,6 +126,14 @@ public:
     Q_INVOKABLE QJsonObject selectLastResults(const QJsonObject& options = {});
     Q_INVOKABLE QJsonArray selectResultTags(QObject* targetNode = nullptr);
     Q_INVOKABLE QString requestRecords(QObject* targetNode, const QString& tag, int count);
+    // The same read, whose reply also holds data.summaries: for each row of
+    // data.results its summary list (ResultSummary::toList, built on the pool
+    // under the JSON text summaryOptions {pointName, localRules, settings,
+    // defaultExceedanceThreshold, largeListLength}), or null where only the
+    // script can summarise the row. Options that are no JSON record ask for
+    // no summaries.
+    Q_INVOKABLE QString requestRecords(QObject* targetNode, const QString& tag, int count,
+                                       const QString& summaryOptions);
     Q_INVOKABLE QString requestRecordDetails(const QJsonObject& reference);
     Q_INVOKABLE QString requestPlotDetails(const QJsonObject& reference, int plotIndex);
     Q_INVOKABLE QJsonObject loadRecordDetails(const QJsonObject& reference);
@@ -230,7 +238,8 @@ private:
     void cancelSlot(ReadKind kind);
     void cancelAllReads();
 
-    QString requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind);
+    QString requestNodeResults(QObject* targetNode, const QString& tag, int count, ReadKind kind,
+                               const QJsonObject& summaryOptions = {});
     QJsonObject readPointResults(const QJsonObject& options, bool compact);
     QJsonObject readDetails(const QJsonObject& options);
     QString recordFilePath(const QJsonObject& result) const;

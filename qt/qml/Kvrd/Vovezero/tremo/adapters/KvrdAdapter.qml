@@ -97,7 +97,14 @@ QtObject {
     }
 
     // Callers test supportsAsyncRecords first.
-    function requestRecords(targetNode, tag, count) { return bridge.requestRecords(targetNode, tag, count) }
+    // With summaryOptions (the JSON text of ResultAdapter.summaryOptions and
+    // the point name), the reply's data.summaries holds the rows' summaries
+    // built on the pool.
+    function requestRecords(targetNode, tag, count, summaryOptions) {
+        if (typeof summaryOptions === "string" && summaryOptions !== "")
+            return bridge.requestRecords(targetNode, tag, count, summaryOptions)
+        return bridge.requestRecords(targetNode, tag, count)
+    }
     function cancelRecordsRequest() {
         if (supportsAsyncRecords)
             bridge.cancelRecordsRequest()

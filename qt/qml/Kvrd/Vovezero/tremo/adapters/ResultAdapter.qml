@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Vovezero
 
 // The one place where a diagnostic result row of the bridge becomes what the
 // panels show: the light record summary of a list row, the full record of the
@@ -84,6 +85,16 @@ QtObject {
             stateKnown: state ? !!state.known : false,
             rawResult: row
         }
+    }
+
+    // The options under which a records read builds in C++ the summaries that
+    // normalizeSummary answers (ResultSummaryBuilder), or null where the
+    // rules or settings would not reach it unchanged.
+    function summaryOptions() {
+        if (!masterValuesAdapter || masterValuesAdapter.stateSettings === undefined)
+            return null
+        return ResultSummaryTools.requestOptions(masterValuesAdapter.localRules, masterValuesAdapter.stateSettings,
+                                                 defaultExceedanceThreshold, largeListLength)
     }
 
     function normalize(row, fallbackPointName, includeSeries, includeSignalSeries) {

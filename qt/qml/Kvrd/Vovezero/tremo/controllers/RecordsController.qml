@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Vovezero
 import "../utils" // qmllint disable unused-imports
 
 // The records of the route node that is current in the explorer workspace:
@@ -11,11 +12,15 @@ import "../utils" // qmllint disable unused-imports
 // result, a cache of the last 8 normalised records and the contents of a
 // records drag.
 //
-// All work runs on the GUI thread. Replies of the adapter count only while
-// they still belong to the load or selection that asked for them: a records
-// reply by its request id, a details reply by its id, the dataset revision
-// (raised by every cancelPendingLoad) and the selected row. Maps keyed by
-// project data are prototype-free; identities are tuples joined by U+001F.
+// A read asked with the summary options of the present rules and point
+// returns each row's summary built on the pool, which the batches take as it
+// is while those options still hold; the other rows are summarised by
+// resultAdapter.normalizeSummary. All other work runs on the GUI thread.
+// Replies of the adapter count only while they still belong to the load or
+// selection that asked for them: a records reply by its request id, a details
+// reply by its id, the dataset revision (raised by every cancelPendingLoad)
+// and the selected row. Maps keyed by project data are prototype-free;
+// identities are tuples joined by U+001F.
 QtObject {
     id: controller
 
@@ -78,6 +83,10 @@ QtObject {
     property var normalizedRecordCache: Object.create(null)
     property var normalizedCacheOrder: []
     property var normalizedCacheCosts: Object.create(null)
+    // Beside rawResults, for each row the summary its read built on the pool
+    // as { row, list, text } (the row, its summary list and the JSON text of
+    // the options it was built under), or null.
+    property var rawReadySummaries: []
     property real normalizedCacheBytes: 0
     property int normalizedCacheBudget: 67108864
     property string detailRequestId: ""
@@ -235,8 +244,12 @@ QtObject {
         if (supportsAsyncRecords()) {
             pendingLoad = context
             let requestId = ""
+            if (context.summaryRequest === undefined)
+                context.summaryRequest = summaryRequest()
             try {
-                requestId = normalizedText(kvrdAdapter.requestRecords(currentNode, query.tag, context.requestedLimit), "")
+                requestId = normalizedText(kvrdAdapter.requestRecords(currentNode, query.tag, context.requestedLimit,
+                                                                      context.summaryRequest !== null
+                                                                      ? context.summaryRequest.text : undefined), "")
             } catch (error) {
                 requestId = ""
             }
@@ -279,13 +292,16 @@ QtObject {
             loaded(0, 0)
             return true
         }
-        return acceptTagResults(isSet(data.results) ? data.results : [], context)
+        return acceptTagResults(isSet(data.results) ? data.results : [], context, data.summaries)
     }
 
     // The read already kept the newest `requestedLimit` rows of the tag; the
     // periods filter what it returned.
-    function acceptTagResults(source, context) {
+    function acceptTagResults(source, context, summaries) {
         const rows = resultAdapter.toArray(source)
+        const ready = readySummariesOf(rows, summaries, context.summaryRequest)
+        if (context.ready === undefined)
+            context.ready = []
         context.querySourceCount += rows.length
         const query = context.queries[context.queryIndex]
         const periods = isSet(query) && Array.isArray(query.periods) ? query.periods : []
@@ -293,6 +309,7 @@ QtObject {
             for (let p = 0; p < periods.length; ++p) {
                 if (isInsidePeriod(rows[i], periods[p])) {
                     context.source.push(rows[i])
+                    context.ready.push(ready[i])
                     break
                 }
             }
@@ -314,6 +331,7 @@ QtObject {
             return false
         }
         const incoming = resultAdapter.toArray(source)
+        const incomingReady = source === context.source ? context.ready : []
         logTiming("query", context)
         const pointName = nodeNameOf(currentNode)
         const existing = context.appendMode ? rawResults : []
@@ -324,19 +342,24 @@ QtObject {
                 addIdentity(tagged, physicalRecordIdentity(existing[i]))
         }
         const accepted = []
+        const acceptedReady = []
         for (let i = 0; i < incoming.length; ++i) {
             const row = incoming[i]
             if (context.preparedSource !== true && !isInsidePeriod(row, context.period))
                 continue
             accepted.push(row)
+            acceptedReady.push(readyEntry(incomingReady, i, row))
             if (tagText(row) !== "")
                 addIdentity(tagged, physicalRecordIdentity(row))
         }
 
         const merged = []
+        const mergedReady = []
         for (let i = 0; i < existing.length; ++i) {
-            if (!supersededRecording(existing[i], tagged))
+            if (!supersededRecording(existing[i], tagged)) {
                 merged.push(existing[i])
+                mergedReady.push(readyEntry(rawReadySummaries, i, existing[i]))
+            }
         }
         const positions = Object.create(null)
         for (let i = 0; i < merged.length; ++i) {
@@ -355,18 +378,24 @@ QtObject {
             if (positions[identity] === undefined) {
                 positions[identity] = merged.length
                 merged.push(row)
+                mergedReady.push(acceptedReady[i])
                 ++added
             } else {
                 merged[positions[identity]] = row
+                mergedReady[positions[identity]] = acceptedReady[i]
             }
         }
 
         rawResults = merged
+        rawReadySummaries = mergedReady
         clearNormalizedCache()
         loadedResultTags = distinctTags(merged)
         context.addedCount = added
         loading = true
-        pendingSummaryBuild = { context: context, pointName: pointName, source: merged, index: 0, summaries: [] }
+        const request = summaryRequest()
+        pendingSummaryBuild = { context: context, pointName: pointName, source: merged, index: 0, summaries: [],
+                                ready: mergedReady, readyText: request !== null ? request.text : "",
+                                readyNames: listOf(ResultSummaryTools.summaryFieldNames) }
         if (!suspended)
             summaryBuildTimer.restart()
         return true
@@ -383,7 +412,7 @@ QtObject {
             const index = build.index
             build.index = index + 1
             ++taken
-            const summary = summaryOf(build.source[index], index, build.pointName)
+            const summary = summaryOf(build.source[index], index, build.pointName, build)
             if (summary !== null)
                 build.summaries.push(summary)
         }
@@ -394,24 +423,76 @@ QtObject {
         return finishSummaryBuild(build)
     }
 
-    function summaryOf(raw, index, pointName) {
-        let built = null
-        try {
-            built = resultAdapter.normalizeSummary(raw, pointName)
-        } catch (error) {
-            built = null
-        }
-        if (!isSet(built) || typeof built !== "object")
-            return null
-        const summary = {}
-        for (const name of Object.keys(built)) {
-            if (name !== "rawResult")
-                summary[name] = built[name]
+    // The row's summary: the one its read built when it was built under the
+    // present options, else normalizeSummary's.
+    function summaryOf(raw, index, pointName, build) {
+        let summary = readySummaryOf(raw, index, build)
+        if (summary === null) {
+            summary = {}
+            let built = null
+            try {
+                built = resultAdapter.normalizeSummary(raw, pointName)
+            } catch (error) {
+                built = null
+            }
+            if (!isSet(built) || typeof built !== "object")
+                return null
+            for (const name of Object.keys(built)) {
+                if (name !== "rawResult")
+                    summary[name] = built[name]
+            }
         }
         const timestamp = dateTimeUtils.timestamp(summary.recordTime)
         summary.sourceResultIndex = index
         summary.recordTimeValid = isFinite(timestamp)
         summary.recordTimestamp = isFinite(timestamp) ? timestamp : 0
+        return summary
+    }
+
+    // The summary options of the present rules and point for a records read,
+    // with their JSON text; null when the adapter has none.
+    function summaryRequest() {
+        if (!isSet(resultAdapter) || typeof resultAdapter.summaryOptions !== "function")
+            return null
+        const options = resultAdapter.summaryOptions()
+        if (!isSet(options) || typeof options !== "object")
+            return null
+        options.pointName = nodeNameOf(currentNode)
+        return { options: options, text: JSON.stringify(options) }
+    }
+
+    // The ready summaries of a reply's rows, one per row (null where none).
+    function readySummariesOf(rows, summaries, request) {
+        const ready = []
+        const lists = isSet(request) && isSet(summaries) ? listOf(summaries) : []
+        const matched = lists.length === rows.length
+        for (let i = 0; i < rows.length; ++i)
+            ready.push(matched && isSet(lists[i]) ? { row: rows[i], list: lists[i], text: request.text } : null)
+        return ready
+    }
+
+    // The entry of a ready list at index when it belongs to that row.
+    function readyEntry(list, index, row) {
+        const entry = isSet(list) ? list[index] : null
+        return isSet(entry) && entry.row === row ? entry : null
+    }
+
+    // A summary record from the row's ready list, its members in
+    // normalizeSummary's order (a NaN priority travels as null); null when
+    // the row has none built under the build's options.
+    function readySummaryOf(raw, index, build) {
+        if (!isSet(build) || build.readyText === "" || !isSet(raw) || typeof raw !== "object")
+            return null
+        const ready = readyEntry(build.ready, index, raw)
+        if (ready === null || ready.text !== build.readyText)
+            return null
+        const names = build.readyNames
+        const list = ready.list
+        const summary = {}
+        for (let i = 0; i < names.length; ++i)
+            summary[names[i]] = list[i]
+        if (summary.statePriority === null)
+            summary.statePriority = NaN
         return summary
     }
 
