@@ -5,6 +5,7 @@
 #include "vovezero/charts/marker_route_view_model.h"
 #include "vovezero/charts/packed_spectrum_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/sample_line_item.h"
 #include "vovezero/charts/sample_line_tools.h"
 #include "vovezero/charts/series_tools.h"
 #include "vovezero/charts/signal_polyline_item.h"
@@ -28,6 +29,7 @@ void registerChartTypes()
     qmlRegisterUncreatableType<MarkerRouteViewModel>("Kvrd.Charts", 1, 0, "MarkerRouteViewModel",
                                                      QStringLiteral("made by MarkerRouteSelection"));
     qmlRegisterType<SignalPolylineItem>("Kvrd.Charts", 1, 0, "SignalPolyline");
+    qmlRegisterType<SampleLineItem>("Kvrd.Charts", 1, 0, "SampleLine");
     qmlRegisterType<SpectrumPathCache>("Kvrd.Charts", 1, 0, "SpectrumPathCache");
     qmlRegisterType<SpectrumLineModel>("Kvrd.Charts", 1, 0, "SpectrumLineModel");
     qmlRegisterType<SpectrumToolsItem>("Kvrd.Charts", 1, 0, "SpectrumTools");

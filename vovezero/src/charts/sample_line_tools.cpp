@@ -1,5 +1,7 @@
 #include "vovezero/charts/sample_line_tools.h"
 
+#include "vovezero/charts/packed_spectrum_points.h"
+
 #include <QJSEngine>
 #include <QJSValue>
 
@@ -77,6 +79,17 @@ struct Column
     }
 };
 
+// (index, value) of each listed sample; a -1 (the end of a line) becomes a
+// (NaN, NaN) point.
+QList<QPointF> indexedPoints(const QList<double>& values, const QList<int>& indices)
+{
+    QList<QPointF> out;
+    out.reserve(indices.size());
+    for (const int i : indices)
+        out.append(i < 0 ? QPointF(notANumber, notANumber) : QPointF(double(i), values[i]));
+    return out;
+}
+
 } // namespace
 
 SampleLineTools::SampleLineTools(QJSEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
@@ -129,7 +142,7 @@ QList<int> SampleLineTools::lineIndices(const QList<double>& values, qsizetype c
 }
 
 QVariantMap SampleLineTools::linePlan(const QVariantList& seriesValues, double plotWidth,
-                                      const QVariantList& flags) const
+                                      const QVariantList& flags, bool withPoints) const
 {
     qsizetype count = 0;
     double minimum = std::numeric_limits<double>::infinity();
@@ -151,9 +164,14 @@ QVariantMap SampleLineTools::linePlan(const QVariantList& seriesValues, double p
         numbers.append(std::move(values));
     }
     QVariantList runs;
+    QVariantList points;
     runs.reserve(numbers.size());
-    for (const QList<double>& values : numbers)
-        runs.append(QVariant::fromValue(lineIndices(values, count, plotWidth)));
+    for (const QList<double>& values : numbers) {
+        const QList<int> indices = lineIndices(values, count, plotWidth);
+        runs.append(QVariant::fromValue(indices));
+        if (withPoints)
+            points.append(QVariant::fromValue(PackedSpectrumPoints{indexedPoints(values, indices)}));
+    }
     QList<int> dots;
     if (!numbers.isEmpty()) {
         const QList<double>& first = numbers.front();
@@ -163,11 +181,18 @@ QVariantMap SampleLineTools::linePlan(const QVariantList& seriesValues, double p
                 dots.append(int(i));
         }
     }
-    return {{QStringLiteral("count"), double(count)},
-            {QStringLiteral("minimum"), minimum},
-            {QStringLiteral("maximum"), maximum},
-            {QStringLiteral("runs"), runs},
-            {QStringLiteral("dots"), QVariant::fromValue(dots)}};
+    QVariantMap plan{{QStringLiteral("count"), double(count)},
+                     {QStringLiteral("minimum"), minimum},
+                     {QStringLiteral("maximum"), maximum},
+                     {QStringLiteral("runs"), runs},
+                     {QStringLiteral("dots"), QVariant::fromValue(dots)}};
+    if (withPoints) {
+        plan.insert(QStringLiteral("points"), points);
+        plan.insert(QStringLiteral("dotPoints"),
+                    QVariant::fromValue(PackedSpectrumPoints{
+                        indexedPoints(numbers.isEmpty() ? QList<double>() : numbers.front(), dots)}));
+    }
+    return plan;
 }
 
 QList<int> SampleLineTools::flaggedIndices(const QVariantList& flags) const

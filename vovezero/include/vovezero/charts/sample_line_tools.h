@@ -17,6 +17,12 @@
 //             order: the polyline through them covers the same pixels as the
 //             one through every sample.
 //   dots      the flagged indices at which the first series has a finite value.
+// With `withPoints`, also, for a scene-graph line that draws without reading
+// the samples again:
+//   points    per series, its runs as packed points (an opaque
+//             PackedSpectrumPoints that script passes on untouched) of
+//             (sample index, value), a (NaN, NaN) point ending a line;
+//   dotPoints the dots as packed points of (sample index, first series' value).
 //
 // Threads. GUI thread only (flags that are not numbers are converted by the
 // engine that made the singleton).
@@ -38,7 +44,7 @@ public:
     ~SampleLineTools() override;
 
     Q_INVOKABLE QVariantMap linePlan(const QVariantList& seriesValues, double plotWidth,
-                                     const QVariantList& flags) const;
+                                     const QVariantList& flags, bool withPoints = false) const;
     // The indices of the set flags, in order.
     Q_INVOKABLE QList<int> flaggedIndices(const QVariantList& flags) const;
 

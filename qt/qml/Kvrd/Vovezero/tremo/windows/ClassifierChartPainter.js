@@ -80,16 +80,29 @@ function linePlan(valuesList, plotWidth, flags) {
             && kept.valuesList.length === valuesList.length
             && kept.valuesList.every((values, s) => sameArray(values, valuesList[s])))
         return kept.plan
-    const plan = KvrdCharts.SampleLineTools.linePlan(valuesList, plotWidth, flags)
+    const plan = KvrdCharts.SampleLineTools.linePlan(valuesList, plotWidth, flags, true)
     if (key !== null)
         planCache.set(key, { valuesList: valuesList, plotWidth: plotWidth, flags: flags, plan: plan })
     return plan
 }
 
+function strokeColor(entry, colors) {
+    return entry ? entry.color : colors.secondary
+}
+
+function strokeWidth(entry) {
+    const lineWidth = Number(entry && entry.width)
+    return lineWidth > 0 ? lineWidth : 1.5
+}
+
 // A line chart of `series` ({values, color, width}) with an optional threshold
-// line, exceedance dots on the first series and a selected-sample line.
-function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample) {
+// line, exceedance dots on the first series and a selected-sample line. Given
+// a SampleLine item over the canvas (`line`), the canvas gets the grid and the
+// labels, and the item the lines, the threshold, the dots and the selected
+// sample, from the plan's packed points.
+function paintLine(context, width, height, series, threshold, signals, includeZero, colors, selectedSample, line) {
     clear(context, width, height)
+    const scene = line || null
     const list = Array.isArray(series) ? series : []
     const valuesOf = entry => entry && Array.isArray(entry.values) ? entry.values : []
     const plotWidth = Math.max(1, width - 68)
@@ -99,6 +112,8 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     let maximum = plan.maximum
     const hasValue = minimum <= maximum
     if (count === 0 || !hasValue) {
+        if (scene)
+            scene.clear()
         paintNoData(context, colors)
         return
     }
@@ -136,12 +151,26 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
         context.fillText(numberText(value), 52, y(value))
     }
 
+    const selected = finite(selectedSample) && selectedSample >= 0 && selectedSample < count
+    if (scene) {
+        scene.show({
+            left: left, top: top, width: plotWidth, height: plotHeight, minimum: minimum, maximum: maximum,
+            count: count,
+            lines: list.map((entry, s) => ({ points: plan.points[s], color: strokeColor(entry, colors),
+                                              width: strokeWidth(entry) })),
+            threshold: hasThreshold ? threshold : NaN, thresholdColor: colors.error,
+            dots: Array.isArray(signals) ? plan.dotPoints : null, dotColor: colors.error,
+            selected: selected ? selectedSample : NaN, selectedColor: colors.warning
+        })
+        paintXLabels(context, colors, left, left + plotWidth, top + plotHeight + 5, count)
+        return
+    }
+
     for (let s = 0; s < list.length; ++s) {
         const values = valuesOf(list[s])
         const indices = plan.runs[s]
-        const lineWidth = Number(list[s] && list[s].width)
-        context.strokeStyle = list[s] ? list[s].color : colors.secondary
-        context.lineWidth = lineWidth > 0 ? lineWidth : 1.5
+        context.strokeStyle = strokeColor(list[s], colors)
+        context.lineWidth = strokeWidth(list[s])
         context.beginPath()
         let drawing = false
         for (let k = 0; k < indices.length; ++k) {
@@ -177,7 +206,7 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
         }
     }
 
-    if (finite(selectedSample) && selectedSample >= 0 && selectedSample < count) {
+    if (selected) {
         context.strokeStyle = colors.warning
         context.lineWidth = 1
         verticalLine(context, x(selectedSample), top, top + plotHeight)

@@ -1518,9 +1518,10 @@ Item {
         }
     }
 
-    function paintTestLineChart(context, width, height, series, threshold, signals, includeZero) {
+    // `line`: the SampleLine item over the chart's canvas, if the paint is the canvas's own.
+    function paintTestLineChart(context, width, height, series, threshold, signals, includeZero, line) {
         ClassifierChartPainter.paintLine(context, width, height, series, threshold, signals, includeZero,
-                                         chartColors(), selectedSampleIndex())
+                                         chartColors(), selectedSampleIndex(), line)
     }
 
     function paintTestSignalChart(context, width, height, signals) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Kvrd.Charts 1.0 // qmllint disable import
 // The style and docking folders; the linter of Qt 6.4 calls these imports
 // unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
@@ -680,7 +681,7 @@ Rectangle {
                         { values: section.valuesSeries, color: String(Theme.accentColor), width: 1.5 },
                         { values: section.page.testParameterSeries("parameter_references"),
                           color: String(section.applicationStyle.successColor), width: 1.5 }],
-                        undefined, section.page.testParameterSeries("parameter_signals"), false)
+                        undefined, section.page.testParameterSeries("parameter_signals"), false, valuesBox.lineFor(context))
                 }
 
                 RowLayout {
@@ -727,7 +728,7 @@ Rectangle {
                     onPaintRequested: (context, width, height) => section.page.paintTestLineChart(context, width, height, [
                         { values: section.deviationSeries, color: String(Theme.accentColor), width: 1.5 }],
                         section.page.parseNumber(section.page.currentTestParameter().limitText),
-                        section.page.testParameterSeries("parameter_signals"), true)
+                        section.page.testParameterSeries("parameter_signals"), true, deviationBox.lineFor(context))
                 }
 
                 AppLabel {
@@ -1178,6 +1179,13 @@ Rectangle {
             boxCanvas.requestPaint()
         }
 
+        // The scene-graph item that draws a line chart's marks over the canvas
+        // when the paint is on the canvas's own context; any other context
+        // (a recording one) gets everything drawn on it.
+        function lineFor(context) {
+            return context === boxCanvas.context ? boxMarks : null
+        }
+
         color: style.controlColor
         radius: style.controlRadius
         border.width: style.borderWidth
@@ -1195,6 +1203,16 @@ Rectangle {
             onVisibleChanged: requestPaint()
             onPaint: box.paintRequested(getContext("2d"), width, height)
         }
+
+        // The chart module is a C++ plug-in that the linter does not see.
+        // qmllint disable type property unqualified import
+        SampleLine {
+            id: boxMarks
+
+            objectName: box.chartName + "Marks"
+            anchors.fill: boxCanvas
+        }
+        // qmllint enable type property unqualified import
     }
 
     FileDialog {
