@@ -546,10 +546,10 @@ Rectangle {
     function nearestPointInSeries(seriesPoints, requestedX) {
         return cursorReadings.nearestPointInSeries(seriesPoints, requestedX)
     }
-    function nearestVisiblePoint(requestedX) { return cursorReadings.nearestVisiblePoint(requestedX) }
+    function nearestVisiblePoint(requestedX, series) { return cursorReadings.nearestVisiblePoint(requestedX, series) }
     function nearestPoint(requestedX) { return cursorReadings.nearestPoint(requestedX) }
     function publishCursorReadings(list) { cursorReadings.publishCursorReadings(list) }
-    function refreshCursorSeriesReadings() { cursorReadings.refreshCursorSeriesReadings() }
+    function refreshCursorSeriesReadings(series) { cursorReadings.refreshCursorSeriesReadings(series) }
     function clearCursorSeriesReadings() { cursorReadings.clearCursorSeriesReadings() }
     function unitSuffix(value) { return cursorReadings.unitSuffix(value) }
     function unitFromText(value) { return cursorReadings.unitFromText(value) }

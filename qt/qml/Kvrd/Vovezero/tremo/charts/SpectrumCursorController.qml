@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils/ChartUnits.js" as ChartUnits
 
 // The decisions of a chart's cursor: placing it on the nearest point of the
@@ -70,7 +71,13 @@ QtObject {
         if (points.length === 0 || !isFinite(x))
             return -1
         if (spectrum.pointsSorted === true) {
+            // Packed points: the same search in C++, without a point object
+            // per probe.
             let lo = 0, hi = points.length
+            if (SeriesTools.isPacked(points)) { // qmllint disable unqualified
+                lo = SeriesTools.searchIndex(points, x, false) // qmllint disable unqualified
+                hi = lo
+            }
             while (lo < hi) {
                 const mid = (lo + hi) >> 1
                 if (Number(points[mid].x) < x)
@@ -183,7 +190,8 @@ QtObject {
             return
         clearPendingStep()
         const x = Number(mouseX), y = Number(mouseY)
-        if (!spectrum.cursorEnabled || series().length === 0 || !insidePlot(x, y)) {
+        const list = spectrum.cursorEnabled ? series() : []
+        if (list.length === 0 || !insidePlot(x, y)) {
             spectrum.cursorVisible = false
             spectrum.clearCursorSeriesReadings()
             return
@@ -191,7 +199,7 @@ QtObject {
         spectrum.cursorVisible = true
         const frequency = spectrum.pixelToFrequency(x)
         cursorPointIndex = nearestPointIndex(frequency)
-        const point = spectrum.nearestVisiblePoint(frequency)
+        const point = spectrum.nearestVisiblePoint(frequency, list)
         if (spectrum.snapCursorToSeries && point) {
             spectrum.cursorX = Number(point.x)
             spectrum.cursorY = Number(point.y)
@@ -199,10 +207,12 @@ QtObject {
             spectrum.cursorX = frequency
             spectrum.cursorY = spectrum.pixelToY(y)
         }
-        updateCursorText()
+        updateCursorText(list)
     }
 
-    function updateCursorText() {
+    // The text line and the readings; `list` is the cursor series of this
+    // step when the caller has them.
+    function updateCursorText(list) {
         const chart = spectrum
         chart.cursorRms = NaN
         if (typeof chart.cursorMetricsProvider === "function") {
@@ -235,7 +245,7 @@ QtObject {
         if (chart.showCursorRms && isFinite(chart.cursorRms))
             text += "   СКЗ V в точке: " + chart.formatAxis(chart.cursorRms) + unitSuffix(chart.cursorYUnit)
         chart.cursorText = text
-        chart.refreshCursorSeriesReadings()
+        chart.refreshCursorSeriesReadings(list)
     }
 
     // ---- steps ----

@@ -38,7 +38,9 @@ Rectangle {
         y: 4
         renderType: Text.NativeRendering
         textFormat: Text.PlainText
-        text: !cursorTextLabel.pointRmsMode ? chart.cursorText
+        // The cursor's line is laid out only while shown: the readings
+        // overlay stands in its place beside them.
+        text: !cursorTextLabel.pointRmsMode ? (cursorTextLabel.visible ? chart.cursorText : "")
             : "СКЗ " + chart.pointRmsValue.toFixed(3) + (cursorTextLabel.exceeded ? " > " : " ≤ ")
               + chart.formatAxis(chart.spectrumExceedanceThreshold)
         font.bold: cursorTextLabel.pointRmsMode

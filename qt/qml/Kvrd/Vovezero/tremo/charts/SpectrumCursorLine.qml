@@ -39,6 +39,10 @@ Item {
 
             required property var reading
             readonly property real valueY: readingItem.reading ? Number(readingItem.reading.y) : NaN
+            // Typed, so that a step that moves only the value leaves the
+            // colour binding alone.
+            readonly property bool hasReading: !!readingItem.reading
+            readonly property string readingColor: readingItem.reading ? String(readingItem.reading.color) : ""
 
             objectName: "cursorReading"
             width: cursorClip.width
@@ -64,7 +68,7 @@ Item {
                 width: 8
                 height: 8
                 radius: 4
-                color: readingItem.reading ? readingItem.reading.color : "transparent"
+                color: readingItem.hasReading ? readingItem.readingColor : "transparent"
                 border.width: chart.applicationStyle.chartMarkerBorderWidth
                 border.color: chart.applicationStyle.inverseTextColor
             }

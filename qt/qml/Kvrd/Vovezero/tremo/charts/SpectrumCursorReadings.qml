@@ -15,6 +15,15 @@ QtObject {
     required property var chart
     required property Timer updateTimer
 
+    // The rows last written into the chart's readings model, in its order,
+    // so that a step compares against them without reading the model back.
+    property var publishedRows: []
+    // The point lists and sort checks of the series list of the running
+    // cursor step (`inputsSeries`), which asks twice about one list; the
+    // step's end forgets them.
+    property var inputsSeries: null
+    property var seriesInputs: null
+
     function cursorCall(name, args) {
         const cursor = chart.spectrumCursorController
         if (cursor && typeof cursor[name] === "function")
@@ -120,23 +129,44 @@ QtObject {
         return index >= 0 ? seriesPoints[index] : null
     }
 
+    function inputsOf(list) {
+        if (list !== inputsSeries || seriesInputs === null) {
+            const lists = list.map(series => series.points)
+            seriesInputs = {
+                lists: lists,
+                checked: lists.map(points => chart.seriesLength(points) > 0
+                                             && chart.pointSeriesSortedByX(points) === true)
+            }
+            inputsSeries = list
+        }
+        return seriesInputs
+    }
+
+    function forgetInputs() {
+        inputsSeries = null
+        seriesInputs = null
+    }
+
     // nearestPointInSeries of each series of a list, in one C++ call when
     // every series is packed.
     function nearestPointsInSeries(list, requestedX) {
-        const lists = list.map(series => series.points)
-        const checked = lists.map(points => chart.seriesLength(points) > 0 && chart.pointSeriesSortedByX(points) === true)
-        const found = SeriesTools.nearestPoints(lists, checked, Number(requestedX)) // qmllint disable unqualified
+        const inputs = inputsOf(list)
+        const found = SeriesTools.nearestPoints(inputs.lists, inputs.checked, Number(requestedX)) // qmllint disable unqualified
         if (found !== null)
             return found
-        return lists.map(points => nearestPointInSeries(points, requestedX))
+        return inputs.lists.map(points => nearestPointInSeries(points, requestedX))
     }
 
-    // Over every cursor series; at the same X distance the larger absolute
-    // amplitude wins.
-    function nearestVisiblePoint(requestedX) {
+    // Over every cursor series (or the given list of them, as cursorSeries()
+    // returned it in the same step); at the same X distance the larger
+    // absolute amplitude wins.
+    function nearestVisiblePoint(requestedX, series) {
         const x = Number(requestedX)
-        const list = cursorSeries()
+        const given = series !== undefined && series !== null
+        const list = given ? series : cursorSeries()
         const points = nearestPointsInSeries(list, x)
+        if (!given)
+            forgetInputs()
         let best = null, bestDx = Infinity, bestDy = -Infinity
         for (let s = 0; s < list.length; ++s) {
             const point = points[s]
@@ -171,29 +201,37 @@ QtObject {
     // on a change, so bindings on it re-evaluate only then.
     function publishCursorReadings(readings) {
         const list = readings && typeof readings.length === "number" ? readings : []
-        let changed = chart.cursorReadingsModel.count !== list.length
+        const model = chart.cursorReadingsModel
+        // The mirror stands for the rows only while it has their count.
+        const rows = publishedRows.length === model.count ? publishedRows : null
+        let changed = model.count !== list.length
         for (let i = 0; i < list.length; ++i) {
-            if (i >= chart.cursorReadingsModel.count) {
-                chart.cursorReadingsModel.append({ reading: list[i] })
+            if (i >= model.count) {
+                model.append({ reading: list[i] })
                 changed = true
-            } else if (readingChanged(chart.cursorReadingsModel.get(i).reading, list[i])) {
-                chart.cursorReadingsModel.setProperty(i, "reading", list[i])
+            } else if (readingChanged(rows !== null ? rows[i] : model.get(i).reading, list[i])) {
+                model.setProperty(i, "reading", list[i])
                 changed = true
             }
         }
-        if (chart.cursorReadingsModel.count > list.length)
-            chart.cursorReadingsModel.remove(list.length, chart.cursorReadingsModel.count - list.length)
+        if (model.count > list.length)
+            model.remove(list.length, model.count - list.length)
+        publishedRows = list.slice()
         if (changed)
             chart.cursorSeriesReadings = list
     }
 
-    function refreshCursorSeriesReadings() {
+    // The readings at the cursor of every cursor series (or of the given
+    // list, as cursorSeries() returned it in the same step).
+    function refreshCursorSeriesReadings(seriesList) {
         if (!chart.cursorVisible) {
+            forgetInputs()
             clearCursorSeriesReadings()
             return
         }
-        const list = cursorSeries()
+        const list = seriesList !== undefined && seriesList !== null ? seriesList : cursorSeries()
         const points = nearestPointsInSeries(list, chart.cursorX)
+        forgetInputs()
         const readings = []
         for (let i = 0; i < list.length; ++i) {
             const series = list[i]

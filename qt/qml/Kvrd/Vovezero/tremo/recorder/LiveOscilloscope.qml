@@ -74,9 +74,13 @@ Item {
     ]
     readonly property var darkTraceColors: ["#ff8500", "#89ee00", "#40bcff", "#ff77cb", "#ffe050", "#56dcc5"]
     readonly property var lightTraceColors: ["#af5000", "#387200", "#006ab3", "#a52174", "#786200", "#00796b"]
+    // The names and ports of the shown channels as one text: a new frame of
+    // samples leaves it equal, so the choices below are not rebuilt for it.
+    readonly property string channelChoiceText: JSON.stringify(channelList().map(
+        channel => channel.port === undefined ? [channelName(channel)] : [channelName(channel), channel.port]))
     // The channels by name for the combo boxes: {text, port}.
-    readonly property var channelChoices: channelList().map(channel => ({
-        text: channelName(channel), port: channel.port }))
+    readonly property var channelChoices: JSON.parse(channelChoiceText).map(choice => ({
+        text: choice[0], port: choice[1] }))
 
     readonly property alias plots: plots
     readonly property alias plotMenu: plotMenu

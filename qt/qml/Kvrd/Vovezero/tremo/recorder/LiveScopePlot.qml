@@ -349,6 +349,10 @@ SignalChart {
             delegate: SignalPolyline {
                 required property int index
                 readonly property var channel: plot.channelList[index] || ({})
+                // The fields that the colour reads, typed, so that a frame of
+                // new samples leaves the colour binding alone.
+                readonly property real channelPort: Number(channel.port)
+                readonly property string channelColor: channel.color ? String(channel.color) : ""
 
                 objectName: "trace"
                 anchors.fill: parent
@@ -356,7 +360,7 @@ SignalChart {
                 points: visible ? plot.timePoints[index] || [] : []
                 viewport: Qt.rect(plot.minimumX, plot.minimumY, plot.maximumX - plot.minimumX,
                                   plot.maximumY - plot.minimumY)
-                lineColor: plot.scope.traceColor(channel)
+                lineColor: plot.scope.traceColor({ port: channelPort, color: channelColor })
                 lineWidth: 1
                 pointBudget: 600
             }
@@ -375,11 +379,15 @@ SignalChart {
                 delegate: Text {
                     required property int index
                     readonly property var channel: plot.channelList[index] || ({})
+                    // The fields that the colour reads, typed, so that a frame
+                    // of new samples leaves the colour binding alone.
+                    readonly property real channelPort: Number(channel.port)
+                    readonly property string channelColor: channel.color ? String(channel.color) : ""
 
                     objectName: "legendEntry"
                     textFormat: Text.PlainText
                     text: channel.name ? String(channel.name) : "Канал " + (Number(channel.port) + 1)
-                    color: plot.scope.traceColor(channel)
+                    color: plot.scope.traceColor({ port: channelPort, color: channelColor })
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSize(11)
                 }

@@ -476,6 +476,11 @@ Item {
                                       scope.frequencyFrom, scope.frequencyTo]
                                 return box.checked ? view.highestPeak(channelPort) : null
                             }
+                            // The peak as numbers, so that an update that finds the same peak
+                            // leaves the readout's texts alone.
+                            readonly property bool hasPeak: peak !== null && peak !== undefined
+                            readonly property real peakX: hasPeak ? peak.x : 0
+                            readonly property real peakY: hasPeak ? peak.y : 0
 
                             objectName: "channelBlock" + channelPort
                             spacing: 0
@@ -514,7 +519,7 @@ Item {
                                 }
                                 PeakText {
                                     objectName: "peakFrequency" + block.channelPort
-                                    text: view.frequencyText(block.peak)
+                                    text: view.frequencyText(block.hasPeak ? { x: block.peakX, y: block.peakY } : null)
                                 }
                                 PeakText {
                                     text: "Амплитуда"
@@ -523,7 +528,8 @@ Item {
                                 }
                                 PeakText {
                                     objectName: "peakAmplitude" + block.channelPort
-                                    text: view.amplitudeText(block.peak, block.modelData)
+                                    text: view.amplitudeText(block.hasPeak ? { x: block.peakX, y: block.peakY } : null,
+                                                             block.modelData)
                                 }
                             }
                         }
