@@ -1,5 +1,6 @@
 #include "vovezero/charts/sample_line_item.h"
 
+#include "geometry_chunk_writer.h"
 #include "polyline_builder.h"
 #include "vovezero/charts/packed_points.h"
 
@@ -38,54 +39,6 @@ struct Sink
         buffer.append(v);
         if (buffer.size() == PolylineBuilder::chunkVertices)
             flush(context);
-    }
-};
-
-// Writes the chunks of a build into the node's children, reusing them in order.
-struct ChunkWriter
-{
-    QSGNode* node;
-    QSGNode* cursor;
-    QList<SampleLineItem::Vertex> buffer;
-
-    static void flush(void* context) { static_cast<ChunkWriter*>(context)->flushChunk(); }
-
-    void flushChunk()
-    {
-        if (buffer.isEmpty())
-            return;
-        const int count = int(buffer.size());
-        QSGGeometryNode* chunk = nullptr;
-        if (cursor) {
-            chunk = static_cast<QSGGeometryNode*>(cursor);
-            if (chunk->geometry()->vertexCount() != count)
-                chunk->geometry()->allocate(count, 0);
-            cursor = cursor->nextSibling();
-        } else {
-            chunk = new QSGGeometryNode;
-            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), count, 0,
-                                             QSGGeometry::UnsignedShortType);
-            geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-            chunk->setGeometry(geometry);
-            chunk->setFlag(QSGNode::OwnsGeometry);
-            chunk->setMaterial(new QSGVertexColorMaterial);
-            chunk->setFlag(QSGNode::OwnsMaterial);
-            node->appendChildNode(chunk);
-        }
-        std::memcpy(chunk->geometry()->vertexData(), buffer.constData(),
-                    size_t(count) * sizeof(SampleLineItem::Vertex));
-        chunk->markDirty(QSGNode::DirtyGeometry);
-        buffer.clear();
-    }
-
-    void removeUnused()
-    {
-        while (cursor) {
-            QSGNode* next = cursor->nextSibling();
-            node->removeChildNode(cursor);
-            delete cursor;
-            cursor = next;
-        }
     }
 };
 
@@ -309,9 +262,10 @@ QSGNode* SampleLineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     const double pixel = ratio > 1 ? 1.0 / ratio : 1.0;
     if (node->revision == m_revision && node->pixelSize == pixel && node->itemSize == size)
         return node;
-    ChunkWriter writer{node, node->firstChild(), {}};
-    writer.buffer.reserve(PolylineBuilder::chunkVertices);
-    build(m_plot, size, pixel, Sink{writer.buffer, &ChunkWriter::flush, &writer});
+    QList<Vertex> buffer;
+    buffer.reserve(PolylineBuilder::chunkVertices);
+    GeometryChunkWriter writer(node, buffer);
+    build(m_plot, size, pixel, Sink{buffer, &GeometryChunkWriter::flush, &writer});
     writer.flushChunk();
     writer.removeUnused();
     node->itemSize = size;

@@ -1,5 +1,6 @@
 #include "vovezero/charts/signal_polyline_item.h"
 
+#include "geometry_chunk_writer.h"
 #include "polyline_builder.h"
 #include "vovezero/charts/packed_points.h"
 #include "vovezero/charts/prepared_spectrum_path.h"
@@ -61,57 +62,6 @@ bool readSample(QVariant element, QPointF& sample)
     }
     return finite(sample);
 }
-
-// Writes the build's chunks into the node's children, reusing them in order.
-struct ChunkWriter
-{
-    PolylineNode* node;
-    QSGNode* cursor;
-    qint64 written = 0;
-
-    static void flush(void* context) { static_cast<ChunkWriter*>(context)->flushChunk(); }
-
-    void flushChunk()
-    {
-        QList<PolylineBuilder::Vertex>& buffer = vertexBuffer;
-        if (buffer.isEmpty())
-            return;
-        const int count = int(buffer.size());
-        QSGGeometryNode* chunk = nullptr;
-        if (cursor) {
-            chunk = static_cast<QSGGeometryNode*>(cursor);
-            if (chunk->geometry()->vertexCount() != count)
-                chunk->geometry()->allocate(count, 0);
-            cursor = cursor->nextSibling();
-        } else {
-            chunk = new QSGGeometryNode;
-            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0,
-                                             QSGGeometry::UnsignedShortType);
-            geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-            chunk->setGeometry(geometry);
-            chunk->setFlag(QSGNode::OwnsGeometry);
-            chunk->setMaterial(new QSGVertexColorMaterial);
-            chunk->setFlag(QSGNode::OwnsMaterial);
-            geometry->allocate(count, 0);
-            node->appendChildNode(chunk);
-        }
-        std::memcpy(chunk->geometry()->vertexData(), buffer.constData(),
-                    size_t(count) * sizeof(PolylineBuilder::Vertex));
-        chunk->markDirty(QSGNode::DirtyGeometry);
-        written += count;
-        buffer.clear();
-    }
-
-    void removeUnused()
-    {
-        while (cursor) {
-            QSGNode* next = cursor->nextSibling();
-            node->removeChildNode(cursor);
-            delete cursor;
-            cursor = next;
-        }
-    }
-};
 
 } // namespace
 
@@ -441,12 +391,12 @@ QSGNode* SignalPolylineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDa
     QList<PolylineBuilder::Vertex>& buffer = vertexBuffer;
     buffer.clear();
     buffer.reserve(PolylineBuilder::chunkVertices);
-    ChunkWriter writer{node, node->firstChild()};
+    GeometryChunkWriter writer(node, buffer);
 
     const double core = std::max((m_lineWidth - pixel) / 2, 0.0);
     const double outer = core + pixel;
     const QRectF clip(-outer, -outer, w + 2 * outer, h + 2 * outer);
-    PolylineBuilder builder(buffer, core, outer, clip, m_lineColor, &ChunkWriter::flush, &writer);
+    PolylineBuilder builder(buffer, core, outer, clip, m_lineColor, &GeometryChunkWriter::flush, &writer);
     const QRectF v = m_viewport;
     const auto map = [&](const QPointF& p) {
         if (m_normalized)
@@ -470,9 +420,9 @@ QSGNode* SignalPolylineItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDa
     node->lineWidth = m_lineWidth;
     node->pixelSize = pixel;
     node->revision = m_revision;
-    node->vertexCount = writer.written;
+    node->vertexCount = writer.written();
     node->valid = true;
-    reportFrame(frameTimer, false, writer.written);
+    reportFrame(frameTimer, false, writer.written());
     return node;
 }
 
