@@ -1,4 +1,6 @@
 import QtQml
+// ScalarValueTools, the C++ road of the scalar values.
+import Kvrd.Vovezero
 
 // The one place where a diagnostic result row of the bridge becomes what the
 // panels show: the light record summary of a list row, the full record of the
@@ -357,12 +359,19 @@ QtObject {
 
     // ---- scalar and master values
 
+    // The entries that collectScalarValues finds, through its C++ road.
     function extractScalarValues(row) {
+        var values = resultMap(row)
+        var collected = ScalarValueTools.collectScalarValues(values, "", 5, programResultKeys)
+        if (Array.isArray(collected))
+            return collected
         var output = []
-        collectScalarValues(resultMap(row), "", output, 5)
+        collectScalarValues(values, "", output, 5)
         return output
     }
 
+    // The script road of the scalar values, kept beside the C++ one that
+    // answers the same.
     function collectScalarValues(value, path, output, depth) {
         if (value === undefined || value === null || depth < 0)
             return
