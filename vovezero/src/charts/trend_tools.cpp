@@ -138,26 +138,29 @@ int TrendTools::keyId(const QString& key)
 
 std::shared_ptr<const QList<TrendValueTable::Value>> TrendTools::digest(const QJSValue& list)
 {
-    static const QString valueName = QStringLiteral("value");
-    static const QString keyName = QStringLiteral("key");
-    static const QString nameName = QStringLiteral("name");
-    static const QString unitName = QStringLiteral("unit");
     static const QString fallbackKey = QStringLiteral("Значение");
+    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
+    if (m_flatten.isUndefined() && engine)
+        // The members read in script, four per set entry (key, name, unit,
+        // value), so that no member name is made here per read.
+        m_flatten = engine->evaluate(QStringLiteral(
+            "(function (list) { const out = []; const n = list.length; for (let i = 0; i < n; ++i) {"
+            " const e = list[i]; if (e !== undefined && e !== null) out.push(e.key, e.name, e.unit, e.value) "
+            "}"
+            " return out })"));
     QList<TrendValueTable::Value> out;
-    const quint32 n = list.property(QStringLiteral("length")).toUInt();
-    out.reserve(n);
-    for (quint32 i = 0; i < n; ++i) {
-        const QJSValue entry = list.property(i);
-        if (!isSet(entry))
-            continue;
-        const double y = numeric(entry.property(valueName));
+    const QJSValue flat = m_flatten.call({list});
+    const quint32 n = flat.property(QStringLiteral("length")).toUInt();
+    out.reserve(n / 4);
+    for (quint32 i = 0; i + 3 < n; i += 4) {
+        const double y = numeric(flat.property(i + 3));
         if (!std::isfinite(y))
             continue;
-        QString key = textOf(entry.property(keyName));
-        QString name = textOf(entry.property(nameName));
+        QString key = textOf(flat.property(i));
+        QString name = textOf(flat.property(i + 1));
         if (key.isEmpty())
             key = name.isEmpty() ? fallbackKey : name;
-        out.append(TrendValueTable::Value{keyId(key), y, name, textOf(entry.property(unitName))});
+        out.append(TrendValueTable::Value{keyId(key), y, name, textOf(flat.property(i + 2))});
     }
     return std::make_shared<const QList<TrendValueTable::Value>>(std::move(out));
 }

@@ -75,6 +75,7 @@ private:
 
     QPointer<QJSEngine> m_engine;
     mutable QJSValue m_define;
+    QJSValue m_flatten;
     QHash<QString, Digest> m_digests;
     QHash<QString, int> m_keyIds;
     QList<QString> m_keyNames;
