@@ -2,6 +2,7 @@
 
 #include "polyline_builder.h"
 #include "vovezero/charts/trend_layout.h"
+#include "vovezero/charts/trend_packed_lists.h"
 
 #include <QHash>
 #include <QQuickWindow>
@@ -218,7 +219,9 @@ void TrendSeriesItem::setXOffsets(const QJSValue& value)
 {
     m_offsetsValue = value;
     m_offsets.clear();
-    if (value.isObject()) {
+    if (const QList<double>* packed = vovezero::charts::TrendPackedLists::find(value)) {
+        m_offsets = *packed;
+    } else if (value.isObject()) {
         const quint32 n = value.property(QStringLiteral("length")).toUInt();
         m_offsets.reserve(n);
         for (quint32 i = 0; i < n; ++i)

@@ -1,15 +1,68 @@
 #include "vovezero/charts/trend_tools.h"
 
 #include "vovezero/charts/trend_layout.h"
+#include "vovezero/charts/trend_packed_lists.h"
+#include "vovezero/results/json_value_ops.h"
 
 #include <QJSEngine>
 
 #include <cmath>
 #include <limits>
 
+using vovezero::JsonValueOps;
 using vovezero::charts::TrendLayout;
+using vovezero::charts::TrendPackedLists;
+using vovezero::charts::TrendValueTable;
 
 namespace {
+
+// Past this many metric keys the ids start again (with every digest).
+constexpr qsizetype keyIdLimit = 65536;
+
+bool isSet(const QJSValue& value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+// textOf of the controller: String(value), "" for undefined and null.
+QString textOf(const QJSValue& value)
+{
+    return isSet(value) ? value.toString() : QString();
+}
+
+// A complete decimal number: sign, digits with an optional point, exponent.
+bool isDecimal(QStringView text)
+{
+    const auto digit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype whole = 0;
+    while (i < n && digit(text[i]))
+        ++i, ++whole;
+    qsizetype fraction = 0;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && digit(text[i]))
+            ++i, ++fraction;
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        qsizetype exponent = 0;
+        while (i < n && digit(text[i]))
+            ++i, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return i == n;
+}
 
 double numberOf(const QJSValue& object, const QString& name, double fallback)
 {
@@ -25,8 +78,152 @@ TrendTools::TrendTools(QJSEngine* engine, QObject* parent) : QObject(parent), m_
 
 TrendTools::~TrendTools() = default;
 
+double TrendTools::numeric(const QJSValue& value)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (value.isNumber()) {
+        const double number = value.toNumber();
+        return std::isfinite(number) ? number : nan;
+    }
+    if (!value.isString())
+        return nan;
+    QString text = value.toString();
+    if (const qsizetype comma = text.indexOf(u','); comma >= 0)
+        text[comma] = u'.';
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && JsonValueOps::isScriptSpace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && JsonValueOps::isScriptSpace(text[end - 1].unicode()))
+        --end;
+    const QStringView trimmed = QStringView(text).mid(begin, end - begin);
+    if (!isDecimal(trimmed))
+        return nan;
+    const double number = JsonValueOps::jsTextNumber(trimmed.toString());
+    return std::isfinite(number) ? number : nan;
+}
+
+void TrendTools::mark(const QJSValue& list, double id) const
+{
+    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
+    if (!engine || !list.isArray())
+        return;
+    if (m_define.isUndefined())
+        m_define = engine->evaluate(QStringLiteral("(function (list, name, id) { Object.defineProperty(list, "
+                                                   "name, { value: id, configurable: true }) })"));
+    m_define.call({list, TrendPackedLists::markerName(), id});
+}
+
+void TrendTools::markPoints(const QJSValue& points, const QJSValue& table, int metric)
+{
+    const auto* values = qobject_cast<TrendValueTable*>(table.toQObject());
+    if (!values || metric < 0 || metric >= values->metrics().size())
+        return;
+    const QList<double>& times = values->metrics()[metric].times;
+    if (points.property(QStringLiteral("length")).toUInt() != quint32(times.size()))
+        return;
+    mark(points, TrendPackedLists::remember(times));
+}
+
+int TrendTools::keyId(const QString& key)
+{
+    const auto found = m_keyIds.constFind(key);
+    if (found != m_keyIds.constEnd())
+        return found.value();
+    const int id = int(m_keyNames.size());
+    m_keyIds.insert(key, id);
+    m_keyNames.append(key);
+    return id;
+}
+
+std::shared_ptr<const QList<TrendValueTable::Value>> TrendTools::digest(const QJSValue& list)
+{
+    static const QString fallbackKey = QStringLiteral("Значение");
+    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
+    if (m_flatten.isUndefined() && engine)
+        // The members read in script, four per set entry (key, name, unit,
+        // value), so that no member name is made here per read.
+        m_flatten = engine->evaluate(QStringLiteral(
+            "(function (list) { const out = []; const n = list.length; for (let i = 0; i < n; ++i) {"
+            " const e = list[i]; if (e !== undefined && e !== null) out.push(e.key, e.name, e.unit, e.value) "
+            "}"
+            " return out })"));
+    QList<TrendValueTable::Value> out;
+    const QJSValue flat = m_flatten.call({list});
+    const quint32 n = flat.property(QStringLiteral("length")).toUInt();
+    out.reserve(n / 4);
+    for (quint32 i = 0; i + 3 < n; i += 4) {
+        const double y = numeric(flat.property(i + 3));
+        if (!std::isfinite(y))
+            continue;
+        QString key = textOf(flat.property(i));
+        QString name = textOf(flat.property(i + 1));
+        if (key.isEmpty())
+            key = name.isEmpty() ? fallbackKey : name;
+        out.append(TrendValueTable::Value{keyId(key), y, name, textOf(flat.property(i + 2))});
+    }
+    return std::make_shared<const QList<TrendValueTable::Value>>(std::move(out));
+}
+
+QJSValue TrendTools::accumulate(const QJSValue& times, const QJSValue& valueLists, const QJSValue& recordKeys)
+{
+    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
+    if (!engine)
+        return QJSValue();
+    if (m_keyNames.size() > keyIdLimit) {
+        m_keyIds.clear();
+        m_keyNames.clear();
+        m_digests.clear();
+    }
+    const quint32 n = times.property(QStringLiteral("length")).toUInt();
+    QList<double> xs;
+    xs.reserve(n);
+    QHash<QString, Digest> digests;
+    digests.reserve(n);
+    std::vector<std::shared_ptr<const QList<TrendValueTable::Value>>> kept;
+    kept.reserve(n);
+    for (quint32 r = 0; r < n; ++r) {
+        xs.append(times.property(r).toNumber());
+        const QJSValue list = valueLists.property(r);
+        const QString key = textOf(recordKeys.property(r));
+        if (key.isEmpty()) {
+            kept.push_back(digest(list));
+            continue;
+        }
+        const auto old = m_digests.constFind(key);
+        Digest entry =
+            old != m_digests.constEnd() && old->list.strictlyEquals(list) ? *old : Digest{list, digest(list)};
+        kept.push_back(entry.values);
+        digests.insert(key, std::move(entry));
+    }
+    m_digests = std::move(digests);
+    QList<const QList<TrendValueTable::Value>*> values;
+    values.reserve(n);
+    for (const auto& digestOfRecord : kept)
+        values.append(digestOfRecord.get());
+
+    auto* table = new TrendValueTable;
+    table->accumulate(xs, values, m_keyNames);
+    QJSValue metrics = engine->newArray(quint32(table->metrics().size()));
+    for (qsizetype m = 0; m < table->metrics().size(); ++m) {
+        const TrendValueTable::Metric& metric = table->metrics()[m];
+        QJSValue entry = engine->newObject();
+        entry.setProperty(QStringLiteral("key"), table->keys()[m]);
+        entry.setProperty(QStringLiteral("name"), metric.name);
+        entry.setProperty(QStringLiteral("unit"), metric.unit);
+        entry.setProperty(QStringLiteral("pointCount"), int(metric.rows.size()));
+        metrics.setProperty(quint32(m), entry);
+    }
+    QJSValue result = engine->newObject();
+    result.setProperty(QStringLiteral("metrics"), metrics);
+    result.setProperty(QStringLiteral("table"), engine->newQObject(table));
+    return result;
+}
+
 QList<double> TrendTools::times(const QJSValue& points)
 {
+    if (const QList<double>* packed = TrendPackedLists::find(points))
+        return *packed;
     QList<double> out;
     if (!points.isObject())
         return out;
@@ -68,6 +265,7 @@ QJSValue TrendTools::dayLayout(const QJSValue& points, const QJSValue& settings)
     QJSValue offsets = engine->newArray(quint32(layout.offsets.size()));
     for (qsizetype i = 0; i < layout.offsets.size(); ++i)
         offsets.setProperty(quint32(i), layout.offsets[i]);
+    mark(offsets, TrendPackedLists::remember(layout.offsets));
     QJSValue days = engine->newArray(quint32(layout.days.size()));
     for (qsizetype i = 0; i < layout.days.size(); ++i) {
         const TrendLayout::Day& day = layout.days[i];

@@ -6,11 +6,17 @@
 //
 // Threads. GUI thread only; results are built in the calling engine.
 
+#include "vovezero/charts/trend_value_table.h"
+
+#include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <memory>
 
 class TrendTools : public QObject
 {
@@ -30,9 +36,47 @@ public:
     // count, startX, endX, centreX} and gaps as {centreX, emptyDays}.
     Q_INVOKABLE QJSValue dayLayout(const QJSValue& points, const QJSValue& settings) const;
 
-    // The `x` of every point as a number (NaN where there is none).
+    // The `x` of every point as a number (NaN where there is none); the
+    // packed times of a list marked by markPoints.
     static QList<double> times(const QJSValue& points);
 
+    // Marks `points`, the points that TrendController made of metric
+    // `metric` of `table` (a TrendValueTable), so that dayLayout reads their
+    // times packed.
+    Q_INVOKABLE void markPoints(const QJSValue& points, const QJSValue& table, int metric);
+
+    // TrendController.rebuild's accumulation over the records that take
+    // part: `times` (numbers), `valueLists` (each record's scalar values, as
+    // the result adapter extracts them) and `recordKeys` (texts; a record's
+    // digest of its values is kept under its key while the same list comes
+    // again). A value counts where its `value` is a finite number or a
+    // complete decimal text (TrendController.numeric). Answers {metrics,
+    // table}: metrics as {key, name, unit, pointCount}, first seen first,
+    // and the TrendValueTable that holds their points.
+    Q_INVOKABLE QJSValue accumulate(const QJSValue& times, const QJSValue& valueLists,
+                                    const QJSValue& recordKeys);
+
+    // TrendController.numeric: a finite number from a number or a complete
+    // decimal text (its first comma read as the point), else NaN.
+    static double numeric(const QJSValue& value);
+
 private:
+    struct Digest
+    {
+        QJSValue list;
+        std::shared_ptr<const QList<vovezero::charts::TrendValueTable::Value>> values;
+    };
+
+    std::shared_ptr<const QList<vovezero::charts::TrendValueTable::Value>> digest(const QJSValue& list);
+    int keyId(const QString& key);
+
+    // Marks a list as the one of packed numbers of `id`.
+    void mark(const QJSValue& list, double id) const;
+
     QPointer<QJSEngine> m_engine;
+    mutable QJSValue m_define;
+    QJSValue m_flatten;
+    QHash<QString, Digest> m_digests;
+    QHash<QString, int> m_keyIds;
+    QList<QString> m_keyNames;
 };

@@ -368,12 +368,19 @@ QtObject {
 
     // ---- scalar and master values
 
+    // The entries that collectScalarValues finds, through its C++ road.
     function extractScalarValues(row) {
+        var values = resultMap(row)
+        var collected = ScalarValueTools.collectScalarValues(values, "", 5, programResultKeys)
+        if (Array.isArray(collected))
+            return collected
         var output = []
-        collectScalarValues(resultMap(row), "", output, 5)
+        collectScalarValues(values, "", output, 5)
         return output
     }
 
+    // The script road of the scalar values, kept beside the C++ one that
+    // answers the same.
     function collectScalarValues(value, path, output, depth) {
         if (value === undefined || value === null || depth < 0)
             return

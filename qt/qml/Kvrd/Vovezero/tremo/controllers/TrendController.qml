@@ -1,4 +1,5 @@
 import QtQml
+import Kvrd.Charts 1.0 // qmllint disable import
 import "../utils" // qmllint disable unused-imports
 
 // The master-value trends of the records loaded for the current point: one
@@ -11,6 +12,9 @@ import "../utils" // qmllint disable unused-imports
 // kept while the records list keeps its row count and first and last keys and
 // the record offers the same raw result object. Metric keys are paths inside
 // result documents, so every map keyed by them is prototype-free.
+//
+// The records' values are accumulated into metrics in C++ (TrendTools), and
+// a metric's points are made when its `sourcePoints` is first read.
 //
 // The controller holds references only; metric entries and points are new
 // plain objects on every rebuild, never changed after they were handed out.
@@ -78,23 +82,15 @@ QtObject {
             return
         }
         refreshScalarValuesCacheScope()
-        const accumulators = Object.create(null)
-        const order = []
+        const batch = { times: [], lists: [], keys: [], templates: [] }
         const count = Number(recordsModel.count)
         for (let i = 0; i < count; ++i)
-            accumulateRow(recordsModel.get(i), i, accumulators, order)
+            accumulateRow(recordsModel.get(i), i, batch)
+        const accumulated = TrendTools.accumulate(batch.times, batch.lists, batch.keys) // qmllint disable unqualified
+        const found = accumulated.metrics
         const built = []
-        for (const key of order) {
-            const accumulator = accumulators[key]
-            const list = accumulator.points
-            if (accumulator.newestFirst)
-                list.reverse()
-            else
-                list.sort((a, b) => a.x - b.x || a.recordIndex - b.recordIndex)
-            if (list.length > 0)
-                built.push({ key: accumulator.key, name: displayName(accumulator.name, accumulator.unit),
-                             unit: accumulator.unit, pointCount: list.length, sourcePoints: list })
-        }
+        for (let m = 0; m < found.length; ++m)
+            built.push(metricEntry(found[m], m, accumulated.table, batch))
         metrics = built
         metricOptions = built.map(entry => textOf(entry.name))
         let index = metricIndexByKey(selectedMetricKey)
@@ -103,8 +99,10 @@ QtObject {
         selectMetric(index)
     }
 
-    // Adds the points of one records row to the accumulators of its metrics.
-    function accumulateRow(row, index, accumulators, order) {
+    // Adds one records row, when it takes part, to the batch of records
+    // whose values are accumulated: its time, scalar values, key and the
+    // fields its points carry.
+    function accumulateRow(row, index, batch) {
         if (!isSet(row))
             return
         if (selectedTag !== "" && textOf(row.tag) !== selectedTag)
@@ -113,34 +111,44 @@ QtObject {
         if (!isFinite(x))
             return
         const values = scalarValuesForRecord(row)
-        let point = null
-        for (let v = 0; v < values.length; ++v) {
-            const value = values[v]
-            if (!isSet(value))
-                continue
-            const y = numeric(value.value)
-            if (!isFinite(y))
-                continue
-            const key = metricKey(value)
-            let accumulator = accumulators[key]
-            if (accumulator === undefined) {
-                const name = textOf(value.name)
-                accumulator = { key: key, name: name !== "" ? name : key, unit: textOf(value.unit), points: [],
-                                newestFirst: true }
-                accumulators[key] = accumulator
-                order.push(key)
+        batch.times.push(x)
+        batch.lists.push(values)
+        batch.keys.push(textOf(row.key))
+        batch.templates.push({ tag: textOf(row.tag), hasExceedance: Boolean(row.hasExceedance),
+                               stateColor: textOf(row.stateColor), statePriority: Number(row.statePriority),
+                               recordIndex: index, recordKey: textOf(row.key), recordTime: textOf(row.recordTime) })
+    }
+
+    // A metric as the panels read it; its points are made on the first read
+    // of `sourcePoints` and are the same list on every later one.
+    function metricEntry(found, index, table, batch) {
+        const entry = { key: found.key, name: displayName(found.name, found.unit), unit: found.unit,
+                        pointCount: found.pointCount }
+        let points = null
+        Object.defineProperty(entry, "sourcePoints", {
+            enumerable: true,
+            get: () => {
+                if (points === null)
+                    points = metricPoints(table, index, batch)
+                return points
             }
-            const list = accumulator.points
-            if (list.length > 0 && list[list.length - 1].x < x)
-                accumulator.newestFirst = false
-            if (point === null)
-                point = { tag: textOf(row.tag), hasExceedance: Boolean(row.hasExceedance),
-                          stateColor: textOf(row.stateColor), statePriority: Number(row.statePriority),
-                          recordIndex: index, recordKey: textOf(row.key), recordTime: textOf(row.recordTime) }
-            list.push({ x: x, y: y, tag: point.tag, hasExceedance: point.hasExceedance, stateColor: point.stateColor,
-                        statePriority: point.statePriority, recordIndex: index, recordKey: point.recordKey,
-                        recordTime: point.recordTime })
+        })
+        return entry
+    }
+
+    function metricPoints(table, index, batch) {
+        const rows = table.rows(index)
+        const ys = table.values(index)
+        const list = []
+        for (let k = 0; k < rows.length; ++k) {
+            const r = rows[k]
+            const point = batch.templates[r]
+            list.push({ x: batch.times[r], y: ys[k], tag: point.tag, hasExceedance: point.hasExceedance,
+                        stateColor: point.stateColor, statePriority: point.statePriority,
+                        recordIndex: point.recordIndex, recordKey: point.recordKey, recordTime: point.recordTime })
         }
+        TrendTools.markPoints(list, table, index) // qmllint disable unqualified
+        return list
     }
 
     function metricKey(value) {
@@ -243,6 +251,7 @@ QtObject {
 
     // A finite number from a number or a complete decimal text (its first
     // comma read as the point), else NaN; a text that is blank is no number.
+    // TrendTools.accumulate reads values the same way.
     function numeric(value) {
         if (typeof value === "number")
             return isFinite(value) ? value : NaN
