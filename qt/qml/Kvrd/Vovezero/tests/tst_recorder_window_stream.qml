@@ -62,9 +62,16 @@ TestCase {
         const column = part(w, "workColumn")
         for (let p = item.parent; p; p = p.parent) {
             if (p === column) {
-                const top = item.mapToItem(column, 0, 0).y
-                area.contentY = Math.max(0, Math.min(top - 20, area.contentHeight - area.height))
-                testTools.waitForFrame(w.contentItem)
+                // Scrolled to again until the item stays whole in view: rows
+                // that arrive meanwhile (the live signal cards) move it, and
+                // a press outside the clipped area reaches nothing.
+                tryVerify(() => {
+                    const top = item.mapToItem(column, 0, 0).y
+                    area.contentY = Math.max(0, Math.min(top - 20, area.contentHeight - area.height))
+                    testTools.waitForFrame(w.contentItem)
+                    const y = item.mapToItem(area, 0, 0).y
+                    return y >= 0 && y + item.height <= area.height
+                }, 5000, name + " in view")
                 break
             }
         }
