@@ -184,7 +184,10 @@ TestCase {
         // A pane tells that it is shown once it has laid itself out in its slot.
         for (const name of panelNames)
             tryVerify(() => explorer.panelToggleStates[name] === (shown.indexOf(name) >= 0), 5000,
-                      "the toggle of " + name)
+                      "the toggle of " + name + ": " + explorer.panelToggleStates[name] + ", shown "
+                      + JSON.stringify(shown) + ", now " + JSON.stringify(layout.collectPanels(layout.layoutTree))
+                      + ", open " + c.workspacePanelOpen(name) + ", live view " + explorer.liveSpectrumView.visible + " " + explorer.liveSpectrumView.panelShown
+                      + ", transitioning " + c.transitioning + ", rebuilding " + layout.rebuilding)
         expectLeastSizes(explorer)
         return shown
     }
