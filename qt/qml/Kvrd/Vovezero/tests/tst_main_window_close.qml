@@ -5,18 +5,12 @@ import QtTest
 import Kvrd.Vovezero
 import "support"
 
-// Main's guards: the window close (one test per step), the answer of the
-// save-before-close dialog, the project close and the save command, each
-// with the notices it gives.
-TestCase {
+// Main's window close guard, one test per step, with the notices it gives:
+// the save-before-close dialog it opens, its cancel, and the marker errors it
+// shows there.
+MainWindowCloseCase {
     id: testCase
     name: "MainWindowClose"
-    when: windowShown
-
-    Component {
-        id: sessionComponent
-        FakeMainSession {}
-    }
 
     Component {
         id: logReader
@@ -49,80 +43,6 @@ TestCase {
         QtObject {
             property bool exchangeBusy: true
         }
-    }
-
-    property var main: null
-    property var session: null
-
-    function init() {
-        // Any warning fails, but the offscreen platform's notes that it can
-        // neither raise a window nor pass its size hints on.
-        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
-    }
-
-    // The window is gone before the next test starts: its destruction resets
-    // the Theme's viewport scale.
-    function cleanup() {
-        if (main)
-            main.destroy()
-        wait(0)
-        main = null
-        session = null
-    }
-
-    function createMain() {
-        session = createTemporaryObject(sessionComponent, testCase)
-        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
-        compare(component.status, Component.Ready, component.errorString())
-        main = createTemporaryObject(component, null, {
-                                         session: session,
-                                         visibility: Window.Windowed,
-                                         width: 1100,
-                                         height: 720
-                                     })
-        verify(main)
-        return main
-    }
-
-    function child(name) {
-        const found = findChild(main, name)
-        verify(found, "child " + name)
-        return found
-    }
-
-    function openProject(dirty) {
-        session.openFakeProject("Насосная", "/data/pump/pump.kvrd")
-        session.dirty = dirty === true
-        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
-    }
-
-    function notices() {
-        const controller = child("shellController")
-        const list = []
-        for (let i = 0; i < controller.notifications.count; ++i)
-            list.push(controller.notifications.get(i))
-        return list
-    }
-
-    function notice(key) {
-        return notices().find(entry => entry.eventKey === key)
-    }
-
-    function dialog() {
-        return child("saveBeforeCloseDialog")
-    }
-
-    // The window closes: it is hidden and the quit follows one turn later.
-    function verifyClosed() {
-        verify(!main.visible, "the window closed")
-        compare(session.callsOf("quitApplication").length, 0, "the quit is deferred")
-        tryVerify(() => session.callsOf("quitApplication").length === 1, 10000, "the quit follows")
-    }
-
-    function verifyRefused() {
-        verify(main.visible, "the window stays")
-        wait(50)
-        compare(session.callsOf("quitApplication").length, 0)
     }
 
     // Window close guard ----------------------------------------------------------
@@ -360,40 +280,6 @@ TestCase {
         verifyClosed()
     }
 
-    // confirmProjectClose ---------------------------------------------------------
-
-    function test_confirm_data() {
-        return [
-            { tag: "save", save: true, saveResult: true, snapshot: true, closes: true, error: "", snapshots: 0 },
-            { tag: "save fails", save: true, saveResult: false, snapshot: true, closes: false,
-              error: "Не удалось записать файлы проекта.", snapshots: 0 },
-            { tag: "discard", save: false, saveResult: true, snapshot: true, closes: true, error: "", snapshots: 1 },
-            { tag: "discard, snapshot fails", save: false, saveResult: true, snapshot: false, closes: false,
-              error: "Не удалось создать резервную копию: диск заполнен", snapshots: 1 }
-        ]
-    }
-
-    function test_confirm(row) {
-        createMain()
-        openProject(true)
-        main.close()
-        verify(dialog().visible)
-        session.saveResult = row.saveResult
-        session.snapshotAllowed = row.snapshot
-        main.confirmProjectClose(row.save)
-        compare(session.callsOf("saveProject").length, row.save ? 1 : 0)
-        compare(session.callsOf("createSnapshot").length, row.snapshots)
-        if (row.closes) {
-            compare(main.closeConfirmed, true)
-            verifyClosed()
-        } else {
-            verifyRefused()
-            compare(main.closeConfirmed, false)
-            verify(dialog().visible)
-            compare(dialog().errorText, row.error)
-        }
-    }
-
     // "Отмена" closes the dialog; the window stays.
     function test_confirm_cancel() {
         createMain()
@@ -403,96 +289,5 @@ TestCase {
         mouseClick(findChild(dialog().footer, "cancelCloseButton"))
         tryCompare(dialog(), "visible", false)
         verifyRefused()
-    }
-
-    // requestProjectClose ---------------------------------------------------------
-
-    function test_request_project_close_data() {
-        return [
-            { tag: "no project", project: false, exchange: false, recording: false, dirty: false,
-              closes: 0, key: "", dialog: false },
-            { tag: "exchange", project: true, exchange: true, recording: false, dirty: true, closes: 0,
-              key: "import-active", title: "Получение данных выполняется",
-              message: "Дождитесь завершения или отмените операцию перед закрытием проекта.", level: "info",
-              dialog: false, maintenance: true },
-            { tag: "recording", project: true, exchange: false, recording: true, dirty: true, closes: 0,
-              key: "recorder-active", title: "Запись выполняется",
-              message: "Сначала остановите запись и дождитесь сохранения WAV.", level: "warning", dialog: false,
-              recorder: true },
-            { tag: "dirty", project: true, exchange: false, recording: false, dirty: true, closes: 0, key: "",
-              dialog: true },
-            { tag: "clean", project: true, exchange: false, recording: false, dirty: false, closes: 1, key: "",
-              dialog: false }
-        ]
-    }
-
-    function test_request_project_close(row) {
-        createMain()
-        if (row.project)
-            openProject(row.dirty)
-        session.editor.exchangeBusy = row.exchange
-        session.recorder.recording = row.recording
-        const closeDialog = child("closeProjectDialog")
-        closeDialog.errorText = "alt"
-        main.requestProjectClose()
-        compare(session.callsOf("closeProject").length, row.closes)
-        compare(closeDialog.visible, row.dialog)
-        compare(closeDialog.errorText, row.dialog ? "" : "alt")
-        compare(child("maintenanceWindow").visible, row.maintenance === true)
-        compare(child("recorderWindow").visible, row.recorder === true)
-        if (row.key !== "") {
-            const entry = notice(row.key)
-            verify(entry, row.key)
-            compare(entry.title, row.title)
-            compare(entry.message, row.message)
-            compare(entry.level, row.level)
-        }
-        verify(main.visible)
-    }
-
-    // saveCurrentProject ------------------------------------------------------------
-
-    function test_save_data() {
-        return [
-            { tag: "saved with markers", ok: true, markers: true, title: "Проект сохранён",
-              message: "Параметры, структура проекта и маркеры сохранены.", level: "success" },
-            { tag: "saved without markers", ok: true, markers: false, title: "Проект сохранён",
-              message: "Параметры и структура проекта сохранены. Сохранение маркеров отключено.", level: "success" },
-            { tag: "failed", ok: false, markers: true, title: "Ошибка сохранения проекта",
-              message: "Не удалось записать файлы проекта.", level: "error" }
-        ]
-    }
-
-    function test_save(row) {
-        createMain()
-        openProject(true)
-        session.saveResult = row.ok
-        session.saveMarkersEnabled = row.markers
-        main.saveCurrentProject()
-        compare(session.callsOf("saveProject").length, 1)
-        const entry = notice("project-save")
-        verify(entry)
-        compare(entry.title, row.title)
-        compare(entry.message, row.message)
-        compare(entry.level, row.level)
-        compare(session.dirty, !row.ok)
-        verify(session.loaded)
-    }
-
-    function test_save_ignored_data() {
-        return [
-            { tag: "no project", project: false, opening: false },
-            { tag: "opening", project: true, opening: true }
-        ]
-    }
-
-    function test_save_ignored(row) {
-        createMain()
-        if (row.project)
-            openProject(true)
-        session.opening = row.opening
-        main.saveCurrentProject()
-        compare(session.callsOf("saveProject").length, 0)
-        compare(notice("project-save"), undefined)
     }
 }

@@ -1,0 +1,127 @@
+import QtQuick
+import QtTest
+import Kvrd.Vovezero
+import "support"
+
+// Main's header: its bindings to the session and the Theme, the requests it
+// sends and what each starts, and the builder, runner and recorder windows
+// it shows as independent top-level windows.
+MainWindowShellCase {
+    id: testCase
+    name: "MainWindowHeader"
+
+    // Header --------------------------------------------------------------------
+
+    function test_header_bindings() {
+        createMain()
+        const header = child("mainShellHeader")
+        compare(header.visible, true)
+        compare(header.height, header.implicitHeight)
+        compare(header.projectLoaded, false)
+        compare(header.projectTitle, "")
+        session.recentProjects = [{ path: "/data/a.kvrd", title: "A" }]
+        compare(header.recentProjects.length, 1)
+        compare(header.recentProjects[0].path, "/data/a.kvrd")
+        openProject("Насосная")
+        compare(header.projectLoaded, true)
+        compare(header.projectTitle, "Насосная")
+        compare(header.enabled, true)
+        session.opening = true
+        compare(header.enabled, false)
+        session.opening = false
+        compare(header.enabled, true)
+        main.applyAppearance("compact", 1.1)
+        compare(header.densityMode, "compact")
+        compare(header.uiScale, 1.1)
+        compare(header.effectiveScale, Theme.effectiveScale)
+        const before = applicationLog.unreadCount // qmllint disable unqualified
+        applicationLog.writeEvent("error", "test", "fehler") // qmllint disable unqualified
+        tryVerify(() => applicationLog.unreadCount > before, 10000) // qmllint disable unqualified
+        compare(header.unreadCount, applicationLog.unreadCount) // qmllint disable unqualified
+    }
+
+    function shown(name) {
+        return () => child(name).visible === true
+    }
+
+    function called(name) {
+        return () => session.callsOf(name).length === 1
+    }
+
+    function test_header_requests_data() {
+        return [
+            { tag: "density", signal: "densityModeRequested", args: ["touch"], project: false,
+              check: () => Theme.densityMode === "touch" && Theme.uiScale === 1 },
+            { tag: "scale", signal: "uiScaleRequested", args: [1.3], project: false,
+              check: () => Theme.uiScale === 1.3 && Theme.densityMode === "normal" },
+            { tag: "builder", signal: "diagnosticBuilderRequested", args: [], project: false,
+              check: shown("diagnosticBuilderWindow") },
+            { tag: "standalone builder", signal: "standaloneDiagnosticBuilderRequested", args: [], project: false,
+              check: shown("standaloneDiagnosticBuilderWindow") },
+            { tag: "runner", signal: "diagnosticRequested", args: [], project: false,
+              check: shown("diagnosticRunnerWindow") },
+            { tag: "editor", signal: "projectEditorRequested", args: [], project: true, check: shown("projectEditorWindow") },
+            { tag: "editor without project", signal: "projectEditorRequested", args: [], project: false,
+              check: () => !child("projectEditorWindow").visible },
+            { tag: "recorder", signal: "recorderRequested", args: [], project: true, check: shown("recorderWindow") },
+            { tag: "recorder without project", signal: "recorderRequested", args: [], project: false,
+              check: () => !child("recorderWindow").visible },
+            { tag: "messages without project", signal: "notificationsRequested", args: [], project: false,
+              check: shown("messagesWindow") },
+            { tag: "about", signal: "aboutRequested", args: [], project: false, check: shown("aboutDialog") },
+            { tag: "maintenance", signal: "maintenanceRequested", args: [], project: false,
+              check: shown("maintenanceWindow") },
+            { tag: "new project", signal: "newProjectRequested", args: [], project: false,
+              check: shown("newProjectDialog") },
+            { tag: "recent project", signal: "recentProjectRequested", args: ["/data/b.kvrd"], project: false,
+              check: () => session.callsOf("requestOpenPath").length === 1
+                           && session.callsOf("requestOpenPath")[0].args[0] === "/data/b.kvrd" },
+            { tag: "clear recent", signal: "clearRecentProjectsRequested", args: [], project: false,
+              check: called("clearRecentProjects") },
+            { tag: "close project", signal: "closeProjectRequested", args: [], project: true,
+              check: () => called("closeProject")() && !main.projectLoaded },
+            { tag: "save project", signal: "saveProjectRequested", args: [], project: true, check: called("saveProject") },
+            { tag: "project folder", signal: "showProjectDirectoryRequested", args: [], project: true,
+              check: called("showProjectDirectory") },
+            { tag: "exit", signal: "exitRequested", args: [], project: false,
+              check: () => !main.visible && session.callsOf("quitApplication").length === 1 }
+        ]
+    }
+
+    function test_header_requests(row) {
+        createMain()
+        if (row.project)
+            openProject()
+        const header = child("mainShellHeader")
+        header[row.signal](...row.args)
+        tryVerify(row.check, 10000, row.signal)
+    }
+
+    // The builder, runner and recorder windows are independent top-level
+    // windows, the builder's run request shows the runner.
+    function test_independent_windows() {
+        createMain()
+        openProject("Насосная")
+        const builder = child("diagnosticBuilderWindow")
+        const runner = child("diagnosticRunnerWindow")
+        main.openDiagnosticBuilder()
+        compare(builder.transientParent, null)
+        compare(builder.flags & Qt.Window, Qt.Window)
+        compare(builder.projectTitle, "Насосная")
+        compare(builder.projectLoaded, true)
+        builder.diagnosticRunRequested()
+        verify(runner.visible)
+        compare(runner.transientParent, null)
+        compare(runner.session, session)
+        compare(runner.runner, session.diagnosticRunner)
+        const standalone = child("standaloneDiagnosticBuilderWindow")
+        compare(standalone.projectTitle, "")
+        compare(standalone.projectLoaded, false)
+        const recorder = child("recorderWindow")
+        compare(recorder.controller, session.recorder)
+        main.openRecorder()
+        verify(recorder.visible)
+        compare(recorder.transientParent, null)
+        compare(recorder.flags & Qt.Window, Qt.Window)
+    }
+}
