@@ -127,6 +127,20 @@ function(kvr_quick_test_timeout seconds)
   endforeach()
 endfunction()
 
+# kvr_quick_test_processors(count test...): the processors CTest counts for
+# each Quick Test file's run and its look run. A file whose cases build the
+# whole main window or explorer holds 1.1-1.5 GB in a sanitised build. Counted
+# as three, at most ten of them run at once under `ctest -j30` (twice the cores
+# of a 15-core, 24 GB machine), within its memory; thirty at once exhausted it.
+function(kvr_quick_test_processors count)
+  foreach(test ${ARGN})
+    set_tests_properties(${test} PROPERTIES PROCESSORS ${count})
+    if(TEST ${test}_look)
+      set_tests_properties(${test}_look PROPERTIES PROCESSORS ${count})
+    endif()
+  endforeach()
+endfunction()
+
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
 #                     [WM_TESTS name...] [PREFIX p] [TIMEOUT s] [ENV k=v ...] [LABELS l ...]): one CTest per
 # test file dir/<name>.qml, each running the Qt Quick Test runner on that file

@@ -183,7 +183,7 @@ TestCase {
         const shown = layout.collectPanels(layout.layoutTree)
         // A pane tells that it is shown once it has laid itself out in its slot.
         for (const name of panelNames)
-            tryVerify(() => explorer.panelToggleStates[name] === (shown.indexOf(name) >= 0), 5000,
+            tryVerify(() => explorer.panelToggleStates[name] === (shown.indexOf(name) >= 0), 20000,
                       "the toggle of " + name + ": " + explorer.panelToggleStates[name] + ", shown "
                       + JSON.stringify(shown) + ", now " + JSON.stringify(layout.collectPanels(layout.layoutTree))
                       + ", open " + c.workspacePanelOpen(name) + ", live view " + explorer.liveSpectrumView.visible + " " + explorer.liveSpectrumView.panelShown
