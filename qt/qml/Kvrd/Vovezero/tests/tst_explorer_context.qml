@@ -40,7 +40,9 @@ ExplorerContextFixture {
         timer.triggered()
         compare(session.contextSaves.length, 1, "stored once")
         choosePoint(1)
-        verify(explorer.rememberContext())
+        // The timer may have stored the new context while the point loaded.
+        verify(explorer.rememberContext() || session.contextSaves.length === 2, "the new context is stored")
+        compare(session.contextSaves.length, 2)
         compare(session.contextSaves[1].nodeUuid, p2Uuid.replace(/[{}]/g, ""))
     }
 

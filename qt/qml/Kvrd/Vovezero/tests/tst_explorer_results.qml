@@ -186,7 +186,10 @@ TestCase {
         const records = choosePoint(explorer, "P0")
         const index = selectStoredResult(explorer, records)
         const key = find(explorer, "selectionController").selectedRecordKey
-        verify(explorer.rememberContext())
+        // The explorer also stores its context every 1.5 s by itself, so it
+        // may have been stored while the record loaded.
+        tryVerify(() => explorer.rememberContext() || realSession.workspaceContext().recordKey === key, 20000,
+                  "the context with the record is stored")
         const stored = realSession.workspaceContext()
         compare(stored.recordKey, key)
         const node = find(explorer, "selectionController").selectedNode
