@@ -116,29 +116,29 @@ set(KVR_XVFB_WM_RUN ${KVR_XVFB} -s "-screen 0 1920x1080x24" ${KVR_OPENBOX}
 set(KVR_XVFB_PROCESSORS 2)
 set(KVR_XVFB_ENV "LP_NUM_THREADS=2")
 
-# kvr_quick_test_timeout(seconds test...): the time limit of each Quick Test
-# file's run and of its look run (<test>_look), where it has one.
-function(kvr_quick_test_timeout seconds)
+# kvr_quick_test_property(property value test...): one test property of each
+# Quick Test file's run and of its look run (<test>_look), where it has one.
+function(kvr_quick_test_property property value)
   foreach(test ${ARGN})
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+    set_tests_properties(${test} PROPERTIES ${property} ${value})
     if(TEST ${test}_look)
-      set_tests_properties(${test}_look PROPERTIES TIMEOUT ${seconds})
+      set_tests_properties(${test}_look PROPERTIES ${property} ${value})
     endif()
   endforeach()
 endfunction()
 
+# kvr_quick_test_timeout(seconds test...): the time limit of each run.
+function(kvr_quick_test_timeout seconds)
+  kvr_quick_test_property(TIMEOUT ${seconds} ${ARGN})
+endfunction()
+
 # kvr_quick_test_processors(count test...): the processors CTest counts for
-# each Quick Test file's run and its look run. A file whose cases build the
-# whole main window or explorer holds 1.1-1.5 GB in a sanitised build. Counted
-# as three, at most ten of them run at once under `ctest -j30` (twice the cores
-# of a 15-core, 24 GB machine), within its memory; thirty at once exhausted it.
+# each run. A file whose cases build the whole main window or explorer holds
+# 1.1-1.5 GB in a sanitised build. Counted as three, at most ten of them run at
+# once under `ctest -j30` (twice the cores of a 15-core, 24 GB machine), within
+# its memory; thirty at once exhausted it.
 function(kvr_quick_test_processors count)
-  foreach(test ${ARGN})
-    set_tests_properties(${test} PROPERTIES PROCESSORS ${count})
-    if(TEST ${test}_look)
-      set_tests_properties(${test}_look PROPERTIES PROCESSORS ${count})
-    endif()
-  endforeach()
+  kvr_quick_test_property(PROCESSORS ${count} ${ARGN})
 endfunction()
 
 # kvr_add_quick_tests(RUNNER target DIRECTORY dir TESTS name... [XVFB_TESTS name...]
