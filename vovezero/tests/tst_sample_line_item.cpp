@@ -5,6 +5,8 @@
 #include "vovezero/charts/sample_line_item.h"
 #include "vovezero/charts/sample_line_tools.h"
 
+#include "geometry_node_test_support.h"
+
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -70,16 +72,7 @@ public:
         return chunks;
     }
 
-    QList<Vertex> nodeVertices() const
-    {
-        QList<Vertex> all;
-        for (QSGNode* c = node ? node->firstChild() : nullptr; c; c = c->nextSibling()) {
-            const QSGGeometry* g = static_cast<QSGGeometryNode*>(c)->geometry();
-            const Vertex* v = g->vertexDataAsColoredPoint2D();
-            all.append(QList<Vertex>(v, v + g->vertexCount()));
-        }
-        return all;
-    }
+    QList<Vertex> nodeVertices() const { return geometry_node_test::vertices(node); }
 };
 
 } // namespace

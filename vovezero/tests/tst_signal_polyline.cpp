@@ -8,6 +8,8 @@
 #include "vovezero/charts/spectrum_path_cache.h"
 #include "vovezero/log/performance_diagnostics.h"
 
+#include "geometry_node_test_support.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QJSValue>
@@ -49,16 +51,7 @@ public:
         return vertices(node);
     }
 
-    static QList<Vertex> vertices(QSGNode* node)
-    {
-        QList<Vertex> all;
-        for (QSGNode* c = node ? node->firstChild() : nullptr; c; c = c->nextSibling()) {
-            const QSGGeometry* g = static_cast<QSGGeometryNode*>(c)->geometry();
-            const Vertex* v = g->vertexDataAsColoredPoint2D();
-            all.append(QList<Vertex>(v, v + g->vertexCount()));
-        }
-        return all;
-    }
+    static QList<Vertex> vertices(QSGNode* node) { return geometry_node_test::vertices(node); }
 
     ~ProbeItem() override { delete node; }
 };

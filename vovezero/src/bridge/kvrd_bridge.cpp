@@ -196,35 +196,36 @@ QJsonObject queryPointResults(const QSqlDatabase& db, const QJsonObject& options
                                                             {QStringLiteral("count"), rows.size()}}}};
 }
 
-// The full point read on a pool thread, through a read-only connection of its own.
-QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObject& options,
-                                   const std::shared_ptr<std::atomic<bool>>& cancelled)
+// The answer of `read` over a read-only connection of this thread's own to
+// the database, opened or not (read tells by isOpen), closed and removed after.
+template <typename Read>
+QJsonObject withReadOnlyConnection(const QString& databasePath, const QString& prefix, Read&& read)
 {
-    if (cancelled->load())
-        return QJsonObject();
-    const QString name = QStringLiteral("vovezero-point-results-") + QUuid::createUuid().toString();
+    const QString name = prefix + QUuid::createUuid().toString();
     QJsonObject reply;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
         db.setDatabaseName(databasePath);
-        reply = db.open() ? queryPointResults(db, options, false, cancelled.get())
-                          : pointReadFailure(db.lastError().text());
+        db.open();
+        reply = read(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return reply;
 }
 
-// The row limit of a point-states read, as the result reader takes it: a
-// whole number, else 250, within 1..maxReadCount.
-int pointStatesCount(const QJsonValue& value)
+// The full point read on a pool thread, through a read-only connection of its own.
+QJsonObject readPointResultsOnPool(const QString& databasePath, const QJsonObject& options,
+                                   const std::shared_ptr<std::atomic<bool>>& cancelled)
 {
-    const double number = value.isDouble() ? value.toDouble() : 250;
-    if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max())
-        return 250;
-    return std::clamp(int(number), 1, maxReadCount);
+    if (cancelled->load())
+        return QJsonObject();
+    return withReadOnlyConnection(
+        databasePath, QStringLiteral("vovezero-point-results-"), [&](const QSqlDatabase& db) {
+            return db.isOpen() ? queryPointResults(db, options, false, cancelled.get())
+                               : pointReadFailure(db.lastError().text());
+        });
 }
 
 // The states of a list of points on a pool thread, through one read-only
@@ -242,7 +243,8 @@ QJsonObject readRouteStatesOnPool(const QString& databasePath, const QJsonObject
     const QJsonArray points = options.value(QStringLiteral("points")).toArray();
     const QJsonValue tagValue = options.value(QStringLiteral("tag"));
     const QString tag = tagValue.isString() ? tagValue.toString() : QString();
-    const int count = pointStatesCount(options.value(QStringLiteral("count")));
+    // The row limit as the point-states read takes it: a whole number, else 250.
+    const int count = std::clamp(options.value(QStringLiteral("count")).toInt(250), 1, maxReadCount);
     const auto text = [](const QJsonValue& value) {
         return value.isString() ? value.toString() : QString();
     };
@@ -251,43 +253,41 @@ QJsonObject readRouteStatesOnPool(const QString& databasePath, const QJsonObject
         reply.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("states"), states}});
         return reply;
     };
-    const QString name = QStringLiteral("vovezero-route-states-") + QUuid::createUuid().toString();
-    QJsonObject reply;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
-        db.setDatabaseName(databasePath);
-        if (!db.open())
-            reply = failed(pointReadFailure(db.lastError().text()));
-        for (qsizetype i = 0; reply.isEmpty() && i < points.size(); ++i) {
-            if (cancelled->load())
-                break;
-            QJsonArray rows;
-            // As the point-states read: no rows without a tag.
-            if (!tag.isEmpty()) {
-                const QJsonObject point = points.at(i).toObject();
-                const QJsonObject read = queryPointResults(
-                    db,
-                    QJsonObject{
-                        {QStringLiteral("pointUUID"), text(point.value(QStringLiteral("pointUUID")))},
-                        {QStringLiteral("objectUUID"), text(point.value(QStringLiteral("objectUUID")))},
-                        {QStringLiteral("tag"), tag},
-                        {QStringLiteral("count"), count}},
-                    true, cancelled.get());
-                if (read.isEmpty())
+    const QJsonObject reply = withReadOnlyConnection(
+        databasePath, QStringLiteral("vovezero-route-states-"), [&](const QSqlDatabase& db) {
+            QJsonObject reply;
+            if (!db.isOpen())
+                reply = failed(pointReadFailure(db.lastError().text()));
+            for (qsizetype i = 0; reply.isEmpty() && i < points.size(); ++i) {
+                if (cancelled->load())
                     break;
-                if (!read.value(QStringLiteral("ok")).toBool()) {
-                    reply = failed(read);
-                    break;
+                QJsonArray rows;
+                // As the point-states read: no rows without a tag.
+                if (!tag.isEmpty()) {
+                    const QJsonObject point = points.at(i).toObject();
+                    const QJsonObject read = queryPointResults(
+                        db,
+                        QJsonObject{
+                            {QStringLiteral("pointUUID"), text(point.value(QStringLiteral("pointUUID")))},
+                            {QStringLiteral("objectUUID"), text(point.value(QStringLiteral("objectUUID")))},
+                            {QStringLiteral("tag"), tag},
+                            {QStringLiteral("count"), count}},
+                        true, cancelled.get());
+                    if (read.isEmpty())
+                        break;
+                    if (!read.value(QStringLiteral("ok")).toBool()) {
+                        reply = failed(read);
+                        break;
+                    }
+                    rows = read.value(QStringLiteral("data"))
+                               .toObject()
+                               .value(QStringLiteral("results"))
+                               .toArray();
                 }
-                rows =
-                    read.value(QStringLiteral("data")).toObject().value(QStringLiteral("results")).toArray();
+                states.append(fold.pointState(rows));
             }
-            states.append(fold.pointState(rows));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+            return reply;
+        });
     if (cancelled->load())
         return QJsonObject();
     if (!reply.isEmpty())

@@ -1,5 +1,6 @@
 #include "vovezero/charts/sample_line_item.h"
 
+#include "annulus_geometry.h"
 #include "geometry_chunk_writer.h"
 #include "polyline_builder.h"
 #include "vovezero/charts/packed_points.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <utility>
 
 namespace {
@@ -39,6 +39,17 @@ struct Sink
         buffer.append(v);
         if (buffer.size() == PolylineBuilder::chunkVertices)
             flush(context);
+    }
+
+    // The annulus's sink: a chunk ends only on whole triangles already.
+    void reserve(int) {}
+
+    void vertex(const QPointF& p, const SampleLineItem::Vertex& colour)
+    {
+        SampleLineItem::Vertex v = colour;
+        v.x = float(p.x());
+        v.y = float(p.y());
+        append(v);
     }
 };
 
@@ -109,29 +120,12 @@ bool finite(const QPointF& p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+static_assert(SampleLineItem::dotSegments == vovezero::charts::annulusSectors);
+
 // A filled disc with a rim that fades over one device pixel.
 void addDot(Sink& sink, const QPointF& centre, double radius, double pixel, const QColor& colour)
 {
-    const double core = std::max(radius - pixel / 2, 0.0);
-    const double outer = radius + pixel / 2;
-    const auto vertex = [&](const QPointF& p, double coverage) {
-        return PolylineBuilder::colouredVertex(float(p.x()), float(p.y()), colour, coverage);
-    };
-    const auto around = [&](int k, double r) {
-        const double angle = 2 * std::numbers::pi * k / SampleLineItem::dotSegments;
-        return centre + QPointF(r * std::cos(angle), r * std::sin(angle));
-    };
-    for (int k = 0; k < SampleLineItem::dotSegments; ++k) {
-        const QPointF c0 = around(k, core);
-        const QPointF c1 = around(k + 1, core);
-        const QPointF o0 = around(k, outer);
-        const QPointF o1 = around(k + 1, outer);
-        const std::pair<QPointF, double> triangles[] = {{centre, 1.0}, {c0, 1.0}, {c1, 1.0},
-                                                        {c0, 1.0},     {o0, 0.0}, {c1, 1.0},
-                                                        {c1, 1.0},     {o0, 0.0}, {o1, 0.0}};
-        for (const auto& [p, coverage] : triangles)
-            sink.append(vertex(p, coverage));
-    }
+    vovezero::charts::appendAnnulus(sink, centre, 0, radius - pixel / 2, pixel, colour);
 }
 
 void build(const SampleLineItem::Plot& plot, const QSizeF& size, double pixel, Sink sink)

@@ -1,5 +1,6 @@
 #include "vovezero/charts/trend_series_item.h"
 
+#include "annulus_geometry.h"
 #include "polyline_builder.h"
 #include "vovezero/charts/trend_layout.h"
 #include "vovezero/charts/trend_packed_lists.h"
@@ -11,11 +12,9 @@
 #include <QSGVertexColorMaterial>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 
 using vovezero::charts::TrendLayout;
 
@@ -27,7 +26,6 @@ constexpr double dotRadius = 3.5;
 constexpr double exceedanceRadius = 5;
 constexpr double dashOn = 6;
 constexpr double dashOff = 4;
-constexpr int discSectors = 16;
 
 // Math.max and Math.min as the chart's script has them: NaN when either is,
 // so that a point without a position is drawn nowhere rather than at a bound.
@@ -90,50 +88,11 @@ struct VertexSink
     }
 };
 
-// An annulus from `inner` to `outer` around `centre`, solid in between, with
-// a fringe of `fringe` fading out on each side (inner 0: a disc).
+// An annulus into the node's chunks, a chunk flushed when full after it.
 void annulus(VertexSink& sink, const QPointF& centre, double inner, double outer, double fringe,
              const QColor& colour)
 {
-    const Vertex solid = PolylineBuilder::colouredVertex(0, 0, colour, 1.0);
-    const Vertex clear{};
-    const bool disc = inner <= 0;
-    const int perSector = disc ? 3 + 6 : 6 + 12;
-    sink.reserve(discSectors * perSector);
-    const double a0 = std::max(0.0, inner - fringe);
-    const double a1 = std::max(0.0, inner);
-    const double b0 = std::max(a1, outer);
-    const double b1 = b0 + fringe;
-    static const std::array<QPointF, discSectors + 1> unit = [] {
-        std::array<QPointF, discSectors + 1> directions;
-        for (int k = 0; k <= discSectors; ++k) {
-            const double angle = 2 * std::numbers::pi * k / discSectors;
-            directions[size_t(k)] = QPointF(std::cos(angle), std::sin(angle));
-        }
-        return directions;
-    }();
-    const auto at = [&](double radius, int k) {
-        return centre + radius * unit[size_t(k)];
-    };
-    const auto quad = [&](double r0, const Vertex& c0, double r1, const Vertex& c1, int k) {
-        sink.vertex(at(r0, k), c0);
-        sink.vertex(at(r1, k), c1);
-        sink.vertex(at(r0, k + 1), c0);
-        sink.vertex(at(r0, k + 1), c0);
-        sink.vertex(at(r1, k), c1);
-        sink.vertex(at(r1, k + 1), c1);
-    };
-    for (int k = 0; k < discSectors; ++k) {
-        if (disc) {
-            sink.vertex(centre, solid);
-            sink.vertex(at(b0, k), solid);
-            sink.vertex(at(b0, k + 1), solid);
-        } else {
-            quad(a0, clear, a1, solid, k);
-            quad(a1, solid, b0, solid, k);
-        }
-        quad(b0, solid, b1, clear, k);
-    }
+    vovezero::charts::appendAnnulus(sink, centre, inner, outer, fringe, colour);
     sink.settle();
 }
 

@@ -30,40 +30,6 @@ QString textOf(const QJSValue& value)
     return isSet(value) ? value.toString() : QString();
 }
 
-// A complete decimal number: sign, digits with an optional point, exponent.
-bool isDecimal(QStringView text)
-{
-    const auto digit = [](QChar c) {
-        return c >= u'0' && c <= u'9';
-    };
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    qsizetype whole = 0;
-    while (i < n && digit(text[i]))
-        ++i, ++whole;
-    qsizetype fraction = 0;
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (i < n && digit(text[i]))
-            ++i, ++fraction;
-    }
-    if (whole == 0 && fraction == 0)
-        return false;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            ++i;
-        qsizetype exponent = 0;
-        while (i < n && digit(text[i]))
-            ++i, ++exponent;
-        if (exponent == 0)
-            return false;
-    }
-    return i == n;
-}
-
 double numberOf(const QJSValue& object, const QString& name, double fallback)
 {
     const QJSValue value = object.property(name);
@@ -90,14 +56,8 @@ double TrendTools::numeric(const QJSValue& value)
     QString text = value.toString();
     if (const qsizetype comma = text.indexOf(u','); comma >= 0)
         text[comma] = u'.';
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && JsonValueOps::isScriptSpace(text[begin].unicode()))
-        ++begin;
-    while (end > begin && JsonValueOps::isScriptSpace(text[end - 1].unicode()))
-        --end;
-    const QStringView trimmed = QStringView(text).mid(begin, end - begin);
-    if (!isDecimal(trimmed))
+    const QStringView trimmed = JsonValueOps::scriptTrimmed(text);
+    if (!JsonValueOps::isDecimalLiteral(trimmed))
         return nan;
     const double number = JsonValueOps::jsTextNumber(trimmed.toString());
     return std::isfinite(number) ? number : nan;

@@ -66,28 +66,27 @@ void TrendValueTable::accumulate(const QList<double>& times, const QList<const Q
     }
 }
 
-QJSValue TrendValueTable::rows(int metric) const
+template <typename T>
+QJSValue TrendValueTable::scriptList(int metric, QList<T> Metric::*member) const
 {
     QJSEngine* engine = qjsEngine(this);
     if (!engine || metric < 0 || metric >= m_metrics.size())
         return QJSValue();
-    const QList<int>& list = m_metrics[metric].rows;
+    const QList<T>& list = m_metrics[metric].*member;
     QJSValue out = engine->newArray(quint32(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
         out.setProperty(quint32(i), list[i]);
     return out;
 }
 
+QJSValue TrendValueTable::rows(int metric) const
+{
+    return scriptList(metric, &Metric::rows);
+}
+
 QJSValue TrendValueTable::values(int metric) const
 {
-    QJSEngine* engine = qjsEngine(this);
-    if (!engine || metric < 0 || metric >= m_metrics.size())
-        return QJSValue();
-    const QList<double>& list = m_metrics[metric].values;
-    QJSValue out = engine->newArray(quint32(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i)
-        out.setProperty(quint32(i), list[i]);
-    return out;
+    return scriptList(metric, &Metric::values);
 }
 
 } // namespace vovezero::charts

@@ -18,17 +18,6 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-QStringView scriptTrimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && JsonValueOps::isScriptSpace(text[begin].unicode()))
-        ++begin;
-    while (end > begin && JsonValueOps::isScriptSpace(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The digits of 0x, 0o and 0b literals; NaN for none or a stray character.
 double radixNumber(QStringView digits, int radix)
 {
@@ -49,42 +38,6 @@ double radixNumber(QStringView digits, int radix)
         value = value * radix + digit;
     }
     return value;
-}
-
-// [+-](digits[.digits] | .digits)[(e|E)[+-]digits]
-bool isDecimalLiteral(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto digit = [&](qsizetype at) {
-        return at < n && text[at] >= u'0' && text[at] <= u'9';
-    };
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (digit(i)) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (digit(i)) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            ++i;
-        if (!digit(i))
-            return false;
-        while (digit(i))
-            ++i;
-    }
-    return i == n;
 }
 
 double cLocaleDouble(const QByteArray& text)
@@ -384,6 +337,52 @@ QString JsonValueOps::jsNumberText(double value)
             out += digits.left(1) + QLatin1Char('.') + digits.mid(1) + QLatin1Char('e') + power;
     }
     return out;
+}
+
+QStringView JsonValueOps::scriptTrimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isScriptSpace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && isScriptSpace(text[end - 1].unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool JsonValueOps::isDecimalLiteral(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto digit = [&](qsizetype at) {
+        return at < n && text[at] >= u'0' && text[at] <= u'9';
+    };
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (digit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
 }
 
 double JsonValueOps::jsTextNumber(const QString& text)

@@ -1,5 +1,6 @@
 #include "vovezero/results/result_summary_builder.h"
 
+#include "vovezero/results/point_state_fold.h"
 #include "vovezero/results/result_state_evaluator.h"
 
 #include <QJsonArray>
@@ -188,17 +189,8 @@ public:
     {
         if (isNothing(value))
             return nan();
-        if (value.isString()) {
-            bool blank = true;
-            for (const QChar ch : value.toString()) {
-                if (!JsonValueOps::isScriptSpace(ch.unicode())) {
-                    blank = false;
-                    break;
-                }
-            }
-            if (blank)
-                return nan();
-        }
+        if (value.isString() && JsonValueOps::scriptTrimmed(value.toString()).isEmpty())
+            return nan();
         return number(value);
     }
 
@@ -365,14 +357,8 @@ const QString classifierName = QStringLiteral("Классификатор");
 
 ResultSummaryBuilder::ResultSummaryBuilder(const QJsonObject& options)
 {
-    const QJsonObject settings = options.value(QStringLiteral("settings")).toObject();
-    m_stateSettings.kvrdFallbackEnabled = settings.value(QStringLiteral("kvrdFallbackEnabled")).toBool();
-    m_stateSettings.unknownColor = settings.value(QStringLiteral("unknownColor")).toString();
-    m_stateSettings.normalColor = settings.value(QStringLiteral("normalColor")).toString();
-    m_stateSettings.attentionColor = settings.value(QStringLiteral("attentionColor")).toString();
-    m_stateSettings.warningColor = settings.value(QStringLiteral("warningColor")).toString();
-    m_stateSettings.alarmColor = settings.value(QStringLiteral("alarmColor")).toString();
-    m_stateSettings.largeListLength = settings.value(QStringLiteral("largeListLength")).toDouble(1048576);
+    // The settings record read as ResultStateTools reads it in script.
+    m_stateSettings = PointStateFold::settingsOf(options.value(QStringLiteral("settings")));
     m_localRules = options.value(QStringLiteral("localRules"));
     if (m_localRules.isUndefined())
         m_localRules = QJsonObject();

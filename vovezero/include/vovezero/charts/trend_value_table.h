@@ -59,6 +59,10 @@ public:
     Q_INVOKABLE QJSValue values(int metric) const;
 
 private:
+    // One member list of a metric as a script array; undefined for no such metric.
+    template <typename T>
+    QJSValue scriptList(int metric, QList<T> Metric::*member) const;
+
     QList<Metric> m_metrics;
     QList<QString> m_keys;
 };

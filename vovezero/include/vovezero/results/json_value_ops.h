@@ -17,6 +17,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -29,6 +30,10 @@ public:
 
     // The white space and line terminators that String.prototype.trim removes.
     static bool isScriptSpace(char16_t ch);
+    // String.prototype.trim of script.
+    static QStringView scriptTrimmed(QStringView text);
+    // A complete decimal literal: [+-](digits[.digits] | .digits)[(e|E)[+-]digits].
+    static bool isDecimalLiteral(QStringView text);
 
     ValueKind kind(const QJsonValue& value) const;
     bool truthy(const QJsonValue& value) const;

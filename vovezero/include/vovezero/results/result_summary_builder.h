@@ -52,11 +52,6 @@ public:
     // largeListLength}.
     explicit ResultSummaryBuilder(const QJsonObject& options);
 
-    void setStateSettings(const ResultStateSettings& settings) { m_stateSettings = settings; }
-    void setLocalRules(const QJsonValue& rules) { m_localRules = rules; }
-    void setDefaultExceedanceThreshold(double value) { m_defaultThreshold = value; }
-    void setLargeListLength(double value) { m_largeListLength = value; }
-
     Answer build(const QJsonValue& row, const QJsonValue& fallbackPointName) const;
 
 private:
