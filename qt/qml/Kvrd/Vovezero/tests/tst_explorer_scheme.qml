@@ -320,6 +320,61 @@ TestCase {
         compare(notices()[before].level, "success")
     }
 
+    // Pins -----------------------------------------------------------------------
+
+    function routeRow(name) {
+        const list = find("routeList")
+        const model = find("routeTreeModel")
+        let index = -1
+        for (let i = 0; i < model.count && index < 0; ++i) {
+            if (model.get(i).name === name)
+                index = i
+        }
+        verify(index >= 0, name + " listed")
+        list.positionViewAtIndex(index, ListView.Contain)
+        list.forceLayout()
+        const row = list.itemAtIndex(index)
+        verify(row, name + " row")
+        return row
+    }
+
+    // With a point selected, the panel shows the scheme of its object: the
+    // point's route row is dragged out through the session, and the scheme
+    // pins what that drag drops. Rows of no scheme stay put.
+    function test_selected_point_pins_on_its_object_scheme() {
+        openExplorer()
+        const selection = find("selectionController")
+        verify(selection.selectedNode === points[0])
+        const item = showScheme(points[0])
+        verify(item.selectedNode === objectNode, "the object's scheme")
+        verify(selection.selectedNode === points[0], "the point stays selected")
+        tryVerify(() => explorer.pointPlacementEnabled, 10000, "the picture takes points")
+
+        const row = routeRow("Точка 1")
+        verify(row.pointDragEnabled, "the selected point's row can be dragged onto its object's scheme")
+        verify(!routeRow("Цех").pointDragEnabled, "the plant belongs to no scheme")
+        const x = row.width - 30, y = row.height / 2
+        // The rows run their drags through the program's session.
+        const calls = () => projectSession.answers.callsOf("startRoutePointDrag") // qmllint disable unqualified
+        const before = calls().length
+        mousePress(row, x, y)
+        mouseMove(row, x - Qt.styleHints.startDragDistance - 2, y, -1, Qt.LeftButton)
+        mouseMove(row, x - 2 * Qt.styleHints.startDragDistance - 4, y, -1, Qt.LeftButton)
+        tryVerify(() => calls().length === before + 1, 5000, "the session runs the drag")
+        mouseRelease(row, x - 2 * Qt.styleHints.startDragDistance - 4, y)
+        const key = String(calls()[before].args[1])
+        compare(key, String(row.nodeKey))
+
+        // What the session's drag drops on the view.
+        const mime = "application/x-kvrd-vovezero-route-node"
+        const payload = JSON.stringify({ projectFile: session.filePath, nodeKey: key })
+        verify(item.dropRouteNode([mime], format => format === mime ? payload : "", null, item.width / 2,
+                                  item.height / 2))
+        compare(item.pinnedPointsModel.count, 1)
+        compare(item.placementMessage, "Узел «Точка 1» закреплён")
+        compare(objectNode.scheme3DPointPlacements.length, 1)
+    }
+
     // Relay ----------------------------------------------------------------------
 
     // A point chosen on the scheme is activated on the next turn and leaves

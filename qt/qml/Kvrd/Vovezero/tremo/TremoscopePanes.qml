@@ -79,6 +79,7 @@ Item {
         routeModel: explorerPanes.routeTreeModel
         routeController: explorerPanes.routeController
         selectedNode: explorerPanes.selectionController.selectedNode
+        schemeNode: explorerPanes.host.object3DSelectedNode
         pointPlacementEnabled: explorerPanes.host.pointPlacementEnabled
         locked: explorerPanes.host.panelLocked("route")
         lockButtonVisible: true

@@ -16,7 +16,7 @@ import "../delegates"
 //
 // Expanding keeps the toggled row at its height in the viewport over up to
 // three 16 ms passes while rows appear or vanish below it. During point
-// placement, rows under the selected node's 3D scheme may be dragged out, and
+// placement, rows under the shown scheme (`schemeNode`) may be dragged out, and
 // a route-node drag hovering the panel is shown as a copy but never lands.
 // Names and device texts are plain text (the delegate's rule).
 Rectangle {
@@ -25,6 +25,10 @@ Rectangle {
     property var routeModel: null
     property var routeController: null
     property var selectedNode: null
+    // The node whose scheme is shown and takes dropped pins: the selected
+    // object's, or the object of a selected point. The selected node while
+    // not set.
+    property var schemeNode: null
     property string selectedNodeKey: ""
     property bool dragToDetachEnabled: false
     property bool pointPlacementEnabled: false
@@ -230,9 +234,10 @@ Rectangle {
     }
 
     function routeNodeBelongsToSelectedModel(routeNode) {
-        if (!pointPlacementEnabled || !routeNode || !selectedNode)
+        const scheme = schemeNode ? schemeNode : selectedNode
+        if (!pointPlacementEnabled || !routeNode || !scheme)
             return false
-        return nodeKey(modelOwner(routeNode)) === nodeKey(selectedNode)
+        return nodeKey(modelOwner(routeNode)) === nodeKey(scheme)
     }
 
     function nodeHas3DSettings(node) {
