@@ -303,6 +303,48 @@ TestCase {
         compare(plots.signalArguments[0][1], data.texts.length - 1)
     }
 
+    // A pin at the window's edges: the menu and its metrics sub-menu open
+    // inside the window, and no entry is cut short (two channels name
+    // theirs, which takes more than the menu's least width).
+    function test_menu_inside_the_window_data() {
+        return [
+            { tag: "bottom right", fx: 1, fy: 1 },
+            { tag: "right", fx: 1, fy: 0.5 },
+            { tag: "bottom left", fx: 0, fy: 1 }
+        ]
+    }
+
+    function test_menu_inside_the_window(data) {
+        const view = makeView([channel(0, 0, "Вертикальный", "мм/с"), channel(1, 3, "Горизонтальный", "м/с²")],
+                              ["rms"])
+        verify(view.pinRouteNode("r/pump/p", "Подшипник", view.selectedOwnerKey, point, view.imagePointX(data.fx),
+                                 view.imagePointY(data.fy)))
+        const item = marker(view)
+        tryVerify(() => item.visible)
+        const menu = findChild(view, "pointContextMenu")
+        mouseClick(item, 7, 7, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        const metrics = findChild(view, "metricsMenu")
+        metrics.open()
+        tryCompare(metrics, "opened", true)
+        const window = view.Window.window
+        for (const shown of [menu, metrics]) {
+            const at = shown.background.mapToItem(null, 0, 0)
+            verify(at.x >= 0 && at.y >= 0 && at.x + shown.width <= window.width && at.y + shown.height <= window.height,
+                   shown.objectName + " at " + at.x + ", " + at.y + " size " + shown.width + " × " + shown.height)
+            for (let i = 0; i < shown.count; ++i) {
+                // A metric entry holds its menu item.
+                const entry = findChild(shown.itemAt(i), "metricEntryItem") || shown.itemAt(i)
+                const text = entry.contentItem
+                if (text && text.truncated !== undefined)
+                    verify(!text.truncated, "\"" + text.text + "\" is whole")
+            }
+        }
+        compare(menu.itemAt(0).text, "Открыть в отдельном осциллографе · Вертикальный")
+        metrics.close()
+        menu.close()
+    }
+
     function test_spectrum_entry() {
         const view = makeView([channel(0, 2, "X", "мм/с")], ["rms"])
         openMenu(view)

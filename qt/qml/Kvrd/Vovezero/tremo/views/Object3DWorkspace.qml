@@ -1460,7 +1460,8 @@ Rectangle {
         }
 
         z: 1000
-        width: 224
+        // At least 224 px (the background's width) and as wide as its widest
+        // entry, so that no entry is cut; the window keeps it inside.
         topPadding: 5
         bottomPadding: 5
 
