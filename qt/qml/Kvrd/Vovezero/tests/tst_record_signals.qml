@@ -559,6 +559,65 @@ TestCase {
         verify(!selectionButton.enabled)
     }
 
+    // A refused attempt's error shows in the dialog and on the panel while
+    // the attempt lasts; closing the dialog or ending draw mode takes it off
+    // the panel, which shows the stored ranges again (or the stored
+    // selection's own read error, which outlives attempts).
+    function test_attempt_error_leaves_with_the_attempt_data() {
+        const refusal = "Укажите начало и конец непустого участка в пределах записи."
+        const summary = "Для диагностики: 1 диапазон(ов) · Границы диапазонов можно двигать мышью"
+        return [
+            { tag: "typed range refused", typed: ["1.5", "0.5"], error: refusal, after: summary },
+            { tag: "runner refusal", typed: ["0.5", "0.9"], runnerError: "Граница вне записи",
+              error: "Граница вне записи", after: summary },
+            { tag: "placement refused", placement: true, error: refusal, after: summary },
+            { tag: "stored read error stays", typed: ["1.5", "0.5"], storedError: "Файл диапазонов повреждён",
+              error: refusal, after: "Файл диапазонов повреждён" }
+        ]
+    }
+
+    function test_attempt_error_leaves_with_the_attempt(data) {
+        const runner = projectSession.diagnosticRunner
+        runner.storesSelections = true
+        const set = makeSet(makeRecord("A", ["a"]))
+        set.host.signalMetadata = preview(1).metadata
+        const view = set.view
+        const editor = view.rangeEditor
+        verify(editor.save([{ from: 0.2, to: 0.4, enabled: true }], true))
+        if (data.storedError) {
+            runner.answers.replies.signalSelection = { enabled: true, ranges: [{ from: 0.2, to: 0.4, enabled: true }],
+                                                       error: data.storedError }
+            editor.reload()
+        }
+        if (data.runnerError)
+            runner.answers.replies.setSignalSelection = { success: false, error: data.runnerError }
+
+        if (data.placement) {
+            mouseClick(findChild(view, "recordRangeSelectionButton"))
+            editor.beginPlacement(1)
+            editor.finishPlacement(1)
+            verify(editor.placing, "a refused placement stays open")
+            compare(view.hintLine.text, data.error)
+            mouseClick(findChild(view, "recordRangeSelectionButton"))
+            verify(!editor.drawing)
+        } else {
+            mouseClick(findChild(view, "recordRangesButton"))
+            const dialog = editor.dialog
+            tryCompare(dialog, "opened", true)
+            findChild(dialog.contentItem, "fromField").text = data.typed[0]
+            findChild(dialog.contentItem, "toField").text = data.typed[1]
+            mouseClick(findChild(dialog.contentItem, "addButton"))
+            compare(findChild(dialog.contentItem, "errorLabel").text, data.error)
+            compare(view.hintLine.text, data.error)
+            compare(findChild(dialog.contentItem, "fromField").text, data.typed[0], "the typed text is kept")
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+        }
+        compare(view.hintLine.text, data.after)
+        compare(String(view.hintLine.color), String(data.storedError ? Theme.errorColor : Theme.secondaryTextColor))
+        compare(editor.ranges.length, 1, "nothing stored")
+    }
+
     // ---- the real session ----
 
     Component {

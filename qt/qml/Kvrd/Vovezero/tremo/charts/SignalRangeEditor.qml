@@ -22,6 +22,10 @@ Item {
     property real sampleRate: NaN
     property var selection: ({ enabled: false, ranges: [] })
     property string errorMessage: ""
+    // The shown error is a refused addition or save: it goes with the attempt
+    // that made it, when the dialog closes or draw mode ends. The stored
+    // selection's own error (an unreadable ranges file) comes back then.
+    property bool attemptFailed: false
     property bool drawing: false
     property real placementStart: NaN
     property real placementEnd: NaN
@@ -47,6 +51,7 @@ Item {
         if (!drawing) {
             placementStart = NaN
             placementEnd = NaN
+            endAttempt()
         }
     }
     onRecordChanged: {
@@ -86,6 +91,7 @@ Item {
         onActivated: {
             rangeEditor.drawing = false
             rangeEditor.errorMessage = ""
+            rangeEditor.attemptFailed = false
         }
     }
 
@@ -102,14 +108,31 @@ Item {
         return list.some(range => range && range.enabled !== false)
     }
 
+    function storedError() {
+        const error = selection ? selection.error : undefined
+        return error === undefined || error === null ? "" : String(error)
+    }
+
+    function failAttempt(message) {
+        errorMessage = message
+        attemptFailed = true
+    }
+
+    function endAttempt() {
+        if (!attemptFailed)
+            return
+        attemptFailed = false
+        errorMessage = storedError()
+    }
+
     function reload() {
         cancelDrag()
         let next = available ? runner.signalSelection(record) : null
         if (!next || typeof next !== "object")
             next = emptySelection()
         selection = next
-        const error = next.error
-        errorMessage = error === undefined || error === null ? "" : String(error)
+        attemptFailed = false
+        errorMessage = storedError()
     }
 
     function save(list, enabled) {
@@ -119,10 +142,11 @@ Item {
         const success = !!reply && reply.success === true
         if (success) {
             errorMessage = ""
+            attemptFailed = false
         } else {
             const error = reply ? reply.error : undefined
-            errorMessage = error === undefined || error === null || String(error) === "" ? saveFailedText
-                                                                                           : String(error)
+            failAttempt(error === undefined || error === null || String(error) === "" ? saveFailedText
+                                                                                      : String(error))
         }
         return success
     }
@@ -134,7 +158,7 @@ Item {
 
     function addRange(from, to) {
         if (!isFinite(from) || !isFinite(to) || from < 0 || to <= from || (isFinite(duration) && to > duration)) {
-            errorMessage = refusalText
+            failAttempt(refusalText)
             return false
         }
         return save(ranges.concat([{ from: from, to: to, enabled: true }]), true)
@@ -247,6 +271,7 @@ Item {
         objectName: "signalRangeDialog"
 
         title: "Диапазоны сигнала для диагностики"
+        onClosed: rangeEditor.endAttempt()
         width: Math.min(Theme.scaled(620), parent ? parent.width - 24 : Theme.scaled(620))
         height: Math.min(Theme.scaled(560), parent ? parent.height - 24 : Theme.scaled(560))
         standardButtons: Dialog.Close
