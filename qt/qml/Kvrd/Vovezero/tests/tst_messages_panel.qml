@@ -201,6 +201,34 @@ TestCase {
         compare(child(top, "entryMessage").text, "Write failed")
     }
 
+    Component {
+        id: shellComponent
+        ShellController {}
+    }
+
+    QtObject {
+        id: shellSession
+        property bool loaded: true
+        property string title: "Цех"
+        property string filePath: "/data/plant.kvrd"
+    }
+
+    // A notice of the notification centre reaches the journal as one line
+    // (its line feeds written as backslash and "n", as the files keep it);
+    // the panel shows the breaks.
+    function test_notice_line_breaks() {
+        const p = createPanel()
+        const shell = createTemporaryObject(shellComponent, testCase, { session: shellSession, journal: log })
+        shell.notify("model:picture.png", "Модель открыта", "Насос", "success")
+        let message = null
+        tryVerify(() => {
+            message = entries(p).map(e => child(e, "entryMessage")).find(m => m.text.startsWith("Модель открыта"))
+            return !!message
+        }, 5000)
+        compare(message.text, "Модель открыта: Проект: Цех\nФайл: /data/plant.kvrd\n\nНасос")
+        compare(message.lineCount, 4)
+    }
+
     function test_read_marking_hidden_window() {
         const w = createTemporaryObject(hiddenWindowComponent, testCase)
         verify(!w.panel.journalExposed)
@@ -502,12 +530,13 @@ TestCase {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
 
-    // An error, a warning and an info entry.
+    // An error, a warning, an info entry and a notice of several lines.
     function test_look_panel(row) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
         Theme.setThemeMode(row.mode)
-        write([["info", "application", "Журнал приложения запущен"],
+        write([["info", "events", "Модель открыта: Проект: Цех\nФайл: /data/plant.kvrd\n\nНасос"],
+               ["info", "application", "Журнал приложения запущен"],
                ["warning", "events", "Мало места на диске: Осталось 2 % на /data"],
                ["error", "events", "Ошибка операции: Не удалось сохранить настройки анализатора: доступ запрещён"]])
         const w = createTemporaryObject(lookWindowComponent, testCase)
@@ -518,7 +547,8 @@ TestCase {
         verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(w, "messages-panel-" + row.mode + ".png"))
         const shown = entries(w.panel)
-        compare(shown.length, 3)
+        compare(shown.length, 4)
+        compare(child(shown[3], "entryMessage").lineCount, 4)
         expectAt(w, shown[0], shown[0].width - 4, shown[0].height / 2, Theme.errorSurfaceColor, "error surface")
         expectAt(w, shown[1], shown[1].width - 4, shown[1].height / 2, Theme.panelAlternativeColor, "entry surface")
         expectAt(w, w.panel, w.panel.width / 2, w.panel.height - 3, Theme.panelColor, "panel surface")

@@ -219,10 +219,12 @@ Rectangle {
                             elide: Text.ElideRight
                         }
 
+                        // The journal keeps an event on one line, its line
+                        // feeds written as backslash and "n"; shown as breaks.
                         AppLabel {
                             objectName: "entryMessage"
                             width: parent.width
-                            text: entry.message
+                            text: entry.message.replace(/\\n/g, "\n")
                             textFormat: Text.PlainText
                             color: Theme.textColor
                             wrapMode: Text.WrapAnywhere
