@@ -31,6 +31,9 @@ packages=(
   # the program's window: SVG icons, and the X server, OpenGL on Mesa's software
   # rasteriser for the real-window runs of the tests
   libqt6svg6 xvfb xauth libgl1-mesa-dri
+  # a fallback font for the symbols of the texts that DejaVu lacks (the help
+  # button's mark "ⓘ" in the help texts)
+  fonts-symbola
   # a reparenting window manager for the look checks of the secondary windows
   openbox
   # numerics and benchmarks

@@ -9,7 +9,11 @@
 #include "vovezero/startup/startup.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QLocale>
@@ -28,10 +32,12 @@
 #include <QStandardPaths>
 #include <QStringListModel>
 #include <QTest>
+#include <QTextLayout>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 QuickTestTools::QuickTestTools(QObject* parent)
     : QObject(parent),
@@ -381,4 +387,50 @@ bool QuickTestTools::expectMessage(const QString& level, const QString& pattern)
         return false;
     QTest::ignoreMessage(type, expression);
     return true;
+}
+
+QString QuickTestTools::missingGlyphs(const QString& text, const QString& family, int pixelSize) const
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    QString missing;
+    std::set<char32_t> seen;
+    for (const char32_t ch : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&ch, 1);
+        if (!seen.insert(ch).second || one.trimmed().isEmpty() || QChar::category(ch) == QChar::Other_Control)
+            continue;
+        QTextLayout layout(one, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        // A character that no fallback font draws is laid out as glyph 0,
+        // the font's missing-glyph box.
+        bool drawn = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 index : run.glyphIndexes())
+                drawn = drawn || index != 0;
+        }
+        if (!drawn)
+            missing += one;
+    }
+    return missing;
+}
+
+QString QuickTestTools::resourceCharacters(const QString& folder, const QStringList& nameFilters) const
+{
+    std::set<char32_t> found;
+    QDirIterator it(folder, nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const char32_t ch : QString::fromUtf8(file.readAll()).toUcs4()) {
+            if (ch > 0x7f)
+                found.insert(ch);
+        }
+    }
+    QString text;
+    for (const char32_t ch : found)
+        text += QString::fromUcs4(&ch, 1);
+    return text;
 }

@@ -139,6 +139,15 @@ public:
     // an unknown level or an invalid expression.
     Q_INVOKABLE bool expectMessage(const QString& level, const QString& pattern);
 
+    // The characters of `text` that no installed font draws when `family`
+    // is asked for at `pixelSize`, Qt's font fallbacks included (each once,
+    // in text order); white space and control characters are left out.
+    Q_INVOKABLE QString missingGlyphs(const QString& text, const QString& family, int pixelSize = 13) const;
+    // Every character outside ASCII that the files under the resource
+    // `folder` (recursively) whose names match `nameFilters` hold, each once,
+    // in code point order.
+    Q_INVOKABLE QString resourceCharacters(const QString& folder, const QStringList& nameFilters) const;
+
 private:
     QImage m_grab;
     QImage m_screenGrab;

@@ -693,7 +693,11 @@ TestCase {
         for (const piece of testCase.helpPieces)
             expected += piece[0] + "\n".repeat(piece[1])
         compare(codePoints(help.helpText), codePoints(expected))
-        compare(findChild(helpWindow.contentItem, "helpTextLabel").text, expected)
+        const label = findChild(helpWindow.contentItem, "helpTextLabel")
+        compare(label.text, expected)
+        // Every symbol of the text (the help button's mark among them) is
+        // drawn by an installed font, none as a missing-glyph box.
+        compare(testTools.missingGlyphs(label.text, label.font.family, label.font.pixelSize), "")
         helpWindow.close()
     }
 

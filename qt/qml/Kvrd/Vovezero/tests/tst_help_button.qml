@@ -92,6 +92,15 @@ TestCase {
         return [win.x, win.y, win.width, win.height]
     }
 
+    // Every character that the UI's own texts use (help texts, marks,
+    // arrows and dashes of the QML and script files) is drawn by an installed
+    // font in the Theme's family, none as a missing-glyph box.
+    function test_every_symbol_has_a_glyph() {
+        const used = testTools.resourceCharacters(":/qt/qml/Kvrd/Vovezero", ["*.qml", "*.js", "*.mjs"])
+        verify(used.indexOf("ⓘ") >= 0 && used.indexOf("«") >= 0, "the module's texts are read")
+        compare(testTools.missingGlyphs(used, Theme.fontFamily, Theme.forDensity("normal").fontSizeBody), "")
+    }
+
     function test_help_window_settings() {
         const button = createTemporaryObject(buttonComponent, testCase)
         const p = helpParts(button)
