@@ -616,6 +616,38 @@ TestCase {
         verify(!part(w, "quickPointForm").visible)
     }
 
+    // ---- keyboard
+
+    // Tab from the toolbar reaches the tree, which shows its focus ring;
+    // Up, Down, Home and End then select rows as clicks do.
+    function tabToTree(w) {
+        const tree = page(w).treeList
+        part(w, "importBranchButton").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 12 && !tree.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(tree.activeFocus, "the tree is a Tab stop")
+        return tree
+    }
+
+    function test_tree_by_keyboard() {
+        const w = openPage()
+        const ring = part(w, "treeFocusRing")
+        verify(!ring.visible)
+        const tree = tabToTree(w)
+        verify(ring.visible, "the tree shows its focus ring")
+        compare(w.selectedNodeIndex, -1)
+        const steps = [[Qt.Key_Down, 0], [Qt.Key_Down, 1], [Qt.Key_Up, 0], [Qt.Key_Up, 0], [Qt.Key_End, 5],
+                       [Qt.Key_Down, 5], [Qt.Key_Home, 0]]
+        for (const step of steps) {
+            keyClick(step[0])
+            compare(w.selectedNodeIndex, step[1], "key " + step[0])
+        }
+        compare(w.nodeDraft.name, "Цех", "the selection's form follows")
+        verify(tree.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(!tree.activeFocus && !ring.visible, "Tab goes on past the tree")
+    }
+
     // ---- look
 
     function distance(a, b) {
@@ -695,5 +727,14 @@ TestCase {
                "checked point row")
         dialog.close()
         tryCompare(dialog, "visible", false)
+
+        // The tree reached by Tab, with its focus ring.
+        tabToTree(w)
+        testTools.waitForFrame(w.contentItem, 5000)
+        verify(testTools.grabWindow(w, "editor-structure-focus-" + data.mode + ".png"))
+        const ring = part(w, "treeFocusRing")
+        const edge = ring.mapToItem(w.contentItem, ring.width / 2, 1)
+        verify(distance(testTools.grabbedPixel(edge.x, edge.y), Theme.focusColor) <= 24,
+               "tree focus ring " + testTools.grabbedPixel(edge.x, edge.y))
     }
 }

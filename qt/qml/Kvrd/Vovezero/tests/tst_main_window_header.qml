@@ -40,6 +40,27 @@ MainWindowShellCase {
         compare(header.unreadCount, applicationLog.unreadCount) // qmllint disable unqualified
     }
 
+    // The first Tab stops of the main window, the strip's three buttons, each
+    // show the focus ring while they hold the keyboard focus.
+    function test_strip_focus_ring() {
+        createMain()
+        openProject()
+        main.requestActivate()
+        tryVerify(() => main.active, 5000)
+        main.contentItem.forceActiveFocus()
+        for (const name of ["fileMenuButton", "aboutButton", "helpButton"]) {
+            keyClick(Qt.Key_Tab)
+            const button = main.activeFocusItem
+            compare(button ? button.objectName : "", name)
+            verify(button.visualFocus)
+            const ring = findChild(button, "focusRing")
+            verify(ring && ring.visible, name + " shows the focus ring")
+            compare(String(ring.border.color), String(Theme.focusColor))
+        }
+        keyClick(Qt.Key_Tab)
+        verify(!findChild(child("helpButton"), "focusRing").visible, "the ring goes with the focus")
+    }
+
     function shown(name) {
         return () => child(name).visible === true
     }

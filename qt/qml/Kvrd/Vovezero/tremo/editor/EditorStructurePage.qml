@@ -180,6 +180,19 @@ ColumnLayout {
             objectName: "structureTreePanel"
             implicitWidth: 430
 
+            // The focus ring of the tree while it has keyboard focus.
+            Rectangle {
+                objectName: "treeFocusRing"
+                anchors.fill: parent
+                anchors.margins: 3
+                z: 2
+                radius: Theme.forDensity(Theme.densityMode).controlRadius
+                color: "transparent"
+                border.width: Theme.focusBorderWidth
+                border.color: Theme.focusColor
+                visible: treeList.activeFocus
+            }
+
             ListView {
                 id: treeList
                 objectName: "treeList"
@@ -190,6 +203,29 @@ ColumnLayout {
                 boundsBehavior: Flickable.StopAtBounds
                 model: page.editorWindow ? page.editorWindow.nodes : []
                 ScrollBar.vertical: AppScrollBar {}
+                // A stop of the Tab chain: Up, Down, Home and End move the
+                // selection as a click on a row does.
+                activeFocusOnTab: true
+                Keys.onPressed: event => {
+                    const last = count - 1
+                    const current = page.editorWindow ? page.editorWindow.selectedNodeIndex : -1
+                    let next = -1
+                    if (event.key === Qt.Key_Down)
+                        next = current < 0 ? 0 : Math.min(last, current + 1)
+                    else if (event.key === Qt.Key_Up)
+                        next = current < 0 ? 0 : Math.max(0, current - 1)
+                    else if (event.key === Qt.Key_Home)
+                        next = 0
+                    else if (event.key === Qt.Key_End)
+                        next = last
+                    else
+                        return
+                    event.accepted = true
+                    if (next < 0 || next === current)
+                        return
+                    page.editorWindow.selectNode(next)
+                    positionViewAtIndex(next, ListView.Contain)
+                }
 
                 // The linter of Qt 6.4 does not see the page's ids from the delegate.
                 // qmllint disable unqualified

@@ -101,6 +101,18 @@ ToolBar {
             color: stripButton.pressed || stripButton.hovered ? Theme.panelAlternativeColor : "transparent"
         }
 
+        // The focus ring, inside the button: the strip has no room around it.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: 1
+            radius: stripButton.applicationStyle.controlRadius
+            color: "transparent"
+            border.width: stripButton.applicationStyle.focusBorderWidth
+            border.color: stripButton.applicationStyle.focusColor
+            visible: stripButton.visualFocus
+        }
+
         contentItem: Text {
             text: stripButton.text
             font: stripButton.font
