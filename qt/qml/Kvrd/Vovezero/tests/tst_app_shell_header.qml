@@ -836,5 +836,17 @@ TestCase {
         expectAt(window, menu.background, menu.background.width - 6, menu.background.height - 6, Theme.panelColor,
                  "file menu")
         menu.close()
+        tryCompare(menu, "visible", false)
+
+        // "О программе" reached by the keyboard, in its focus ring.
+        const about = part(header, "aboutButton")
+        about.forceActiveFocus(Qt.TabFocusReason)
+        wait(100)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, file + "-focus.png"))
+        const ring = part(about, "focusRing")
+        verify(ring.visible)
+        const edge = pixelAt(window, ring, ring.width / 2, 0.5)
+        verify(distance(edge, Theme.focusColor) <= 24, "strip focus ring " + edge)
     }
 }

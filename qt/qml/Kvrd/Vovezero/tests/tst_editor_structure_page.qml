@@ -622,6 +622,8 @@ TestCase {
     // Up, Down, Home and End then select rows as clicks do.
     function tabToTree(w) {
         const tree = page(w).treeList
+        w.requestActivate()
+        tryVerify(() => w.active, 5000, "the editor takes the keys")
         part(w, "importBranchButton").forceActiveFocus(Qt.TabFocusReason)
         for (let i = 0; i < 12 && !tree.activeFocus; ++i)
             keyClick(Qt.Key_Tab)
@@ -733,7 +735,7 @@ TestCase {
         testTools.waitForFrame(w.contentItem, 5000)
         verify(testTools.grabWindow(w, "editor-structure-focus-" + data.mode + ".png"))
         const ring = part(w, "treeFocusRing")
-        const edge = ring.mapToItem(w.contentItem, ring.width / 2, 1)
+        const edge = ring.mapToItem(w.contentItem, ring.width / 2, 0.5)
         verify(distance(testTools.grabbedPixel(edge.x, edge.y), Theme.focusColor) <= 24,
                "tree focus ring " + testTools.grabbedPixel(edge.x, edge.y))
     }

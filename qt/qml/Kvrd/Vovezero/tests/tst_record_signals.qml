@@ -916,5 +916,22 @@ TestCase {
         const fill = pixelAt(window, dialogBackground, dialogBackground.width - 6, dialogBackground.height / 2)
         verify(distance(fill, Theme.panelColor) <= 8, "dialog " + fill)
         view.channelDialog.close()
+        tryCompare(view.channelDialog, "visible", false)
+
+        // A refused range in the ranges dialog, then the panel once it closed.
+        const ranges = view.rangeEditor.dialog
+        view.rangeEditor.open()
+        tryCompare(ranges, "opened", true)
+        findChild(ranges.contentItem, "fromField").text = "1.5"
+        findChild(ranges.contentItem, "toField").text = "0.5"
+        mouseClick(findChild(ranges.contentItem, "addButton"))
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "record-signals-ranges-refused-" + data.mode + ".png"))
+        ranges.close()
+        tryCompare(ranges, "visible", false)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "record-signals-ranges-closed-" + data.mode + ".png"))
+        compare(view.hintLine.text, "Для диагностики: 1 диапазон(ов) · Границы диапазонов можно двигать мышью")
+        compare(String(view.hintLine.color), String(Theme.secondaryTextColor))
     }
 }

@@ -358,5 +358,24 @@ TestCase {
         const markerDot = part(marker, "markerDot")
         verify(distance(pixelAt(window, markerDot, 7, 7), Theme.thresholdLevelColors.d) <= 10, "the worst level")
         compare(part(part(marker, "markerChannel1"), "channelName").text, "Канал Y")
+
+        // Moved to the picture's right edge, its menu opens inside the window
+        // with every entry whole.
+        verify(view.pinRouteNode("r/0", "Точка 1", view.selectedOwnerKey, scheme.points[0], view.imagePointX(1),
+                                 view.imagePointY(0.5)))
+        view.placementMessage = ""
+        const menu = part(view, "pointContextMenu")
+        mouseClick(marker, 7, 7, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        wait(Theme.popupAnimationDuration + 100)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "pins-card-menu-" + data.mode + ".png"))
+        const at = menu.background.mapToItem(null, 0, 0)
+        verify(at.x >= 0 && at.x + menu.width <= window.width, "menu at " + at.x + ", " + menu.width + " wide")
+        for (let i = 0; i < 2; ++i)
+            verify(!menu.itemAt(i).contentItem.truncated, menu.itemAt(i).text)
+        verify(distance(pixelAt(window, menu.background, menu.width - 6, menu.height / 2), Theme.panelColor) <= 10,
+               "menu surface")
+        menu.close()
     }
 }

@@ -178,6 +178,23 @@ TestCase {
         help.hide()
         builder.hide()
 
+        // The program's help from the main window's header, whose text names
+        // the help button's mark.
+        const programHelp = part(part(main, "mainShellHeader"), "applicationHelp")
+        programHelp.openHelp()
+        const programHelpWindow = part(programHelp, "helpWindow")
+        shownFramed(programHelpWindow)
+        // Scrolled to its end, where the mark stands.
+        const programScroll = part(programHelpWindow, "helpScroll")
+        programScroll.contentY = Math.max(0, programScroll.contentHeight - programScroll.height)
+        testTools.waitForFrame(programHelpWindow.contentItem, 5000)
+        verify(testTools.grabScreen(programHelpWindow, "wm-program-help-" + row.mode + ".png"))
+        expectOnScreen(programHelpWindow.contentItem, 4, 4, programHelpWindow.color, "program help surface")
+        const programText = part(programHelpWindow, "helpTextLabel")
+        verify(programText.text.indexOf("ⓘ") >= 0)
+        compare(testTools.missingGlyphs(programText.text, programText.font.family, programText.font.pixelSize), "")
+        programHelpWindow.hide()
+
         // The object settings window, application-modal over the main window.
         const settings = createTemporaryObject(settingsComponent, testCase, {
             session: createTemporaryObject(classifierSessionComponent, testCase),
