@@ -1632,20 +1632,28 @@ Item {
             return
         }
         const finite = value => typeof value === "number" && isFinite(value)
-        const plotWidth = Math.max(1, width - 54)
-        // The range, the line's points and the flagged samples, scanned in C++.
-        const plan = SampleLineTools.linePlan([distances], plotWidth, flags)
-        let yMax = Math.max(Math.max(0, classLimit), plan.maximum)
+        // The range, the line's points and the flagged samples, scanned in C++
+        // (and kept while the arrays stay).
+        const range = ClassifierChartPainter.rangePlan([distances], Math.max(1, width - 54), flags)
+        let yMax = Math.max(Math.max(0, classLimit), range.maximum)
         if (yMax <= 0)
             yMax = 1
         yMax *= 1.08
+        const labels = []
+        for (let k = 0; k <= 4; ++k)
+            labels.push(ClassifierChartPainter.numberText(yMax * (4 - k) / 4))
+        context.font = applicationStyle.fontSizeCaption + "px sans-serif"
+        // The labels end 6 px left of the plot.
+        const labelsEnd = ClassifierChartPainter.labelRight(context, labels, 38)
+        const left = labelsEnd + 6
+        const plotWidth = Math.max(1, width - left - 10)
+        const plan = ClassifierChartPainter.linePlan([distances], plotWidth, flags)
         const plotHeight = Math.max(1, height - 34)
         const n = distances.length
         const denominator = Math.max(1, n - 1)
-        const x = i => 44 + i * plotWidth / denominator
+        const x = i => left + i * plotWidth / denominator
         const y = d => 10 + plotHeight * (yMax - d) / yMax
 
-        context.font = applicationStyle.fontSizeCaption + "px sans-serif"
         context.lineWidth = 1
         context.strokeStyle = String(applicationStyle.subtleBorderColor)
         context.fillStyle = String(applicationStyle.secondaryTextColor)
@@ -1654,11 +1662,11 @@ Item {
         for (let k = 0; k <= 4; ++k) {
             const lineY = 10 + k * plotHeight / 4
             context.beginPath()
-            context.moveTo(44, lineY)
-            context.lineTo(44 + plotWidth, lineY)
+            context.moveTo(left, lineY)
+            context.lineTo(left + plotWidth, lineY)
             context.stroke()
             context.fillStyle = String(applicationStyle.secondaryTextColor)
-            context.fillText(ClassifierChartPainter.numberText(yMax * (4 - k) / 4), 38, lineY)
+            context.fillText(labels[k], labelsEnd, lineY)
         }
 
         context.strokeStyle = String(Theme.accentColor)
@@ -1683,8 +1691,8 @@ Item {
         context.strokeStyle = String(applicationStyle.errorColor)
         context.lineWidth = 2
         context.beginPath()
-        context.moveTo(44, y(classLimit))
-        context.lineTo(44 + plotWidth, y(classLimit))
+        context.moveTo(left, y(classLimit))
+        context.lineTo(left + plotWidth, y(classLimit))
         context.stroke()
 
         context.fillStyle = String(applicationStyle.errorColor)
@@ -1713,9 +1721,9 @@ Item {
         context.fillStyle = String(applicationStyle.secondaryTextColor)
         context.textBaseline = "top"
         context.textAlign = "left"
-        context.fillText("1", 44, 10 + plotHeight + 5)
+        context.fillText("1", left, 10 + plotHeight + 5)
         context.textAlign = "right"
-        context.fillText(String(n), 44 + plotWidth, 10 + plotHeight + 5)
+        context.fillText(String(n), left + plotWidth, 10 + plotHeight + 5)
     }
 
     // ---- node, session and project changes
