@@ -137,6 +137,70 @@ TestCase {
         compare(page.selectedPointScript, "vib.js", "the point line keeps the stored script")
     }
 
+    // A save refused while the recorder is busy names the device it holds
+    // and offers the recorder's disconnect, unless a record or a live
+    // diagnostic runs on it; a refusal for any other cause names nothing.
+    function test_refused_by_the_recorder_data() {
+        const held = { busy: true, connecting: true, connectionDeviceUuid: "{A1B2}",
+                       connectionStatus: "Связь потеряна. Восстанавливаем подключение к устройству…" }
+        return [
+            { tag: "device held", recorder: held,
+              text: "Рекордер удерживает устройство «Стенд»: Связь потеряна. Восстанавливаем подключение к устройству…",
+              releasable: true },
+            { tag: "unknown device", recorder: Object.assign({}, held, { connectionDeviceUuid: "{C3}" }),
+              text: "Рекордер удерживает устройство «C3»: Связь потеряна. Восстанавливаем подключение к устройству…",
+              releasable: true },
+            { tag: "recording", recorder: Object.assign({}, held, { connecting: false, connected: true,
+                                                                    recording: true }),
+              text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
+              releasable: false },
+            { tag: "recorder idle", recorder: {}, text: null }
+        ]
+    }
+
+    function test_refused_by_the_recorder(data) {
+        loadedPage()
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд", alias: "Стенд" }]
+        for (const key in data.recorder)
+            recorder[key] = data.recorder[key]
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Дождитесь завершения расчёта или записи." }
+        const hold = item("classifierRecorderHold")
+        verify(!hold.visible, "nothing before a refusal")
+        mouseClick(item("classifierApplicationSave"))
+        compare(item("classifierMonitorMessage").text, "Дождитесь завершения расчёта или записи.")
+        if (data.text === null) {
+            verify(!hold.visible)
+            return
+        }
+        verify(hold.visible)
+        compare(item("classifierRecorderHoldText").text, data.text)
+        const release = item("classifierReleaseDevice")
+        compare(release.enabled, data.releasable)
+        if (!data.releasable)
+            return
+
+        // A refused disconnect shows the recorder's text; the hold stays.
+        recorder.answers.replies.disconnectDevice = () => {
+            recorder.errorMessage = "Дождитесь завершения записи и диагностики."
+            return false
+        }
+        mouseClick(release)
+        compare(page.monitorMessage, "Дождитесь завершения записи и диагностики.")
+        verify(hold.visible)
+        recorder.answers.replies.disconnectDevice = () => {
+            recorder.busy = false
+            recorder.connecting = false
+            return true
+        }
+        mouseClick(release)
+        compare(recorder.answers.callsOf("disconnectDevice").length, 2)
+        verify(!hold.visible)
+        compare(page.monitorMessage, "Устройство «" + (data.tag === "device held" ? "Стенд" : "C3")
+                + "» отключено. Сохраните применение ещё раз.")
+    }
+
     // Without a single point the controls are disabled, but saving still
     // asks the session, which answers with its text.
     function test_no_single_point() {

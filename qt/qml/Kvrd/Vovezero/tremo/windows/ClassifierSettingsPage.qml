@@ -197,6 +197,25 @@ Item {
         const runner = session ? session.diagnosticRunner : null
         return Lists.listOf(runner ? runner.scripts : null) // qmllint disable type
     }
+    // The last save was refused while the recorder was busy: it holds a
+    // device (connected, connecting or reconnecting), records or diagnoses.
+    property bool applicationRefusedByRecorder: false
+    readonly property var recorder: session && session.recorder ? session.recorder : null
+    // While that refusal stands: the recorder's device, and whether the
+    // recorder can let it go now (no record or live diagnostic on it).
+    readonly property bool recorderHoldShown: applicationRefusedByRecorder && !!recorder && recorder.busy === true
+    readonly property bool recorderReleasable: recorderHoldShown && recorder.recording !== true
+                                               && recorder.stopping !== true && recorder.diagnosticRunning !== true
+    readonly property string recorderHoldText: {
+        if (!recorderHoldShown)
+            return ""
+        const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
+        const named = device.length > 0 ? "устройство «" + device + "»" : "устройство"
+        if (!recorderReleasable)
+            return "Рекордер ведёт запись или диагностику: " + named + " занято до её завершения."
+        const state = textOf(recorder.connectionStatus)
+        return "Рекордер удерживает " + named + (state.length > 0 ? ": " + state : ".")
+    }
 
     readonly property string helpText: [
         "Модель и настройки классификатора сохраняются отдельно для выбранной точки. Существующие пользовательские ключи и скрипты сохраняются.",
@@ -332,6 +351,7 @@ Item {
                                                  ? name : String(path) })
         }
         monitorMessage = ""
+        applicationRefusedByRecorder = false
 
         // Live mapping.
         liveMappings.clear()
@@ -1222,6 +1242,7 @@ Item {
     // Stores whether and how the model is applied to the point's recordings;
     // with monitoring available, its settings instead.
     function saveMonitoring() {
+        applicationRefusedByRecorder = false
         if (!session || !selectedNode)
             return false
         const paths = []
@@ -1233,6 +1254,8 @@ Item {
                                                                         script: applicationScriptName })
                     : null
             const ok = !!reply && reply.success === true
+            // The session refuses first of all while the recorder is busy.
+            applicationRefusedByRecorder = !ok && !!reply && !!recorder && recorder.busy === true
             monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
                                 : errorText(reply, "Не удалось сохранить настройки.")
             if (ok)
@@ -1258,6 +1281,39 @@ Item {
         const ok = !!reply && reply.success === true
         monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
         return ok
+    }
+
+    // The display name of the recorder's device `uuid` in its `devices`
+    // list; the UUID itself when the list lacks it.
+    function recorderDeviceName(uuid, devices) {
+        const key = textOf(uuid).replace(/[{}]/g, "").toLowerCase()
+        if (key.length === 0)
+            return ""
+        const list = Lists.listOf(devices) // qmllint disable type
+        for (let i = 0; i < list.length; ++i) {
+            const device = list[i]
+            if (device && textOf(device.uuid).replace(/[{}]/g, "").toLowerCase() === key) {
+                const label = textOf(device.label)
+                return label.length > 0 ? label : textOf(device.alias)
+            }
+        }
+        return textOf(uuid).replace(/[{}]/g, "")
+    }
+
+    // Lets the recorder release the device that keeps the save refused.
+    function releaseRecorderDevice() {
+        if (!recorderReleasable || typeof recorder.disconnectDevice !== "function")
+            return false
+        const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
+        if (recorder.disconnectDevice() !== true) {
+            const error = textOf(recorder.errorMessage)
+            monitorMessage = error.length > 0 ? error : "Не удалось отключить устройство."
+            return false
+        }
+        applicationRefusedByRecorder = false
+        monitorMessage = (device.length > 0 ? "Устройство «" + device + "» отключено." : "Устройство отключено.")
+                + " Сохраните применение ещё раз."
+        return true
     }
 
     function runMonitoringNow() {
