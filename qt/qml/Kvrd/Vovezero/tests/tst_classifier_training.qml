@@ -728,10 +728,22 @@ TestCase {
         loadedPage(["VIB"])
         if (data.session === "bare")
             page.session = createTemporaryObject(bareSessionComponent, testCase)
+        page.trainingSourceMode = 1
         page.startLiveCapture()
         compare(page.csvMessage, "Подключите прибор в рекордере и дождитесь живых данных.")
         compare(page.csvMessageIsError, true)
         compare(session.answers.callsOf("captureStart").length, 0)
+        if (data.session === "bare")
+            return
+        // Beside the button while no training CSV is set; in the footer once
+        // one is.
+        const live = item("classifierLiveMessage")
+        tryVerify(() => live.visible)
+        compare(live.text, page.csvMessage)
+        page.csvFilePath = "/data/learn.csv"
+        verify(!live.visible)
+        verify(item("classifierCreationFooter").visible)
+        compare(item("classifierCsvMessage").text, page.csvMessage)
     }
 
     function test_capture_buttons() {

@@ -279,6 +279,19 @@ Rectangle {
                         }
                     }
 
+                    // The footer's message line shows only with a training
+                    // CSV; until one is set, the outcome of "Начать запись"
+                    // (a refusal among them) shows beside its button.
+                    AppLabel {
+                        objectName: "classifierLiveMessage"
+                        visible: !section.csvSet && section.page.csvMessage.length > 0
+                        text: section.page.csvMessage
+                        color: section.page.csvMessageIsError ? section.applicationStyle.errorColor
+                                                              : section.applicationStyle.secondaryTextColor
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+
                     AppLabel {
                         objectName: "classifierLiveStatus"
                         text: section.capture ? String(section.capture.status) : ""
