@@ -272,4 +272,83 @@ TestCase {
         wait(300)
         compare(probe.connections, 0, "no request for the image")
     }
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 1200
+            height: 760
+            visible: true
+            color: Theme.backgroundColor
+            title: "Classifier application"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, target, x, y) {
+        const p = target.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function test_look_recorder_hold_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The section after a save refused while the recorder holds a device:
+    // the refusal, the held device in the warning colour and its release.
+    function test_look_recorder_hold(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        session.answers.replies.classifierSettings = {
+            success: true, nodeName: "Насос", pointName: "Опора 1", pointScript: "vib.js", pointScriptExists: true,
+            pointRequired: false, legacySettings: false,
+            settings: { quantity_params: 2, name_params_arr: ["СКЗ", "Пик"], classifier_enabled: true } }
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Дождитесь завершения расчёта или записи." }
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Поток стенда" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connectionStatus = "Связь потеряна. Восстанавливаем подключение к устройству…"
+        recorder.connecting = true
+        recorder.busy = true
+        page = createTemporaryObject(pageComponent, window.content, {
+            session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }),
+            width: 1200, height: 760 })
+        tryCompare(page, "resettingModels", false)
+        tryVerify(() => page.message.length > 0)
+        page.currentSection = 3
+        const save = item("classifierApplicationSave")
+        tryVerify(() => save.visible && save.width > 0)
+        save.clicked()
+        const text = item("classifierRecorderHoldText")
+        const release = item("classifierReleaseDevice")
+        tryVerify(() => text.visible && text.width > 0 && release.visible && release.width > 0)
+        wait(50)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "classifier-recorder-hold-" + data.mode + ".png"))
+        let ink = 255
+        for (let x = 0; x < Math.min(text.width, 200); x += 1) {
+            for (let y = 0; y < text.height; y += 1)
+                ink = Math.min(ink, distance(pixelAt(window, text, x, y), page.applicationStyle.warningColor))
+        }
+        verify(ink <= 40, "the hold text in the warning colour " + ink)
+        Theme.setThemeMode("light")
+    }
 }

@@ -706,12 +706,25 @@ TestCase {
         verify(ink > 10, "empty label drew " + ink + " samples")
 
         analysis.setRecord(recordOf(completeRow(rowsP0[0])))
-        verify(view.openClassifierResult(check()))
+        // A check with problem points and a second line: the legend names
+        // both lines by their series.
+        verify(view.openClassifierResult(check({ problem_point_count: 1, created_utc: "2026-03-10T08:00:00.000Z",
+                                                 plots: [{ title: "Оценка",
+                                                           series: [{ name: "Класс", result_field: "scores" },
+                                                                    { name: "Граница класса", constant: 1 }] }] })))
         tryVerify(() => view.graphPane !== null && view.graphPane.chart.renderReady, 5000)
         testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "script-plots-check-" + data.mode + ".png"))
         const close = findChild(view, "closeClassifierButton")
         verify(close.visible)
+        // The legend open: one card per line, named by its series.
+        const legend = findChild(view.graphPane, "spectrumLegendPanel")
+        legend.expanded = true
+        tryVerify(() => legend.width > 100)
+        wait(100)
+        testTools.waitForFrame(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "script-plots-check-legend-" + data.mode + ".png"))
+        legend.expanded = false
 
         verify(view.openScriptPlotWindow(0))
         const plotWindow = windowWhen()
