@@ -137,6 +137,70 @@ TestCase {
         compare(page.selectedPointScript, "vib.js", "the point line keeps the stored script")
     }
 
+    // A save refused while the recorder is busy names the device it holds
+    // and offers the recorder's disconnect, unless a record or a live
+    // diagnostic runs on it; a refusal for any other cause names nothing.
+    function test_refused_by_the_recorder_data() {
+        const held = { busy: true, connecting: true, connectionDeviceUuid: "{A1B2}",
+                       connectionStatus: "Связь потеряна. Восстанавливаем подключение к устройству…" }
+        return [
+            { tag: "device held", recorder: held,
+              text: "Рекордер удерживает устройство «Стенд»: Связь потеряна. Восстанавливаем подключение к устройству…",
+              releasable: true },
+            { tag: "unknown device", recorder: Object.assign({}, held, { connectionDeviceUuid: "{C3}" }),
+              text: "Рекордер удерживает устройство «C3»: Связь потеряна. Восстанавливаем подключение к устройству…",
+              releasable: true },
+            { tag: "recording", recorder: Object.assign({}, held, { connecting: false, connected: true,
+                                                                    recording: true }),
+              text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
+              releasable: false },
+            { tag: "recorder idle", recorder: {}, text: null }
+        ]
+    }
+
+    function test_refused_by_the_recorder(data) {
+        loadedPage()
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд", alias: "Стенд" }]
+        for (const key in data.recorder)
+            recorder[key] = data.recorder[key]
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Дождитесь завершения расчёта или записи." }
+        const hold = item("classifierRecorderHold")
+        verify(!hold.visible, "nothing before a refusal")
+        mouseClick(item("classifierApplicationSave"))
+        compare(item("classifierMonitorMessage").text, "Дождитесь завершения расчёта или записи.")
+        if (data.text === null) {
+            verify(!hold.visible)
+            return
+        }
+        verify(hold.visible)
+        compare(item("classifierRecorderHoldText").text, data.text)
+        const release = item("classifierReleaseDevice")
+        compare(release.enabled, data.releasable)
+        if (!data.releasable)
+            return
+
+        // A refused disconnect shows the recorder's text; the hold stays.
+        recorder.answers.replies.disconnectDevice = () => {
+            recorder.errorMessage = "Дождитесь завершения записи и диагностики."
+            return false
+        }
+        mouseClick(release)
+        compare(page.monitorMessage, "Дождитесь завершения записи и диагностики.")
+        verify(hold.visible)
+        recorder.answers.replies.disconnectDevice = () => {
+            recorder.busy = false
+            recorder.connecting = false
+            return true
+        }
+        mouseClick(release)
+        compare(recorder.answers.callsOf("disconnectDevice").length, 2)
+        verify(!hold.visible)
+        compare(page.monitorMessage, "Устройство «" + (data.tag === "device held" ? "Стенд" : "C3")
+                + "» отключено. Сохраните применение ещё раз.")
+    }
+
     // Without a single point the controls are disabled, but saving still
     // asks the session, which answers with its text.
     function test_no_single_point() {
@@ -207,5 +271,84 @@ TestCase {
         testTools.waitForFrame(point)
         wait(300)
         compare(probe.connections, 0, "no request for the image")
+    }
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 1200
+            height: 760
+            visible: true
+            color: Theme.backgroundColor
+            title: "Classifier application"
+
+            Item {
+                id: lookContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * Math.max(Math.abs(x.r - y.r), Math.abs(x.g - y.g), Math.abs(x.b - y.b)))
+    }
+
+    function pixelAt(window, target, x, y) {
+        const p = target.mapToItem(window.contentItem, x, y)
+        return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function test_look_recorder_hold_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The section after a save refused while the recorder holds a device:
+    // the refusal, the held device in the warning colour and its release.
+    function test_look_recorder_hold(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        session.answers.replies.classifierSettings = {
+            success: true, nodeName: "Насос", pointName: "Опора 1", pointScript: "vib.js", pointScriptExists: true,
+            pointRequired: false, legacySettings: false,
+            settings: { quantity_params: 2, name_params_arr: ["СКЗ", "Пик"], classifier_enabled: true } }
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Дождитесь завершения расчёта или записи." }
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Поток стенда" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connectionStatus = "Связь потеряна. Восстанавливаем подключение к устройству…"
+        recorder.connecting = true
+        recorder.busy = true
+        page = createTemporaryObject(pageComponent, window.content, {
+            session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }),
+            width: 1200, height: 760 })
+        tryCompare(page, "resettingModels", false)
+        tryVerify(() => page.message.length > 0)
+        page.currentSection = 3
+        const save = item("classifierApplicationSave")
+        tryVerify(() => save.visible && save.width > 0)
+        save.clicked()
+        const text = item("classifierRecorderHoldText")
+        const release = item("classifierReleaseDevice")
+        tryVerify(() => text.visible && text.width > 0 && release.visible && release.width > 0)
+        wait(50)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "classifier-recorder-hold-" + data.mode + ".png"))
+        let ink = 255
+        for (let x = 0; x < Math.min(text.width, 200); x += 1) {
+            for (let y = 0; y < text.height; y += 1)
+                ink = Math.min(ink, distance(pixelAt(window, text, x, y), page.applicationStyle.warningColor))
+        }
+        verify(ink <= 40, "the hold text in the warning colour " + ink)
+        Theme.setThemeMode("light")
     }
 }

@@ -19,8 +19,8 @@ TestCase {
     }
 
     function line(values, extra) {
-        const context = RecordingContext.create()
         const o = extra || {}
+        const context = RecordingContext.create(o.measure)
         ClassifierChartPainter.paintLine(context, o.width || 468, o.height || 234, [{ values: values, color: "#0000ff",
                                                                                     width: o.seriesWidth }],
                                          o.threshold, o.signals, !!o.includeZero, colors,
@@ -75,6 +75,43 @@ TestCase {
         }
     }
 
+    // Every value label is whole: while the widest fits left of x = 52 the
+    // plot keeps its place; a wider one moves the labels' end and the plot
+    // (6 px right of them) to the right, the plot still ending 10 px from the
+    // right edge. The recording context measures 7.2 px a character.
+    function test_line_labels_whole_data() {
+        return [
+            { tag: "short", values: [10, 20], labelsEnd: 52 },
+            { tag: "eight characters", values: [0.325666, 0.325667], wide: true },
+            { tag: "seven digits and a sign", values: [-1865561, -1399172], wide: true },
+            { tag: "a wide threshold", values: [1, 2], threshold: 1234567.5, wide: true }
+        ]
+    }
+
+    function test_line_labels_whole(data) {
+        const context = line(data.values, data)
+        const labels = context.opsOf("fillText").filter(entry => entry.textBaseline === "middle")
+        compare(labels.length, 5)
+        const end = labels[0].args[1]
+        for (const label of labels) {
+            compare(label.args[1], end, "one right edge")
+            verify(end - 7.2 * label.args[0].length >= 2, label.args[0] + " starts inside the canvas")
+        }
+        if (data.wide) {
+            verify(end > 52, JSON.stringify(labels.map(label => label.args[0])))
+            compare(end, Math.ceil(7.2 * Math.max(...labels.map(label => label.args[0].length))) + 2)
+        } else {
+            compare(end, data.labelsEnd)
+        }
+        const grid = context.paths.filter(path => path.strokeStyle === colors.grid)
+        compare(JSON.stringify(grid[0].subpaths), JSON.stringify([[[end + 6, 10], [458, 10]]]))
+        const series = context.paths.filter(path => path.kind === "stroke" && path.strokeStyle === "#0000ff")[0]
+        compare(series.subpaths[0][0][0], end + 6)
+        compare(series.subpaths[0][series.subpaths[0].length - 1][0], 458)
+        const xLabels = context.opsOf("fillText").filter(entry => entry.textBaseline === "top")
+        compare(xLabels.map(entry => entry.args[1]), [end + 6, 458])
+    }
+
     // The y of a value on the default 200 px plot, from the first and last labels.
     function labelY(labels, value) {
         const top = Number(labels[0])
@@ -114,7 +151,8 @@ TestCase {
             if (i % 997 === 0)
                 signals[i] = 1
         }
-        const context = line(values, { signals: signals })
+        // Labels that fit left of x = 52: the plot spans 58 to 458.
+        const context = line(values, { signals: signals, measure: () => 40 })
         const subpaths = context.paths.filter(path => path.kind === "stroke" && path.strokeStyle === "#0000ff")[0]
                 .subpaths
         const xOf = i => 58 + 400 * i / (count - 1)
@@ -330,6 +368,45 @@ TestCase {
                 ++paints
             }
         }
+    }
+
+    Component {
+        id: labelsCanvasComponent
+
+        Canvas {
+            width: 300
+            height: 160
+            property int paints: 0
+            onPaint: {
+                ClassifierChartPainter.paintLine(getContext("2d"), width, height,
+                                                 [{ values: [0.325666, 0.3256661, 0.325667], color: "#0000ff" }],
+                                                 undefined, undefined, false,
+                                                 { secondary: "#808080", grid: "#c0c0c0", error: "#ff0000",
+                                                   warning: "#ffaa00" }, NaN)
+                ++paints
+            }
+        }
+    }
+
+    // On a real Context2D with the real font, labels of eight characters
+    // draw whole: the canvas's first columns keep the background, the
+    // labels' grey lies left of the plot.
+    function test_real_canvas_labels_whole() {
+        const canvas = createTemporaryObject(labelsCanvasComponent, testCase)
+        tryVerify(() => canvas.paints > 0)
+        let image = null
+        let ink = 0
+        tryVerify(() => {
+            image = grabImage(canvas)
+            ink = 0
+            for (let x = 0; x < 60; ++x) {
+                for (let y = 0; y < canvas.height - 24; ++y)
+                    ink += image.red(x, y) < 200 ? 1 : 0
+            }
+            return ink > 20
+        }, 5000, "the labels draw")
+        for (let y = 0; y < canvas.height; ++y)
+            compare(image.red(0, y) >= 200 && image.red(1, y) >= 200, true, "nothing cut at row " + y)
     }
 
     // The painter draws on a real Context2D: the threshold row holds red.

@@ -3,10 +3,14 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 
+// hw plug-ins: Rivulet
+
 // The classifier page on the program's own session: a parameter table saved
 // through the page for the fixture's point "P0" is read back by a new page
 // and stands in the project's files after the project is saved; the point
-// scripts offered for the application are the real runner's list.
+// scripts offered for the application are the real runner's list; a stream
+// device that keeps reconnecting holds the application's save until the
+// page releases it through the recorder.
 TestCase {
     id: testCase
     name: "ClassifierPageSession"
@@ -29,6 +33,12 @@ TestCase {
 
     function init() {
         failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        const recorder = realSession.recorder
+        if (recorder.busy)
+            recorder.disconnectDevice()
     }
 
     function openPage(node) {
@@ -109,5 +119,43 @@ TestCase {
         compare(page.applicationScripts.map(script => String(script.fileName)), names)
         const combo = findChild(page, "classifierRecordScript")
         compare(combo.count, names.length)
+    }
+
+    // The fixture's stream device names a simulator that is not running: the
+    // recorder keeps reconnecting to it and stays busy, which refuses the
+    // save. The section names the device and lets the recorder release it;
+    // the save then passes.
+    function test_save_held_by_a_reconnecting_device() {
+        verify(realSession.openFixtureProject())
+        const entry = realSession.hierarchy.filter(item => item.name === "P0")[0]
+        verify(realSession.selectNode(entry.uuid))
+        const page = openPage(realSession.bridge.node)
+        page.currentSection = 3
+        const recorder = realSession.recorder
+        const device = Array.from(recorder.devices).filter(d => String(d.label) === "Stand")[0]
+        verify(device, "the fixture's device")
+        verify(recorder.connectDevice(String(device.uuid)), recorder.errorMessage)
+        verify(recorder.busy)
+
+        const save = findChild(page, "classifierApplicationSave")
+        const hold = findChild(page, "classifierRecorderHold")
+        verify(save && hold)
+        verify(!hold.visible)
+        mouseClick(save)
+        compare(page.monitorMessage, "Дождитесь завершения расчёта или записи.")
+        verify(hold.visible, "the hold shows beside the refusal")
+        const text = findChild(page, "classifierRecorderHoldText").text
+        verify(text.indexOf("Рекордер удерживает устройство «Stand»") === 0, text)
+        const release = findChild(page, "classifierReleaseDevice")
+        verify(release.enabled)
+        mouseClick(release)
+        compare(recorder.busy, false)
+        compare(recorder.connecting, false)
+        verify(!hold.visible)
+        compare(page.monitorMessage, "Устройство «Stand» отключено. Сохраните применение ещё раз.")
+
+        mouseClick(save)
+        compare(page.monitorMessage,
+                "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику.")
     }
 }

@@ -331,6 +331,66 @@ TestCase {
         compare(item("classifierDeviationLimit").text, "Порог: 2")
     }
 
+    // A real Context2D for the page's paint functions, over a white card
+    // (the page lies under the test window's corner).
+    Component {
+        id: paintedComponent
+
+        Rectangle {
+            property alias canvas: paintedCanvas
+            property var paintWith: null
+            width: 300
+            height: 160
+            z: 10
+            color: "white"
+
+            Canvas {
+                id: paintedCanvas
+                property int paints: 0
+                anchors.fill: parent
+                onPaint: {
+                    parent.paintWith(getContext("2d"), width, height)
+                    ++paints
+                }
+            }
+        }
+    }
+
+    // Long value labels on the page's distance and parameter charts draw
+    // whole with the real font: the canvas's first columns keep the card's
+    // white while the labels' ink lies left of the plot.
+    function test_chart_labels_whole() {
+        const values = [0.325666, 0.3256661, 0.325667, 0.325666]
+        page.testResult = fixture({ distances: [186556, 139917, 150000, 120000], class_limit: 180000,
+                                    parameter_values: [values, [10, 20, 30, 40]],
+                                    parameter_references: [values, [10, 20, 30, 30]] })
+        const painters = [
+            ["distances", (context, width, height) => page.paintDistanceChart(context, width, height)],
+            ["values", (context, width, height) => page.paintTestLineChart(
+                 context, width, height, [{ values: page.testParameterSeries("parameter_values"), color: "#0000ff" },
+                                          { values: page.testParameterSeries("parameter_references"),
+                                            color: "#00aa00" }], undefined,
+                 page.testParameterSeries("parameter_signals"), false)]
+        ]
+        for (const [name, paint] of painters) {
+            const card = createTemporaryObject(paintedComponent, testCase, { paintWith: paint })
+            tryVerify(() => card.canvas.paints > 0, 5000, name)
+            let image = null
+            let ink = 0
+            tryVerify(() => {
+                image = grabImage(card.canvas)
+                ink = 0
+                for (let x = 0; x < 40; ++x) {
+                    for (let y = 0; y < card.height - 30; ++y)
+                        ink += image.red(x, y) < 200 ? 1 : 0
+                }
+                return ink > 20
+            }, 5000, name + ": the labels draw")
+            for (let y = 0; y < card.height; ++y)
+                compare(image.red(0, y) >= 200 && image.red(1, y) >= 200, true, name + ": nothing cut at row " + y)
+        }
+    }
+
     function test_markup_plain() {
         const probe = createTemporaryObject(probeComponent, testCase)
         verify(probe.listening)

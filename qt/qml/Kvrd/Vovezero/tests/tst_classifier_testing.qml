@@ -683,4 +683,56 @@ TestCase {
         verify(distance(pixelAt(window, other, other.width - 3, other.height / 2),
                         page.applicationStyle.selectedColor) > 8, "the other row is not filled")
     }
+
+    function test_look_long_labels_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // A result of six-digit distances and eight-character values: the
+    // distance and values charts show every value label whole, left of the
+    // plot, and the canvas's first columns keep the box's surface.
+    function test_look_long_labels(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        session.answers.replies.classifierSettings = settingsReply(baseSettings(["СКЗ"]))
+        page = createTemporaryObject(pageComponent, window.content, {
+            session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }),
+            width: 1200, height: 760 })
+        tryCompare(page, "resettingModels", false)
+        const values = [0.325666, 0.3256661, 0.325667, 0.325666, 0.3256665, 0.325667]
+        page.testResult = {
+            result_id: "r2", tag: "Метки", created_utc: "2026-03-10T08:00:00.000Z", sample_count: 6,
+            problem_point_count: 0, general_anomaly_count: 0, class_limit: 180000,
+            parameters: [{ parameterName: "СКЗ", limitType: "absolute", limitText: "1" }],
+            parameter_anomaly_counts: [0], parameter_max_deviations: [0],
+            distances: [186556, 139917, 150000, 120000, 160000, 171000], general_signals: [0, 0, 0, 0, 0, 0],
+            parameter_values: [values], parameter_references: [values],
+            parameter_deviations: [[0, 0, 0, 0, 0, 0]], parameter_signals: [[0, 0, 0, 0, 0, 0]] }
+        page.currentSection = 2
+        const distances = page.distanceChartCanvas
+        const valuesBox = page.testingSection.valuesChart
+        tryVerify(() => distances.visible && distances.width > 100 && valuesBox.visible && valuesBox.width > 100)
+        const panel = findChild(page, "classifierResultPanel")
+        const flick = panel.contentItem
+        flick.contentY = Math.max(0, distances.mapToItem(panel.contentHolder, 0, 0).y - 10)
+        wait(50)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "classifier-long-labels-" + data.mode + ".png"))
+        const surface = page.applicationStyle.controlColor
+        for (let y = 2; y < Math.min(distances.height, panel.height - 20); y += 2)
+            verify(distance(pixelAt(window, distances, 0, y), surface) <= 12, "nothing cut at row " + y)
+
+        flick.contentY = Math.max(0, valuesBox.mapToItem(panel.contentHolder, 0, 0).y - 10)
+        wait(50)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "classifier-long-labels-values-" + data.mode + ".png"))
+        const canvas = valuesBox.canvas
+        for (let y = 2; y < canvas.height; y += 2)
+            verify(distance(pixelAt(window, canvas, 0, y), surface) <= 12, "values: nothing cut at row " + y)
+        Theme.setThemeMode("light")
+    }
 }

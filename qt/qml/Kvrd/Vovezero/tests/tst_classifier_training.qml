@@ -728,10 +728,22 @@ TestCase {
         loadedPage(["VIB"])
         if (data.session === "bare")
             page.session = createTemporaryObject(bareSessionComponent, testCase)
+        page.trainingSourceMode = 1
         page.startLiveCapture()
         compare(page.csvMessage, "Подключите прибор в рекордере и дождитесь живых данных.")
         compare(page.csvMessageIsError, true)
         compare(session.answers.callsOf("captureStart").length, 0)
+        if (data.session === "bare")
+            return
+        // Beside the button while no training CSV is set; in the footer once
+        // one is.
+        const live = item("classifierLiveMessage")
+        tryVerify(() => live.visible)
+        compare(live.text, page.csvMessage)
+        page.csvFilePath = "/data/learn.csv"
+        verify(!live.visible)
+        verify(item("classifierCreationFooter").visible)
+        compare(item("classifierCsvMessage").text, page.csvMessage)
     }
 
     function test_capture_buttons() {
@@ -907,5 +919,43 @@ TestCase {
         verify(footer.visible)
         verify(distance(pixelAt(window, page.trainingSection, 6, page.trainingSection.height / 2), Theme.panelColor)
                <= 8, "section panel")
+    }
+
+    function test_look_live_refusal_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The live block after "Начать запись" without live data and without a
+    // training CSV: the refusal under the buttons in the error colour.
+    function test_look_live_refusal(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        session.answers.replies.classifierSettings = reply({ quantity_params: 2, name_params_arr: ["СКЗ", "Пик"] })
+        page = createTemporaryObject(pageComponent, window.content, {
+            session: session, selectedNode: createTemporaryObject(nodeComponent, testCase, { name: "Насос" }),
+            width: 1200, height: 760 })
+        tryCompare(page.parametersModel, "count", 2)
+        tryCompare(page, "resettingModels", false)
+        page.currentSection = 1
+        page.trainingSourceMode = 1
+        const start = item("classifierLiveStart")
+        tryVerify(() => start.visible && start.width > 0)
+        start.clicked()
+        const message = item("classifierLiveMessage")
+        tryVerify(() => message.visible && message.width > 0)
+        wait(50)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "classifier-live-refusal-" + data.mode + ".png"))
+        let ink = 255
+        for (let x = 0; x < Math.min(message.width, 240); ++x) {
+            for (let y = 0; y < message.height; ++y)
+                ink = Math.min(ink, distance(pixelAt(window, message, x, y), page.applicationStyle.errorColor))
+        }
+        verify(ink <= 40, "the refusal in the error colour " + ink)
+        Theme.setThemeMode("light")
     }
 }

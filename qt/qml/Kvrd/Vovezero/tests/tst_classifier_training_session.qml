@@ -7,8 +7,9 @@ import Kvrd.Vovezero.Testing
 
 // The model creation section on the program's own session: a training CSV
 // chosen, mapped, stored and built into a model for the fixture's point "P0",
-// whose summary shows the stored model; then a training CSV captured from the
-// live values of a connected stream device and read as the new training CSV.
+// whose summary shows the stored model; a capture started without a device
+// says why it cannot start; then a training CSV captured from the live values
+// of a connected stream device and read as the new training CSV.
 TestCase {
     id: testCase
     name: "ClassifierTrainingSession"
@@ -138,6 +139,26 @@ TestCase {
         compare(again.trainingRangesText, "1-30")
         compare([again.columnMappingModel.get(0).columnName, again.columnMappingModel.get(1).columnName],
                 ["vib", "cur"])
+    }
+
+    // "Начать запись" with no device connected: the refusal shows beside the
+    // button, since the footer's message line shows only with a training CSV.
+    function test_start_without_a_device() {
+        verify(realSession.openFixtureProject())
+        const page = pageWith(pointNode(), ["vib"])
+        page.trainingSourceMode = 1
+        compare(page.csvFilePath, "")
+        compare(realSession.recorder.connected, false)
+        const start = findChild(page, "classifierLiveStart")
+        tryVerify(() => start.visible && start.enabled)
+        start.clicked()
+        compare(realSession.classifierCapture.recording, false)
+        const message = findChild(page, "classifierLiveMessage")
+        verify(message, "a message line in the live block")
+        tryVerify(() => message.visible && message.width > 0)
+        compare(message.text, "Подключите прибор в рекордере и дождитесь живых данных.")
+        compare(String(message.color), String(page.applicationStyle.errorColor))
+        verify(!findChild(page, "classifierCreationFooter").visible)
     }
 
     function test_live_capture_as_training_csv() {

@@ -115,6 +115,15 @@ TestCase {
         compare(device.signalsModel.map(c => [c.name, c.portNumber, c.units, c.sensitivity]),
                 [["Вибро", 1, "g", 0.1], ["Ток", 2, "A", 0.1]])
         verify(device.signalsModel[0].color < 0, "opaque colour stored signed")
+        // The warning stays while the driver is missing: after the apply of
+        // the new device and of the stored one.
+        verify(line.visible)
+        compare(line.text, status.message)
+        w.selectDevice(w.deviceIndex(device.uuid))
+        mouseClick(part(w, "applyDeviceButton"))
+        compare(w.messageText, "Устройство сохранено", w.messageText)
+        verify(line.visible)
+        compare(line.text, status.message)
 
         // Cloning twice gives two copies with the same alias.
         w.selectDevice(w.deviceIndex(device.uuid))

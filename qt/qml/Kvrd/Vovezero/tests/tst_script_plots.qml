@@ -588,6 +588,28 @@ TestCase {
         tryVerify(() => view.graphPane !== null && view.graphPane.localAnalysis.selectedRecord.plotTitle === "Spectrum")
     }
 
+    // The legend of a check with problem points names each line by its
+    // series; no line carries a spectrum's RMS exceedance.
+    function test_classifier_check_legend() {
+        makePanel()
+        const saved = check({ problem_point_count: 2, created_utc: "2026-03-10T08:00:00.000Z", class_limit: 1,
+                              general_signals: [0, 1, 0],
+                              plots: [{ title: "Классификация по расстоянию",
+                                        series: [{ name: "Расстояние до центра модели", result_field: "scores" },
+                                                 { name: "Граница класса", constant: 1 },
+                                                 { name: "Общий сигнал отклонения",
+                                                   result_field: "general_signals" }] }] })
+        verify(view.openClassifierResult(saved))
+        tryVerify(() => view.graphPane !== null && view.graphPane.localAnalysis.comparisonSpectra.length === 2)
+        const legend = findChild(view.graphPane, "spectrumLegendPanel")
+        verify(legend)
+        const items = legend.seriesItems()
+        compare(items.map(item => item.label),
+                ["Расстояние до центра модели", "Граница класса", "Общий сигнал отклонения"])
+        compare(items.map(item => item.hasExceedance), [false, false, false])
+        verify(!view.graphPane.localAnalysis.pointHasExceedance)
+    }
+
     function test_classifier_check_failures() {
         makePanel()
         analysis.setRecord(recordOf(completeRow(rowsP0[0])))
@@ -684,12 +706,25 @@ TestCase {
         verify(ink > 10, "empty label drew " + ink + " samples")
 
         analysis.setRecord(recordOf(completeRow(rowsP0[0])))
-        verify(view.openClassifierResult(check()))
+        // A check with problem points and a second line: the legend names
+        // both lines by their series.
+        verify(view.openClassifierResult(check({ problem_point_count: 1, created_utc: "2026-03-10T08:00:00.000Z",
+                                                 plots: [{ title: "Оценка",
+                                                           series: [{ name: "Класс", result_field: "scores" },
+                                                                    { name: "Граница класса", constant: 1 }] }] })))
         tryVerify(() => view.graphPane !== null && view.graphPane.chart.renderReady, 5000)
         testTools.waitForFrame(win.contentItem, 5000)
         verify(testTools.grabWindow(win, "script-plots-check-" + data.mode + ".png"))
         const close = findChild(view, "closeClassifierButton")
         verify(close.visible)
+        // The legend open: one card per line, named by its series.
+        const legend = findChild(view.graphPane, "spectrumLegendPanel")
+        legend.expanded = true
+        tryVerify(() => legend.width > 100)
+        wait(100)
+        testTools.waitForFrame(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "script-plots-check-legend-" + data.mode + ".png"))
+        legend.expanded = false
 
         verify(view.openScriptPlotWindow(0))
         const plotWindow = windowWhen()

@@ -4,8 +4,10 @@
 // was drawn in, so that chart tests can read back what a painter drew.
 // `ops` holds {op, args, fillStyle, strokeStyle, lineWidth, font, textAlign,
 // textBaseline}; `paths` the stroked or filled paths as lists of sub-paths of
-// points, each with the state of its stroke or fill.
-function create() {
+// points, each with the state of its stroke or fill. `measureText` answers
+// `measure(text, font)` when that is given (a real context's width, say), else
+// 0.6 of the font's pixel size for each character.
+function create(measure) {
     const state = { fillStyle: "", strokeStyle: "", lineWidth: 1, font: "", textAlign: "start",
                     textBaseline: "alphabetic" }
     const recorder = { ops: [], paths: [] }
@@ -36,6 +38,10 @@ function create() {
     recorder.fillRect = (x, y, w, h) => record("fillRect", [x, y, w, h])
     recorder.strokeRect = (x, y, w, h) => record("strokeRect", [x, y, w, h])
     recorder.fillText = (text, x, y) => record("fillText", [text, x, y])
+    recorder.measureText = text => {
+        const pixels = Number((/(\d+(?:\.\d+)?)px/.exec(state.font) || [0, 10])[1])
+        return { width: measure ? measure(String(text), state.font) : 0.6 * pixels * String(text).length }
+    }
     recorder.beginPath = () => {
         current = []
         record("beginPath", [])

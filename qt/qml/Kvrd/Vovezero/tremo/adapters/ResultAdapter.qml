@@ -963,6 +963,7 @@ QtObject {
         }
         out.xAxisTitle = descriptor.xAxisTitle
         out.yAxisTitle = descriptor.yAxisTitle
+        out.classifier = classifier
         if (!classifier)
             descriptor.prepared = out
         return out
@@ -1045,6 +1046,15 @@ QtObject {
         out.comparisonVisible = line.visible !== false
         out.spectrumMinimumFrequency = NaN
         out.spectrumMaximumFrequency = NaN
+        if (plot.classifier === true) {
+            // A line of a CSV check: the check's problem points are no
+            // spectrum exceedance of the line, and its lines share the
+            // check's time, so a line is named by its series alone.
+            out.hasExceedance = false
+            out.statePriority = 0
+            out.stateColor = ""
+            out.recordTime = ""
+        }
         return out
     }
 

@@ -255,6 +255,30 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
+            // Beside a refusal of the busy recorder: the device it holds and
+            // the recorder's own disconnect, which ends the hold.
+            RowLayout {
+                objectName: "classifierRecorderHold"
+                visible: section.page.recorderHoldShown
+                spacing: 8
+                Layout.fillWidth: true
+
+                AppLabel {
+                    objectName: "classifierRecorderHoldText"
+                    text: section.page.recorderHoldText
+                    color: section.applicationStyle.warningColor
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
+                }
+
+                AppButton {
+                    objectName: "classifierReleaseDevice"
+                    text: "Отключить устройство"
+                    enabled: section.page.recorderReleasable
+                    onClicked: section.page.releaseRecorderDevice()
+                }
+            }
+
             AppLabel {
                 visible: section.monitoring
                 text: section.page.session && section.page.session.classifierMonitorStatus !== undefined

@@ -73,17 +73,39 @@ function sameArray(a, b) {
     return a === b || (a.length === 0 && b.length === 0)
 }
 
-function linePlan(valuesList, plotWidth, flags) {
+function keptPlan(valuesList, flags) {
     const key = valuesList.length > 0 ? valuesList[0] : null
     const kept = key !== null ? planCache.get(key) : undefined
-    if (kept && kept.plotWidth === plotWidth && sameArray(kept.flags, flags)
-            && kept.valuesList.length === valuesList.length
-            && kept.valuesList.every((values, s) => sameArray(values, valuesList[s])))
+    return kept && sameArray(kept.flags, flags) && kept.valuesList.length === valuesList.length
+            && kept.valuesList.every((values, s) => sameArray(values, valuesList[s])) ? kept : null
+}
+
+function linePlan(valuesList, plotWidth, flags) {
+    const kept = keptPlan(valuesList, flags)
+    if (kept && kept.plotWidth === plotWidth)
         return kept.plan
     const plan = KvrdCharts.SampleLineTools.linePlan(valuesList, plotWidth, flags, true)
-    if (key !== null)
-        planCache.set(key, { valuesList: valuesList, plotWidth: plotWidth, flags: flags, plan: plan })
+    if (valuesList.length > 0)
+        planCache.set(valuesList[0], { valuesList: valuesList, plotWidth: plotWidth, flags: flags, plan: plan })
     return plan
+}
+
+// A plan for the count and the value range, which do not depend on the plot
+// width: the kept plan of these arrays at any width, else a new one at
+// `plotWidth`. The labels the range gives decide the final width.
+function rangePlan(valuesList, plotWidth, flags) {
+    const kept = keptPlan(valuesList, flags)
+    return kept ? kept.plan : linePlan(valuesList, plotWidth, flags)
+}
+
+// Where the right-aligned value labels end: at `preferred` while the widest
+// of `labels` fits left of it (2 px from the canvas edge), else far enough
+// right for it to fit whole. The context's font must be set.
+function labelRight(context, labels, preferred) {
+    let widest = 0
+    for (let i = 0; i < labels.length; ++i)
+        widest = Math.max(widest, Number(context.measureText(labels[i]).width) || 0)
+    return Math.max(preferred, Math.ceil(widest) + 2)
 }
 
 function strokeColor(entry, colors) {
@@ -105,11 +127,12 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     const scene = line || null
     const list = Array.isArray(series) ? series : []
     const valuesOf = entry => entry && Array.isArray(entry.values) ? entry.values : []
-    const plotWidth = Math.max(1, width - 68)
-    const plan = linePlan(list.map(valuesOf), plotWidth, Array.isArray(signals) ? signals : [])
-    const count = plan.count
-    let minimum = plan.minimum
-    let maximum = plan.maximum
+    const valuesList = list.map(valuesOf)
+    const flags = Array.isArray(signals) ? signals : []
+    const range = rangePlan(valuesList, Math.max(1, width - 68), flags)
+    const count = range.count
+    let minimum = range.minimum
+    let maximum = range.maximum
     const hasValue = minimum <= maximum
     if (count === 0 || !hasValue) {
         if (scene)
@@ -130,25 +153,32 @@ function paintLine(context, width, height, series, threshold, signals, includeZe
     minimum -= pad
     maximum += pad
 
-    const left = 58
+    const span = maximum - minimum
+    const labels = []
+    for (let k = 0; k <= 4; ++k)
+        labels.push(numberText(maximum - span * k / 4))
+    context.font = labelFont
+    // The labels end 6 px left of the plot.
+    const labelsEnd = labelRight(context, labels, 52)
+    const left = labelsEnd + 6
     const top = 10
+    const plotWidth = Math.max(1, width - left - 10)
     const plotHeight = Math.max(1, height - 34)
-    const range = maximum - minimum
+    const plan = linePlan(valuesList, plotWidth, flags)
     const denominator = Math.max(1, count - 1)
     const x = i => left + plotWidth * i / denominator
-    const y = v => top + plotHeight * (maximum - v) / range
+    const y = v => top + plotHeight * (maximum - v) / span
 
-    context.font = labelFont
     context.lineWidth = 1
     context.strokeStyle = colors.grid
     context.fillStyle = colors.secondary
     context.textAlign = "right"
     context.textBaseline = "middle"
     for (let k = 0; k <= 4; ++k) {
-        const value = maximum - range * k / 4
+        const value = maximum - span * k / 4
         horizontalLine(context, y(value), left, left + plotWidth)
         context.fillStyle = colors.secondary
-        context.fillText(numberText(value), 52, y(value))
+        context.fillText(labels[k], labelsEnd, y(value))
     }
 
     const selected = finite(selectedSample) && selectedSample >= 0 && selectedSample < count

@@ -197,6 +197,25 @@ Item {
         const runner = session ? session.diagnosticRunner : null
         return Lists.listOf(runner ? runner.scripts : null) // qmllint disable type
     }
+    // The last save was refused while the recorder was busy: it holds a
+    // device (connected, connecting or reconnecting), records or diagnoses.
+    property bool applicationRefusedByRecorder: false
+    readonly property var recorder: session && session.recorder ? session.recorder : null
+    // While that refusal stands: the recorder's device, and whether the
+    // recorder can let it go now (no record or live diagnostic on it).
+    readonly property bool recorderHoldShown: applicationRefusedByRecorder && !!recorder && recorder.busy === true
+    readonly property bool recorderReleasable: recorderHoldShown && recorder.recording !== true
+                                               && recorder.stopping !== true && recorder.diagnosticRunning !== true
+    readonly property string recorderHoldText: {
+        if (!recorderHoldShown)
+            return ""
+        const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
+        const named = device.length > 0 ? "устройство «" + device + "»" : "устройство"
+        if (!recorderReleasable)
+            return "Рекордер ведёт запись или диагностику: " + named + " занято до её завершения."
+        const state = textOf(recorder.connectionStatus)
+        return "Рекордер удерживает " + named + (state.length > 0 ? ": " + state : ".")
+    }
 
     readonly property string helpText: [
         "Модель и настройки классификатора сохраняются отдельно для выбранной точки. Существующие пользовательские ключи и скрипты сохраняются.",
@@ -332,6 +351,7 @@ Item {
                                                  ? name : String(path) })
         }
         monitorMessage = ""
+        applicationRefusedByRecorder = false
 
         // Live mapping.
         liveMappings.clear()
@@ -1222,6 +1242,7 @@ Item {
     // Stores whether and how the model is applied to the point's recordings;
     // with monitoring available, its settings instead.
     function saveMonitoring() {
+        applicationRefusedByRecorder = false
         if (!session || !selectedNode)
             return false
         const paths = []
@@ -1233,6 +1254,8 @@ Item {
                                                                         script: applicationScriptName })
                     : null
             const ok = !!reply && reply.success === true
+            // The session refuses first of all while the recorder is busy.
+            applicationRefusedByRecorder = !ok && !!reply && !!recorder && recorder.busy === true
             monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
                                 : errorText(reply, "Не удалось сохранить настройки.")
             if (ok)
@@ -1258,6 +1281,39 @@ Item {
         const ok = !!reply && reply.success === true
         monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
         return ok
+    }
+
+    // The display name of the recorder's device `uuid` in its `devices`
+    // list; the UUID itself when the list lacks it.
+    function recorderDeviceName(uuid, devices) {
+        const key = textOf(uuid).replace(/[{}]/g, "").toLowerCase()
+        if (key.length === 0)
+            return ""
+        const list = Lists.listOf(devices) // qmllint disable type
+        for (let i = 0; i < list.length; ++i) {
+            const device = list[i]
+            if (device && textOf(device.uuid).replace(/[{}]/g, "").toLowerCase() === key) {
+                const label = textOf(device.label)
+                return label.length > 0 ? label : textOf(device.alias)
+            }
+        }
+        return textOf(uuid).replace(/[{}]/g, "")
+    }
+
+    // Lets the recorder release the device that keeps the save refused.
+    function releaseRecorderDevice() {
+        if (!recorderReleasable || typeof recorder.disconnectDevice !== "function")
+            return false
+        const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
+        if (recorder.disconnectDevice() !== true) {
+            const error = textOf(recorder.errorMessage)
+            monitorMessage = error.length > 0 ? error : "Не удалось отключить устройство."
+            return false
+        }
+        applicationRefusedByRecorder = false
+        monitorMessage = (device.length > 0 ? "Устройство «" + device + "» отключено." : "Устройство отключено.")
+                + " Сохраните применение ещё раз."
+        return true
     }
 
     function runMonitoringNow() {
@@ -1632,20 +1688,28 @@ Item {
             return
         }
         const finite = value => typeof value === "number" && isFinite(value)
-        const plotWidth = Math.max(1, width - 54)
-        // The range, the line's points and the flagged samples, scanned in C++.
-        const plan = SampleLineTools.linePlan([distances], plotWidth, flags)
-        let yMax = Math.max(Math.max(0, classLimit), plan.maximum)
+        // The range, the line's points and the flagged samples, scanned in C++
+        // (and kept while the arrays stay).
+        const range = ClassifierChartPainter.rangePlan([distances], Math.max(1, width - 54), flags)
+        let yMax = Math.max(Math.max(0, classLimit), range.maximum)
         if (yMax <= 0)
             yMax = 1
         yMax *= 1.08
+        const labels = []
+        for (let k = 0; k <= 4; ++k)
+            labels.push(ClassifierChartPainter.numberText(yMax * (4 - k) / 4))
+        context.font = applicationStyle.fontSizeCaption + "px sans-serif"
+        // The labels end 6 px left of the plot.
+        const labelsEnd = ClassifierChartPainter.labelRight(context, labels, 38)
+        const left = labelsEnd + 6
+        const plotWidth = Math.max(1, width - left - 10)
+        const plan = ClassifierChartPainter.linePlan([distances], plotWidth, flags)
         const plotHeight = Math.max(1, height - 34)
         const n = distances.length
         const denominator = Math.max(1, n - 1)
-        const x = i => 44 + i * plotWidth / denominator
+        const x = i => left + i * plotWidth / denominator
         const y = d => 10 + plotHeight * (yMax - d) / yMax
 
-        context.font = applicationStyle.fontSizeCaption + "px sans-serif"
         context.lineWidth = 1
         context.strokeStyle = String(applicationStyle.subtleBorderColor)
         context.fillStyle = String(applicationStyle.secondaryTextColor)
@@ -1654,11 +1718,11 @@ Item {
         for (let k = 0; k <= 4; ++k) {
             const lineY = 10 + k * plotHeight / 4
             context.beginPath()
-            context.moveTo(44, lineY)
-            context.lineTo(44 + plotWidth, lineY)
+            context.moveTo(left, lineY)
+            context.lineTo(left + plotWidth, lineY)
             context.stroke()
             context.fillStyle = String(applicationStyle.secondaryTextColor)
-            context.fillText(ClassifierChartPainter.numberText(yMax * (4 - k) / 4), 38, lineY)
+            context.fillText(labels[k], labelsEnd, lineY)
         }
 
         context.strokeStyle = String(Theme.accentColor)
@@ -1683,8 +1747,8 @@ Item {
         context.strokeStyle = String(applicationStyle.errorColor)
         context.lineWidth = 2
         context.beginPath()
-        context.moveTo(44, y(classLimit))
-        context.lineTo(44 + plotWidth, y(classLimit))
+        context.moveTo(left, y(classLimit))
+        context.lineTo(left + plotWidth, y(classLimit))
         context.stroke()
 
         context.fillStyle = String(applicationStyle.errorColor)
@@ -1713,9 +1777,9 @@ Item {
         context.fillStyle = String(applicationStyle.secondaryTextColor)
         context.textBaseline = "top"
         context.textAlign = "left"
-        context.fillText("1", 44, 10 + plotHeight + 5)
+        context.fillText("1", left, 10 + plotHeight + 5)
         context.textAlign = "right"
-        context.fillText(String(n), 44 + plotWidth, 10 + plotHeight + 5)
+        context.fillText(String(n), left + plotWidth, 10 + plotHeight + 5)
     }
 
     // ---- node, session and project changes

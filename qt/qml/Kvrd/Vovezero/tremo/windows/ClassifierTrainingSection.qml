@@ -38,6 +38,22 @@ Rectangle {
     readonly property alias csvDialog: csvFileDialog
     readonly property alias liveFileDialog: liveSaveDialog
 
+    // Set by "Начать запись" until its outcome is scrolled into view.
+    property bool liveMessagePending: false
+
+    // Scrolls the source panel so that the outcome line under the live
+    // buttons shows whole, once it is laid out.
+    function revealLiveMessage() {
+        if (!liveMessagePending || !liveMessage.visible || liveMessage.height <= 0
+                || liveMessage.y <= liveButtons.y)
+            return
+        liveMessagePending = false
+        const flick = sourcePanel.contentItem
+        const bottom = liveMessage.mapToItem(sourcePanel.contentHolder, 0, liveMessage.height).y + 8
+        if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.max(0, Math.min(bottom - flick.height, flick.contentHeight - flick.height))
+    }
+
     objectName: "classifierTrainingSection"
     color: applicationStyle.panelColor
     radius: applicationStyle.panelRadius
@@ -251,6 +267,8 @@ Rectangle {
                     }
 
                     Flow {
+                        id: liveButtons
+
                         spacing: 8
                         Layout.fillWidth: true
 
@@ -259,7 +277,11 @@ Rectangle {
                             text: "Начать запись"
                             enabled: !!section.capture && !section.capture.recording
                             width: Math.min(implicitWidth, liveBlock.width)
-                            onClicked: section.page.startLiveCapture()
+                            onClicked: {
+                                section.page.startLiveCapture()
+                                section.liveMessagePending = true
+                                Qt.callLater(section.revealLiveMessage) // qmllint disable type
+                            }
                         }
 
                         AppButton {
@@ -277,6 +299,23 @@ Rectangle {
                             width: Math.min(implicitWidth, liveBlock.width)
                             onClicked: section.page.useRecordedCsv()
                         }
+                    }
+
+                    // The footer's message line shows only with a training
+                    // CSV; until one is set, the outcome of "Начать запись"
+                    // (a refusal among them) shows beside its button.
+                    AppLabel {
+                        id: liveMessage
+
+                        objectName: "classifierLiveMessage"
+                        visible: !section.csvSet && section.page.csvMessage.length > 0
+                        onYChanged: section.revealLiveMessage()
+                        onHeightChanged: section.revealLiveMessage()
+                        text: section.page.csvMessage
+                        color: section.page.csvMessageIsError ? section.applicationStyle.errorColor
+                                                              : section.applicationStyle.secondaryTextColor
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
                     }
 
                     AppLabel {
