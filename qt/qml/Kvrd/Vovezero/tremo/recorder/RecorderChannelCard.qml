@@ -37,7 +37,7 @@ Rectangle {
 
     // The value with `decimals` decimals, or the en dash when it cannot be shown.
     function fixed(value, decimals, shown) {
-        return shown && finite(value) ? Number(value).toFixed(decimals) : MeasurementFormat.decimal(NaN)
+        return shown && finite(value) ? Number(value).toFixed(decimals) : MeasurementFormat.decimal(NaN) // qmllint disable type
     }
 
     function text(value) {
