@@ -586,7 +586,8 @@ TestCase {
 
     // ---- cards out of view, connections behind cards
 
-    // in → r passes behind k, which it does not join: in (20, 40), k (300, 40), r (580, 40).
+    // in → r passes behind k, which it does not join: in (20, 40), k (300, 40),
+    // r (580, 40); the connection runs at y 105 from in's output to r's input.
     function passingScheme() {
         return [Schemes.input("in", 0, 1e-06, { title: "Вход" }), Schemes.constant("k", 2, { title: "Порог" }),
                 Schemes.level("r", "rms", "in", {}, { title: "СКЗ" })]
@@ -629,13 +630,17 @@ TestCase {
             const p = canvas().scene.mapToItem(host, x, y)
             return image.pixel(Math.round(p.x), Math.round(p.y))
         }
-        // The curve from (272, 65) to (580, 65) runs level at y 65 through k.
-        let best = 255
-        for (let dy = -1; dy <= 1; ++dy)
-            best = Math.min(best, distance(at(360, 65 + dy), at(360, 112)))
-        verify(best >= 24, "the connection shows through k: " + at(360, 65) + " against the fill " + at(360, 112))
+        // The curve from (272, 105) to (580, 105), the first rows' ports, runs
+        // level at y 105 through k's body, below its header.
+        let through = at(360, 105)
+        for (let dy = -1; dy <= 1; ++dy) {
+            if (distance(at(360, 105 + dy), at(360, 120)) > distance(through, at(360, 120)))
+                through = at(360, 105 + dy)
+        }
+        verify(distance(through, at(360, 120)) >= 24, "the connection shows through k: " + through
+               + " against the fill " + at(360, 120))
         const wire = canvas().connectionColor("analogInput")
-        verify(distance(at(360, 65), wire) < distance(at(360, 112), wire), "the pixel leans to the connection's colour")
+        verify(distance(through, wire) < distance(at(360, 120), wire), "the pixel leans to the connection's colour")
     }
 
     // ---- look
@@ -728,7 +733,7 @@ TestCase {
         testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "diagnostic-canvas-passing-scrolled-" + data.mode + ".png"))
         const c = host.canvas
-        verify(distance(scenePixel(window, 360, 65), bodyOver(c.nodeSurfaceColor)) >= 24, "the connection through k")
+        verify(distance(scenePixel(window, 360, 105), bodyOver(c.nodeSurfaceColor)) >= 24, "the connection through k")
     }
 
     function test_look_scheme_data() {

@@ -296,9 +296,15 @@ TestCase {
         part(w, "durationSeconds").contentItem.text = "1"
         click(w, "startRecordButton")
         tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
+        testTools.waitForFrame(w.contentItem)
         const stop = part(w, "stopRecordButton")
         const at = stop.mapToItem(w.contentItem, stop.width / 2, stop.height / 2)
         tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        // The click lands once the window shows "Начать запись" there.
+        testTools.waitForFrame(w.contentItem)
+        const start = part(w, "startRecordButton")
+        verify(start.visible && start.contains(start.mapFromItem(w.contentItem, at.x, at.y)),
+               "the start button in the stop button's place")
         mouseClick(w.contentItem, at.x, at.y)
         wait(50)
         verify(!recorder.recording, "no second record: " + recorder.status)

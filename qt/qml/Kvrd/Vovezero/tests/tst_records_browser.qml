@@ -239,27 +239,6 @@ TestCase {
         compare(faults.length, 0, faults.slice(0, 8).join("; "))
     }
 
-    // The current row at the bottom of the list grows when its scalar values
-    // come in: the list scrolls so that it shows whole.
-    function test_current_row_grows_whole_into_view() {
-        set.height = 300
-        loadMixedRows(8)
-        // Again once the rows made on the way have their heights.
-        list.positionViewAtIndex(7, ListView.End)
-        testTools.waitForFrame(view)
-        list.positionViewAtIndex(7, ListView.End)
-        testTools.waitForFrame(view)
-        const last = list.itemAtIndex(7)
-        compare(Math.round(last.mapToItem(list, 0, last.height).y), Math.round(list.height), "the last row at the bottom")
-        verify(controller.select(7))
-        set.analysis.scalarValues = [{ name: "СКЗ (мм/с)", value: 1.5 }, { name: "Пик", value: 3 }]
-        tryVerify(() => last.height > 100)
-        tryVerify(() => {
-            const top = last.mapToItem(list, 0, 0).y
-            return top >= -0.5 && top + last.height <= list.height + 0.5
-        }, 2000, "the grown row whole")
-    }
-
     // ---- selection
 
     // Shift sets the range on the press, before any drag; a plain press

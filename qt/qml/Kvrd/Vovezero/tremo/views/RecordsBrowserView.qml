@@ -220,19 +220,6 @@ Rectangle {
         return true
     }
 
-    // The current row grows when its scalar values come in: when it is in
-    // view, the list scrolls just enough to show it whole (as far as it fits),
-    // so that the last row does not run out of the list's bottom.
-    function revealCurrentRow() {
-        const index = hasController ? recordsController.selectedIndex : -1
-        // The list's extent takes the new height in first: scrolling is bounded by it.
-        recordsList.forceLayout()
-        const row = index >= 0 ? recordsList.itemAtIndex(index) : null
-        if (!row || row.y >= recordsList.contentY + recordsList.height || row.y + row.height <= recordsList.contentY)
-            return
-        recordsList.positionViewAtIndex(index, ListView.Contain)
-    }
-
     // ---- drag preview
 
     function showDragPreview(text, globalX, globalY, previewWidth) {
@@ -542,11 +529,6 @@ Rectangle {
                 dragPreviewController: view
                 comparisonDragRecordsProvider: view.providerFor(index)
 
-                // One turn later, once the list has laid the new height out.
-                onHeightChanged: {
-                    if (row.currentRow)
-                        Qt.callLater(view.revealCurrentRow) // qmllint disable type
-                }
                 onSelectionPressed: function (modifiers) {
                     view.selectPressed(row.index, modifiers)
                 }
