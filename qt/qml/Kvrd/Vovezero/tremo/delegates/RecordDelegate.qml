@@ -189,7 +189,7 @@ ItemDelegate {
 
         // Anchored, not laid out: a row the list reuses can change its tag
         // while it is hidden, which the layouts of Qt 6.4 then never take in
-        // (the tag over the time, or beside the row).
+        // (the tag over the time, or past the row's edge).
         Item {
             objectName: "timeAndTag"
             Layout.fillWidth: true
