@@ -126,6 +126,20 @@ void recorder::get_state(QJsonObject& state, kvr::data_model_node* node)
         state.insert(QStringLiteral("parent"), parent);
 }
 
+void recorder::set_channel_names(const QStringList& names)
+{
+    QJsonArray states = m_device_info.value(QStringLiteral("channels")).toArray();
+    for (qsizetype i = 0; i < states.size() && i < names.size(); ++i) {
+        if (names.at(i).isEmpty())
+            continue;
+        QJsonObject state = states.at(i).toObject();
+        state.insert(QStringLiteral("name"), names.at(i));
+        states.replace(i, state);
+    }
+    if (!m_device_info.isEmpty())
+        m_device_info.insert(QStringLiteral("channels"), states);
+}
+
 void recorder::init_prehistory(quint64 frames)
 {
     // The ring holds at most 2^27 values (1 GiB of doubles). A longer

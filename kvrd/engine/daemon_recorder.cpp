@@ -101,6 +101,12 @@ void daemon_recorder::_init()
 {
     writer = new completed_wav_recorder(liveInputs(), preHistory, this);
     writer->started = false;
+    // The sidecar names each column as the point's channel is named, not by
+    // the driver's input that delivers it.
+    QStringList names;
+    for (const QJsonValue& column : std::as_const(columns))
+        names.append(column.toObject().value(QStringLiteral("name")).toString());
+    writer->set_channel_names(names);
     writer->completionCallback = [this](const QString& path, bool ok) {
         QMetaObject::invokeMethod(
             this, [this, path, ok] { _finishRecord(path, ok); }, Qt::QueuedConnection);

@@ -71,6 +71,7 @@ private slots:
 
     void recordsUntilStopped();
     void timedRecordWithPreHistoryEndsInTheDataThread();
+    void sidecarNamesThePointsChannels();
     void refusalsAndFailedFinalisations_data();
     void refusalsAndFailedFinalisations();
     void startWhileRecordingChangesNothing();
@@ -209,6 +210,36 @@ void tst_daemon_recorder::timedRecordWithPreHistoryEndsInTheDataThread()
     QCOMPARE(u64At(bytes, 72), quint64(2000 * 2 * 4));
     QCOMPARE(u64At(bytes, 64), quint64(bytes.size() - 8));
     QVERIFY(!rec->isRecording());
+}
+
+// The sidecar and the stored recording name each column by the point's
+// channel ("ch0", "ch2"), not by the driver's input; the rest of each channel
+// object is the input's state as before. A writer rebuilt for a new
+// pre-history names them the same.
+void tst_daemon_recorder::sidecarNamesThePointsChannels()
+{
+    auto rec = makeRecorder();
+    rec->setPreHistory(0.5);
+    QStringList stored;
+    connect(rec.get(), &daemon_recorder::finishedRecord, this,
+            [&](points_item*, records_item* item) { stored = item->getPlayerChannelNames(); });
+    QSignalSpy finished(rec.get(), &daemon_recorder::finishedRecord);
+    driver->feed(1.0);
+    QVERIFY(rec->startRecord(0, QString()));
+    driver->feed(1.0);
+    rec->stopRecord();
+    QVERIFY(finished.wait(5000));
+
+    const QJsonObject sidecar = QJsonDocument::fromJson(readAll(rec->path() + ".info")).object();
+    const QJsonArray channels = sidecar["hw"]["channels"].toArray();
+    QCOMPARE(channels.size(), 2);
+    QCOMPARE(channels.at(0)["name"].toString(), QString("ch0"));
+    QCOMPARE(channels.at(1)["name"].toString(), QString("ch2"));
+    QVERIFY2(channels.at(1)["node"].toString().contains("analog_input"),
+             qPrintable(channels.at(1)["node"].toString()));
+    QVERIFY(channels.at(1).toObject().contains("sensitivity"));
+    QCOMPARE(stored, (QStringList{"ch0", "ch2"}));
+    QVERIFY(driver->ai(2)->name() != QString("ch2"));
 }
 
 enum class fault

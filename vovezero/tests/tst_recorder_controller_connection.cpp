@@ -555,6 +555,7 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("notice");
 
         QJsonObject transparent = channel(0, "a");
         transparent.insert("color", 0x00ff0000);
@@ -563,22 +564,33 @@ private slots:
         QJsonObject second = channel(1, "b");
         second.insert("color", int(0xff0000ff));
 
-        QTest::newRow("empty list, unnamed inputs") << "3,ok,unnamed" << 1000 << QJsonArray{} << true << 1000
-                                                    << QStringList{"Канал 1", "Канал 2", "Канал 3"};
+        const QString added =
+            QStringLiteral("При подключении в устройство «Стенд» добавлены каналы драйвера: ");
+        QTest::newRow("empty list, unnamed inputs")
+            << "3,ok,unnamed" << 1000 << QJsonArray{} << true << 1000
+            << QStringList{"Канал 1", "Канал 2", "Канал 3"} << added + "Канал 1, Канал 2, Канал 3.";
         QTest::newRow("empty list, named inputs")
-            << "2,ok" << 1000 << QJsonArray{} << true << 1000 << QStringList{"intput 0", "intput 1"};
-        QTest::newRow("missing port added")
-            << "2,ok,unnamed" << 1000 << QJsonArray{opaque} << true << 1000 << QStringList{"a", "Канал 2"};
+            << "2,ok" << 1000 << QJsonArray{} << true << 1000 << QStringList{"intput 0", "intput 1"}
+            << added + "intput 0, intput 1.";
+        QTest::newRow("missing port added") << "2,ok,unnamed" << 1000 << QJsonArray{opaque} << true << 1000
+                                            << QStringList{"a", "Канал 2"} << added + "Канал 2.";
         QTest::newRow("nothing new") << "2,ok" << 1000 << QJsonArray{opaque, second} << false << 1000
-                                     << QStringList{"a", "b"};
+                                     << QStringList{"a", "b"} << QString();
         // The project keeps the truncated rate: a fractional driver rate is no change.
         QTest::newRow("fractional rate unchanged")
             << "2,ok,rate=1000.75" << 1000 << QJsonArray{opaque, second} << false << 1000
-            << QStringList{"a", "b"};
-        QTest::newRow("fractional rate changed") << "2,ok,rate=2000.5" << 1000 << QJsonArray{opaque, second}
-                                                 << true << 2000 << QStringList{"a", "b"};
+            << QStringList{"a", "b"} << QString();
+        QTest::newRow("fractional rate changed")
+            << "2,ok,rate=2000.5" << 1000 << QJsonArray{opaque, second} << true << 2000
+            << QStringList{"a", "b"}
+            << QStringLiteral("При подключении частота устройства «Стенд» изменена с 1000 на 2000 Гц.");
         QTest::newRow("transparent colour made opaque")
-            << "1,ok" << 1000 << QJsonArray{transparent} << true << 1000 << QStringList{"a"};
+            << "1,ok" << 1000 << QJsonArray{transparent} << true << 1000 << QStringList{"a"}
+            << QStringLiteral(
+                   "При подключении прозрачные цвета каналов устройства «Стенд» сделаны непрозрачными.");
+        QTest::newRow("channels and rate")
+            << "2,ok,rate=2000" << 1000 << QJsonArray{opaque} << true << 2000 << QStringList{"a", "intput 1"}
+            << added + "intput 1. При подключении частота устройства «Стенд» изменена с 1000 на 2000 Гц.";
     }
     void importDeviceChannels()
     {
@@ -588,6 +600,7 @@ private slots:
         QFETCH(bool, changed);
         QFETCH(int, rate);
         QFETCH(QStringList, names);
+        QFETCH(QString, notice);
         const QJsonObject target = device("w420", identifier, channels, "Стенд", projectRate);
         Fixture f({target});
         RecorderController* recorder = f.recorder();
@@ -608,13 +621,22 @@ private slots:
         for (int i = 0; i < stored->signalsModel->items().size(); ++i)
             QCOMPARE(stored->signalsModel->items().at(i)->portNumber, i);
         QCOMPARE(recorder->devices().at(0).toMap().value("channelCount").toInt(), names.size());
+        // What changed is said; it stays after the release, until the next attempt.
+        QCOMPARE(recorder->deviceChangeNotice(), notice);
+        QVERIFY(recorder->disconnectDevice());
+        QCOMPARE(recorder->deviceChangeNotice(), notice);
 
         // Coming up again changes nothing more.
         projectChanged.clear();
-        QVERIFY(recorder->disconnectDevice());
         QVERIFY(recorder->connectDevice(uuidOf(target)));
         QVERIFY(recorder->connected());
         QVERIFY(projectChanged.isEmpty());
+        QCOMPARE(recorder->deviceChangeNotice(), QString());
+
+        // A point view's connection takes nothing over and says nothing.
+        QVERIFY(recorder->disconnectDevice());
+        QVERIFY(recorder->connectPointDevice(uuidOf(target)));
+        QCOMPARE(recorder->deviceChangeNotice(), QString());
     }
 
     void setProjectKeepsOrReleases()

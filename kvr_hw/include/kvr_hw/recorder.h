@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QtEndian>
 
@@ -60,6 +61,10 @@ public:
     bool new_fragment(quint64 n);
     // The state of node and, as "parent", of its ancestors below the device.
     void get_state(QJsonObject& state, kvr::data_model_node* node);
+    // The names the sidecar of each later start gives the recorded channels,
+    // in recording order, in place of their nodes' names; an empty or missing
+    // name keeps the node's own.
+    void set_channel_names(const QStringList& names);
 
     virtual bool set_creation_time(const QDateTime& time);
     // Writes one value as a little-endian 32-bit float (put_value()).

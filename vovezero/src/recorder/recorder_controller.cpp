@@ -112,6 +112,7 @@ void RecorderController::shutdown()
     loadMeasurementPreferences();
     m_status.clear();
     m_errorMessage.clear();
+    m_deviceChanges.clear();
     m_connectionError.clear();
     m_connectionDeviceUuid.clear();
     m_recordWarning.clear();

@@ -146,6 +146,7 @@ bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool au
     m_selectedDeviceUuid = uuid;
     m_errorMessage.clear();
     m_connectionError.clear();
+    m_deviceChanges.clear();
     m_connecting = true;
     m_connectStartMs = monotonicMs();
     m_status = tr("Подключение устройства «%1»…").arg(item->alias);

@@ -283,17 +283,19 @@ void RecorderController::importDeviceChannels()
     const double rate = driver->rate();
     const bool rateDefined = std::isfinite(rate) && rate > 0.0 && rate < double(INT_MAX);
     const bool rateChanged = rateDefined && int(rate) != item->rate;
-    bool changed = rateChanged;
 
     QSet<int> ports;
+    bool coloured = false;
     for (devices_signals_item* channel : item->signalsModel->items()) {
         if (!channel)
             continue;
         ports.insert(channel->portNumber);
-        changed = opaqueColour(channel->color) || changed;
+        coloured = opaqueColour(channel->color) || coloured;
     }
+    const int previousRate = item->rate;
     if (rateChanged)
         item->rate = int(rate);
+    QStringList added;
 
     for (int i = 0; i < driver->channel_count(); ++i) {
         kvr::hw::analog_input* input = ports.contains(i) ? nullptr : driver->ai(i);
@@ -314,11 +316,25 @@ void RecorderController::importDeviceChannels()
         channel->coupling = input->is_coupling();
         channel->color = QColor(QRgb(0xFF000000u | (unsigned(input->color()) & 0xFFFFFFu)));
         input->unlock_device(QString());
+        added.append(channel->name);
         item->signalsModel->append(channel);
-        changed = true;
     }
-    if (changed) {
-        refresh();
-        markProjectChanged();
-    }
+    if (!rateChanged && !coloured && added.isEmpty())
+        return;
+    // The device is changed in the project, not saved: the window says what changed.
+    const QString label = item->alias.isEmpty() ? item->deviceName : item->alias;
+    if (!added.isEmpty())
+        m_deviceChanges.append(tr("При подключении в устройство «%1» добавлены каналы драйвера: %2.")
+                                   .arg(label, added.join(QStringLiteral(", "))));
+    if (rateChanged)
+        m_deviceChanges.append(tr("При подключении частота устройства «%1» изменена с %2 на %3 Гц.")
+                                   .arg(label)
+                                   .arg(previousRate)
+                                   .arg(item->rate));
+    if (coloured)
+        m_deviceChanges.append(
+            tr("При подключении прозрачные цвета каналов устройства «%1» сделаны непрозрачными.").arg(label));
+    refresh();
+    markProjectChanged();
+    emit stateChanged();
 }

@@ -42,9 +42,10 @@ class daemon_record_migrator;
 // Records the channels a measuring point selects from one open driver into a
 // 32-bit float WAV file of the point's recording folder,
 // records/{point}/record_<local start time>_<uuid>.wav with its ".info"
-// sidecar, and turns each completed file into a recording of the point: the
-// file and sidecar are checked, the recording is stored with the checked
-// insert, the point's retention limit is applied and finishedRecord follows.
+// sidecar (its channels named as the point names them), and turns each
+// completed file into a recording of the point: the file and sidecar are
+// checked, the recording is stored with the checked insert, the point's
+// retention limit is applied and finishedRecord follows.
 //
 // Threads: the recorder belongs to the thread that made it. Starts, stops and
 // pre-history changes from any other thread are posted to it; the samples are

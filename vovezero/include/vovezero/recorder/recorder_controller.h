@@ -142,6 +142,9 @@ class RecorderController : public QObject
     Q_PROPERTY(QVariantMap lastRecord READ lastRecord NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap oscilloscopeOptions READ oscilloscopeOptions NOTIFY oscilloscopeOptionsChanged)
     Q_PROPERTY(QString oscilloscopeStatus READ oscilloscopeStatus NOTIFY liveChanged)
+    // What the latest connection changed in the project's device (channels
+    // taken from the driver, its rate, opaque colours); empty when nothing.
+    Q_PROPERTY(QString deviceChangeNotice READ deviceChangeNotice NOTIFY stateChanged)
 
 public:
     // One sample ring per port: the oscilloscope's and the one-second
@@ -321,6 +324,7 @@ public:
     QVariantMap lastRecord() const { return m_lastRecord; }
     QVariantMap oscilloscopeOptions() const;
     QString oscilloscopeStatus() const;
+    QString deviceChangeNotice() const { return m_deviceChanges.join(u' '); }
 
     // A device object is held (from the start of a connection attempt until
     // the device is released).
@@ -669,6 +673,8 @@ private:
     // UI texts.
     QString m_status;
     QString m_errorMessage;
+    // What the latest connection changed in the project's device, one sentence each.
+    QStringList m_deviceChanges;
     QVariantList m_devices;
 
     // Test seams.

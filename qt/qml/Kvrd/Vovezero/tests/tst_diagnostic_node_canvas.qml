@@ -133,18 +133,25 @@ TestCase {
         compare(Token.name(canvas().categoryColor(data.type)), Token.name(expected))
     }
 
+    // A card's fill: the surface colour, at the body's alpha so that
+    // connections behind the card show through.
+    function fillOf(card) {
+        fuzzyCompare(card.color.a, canvas().cardBodyAlpha, 0.005)
+        return Token.name(Qt.rgba(card.color.r, card.color.g, card.color.b, 1))
+    }
+
     function test_card_surface_and_badge_numbers() {
         loadSix()
         const style = Theme.forDensity(Theme.densityMode)
-        compare(Token.name(host.card(0).color), Token.name(style.panelColor))
+        compare(fillOf(host.card(0)), Token.name(style.panelColor))
         compare(Token.name(host.card(0).border.color), Token.name(style.borderColor))
         click(2)
-        compare(Token.name(host.card(2).color), Token.name(style.selectionSurfaceColor))
+        compare(fillOf(host.card(2)), Token.name(style.selectionSurfaceColor))
         compare(host.card(2).border.width, 3)
         compare(Token.name(host.card(2).border.color), Token.name(style.focusColor))
         Theme.setThemeMode("dark")
-        compare(Token.name(host.card(2).color), "#33333e")
-        compare(Token.name(host.card(0).color), "#363636")
+        compare(fillOf(host.card(2)), "#33333e")
+        compare(fillOf(host.card(0)), "#363636")
         compare(Token.name(host.card(0).border.color), "#878791")
         compare(Token.name(host.card(2).border.color), "#a39aff")
         for (let i = 0; i < 6; ++i)
@@ -577,6 +584,65 @@ TestCase {
         compare(strokes.length, inputs)
     }
 
+    // ---- cards out of view, connections behind cards
+
+    // in → r passes behind k, which it does not join: in (20, 40), k (300, 40),
+    // r (580, 40); the connection runs at y 105 from in's output to r's input.
+    function passingScheme() {
+        return [Schemes.input("in", 0, 1e-06, { title: "Вход" }), Schemes.constant("k", 2, { title: "Порог" }),
+                Schemes.level("r", "rms", "in", {}, { title: "СКЗ" })]
+    }
+
+    // The viewport neither drags nor flicks; its bar scrolls it until the
+    // third card, cut off at the right of a narrow canvas, is whole in view.
+    function test_bars_scroll_to_a_card_out_of_view() {
+        host.width = 600
+        host.load(passingScheme(), [[20, 40], [300, 40], [580, 40]])
+        testTools.waitForFrame(host)
+        const viewport = canvas().viewport
+        const card = host.card(2)
+        verify(card.mapToItem(viewport, card.width, 0).x > viewport.width, "the third card is cut off")
+        const bar = findChild(host, "diagnosticCanvasHorizontalBar")
+        verify(bar !== null && bar.visible, "a horizontal bar")
+        verify(findChild(host, "diagnosticCanvasVerticalBar") !== null, "a vertical bar")
+        const handle = bar.contentItem
+        const from = handle.mapToItem(host, handle.width / 2, handle.height / 2)
+        mouseDrag(host, from.x, from.y, 200, 0)
+        testTools.waitForFrame(host)
+        verify(viewport.contentX > 0)
+        const left = card.mapToItem(viewport, 0, 0).x
+        verify(left >= 0 && left + card.width * canvas().zoom <= viewport.width,
+               "the third card whole in view: " + left + " of " + viewport.width)
+    }
+
+    function test_connection_shows_through_a_card_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The connection in → r drawn behind k shows through k's body, where an
+    // opaque body would hide it and make in → k → r out of it.
+    function test_connection_shows_through_a_card(data) {
+        Theme.setThemeMode(data.mode)
+        host.load(passingScheme(), [[20, 40], [300, 40], [580, 40]])
+        testTools.waitForFrame(host)
+        const image = grabImage(host)
+        const at = (x, y) => {
+            const p = canvas().scene.mapToItem(host, x, y)
+            return image.pixel(Math.round(p.x), Math.round(p.y))
+        }
+        // The curve from (272, 105) to (580, 105), the first rows' ports, runs
+        // level at y 105 through k's body, below its header.
+        let through = at(360, 105)
+        for (let dy = -1; dy <= 1; ++dy) {
+            if (distance(at(360, 105 + dy), at(360, 120)) > distance(through, at(360, 120)))
+                through = at(360, 105 + dy)
+        }
+        verify(distance(through, at(360, 120)) >= 24, "the connection shows through k: " + through
+               + " against the fill " + at(360, 120))
+        const wire = canvas().connectionColor("analogInput")
+        verify(distance(through, wire) < distance(at(360, 120), wire), "the pixel leans to the connection's colour")
+    }
+
     // ---- look
 
     Component {
@@ -609,6 +675,12 @@ TestCase {
         return testTools.grabbedPixel(p.x, p.y)
     }
 
+    // A card body's colour as drawn over the canvas background.
+    function bodyOver(colour) {
+        const a = host.canvas.cardBodyAlpha, c = Qt.color(colour), b = Qt.color(host.canvas.color)
+        return Qt.rgba(a * c.r + (1 - a) * b.r, a * c.g + (1 - a) * b.g, a * c.b + (1 - a) * b.b, 1)
+    }
+
     function expectPixel(window, x, y, colour, what) {
         const sample = scenePixel(window, x, y)
         verify(distance(sample, colour) <= 8, what + ": " + sample + " instead of " + Token.name(colour))
@@ -637,6 +709,33 @@ TestCase {
                  y: 0.5 * start.y + 0.5 * end.y }
     }
 
+    function test_look_passing_connection_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // in → r behind k on a canvas too narrow for r, scrolled to its end.
+    function test_look_passing_connection(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        window.width = 640
+        window.height = 260
+        host = createTemporaryObject(hostComponent, window.content)
+        host.width = 640
+        host.height = 260
+        host.load(passingScheme(), [[20, 40], [300, 40], [580, 40]])
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+        verify(testTools.grabWindow(window, "diagnostic-canvas-passing-" + data.mode + ".png"))
+        const bar = findChild(host, "diagnosticCanvasHorizontalBar")
+        bar.position = 0.1
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "diagnostic-canvas-passing-scrolled-" + data.mode + ".png"))
+        const c = host.canvas
+        verify(distance(scenePixel(window, 360, 105), bodyOver(c.nodeSurfaceColor)) >= 24, "the connection through k")
+    }
+
     function test_look_scheme_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
@@ -661,9 +760,9 @@ TestCase {
                "the look check needs OpenGL, not the software renderer")
         verify(testTools.grabWindow(window, "diagnostic-canvas-" + data.mode + ".png"))
         // f (300, 20): a neighbour; r (580, 20): selected; g (300, 240).
-        expectPixel(window, 300 + 200, 20 + 50, c.nodeSurfaceColor, "card fill")
+        expectPixel(window, 300 + 200, 20 + 50, bodyOver(c.nodeSurfaceColor), "card fill")
         expectPixel(window, 300 + 1, 20 + 40, c.connectionHighlightColor, "neighbour border")
-        expectPixel(window, 580 + 200, 20 + 50, c.selectedNodeSurfaceColor, "selected card fill")
+        expectPixel(window, 580 + 200, 20 + 50, bodyOver(c.selectedNodeSurfaceColor), "selected card fill")
         expectPixel(window, 580 + 1.5, 20 + 40, c.connectionHighlightColor, "selected border")
         expectPixel(window, 300, 240 + 65, c.connectionColor("greaterThan"), "filled input")
         expectPixel(window, 300, 240 + 93, c.nodeSurfaceColor, "hollow input")
@@ -675,7 +774,7 @@ TestCase {
         c.selectedUids = []
         testTools.waitForFrame(window.contentItem, 5000)
         verify(testTools.grabWindow(window, "diagnostic-canvas-plain-" + data.mode + ".png"))
-        expectPixel(window, 300 + 200, 20 + 50, c.nodeSurfaceColor, "plain card fill")
+        expectPixel(window, 300 + 200, 20 + 50, bodyOver(c.nodeSurfaceColor), "plain card fill")
         expectPixel(window, 300 + 1, 20 + 40, c.nodeOutlineColor, "plain border")
         expectPixel(window, 286, 85, c.connectionColor("analogInput"), "connection in → f")
         expectCurvePixel(window, middle.x, middle.y, c.connectionColor("rms"), "curve r → g")

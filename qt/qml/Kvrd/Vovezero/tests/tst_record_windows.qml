@@ -389,6 +389,31 @@ TestCase {
         compare(owner.calls.length, 2)
     }
 
+    // The chart menu's "Гармонический" in a record's spectrum window: the
+    // marker goes to the window's harmonic model, which the chart draws, as
+    // "Полосовой" does with the band model.
+    function test_menu_markers_show_on_the_chart() {
+        const set = openWindow("spectrum", { recordData: makeRecord({ spectrumPoints: spectrumPoints(120) }) })
+        const chart = set.window.spectrumChart
+        tryCompare(chart, "renderReady", true)
+        compare(chart.harmonicModel, set.window.localHarmonicMarkers)
+        compare(chart.bandModel, set.window.localBandMarkers)
+        const menu = findChild(chart, "spectrumMarkerCreationMenu")
+        verify(menu !== null)
+        chart.openMarkerMenuAt(chart.plotLeft + chart.plotWidth / 2, chart.plotTop + chart.plotHeight / 2)
+        tryCompare(menu, "opened", true)
+        menu.harmonicItem.triggered()
+        menu.close()
+        compare(set.window.localHarmonicMarkers.count, 1)
+        compare(set.window.localAnalysis.statusMessage, "Гармонический маркер установлен по действительным пикам спектра")
+        const layer = findChild(chart, "ordinaryHarmonicMarkers")
+        verify(layer.visible)
+        tryVerify(() => layer.lines.length > 0, 5000, "the marker's lines are drawn")
+        const frequency = set.window.localHarmonicMarkers.get(0).frequency
+        verify(layer.lines.some(line => line.order === 1 && Math.abs(line.frequency - frequency) < 1e-9),
+               "the first order at " + frequency)
+    }
+
     // The cursor readings come from the window's own controller.
     function test_spectrum_cursor_provider() {
         const set = openWindow("spectrum", { recordData: makeRecord({ spectrumPoints: spectrumPoints(20) }) })
@@ -545,6 +570,7 @@ TestCase {
 
         const spectrum = openWindow("spectrum", { recordData: makeRecord({ spectrumPoints: spectrumPoints(120) }) })
         tryCompare(spectrum.window.spectrumChart, "renderReady", true)
+        verify(spectrum.window.localAnalysis.addHarmonic(100, true) >= 0)
         testTools.waitForFrame(spectrum.window.contentItem, 5000)
         verify(testTools.grabWindow(spectrum.window, "record-spectrum-window-" + data.mode + ".png"))
         fill = testTools.grabbedPixel(4, 4)

@@ -488,6 +488,61 @@ TestCase {
         compare(argsOf(c, "disconnectDevice"), [[]])
     }
 
+    // "Начать запись" takes the place of "Остановить" when a record ends: a
+    // click meant to stop the record that comes just after its end starts
+    // none; a moment later the button starts the next one.
+    function test_stop_click_after_the_end_starts_nothing() {
+        const f = openWindow({ points: route(2), index: 0 })
+        const w = f.window
+        const c = f.controller
+        c.connected = true
+        c.recording = true
+        const stop = reveal(w, part(w, "stopRecordButton"))
+        const at = stop.mapToItem(w.contentItem, stop.width / 2, stop.height / 2)
+        c.recording = false
+        const start = part(w, "startRecordButton")
+        verify(start.visible)
+        verify(start.contains(start.mapFromItem(w.contentItem, at.x, at.y)), "the start button in the stop button's place")
+        mouseClick(w.contentItem, at.x, at.y)
+        w.startRecord()
+        compare(argsOf(c, "startRecord"), [])
+        tryVerify(() => start.enabled, 5000)
+        mouseClick(w.contentItem, at.x, at.y)
+        compare(argsOf(c, "startRecord").length, 1)
+    }
+
+    // While a device is held open the device field shows it, whatever was
+    // selected before and however often the device list is rebuilt (the
+    // controller rebuilds it when the device's channels are taken over); once
+    // released it stays selected, and a later choice holds over a rebuild.
+    function test_device_field_shows_the_device_in_use() {
+        const list = [{ uuid: "a1", label: "W460 : Мобильный маршрутный рекордер" }, { uuid: "b2", label: "Поток" }]
+        const f = openWindow({ devices: list })
+        const w = f.window
+        const c = f.controller
+        const combo = part(w, "deviceCombo")
+        compare(combo.currentText, list[0].label)
+        c.connectionDeviceUuid = "{B2}"
+        c.busy = true
+        c.connecting = true
+        compare(combo.currentText, "Поток")
+        compare(argsOf(c, "routeChoices").pop(), ["tree", "b2"])
+        c.devices = list.slice()
+        compare(combo.currentText, "Поток")
+        c.connecting = false
+        c.connected = true
+        c.devices = list.slice()
+        compare(combo.currentText, "Поток")
+        compare(w.deviceUuid, "b2")
+        c.connected = false
+        c.busy = false
+        c.devices = list.slice()
+        compare(combo.currentText, "Поток")
+        activate(combo, 0)
+        c.devices = list.slice()
+        compare(combo.currentText, list[0].label)
+    }
+
     function test_disconnect_button() {
         const f = openWindow()
         const w = f.window
@@ -626,6 +681,49 @@ TestCase {
         compare(findChild(card, "channelValue").text, "1.235 мм/с")
         compare(findChild(card, "channelRms").text, "RMS 0.500 · порт 3")
         compare(findChild(card, "channelInput").text, "25600 Гц · IEPE вкл. · DC")
+    }
+
+    // Every number of a card that cannot be shown reads as the en dash, and
+    // a line says why: the controller's reason, else whether data are awaited
+    // (a connection for the explorer's point view carries no RMS) or stopped.
+    function test_channel_numbers_that_cannot_be_shown_data() {
+        const input = "1000 Гц · IEPE выкл. · DC"
+        return [
+            { tag: "RMS not finite", receiving: true, entry: { valid: true, value: 0.5, rms: NaN, rate: 1000 },
+              value: "0.500 мм/с", rms: "RMS – · порт 2", input: input, state: "Ожидание данных" },
+            { tag: "no RMS on a point view's connection", receiving: true, entry: { valid: true, value: 0.5, rate: 1000 },
+              value: "0.500 мм/с", rms: "RMS – · порт 2", input: input, state: "Ожидание данных" },
+            { tag: "frame not valid, with the controller's reason", receiving: true,
+              entry: { valid: false, value: 0, rms: 0, rate: 1000, dataError: "Недостаточно отсчётов" },
+              value: "– мм/с", rms: "RMS – · порт 2", input: input, state: "Недостаточно отсчётов", error: true },
+            { tag: "no new data", receiving: false, entry: { valid: false, value: 0, rms: 0, rate: 1000, dataError: "" },
+              value: "– мм/с", rms: "RMS – · порт 2", input: input, state: "Нет новых данных" },
+            { tag: "value and rate not finite", receiving: true,
+              entry: { valid: true, value: Infinity, rms: 0.25, rate: NaN },
+              value: "– мм/с", rms: "RMS 0.250 · порт 2", input: "– Гц · IEPE выкл. · DC", state: "Ожидание данных" },
+            { tag: "all shown", receiving: true, entry: { valid: true, value: -0.125, rms: 0.25 },
+              value: "-0.125 мм/с", rms: "RMS 0.250 · порт 2", input: "– Гц · IEPE выкл. · DC", state: "" }
+        ]
+    }
+
+    function test_channel_numbers_that_cannot_be_shown(row) {
+        const f = openWindow()
+        const c = f.controller
+        c.connected = true
+        c.receiving = row.receiving
+        const entry = { name: "Вибро", unit: "мм/с", port: 2, minimum: -1, maximum: 1, samples: [] }
+        for (const key in row.entry)
+            entry[key] = row.entry[key]
+        c.liveChannels = [entry]
+        const card = cardsOf(f.window)[0]
+        compare(findChild(card, "channelValue").text, row.value)
+        compare(findChild(card, "channelRms").text, row.rms)
+        compare(findChild(card, "channelInput").text, row.input)
+        const state = findChild(card, "channelState")
+        compare(state.visible, row.state !== "")
+        compare(state.text, row.state)
+        if (row.state !== "")
+            compare(Qt.color(state.color), Qt.color(row.error ? Theme.errorColor : Theme.secondaryTextColor))
     }
 
     function test_diagnostic_card() {
@@ -906,7 +1004,14 @@ TestCase {
                                       tacho: { isTachoEnabled: true, tachoState: 1, tachoValue: 24.5 } })
         c.connected = true
         c.receiving = true
-        c.liveChannels = channels(4)
+        // The second card without a valid frame, the third without RMS.
+        const live = channels(4)
+        live[1].valid = false
+        live[1].dataError = "Некорректные отсчёты: 3. Проверьте канал и его калибровку."
+        live[1].samples = []
+        delete live[2].rms
+        c.liveChannels = live
+        c.deviceChangeNotice = "При подключении в устройство «Поток» добавлены каналы драйвера: s0c1, s0c2, s0c3."
         c.recording = true
         c.progress = 0.4
         c.elapsedSeconds = 4

@@ -47,6 +47,8 @@ TestCase {
 
     function cleanup() {
         projectSession.recorder.disconnectDevice()
+        if (projectSession.loaded)
+            projectSession.closeProject()
     }
 
     function part(w, name) {
@@ -165,6 +167,150 @@ TestCase {
 
         w.close()
         tryCompare(w, "visible", false)
+        tryVerify(() => !recorder.connected, 20000)
+    }
+
+    function plain(uuid) {
+        return String(uuid).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    function shownWindow() {
+        const w = createTemporaryObject(windowComponent, testCase, { controller: projectSession.recorder })
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => part(w, "deviceCombo").currentIndex >= 0, 5000, "a device selected after showing")
+        return w
+    }
+
+    // The channel cards from top to bottom.
+    function cardsOf(w) {
+        const found = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                if (item.children[i].objectName === "channelCard")
+                    found.push(item.children[i])
+                walk(item.children[i])
+            }
+        }
+        walk(part(w, "signalCard"))
+        return found.sort((a, b) => a.y - b.y)
+    }
+
+    // The explorer's point view connects the device of a selected point by
+    // itself (also when a project opens with a point selected). The window
+    // then shows that device, not the project's first one, also after the
+    // device list is rebuilt; its cards, which carry no RMS on such a
+    // connection, show the dash and the waiting text instead of "NaN".
+    function test_point_view_connection_in_the_window() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-point-view"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        // The project's first device: one that is never connected here.
+        verify(recorder.addStreamDevice("127.0.0.1:1::0") !== "", recorder.errorMessage)
+        const device = streamPoint(stream)
+
+        const w = shownWindow()
+        const combo = part(w, "deviceCombo")
+        compare(combo.currentIndex, 0)
+        verify(recorder.connectPointDevice(device), recorder.errorMessage)
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        compare(plain(combo.currentValue), plain(device))
+        verify(!combo.enabled)
+        recorder.refresh()
+        compare(plain(combo.currentValue), plain(device), "the device in use after the list is rebuilt")
+
+        tryVerify(() => cardsOf(w).length === 2, 20000, "the live cards")
+        tryVerify(() => findChild(cardsOf(w)[0], "channelRms").text.indexOf("RMS – ") === 0, 20000,
+                  findChild(cardsOf(w)[0], "channelRms").text)
+        // Until the stream reports an input online the controller's reason shows.
+        for (const card of cardsOf(w)) {
+            verify(findChild(card, "channelRms").text.indexOf("NaN") < 0)
+            const state = findChild(card, "channelState")
+            tryVerify(() => state.visible && state.text === "Ожидание данных", 20000, state.text)
+            verify(/^-?\d+\.\d{3} $/.test(findChild(card, "channelValue").text), findChild(card, "channelValue").text)
+        }
+        recorder.releasePointDevice()
+        tryVerify(() => !recorder.connected && !recorder.connecting, 20000)
+    }
+
+    // Connecting a device whose channel list lacks the driver's inputs takes
+    // them into the project (it is then unsaved); the window says so.
+    function test_connection_says_what_it_changed() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-notice"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        const device = recorder.addStreamDevice(stream.identifier)
+        verify(device !== "", recorder.errorMessage)
+        verify(projectSession.saveProject(), projectSession.errorMessage)
+        verify(!projectSession.dirty)
+        const rate = Number(recorder.devices.find(entry => plain(entry.uuid) === plain(device)).rate)
+
+        const w = shownWindow()
+        const notice = part(w, "deviceChangeNotice")
+        verify(!notice.visible)
+        compare(plain(part(w, "deviceCombo").currentValue), plain(device))
+        activate(part(w, "routeMode"), 3)
+        click(w, "configureRouteButton")
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        verify(projectSession.dirty)
+        tryVerify(() => notice.visible, 5000)
+        const name = "«Rivulet · " + stream.identifier + "»"
+        compare(notice.text, "При подключении в устройство " + name + " добавлены каналы драйвера: s0c0, s0c1."
+                + (rate !== 1000 ? " При подключении частота устройства " + name + " изменена с " + rate
+                                   + " на 1000 Гц." : ""))
+        verify(recorder.disconnectDevice())
+        tryVerify(() => !recorder.connected && !recorder.connecting, 20000)
+        verify(recorder.connectDevice(device), recorder.errorMessage)
+        verify(!notice.visible, "a new connection starts without a notice")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        verify(!notice.visible, "nothing more to take over")
+    }
+
+    // A click on "Остановить" that comes when a timed record has just ended
+    // meets "Начать запись" in its place: it starts no second record.
+    function test_stop_after_the_end_starts_no_record() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-stop-end"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        streamPoint(stream)
+        const w = shownWindow()
+        activate(part(w, "routeMode"), 2)
+        click(w, "configureRouteButton")
+        tryCompare(recorder, "currentIndex", 0)
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        activate(part(w, "durationMode"), 1)
+        part(w, "durationSeconds").contentItem.text = "1"
+        click(w, "startRecordButton")
+        tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
+        testTools.waitForFrame(w.contentItem)
+        const stop = part(w, "stopRecordButton")
+        const at = stop.mapToItem(w.contentItem, stop.width / 2, stop.height / 2)
+        tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        // The click lands once the window shows "Начать запись" there.
+        testTools.waitForFrame(w.contentItem)
+        const start = part(w, "startRecordButton")
+        verify(start.visible && start.contains(start.mapFromItem(w.contentItem, at.x, at.y)),
+               "the start button in the stop button's place")
+        mouseClick(w.contentItem, at.x, at.y)
+        wait(50)
+        verify(!recorder.recording, "no second record: " + recorder.status)
+        compare(part(w, "statusText").text, "Запись точки «P1» сохранена.")
+        compare(recorder.pointRecords().length, 1)
+        w.close()
         tryVerify(() => !recorder.connected, 20000)
     }
 

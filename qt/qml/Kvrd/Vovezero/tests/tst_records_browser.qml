@@ -199,6 +199,46 @@ TestCase {
         tryCompare(d, "visible", false, 5000)
     }
 
+    // Recordings without a result (no tag) between results tagged "Тест1",
+    // each with a comment now and then.
+    function loadMixedRows(count) {
+        const rows = Rows.series("m", "Тест1", count, new Date(2024, 4, 1, 12, 0, 0))
+        for (let i = 0; i < count; i += 2)
+            rows[i] = Rows.recording("raw" + i, rows[i].recordDate,
+                                     { recordOptions: { playerTime: 3, playerChannelsCount: 1,
+                                                        comment: i % 4 === 0 ? "После ремонта" : "" } })
+        kvrd.answers.replies.requestRecords = Rows.reply(rows, ["Тест1"])
+        verify(controller.load(set.point, "", "", "Тест1", 5000, false))
+        tryVerify(() => set.records.count === count, 30000)
+        list.forceLayout()
+    }
+
+    // The list reuses rows: one that showed no tag shows a record's tag after
+    // scrolling, still at the right of the time, which fills the rest and
+    // elides; nothing reaches past the row.
+    function test_reused_rows_keep_the_tag_beside_the_time() {
+        set.width = 800
+        loadMixedRows(30)
+        const faults = []
+        for (let k = 0; k < 30; ++k) {
+            list.positionViewAtIndex(k, ListView.Contain)
+            testTools.waitForFrame(view)
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (!row || !row.visible)
+                    continue
+                const time = part(row, "timeLabel"), tag = part(row, "tagLabel")
+                const timeRight = time.mapToItem(row, time.width, 0).x
+                const tagLeft = tag.mapToItem(row, 0, 0).x, tagRight = tag.mapToItem(row, tag.width, 0).x
+                if (tag.text !== "" && (!tag.visible || timeRight > tagLeft || tagRight > row.width - row.rightPadding + 0.5))
+                    faults.push(k + "/" + i + ": time to " + timeRight + ", tag " + tagLeft + "–" + tagRight)
+                if (tag.text === "" && timeRight < row.width - row.rightPadding - 0.5)
+                    faults.push(k + "/" + i + ": time to " + timeRight + " without a tag")
+            }
+        }
+        compare(faults.length, 0, faults.slice(0, 8).join("; "))
+    }
+
     // ---- selection
 
     // Shift sets the range on the press, before any drag; a plain press
@@ -1033,6 +1073,32 @@ TestCase {
         const plain = rowAt(4)
         verify(distance(pixelAt(window, plain, plain.width - 12, plain.height - 6), selected) > 8)
         verify(part(empty.view, "recordsEmptyState").visible)
+
+        // A wide panel with more rows than it holds: the tagged results (the
+        // list puts them first) and the first recordings without a result,
+        // then scrolled to the end.
+        const wide = createTemporaryObject(setComponent, window.content, { x: 460, y: 380, width: 800, height: 370 })
+        const kept = { set: set, view: view, controller: controller, list: list }
+        set = wide
+        view = wide.view
+        controller = wide.controller
+        list = part(view, "recordsList")
+        loadedSpy.target = controller
+        loadMixedRows(9)
+        window.width = 1300
+        list.positionViewAtIndex(1, ListView.Beginning)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(testTools.grabWindow(window, "records-panel-wide-" + data.mode + ".png"))
+        list.positionViewAtIndex(8, ListView.End)
+        testTools.waitForFrame(window.contentItem, 5000)
+        list.positionViewAtIndex(8, ListView.End)
+        testTools.waitForFrame(window.contentItem, 5000)
+        const lastRow = list.itemAtIndex(8)
+        verify(lastRow.mapToItem(list, 0, lastRow.height).y <= list.height + 0.5, "the last row whole")
+        set = kept.set
+        view = kept.view
+        controller = kept.controller
+        list = kept.list
 
         projectSession.answers.replies.recordMetadata = {
             success: true, fileName: "2024-05-01_11-59-00.wav", duration: 3, channelCount: 2,

@@ -634,6 +634,49 @@ TestCase {
         compare(findChild(cascade, "cascadePlaneLabel1").color, chart.textColor)
     }
 
+    // The amplitude title keeps its place 52 px left of the active plane while
+    // the tick labels leave room; wider labels push it left until it clears
+    // the widest by 4 px, and at most to the canvas's left edge. The ticks
+    // stay where they are.
+    function test_amplitude_title_clears_the_tick_labels_data() {
+        return [
+            { tag: "short labels, front plane", maximum: 8, plane: 0, moved: false },
+            { tag: "wide labels, front plane", maximum: 123.456, plane: 0, moved: true },
+            { tag: "wide labels, rear plane", maximum: 1234.567, plane: 1, moved: true },
+            { tag: "no room left of the labels", maximum: 12345.678, plane: 0, moved: true, edge: true }
+        ]
+    }
+
+    function test_amplitude_title_clears_the_tick_labels(data) {
+        chart.chartPoints = line([0, 100], [0, data.maximum])
+        chart.comparisonSpectra = [comparison("c1", line([0, 100], [0, data.maximum]))]
+        if (data.plane > 0)
+            controller.activeMarkerSpectrumKey = "c1"
+        open()
+        cascade.setViewport(0, 100, 0, data.maximum)
+        tryVerify(() => !cascade.viewportPaintTimer.running)
+        const c = cascade.canvas
+        const title = findChild(cascade, "cascadeYTitle")
+        let left = Infinity
+        for (let k = 0; k < 5; ++k) {
+            const tick = findChild(cascade, "cascadeAmplitudeTick" + k)
+            compare(tick.x, Math.round(c.activeBase.x - 7 - tick.width))
+            left = Math.min(left, tick.x)
+        }
+        // Rotated by -90 degrees about its top-left corner, the title spans
+        // x to x + height.
+        const placed = Math.round(Math.max(14, c.activeBase.x - 52) - title.height / 2)
+        if (data.edge)
+            compare(title.x, 0)
+        else
+            verify(title.x + title.height <= left - 3, "title " + title.x + " + " + title.height + ", labels from " + left)
+        if (data.moved)
+            verify(title.x < placed)
+        else
+            compare(title.x, placed)
+        verify(title.x >= 0)
+    }
+
     function test_empty_state() {
         chart.chartPoints = line([1])
         chart.comparisonSpectra = [comparison("c1", line([1]), { label: "<b>x</b>" })]

@@ -51,8 +51,33 @@ TestCase {
         signalName: "recordsReady"
     }
 
+    Component {
+        id: lookComponent
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 640
+            height: 440
+            visible: true
+            color: Theme.panelColor
+
+            Item {
+                id: lookContent
+
+                anchors.fill: parent
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/.?/)
+    }
+
+    function cleanup() {
+        chart.comparisonMode = "overlay"
+        chart.parent = testCase
+        Theme.setThemeMode("light")
     }
 
     function replyOf(spy, id) {
@@ -182,5 +207,33 @@ TestCase {
         compare(cascade.cursorFrequency, frequency)
         compare(cascade.cursorMarkerColor, Qt.color("#dc2626"))
         chart.comparisonMode = "overlay"
+    }
+
+    function test_look_amplitude_title_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The compared record's plane active: "… · спектр 2" left of the tick
+    // labels of the fixture's amplitudes, none over another.
+    function test_look_amplitude_title(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        chart.parent = window.content
+        showTwoRecords()
+        chart.comparisonMode = "isometry"
+        const cascade = chart.cascadeLoader.item
+        tryVerify(() => cascade && cascade.series.length === 2 && cascade.drawingSeries.length === 2, 5000)
+        controller.activeMarkerSpectrumKey = chart.comparisonSpectra[0].key
+        const title = findChild(cascade, "cascadeYTitle")
+        tryVerify(() => title.text.endsWith(" · спектр 2"), 5000, title.text)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+        verify(testTools.grabWindow(window, "spectrum-cascade-title-" + data.mode + ".png"))
+        let left = Infinity
+        for (let k = 0; k < 5; ++k)
+            left = Math.min(left, findChild(cascade, "cascadeAmplitudeTick" + k).x)
+        verify(title.x >= 0 && title.x + title.height <= left, "title " + title.x + " + " + title.height + ", labels from " + left)
     }
 }

@@ -30,6 +30,7 @@ QtObject {
     property int durationSeconds: 0
     property string recordPath: ""
     property var lastRecord: ({})
+    property string deviceChangeNotice: ""
     // connectionChanged
     property string connectionState: "disconnected"
     property string connectionDeviceUuid: ""
@@ -86,6 +87,7 @@ QtObject {
     onDurationSecondsChanged: stateChanged()
     onRecordPathChanged: stateChanged()
     onLastRecordChanged: stateChanged()
+    onDeviceChangeNoticeChanged: stateChanged()
     onConnectionStateChanged: connectionChanged()
     onConnectionDeviceUuidChanged: connectionChanged()
     onConnectionStatusChanged: connectionChanged()
@@ -149,6 +151,7 @@ QtObject {
         durationSeconds = 0
         recordPath = ""
         lastRecord = {}
+        deviceChangeNotice = ""
         connectionState = "disconnected"
         connectionDeviceUuid = ""
         connectionStatus = ""

@@ -841,6 +841,20 @@ Rectangle {
             anchors.fill: parent
             visible: canvas.drawable
 
+            // Counts the amplitude tick labels made and dropped; the width of
+            // the widest, which the amplitude title keeps clear of.
+            property int amplitudeTickRevision: 0
+            readonly property real widestAmplitudeTick: {
+                labelLayer.amplitudeTickRevision
+                let widest = 0
+                for (let i = 0; i < amplitudeTicks.count; ++i) {
+                    const tick = amplitudeTicks.itemAt(i)
+                    if (tick)
+                        widest = Math.max(widest, tick.width)
+                }
+                return widest
+            }
+
             // The linter of 6.4 does not resolve the document's ids in these
             // delegates; they are resolved at run time.
             // qmllint disable unqualified
@@ -860,7 +874,11 @@ Rectangle {
             }
 
             Repeater {
+                id: amplitudeTicks
+
                 model: labelLayer.visible ? 5 : 0
+                onItemAdded: ++labelLayer.amplitudeTickRevision
+                onItemRemoved: ++labelLayer.amplitudeTickRevision
 
                 delegate: CascadeChartText {
                     required property int index
@@ -888,10 +906,16 @@ Rectangle {
             CascadeChartText {
                 chart: cascade.chart
                 objectName: "cascadeYTitle"
+                // The vertical line the title is centred on: 52 pixels left
+                // of the active plane, further left when the widest tick label
+                // would reach it (4 pixels apart), never out of the canvas.
+                readonly property real line: Math.max(height / 2, Math.min(Math.max(14, canvas.activeBase.x - 52),
+                    canvas.activeBase.x - 7 - labelLayer.widestAmplitudeTick - 4 - height / 2))
+
                 text: cascade.chart.displayYAxisTitle + " · спектр " + (canvas.activePlane + 1)
                 transformOrigin: Item.TopLeft
                 rotation: -90
-                x: Math.round(Math.max(14, canvas.activeBase.x - 52) - height / 2)
+                x: Math.round(line - height / 2)
                 y: Math.round(canvas.activeBase.y - canvas.graphHeight / 2 + width / 2)
             }
 

@@ -187,14 +187,21 @@ ItemDelegate {
     contentItem: ColumnLayout {
         spacing: 2
 
-        RowLayout {
+        // Anchored, not laid out: a row the list reuses can change its tag
+        // while it is hidden, which the layouts of Qt 6.4 then never take in
+        // (the tag over the time, or past the row's edge).
+        Item {
+            objectName: "timeAndTag"
             Layout.fillWidth: true
-            spacing: Theme.scaled(6)
+            implicitHeight: Math.max(timeLabel.implicitHeight, tagLabel.implicitHeight)
 
             Text {
+                id: timeLabel
                 objectName: "timeLabel"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
+                anchors.left: parent.left
+                anchors.right: tagLabel.left
+                anchors.rightMargin: tagLabel.text !== "" ? Theme.scaled(6) : 0
+                anchors.verticalCenter: parent.verticalCenter
                 text: control.recordTime
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
@@ -206,8 +213,11 @@ ItemDelegate {
             }
 
             Text {
+                id: tagLabel
                 objectName: "tagLabel"
-                Layout.maximumWidth: implicitWidth
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width)
                 visible: text !== ""
                 text: control.resultTag === "-" ? "" : control.resultTag
                 textFormat: Text.PlainText

@@ -76,6 +76,10 @@ Rectangle {
     readonly property var darkConnectionColors: ["#8BBEF7", "#BDA7EC", "#C5A5F3", "#AEBFCC", "#7AC7D2", "#91CA9C",
                                                  "#E5BD7A", "#B9C0CF"]
 
+    // The cards' bodies let the connections behind them show through, so
+    // that a connection passing behind a card it does not join never reads
+    // as two connections meeting at that card; texts and ports stay opaque.
+    readonly property real cardBodyAlpha: 0.72
     readonly property real cardWidth: 252
     readonly property real toolbarHeight: 42
     readonly property real snapDistance: 24
@@ -193,6 +197,11 @@ Rectangle {
         if (t === "constant")
             return 7
         return 8
+    }
+
+    // A card fill: its colour at the body's alpha.
+    function bodyColor(colour) {
+        return Qt.rgba(colour.r, colour.g, colour.b, cardBodyAlpha)
     }
 
     function categoryColor(type) {
@@ -922,6 +931,14 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 contentWidth: canvas.sceneWidth * canvas.zoom
                 contentHeight: canvas.sceneHeight * canvas.zoom
+                // The viewport neither drags nor flicks: its bars scroll it to
+                // every card and connection (besides the middle-button pan).
+                ScrollBar.horizontal: AppScrollBar {
+                    objectName: "diagnosticCanvasHorizontalBar"
+                }
+                ScrollBar.vertical: AppScrollBar {
+                    objectName: "diagnosticCanvasVerticalBar"
+                }
 
                 // A scroll can come from the viewport's own bounds fix-up while the
                 // content size is being bound, so the growth waits for the end of
@@ -1071,7 +1088,8 @@ Rectangle {
                                 width: canvas.cardWidth
                                 height: card.baseHeight + (card.hasComment ? 30 : 0)
                                 radius: 9
-                                color: card.selected ? canvas.selectedNodeSurfaceColor : canvas.nodeSurfaceColor
+                                color: canvas.bodyColor(card.selected ? canvas.selectedNodeSurfaceColor
+                                                                      : canvas.nodeSurfaceColor)
                                 border.width: card.selected ? 3 : 2
                                 border.color: card.selected || card.neighbour ? canvas.connectionHighlightColor
                                                                               : canvas.nodeOutlineColor

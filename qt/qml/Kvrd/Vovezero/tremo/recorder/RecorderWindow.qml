@@ -39,6 +39,11 @@ ResponsiveWindow {
                                                                                : String(durationMode.currentValue)
     readonly property string deviceUuid: deviceCombo.currentIndex >= 0 && deviceCombo.currentValue !== undefined
                                          ? String(deviceCombo.currentValue) : ""
+    // The device held open (connected or connecting), which the device field
+    // shows; empty while none is.
+    readonly property string deviceInUse: connected || connecting ? textOf(controller.connectionDeviceUuid) : ""
+    // The device the operator chose last, shown again after the device list is rebuilt.
+    property string chosenDeviceUuid: ""
 
     // The result card's face: Consolas where it is installed, else the
     // system's monospace face (Qt 6.4 has no font.styleHint to ask for one).
@@ -102,14 +107,43 @@ ResponsiveWindow {
         return "Тахометр: канал «" + (name !== "" ? name : textOf(tacho.tachoChannel)) + "»"
     }
 
+    // Without a selection: the device in use, else the first of the list.
     function selectFirstDevice() {
         if (deviceCombo.count > 0 && deviceCombo.currentIndex < 0)
-            deviceCombo.currentIndex = 0
+            deviceCombo.currentIndex = Math.max(0, deviceIndex(deviceInUse))
+    }
+
+    // A device UUID as the lists compare it: without braces, in lower case.
+    function uuidKey(value) {
+        return textOf(value).replace(/[{}]/g, "").toLowerCase()
+    }
+
+    function deviceIndex(uuid) {
+        const key = uuidKey(uuid)
+        if (key === "")
+            return -1
+        for (let i = 0; i < devices.length; ++i) {
+            if (devices[i] && uuidKey(devices[i].uuid) === key)
+                return i
+        }
+        return -1
+    }
+
+    // The device field shows the device in use while one is held open, else
+    // the operator's last choice; a rebuilt device list (which resets the
+    // field) returns to it. The route choices follow a device put there.
+    function showDeviceInUse() {
+        const index = deviceIndex(deviceInUse !== "" ? deviceInUse : chosenDeviceUuid)
+        if (index < 0 || index === deviceCombo.currentIndex)
+            return
+        deviceCombo.currentIndex = index
+        refreshChoices()
     }
 
     // One event-loop turn after showing.
     function afterShown() {
         selectFirstDevice()
+        showDeviceInUse()
         refreshChoices()
     }
 
@@ -130,7 +164,7 @@ ResponsiveWindow {
     }
 
     function startRecord() {
-        if (!controller)
+        if (!controller || recordEndGuard.running)
             return
         if (stopMode === "custom" && !durationSeconds.commitInput())
             return
@@ -178,6 +212,26 @@ ResponsiveWindow {
             window.controller.disconnectDevice()
         close.accepted = false
         window.hide()
+    }
+
+    onDeviceInUseChanged: {
+        // The device held open stays the chosen one once it is released.
+        if (deviceInUse !== "")
+            chosenDeviceUuid = deviceInUse
+        showDeviceInUse()
+    }
+    onRecordingChanged: {
+        if (!recording)
+            recordEndGuard.restart()
+    }
+
+    // "Начать запись" takes the place of "Остановить" when a record ends: for
+    // a moment after that it takes no click, so that a click meant to stop
+    // the record that just ended never starts another one.
+    Timer {
+        id: recordEndGuard
+        objectName: "recordEndGuard"
+        interval: 1000
     }
 
     Connections {
@@ -299,7 +353,12 @@ ResponsiveWindow {
                         textRole: "label"
                         valueRole: "uuid"
                         enabled: !window.controller || window.controller.busy !== true
-                        onActivated: window.refreshChoices()
+                        onActivated: {
+                            window.chosenDeviceUuid = window.deviceUuid
+                            window.refreshChoices()
+                        }
+                        // A new device list resets the index: show the device in use or chosen before.
+                        onModelChanged: window.showDeviceInUse()
                     }
 
                     AppLabel {
@@ -538,6 +597,16 @@ ResponsiveWindow {
                                 color: Theme.secondaryTextColor
                                 wrapMode: Text.WordWrap
                             }
+
+                            // What connecting changed in the project's device.
+                            AppLabel {
+                                objectName: "deviceChangeNotice"
+                                Layout.fillWidth: true
+                                visible: text !== ""
+                                text: window.hasController ? window.textOf(window.controller.deviceChangeNotice) : ""
+                                color: Theme.warningColor
+                                wrapMode: Text.WordWrap
+                            }
                         }
                     }
 
@@ -604,6 +673,7 @@ ResponsiveWindow {
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 132
                                     rowData: window.liveChannels[channelCard.index]
+                                    receiving: window.receiving
                                 }
                                 // qmllint enable unqualified
                             }
@@ -759,7 +829,7 @@ ResponsiveWindow {
                                     text: "Начать запись"
                                     accentButton: true
                                     visible: !window.recording
-                                    enabled: window.connected && window.currentIndex >= 0
+                                    enabled: window.connected && window.currentIndex >= 0 && !recordEndGuard.running
                                              && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
                                     onClicked: window.startRecord()
                                 }

@@ -263,6 +263,7 @@ ResponsiveWindow {
         points: window.visible ? localAnalysis.spectrumPoints : []
         analysisController: window.visible ? localAnalysis : null
         bandModel: localBandMarkers
+        harmonicModel: localHarmonicMarkers
         markerController: localAnalysis
         locked: window.locked
         layoutTransitionActive: !window.workspaceActive
