@@ -9,10 +9,12 @@
 #include <kvr_script/spec.h>
 #include <kvr_script/spec_humps.h>
 
+#include <QDeadlineTimer>
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -108,6 +110,7 @@ class tst_spec : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void starts_from_its_channel();
     void update_over_a_channel();
     void envelope_spectrum_shows_its_envelope();
@@ -133,6 +136,13 @@ private slots:
     void engine_state_and_enumerations();
     void scripts_reach_sets_and_humps();
 };
+
+void tst_spec::initTestCase()
+{
+    // The engines here need no driver: none is loaded from the program's
+    // plug-in folder.
+    kvr::scr::engine::hw_path = QStringLiteral("/nonexistent-plugin-folder");
+}
 
 void tst_spec::starts_from_its_channel()
 {
@@ -382,6 +392,9 @@ void tst_spec::setters_signal_only_changes()
     QFETCH(QVariant, same);
 
     kvr::analog_data channel(rate);
+    // The spectrum starts with its channel's colour, which a new channel
+    // picks at random: a colour that no row writes.
+    channel.set_color(0x123456);
     script_spec s(kvr::math::spec::ausp, &channel);
     const QMetaProperty p = s.metaObject()->property(s.metaObject()->indexOfProperty(property));
     QVERIFY(p.isValid() && p.hasNotifySignal());
@@ -689,30 +702,43 @@ void tst_spec::script_side_changes_during_acquisition()
 {
     // Sets and humps come and go, and the state is taken, while another
     // thread computes the spectrum: the sanitizers see any unguarded access.
+    // The changes start once a block is in and the feeder goes on until they
+    // end, so that the two overlap however the threads are scheduled.
     test::fed_device dev(QStringLiteral("d"), rate, 1);
     auto* s = new script_spec(kvr::math::spec::ausp, dev.channel(0));
     s->set_frequency(512.0);
     s->set_resolution(8.0); // a frame of 128 samples: one update per block
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     std::unique_ptr<QThread> feeder(QThread::create([&] {
         std::vector<double> block(128);
-        for (int b = 0; b < 300; ++b) {
+        for (std::size_t b = 0; !stop; ++b) {
             for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = 10.0 * std::sin(0.7 * double(std::size_t(b) * block.size() + i));
+                block[i] = 10.0 * std::sin(0.7 * double(b * block.size() + i));
             dev.lock_ai();
             dev.channel(0)->set_data(block.begin(), block.end());
             dev.unlock_ai();
+            ++blocks;
+            // Leaves the device to the changes between two blocks.
+            QThread::usleep(50);
         }
-        done = true;
     }));
     feeder->start();
-    int rounds = 0;
-    while (!done && rounds < 20000) {
+    // Also when a check below fails: the feeder ends before the device goes.
+    const auto join = qScopeGuard([&] {
+        stop = true;
+        feeder->wait();
+    });
+    const QDeadlineTimer first(20000);
+    while (blocks == 0 && !first.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(blocks > 0);
+    for (int round = 1; round <= 200; ++round) {
         s->add_harms_set(40.0, 3);
         s->harms_set(0)->modulate(8.0, 1);
         s->addHumps(QJsonObject{{"right", 300}});
-        s->harms_set(0)->set_visible(rounds % 2 == 0);
-        s->harms_set(0)->at(1)->set_tolerance(0.5 + rounds % 3);
+        s->harms_set(0)->set_visible(round % 2 == 0);
+        s->harms_set(0)->at(1)->set_tolerance(0.5 + round % 3);
         // A state is taken whole between two computations.
         QJsonObject state;
         s->get_state(state);
@@ -722,13 +748,11 @@ void tst_spec::script_side_changes_during_acquisition()
         for (const QJsonValue& i : state.value("peaks").toObject().value("indices").toArray())
             QVERIFY(i.toInt() < base);
         s->integral_index();
-        if (++rounds % 3 == 0) {
+        if (round % 3 == 0) {
             s->clear_harms_sets();
             s->clear_humps();
         }
     }
-    QVERIFY(feeder->wait(20000));
-    QVERIFY(rounds > 0);
 }
 
 void tst_spec::engine_state_and_enumerations()

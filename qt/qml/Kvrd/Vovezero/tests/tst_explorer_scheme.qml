@@ -70,6 +70,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.setStepwiseIncubation(false)
         // The layout's deferred steps end before the explorer goes.
         if (explorer)
             tryVerify(() => !explorer.dockingController.transitioning, 5000)
@@ -168,6 +169,30 @@ TestCase {
             compare(find("mnemonicTitleBar").counterText, "Цех")
             tryVerify(() => explorer.pointPlacementEnabled, 10000, "a shown picture takes points")
         }
+    }
+
+    // The scheme workspace is made with the explorer's context, as its first
+    // model load runs as soon as it is complete: the scheme's model is asked
+    // of the explorer's session only, never of the root context's (the
+    // view's default, whose answer names a scene that does not exist), also
+    // when the view is built a step per turn, so that answers come between.
+    function test_view_is_made_with_its_context() {
+        objectNode.model3DName = "pump.glb"
+        session.answers.held.prepareModel = true
+        openExplorer()
+        const rootAsked = projectSession.answers.requestsOf("prepareModel").length
+        testTools.setStepwiseIncubation(true)
+        // The activation makes the object the bridge's node too.
+        verify(find("routeController").activateNode(objectNode, true, "search"))
+        tryCompare(loader(), "status", Loader.Ready, 10000)
+        wait(50)
+        testTools.setStepwiseIncubation(false)
+        compare(projectSession.answers.requestsOf("prepareModel").length, rootAsked, "the root context's session")
+        compare(session.answers.requestsOf("prepareModel").map(request => request.args[0]), ["pump.glb"])
+        const item = loader().item
+        verify(item.session === session)
+        verify(item.modelLoading)
+        compare(String(item.preparedModelSource), "")
     }
 
     // The fallback page's close request hides the scheme and its panel, and

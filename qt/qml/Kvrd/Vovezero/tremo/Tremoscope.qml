@@ -526,22 +526,17 @@ Item {
     function forwardNavigationKey() { return TremoscopeScheme.forwardNavigationKey() }
     function schemeNodeName(node): string { return TremoscopeScheme.schemeNodeName(node) }
 
-    // The scheme view's component: the scheme workspace with the 3D module,
-    // else its fallback page.
-    function schemeViewUrl(): url {
-        const available = !!session && session.quick3DAvailable === true
-        return Qt.resolvedUrl(available ? "views/Object3DWorkspace.qml" : "views/Object3DUnavailable.qml")
-    }
-
     // The Loader builds in the background inside the explorer, and Qt 6.4
     // crashes when a Loader is let go mid-build (a ComboBox being made): a
     // build under way finishes before the view goes.
     function syncSchemeLoader() {
         const loader = object3DWorkspaceLoader
-        if (object3DInitialized && mnemonicNavigation.hasScheme)
-            loader.active = true
-        else if (loader.status !== Loader.Loading)
+        if (object3DInitialized && mnemonicNavigation.hasScheme) {
+            if (!loader.active)
+                TremoscopeScheme.loadSchemeView(loader)
+        } else if (loader.status !== Loader.Loading) {
             loader.active = false
+        }
     }
 
     function handSchemeContext(item) { return TremoscopeScheme.handSchemeContext(item) }

@@ -556,8 +556,8 @@ Item {
                 onPointMenuRequested: (node, anchor, x, y) => explorerPanes.host.showPointPlotMenu(node, anchor, x, y)
             }
 
-            // `active` is set by syncSchemeLoader only: a binding could let
-            // the view go mid-build.
+            // `active` and the source are set by syncSchemeLoader only: a
+            // binding could let the view go mid-build.
             Loader {
                 id: object3DWorkspaceLoader
                 objectName: "object3DWorkspaceLoader"
@@ -571,7 +571,6 @@ Item {
                 asynchronous: true
                 active: false
                 visible: explorerPanes.host.object3DActive && explorerPanes.mnemonicNavigation.hasScheme
-                source: active ? explorerPanes.host.schemeViewUrl() : ""
 
                 onWantedChanged: explorerPanes.host.syncSchemeLoader()
                 onStatusChanged: explorerPanes.host.syncSchemeLoader()

@@ -29,6 +29,25 @@ function schemeNodeName(node) {
     return isMissing(name) ? "" : String(name)
 }
 
+// Loads the scheme view, the scheme workspace with the 3D module, else its
+// fallback page, with its context as initial values: the workspace loads its
+// model as soon as it is complete, before handSchemeContext runs, and on its
+// defaults (the root context's session, the bridge's active node) it would
+// load that node's model, or ask another session.
+function loadSchemeView(loader) {
+    const context = { selectedNode: object3DSelectedNode, routeModel: routeTreeModel }
+    let view = "views/Object3DUnavailable.qml"
+    if (session && session.quick3DAvailable === true) {
+        view = "views/Object3DWorkspace.qml"
+        context.session = session
+        context.livePlotSelection = livePlotSelection
+        context.navigationKey = mnemonicNavigation.currentKey
+        context.workspaceActive = explorer.workspaceActive
+    }
+    loader.setSource(Qt.resolvedUrl(view), context)
+    loader.active = true
+}
+
 // Hands a freshly loaded scheme view its context; members the view does
 // not declare are left out.
 function handSchemeContext(item) {
@@ -46,6 +65,9 @@ function handSchemeContext(item) {
     item.routeModel = routeTreeModel
     if ("navigationKey" in item)
         item.navigationKey = mnemonicNavigation.currentKey
+    // Made with its context, the view may be loading or showing its model
+    // already: that state is reported here, its changes as they come.
+    scheduleModelReport()
 }
 
 // The loaded view follows the scheme's node.
