@@ -48,10 +48,13 @@ Rectangle {
                 || liveMessage.y <= liveButtons.y)
             return
         liveMessagePending = false
+        // The panel's content item is its Flickable.
+        // qmllint disable type
         const flick = sourcePanel.contentItem
         const bottom = liveMessage.mapToItem(sourcePanel.contentHolder, 0, liveMessage.height).y + 8
         if (bottom > flick.contentY + flick.height)
             flick.contentY = Math.max(0, Math.min(bottom - flick.height, flick.contentHeight - flick.height))
+        // qmllint enable type
     }
 
     objectName: "classifierTrainingSection"
