@@ -534,9 +534,10 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: projectFolderDialog
         objectName: "projectFolderDialog"
+        session: window.session
         title: "Выберите папку для проектов"
         onAccepted: newProjectDialog.selectedFolder = selectedFolder
     }
@@ -617,9 +618,10 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: projectDialog
         objectName: "projectDialog"
+        session: window.session
         title: "Открыть проект"
         nameFilters: ["Проекты KVRd (*.kvrd)"]
         fileMode: FileDialog.OpenFile
@@ -629,9 +631,10 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: newWindowProjectDialog
         objectName: "newWindowProjectDialog"
+        session: window.session
         title: "Открыть проект в новом окне"
         nameFilters: ["Проекты KVRd (*.kvrd)"]
         fileMode: FileDialog.OpenFile

@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTranslator>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -87,6 +88,22 @@ QString QuickTestTools::setDefaultLocale(const QString& name)
 {
     QLocale::setDefault(name.isEmpty() ? QLocale::system() : QLocale(name));
     return QLocale().name();
+}
+
+int QuickTestTools::installQtTranslations()
+{
+    removeQtTranslations();
+    m_translators = vovezero::startup::installQtTranslations(*QCoreApplication::instance());
+    return int(m_translators.size());
+}
+
+void QuickTestTools::removeQtTranslations()
+{
+    for (QTranslator* translator : std::as_const(m_translators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
 }
 
 bool QuickTestTools::installEscapeFilter(QWindow* mainWindow)

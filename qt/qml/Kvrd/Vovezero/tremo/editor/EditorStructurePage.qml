@@ -651,7 +651,7 @@ ColumnLayout {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: exportBranchDialog
         objectName: "exportBranchDialog"
         title: "Экспорт ветки"
@@ -660,7 +660,7 @@ ColumnLayout {
         onAccepted: page.exportBranchTo(selectedFile)
     }
 
-    FileDialog {
+    AppFileDialog {
         id: importBranchDialog
         objectName: "importBranchDialog"
         title: "Импорт ветки"

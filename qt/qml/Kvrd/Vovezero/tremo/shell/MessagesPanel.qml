@@ -278,7 +278,7 @@ Rectangle {
         radius: panel.radius
     }
 
-    FileDialog {
+    AppFileDialog {
         id: exportDialog
         objectName: "exportDialog"
         fileMode: FileDialog.SaveFile

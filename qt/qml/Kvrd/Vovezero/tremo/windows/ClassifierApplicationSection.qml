@@ -266,7 +266,7 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: folderDialog
 
         title: "Папка результатов классификатора"

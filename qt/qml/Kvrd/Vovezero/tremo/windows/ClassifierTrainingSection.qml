@@ -736,7 +736,7 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: csvFileDialog
 
         objectName: "classifierCsvDialog"
@@ -746,7 +746,7 @@ Rectangle {
         onAccepted: section.page.inspectCsv(String(csvFileDialog.selectedFile))
     }
 
-    FileDialog {
+    AppFileDialog {
         id: liveSaveDialog
 
         objectName: "classifierLiveFileDialog"
