@@ -27,8 +27,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringListModel>
-#include <QTranslator>
 #include <QTest>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <algorithm>

@@ -559,6 +559,41 @@ TestCase {
 
     // Look ------------------------------------------------------------------------
 
+    function test_look_explorer_wide_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // At 1920 × 1080 with the scheme beside the route: the route's header,
+    // its filter buttons and the scheme's header drawn whole.
+    function test_look_explorer_wide(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        main.requestActivate()
+        tryCompare(main, "active", true)
+        main.width = 1920
+        main.height = 1080
+        explorer.openWorkspacePanel("mnemonic")
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => layout.collectPanels(explorer.workspaceDockTree).indexOf("mnemonic") >= 0, 10000)
+        const shown = expectFit(explorer)
+        for (const name of defaultShown.concat(["mnemonic"]))
+            verify(shown.indexOf(name) >= 0, name + " shown: " + shown)
+        const button = find(find(explorer, "routePane"), "showExceedancesButton")
+        let sample = ""
+        tryVerify(() => {
+            grab("explorer-wide-" + row.mode + ".png")
+            const p = button.mapToItem(null, button.width / 2, 3)
+            sample = String(testTools.grabbedPixel(p.x, p.y))
+            return distance(sample, button.background.color) <= 8
+        }, 10000, "the route's filter button drawn: " + sample)
+        for (const name of ["routePane", "mnemonicPane"]) {
+            const bar = titleBarOf(find(explorer, name))
+            verify(bar && !bar.titleElided, name + ": its title whole")
+        }
+    }
+
     function test_look_explorer_fit_data() {
         return [
             { tag: "light 1100 x 720", mode: "light", least: false },

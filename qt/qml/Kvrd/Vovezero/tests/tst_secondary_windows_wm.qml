@@ -221,6 +221,39 @@ TestCase {
         fail(what + ": the screen shows " + seen + " where the window draws " + own)
     }
 
+    function test_file_dialog_on_screen_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The main window's "Открыть проект" as the screen shows it: Qt's file
+    // dialog in the Theme's dialog palette, its title legible on its header.
+    function test_file_dialog_on_screen(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.setThemeMode(row.mode)
+        // Qt's texts and formats in Russian, as the program has them.
+        const locale = Qt.locale().name
+        testTools.installQtTranslations()
+        testTools.setDefaultLocale("ru_RU")
+        openMain()
+        const dialog = part(main, "projectDialog")
+        dialog.open()
+        tryCompare(dialog, "visible", true)
+        const popup = FileDialogSupport.implementationPopup(dialog)
+        verify(popup, "Qt's implementation of the dialog")
+        tryCompare(popup, "opened", true)
+        const title = findChild(popup.header, "dialogTitleBarLabel")
+        compare(title.text, "Открыть проект")
+        testTools.waitForFrame(main.contentItem, 5000)
+        verify(testTools.grabScreen(main, "wm-file-dialog-" + row.mode + ".png"))
+        expectOnScreen(title, -6, title.height / 2, Theme.dialogPalette.light, "the dialog's header")
+        expectOnScreen(popup.contentItem, 4, popup.contentItem.height - 4, Theme.dialogPalette.window,
+                       "the dialog's list")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        testTools.removeQtTranslations()
+        testTools.setDefaultLocale(locale)
+    }
+
     function test_runner_keeps_front_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }
