@@ -396,17 +396,19 @@ TestCase {
             property alias bar: lookBar
             property string densityMode: "normal"
             readonly property int graphicsApi: lookBar.GraphicsInfo.api
-            width: 640
+            width: 1032
             height: 80
             visible: true
             color: Theme.backgroundColor
             title: "Panel title bar"
 
+            // Wide enough for every member whole, the counter too, at each
+            // density.
             PanelTitleBar {
                 id: lookBar
                 x: 16
                 y: 24
-                width: 608
+                width: 1000
                 densityMode: lookWindow.densityMode
                 title: "Спектр точки «Подшипник 2, вертикально»"
                 counterText: "128 записей"
