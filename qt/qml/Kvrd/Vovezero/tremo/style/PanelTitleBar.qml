@@ -59,6 +59,8 @@ Rectangle {
     readonly property real leastWidth: lockRoom + titleRoom + helpRoom + actionRoom + closeRoom
     readonly property bool helpFolded: helpRoom > 0 && width < leastWidth
     readonly property bool lockFolded: lockButtonVisible && width < leastWidth - helpRoom
+    // The room of the controls that show.
+    readonly property real controlsRoom: (lockFolded ? 0 : lockRoom) + (helpFolded ? 0 : helpRoom) + actionRoom + closeRoom
     readonly property bool titleElided: titleLabel.truncated
     // The title (with its action) fits whole in its area; the counter then
     // shows only where a few of its characters fit beside it. A title too
@@ -102,10 +104,7 @@ Rectangle {
             Layout.fillWidth: true
             // The title's whole width while the bar holds it beside the
             // controls that stay.
-            Layout.minimumWidth: Math.max(0, Math.min(bar.titleRoom, bar.width - (bar.lockButtonVisible && !bar.lockFolded
-                                                                                   ? bar.lockRoom : 0)
-                                                      - (bar.helpFolded ? 0 : bar.helpRoom) - bar.actionRoom
-                                                      - bar.closeRoom))
+            Layout.minimumWidth: Math.max(0, Math.min(bar.titleRoom, bar.width - bar.controlsRoom))
             Layout.fillHeight: true
             // What the title and the counter cannot show stays inside.
             clip: true
