@@ -43,6 +43,7 @@ int main(int argc, char* argv[])
     const QString projectPath = startup::chooseProjectPath(parser, projectOption);
     // After the command line: its help and errors stay Qt's own English texts.
     startup::installQtTranslations(app);
+    startup::applyUiLocale();
 
     QQuickStyle::setStyle(QString::fromLatin1(startup::controlsStyle));
     charts::registerChartTypes();

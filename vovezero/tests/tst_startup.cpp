@@ -4,6 +4,8 @@
 #include "vovezero/startup/startup.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -143,7 +145,9 @@ private slots:
 
     // Qt's own texts follow the UI's language, not the machine's locale (the
     // default locale stands in for it): the standard button texts of Qt's
-    // dialogs come from the "QPlatformTheme" context of the qtbase catalogue.
+    // dialogs come from the "QPlatformTheme" context of the qtbase catalogue,
+    // Qt Quick's own texts from qtdeclarative's, and the labels of Qt Quick's
+    // file dialog, which Qt's catalogue for Russian lacks, from the program's.
     void qtTranslations_data()
     {
         QTest::addColumn<QString>("machineLocale");
@@ -159,20 +163,61 @@ private slots:
         QLocale::setDefault(QLocale(machineLocale));
         const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Open"));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("Filter"));
 
-        QTranslator* const translator = startup::installQtTranslations(*QCoreApplication::instance());
-        QVERIFY2(translator, "Qt's qtbase catalogue for ru_RU is not installed (qt6-translations-l10n)");
-        const auto remove = qScopeGuard([translator] {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
+        const QList<QTranslator*> translators = startup::installQtTranslations(*QCoreApplication::instance());
+        const auto remove = qScopeGuard([translators] {
+            for (QTranslator* translator : translators) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
         });
-        QCOMPARE(translator->parent(), QCoreApplication::instance());
-        QCOMPARE(translator->language(), QStringLiteral("ru_RU"));
+        QCOMPARE(translators.size(), 3);
+        QStringList files;
+        for (QTranslator* translator : translators) {
+            QCOMPARE(translator->parent(), QCoreApplication::instance());
+            QCOMPARE(translator->language(), QStringLiteral("ru_RU"));
+            files.append(QFileInfo(translator->filePath()).completeBaseName());
+        }
+        QCOMPARE(files, (QStringList{QStringLiteral("qtbase_ru"), QStringLiteral("qtdeclarative_ru"),
+                                     QStringLiteral("qt_quick_dialogs_ru_RU")}));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Открыть"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Сохранить"));
+        QCOMPARE(QCoreApplication::translate("QQuickWindow", "Failed to initialize graphics backend for %1."),
+                 QStringLiteral("Не удалось инициализировать графический интерфейс для %1."));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("Фильтр"));
+        QCOMPARE(QCoreApplication::translate("FileDialog", "File name"), QStringLiteral("Имя файла"));
         // The machine's locale is left as it was.
         QCOMPARE(QLocale().name(), QLocale(machineLocale).name());
+    }
+
+    // Sizes and dates that Qt formats by the default locale (those of its
+    // file dialogs) read in the UI's language, whatever the machine's locale.
+    void uiLocale_data()
+    {
+        QTest::addColumn<QString>("machineLocale");
+        QTest::newRow("C") << QStringLiteral("C");
+        QTest::newRow("en_US") << QStringLiteral("en_US");
+    }
+
+    void uiLocale()
+    {
+        QFETCH(QString, machineLocale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(machineLocale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const QDateTime modified(QDate(2026, 12, 30), QTime(14, 5));
+        const QString machineSize = QLocale().formattedDataSize(4096);
+        const QString machineDate = QLocale().toString(modified, QLocale::ShortFormat);
+
+        startup::applyUiLocale();
+        QCOMPARE(QLocale().name(), QStringLiteral("ru_RU"));
+        QCOMPARE(QLocale().formattedDataSize(4096), QLocale(QStringLiteral("ru_RU")).formattedDataSize(4096));
+        QVERIFY2(QLocale().formattedDataSize(4096) != machineSize, qPrintable(machineSize));
+        QCOMPARE(QLocale().formattedDataSize(4096).left(4), QStringLiteral("4,00"));
+        QCOMPARE(QLocale().toString(modified, QLocale::ShortFormat), QStringLiteral("30.12.2026 14:05"));
+        QVERIFY2(QLocale().toString(modified, QLocale::ShortFormat) != machineDate, qPrintable(machineDate));
     }
 
     void projectPath_data()

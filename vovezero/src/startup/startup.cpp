@@ -79,16 +79,31 @@ void applyIdentity()
     QGuiApplication::setWindowIcon(QIcon(QString::fromLatin1(windowIconPath)));
 }
 
-QTranslator* installQtTranslations(QCoreApplication& app)
+QList<QTranslator*> installQtTranslations(QCoreApplication& app)
 {
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QString::fromLatin1(uiLocaleName)), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return nullptr;
+    const QLocale locale(QString::fromLatin1(uiLocaleName));
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const std::pair<QString, QString> catalogues[] = {
+        {QStringLiteral("qtbase"), qtFolder},
+        {QStringLiteral("qtdeclarative"), qtFolder},
+        {QStringLiteral("qt_quick_dialogs"), QStringLiteral(":/i18n")},
+    };
+    QList<QTranslator*> installed;
+    for (const auto& [name, folder] : catalogues) {
+        auto* translator = new QTranslator(&app);
+        if (!translator->load(locale, name, QStringLiteral("_"), folder) ||
+            !QCoreApplication::installTranslator(translator)) {
+            delete translator;
+            continue;
+        }
+        installed.append(translator);
     }
-    return translator;
+    return installed;
+}
+
+void applyUiLocale()
+{
+    QLocale::setDefault(QLocale(QString::fromLatin1(uiLocaleName)));
 }
 
 QCommandLineOption smokeTestOption()

@@ -423,9 +423,14 @@ ApplicationWindow {
         referenceHeight: 720
     }
 
+    // Over the window the user works in: the diagnostics runner while it is
+    // shown (a run it starts keeps it, and the builder under it, in front;
+    // under a window manager the transient parent is raised with the
+    // execution window and keeps the focus after it), else the main window.
     ProjectExecutionWindow {
+        objectName: "projectExecutionWindow"
         session: window.session
-        transientParent: window
+        transientParent: diagnosticRunnerWindow.visible ? diagnosticRunnerWindow : window
     }
 
     // Blocks every click and wheel turn while a run locks the project, above
@@ -534,9 +539,10 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: projectFolderDialog
         objectName: "projectFolderDialog"
+        session: window.session
         title: "Выберите папку для проектов"
         onAccepted: newProjectDialog.selectedFolder = selectedFolder
     }
@@ -617,9 +623,10 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: projectDialog
         objectName: "projectDialog"
+        session: window.session
         title: "Открыть проект"
         nameFilters: ["Проекты KVRd (*.kvrd)"]
         fileMode: FileDialog.OpenFile
@@ -629,9 +636,10 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: newWindowProjectDialog
         objectName: "newWindowProjectDialog"
+        session: window.session
         title: "Открыть проект в новом окне"
         nameFilters: ["Проекты KVRd (*.kvrd)"]
         fileMode: FileDialog.OpenFile

@@ -69,12 +69,19 @@ void useNativeTextRendering();
 // Organisation, application name, display name, version and window icon.
 void applyIdentity();
 
-// Loads Qt's own catalogue "qtbase" for the UI's language (uiLocaleName) from
-// Qt's translations folder and installs it on the application, so that the
-// texts Qt itself draws (the standard buttons of its dialogs) are Russian.
-// Answers the installed translator, a child of the application, or null when
-// the catalogue is not there (the texts then stay English).
-QTranslator* installQtTranslations(QCoreApplication& app);
+// Loads Qt's own catalogues "qtbase" and "qtdeclarative" for the UI's
+// language (uiLocaleName) from Qt's translations folder, and the program's
+// catalogue of the Qt Quick dialogs' texts that Qt's catalogues lack, and
+// installs them on the application, so that the texts Qt itself draws (the
+// standard buttons and labels of its dialogs) are Russian. Answers the
+// installed translators, children of the application, in that order; a
+// catalogue that is not there is left out (its texts then stay English).
+QList<QTranslator*> installQtTranslations(QCoreApplication& app);
+
+// Makes the UI's language the default locale, so that what Qt formats by the
+// default locale (the sizes and dates of its file dialogs) reads as the
+// program's own controls do.
+void applyUiLocale();
 
 // The "smoke-test" switch and the "p"/"project" option with its value.
 QCommandLineOption smokeTestOption();

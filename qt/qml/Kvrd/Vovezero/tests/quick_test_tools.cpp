@@ -33,6 +33,7 @@
 #include <QStringListModel>
 #include <QTest>
 #include <QTextLayout>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -93,6 +94,22 @@ QString QuickTestTools::setDefaultLocale(const QString& name)
 {
     QLocale::setDefault(name.isEmpty() ? QLocale::system() : QLocale(name));
     return QLocale().name();
+}
+
+int QuickTestTools::installQtTranslations()
+{
+    removeQtTranslations();
+    m_translators = vovezero::startup::installQtTranslations(*QCoreApplication::instance());
+    return int(m_translators.size());
+}
+
+void QuickTestTools::removeQtTranslations()
+{
+    for (QTranslator* translator : std::as_const(m_translators)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    m_translators.clear();
 }
 
 bool QuickTestTools::installEscapeFilter(QWindow* mainWindow)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QJSValue>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -13,6 +14,7 @@ class ManualAnimationClock;
 class QQmlIncubationController;
 class QQuickItem;
 class QQuickWindow;
+class QTranslator;
 class QWindow;
 class StepwiseIncubationController;
 
@@ -57,6 +59,10 @@ public:
     // QLocale::setDefault of the named locale ("ru_RU", "C"), of the machine's
     // own (QLocale::system()) for an empty name; the locale's name.
     Q_INVOKABLE QString setDefaultLocale(const QString& name);
+    // Qt's catalogues for the UI's language, as main installs them; the
+    // number installed. removeQtTranslations takes them away again.
+    Q_INVOKABLE int installQtTranslations();
+    Q_INVOKABLE void removeQtTranslations();
     // The program's Escape filter on the application, as main installs it,
     // with `mainWindow` as the main window (its restoreExpandedPanel() as the
     // last taker); replaces the filter of an earlier call. False without a
@@ -154,6 +160,7 @@ private:
     QPoint m_screenOrigin;
     QString m_defaultSettingsFolder;
     vovezero::EscapeKeyFilter* m_escapeFilter = nullptr;
+    QList<QTranslator*> m_translators;
     StepwiseIncubationController* m_stepwise = nullptr;
     ManualAnimationClock* m_clock = nullptr;
     QQmlIncubationController* m_previousIncubation = nullptr;

@@ -33,6 +33,10 @@ TestCase {
             property var panels: ({})
             property var publications: []
             property var requests: []
+            // Per collapse request, whether the least-size check made it.
+            property var fits: []
+            // The least-size checks that found every shown panel held.
+            property int heldChecks: 0
             property var actions: ({})
             property var calls: []
             width: 1000
@@ -42,7 +46,11 @@ TestCase {
                 id: dock
                 anchors.fill: parent
                 panelActionProvider: name => host.actions[name] || null
-                onCollapseRequested: (panels, edge) => host.requests = host.requests.concat([[panels, edge]])
+                onCollapseRequested: (panels, edge, fit) => {
+                    host.requests = host.requests.concat([[panels, edge]])
+                    host.fits = host.fits.concat([fit])
+                }
+                onLeastSizesHeld: host.heldChecks += 1
             }
 
             Connections {
@@ -363,6 +371,10 @@ TestCase {
         }
         tryVerify(() => checks.count > 0 && !layout.minimumWidthTimer.running)
         compare(host.requests, row.expected)
+        // The check's own requests, told apart from a user's; a check that
+        // asks nothing says that every panel holds its least size.
+        compare(host.fits, row.expected.map(() => true))
+        compare(host.heldChecks > 0, row.expected.length === 0)
         layout.scheduleMinimumWidthCheck()
         const count = checks.count
         tryCompare(checks, "count", count + 1)
@@ -563,6 +575,7 @@ TestCase {
         mouseRelease(split, end[0], end[1])
         compare(layout.activeResizeCount, 0)
         compare(host.requests, [row.expected])
+        compare(host.fits, [false], "the user's collapse")
         compare([tree.ratio, edits.count], [0.5, 0])
     }
 

@@ -271,7 +271,8 @@ TestCase {
     }
 
     // A fresh profile at 1600 × 1000: signal over spectrum over trends on the
-    // left 58 %, markers beside route over records on the right. The shares
+    // left 58 % (as far as the markers and the route on the right keep their
+    // least widths), markers beside route over records on the right. The shares
     // come back after the window was narrower, while the explorer loaded or
     // once it had, and after the least widths grew and shrank again (a larger
     // interface scale and back).
@@ -329,24 +330,32 @@ TestCase {
                                                          label + ": " + actual.toFixed(3) + " for " + expected)
         const signal = rect("signal"), spectrum = rect("spectrum"), trends = rect("trends")
         const markers = rect("markers"), route = rect("route"), records = rect("records")
+        // The left column's 58 % yields as far as the right side needs for
+        // the markers' and the route's least widths.
+        const markersLeast = explorer.markerPanelMinimumWidth
+        const routeLeast = explorer.panelMinimumWidths.route
+        verify(routeLeast >= Theme.scaled(180), "the route's least width " + routeLeast)
+        const left = Math.min(0.58, (W - markersLeast - routeLeast - 2 * 9) / W)
         near(signal.x, 0, "signal x")
-        near(signal.w, 0.58, "left column width")
+        near(signal.w, left, "left column width")
         near(signal.h, 1 / 3, "signal height")
         near(spectrum.y, 1 / 3, "spectrum top")
         near(spectrum.h, 1 / 3, "spectrum height")
         near(trends.y, 2 / 3, "trends top")
         near(trends.h, 1 / 3, "trends height")
-        // The markers panel keeps at least its pane's least width.
-        const markersShare = Math.max(0.42 * 0.45, explorer.markerPanelMinimumWidth / W)
-        verify(explorer.markerPanelMinimumWidth > 0)
-        near(markers.x, 0.58, "markers x")
+        // The markers panel keeps at least its pane's least width, the
+        // route its own.
+        const markersShare = Math.max((1 - left) * 0.45, markersLeast / W)
+        verify(markersLeast > 0)
+        near(markers.x, left, "markers x")
         near(markers.w, markersShare, "markers width")
         near(markers.h, 1, "markers height")
-        near(route.x, 0.58 + markersShare, "route x")
-        near(route.w, 0.42 - markersShare, "route width")
+        near(route.x, left + markersShare, "route x")
+        near(route.w, 1 - left - markersShare, "route width")
+        verify(route.w * W >= routeLeast - 1, "the route at its least width or more")
         near(route.h, 0.5, "route height")
         near(records.y, 0.5, "records top")
-        near(records.w, 0.42 - markersShare, "records width")
+        near(records.w, 1 - left - markersShare, "records width")
     }
 
     // Header --------------------------------------------------------------------

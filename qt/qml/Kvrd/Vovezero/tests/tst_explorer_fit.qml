@@ -237,6 +237,183 @@ TestCase {
         verify(expectFit(explorer).indexOf(back) >= 0, back + " stays")
     }
 
+    // Room ------------------------------------------------------------------------
+
+    readonly property var defaultShown: ["route", "records", "signal", "spectrum", "trends", "markers"]
+
+    function sorted(list) {
+        return list.slice().sort()
+    }
+
+    function stripPanels(c) {
+        return c.panelsAtEdge(Qt.LeftEdge).concat(c.panelsAtEdge(Qt.RightEdge), c.panelsAtEdge(Qt.TopEdge),
+                                                  c.panelsAtEdge(Qt.BottomEdge))
+    }
+
+    // The document the layout stores now: the user's state only, so no edge
+    // strips (the user collapsed nothing) and every panel of the default set
+    // open but those in `closed`.
+    function expectStored(c, closed, label) {
+        c.saveState(true)
+        const doc = JSON.parse(testTools.setting("PanelLayout/stateJson"))
+        compare(doc.version, 9, label)
+        compare(JSON.stringify(doc.edges), "{}", label + ": edge strips stored")
+        for (const name of defaultShown)
+            compare(doc.hidden[name] === true, closed.indexOf(name) >= 0, label + ": " + name + " stored as hidden")
+    }
+
+    // The names the fit gave back, in order, while `step` runs.
+    function returnsDuring(c, step) {
+        const returned = []
+        let before = c.fittedPanels.map(entry => entry.panel)
+        const watch = () => {
+            const now = c.fittedPanels.map(entry => entry.panel)
+            for (const name of before) {
+                if (now.indexOf(name) < 0)
+                    returned.push(name)
+            }
+            before = now
+        }
+        c.fittedPanelsChanged.connect(watch)
+        try {
+            step()
+        } finally {
+            c.fittedPanelsChanged.disconnect(watch)
+        }
+        return returned
+    }
+
+    function test_room_returns_data() {
+        return [
+            { tag: "light, the window grows", mode: "light", grow: true },
+            { tag: "dark, the window grows", mode: "dark", grow: true },
+            { tag: "light, the opened panel closes", mode: "light", grow: false },
+            { tag: "dark, the opened panel closes", mode: "dark", grow: false }
+        ]
+    }
+
+    // At 1100 × 720 "Маркеры" is opened and other panels give way to edge
+    // strips; they are not the user's collapse, so the stored document holds
+    // no edge strip. Once there is room they come back to their places, the
+    // one that left last first: all of them when the window grows to
+    // 1920 × 1080, those that left for "Маркеры" when it is closed again.
+    function test_room_returns(row) {
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        const atStart = expectFit(explorer).filter(name => name !== "markers")
+        expectStored(c, [], "a fresh start")
+        const fittedAtStart = c.fittedPanels.map(entry => entry.panel).filter(name => name !== "markers")
+        if (layout.collectPanels(layout.layoutTree).indexOf("markers") < 0)
+            c.showPanel("markers", true)
+        tryVerify(() => layout.collectPanels(explorer.workspaceDockTree).indexOf("markers") >= 0, 10000)
+        const opened = expectFit(explorer)
+        verify(opened.indexOf("markers") >= 0, "markers shown: " + opened)
+        const fitted = c.fittedPanels.map(entry => entry.panel)
+        const gaveWay = fitted.filter(name => fittedAtStart.indexOf(name) < 0)
+        verify(gaveWay.length > 0, "panels gave way to markers")
+        compare(sorted(stripPanels(c)), sorted(fitted), "the panels that gave way sit in the strips")
+        for (const name of fitted)
+            verify(!explorer.workspacePanelOpen(name), name + " shown as closed in the toggle bar")
+        expectStored(c, [], "markers opened")
+
+        const returned = returnsDuring(c, () => {
+            if (row.grow) {
+                main.width = 1920
+                main.height = 1080
+            } else {
+                c.showPanel("markers", false)
+            }
+            const left = row.grow ? [] : fittedAtStart
+            tryVerify(() => JSON.stringify(c.fittedPanels.map(entry => entry.panel))
+                      === JSON.stringify(left), 20000, "the panels that gave way return: "
+                      + JSON.stringify(c.fittedPanels))
+        })
+        compare(returned, (row.grow ? fitted : gaveWay).slice().reverse(), "the one that left last comes back first")
+        const shown = expectFit(explorer)
+        compare(sorted(shown), sorted(row.grow ? defaultShown : atStart), "every panel back in its slot")
+        compare(sorted(stripPanels(c)), sorted(row.grow ? [] : fittedAtStart), "the strips")
+        expectStored(c, row.grow ? [] : ["markers"], row.grow ? "at 1920 x 1080" : "markers closed")
+    }
+
+    // Headers ------------------------------------------------------------------------
+
+    // The first item, breadth first, that is a panel title bar.
+    function titleBarOf(pane) {
+        let level = [pane]
+        for (let depth = 0; depth < 6 && level.length > 0; ++depth) {
+            const next = []
+            for (const item of level) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (typeof child.leastWidth === "number" && typeof child.titleElided === "boolean")
+                        return child
+                    next.push(child)
+                }
+            }
+            level = next
+        }
+        return null
+    }
+
+    function test_headers_at_least_width_data() {
+        return [
+            { tag: "light 1920 x 1080", mode: "light", width: 1920, height: 1080 },
+            { tag: "dark 1920 x 1080", mode: "dark", width: 1920, height: 1080 },
+            { tag: "light 1100 x 720", mode: "light", width: 1100, height: 720 },
+            { tag: "dark 1100 x 720", mode: "dark", width: 1100, height: 720 }
+        ]
+    }
+
+    // The default set with the trends and the scheme: every shown panel at
+    // its least size or more, each title whole where it stands and at the
+    // panel's least width, and the route's filter buttons and row names whole.
+    function test_headers_at_least_width(row) {
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        main.width = row.width
+        main.height = row.height
+        expectFit(explorer)
+        explorer.openWorkspacePanel("trends")
+        explorer.openWorkspacePanel("mnemonic")
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => layout.collectPanels(explorer.workspaceDockTree).indexOf("mnemonic") >= 0, 10000)
+        const shown = expectFit(explorer)
+        if (row.width === 1920) {
+            for (const name of defaultShown.concat(["mnemonic"]))
+                verify(shown.indexOf(name) >= 0, name + " shown at 1920 x 1080: " + shown)
+        }
+        verify(shown.indexOf("route") >= 0, "the route stays")
+        for (const name of shown) {
+            const pane = explorer.panes[name]
+            const bar = titleBarOf(pane)
+            if (!bar || !bar.visible)
+                continue
+            testTools.waitForFrame(main.contentItem, 5000)
+            verify(!bar.titleElided, name + ": the title elided at " + bar.width)
+            const least = leastSize(explorer.panelMinimumWidths, name, widthFloor(explorer, name))
+            const margins = pane.width - bar.width
+            verify(bar.leastWidth + margins <= least + 0.5,
+                   name + ": the title needs " + (bar.leastWidth + margins) + " of the least width " + least)
+        }
+        const route = find(explorer, "routePane")
+        const filters = find(route, "routeFilterButtons")
+        for (const name of ["showExceedancesButton", "showAllNodesButton"]) {
+            const button = find(filters, name)
+            verify(button.visible && button.width >= button.implicitWidth - 0.5, name + " whole: " + button.width)
+        }
+        const list = routeList(explorer)
+        for (let i = 0; i < list.count; ++i) {
+            const item = list.itemAtIndex(i)
+            if (!item)
+                continue
+            const label = find(item, "nameLabel")
+            verify(label.width >= Math.min(label.implicitWidth, Theme.scaled(80)) - 0.5,
+                   "row " + i + ": the name has " + label.width)
+        }
+    }
+
     // Route rows ------------------------------------------------------------------
 
     function routeList(explorer) {
@@ -381,6 +558,41 @@ TestCase {
     }
 
     // Look ------------------------------------------------------------------------
+
+    function test_look_explorer_wide_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // At 1920 × 1080 with the scheme beside the route: the route's header,
+    // its filter buttons and the scheme's header drawn whole.
+    function test_look_explorer_wide(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        main.requestActivate()
+        tryCompare(main, "active", true)
+        main.width = 1920
+        main.height = 1080
+        explorer.openWorkspacePanel("mnemonic")
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => layout.collectPanels(explorer.workspaceDockTree).indexOf("mnemonic") >= 0, 10000)
+        const shown = expectFit(explorer)
+        for (const name of defaultShown.concat(["mnemonic"]))
+            verify(shown.indexOf(name) >= 0, name + " shown: " + shown)
+        const button = find(find(explorer, "routePane"), "showExceedancesButton")
+        let sample = ""
+        tryVerify(() => {
+            grab("explorer-wide-" + row.mode + ".png")
+            const p = button.mapToItem(null, button.width / 2, 3)
+            sample = String(testTools.grabbedPixel(p.x, p.y))
+            return distance(sample, button.background.color) <= 8
+        }, 10000, "the route's filter button drawn: " + sample)
+        for (const name of ["routePane", "mnemonicPane"]) {
+            const bar = titleBarOf(find(explorer, name))
+            verify(bar && !bar.titleElided, name + ": its title whole")
+        }
+    }
 
     function test_look_explorer_fit_data() {
         return [

@@ -166,7 +166,7 @@ TestCase {
         const explorer = openExplorer()
         const layout = explorer.workspaceDockLayoutObject
         const names = ["records"]
-        layout.collapseRequested(names, Qt.LeftEdge)
+        layout.collapseRequested(names, Qt.LeftEdge, false)
         names[0] = "route"
         verify(explorer.workspacePanelOpen("records"), "not before the next turn")
         tryVerify(() => !explorer.workspacePanelOpen("records"))
@@ -175,13 +175,13 @@ TestCase {
         tryVerify(() => explorer.leftStrip.width > 0)
         compare(layout.x, explorer.leftStrip.width)
         compare(layout.width, layout.parent.width - explorer.leftStrip.width)
-        layout.collapseRequested(["trends"], Qt.BottomEdge)
+        layout.collapseRequested(["trends"], Qt.BottomEdge, false)
         tryVerify(() => explorer.bottomStrip.height > 0)
         settle(explorer)
         compare(explorer.bottomStrip.x, explorer.leftStrip.width)
         compare(explorer.bottomStrip.width, layout.parent.width - explorer.leftStrip.width)
         compare(layout.height, layout.parent.height - explorer.bottomStrip.height)
-        layout.collapseRequested(["markers"], Qt.RightEdge)
+        layout.collapseRequested(["markers"], Qt.RightEdge, false)
         explorer.preparePanelShutdown()
         wait(50)
         verify(explorer.workspacePanelOpen("markers"))

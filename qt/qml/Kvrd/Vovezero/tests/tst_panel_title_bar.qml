@@ -194,6 +194,49 @@ TestCase {
         verify(xIn(bar, titleLabel) + titleLabel.width <= xIn(bar, counter))
     }
 
+    // Short of room, the bar's other members give way before its title: the
+    // counter first, then the help button, then the lock button; at its
+    // least width the title shows whole beside every button, and only below
+    // the room for the title and the close button does the title elide.
+    function test_title_keeps_its_width_data() {
+        return [
+            { tag: "roomy", less: -80, counter: true, help: true, lock: true, elided: false },
+            { tag: "least width", less: 0, counter: false, help: true, lock: true, elided: false },
+            { tag: "no room for help", less: 1, counter: false, help: false, lock: true, elided: false },
+            { tag: "no room for help and lock", counter: false, help: false, lock: false, elided: false, bare: true },
+            // Then the title elides beside a few characters of the counter.
+            { tag: "below the title's room", counter: true, help: false, lock: false, elided: true, bare: true,
+              short: 20 }
+        ]
+    }
+
+    function test_title_keeps_its_width(row) {
+        const bar = makeBar({ title: "Мнемосхема", counterText: "Насосный агрегат с длинным названием",
+                              helpText: "Справка", lockButtonVisible: true, closeButtonVisible: true })
+        const titleLabel = part(bar, "titleBarTitle")
+        const counter = part(bar, "titleBarCounter")
+        const help = part(bar, "titleBarHelp")
+        const lock = part(bar, "titleBarLockButton")
+        const close = part(bar, "workspacePanelCloseButton")
+        verify(bar.leastWidth > titleLabel.implicitWidth + close.implicitWidth)
+        bar.width = row.bare ? bar.leastWidth - bar.helpRoom - bar.lockRoom - (row.short || 0)
+                             : bar.leastWidth - row.less
+        testTools.waitForFrame(bar)
+        compare([counter.visible, help.visible, lock.visible, titleLabel.truncated],
+                [row.counter, row.help, row.lock, row.elided])
+        if (!row.elided)
+            verify(titleLabel.width >= titleLabel.implicitWidth - 0.5, "the title whole")
+        // Nothing covers the title, and the close button stays inside.
+        const titleRight = xIn(bar, titleLabel) + titleLabel.width
+        if (help.visible)
+            verify(xIn(bar, help) >= titleRight, "the help button after the title")
+        verify(xIn(bar, close) >= titleRight - 0.5, "the close button after the title")
+        verify(xIn(bar, close) + close.width <= bar.width + 0.5, "the close button inside the bar")
+        if (counter.visible && help.visible)
+            verify(xIn(bar, counter) + counter.width <= xIn(bar, help) + 0.5, "the counter before the help button: "
+                   + [xIn(bar, counter), counter.width, xIn(bar, help)])
+    }
+
     // With a title action the title keeps its natural width, the action
     // follows it and the counter stays at the right end.
     function test_title_action() {
@@ -353,17 +396,19 @@ TestCase {
             property alias bar: lookBar
             property string densityMode: "normal"
             readonly property int graphicsApi: lookBar.GraphicsInfo.api
-            width: 640
+            width: 1032
             height: 80
             visible: true
             color: Theme.backgroundColor
             title: "Panel title bar"
 
+            // Wide enough for every member whole, the counter too, at each
+            // density.
             PanelTitleBar {
                 id: lookBar
                 x: 16
                 y: 24
-                width: 608
+                width: 1000
                 densityMode: lookWindow.densityMode
                 title: "Спектр точки «Подшипник 2, вертикально»"
                 counterText: "128 записей"

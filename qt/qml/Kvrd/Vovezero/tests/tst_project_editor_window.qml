@@ -571,6 +571,90 @@ TestCase {
         verify(!notice.visible)
     }
 
+    function rectIn(w, item) {
+        const p = item.mapToItem(w.contentItem, 0, 0)
+        return { x: p.x, y: p.y, width: item.width, height: item.height }
+    }
+
+    function overlaps(a, b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+    }
+
+    function test_notice_beside_actions_data() {
+        return [
+            { tag: "points, a short success", tab: 1, button: "applyPointButton", text: "Изменения применены",
+              error: false },
+            { tag: "points, a long failure", tab: 1, button: "applyPointButton", error: true,
+              text: "Перед редактированием проекта отключите устройство рекордера. Операция отменена, изменения "
+                    + "в формах сохранены для исправления." },
+            { tag: "structure", tab: 0, button: "applyNodeButton", text: "Узел изменён", error: false }
+        ]
+    }
+
+    // A notice in its corner never covers the window's own action buttons:
+    // over a form's "Применить" it stands above it, still 20 pixels from the
+    // right edge and inside the window, and it goes back to the corner once
+    // the page under it has no button there.
+    function test_notice_beside_actions(data) {
+        noticeBesideActions(data)
+    }
+
+    function noticeBesideActions(data) {
+        useSnapshot({
+            nodes: [{ key: "1", name: "Насос", nodeType: 1, uuid: "n1" }],
+            points: [{ uuid: "p1", label: "Подшипник", key: "2" }]
+        })
+        const w = showWindow(createWindow())
+        w.selectedNodeIndex = 0
+        w.selectedPointIndex = 0
+        w.reload()
+        child(w, "editorTabs").currentIndex = data.tab
+        const button = child(w, data.button)
+        tryVerify(() => button.visible && button.width > 0, 5000, data.button + " shown")
+        // Scrolled to the end of its form, as the user does to reach it.
+        for (let item = button.parent; item; item = item.parent) {
+            if (item.contentHeight !== undefined && item.contentY !== undefined && item.contentHeight > item.height) {
+                item.contentY = item.contentHeight - item.height
+                break
+            }
+        }
+        testTools.waitForFrame(w.contentItem)
+        w.showMessage(data.text, data.error)
+        const notice = child(w, "messageNotice")
+        verify(notice.visible)
+        tryVerify(() => !overlaps(rectIn(w, notice), rectIn(w, button)), 5000,
+                  "the notice beside " + data.button + ": " + JSON.stringify(rectIn(w, notice)) + " over "
+                  + JSON.stringify(rectIn(w, button)))
+        const place = rectIn(w, notice)
+        compare(place.x + place.width, w.contentItem.width - 20)
+        verify(place.y >= 0 && place.y + place.height <= w.contentItem.height - 20, JSON.stringify(place))
+        if (data.look) {
+            testTools.waitForFrame(w.contentItem, 5000)
+            verify(testTools.grabWindow(w, "project-editor-notice-" + data.look + ".png"))
+            verify(distance(pixelAt(w, notice, notice.width - 50, 4), Theme.panelColor) <= 8, "the notice drawn")
+            verify(distance(pixelAt(w, button, button.width / 2, button.height - 4),
+                            button.applicationStyle.primaryActionColor) <= 12, "the button drawn beside it")
+            return
+        }
+        // A page without a button under the corner: the corner again.
+        child(w, "editorTabs").currentIndex = 3
+        tryCompare(notice, "lift", 0)
+        compare(notice.y + notice.height, w.contentItem.height - 20)
+    }
+
+    function test_look_notice_beside_actions_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The notice standing above the points form's "Применить".
+    function test_look_notice_beside_actions(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        noticeBesideActions({ tab: 1, button: "applyPointButton", text: "Изменения применены", error: false,
+                              look: data.mode })
+    }
+
     // ---- numeric check
 
     function test_validate_numeric_fields() {

@@ -217,4 +217,108 @@ TestCase {
         expectOnScreen(tab, tab.width / 2, 3, selected(), "checked tab")
         settings.hide()
     }
+
+    // The screen shows `w` at the point of `item`: its own frame and the
+    // screen agree there. Both are grabbed again until they do (a control's
+    // colour may still be fading).
+    function expectWindowOnTop(w, item, what, file) {
+        const local = item.mapToItem(w.contentItem, item.width / 2, item.height / 2)
+        const p = item.mapToGlobal(item.width / 2, item.height / 2)
+        let own = ""
+        let seen = ""
+        for (let waited = 0; waited <= 5000; waited += 100) {
+            verify(testTools.grabWindow(w, "wm-own-frame.png"), "grab " + what)
+            own = String(testTools.grabbedPixel(local.x, local.y))
+            verify(testTools.grabScreen(w, file))
+            seen = String(testTools.screenPixel(p.x, p.y))
+            if (distance(seen, own) <= 8)
+                return
+            wait(100)
+        }
+        fail(what + ": the screen shows " + seen + " where the window draws " + own)
+    }
+
+    function test_file_dialog_on_screen_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The main window's "Открыть проект" as the screen shows it: Qt's file
+    // dialog in the Theme's dialog palette, its title legible on its header.
+    function test_file_dialog_on_screen(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.setThemeMode(row.mode)
+        // Qt's texts and formats in Russian, as the program has them.
+        const locale = Qt.locale().name
+        testTools.installQtTranslations()
+        testTools.setDefaultLocale("ru_RU")
+        openMain()
+        const dialog = part(main, "projectDialog")
+        dialog.open()
+        tryCompare(dialog, "visible", true)
+        const popup = FileDialogSupport.implementationPopup(dialog)
+        verify(popup, "Qt's implementation of the dialog")
+        tryCompare(popup, "opened", true)
+        const title = findChild(popup.header, "dialogTitleBarLabel")
+        compare(title.text, "Открыть проект")
+        testTools.waitForFrame(main.contentItem, 5000)
+        verify(testTools.grabScreen(main, "wm-file-dialog-" + row.mode + ".png"))
+        expectOnScreen(title, -6, title.height / 2, Theme.dialogPalette.light, "the dialog's header")
+        expectOnScreen(popup.contentItem, 4, popup.contentItem.height - 4, Theme.dialogPalette.window,
+                       "the dialog's list")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        testTools.removeQtTranslations()
+        testTools.setDefaultLocale(locale)
+    }
+
+    function test_runner_keeps_front_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // A diagnostic run started in the runner over the builder and the
+    // maximised main window: the execution window stands over the runner, and
+    // when the run ends the runner is in front and active, the builder still
+    // above the main window, and the finished batch's notice is in the main
+    // window's notification list.
+    function test_runner_keeps_front(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.setThemeMode(row.mode)
+        openMain()
+        const session = main.session
+        main.openDiagnosticBuilder()
+        const builder = part(main, "diagnosticBuilderWindow")
+        shownFramed(builder)
+        main.openDiagnosticRunner()
+        const runner = part(main, "diagnosticRunnerWindow")
+        shownFramed(runner)
+        tryVerify(() => runner.active, 10000, "the runner active")
+        const header = part(runner, "configurationPanel")
+        const start = part(runner, "startButton")
+        expectWindowOnTop(runner, header, "the runner before the run", "wm-runner-before-" + row.mode + ".png")
+
+        session.diagnosticRunner.running = true
+        session.projectInteractionLocked = true
+        const execution = part(main, "projectExecutionWindow")
+        shownFramed(execution)
+        compare(execution.transientParent, runner)
+        expectWindowOnTop(runner, start, "the runner during the run", "wm-runner-running-" + row.mode + ".png")
+
+        session.diagnosticRunner.running = false
+        session.projectInteractionLocked = false
+        tryCompare(execution, "visible", false)
+        runner.batchCompleted("Смена 1")
+        wait(500)
+        testTools.waitForFrame(runner.contentItem, 5000)
+        expectWindowOnTop(runner, start, "the runner's buttons after the run", "wm-runner-finished-" + row.mode + ".png")
+        expectWindowOnTop(runner, header, "the runner after the run", "wm-runner-finished-" + row.mode + ".png")
+        tryVerify(() => runner.active, 10000, "the runner active after the run")
+        verify(!main.active, "the main window stays behind")
+        const shell = findChild(main, "shellController")
+        verify(shell, "the notification centre")
+        const notice = shell.notifications.get(0)
+        verify(String(notice.eventKey).startsWith("diagnostic-batch-"), notice.eventKey)
+        compare(notice.title, "Диагностика завершена")
+        runner.hide()
+        builder.hide()
+    }
 }

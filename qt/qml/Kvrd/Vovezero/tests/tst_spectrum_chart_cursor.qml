@@ -366,7 +366,122 @@ TestCase {
         compare(chart.cursorReadingsModel.count, 0)
     }
 
+    Component {
+        id: signalChartComponent
+        SignalChart {
+            width: 598
+            height: 400
+        }
+    }
+
+    // The contrast ratio of two colours (WCAG), 1 to 21.
+    function contrast(a, b) {
+        const lum = c => {
+            const x = Qt.color(c)
+            const ch = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * ch(x.r) + 0.7152 * ch(x.g) + 0.0722 * ch(x.b)
+        }
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    function over(top, bottom) {
+        const t = Qt.color(top), b = Qt.color(bottom)
+        return Qt.rgba(t.r * t.a + b.r * (1 - t.a), t.g * t.a + b.g * (1 - t.a), t.b * t.a + b.b * (1 - t.a), 1)
+    }
+
+    function test_readings_ground_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The readings of a signal chart stand on a ground as wide as their
+    // lines, so that each reading, drawn in its series' colour, reads over
+    // that very series under it.
+    function test_readings_ground(row) {
+        Theme.setThemeMode(row.mode)
+        const chart = createTemporaryObject(signalChartComponent, testCase)
+        chart.points = line(0, 1, 0.005, x => Math.sin(x * 40))
+        tryVerify(() => chart.plotWidth > 0)
+        chart.updateCursor(chart.plotLeft + chart.plotWidth * 0.8, middleY(chart))
+        verify(chart.cursorVisible)
+        const overlay = chart.cursorSeriesOverlay
+        tryVerify(() => overlay.visible, 5000, "the readings shown")
+        const ground = findChild(overlay, "cursorReadingsBackground")
+        verify(ground && ground.visible, "the readings' ground")
+        const box = ground.mapToItem(overlay, 0, 0)
+        const parts = ["cursorReadingsHeaderLabel", "cursorReadingsHeaderValue", "cursorReadingsHeader",
+                       "cursorReadingLabelPart", "cursorReadingValue", "cursorReadingLabel", "cursorReadingRowDot"]
+        let checked = 0
+        const visit = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (parts.indexOf(child.objectName) >= 0 && child.visible && child.width > 0) {
+                    const text = child.contentWidth !== undefined ? child.contentWidth : child.width
+                    const right = child.mapToItem(overlay, child.width, 0).x
+                    const left = child.horizontalAlignment === Text.AlignRight ? right - text
+                                                                               : child.mapToItem(overlay, 0, 0).x
+                    const top = child.mapToItem(overlay, 0, 0).y
+                    verify(left >= box.x - 0.5 && right <= box.x + ground.width + 0.5 && top >= box.y - 0.5
+                           && top + child.height <= box.y + ground.height + 0.5,
+                           child.objectName + " on the ground: " + [left, right, box.x, box.x + ground.width])
+                    ++checked
+                }
+                visit(child)
+            }
+        }
+        visit(overlay)
+        verify(checked >= 2, checked + " parts")
+        for (const reading of chart.cursorSeriesReadings) {
+            const under = over(ground.color, reading.color)
+            verify(contrast(reading.color, under) >= 3, reading.label + ": " + reading.color + " on " + under)
+        }
+    }
+
     // ---- look ----
+
+    Component {
+        id: signalWindowComponent
+        Window {
+            property alias chart: hostedSignal
+            width: 600
+            height: 400
+            visible: true
+            color: Theme.backgroundColor
+            title: "Signal chart cursor"
+
+            SignalChart {
+                id: hostedSignal
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function test_look_signal_cursor_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The signal's readings at the cursor on their ground, over the signal.
+    function test_look_signal_cursor(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const win = createTemporaryObject(signalWindowComponent, null)
+        win.requestActivate()
+        tryCompare(win, "active", true)
+        const chart = win.chart
+        chart.points = line(0, 1, 0.002, x => Math.sin(x * 60) * (x < 0.5 ? 0.2 : 1))
+        tryCompare(chart, "renderReady", true)
+        chart.updateCursor(chart.plotLeft + chart.plotWidth * 0.7, chart.plotTop + chart.plotHeight / 2)
+        tryVerify(() => chart.cursorSeriesOverlay.visible)
+        wait(100)
+        testTools.waitForFrame(win.contentItem, 5000)
+        verify(testTools.grabWindow(win, "signal-chart-cursor-" + row.mode + ".png"))
+        const ground = findChild(chart.cursorSeriesOverlay, "cursorReadingsBackground")
+        const p = ground.mapToItem(win.contentItem, 3, ground.height - 3)
+        const seen = testTools.grabbedPixel(p.x, p.y)
+        verify(distance(seen, chart.applicationStyle.panelColor) <= 24, "the ground drawn: " + seen)
+        win.close()
+    }
 
     function distance(a, b) {
         const x = Qt.color(a), y = Qt.color(b)

@@ -196,6 +196,9 @@ Item {
     readonly property alias pointConnectionTimer: explorerHandlers.pointConnectionTimer
 
     readonly property real markerPanelMinimumWidth: paneNumber(markersPane, "minimumPanelWidth")
+    // Each panel's header at its least: the title whole beside its buttons
+    // (and the route's filter buttons whole), with the pane's margins.
+    readonly property var headerLeastWidths: TremoscopeDocking.headerLeastWidths()
     // The least sizes of the panels in the main layout: room for each one's
     // header, its first row or its chart with legible axes (the markers
     // panel's width is its own). A panel that cannot get them goes to the
@@ -203,16 +206,16 @@ Item {
     // the route, from which a point is chosen, stays longest.
     readonly property var panelMinimumWidths: ({
         markers: markerPanelMinimumWidth,
-        trends: Theme.scaled(260),
-        pointTable: Theme.scaled(240),
-        mnemonic: Theme.scaled(240),
-        messages: Theme.scaled(300),
-        oscilloscope: Theme.scaled(420),
-        liveSpectrum: Theme.scaled(390),
-        signal: Theme.scaled(420),
-        spectrum: Theme.scaled(390),
-        records: Theme.scaled(190),
-        route: Theme.scaled(180)
+        trends: Math.max(Theme.scaled(260), headerLeastWidths.trends),
+        pointTable: Math.max(Theme.scaled(240), headerLeastWidths.pointTable),
+        mnemonic: Math.max(Theme.scaled(240), headerLeastWidths.mnemonic),
+        messages: Math.max(Theme.scaled(300), headerLeastWidths.messages),
+        oscilloscope: Math.max(Theme.scaled(420), headerLeastWidths.oscilloscope),
+        liveSpectrum: Math.max(Theme.scaled(390), headerLeastWidths.liveSpectrum),
+        signal: Math.max(Theme.scaled(420), headerLeastWidths.signal),
+        spectrum: Math.max(Theme.scaled(390), headerLeastWidths.spectrum),
+        records: Math.max(Theme.scaled(190), headerLeastWidths.records),
+        route: Math.max(Theme.scaled(180), headerLeastWidths.route)
     })
     readonly property var panelMinimumHeights: ({
         markers: Theme.scaled(170),

@@ -16,6 +16,72 @@ function paneText(pane, member, fallback) {
     return typeof value === "string" ? value : fallback
 }
 
+// Header rows of the panes, found once: the first item (breadth first, a few
+// levels down) that answers `accept`. The panes are built with the explorer,
+// so their headers never change.
+const headerRowCache = Object.create(null)
+
+function headerRow(pane, key, accept) {
+    if (!pane)
+        return null
+    const cacheKey = pane.objectName + ":" + key
+    if (cacheKey in headerRowCache)
+        return headerRowCache[cacheKey]
+    let level = [pane]
+    let found = null
+    for (let depth = 0; depth < 5 && found === null && level.length > 0; ++depth) {
+        const next = []
+        for (const item of level) {
+            const children = item.children
+            for (let i = 0; i < children.length && found === null; ++i) {
+                if (accept(children[i]))
+                    found = children[i]
+                else
+                    next.push(children[i])
+            }
+            if (found !== null)
+                break
+        }
+        level = next
+    }
+    // Not found yet (a pane still being built) is looked for again.
+    if (found !== null)
+        headerRowCache[cacheKey] = found
+    return found
+}
+
+// The width a row of the pane's header needs with the pane's margins, which
+// lie alike on both sides of it: its left offset counted twice.
+function rowWithMargins(pane, row, width) {
+    if (!row)
+        return 0
+    let offset = 0
+    for (let item = row; item && item !== pane; item = item.parent)
+        offset += item.x
+    return Math.ceil(width + 2 * Math.max(0, offset))
+}
+
+// The title bar of a pane: an item with the least width of a PanelTitleBar.
+function isTitleBar(item) {
+    return typeof item.leastWidth === "number" && typeof item.titleElided === "boolean"
+}
+
+// The least width of each panel's header: its title whole beside its
+// controls, and for the route its filter buttons whole; 0 for a pane
+// without such a header.
+function headerLeastWidths() {
+    const widths = Object.create(null)
+    for (const name of Object.keys(panes)) {
+        const pane = panes[name]
+        const bar = headerRow(pane, "titleBar", isTitleBar)
+        widths[name] = bar ? rowWithMargins(pane, bar, bar.leastWidth) : 0
+    }
+    const filters = headerRow(routePane, "filters", item => item.objectName === "routeFilterButtons")
+    if (filters)
+        widths.route = Math.max(widths.route, rowWithMargins(routePane, filters, filters.implicitWidth))
+    return widths
+}
+
 // The header action of a panel's tab group; null without its pane.
 function headerActionFor(name) {
     if (name === "oscilloscope")

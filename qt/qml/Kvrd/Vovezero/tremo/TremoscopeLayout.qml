@@ -192,15 +192,23 @@ Item {
                 onPanelDragCanceled: explorerLayout.workspaceController.cancelEmbeddedDrag()
                 onLayoutEdited: explorerLayout.workspaceController.captureLayout()
                 // The names are copied now: the layout may change its list
-                // before the next turn.
-                onCollapseRequested: (panels, edge) => {
+                // before the next turn. A collapse for lack of room is the
+                // fit's, which gives the panels back when room returns; one
+                // the user dragged is the user's.
+                onCollapseRequested: (panels, edge, fit) => {
                     const names = Array.isArray(panels) ? panels.map(entry => String(entry)) : []
                     const token = explorerLayout.host.lifeToken
+                    const controller = explorerLayout.workspaceController
                     Qt.callLater(() => { // qmllint disable type
-                        if (token.alive && !explorerLayout.workspaceController.shutdownSaved)
-                            explorerLayout.workspaceController.collapsePanels(names, edge)
+                        if (!token.alive || controller.shutdownSaved)
+                            return
+                        if (fit)
+                            controller.fitPanels(names, edge)
+                        else
+                            controller.collapsePanels(names, edge)
                     })
                 }
+                onLeastSizesHeld: explorerLayout.workspaceController.returnFittedPanel()
             }
         }
     }

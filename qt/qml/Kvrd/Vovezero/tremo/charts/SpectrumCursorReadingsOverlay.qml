@@ -1,7 +1,9 @@
 import QtQuick
 
 // The readings of every series at a chart's cursor, in the top right
-// corner of the plot: the cursor's X, then a line per series in its colour.
+// corner of the plot: the cursor's X, then a line per series in its colour,
+// on a ground of the panel's colour, so that a reading stays legible over the
+// series it names.
 // qmllint disable unqualified
 Item {
     id: cursorSeriesOverlay
@@ -19,7 +21,32 @@ Item {
     visible: !chart.cascadeVisible && !chart.multiAxisVisible && chart.cursorVisible
              && chart.cursorSeriesReadings.length > 0
 
+    // Behind the texts and swatches only, as wide as the widest line.
+    Rectangle {
+        objectName: "cursorReadingsBackground"
+        readonly property real usedWidth: {
+            let widest = 0
+            for (let i = 0; i < readingsColumn.children.length; ++i) {
+                const line = readingsColumn.children[i]
+                if (line.usedWidth !== undefined)
+                    widest = Math.max(widest, line.usedWidth)
+            }
+            return widest
+        }
+        anchors.right: readingsColumn.right
+        anchors.rightMargin: -4
+        y: readingsColumn.y - 3
+        width: usedWidth + 8
+        height: readingsColumn.height + 6
+        radius: chart.applicationStyle.controlRadius
+        color: Qt.rgba(chart.applicationStyle.panelColor.r, chart.applicationStyle.panelColor.g,
+                       chart.applicationStyle.panelColor.b, 0.9)
+        border.width: 1
+        border.color: chart.applicationStyle.subtleBorderColor
+    }
+
     Column {
+        id: readingsColumn
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 6
@@ -34,6 +61,7 @@ Item {
             readonly property string valueText: chart.formatFrequency(chart.cursorX)
             readonly property real partsWidth: headerLabel.implicitWidth + headerValue.contentWidth
             readonly property bool split: partsWidth <= width
+            readonly property real usedWidth: split ? partsWidth : Math.min(headerText.implicitWidth, width)
 
             width: parent.width
             height: split ? Math.max(headerLabel.implicitHeight, headerValue.contentHeight)
@@ -108,6 +136,8 @@ Item {
                 // The parts side by side draw as the whole text would; a text
                 // wider than the row is shown whole instead, elided.
                 readonly property bool split: partsWidth <= availableWidth
+                // The text and its swatch.
+                readonly property real usedWidth: hasReading ? (split ? partsWidth : readingLabel.width) + 5 + 8 : 0
 
                 width: parent ? parent.width : 0
                 height: Math.max(8, split ? Math.max(labelPart.implicitHeight, valuePart.contentHeight)

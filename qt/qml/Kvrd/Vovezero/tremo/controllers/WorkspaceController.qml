@@ -25,6 +25,13 @@ QtObject {
     property var suspendedWindows: []
     property var hiddenPanels: Object.create(null)
     property var collapsedEdges: Object.create(null)
+    // The panels that the main layout moved to an edge strip for lack of
+    // room, in the order they left, most recent last: {panel, edge, width,
+    // height, shown}, with the layout's size and the number of panels it
+    // showed when the panel left or last found no room. They are not the
+    // user's: they count as open, are never stored, and come back as soon as
+    // the layout has room for them.
+    property var fittedPanels: []
     property var splitRatios: Object.create(null)
     property var savedLayoutTree: null
     property var panelOwners: Object.create(null)
@@ -186,10 +193,12 @@ QtObject {
         return !!view && knownPanel(panelName) && !!view[detachedProperties[panelName]]
     }
 
+    // A panel that moves to a detached window leaves the fitted ones.
     function setOwners(owners) {
         panelOwners = copyMap(owners)
         for (const name of panelNames)
             setPanelDetached(name, Boolean(panelOwners[name]))
+        unfit(panelNames.filter(name => Boolean(panelOwners[name])))
     }
 
     function groupKey(node) {
@@ -313,12 +322,14 @@ QtObject {
         markRatioKeys(node.second, depth + 1)
     }
 
-    function visibleLayoutTree() {
+    // The main workspace's tree without the hidden, detached and fitted
+    // panels; `returning` names a fitted panel that counts as back.
+    function visibleLayoutTree(returning) {
         let tree = baseTree()
         markRatioKeys(tree, 0)
         const layout = mainLayout()
         for (const name of panelNames) {
-            if (hiddenPanels[name] === true || panelDetached(name))
+            if (hiddenPanels[name] === true || panelDetached(name) || (name !== returning && fitted(name)))
                 tree = layout.removePanel(tree, name)
         }
         return tree === undefined ? null : tree
@@ -334,8 +345,8 @@ QtObject {
         applyRatios(node.second, keyOf, depth + 1)
     }
 
-    function analysisTree() {
-        const tree = visibleLayoutTree()
+    function analysisTree(returning) {
+        const tree = visibleLayoutTree(returning)
         applyRatios(tree, node => node.ratioKey, 0)
         return tree
     }
@@ -377,8 +388,9 @@ QtObject {
 
     // Panel commands ------------------------------------------------------------
 
+    // A panel in an edge strip, the user's or the fit's, is not open.
     function workspacePanelOpen(name) {
-        return knownPanel(name) && hiddenPanels[name] !== true
+        return knownPanel(name) && hiddenPanels[name] !== true && !fitted(name)
     }
 
     function openWorkspacePanel(name) {
@@ -402,6 +414,7 @@ QtObject {
         captureLayout()
         hiddenPanels = withEntry(hiddenPanels, name, false)
         collapsedEdges = withoutEntry(collapsedEdges, name)
+        unfit([name])
         const workspaceId = owner(name)
         if (workspaceId !== "") {
             const w = workspaceWindow(workspaceId)
@@ -444,6 +457,7 @@ QtObject {
         transitioning = true
         hiddenPanels = withEntry(hiddenPanels, name, true)
         collapsedEdges = withoutEntry(collapsedEdges, name)
+        unfit([name])
         if (view.maximizedPanel === name)
             view.maximizedPanel = ""
         rebuildLayout()
@@ -536,11 +550,20 @@ QtObject {
         transitioning = false
         captureLayout()
         scheduleSave()
+        // Panels that gave way for lack of room may have it now; the layout's
+        // check gives them back (returnFittedPanel).
+        if (fittedPanels.length > 0)
+            mainLayout().scheduleMinimumWidthCheck()
     }
 
+    // The user's collapsed panels and the fitted ones at that edge.
     function panelsAtEdge(edge) {
-        return panelNames.filter(name => hiddenPanels[name] === true && collapsedEdges[name] !== undefined
-                                 && Number(collapsedEdges[name]) === Number(edge))
+        return panelNames.filter(name => {
+            if (hiddenPanels[name] === true)
+                return collapsedEdges[name] !== undefined && Number(collapsedEdges[name]) === Number(edge)
+            const entry = fitted(name)
+            return entry !== null && Number(entry.edge) === Number(edge)
+        })
     }
 
     function showPanel(name, show) {
@@ -568,8 +591,84 @@ QtObject {
         }
         hiddenPanels = hidden
         collapsedEdges = edges
+        unfit(list.map(entry => String(entry)))
         rebuildLayout()
         scheduleSave()
+    }
+
+    // Fitted panels -------------------------------------------------------------
+
+    function fitted(name) {
+        for (const entry of fittedPanels) {
+            if (entry.panel === name)
+                return entry
+        }
+        return null
+    }
+
+    function unfit(names) {
+        if (fittedPanels.some(entry => names.indexOf(entry.panel) >= 0))
+            fittedPanels = fittedPanels.filter(entry => names.indexOf(entry.panel) < 0)
+    }
+
+    function shownPanelCount() {
+        return mainLayout().collectPanels(view.workspaceDockTree).length
+    }
+
+    // The main layout has no room for these panels: each goes to the strip of
+    // `edge` as the most recent fitted panel. The user's state, and so the
+    // stored layout, stays as it is.
+    function fitPanels(names, edge) {
+        if (shutdownSaved || !view)
+            return
+        captureLayout()
+        const layout = mainLayout()
+        const list = Array.isArray(names) ? names.map(entry => String(entry)) : []
+        let entries = fittedPanels
+        for (const name of list) {
+            if (!knownPanel(name) || owner(name) !== "" || hiddenPanels[name] === true)
+                continue
+            entries = entries.filter(entry => entry.panel !== name)
+            entries = entries.concat([{ panel: name, edge: Number(edge), width: layout.width, height: layout.height,
+                                        shown: shownPanelCount() - 1 }])
+            if (view.maximizedPanel === name)
+                view.maximizedPanel = ""
+        }
+        fittedPanels = entries
+        rebuildLayout()
+    }
+
+    // Gives back the most recently fitted panel once the main layout has
+    // room for it: the layout grew since the panel left (or last found no
+    // room), or shows fewer panels, and holds every panel at its least size
+    // with this one back. Called whenever the layout found every shown panel
+    // at its least size; each return leads to another such check.
+    function returnFittedPanel() {
+        if (shutdownSaved || !view || !stateLoaded || restoringState || transitioning || mainRebuilding()
+                || fittedPanels.length === 0)
+            return false
+        const layout = mainLayout()
+        if (layout.activeResizeCount > 0)
+            return false
+        const entry = fittedPanels[fittedPanels.length - 1]
+        const name = entry.panel
+        if (owner(name) !== "" || hiddenPanels[name] === true) {
+            unfit([name])
+            return false
+        }
+        const shown = shownPanelCount()
+        if (!(layout.width > entry.width + 0.5 || layout.height > entry.height + 0.5 || shown < entry.shown))
+            return false
+        const tree = analysisTree(name)
+        if (layout.minimumNodeWidth(tree) > layout.width || layout.minimumNodeHeight(tree) > layout.height) {
+            fittedPanels = fittedPanels.slice(0, -1).concat([{ panel: name, edge: entry.edge, width: layout.width,
+                                                               height: layout.height, shown: shown }])
+            return false
+        }
+        fittedPanels = fittedPanels.slice(0, -1)
+        layout.noteReturningPanels([name])
+        rebuildLayout()
+        return true
     }
 
     function togglePanelMaximized(name) {
@@ -616,6 +715,7 @@ QtObject {
         hiddenPanels = defaultHiddenMap()
         settings.pointTableOpened = false
         collapsedEdges = Object.create(null)
+        fittedPanels = []
         savedLayoutTree = clone(view.defaultWorkspaceDockTree)
         splitRatios = Object.create(null)
         rebuildLayout()

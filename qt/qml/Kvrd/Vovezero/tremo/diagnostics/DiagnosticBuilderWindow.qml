@@ -772,7 +772,7 @@ ResponsiveWindow {
         host: window
     }
 
-    FileDialog {
+    AppFileDialog {
         id: schemeFileDialog
         objectName: "schemeFileDialog"
         title: "Открыть диагностический скрипт"
@@ -781,7 +781,7 @@ ResponsiveWindow {
         onAccepted: window.requestOpenExternalGeneratedScript(selectedFile)
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: scriptFolderDialog
         objectName: "scriptFolderDialog"
         title: "Выберите папку для диагностического скрипта"

@@ -44,9 +44,12 @@ Item {
     property var lockedPanels: ({})
     property string maximizedPanel: ""
     // The panels of the published tree, and those of them that came into it
-    // after the first tree, most recent last.
+    // after the first tree, most recent last. Panels the host gives back after
+    // they gave way for lack of room (`returningPanels`, until the next
+    // publication) do not count as come in.
     property var shownPanels: []
     property var recentPanels: []
+    property var returningPanels: []
     property string pendingHighlightPanel: ""
     property string highlightedPanel: ""
     property int highlightAttempts: 0
@@ -87,7 +90,11 @@ Item {
     signal panelDragUpdated(real globalX, real globalY)
     signal panelDragFinished(string panel, real globalX, real globalY)
     signal panelDragCanceled()
-    signal collapseRequested(var panels, int edge)
+    // `fit` is true when the least-size check asks (the panels lack room),
+    // false for a divider the user dragged to the edge.
+    signal collapseRequested(var panels, int edge, bool fit)
+    // A least-size check found every shown panel at its least size.
+    signal leastSizesHeld()
     signal layoutEdited()
 
     // Tree operations ---------------------------------------------------------
@@ -236,14 +243,21 @@ Item {
     }
 
     // A panel that comes into the tree is remembered as the most recent one;
-    // those of the first tree are not.
+    // those of the first tree and those given back are not.
     function noteShownPanels() {
         const now = collectPanels(layoutTree)
         if (currentNode !== null) {
-            const added = now.filter(name => shownPanels.indexOf(name) < 0)
+            const added = now.filter(name => shownPanels.indexOf(name) < 0 && returningPanels.indexOf(name) < 0)
             recentPanels = recentPanels.filter(name => now.indexOf(name) >= 0 && added.indexOf(name) < 0).concat(added)
         }
         shownPanels = now
+        returningPanels = []
+    }
+
+    // The host is about to show these panels again in the places they left
+    // for lack of room.
+    function noteReturningPanels(names) {
+        returningPanels = returningPanels.concat(DockTree.namesOf(names))
     }
 
     function publishPendingTree() {
@@ -439,7 +453,9 @@ Item {
     // Asks the host to collapse the first panel (in the order above) that
     // lacks its least size, towards the nearer side. One panel per check: the
     // host's collapse rebuilds the tree, and the publication schedules the
-    // next check. Nothing happens before the layout has a size.
+    // next check. A check that finds every panel held says so, so that the
+    // host may give back panels that gave way. Nothing happens before the
+    // layout has a size.
     function checkMinimumWidths() {
         if (!collapsiblePanels || rebuilding || activeResizeCount > 0 || !(width > 0) || !(height > 0))
             return
@@ -448,9 +464,10 @@ Item {
             if (slot === parking || !slot.visible || !panelSqueezed(name, slot))
                 continue
             const middle = slot.mapToItem(layout, slot.width / 2, 0)
-            collapseRequested([name], middle.x < width / 2 ? 2 : 4)
+            collapseRequested([name], middle.x < width / 2 ? 2 : 4, true)
             return
         }
+        leastSizesHeld()
     }
 
     // Drop placement ---------------------------------------------------------

@@ -97,7 +97,7 @@ SplitView {
             return false
         }
         const data = loader === first ? nodeData.first : nodeData.second
-        manager.collapseRequested(manager.collectPanels(data), edge)
+        manager.collapseRequested(manager.collectPanels(data), edge, false)
         return true
     }
 

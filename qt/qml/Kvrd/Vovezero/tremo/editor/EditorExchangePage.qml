@@ -566,21 +566,21 @@ CustomizableWorkspace {
 
     // ---- dialogs
 
-    FolderDialog {
+    AppFolderDialog {
         id: exchangeExportFolderDialog
         objectName: "exchangeExportFolderDialog"
         title: "Выберите корневую папку устройства"
         onAccepted: page.acceptExportFolder(selectedFolder)
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: exchangeImportFolderDialog
         objectName: "exchangeImportFolderDialog"
         title: "Выберите корневую папку устройства"
         onAccepted: page.acceptImportFolder(selectedFolder)
     }
 
-    FileDialog {
+    AppFileDialog {
         id: exchangeCsvDialog
         objectName: "exchangeCsvDialog"
         title: "Экспорт маршрута"

@@ -687,7 +687,7 @@ ColumnLayout {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: exportBranchDialog
         objectName: "exportBranchDialog"
         title: "Экспорт ветки"
@@ -696,7 +696,7 @@ ColumnLayout {
         onAccepted: page.exportBranchTo(selectedFile)
     }
 
-    FileDialog {
+    AppFileDialog {
         id: importBranchDialog
         objectName: "importBranchDialog"
         title: "Импорт ветки"

@@ -735,7 +735,7 @@ WorkspaceScrollPanel {
 
     // ---- dialogs
 
-    FileDialog {
+    AppFileDialog {
         id: schemeFileDialog
         objectName: "schemeFileDialog"
         title: "Выберите рисунок для мнемосхемы"

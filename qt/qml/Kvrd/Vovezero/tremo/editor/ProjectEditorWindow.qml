@@ -6,6 +6,7 @@ import QtQuick.Layouts
 import "../style" // qmllint disable unused-imports
 import "../shell" // qmllint disable unused-imports
 import "../utils/LocalPath.js" as LocalPath
+import "../style/NoticePlacement.js" as NoticePlacement
 
 // The project editor: a top-level window of its own in which the open
 // project's tree, points, devices, the exchange with a mobile recorder and the
@@ -1092,12 +1093,48 @@ ResponsiveWindow {
     Rectangle {
         id: messageNotice
         objectName: "messageNotice"
+
+        // How far the notice stands above its corner place so that it covers
+        // none of the window's command buttons there (a form's "Применить").
+        property real lift: 0
+
+        // Placed again whenever it shows or changes its size, the window or
+        // the page changes, and while it shows, since the pages scroll and
+        // lay themselves out under it.
+        function place() {
+            if (!visible) {
+                lift = 0
+                return
+            }
+            const content = root.contentItem
+            lift = NoticePlacement.liftAbove(content, NoticePlacement.commandButtonAreas(content, messageNotice),
+                                             width, height, 20, 8)
+        }
+
         parent: root.contentItem
         z: 1000
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
+        anchors.bottomMargin: 20 + lift
         visible: root.messageText !== ""
+        onVisibleChanged: place()
+        onWidthChanged: place()
+        onHeightChanged: place()
+
+        Connections {
+            target: root.contentItem
+            function onWidthChanged() { messageNotice.place() }
+            function onHeightChanged() { messageNotice.place() }
+        }
+
+        Timer {
+            objectName: "messageNoticePlacementTimer"
+            interval: 250
+            repeat: true
+            running: messageNotice.visible
+            onTriggered: messageNotice.place()
+        }
         width: Math.min(parent.width - 40, Math.max(240, Math.min(480, messageMetrics.advanceWidth + 96)))
         height: messageNoticeRow.implicitHeight + 24
         color: Theme.panelColor

@@ -280,7 +280,7 @@ Rectangle {
         radius: panel.radius
     }
 
-    FileDialog {
+    AppFileDialog {
         id: exportDialog
         objectName: "exportDialog"
         fileMode: FileDialog.SaveFile

@@ -8,6 +8,12 @@ import QtQuick.Layouts
 // changes `locked` or its own visibility. The row has no inner margins; owners
 // that want an inset set layout margins on the bar. The action controls exist
 // only while the bar is visible, the help button only while there is help.
+//
+// When the bar is short of room the counter gives way first (it elides),
+// then the help button and then the lock button fold away; the title keeps
+// its whole width while the bar has room for it beside the controls that
+// stay, and elides only below that. `leastWidth` is the width at which the
+// title and every control show.
 Rectangle {
     id: bar
 
@@ -41,6 +47,29 @@ Rectangle {
     signal windowMoveFinished(real globalX, real globalY)
     signal maximizeRequested()
 
+    readonly property real spacing: applicationStyle.controlSpacing
+    // Each member's width with the spacing before the next one; 0 when it
+    // takes no room.
+    readonly property real lockRoom: lockButtonVisible ? lockButton.implicitWidth + spacing : 0
+    readonly property real helpRoom: helpLoader.item ? helpLoader.item.implicitWidth + spacing : 0
+    readonly property real actionRoom: headerActionLoader.visible ? headerActionLoader.implicitWidth + spacing : 0
+    readonly property real closeRoom: closeButton.visible ? closeButton.implicitWidth + spacing : 0
+    readonly property real titleRoom: Math.ceil(titleLabel.implicitWidth)
+                                      + (inlineAction.visible ? spacing + inlineAction.implicitWidth : 0)
+    readonly property real leastWidth: lockRoom + titleRoom + helpRoom + actionRoom + closeRoom
+    readonly property bool helpFolded: helpRoom > 0 && width < leastWidth
+    readonly property bool lockFolded: lockButtonVisible && width < leastWidth - helpRoom
+    // The room of the controls that show.
+    readonly property real controlsRoom: (lockFolded ? 0 : lockRoom) + (helpFolded ? 0 : helpRoom) + actionRoom + closeRoom
+    readonly property bool titleElided: titleLabel.truncated
+    // The title (with its action) fits whole in its area; the counter then
+    // shows only where a few of its characters fit beside it. A title too
+    // long for its area elides beside the counter's few characters.
+    readonly property bool titleWhole: titleRoom <= titleArea.width + 0.5
+    readonly property real counterLeast: counterText !== "" ? Math.min(counterLabel.implicitWidth, Theme.scaled(28)) : 0
+    readonly property bool counterShown: counterText !== ""
+                                         && (!titleWhole || titleRoom + spacing + counterLeast <= titleArea.width + 0.5)
+
     implicitHeight: applicationStyle.titleBarHeight
     color: applicationStyle.panelColor
 
@@ -60,8 +89,9 @@ Rectangle {
         spacing: bar.applicationStyle.controlSpacing
 
         WindowLockButton {
+            id: lockButton
             objectName: "titleBarLockButton"
-            visible: bar.lockButtonVisible
+            visible: bar.lockButtonVisible && !bar.lockFolded
             densityMode: bar.densityMode
             locked: bar.locked
             Layout.alignment: Qt.AlignVCenter
@@ -69,10 +99,15 @@ Rectangle {
         }
 
         Item {
+            id: titleArea
             objectName: "titleArea"
             Layout.fillWidth: true
-            Layout.minimumWidth: 0
+            // The title's whole width while the bar holds it beside the
+            // controls that stay.
+            Layout.minimumWidth: Math.max(0, Math.min(bar.titleRoom, bar.width - bar.controlsRoom))
             Layout.fillHeight: true
+            // What the title and the counter cannot show stays inside.
+            clip: true
 
             PanelDragArea {
                 objectName: "titleBarDragArea"
@@ -92,6 +127,7 @@ Rectangle {
                 spacing: bar.applicationStyle.controlSpacing
 
                 Label {
+                    id: titleLabel
                     objectName: "titleBarTitle"
                     text: bar.title
                     textFormat: Text.PlainText
@@ -103,7 +139,8 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     Layout.alignment: Qt.AlignVCenter
-                    Layout.minimumWidth: 0
+                    // The counter gives way before the title.
+                    Layout.minimumWidth: bar.titleWhole ? implicitWidth : 0
                     // Beside a title action the title keeps its natural width,
                     // yet still gives way (elided) when the area is too narrow:
                     // a layout never shrinks an item that does not fill.
@@ -126,6 +163,7 @@ Rectangle {
                 }
 
                 Label {
+                    id: counterLabel
                     objectName: "titleBarCounter"
                     text: bar.counterText
                     textFormat: Text.PlainText
@@ -135,17 +173,23 @@ Rectangle {
                     font.pixelSize: bar.applicationStyle.fontSizeCaption
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
-                    visible: bar.counterText !== ""
+                    visible: bar.counterShown
                     Layout.alignment: Qt.AlignVCenter
-                    Layout.maximumWidth: bar.counterMaximumWidth
+                    // Its natural width at most, less when short of room
+                    // (a layout never shrinks an item that does not fill);
+                    // beside a title that elides anyway, its few characters.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: bar.titleWhole ? 0 : bar.counterLeast
+                    Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), bar.counterMaximumWidth)
                 }
             }
         }
 
         Loader {
+            id: helpLoader
             objectName: "titleBarHelp"
             active: bar.helpText !== ""
-            visible: active
+            visible: active && !bar.helpFolded
             Layout.alignment: Qt.AlignVCenter
             // The delegate reads the bar's id, which Qt 6.4's qmllint does not
             // resolve inside a component.
@@ -161,6 +205,7 @@ Rectangle {
         }
 
         Loader {
+            id: headerActionLoader
             objectName: "titleBarHeaderAction"
             sourceComponent: bar.visible ? bar.headerAction : null
             visible: item !== null
@@ -168,6 +213,7 @@ Rectangle {
         }
 
         PanelCloseButton {
+            id: closeButton
             visible: bar.closeButtonVisible
             densityMode: bar.densityMode
             toolTipText: bar.closeButtonToolTipText

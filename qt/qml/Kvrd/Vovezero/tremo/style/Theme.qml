@@ -204,6 +204,78 @@ QtObject {
         disabled.placeholderText: themeRoot.disabledTextColor
     }
 
+    // The palette of Qt Quick's own dialogs (the file dialog): the control
+    // palette's roles and the surface roles those dialogs draw with, light
+    // (header, footer and the chosen row's ground), midlight (a pressed row),
+    // mid, dark (the frame) and shadow (the dimming behind). The chosen row is
+    // `light` tinted by a sixth of `highlight` under `highlightedText`, so
+    // that text takes the text colour; buttons, drawn without a frame, take
+    // the pressed control colour to stand out from `light`.
+    readonly property Palette dialogPalette: Palette {
+        active.window: themeRoot.panelColor
+        active.windowText: themeRoot.textColor
+        active.text: themeRoot.textColor
+        active.button: themeRoot.controlPressedColor
+        active.buttonText: themeRoot.controlTextColor
+        active.base: themeRoot.panelColor
+        active.alternateBase: themeRoot.panelAlternativeColor
+        active.brightText: themeRoot.inverseTextColor
+        active.toolTipBase: themeRoot.panelColor
+        active.toolTipText: themeRoot.controlTextColor
+        active.highlight: themeRoot.accentColor
+        active.highlightedText: themeRoot.textColor
+        active.link: themeRoot.accentColor
+        active.linkVisited: themeRoot.accentHoverColor
+        active.placeholderText: themeRoot.placeholderTextColor
+        active.light: themeRoot.panelAlternativeColor
+        active.midlight: themeRoot.controlPressedColor
+        active.mid: themeRoot.controlBorderColor
+        active.dark: themeRoot.borderColor
+        active.shadow: themeRoot.pressedOverlayColor
+
+        inactive.window: themeRoot.panelColor
+        inactive.windowText: themeRoot.textColor
+        inactive.text: themeRoot.textColor
+        inactive.button: themeRoot.controlPressedColor
+        inactive.buttonText: themeRoot.controlTextColor
+        inactive.base: themeRoot.panelColor
+        inactive.alternateBase: themeRoot.panelAlternativeColor
+        inactive.brightText: themeRoot.inverseTextColor
+        inactive.toolTipBase: themeRoot.panelColor
+        inactive.toolTipText: themeRoot.controlTextColor
+        inactive.highlight: themeRoot.accentColor
+        inactive.highlightedText: themeRoot.textColor
+        inactive.link: themeRoot.accentColor
+        inactive.linkVisited: themeRoot.accentHoverColor
+        inactive.placeholderText: themeRoot.placeholderTextColor
+        inactive.light: themeRoot.panelAlternativeColor
+        inactive.midlight: themeRoot.controlPressedColor
+        inactive.mid: themeRoot.controlBorderColor
+        inactive.dark: themeRoot.borderColor
+        inactive.shadow: themeRoot.pressedOverlayColor
+
+        disabled.window: themeRoot.panelColor
+        disabled.windowText: themeRoot.disabledTextColor
+        disabled.text: themeRoot.disabledTextColor
+        disabled.button: themeRoot.controlPressedColor
+        disabled.buttonText: themeRoot.stronglyDisabledTextColor
+        disabled.base: themeRoot.panelColor
+        disabled.alternateBase: themeRoot.panelAlternativeColor
+        disabled.brightText: themeRoot.inverseTextColor
+        disabled.toolTipBase: themeRoot.panelColor
+        disabled.toolTipText: themeRoot.controlTextColor
+        disabled.highlight: themeRoot.accentColor
+        disabled.highlightedText: themeRoot.disabledTextColor
+        disabled.link: themeRoot.accentColor
+        disabled.linkVisited: themeRoot.accentHoverColor
+        disabled.placeholderText: themeRoot.disabledTextColor
+        disabled.light: themeRoot.panelAlternativeColor
+        disabled.midlight: themeRoot.controlPressedColor
+        disabled.mid: themeRoot.controlBorderColor
+        disabled.dark: themeRoot.borderColor
+        disabled.shadow: themeRoot.pressedOverlayColor
+    }
+
     // Colour lists --------------------------------------------------------------
 
     readonly property var markerColors: ["#DC2626", "#EF4444", "#F43F5E", "#E11D48", "#EC4899", "#DB2777",

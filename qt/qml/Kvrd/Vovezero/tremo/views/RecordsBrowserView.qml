@@ -887,7 +887,7 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: importFileDialog
         objectName: "recordsImportFileDialog"
         title: "Выберите WAV-запись"
@@ -896,7 +896,7 @@ Rectangle {
         onAccepted: view.acceptImportFile(selectedFile)
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: importFolderDialog
         objectName: "recordsImportFolderDialog"
         title: "Выберите папку с WAV-записями"

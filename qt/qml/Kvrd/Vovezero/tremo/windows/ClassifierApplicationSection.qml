@@ -290,7 +290,7 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    AppFolderDialog {
         id: folderDialog
 
         title: "Папка результатов классификатора"

@@ -1215,7 +1215,7 @@ Rectangle {
         // qmllint enable type property unqualified import
     }
 
-    FileDialog {
+    AppFileDialog {
         id: testFileDialog
 
         objectName: "classifierTestCsvDialog"

@@ -778,7 +778,7 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: csvFileDialog
 
         objectName: "classifierCsvDialog"
@@ -788,7 +788,7 @@ Rectangle {
         onAccepted: section.page.inspectCsv(String(csvFileDialog.selectedFile))
     }
 
-    FileDialog {
+    AppFileDialog {
         id: liveSaveDialog
 
         objectName: "classifierLiveFileDialog"

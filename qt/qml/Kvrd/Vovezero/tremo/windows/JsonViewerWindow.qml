@@ -546,7 +546,7 @@ ResponsiveWindow {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: saveDialog
         objectName: "jsonSaveDialog"
         title: "Сохранить JSON"

@@ -1,0 +1,310 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Window
+import QtTest
+import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
+import "support"
+
+// The program's file and folder dialogs: where they open (the open project's
+// folder, else the folder used last, else the home folder, never the working
+// folder); the folder dialog taking the folder the user stands in, an empty
+// one too, or the subfolder picked; Qt's file dialog in the Theme's dialog
+// palette in both themes, and its labels, sizes and dates in Russian. The look
+// check draws the file dialog and the folder dialog light and dark.
+TestCase {
+    id: testCase
+    name: "FileDialogs"
+    when: windowShown
+
+    readonly property var session: projectSession // qmllint disable unqualified
+    readonly property string root: TestFiles.folder + "/dialogs"
+    property string localeBefore: ""
+
+    Component {
+        id: hostComponent
+        // As the program's windows: their controls take the Theme's palette.
+        Window {
+            property alias fileDialog: fileDialog
+            property alias folderDialog: folderDialog
+            width: 900
+            height: 700
+            visible: true
+            color: Theme.backgroundColor
+            contentItem.palette: Theme.controlPalette
+
+            AppFileDialog {
+                id: fileDialog
+                title: "Открыть журнал"
+                nameFilters: ["Журналы (*.txt)"]
+            }
+
+            AppFolderDialog {
+                id: folderDialog
+                title: "Выберите папку для проектов"
+            }
+        }
+    }
+
+    function initTestCase() {
+        // A file of 4096 bytes among the files, folders with and without
+        // subfolders (the empty one holds only a hidden file).
+        verify(TestFiles.write(root + "/files/journal.txt", "x".repeat(4096)))
+        verify(TestFiles.write(root + "/project/Plant.kvrd", "{}"))
+        verify(TestFiles.write(root + "/tree/alpha/.keep", ""))
+        verify(TestFiles.write(root + "/tree/beta/.keep", ""))
+        verify(TestFiles.write(root + "/tree/alpha/empty/.keep", ""))
+    }
+
+    function init() {
+        failOnWarning(/.?/)
+        localeBefore = Qt.locale().name
+    }
+
+    function cleanup() {
+        testTools.removeQtTranslations()
+        testTools.setDefaultLocale(localeBefore)
+        session.loaded = false
+        session.filePath = ""
+        Theme.setThemeMode("system")
+    }
+
+    function url(path) {
+        return String(TestFiles.url(path))
+    }
+
+    function openHost() {
+        const host = createTemporaryObject(hostComponent, null)
+        verify(host)
+        tryCompare(host, "visible", true)
+        testTools.waitForFrame(host.contentItem)
+        return host
+    }
+
+    function openButton(dialog) {
+        const button = dialog.footer.standardButton(Dialog.Open)
+        verify(button, "the Open button")
+        return button
+    }
+
+    // The contrast ratio of two colours (WCAG), 1 to 21.
+    function contrast(a, b) {
+        const lum = c => {
+            const x = Qt.color(c)
+            const ch = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * ch(x.r) + 0.7152 * ch(x.g) + 0.0722 * ch(x.b)
+        }
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // Every item below `item` that shows a text.
+    function texts(item) {
+        const found = []
+        const visit = node => {
+            if (!node)
+                return
+            if (typeof node.text === "string" && typeof node.color !== "undefined")
+                found.push(node)
+            for (let i = 0; i < node.children.length; ++i)
+                visit(node.children[i])
+        }
+        visit(item)
+        return found
+    }
+
+    // Qt's implementation of an opened file dialog, laid out with its folder
+    // listed.
+    function openedImplementation(dialog, folder) {
+        dialog.currentFolder = url(folder)
+        dialog.open()
+        tryCompare(dialog, "visible", true)
+        const popup = FileDialogSupport.implementationPopup(dialog)
+        verify(popup, "Qt's implementation of the dialog")
+        tryCompare(popup, "opened", true)
+        const list = popup.contentItem
+        compare(list.objectName, "fileDialogListView")
+        tryVerify(() => list.itemAtIndex(0) !== null, 5000, "the folder listed")
+        testTools.waitForFrame(popup.contentItem)
+        return popup
+    }
+
+    // Start folders ------------------------------------------------------------------
+
+    // In order, since the folder used last lives for the run (this function
+    // runs first, by its name): the home folder first, the project's folder while a project is open, then the
+    // folder of the file or the folder chosen last.
+    function test_dialogs_start_folders() {
+        const host = openHost()
+        const files = host.fileDialog
+        const folders = host.folderDialog
+        const home = String(files.homeFolder)
+        // Qt's own dialog opens in the working folder when given none.
+        verify(home.startsWith("file:///"), home)
+        compare(String(files.currentFolder), home, "nothing open, nothing used: the home folder")
+        compare(String(folders.currentFolder), home)
+
+        session.filePath = root + "/project/Plant.kvrd"
+        session.loaded = true
+        compare(String(files.currentFolder), url(root + "/project"), "the project's folder")
+        compare(String(folders.currentFolder), url(root + "/project"))
+
+        // A file chosen elsewhere is remembered, and a new opening starts in
+        // the project's folder again while the project is open.
+        files.open()
+        tryCompare(files, "visible", true)
+        files.currentFolder = url(root + "/files")
+        files.selectedFile = url(root + "/files/journal.txt")
+        files.accepted()
+        files.close()
+        tryCompare(files, "visible", false)
+        compare(String(files.currentFolder), url(root + "/project"))
+        session.loaded = false
+        compare(String(files.currentFolder), url(root + "/files"), "no project: the folder used last")
+        compare(String(folders.currentFolder), url(root + "/files"))
+
+        folders.open()
+        tryCompare(folders, "opened", true)
+        folders.enterFolder(url(root + "/tree"))
+        mouseClick(openButton(folders))
+        tryCompare(folders, "visible", false)
+        compare(String(folders.currentFolder), url(root + "/tree"), "the folder chosen last")
+        compare(String(files.currentFolder), url(root + "/tree"))
+    }
+
+    // Folder dialog ---------------------------------------------------------------------
+
+    function test_folder_choice_data() {
+        return [
+            { tag: "an empty folder", folder: "/tree/alpha/empty", pick: -1, expected: "/tree/alpha/empty" },
+            { tag: "the folder stood in", folder: "/tree", pick: -1, expected: "/tree" },
+            { tag: "a picked subfolder", folder: "/tree", pick: 1, expected: "/tree/beta" },
+            { tag: "gone into by a double click", folder: "/tree", enter: 0, expected: "/tree/alpha" }
+        ]
+    }
+
+    // "Открыть" takes the picked subfolder, else the folder the user stands
+    // in, and is enabled in an empty folder too.
+    function test_folder_choice(row) {
+        const host = openHost()
+        const dialog = host.folderDialog
+        dialog.currentFolder = url(root + row.folder)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        const list = dialog.folderList
+        if (row.folder === "/tree") {
+            tryCompare(list, "count", 2)
+            tryVerify(() => list.itemAtIndex(1) !== null, 5000, "the rows laid out: " + list.height)
+            compare(list.itemAtIndex(0).fileName, "alpha")
+        } else {
+            tryVerify(() => findChild(dialog.contentItem, "emptyFolderText").visible, 5000, "the empty state")
+            compare(list.count, 0)
+        }
+        if (row.pick !== undefined && row.pick >= 0)
+            mouseClick(list.itemAtIndex(row.pick))
+        if (row.enter !== undefined) {
+            mouseDoubleClickSequence(list.itemAtIndex(row.enter))
+            tryCompare(dialog, "currentFolder", TestFiles.url(root + row.expected))
+        }
+        const accepted = []
+        dialog.accepted.connect(() => accepted.push(String(dialog.selectedFolder)))
+        const open = openButton(dialog)
+        verify(open.enabled, "Открыть enabled")
+        compare(open.text, "Открыть")
+        mouseClick(open)
+        tryCompare(dialog, "visible", false)
+        compare(accepted, [url(root + row.expected)])
+    }
+
+    // File dialog ----------------------------------------------------------------------
+
+    function test_file_dialog_palette_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // Qt's file dialog takes the Theme's dialog palette, and its title, its
+    // labels and the chosen row read against what they stand on.
+    function test_file_dialog_palette(row) {
+        Theme.setThemeMode(row.mode)
+        const host = openHost()
+        const popup = openedImplementation(host.fileDialog, root + "/files")
+        for (const role of ["window", "windowText", "light", "midlight", "dark", "highlight", "highlightedText"])
+            compare(String(popup.palette[role]), String(Theme.dialogPalette[role]), role)
+        const title = findChild(popup.header, "dialogTitleBarLabel")
+        verify(title, "the title")
+        compare(title.text, "Открыть журнал")
+        verify(contrast(title.color, popup.palette.light) >= 4.5, "title: " + title.color + " on " + popup.palette.light)
+        const labels = texts(popup.footer).filter(label => label.visible && label.enabled && label.text !== "")
+        verify(labels.length > 0, "the footer's labels")
+        for (const label of labels)
+            verify(contrast(label.color, popup.palette.light) >= 4.5, label.text + ": " + label.color)
+        const chosen = popup.contentItem.itemAtIndex(0)
+        verify(chosen, "the first row")
+        chosen.ListView.view.currentIndex = 0
+        tryCompare(chosen, "highlighted", true)
+        verify(contrast(chosen.icon.color, chosen.background.color) >= 4.5,
+               "the chosen row: " + chosen.icon.color + " on " + chosen.background.color)
+        // A mode switch while it shows reaches it.
+        Theme.setThemeMode(row.mode === "dark" ? "light" : "dark")
+        compare(String(popup.palette.light), String(Theme.dialogPalette.light))
+        host.fileDialog.close()
+    }
+
+    // The labels from Qt's catalogues and the program's, the size and the
+    // date of a file by the Russian locale.
+    function test_file_dialog_russian() {
+        verify(testTools.installQtTranslations() >= 3, "Qt's catalogues for Russian")
+        compare(testTools.setDefaultLocale("ru_RU"), "ru_RU")
+        const host = openHost()
+        const popup = openedImplementation(host.fileDialog, root + "/files")
+        const footer = texts(popup.footer).map(label => label.text)
+        verify(footer.indexOf("Фильтр") >= 0, JSON.stringify(footer))
+        const buttons = popup.footer ? texts(popup.footer).map(label => label.text) : []
+        verify(buttons.indexOf("Открыть") >= 0 && buttons.indexOf("Отмена") >= 0, JSON.stringify(buttons))
+        const row = popup.contentItem.itemAtIndex(0)
+        compare(row.fileName, "journal.txt")
+        const shown = texts(row).map(label => label.text)
+        const russian = Qt.locale("ru_RU")
+        verify(shown.indexOf(russian.formattedDataSize(4096)) >= 0, JSON.stringify(shown))
+        verify(russian.formattedDataSize(4096) !== Qt.locale("C").formattedDataSize(4096))
+        verify(shown.indexOf(row.fileModified.toLocaleString(russian, Locale.ShortFormat)) >= 0,
+               JSON.stringify(shown) + " " + row.fileModified.toLocaleString(russian, Locale.ShortFormat))
+        host.fileDialog.close()
+    }
+
+    // Look ------------------------------------------------------------------------------
+
+    function test_look_dialogs_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_look_dialogs(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        testTools.installQtTranslations()
+        testTools.setDefaultLocale("ru_RU")
+        const host = openHost()
+        const popup = openedImplementation(host.fileDialog, root + "/files")
+        popup.contentItem.itemAtIndex(0).ListView.view.currentIndex = 0
+        testTools.waitForFrame(host.contentItem, 5000)
+        verify(testTools.grabWindow(host, "file-dialog-" + row.mode + ".png"))
+        const title = findChild(popup.header, "dialogTitleBarLabel")
+        const p = title.mapToItem(null, 2, title.height / 2)
+        const header = testTools.grabbedPixel(Math.max(0, p.x - 10), p.y)
+        verify(contrast(header, title.color) >= 4.5, "the header drawn: " + header)
+        host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+
+        const folders = host.folderDialog
+        folders.currentFolder = url(root + "/tree")
+        folders.open()
+        tryCompare(folders, "opened", true)
+        tryCompare(folders.folderList, "count", 2)
+        mouseClick(folders.folderList.itemAtIndex(1))
+        testTools.waitForFrame(host.contentItem, 5000)
+        verify(testTools.grabWindow(host, "folder-dialog-" + row.mode + ".png"))
+        folders.close()
+    }
+}

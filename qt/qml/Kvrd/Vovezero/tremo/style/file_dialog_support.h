@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// FileDialogSupport (a singleton of Kvrd.Vovezero): what the program's file
+// and folder dialogs share, one per engine: the folder used last in this run,
+// in which a dialog opens when no project is open, and the popup through which
+// Qt Quick draws an open dialog of QtQuick.Dialogs, which those types do not
+// show, so that the dialog can take the Theme's palette. GUI thread only.
+namespace vovezero {
+
+class FileDialogSupport : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QUrl lastFolder READ lastFolder WRITE setLastFolder NOTIFY lastFolderChanged FINAL)
+
+public:
+    explicit FileDialogSupport(QObject* parent = nullptr);
+
+    QUrl lastFolder() const;
+    void setLastFolder(const QUrl& folder);
+
+    // The popup that shows `dialog` (a dialog of QtQuick.Dialogs) while it is
+    // open with Qt Quick's own implementation; null while it is closed, for a
+    // native dialog and for anything else.
+    Q_INVOKABLE QObject* implementationPopup(QObject* dialog) const;
+
+    // The first item of that popup's header, content or footer (depth first)
+    // whose type is or derives from the C++ class `className`; null for none.
+    Q_INVOKABLE QObject* implementationItem(QObject* popup, const QString& className) const;
+
+signals:
+    void lastFolderChanged();
+
+private:
+    QUrl m_lastFolder;
+};
+
+} // namespace vovezero
