@@ -8,6 +8,7 @@
 #include "vovezero/startup/smoke_check.h"
 #include "vovezero/startup/startup.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -292,6 +293,8 @@ bool QuickTestTools::grabWindow(QQuickWindow* window, const QString& fileName)
     m_grab = window->grabWindow();
     if (m_grab.isNull())
         return false;
+    if (fileName.isEmpty())
+        return true;
     QDir().mkpath(outputDirectory());
     return m_grab.save(QDir(outputDirectory()).filePath(fileName), "PNG");
 }
@@ -303,6 +306,23 @@ QColor QuickTestTools::grabbedPixel(qreal x, qreal y) const
     if (!m_grab.valid(point))
         return QColor();
     return m_grab.pixelColor(point);
+}
+
+QString QuickTestTools::grabbedRegionKey(qreal x, qreal y, qreal width, qreal height) const
+{
+    const qreal ratio = m_grab.devicePixelRatio();
+    const QRect region = QRectF(x * ratio, y * ratio, width * ratio, height * ratio)
+                             .toAlignedRect()
+                             .intersected(m_grab.rect());
+    if (region.isEmpty())
+        return {};
+    const QImage pixels = m_grab.copy(region).convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArray::number(region.width()) + 'x' + QByteArray::number(region.height()));
+    for (int row = 0; row < pixels.height(); ++row)
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(row)),
+                                      qsizetype(pixels.width()) * 4));
+    return QString::fromLatin1(digest.result().toHex());
 }
 
 bool QuickTestTools::grabScreen(QWindow* window, const QString& fileName)

@@ -115,11 +115,15 @@ public:
     Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeout = 5000);
 
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
-    // outputDirectory/fileName and keeps it for grabbedPixel. Answers whether
-    // both worked.
+    // outputDirectory/fileName (unless fileName is empty) and keeps it for
+    // grabbedPixel and grabbedRegionKey. Answers whether both worked.
     Q_INVOKABLE bool grabWindow(QQuickWindow* window, const QString& fileName);
     // Colour of the last grab at a point in the window's logical coordinates.
     Q_INVOKABLE QColor grabbedPixel(qreal x, qreal y) const;
+    // A digest of the last grab's pixels in a rectangle of the window's
+    // logical coordinates, cut to the grab: two regions of equal size and
+    // pixels share it. Empty when nothing of the rectangle lies in the grab.
+    Q_INVOKABLE QString grabbedRegionKey(qreal x, qreal y, qreal width, qreal height) const;
     // Grabs the whole screen of `window` as the display shows it (on xcb a
     // copy of the root window with its inferiors, window-manager frames and
     // every other client included), saves it as outputDirectory/fileName and

@@ -177,6 +177,29 @@ TestCase {
         SignalSpy {}
     }
 
+    function test_focus_ring_data() {
+        return [{ tag: "unmarked", checked: false, partial: false }, { tag: "checked", checked: true, partial: false },
+                { tag: "partially checked", checked: false, partial: true }]
+    }
+
+    // Reached by the keyboard, the box shows the focus ring around it, also
+    // where its fill has the focus border's colour; the focus of a click
+    // shows as the border alone.
+    function test_focus_ring(row) {
+        const box = makeBox({ text: "Все графики", checked: row.checked, partiallyChecked: row.partial })
+        const p = parts(box)
+        const onRing = p.box.mapToItem(testCase, -Theme.scaled(2), p.box.height / 2)
+        const ring = () => grabImage(testCase).pixel(onRing.x, onRing.y)
+        verify(distance(ring(), Theme.focusColor) > 24, "none at rest: " + ring())
+        box.forceActiveFocus(Qt.TabFocusReason)
+        verify(box.visualFocus)
+        verify(distance(ring(), Theme.focusColor) <= 24, "focused by the keyboard: " + ring())
+        box.focus = false
+        mouseClick(box, 4, box.height / 2)
+        verify(box.activeFocus && !box.visualFocus)
+        verify(distance(ring(), Theme.focusColor) > 24, "focused by a click: " + ring())
+    }
+
     // What the two components add to their base types, in order.
     function test_interface() {
         compare(testTools.declaredProperties(makeBox(), ""),

@@ -182,6 +182,23 @@ TestCase {
         verify(!explorer.panelDetached("mnemonic"))
     }
 
+    // Opened by its toggle, the mnemonic panel (built while closed) shows its
+    // navigation bar at the tool button's height, every part of it too.
+    function test_mnemonic_navigation_bar_once_opened() {
+        const explorer = openExplorer()
+        const bar = findChild(explorer, "mnemonicNavigationBar")
+        verify(bar)
+        verify(!bar.visible)
+        explorer.toggleBar.panelToggled("mnemonic")
+        settle(explorer)
+        verify(explorer.workspacePanelOpen("mnemonic"))
+        tryVerify(() => bar.visible)
+        const size = bar.applicationStyle.toolButtonSize
+        tryCompare(bar, "height", size)
+        for (const name of ["mnemonicUpButton", "mnemonicBreadcrumbs", "mnemonicNavigateButton"])
+            compare(findChild(bar, name).height, size, name)
+    }
+
     // Hosting rule ----------------------------------------------------------------
 
     // In a tab group the pane hides its title bar and frame; in a split it

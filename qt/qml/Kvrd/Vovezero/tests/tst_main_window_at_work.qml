@@ -10,9 +10,9 @@ import "data/diagnostic_schemes.js" as Schemes
 // writer and imported into its points, and a script of the builder's
 // generator (an RMS value and an amplitude spectrum) run over them by the
 // real runner. The spectrum stored with a record reaches the graphs panel
-// with its peaks at the recording's tones; the look of the explorer with
-// that point and record chosen, light theme, is the README's picture
-// (tools/readme-screenshot.sh).
+// with its peaks at the recording's tones; every stop of the window's Tab
+// chain shows its focus; the look of the explorer with that point and record
+// chosen, light theme, is the README's picture (tools/readme-screenshot.sh).
 TestCase {
     id: testCase
     name: "MainWindowAtWork"
@@ -29,6 +29,13 @@ TestCase {
 
     property var main: null
     property int projects: 0
+
+    // An item of the window that takes the focus away from a stop.
+    Component {
+        id: elsewhereComponent
+
+        Item {}
+    }
 
     // Every recording holds the running speed and its second harmonic; the
     // later ones add a bearing tone and then a higher one, so the RMS grows
@@ -50,6 +57,7 @@ TestCase {
             main.destroy()
         wait(0)
         main = null
+        realSession.closeProject()
         Theme.setThemeMode("light")
     }
 
@@ -227,5 +235,74 @@ TestCase {
         wait(300)
         testTools.waitForFrame(main.contentItem, 5000)
         verify(testTools.grabWindow(main, "main-window-at-work-light.png"))
+    }
+
+    // A stop of the Tab chain by its name, type and the names of its parents.
+    function describe(item) {
+        const names = []
+        for (let p = item; p && names.length < 3; p = p.parent)
+            names.push(p.objectName || String(p).replace(/(_QML(TYPE)?_\d+)?\(0x.*$/, ""))
+        return names.join(" < ")
+    }
+
+    // The window's pixels over the item, as a key, in the next frame.
+    function regionKey(item) {
+        verify(testTools.waitForFrame(main.contentItem, 5000))
+        verify(testTools.grabWindow(main, ""))
+        const corner = item.mapToItem(null, 0, 0)
+        return testTools.grabbedRegionKey(corner.x, corner.y, item.width, item.height)
+    }
+
+    function test_every_tab_stop_shows_its_focus_data() {
+        return [
+            { tag: "default layout", panels: [], legend: false },
+            { tag: "spectrum legend open", panels: [], legend: true },
+            { tag: "closed panels opened", panels: ["mnemonic", "oscilloscope", "liveSpectrum", "messages"],
+              legend: false }
+        ]
+    }
+
+    // Tab from the window's start round to it again, with a project open
+    // and a record chosen: every stop on the way draws differently while it
+    // holds the focus than with the focus away. Rows: the default layout,
+    // with the spectrum legend closed and open; the panels the default
+    // closes, opened as a user opens them (tabs over the signal and graphs
+    // panels, the messages below).
+    function test_every_tab_stop_shows_its_focus(data) {
+        makeProject()
+        const explorer = openMain()
+        main.requestActivate()
+        tryVerify(() => main.active, 5000)
+        showLastTake(explorer)
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        for (const panel of data.panels) {
+            explorer.openWorkspacePanel(panel)
+            tryVerify(() => explorer.panelToggleStates[panel] && !c.transitioning && !layout.rebuilding, 10000, panel)
+        }
+        find(find(explorer, "spectrumWorkspace").graphPane, "spectrumLegendPanel").expanded = data.legend
+        wait(300)
+        const elsewhere = createTemporaryObject(elsewhereComponent, main.contentItem)
+        main.contentItem.forceActiveFocus()
+        const stops = []
+        const unseen = []
+        for (let i = 0; i < 300; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = main.activeFocusItem
+            verify(item, "Tab " + i + " leaves the focus on an item")
+            if (stops.indexOf(item) >= 0)
+                break
+            stops.push(item)
+            const focused = regionKey(item)
+            elsewhere.forceActiveFocus()
+            verify(elsewhere.activeFocus)
+            const away = regionKey(item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+            if (focused === "" || focused === away)
+                unseen.push(describe(item) + " " + Math.round(item.width) + "x" + Math.round(item.height))
+        }
+        verify(stops.length >= 50, stops.length + " stops")
+        verify(stops.indexOf(main.activeFocusItem) === 0, "Tab comes round to the first stop")
+        compare(unseen, [], "the stops that show no focus")
     }
 }

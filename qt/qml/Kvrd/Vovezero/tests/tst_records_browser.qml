@@ -311,6 +311,58 @@ TestCase {
         verify(!bare.navigate(1, Qt.NoModifier))
     }
 
+    // ---- keyboard focus
+
+    // Which rings show: the rows' indices, "list" for the list's own.
+    function ringsShown(count) {
+        const shown = []
+        for (let i = 0; i < count; ++i) {
+            if (part(rowAt(i), "focusRing").visible)
+                shown.push(i)
+        }
+        if (part(view, "recordsListFocusRing").visible)
+            shown.push("list")
+        return shown
+    }
+
+    function test_focus_ring_data() {
+        return [
+            { tag: "current record", rows: 5, current: 1, tabbed: [1], down: [2] },
+            { tag: "selection cleared", rows: 5, current: 1, cleared: true, tabbed: ["list"], down: [0] },
+            { tag: "no records", rows: 0, tabbed: ["list"], down: ["list"] }
+        ]
+    }
+
+    // The list reached by Tab shows that it holds the focus: by its current
+    // row's ring, or by its own while it has no current row. The ring follows
+    // the arrow keys' selection and a click, and goes with the focus.
+    function test_focus_ring(data) {
+        loadRows(data.rows)
+        if (data.current !== undefined)
+            verify(controller.select(data.current))
+        if (data.cleared)
+            controller.selectedIndex = -1
+        compare(ringsShown(data.rows), [])
+        part(view, "recordsImportFile").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 10 && !list.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(list.activeFocus, "the list is a Tab stop")
+        compare(ringsShown(data.rows), data.tabbed, "reached by Tab")
+        keyClick(Qt.Key_Down)
+        compare(ringsShown(data.rows), data.down, "after Down")
+        if (data.rows > 0) {
+            mouseClick(rowAt(3), 40, 20)
+            compare(controller.selectedIndex, 3)
+            compare(ringsShown(data.rows), [3], "after a click")
+            const ring = part(rowAt(3), "focusRing")
+            compare(String(ring.border.color), String(Theme.focusColor))
+            compare(ring.border.width, Theme.focusBorderWidth)
+        }
+        keyClick(Qt.Key_Tab)
+        verify(!list.activeFocus)
+        compare(ringsShown(data.rows), [], "the ring goes with the focus")
+    }
+
     // ---- drag
 
     function dragRow(row, modifiers) {
@@ -1035,6 +1087,46 @@ TestCase {
     function pixelAt(window, item, x, y) {
         const p = item.mapToItem(window.contentItem, x, y)
         return testTools.grabbedPixel(p.x, p.y)
+    }
+
+    function test_look_focused_record_row_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // The list holding the keyboard focus: the current row's focus ring over
+    // its selection colours and bar, the rows beside it as they were.
+    function test_look_focused_record_row(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase, { width: 460, height: 420 })
+        set = createTemporaryObject(setComponent, window.content, { x: 10, y: 10, height: 400 })
+        view = set.view
+        controller = set.controller
+        list = part(view, "recordsList")
+        loadedSpy.target = controller
+        loadRows(4, i => ({ comment: i === 1 ? "После ремонта" : "", playerTime: 2 + i, playerChannelsCount: 2,
+                            recordFileName: "2024-05-01_12-0" + i + ".wav",
+                            channelsInfo: [{ name: "X" }, { name: "Y" }] }))
+        verify(controller.select(1))
+        window.requestActivate()
+        tryVerify(() => window.active, 5000)
+        list.forceActiveFocus(Qt.TabFocusReason)
+        const row = rowAt(1)
+        tryVerify(() => row.activeFocus, 5000)
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        verify(testTools.grabWindow(window, "records-row-focus-" + data.mode + ".png"))
+        const selected = Theme.dark ? Theme.selectionSurfaceColor : Theme.selectedColor
+        for (const at of [[row.width / 2, 2], [row.width / 2, row.height - 3], [row.width - 3, row.height / 2]]) {
+            const sample = pixelAt(window, row, at[0], at[1])
+            verify(distance(sample, Theme.focusColor) <= 24, "ring at " + at + ": " + sample)
+        }
+        const inside = pixelAt(window, row, row.width - 12, row.height - 8)
+        verify(distance(inside, selected) <= 8, "the selection colour within the ring: " + inside)
+        const other = rowAt(2)
+        verify(distance(pixelAt(window, other, other.width / 2, 2), Theme.focusColor) > 24, "no ring on row 2")
     }
 
     function test_look_records_panel_data() {

@@ -209,6 +209,32 @@ TestCase {
         compare(part(view, "showAllNodesButton").height, settings.implicitHeight)
     }
 
+    function test_filter_row_widths_data() {
+        return [{ tag: "room to spare", width: 420 }, { tag: "the route's least width", width: 180 }]
+    }
+
+    // With room, "Все превышения" takes what "Показать все" leaves; in a
+    // panel too narrow for both texts each gives way, and neither shrinks to
+    // nothing (a stop of the Tab chain that cannot be seen).
+    function test_filter_row_widths(data) {
+        show(smallTree())
+        set.width = Theme.scaled(data.width)
+        const row = part(view, "routeFilterButtons")
+        const exceedances = part(view, "showExceedancesButton")
+        const allNodes = part(view, "showAllNodesButton")
+        const settings = part(view, "objectSettingsButton")
+        waitForRendering(row)
+        const room = row.width - settings.width - 2 * row.spacing
+        compare(exceedances.width + allNodes.width, room, "the row is shared out whole")
+        if (room >= exceedances.implicitWidth + allNodes.implicitWidth) {
+            compare(allNodes.width, allNodes.implicitWidth)
+            verify(exceedances.width >= exceedances.implicitWidth)
+        } else {
+            for (const button of [exceedances, allNodes])
+                verify(button.width >= Theme.scaled(40), button.objectName + " " + button.width + " wide")
+        }
+    }
+
     function test_without_controller() {
         show(smallTree())
         view.routeController = null

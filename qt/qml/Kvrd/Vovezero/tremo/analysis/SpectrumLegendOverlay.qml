@@ -841,6 +841,18 @@ Rectangle {
                 border.width: legend.expanded ? 1 : 0
                 border.color: legend.applicationStyle.subtleBorderColor
             }
+
+            // The focus ring, inside the button: the legend clips around it.
+            Rectangle {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: legend.expanded ? 6 : legend.radius
+                color: "transparent"
+                border.width: legend.applicationStyle.focusBorderWidth
+                border.color: legend.applicationStyle.focusColor
+                visible: headerButton.visualFocus
+            }
         }
 
         AppCheckBox {

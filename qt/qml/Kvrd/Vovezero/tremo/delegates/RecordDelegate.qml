@@ -366,6 +366,22 @@ ItemDelegate {
 
     // qmllint enable deferred-property-id
 
+    // The focus ring, inside the row (the list clips what lies around it),
+    // while the row is the list's current row and the list holds the focus,
+    // whether Tab, an arrow key or a click gave it. A row that stopped being
+    // current keeps the list's focus until another one takes it, without
+    // the ring.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: control.applicationStyle.controlRadius
+        color: "transparent"
+        border.width: Theme.focusBorderWidth
+        border.color: Theme.focusColor
+        visible: control.activeFocus && (control.ListView.view === null || control.ListView.isCurrentItem)
+    }
+
     MouseArea {
         id: recordDragArea
         objectName: "spectrumDragArea"

@@ -243,6 +243,15 @@ Rectangle {
                                     if (journal)
                                         journal.copyRow(entry.index)
                                 }
+                                // Tab can reach an entry beyond the list's edge: the
+                                // button scrolls into view.
+                                onVisualFocusChanged: {
+                                    if (!visualFocus)
+                                        return
+                                    const list = logList // qmllint disable unqualified
+                                    const top = mapToItem(list.contentItem, 0, 0).y
+                                    list.contentY = Math.max(Math.min(list.contentY, top), top + height - list.height)
+                                }
                             }
                         }
                     }

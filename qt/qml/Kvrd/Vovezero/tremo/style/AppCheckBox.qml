@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 
 // The check box of the UI: a square box, accent-filled when checked or
 // partially checked, with the tick or the partial bar inside, and an optional
-// plain-text label to its right. `partiallyChecked` belongs to the caller; a
-// click toggles `checked` only. Nothing is animated.
+// plain-text label to its right; the focus ring lies around the box while it
+// has keyboard focus. `partiallyChecked` belongs to the caller; a click
+// toggles `checked` only. Nothing is animated.
 T.AbstractButton {
     id: control
 
@@ -63,6 +64,21 @@ T.AbstractButton {
                 if (control.activeFocus || box.marked)
                     return s.focusColor
                 return control.hovered ? s.borderColor : s.controlBorderColor
+            }
+
+            // The focus ring around the box while the keyboard focus is
+            // here: on a marked box the focus border has the fill's colour.
+            Rectangle {
+                objectName: "focusRing"
+                x: -Theme.scaled(3)
+                y: -Theme.scaled(3)
+                width: box.width + Theme.scaled(6)
+                height: box.height + Theme.scaled(6)
+                radius: box.radius + Theme.scaled(3)
+                color: "transparent"
+                border.width: Theme.focusBorderWidth
+                border.color: Theme.focusColor
+                visible: control.visualFocus
             }
 
             Item {

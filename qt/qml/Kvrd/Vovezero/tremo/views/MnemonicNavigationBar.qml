@@ -18,8 +18,13 @@ RowLayout {
     readonly property bool compact: width < Theme.scaled(340)
     readonly property alias navigationMenu: navigationMenu
 
+    // The row's height. Its parts take it from the style, not from the
+    // row's implicit height: a row laid out while hidden has that at 0, and
+    // parts bound to it would keep the row at 0 once it shows.
+    readonly property int rowHeight: applicationStyle.toolButtonSize
+
     spacing: Theme.scaled(4)
-    implicitHeight: applicationStyle.toolButtonSize
+    implicitHeight: rowHeight
     // A pane moved to another window (maximised, detached) can lose the
     // row's pending layout pass while hidden, leaving the navigate button at
     // its compact width; the row is laid out again on the next turn.
@@ -41,7 +46,7 @@ RowLayout {
         Layout.minimumWidth: bar.applicationStyle.toolButtonSize
         Layout.preferredWidth: bar.applicationStyle.toolButtonSize
         Layout.maximumWidth: bar.applicationStyle.toolButtonSize
-        Layout.preferredHeight: bar.implicitHeight
+        Layout.preferredHeight: bar.rowHeight
         onClicked: bar.navigation.goUp()
 
         contentItem: Item {
@@ -75,7 +80,7 @@ RowLayout {
         objectName: "mnemonicBreadcrumbs"
         Layout.fillWidth: true
         Layout.minimumWidth: 0
-        Layout.preferredHeight: bar.implicitHeight
+        Layout.preferredHeight: bar.rowHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.HorizontalFlick
@@ -159,7 +164,7 @@ RowLayout {
         Layout.minimumWidth: fittedWidth
         Layout.preferredWidth: fittedWidth
         Layout.maximumWidth: fittedWidth
-        Layout.preferredHeight: bar.implicitHeight
+        Layout.preferredHeight: bar.rowHeight
         onClicked: navigationMenu.opened ? navigationMenu.close() : navigationMenu.open()
 
         contentItem: Item {

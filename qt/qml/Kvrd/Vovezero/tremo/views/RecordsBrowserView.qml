@@ -492,6 +492,22 @@ Rectangle {
                 objectName: "recordsScrollBar"
             }
 
+            // The focus ring of a list that holds the focus with no current
+            // row to show it (no records, or the current record cleared);
+            // over the list, not inside its scrolling content.
+            Rectangle {
+                objectName: "recordsListFocusRing"
+                parent: recordsList
+                anchors.fill: parent
+                anchors.margins: 1
+                z: 2
+                radius: view.applicationStyle.controlRadius
+                color: "transparent"
+                border.width: Theme.focusBorderWidth
+                border.color: Theme.focusColor
+                visible: recordsList.activeFocus && recordsList.currentItem === null
+            }
+
             // The delegate reads the list and the panel by id; the linter of
             // Qt 6.4 counts that as unqualified.
             // qmllint disable unqualified

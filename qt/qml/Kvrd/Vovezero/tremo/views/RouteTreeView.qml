@@ -445,6 +445,13 @@ Rectangle {
             AppButton {
                 id: allNodesButton
                 objectName: "showAllNodesButton"
+                // Never wider than its text; in a panel too narrow for both
+                // texts it gives way with "Все превышения" (a layout shrinks
+                // the items that fill together), so that neither shrinks to
+                // nothing.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 Layout.minimumHeight: objectSettingsButton.implicitHeight
                 Layout.preferredHeight: objectSettingsButton.implicitHeight
                 Layout.maximumHeight: objectSettingsButton.implicitHeight
