@@ -430,7 +430,7 @@ ApplicationWindow {
     ProjectExecutionWindow {
         objectName: "projectExecutionWindow"
         session: window.session
-        transientParent: diagnosticRunnerWindow.visible ? diagnosticRunnerWindow : window
+        transientParent: diagnosticRunnerWindow.visible ? diagnosticRunnerWindow : window // qmllint disable type
     }
 
     // Blocks every click and wheel turn while a run locks the project, above

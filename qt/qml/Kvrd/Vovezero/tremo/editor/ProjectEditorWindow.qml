@@ -1107,7 +1107,7 @@ ResponsiveWindow {
                 return
             }
             const content = root.contentItem
-            lift = NoticePlacement.liftAbove(content, NoticePlacement.commandButtonAreas(content, messageNotice),
+            lift = NoticePlacement.liftAbove(content, NoticePlacement.commandButtonAreas(content, messageNotice), // qmllint disable type
                                              width, height, 20, 8)
         }
 

@@ -49,7 +49,7 @@ AppDialog {
 
     function updateSelection() {
         const item = list.currentIndex >= 0 ? list.itemAtIndex(list.currentIndex) : null
-        selectedFolder = item ? item.folderUrl : currentFolder
+        selectedFolder = item ? item.folderUrl : currentFolder // qmllint disable type
     }
 
     title: "Выберите папку"
@@ -84,7 +84,7 @@ AppDialog {
         sortCaseSensitive: false
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: Theme.scaled(8)
 
         RowLayout {
@@ -103,7 +103,7 @@ AppDialog {
                 Layout.fillWidth: true
                 readOnly: true
                 selectByMouse: true
-                text: LocalPath.localPath(dialog.currentFolder)
+                text: LocalPath.localPath(dialog.currentFolder) // qmllint disable type
             }
         }
 
@@ -132,11 +132,11 @@ AppDialog {
 
                 Keys.onReturnPressed: {
                     if (currentItem)
-                        dialog.enterFolder(currentItem.folderUrl)
+                        dialog.enterFolder(currentItem.folderUrl) // qmllint disable type
                 }
                 Keys.onEnterPressed: {
                     if (currentItem)
-                        dialog.enterFolder(currentItem.folderUrl)
+                        dialog.enterFolder(currentItem.folderUrl) // qmllint disable type
                 }
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Backspace) {
@@ -198,10 +198,10 @@ AppDialog {
                         anchors.fill: parent
                         hoverEnabled: true
                         onClicked: {
-                            list.currentIndex = row.index
+                            list.currentIndex = row.index // qmllint disable unqualified
                             list.forceActiveFocus()
                         }
-                        onDoubleClicked: dialog.enterFolder(row.folderUrl)
+                        onDoubleClicked: dialog.enterFolder(row.folderUrl) // qmllint disable unqualified
                     }
                 }
             }

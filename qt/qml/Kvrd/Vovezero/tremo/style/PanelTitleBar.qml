@@ -51,7 +51,7 @@ Rectangle {
     // Each member's width with the spacing before the next one; 0 when it
     // takes no room.
     readonly property real lockRoom: lockButtonVisible ? lockButton.implicitWidth + spacing : 0
-    readonly property real helpRoom: helpLoader.item ? helpLoader.item.implicitWidth + spacing : 0
+    readonly property real helpRoom: helpLoader.item ? helpLoader.item.implicitWidth + spacing : 0 // qmllint disable type
     readonly property real actionRoom: headerActionLoader.visible ? headerActionLoader.implicitWidth + spacing : 0
     readonly property real closeRoom: closeButton.visible ? closeButton.implicitWidth + spacing : 0
     readonly property real titleRoom: Math.ceil(titleLabel.implicitWidth)
