@@ -4,10 +4,13 @@
 #include "allocation_counter.h"
 #include "test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -762,35 +765,59 @@ void tst_analog_data::device_lock_blocks_other_threads()
 void tst_analog_data::history_reads_are_whole_blocks()
 {
     // A data thread publishes constant blocks under the device lock while this
-    // thread reads the history: every read shows whole blocks.
+    // thread reads the history: every read shows whole blocks. The reads start
+    // once a block is in, and the thread goes on until many of them have met a
+    // block published since the read before, so that the two overlap however
+    // the threads are scheduled.
     constexpr int block = 64;
-    constexpr int blocks = 3000;
+    constexpr int min_reads = 2000;
+    constexpr int min_fresh = 200;
     device d;
     d.set_rate(block * 10);
     auto* in = new analog_data(&d, false);
     in->set_history(0.2); // two blocks
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> published{0};
     std::thread data_thread([&] {
-        for (int k = 1; k <= blocks; ++k) {
+        for (int k = 1; !stop.load(); ++k) {
             d.lock_ai("pop_data");
             in->assign(block, double(k));
             in->set_data(in->begin(), in->end());
             d.unlock_ai("pop_data");
+            published.store(k);
         }
-        done = true;
     });
+    // Also when a check below fails: the thread ends before the channel goes.
+    auto join = qScopeGuard([&] {
+        stop = true;
+        data_thread.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (published.load() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(published.load() > 0);
     int reads = 0;
+    int fresh = 0;
+    double newest = 0;
     bool whole = true;
-    while (!done.load() && reads < 100000) {
+    while ((reads < min_reads || fresh < min_fresh) && !deadline.hasExpired()) {
         const samples h = history_of(in);
         for (int i = 0; i < h.size(); ++i)
             whole = whole && h.at(i) == h.at(i - i % block);
+        if (!h.isEmpty() && h.last() != newest) {
+            newest = h.last();
+            ++fresh;
+        }
         ++reads;
     }
+    join.dismiss();
+    stop = true;
     data_thread.join();
+    QVERIFY2(fresh >= min_fresh, qPrintable(QStringLiteral("%1 reads met a new block").arg(fresh)));
     QVERIFY(whole);
-    QCOMPARE(in->back_value(), double(blocks));
-    QCOMPARE(history_of(in).last(), double(blocks));
+    const double last = published.load();
+    QCOMPARE(in->back_value(), last);
+    QCOMPARE(history_of(in).last(), last);
 }
 
 QTEST_GUILESS_MAIN(tst_analog_data)

@@ -190,32 +190,50 @@ void tst_device_pair_hold::pair_takes_the_lower_identity_first()
 void tst_device_pair_hold::opposite_pairings_never_deadlock()
 {
     // Two threads pair the same two devices the other way round, over and
-    // over, while a third delivers blocks under each device's lock.
+    // over, while a third delivers blocks under each device's lock. Each goes
+    // on until all three have done their share, so that every one works while
+    // the others do, however the threads are scheduled.
     two_devices t;
     constexpr int rounds = 20000;
-    std::atomic<int> done{0};
-    const auto pair_up = [&](const device* x, const device* y) {
-        for (int i = 0; i < rounds; ++i) {
-            const device_pair_hold hold(x, y);
+    constexpr int deliveries = 2000;
+    std::atomic<int> forward_rounds{0};
+    std::atomic<int> backward_rounds{0};
+    std::atomic<int> delivered{0};
+    std::atomic<int> finished{0};
+    const auto all_done = [&] {
+        return forward_rounds.load() >= rounds && backward_rounds.load() >= rounds &&
+               delivered.load() >= deliveries;
+    };
+    const auto pair_up = [&](const device* x, const device* y, std::atomic<int>* count) {
+        for (int i = 1; !all_done(); ++i) {
+            {
+                const device_pair_hold hold(x, y);
+                count->store(i);
+            }
             if (i % 64 == 0)
                 std::this_thread::yield();
         }
-        done.fetch_add(1);
+        finished.fetch_add(1);
     };
-    std::thread forward(pair_up, t.low, t.high);
-    std::thread backward(pair_up, t.high, t.low);
+    std::thread forward(pair_up, t.low, t.high, &forward_rounds);
+    std::thread backward(pair_up, t.high, t.low, &backward_rounds);
     std::thread delivery([&] {
-        while (done.load() < 2) {
+        for (int i = 1; !all_done(); ++i) {
             for (const device* d : {t.low, t.high}) {
                 const device_hold hold(d);
                 std::this_thread::yield();
             }
+            delivered.store(i);
         }
+        finished.fetch_add(1);
     });
-    QDeadlineTimer deadline(30000);
-    while (done.load() < 2 && !deadline.hasExpired())
+    QDeadlineTimer deadline(60000);
+    while (finished.load() < 3 && !deadline.hasExpired())
         QThread::msleep(5);
-    QCOMPARE(done.load(), 2);
+    // Threads stuck in a lock can be neither stopped nor joined.
+    if (finished.load() < 3)
+        qFatal("pairings deadlocked: %d and %d pairings, %d deliveries", forward_rounds.load(),
+               backward_rounds.load(), delivered.load());
     forward.join();
     backward.join();
     delivery.join();

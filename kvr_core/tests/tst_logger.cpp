@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -773,14 +775,28 @@ void tst_logger::per_thread_order()
 
     constexpr int thread_count = 4;
     constexpr int per_thread = 300;
+    // No thread gets more than a few lines ahead of the slowest, so that the
+    // writes interleave however the threads are scheduled.
+    constexpr int lead = 4;
+    std::array<std::atomic<int>, thread_count> written{};
+    const auto slowest = [&written] {
+        int least = per_thread;
+        for (const std::atomic<int>& w : written)
+            least = std::min(least, w.load());
+        return least;
+    };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back(QThread::create([t] {
+        threads.emplace_back(QThread::create([t, &written, &slowest] {
             const QString tag = QStringLiteral("w%1").arg(t);
             void (*const calls[])(const QString&, const QString&) = {logger::info, logger::warning,
                                                                      logger::error, logger::debug};
-            for (int i = 0; i < per_thread; ++i)
+            for (int i = 0; i < per_thread; ++i) {
+                while (i > slowest() + lead)
+                    QThread::yieldCurrentThread();
                 calls[i % 4](tag, QString::number(i));
+                written[std::size_t(t)].store(i + 1);
+            }
         }));
     }
     for (auto& t : threads)

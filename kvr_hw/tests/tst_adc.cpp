@@ -4,11 +4,14 @@
 
 #include <kvr_core/device.h>
 
+#include <QDeadlineTimer>
 #include <QDomDocument>
 #include <QJsonArray>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -318,24 +321,57 @@ void tst_adc::synchronous_blocks_from_a_driver_thread()
     d.ai(0)->set_sensitivity(1);
     d.ai(1)->set_sensitivity(1);
     delivery_log log(d);
-    constexpr int frames = 2000; // ten blocks of 200 frames
-    std::thread producer([&d] {
-        for (int k = 0; k < frames; k += 50) {
-            std::vector<double> chunk;
-            for (int f = k; f < k + 50; ++f)
-                chunk.insert(chunk.end(), {double(f), double(-f)});
-            d.feed(chunk);
+    constexpr int block = 200;
+    // The producer goes on, a whole block at a time, until the reads end;
+    // these start once a block is in and go on until many more have come, so
+    // that the two overlap however the threads are scheduled. The producer
+    // keeps within a few blocks of the reads, so that what the log keeps stays
+    // small whatever the schedule.
+    std::atomic<bool> stop{false};
+    std::atomic<int> fed{0}; // frames
+    std::atomic<int> reads{0};
+    std::thread producer([&] {
+        for (int k = 0; !stop.load();) {
+            while (k / block > reads.load() + 50 && !stop.load())
+                std::this_thread::yield();
+            for (const int end = k + block; k < end; k += 50) {
+                std::vector<double> chunk;
+                for (int f = k; f < k + 50; ++f)
+                    chunk.insert(chunk.end(), {double(f), double(-f)});
+                d.feed(chunk);
+            }
+            fed.store(k);
         }
     });
+    // Also when a check below fails: the producer ends before the driver goes.
+    auto join = qScopeGuard([&] {
+        stop.store(true);
+        producer.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (log.blocks() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(log.blocks() > 0);
     // A whole block is seen or none: under the lock the two inputs always
     // hold the same frames.
-    const QDeadlineTimer deadline(30000);
-    while (log.blocks() < 10 && !deadline.hasExpired()) {
-        kvr::analog_data::device_lock lock(d.ai(0));
-        QCOMPARE(d.ai(0)->back_value(), -d.ai(1)->back_value());
+    constexpr int min_reads = 1000;
+    constexpr int min_blocks = 20;
+    const int from = log.blocks();
+    while ((reads.load() < min_reads || log.blocks() - from < min_blocks) && !deadline.hasExpired()) {
+        {
+            kvr::analog_data::device_lock lock(d.ai(0));
+            QCOMPARE(d.ai(0)->back_value(), -d.ai(1)->back_value());
+        }
+        reads.fetch_add(1);
     }
+    const int during = log.blocks() - from;
+    join.dismiss();
+    stop.store(true);
     producer.join();
-    QCOMPARE(log.blocks(), 10);
+    QVERIFY(reads.load() >= min_reads);
+    QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the reads").arg(during)));
+    const int frames = fed.load();
+    QCOMPARE(log.blocks(), frames / block);
     const std::vector<double> first = log.data(0);
     const std::vector<double> second = log.data(1);
     QCOMPARE(first.size(), size_t(frames));

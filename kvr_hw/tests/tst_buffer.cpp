@@ -1,9 +1,11 @@
 #include "kvr_hw/buffer.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -433,20 +435,43 @@ void tst_buffer::set_during_pushes()
                     sum = sum + data[i];
             },
             Qt::DirectConnection);
+        // The producer goes on until the resizes end; these start once a
+        // write is in and go on until many more have come, so that the two
+        // overlap however the threads are scheduled.
         std::atomic<bool> stop{false};
+        std::atomic<int> pushes{0};
         std::thread producer([&] {
             std::vector<double> chunk = ramp(0, 333);
             while (!stop.load()) {
                 b.push(chunk.data(), int(chunk.size()));
+                pushes.fetch_add(1);
                 std::this_thread::yield();
             }
         });
-        for (int i = 0; i < 100; ++i) {
+        // Also when a check below fails: the producer ends before the ring goes.
+        auto join = qScopeGuard([&] {
+            stop.store(true);
+            producer.join();
+        });
+        const QDeadlineTimer deadline(60000);
+        while (pushes.load() == 0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(pushes.load() > 0);
+        constexpr int min_rounds = 100;
+        constexpr int min_pushes = 100;
+        const int from = pushes.load();
+        int i = 0;
+        for (; (i < min_rounds || pushes.load() - from < min_pushes) && !deadline.hasExpired(); ++i) {
             b.set(i % 2 ? 1000 : 300, 1, 2 + i % 3);
             b.set_data_block(i % 2 ? 0.1 : 0.05);
         }
+        const int during = pushes.load() - from;
+        join.dismiss();
         stop.store(true);
         producer.join();
+        QVERIFY(i >= min_rounds);
+        QVERIFY2(during >= min_pushes,
+                 qPrintable(QStringLiteral("%1 writes during the resizes").arg(during)));
 
         // The ring is whole afterwards.
         b.set(100, 10, 1);

@@ -5,8 +5,10 @@
 #include <kvr_math/moving_avg.h>
 #include <kvr_math/moving_offset.h>
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -317,6 +319,9 @@ void tst_input_calibration::constant_against_reference()
 // deleted, and the constant arrives in the owner thread.
 void tst_input_calibration::switching_while_blocks_flow()
 {
+    // The blocks go on until the switching ends; this starts once a block is
+    // in and goes on until many more have come, so that the two overlap
+    // however the threads are scheduled.
     fixture f;
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
@@ -337,6 +342,16 @@ void tst_input_calibration::switching_while_blocks_flow()
         }
     });
 
+    // Also when a check below fails: the producer ends before the input goes.
+    auto join = qScopeGuard([&] {
+        stop.store(true);
+        producer.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (blocks.load() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(blocks.load() > 0);
+
     QThread* owner = QThread::currentThread();
     std::atomic<int> foreign{0};
     QObject context;
@@ -346,7 +361,11 @@ void tst_input_calibration::switching_while_blocks_flow()
     });
     QSignalSpy constant(f.input, &analog_input::clbr_constant_changed);
 
-    for (int i = 0; i < 300; ++i) {
+    constexpr int min_rounds = 300;
+    constexpr long min_blocks = 300;
+    const long from = blocks.load();
+    int i = 0;
+    for (; (i < min_rounds || blocks.load() - from < min_blocks) && !deadline.hasExpired(); ++i) {
         QVERIFY(set(f.input, "clbr", i % 2 == 0));
         if (i % 10 == 0) {
             f.input->offset_to_zero();
@@ -354,11 +373,14 @@ void tst_input_calibration::switching_while_blocks_flow()
         }
         QCoreApplication::processEvents();
     }
+    const long during = blocks.load() - from;
+    QVERIFY(i >= min_rounds);
+    QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the switching").arg(during)));
     QVERIFY(set(f.input, "clbr", true));
     QTRY_VERIFY_WITH_TIMEOUT(constant.count() > 0, 20000);
+    join.dismiss();
     stop.store(true);
     producer.join();
-    QVERIFY(blocks.load() > 0);
     QCOMPARE(foreign.load(), 0);
     QVERIFY(std::abs(constant.last().at(1).toDouble() - 3.0) < 1e-9);
 }

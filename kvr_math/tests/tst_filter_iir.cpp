@@ -1050,12 +1050,14 @@ void tst_filter_iir::reconfiguration_while_samples_flow()
     auto* f = new filter_iir(input, true);
 
     std::atomic<bool> finite{true};
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
-    // The data thread filters until the reconfiguration is over (bounded).
+    // The data thread filters until the reconfiguration is over; this starts
+    // once a block is through and goes on until many more have passed, so
+    // that the two overlap however the threads are scheduled.
     std::thread data_thread([&] {
         const std::vector<double> in = noise(256, 5);
-        for (int k = 0; k < 2000000 && !done.load(); ++k) {
+        while (!stop.load()) {
             dev.lock_ai();
             input->assign(in.begin(), in.end());
             input->set_data(input->begin(), input->end());
@@ -1066,7 +1068,20 @@ void tst_filter_iir::reconfiguration_while_samples_flow()
             blocks.fetch_add(1);
         }
     });
-    for (int k = 0; k < 400; ++k) {
+    // Also when a check below fails: the thread ends before the filter goes.
+    auto join = qScopeGuard([&] {
+        stop.store(true);
+        data_thread.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (blocks.load() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(blocks.load() > 0);
+    constexpr int min_rounds = 400;
+    constexpr int min_blocks = 100;
+    const int from = blocks.load();
+    int k = 0;
+    for (; (k < min_rounds || blocks.load() - from < min_blocks) && !deadline.hasExpired(); ++k) {
         f->set_kind(filter_iir::kinds(k % 8));
         f->set_type(filter_iir::types(k % 10));
         f->set_order(1 + k % 20);
@@ -1076,10 +1091,13 @@ void tst_filter_iir::reconfiguration_while_samples_flow()
             f->init();
         }
     }
-    done.store(true);
+    const int during = blocks.load() - from;
+    join.dismiss();
+    stop.store(true);
     data_thread.join();
     QVERIFY(finite.load());
-    QVERIFY(blocks.load() > 0);
+    QVERIFY(k >= min_rounds);
+    QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the changes").arg(during)));
 }
 
 QTEST_GUILESS_MAIN(tst_filter_iir)

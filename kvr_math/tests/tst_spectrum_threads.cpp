@@ -11,7 +11,10 @@
 #include <kvr_math/psd.h>
 #include <kvr_math/spec.h>
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -45,13 +48,15 @@ void tst_spectrum_threads::reconfigure_while_blocks_flow()
     auto phase = std::make_unique<delta_phase_spec>(r.ch[0], r.ch[1]);
     phase->set_frequency(50);
 
+    // Blocks flow until the changes end; these start once a block is in and go
+    // on until many more have come, so that the two overlap however the
+    // threads are scheduled.
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread data([&] {
         const std::vector<double> a = tone(1.0, 50, 25600, 512);
         const std::vector<double> b = tone(0.7, 50, 25600, 512, 1.0);
-        // Bounded, so the thread ends on its own whatever the other one does.
-        for (int i = 0; i < 3000 && !stop.load(); ++i) {
+        while (!stop.load()) {
             r.dev.lock_ai(QStringLiteral("pop_data"));
             r.ch[0]->assign(a.begin(), a.end());
             r.ch[0]->set_data(r.ch[0]->begin(), r.ch[0]->end());
@@ -59,10 +64,24 @@ void tst_spectrum_threads::reconfigure_while_blocks_flow()
             r.ch[1]->set_data(r.ch[1]->begin(), r.ch[1]->end());
             r.dev.unlock_ai(QStringLiteral("pop_data"));
             blocks.fetch_add(1);
+            // Leaves the device to the changes between two blocks.
+            QThread::usleep(50);
         }
     });
-
-    for (int i = 0; i < 30; ++i) {
+    // Also when a check below fails: the thread ends before the rig goes.
+    auto join = qScopeGuard([&] {
+        stop.store(true);
+        data.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (blocks.load() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(blocks.load() > 0);
+    constexpr int min_rounds = 30;
+    constexpr int min_blocks = 30;
+    const int from = blocks.load();
+    int i = 0;
+    for (; (i < min_rounds || blocks.load() - from < min_blocks) && !deadline.hasExpired(); ++i) {
         bands->set_fraction(octv::fractions(i % 4));
         bands->set_minimum(10.0 + i);
         bands->set_maximum(i % 2 ? 1024.0 : 4000.0);
@@ -92,10 +111,12 @@ void tst_spectrum_threads::reconfigure_while_blocks_flow()
         delete passing;
         QTest::qWait(1);
     }
-    // The data thread has run alongside (it may not have finished).
+    const int during = blocks.load() - from;
+    join.dismiss();
     stop.store(true);
     data.join();
-    QVERIFY(blocks.load() > 0);
+    QVERIFY(i >= min_rounds);
+    QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the changes").arg(during)));
 }
 
 QTEST_GUILESS_MAIN(tst_spectrum_threads)

@@ -3,9 +3,12 @@
 
 #include "measure_support.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -414,18 +417,34 @@ void tst_window_measures::window_contents()
 void tst_window_measures::deleted_while_blocks_flow()
 {
     // Measures come and go in this thread while another thread delivers
-    // blocks under the device lock, as a driver does.
+    // blocks under the device lock, as a driver does. The deliveries go on
+    // until the measures end; these start once a block is in and go on until
+    // many more have come, so that the two overlap however the threads are
+    // scheduled.
     test::bench_device bench(1000);
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::atomic<int> delivered{0};
     std::thread driver([&] {
         const std::vector<double> block = ramp(0, 37);
-        while (!done.load() && delivered.load() < 200000) {
+        while (!stop.load()) {
             bench.publish(block);
             delivered.fetch_add(1);
         }
     });
-    for (int i = 0; i < 300; ++i) {
+    // Also when a check below fails: the driver ends before the bench goes.
+    auto join = qScopeGuard([&] {
+        stop.store(true);
+        driver.join();
+    });
+    const QDeadlineTimer deadline(60000);
+    while (delivered.load() == 0 && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY(delivered.load() > 0);
+    constexpr int min_rounds = 300;
+    constexpr int min_blocks = 300;
+    const int from = delivered.load();
+    int i = 0;
+    for (; (i < min_rounds || delivered.load() - from < min_blocks) && !deadline.hasExpired(); ++i) {
         kvr::math::instant::avg* m = nullptr;
         {
             // A measure on a live source is made under the device lock.
@@ -435,9 +454,12 @@ void tst_window_measures::deleted_while_blocks_flow()
         QThread::usleep(50);
         delete m; // takes the lock itself
     }
-    done.store(true);
+    const int during = delivered.load() - from;
+    join.dismiss();
+    stop.store(true);
     driver.join();
-    QVERIFY(delivered.load() > 0);
+    QVERIFY(i >= min_rounds);
+    QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the changes").arg(during)));
 }
 
 QTEST_GUILESS_MAIN(tst_window_measures)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -153,7 +154,12 @@ void tst_engine_threads::callbacks_beside_owner_timers()
     QVERIFY(e.evaluate(R"(
         var d = kvr.create_adc('script_test'); d.start('rig', 1000);
         var blocks = 0, ref = null, wrong = 0, kept = [], ticks = 0, collected = 0;
+        var seen_collected = 0, collected_between = 0;
         function device_recieved_data(id) {
+            if (collected !== seen_collected) {
+                seen_collected = collected;
+                collected_between++;
+            }
             var a = [];
             for (var i = 0; i < 200; i++)
                 a.push({ i: i, s: 'block ' + blocks + ' item ' + i });
@@ -178,9 +184,12 @@ void tst_engine_threads::callbacks_beside_owner_timers()
     kvr::hw::adc* driver = script_driver(e);
     QVERIFY(driver);
 
-    feeder f(driver, 300);
-    QTRY_VERIFY_WITH_TIMEOUT(test::locked_js(e, "collected > 5 && ticks > 5").toBool(), 20000);
-    QVERIFY(f.wait());
+    // The blocks go on until garbage was collected between two of them many
+    // times (this thread runs the timers while it waits), so that the
+    // callbacks and the timers overlap however the threads are scheduled.
+    feeder f(driver, std::numeric_limits<int>::max());
+    QTRY_VERIFY_WITH_TIMEOUT(test::locked_js(e, "collected_between > 5 && ticks > 5").toBool(), 20000);
+    QVERIFY(f.finish());
     QTRY_VERIFY(test::locked_js(e, "ticks > 10").toBool());
     test::locked_js(e, "gc_timer.stop(); work_timer.stop();");
 
@@ -225,8 +234,15 @@ void tst_engine_threads::queued_script_functions_wait_for_the_callback()
     test::open_engine e;
     QVERIFY(e.evaluate(R"(
         var d = kvr.create_adc('script_test'); d.start('rig', 1000);
-        var inside = false, overlaps = 0, seen = 0, blocks = 0;
-        kvr.results_changed.connect(function() { if (inside) overlaps++; seen++; });
+        var inside = false, overlaps = 0, seen = 0, blocks = 0, seen_block = 0, seen_between = 0;
+        kvr.results_changed.connect(function() {
+            if (inside) overlaps++;
+            seen++;
+            if (blocks !== seen_block) {
+                seen_block = blocks;
+                seen_between++;
+            }
+        });
         d.analog_inputs[0].data_changed.connect(function() { if (inside) overlaps++; });
         function device_recieved_data(id) {
             inside = true;
@@ -238,9 +254,11 @@ void tst_engine_threads::queued_script_functions_wait_for_the_callback()
     )"));
     kvr::hw::adc* driver = script_driver(e);
     QVERIFY(driver);
-    feeder f(driver, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(test::locked_js(e, "seen > 20").toBool(), 20000);
-    QVERIFY(f.wait());
+    // The blocks go on until many queued functions ran between two of them,
+    // so that the two overlap however the threads are scheduled.
+    feeder f(driver, std::numeric_limits<int>::max());
+    QTRY_VERIFY_WITH_TIMEOUT(test::locked_js(e, "seen > 20 && seen_between > 20").toBool(), 20000);
+    QVERIFY(f.finish());
     QTest::qWait(20);
     QCOMPARE(test::locked_js(e, "overlaps").toInt(), 0);
 }

@@ -317,21 +317,39 @@ private slots:
     }
 
     // While the data thread keeps delivering, every call copies all sources
-    // from the same moment: a1 is a0 + 0.25 frame by frame.
+    // from the same moment: a1 is a0 + 0.25 frame by frame. The calls start
+    // once a block is in and go on until many more have come, so that the two
+    // overlap however the threads are scheduled.
     void copies_of_one_moment()
     {
         rig r;
         r.a.deliver_ramp(10);
         std::atomic<bool> stop{false};
+        std::atomic<int> blocks{0};
         std::unique_ptr<QThread> feeder(QThread::create([&] {
             while (!stop.load()) {
                 r.a.deliver_ramp(3);
+                blocks.fetch_add(1);
                 QThread::usleep(20);
             }
         }));
         feeder->start();
+        // Also when a check below fails: the feeder ends before the rig goes.
+        const auto join = qScopeGuard([&] {
+            stop.store(true);
+            feeder->wait();
+        });
+        const QDeadlineTimer deadline(60000);
+        while (blocks.load() == 0 && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(blocks.load() > 0);
+        constexpr int min_calls = 200;
+        constexpr int min_blocks = 50;
+        const int from = blocks.load();
         bool same_moment = true;
-        for (int i = 0; i < 200 && same_moment; ++i) {
+        int i = 0;
+        for (; (i < min_calls || blocks.load() - from < min_blocks) && same_moment && !deadline.hasExpired();
+             ++i) {
             const int added =
                 test::locked_js(r.e, "c.add_histories([a0, a1], 0.01, [{tags: ['t']}, {tags: ['t']}], 't')")
                     .toInt();
@@ -342,9 +360,12 @@ private slots:
                 same_moment = y1.at(j).toDouble() == y0.at(j).toDouble() + 0.25 &&
                               (j == 0 || y0.at(j).toDouble() == y0.at(j - 1).toDouble() + 1);
         }
+        const int during = blocks.load() - from;
         stop.store(true);
         QVERIFY(feeder->wait(30000));
         QVERIFY(same_moment);
+        QVERIFY(i >= min_calls);
+        QVERIFY2(during >= min_blocks, qPrintable(QStringLiteral("%1 blocks during the calls").arg(during)));
     }
 };
 

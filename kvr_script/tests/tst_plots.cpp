@@ -24,6 +24,10 @@ class tst_plots : public QObject
     Q_OBJECT
 
 private slots:
+    // The engines here need no driver: none is loaded from the program's
+    // plug-in folder.
+    void initTestCase() { kvr::scr::engine::hw_path = QStringLiteral("/nonexistent-plugin-folder"); }
+
     void charts_by_name()
     {
         plots p;

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -242,18 +244,31 @@ void tst_script_math::concurrent_transforms()
     // Transforms of fresh lengths in several threads at once: each plans and
     // destroys its own plans while the others do the same.
     constexpr int threads = 4;
+    constexpr int rounds = 40;
+    // No worker gets more than a round ahead of the slowest, so that the
+    // transforms overlap however the threads are scheduled.
+    std::array<std::atomic<int>, threads> done{};
+    const auto slowest = [&done] {
+        int least = rounds;
+        for (const std::atomic<int>& d : done)
+            least = std::min(least, d.load());
+        return least;
+    };
     std::atomic<int> failures{0};
     std::vector<std::unique_ptr<QThread>> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back(QThread::create([t, &failures] {
+        workers.emplace_back(QThread::create([t, &failures, &done, &slowest] {
             const math m;
-            for (int i = 0; i < 40; ++i) {
+            for (int i = 0; i < rounds; ++i) {
+                while (i > slowest() + 1)
+                    QThread::yieldCurrentThread();
                 const int n = 50 + 40 * i + t;
                 if (fft_error(m, noise(n, unsigned(n))) > 1e-13)
                     ++failures;
                 const QJsonArray back = m.ifft(to_json(noise(n / 2 + 1, 1)), to_json(noise(n / 2 + 1, 2)));
                 if (back.size() != 2 * (n / 2))
                     ++failures;
+                done[std::size_t(t)].store(i + 1);
             }
         }));
         workers.back()->start();
