@@ -509,13 +509,13 @@ QtObject {
         const uuid = safeRead(target, "uuid")
         if (isMissing(uuid))
             return ""
+        // A uuid whose text cannot be made (a throwing or missing toString)
+        // counts as none; the text form would call the same toString again.
         try {
-            if (typeof uuid.toString === "function")
-                return String(uuid.toString())
+            return String(typeof uuid.toString === "function" ? uuid.toString() : uuid)
         } catch (error) {
-            // Falls back to the plain text form.
+            return ""
         }
-        return String(uuid)
     }
 
     // The node's parent, a function-valued `parent` called on the node; null

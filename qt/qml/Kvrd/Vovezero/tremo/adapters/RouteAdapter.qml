@@ -288,13 +288,14 @@ QtObject {
         const id = firstDefined(node, ["uuid", "id", "nodeId", "key"])
         if (!isSet(id))
             return ""
+        // An id whose text cannot be made (a throwing or missing toString)
+        // counts as no id; the text form is not tried again, as it would
+        // call the same toString.
         try {
-            if (typeof id.toString === "function")
-                return String(id.toString())
+            return String(typeof id.toString === "function" ? id.toString() : id)
         } catch (error) {
-            // Falls back to the plain text form.
+            return ""
         }
-        return String(id)
     }
 
     function nodeKey(node, fallbackIndex) {
