@@ -6,6 +6,7 @@
 #include <QJSEngine>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <deque>
 
 namespace vovezero {
@@ -61,13 +62,33 @@ ScriptJson::ScriptJson(QJSEngine* engine) : m_engine(engine)
                        "record[Symbol.for(\"kvr.storedJson\")] : undefined })"));
 }
 
+QJSValue ScriptJson::newList(QJSEngine* engine, qsizetype length)
+{
+    if (length < 4096)
+        return engine->newArray(quint32(std::max<qsizetype>(length, 0)));
+    // The lists of nulls of the last few lengths, shared by every engine of
+    // the thread.
+    thread_local std::deque<QJsonArray> made;
+    for (const QJsonArray& nulls : made) {
+        if (nulls.size() == length)
+            return engine->toScriptValue(nulls);
+    }
+    QJsonArray nulls;
+    for (qsizetype i = 0; i < length; ++i)
+        nulls.append(QJsonValue::Null);
+    made.push_front(nulls);
+    if (made.size() > 4)
+        made.pop_back();
+    return engine->toScriptValue(nulls);
+}
+
 QJSValue ScriptJson::toScript(const QJsonValue& value) const
 {
     if (!JsonValueOps::holdsProtoKey(value))
         return m_engine->toScriptValue(value);
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
-        QJSValue made = m_engine->newArray(quint32(array.size()));
+        QJSValue made = newList(m_engine, array.size());
         for (qsizetype i = 0; i < array.size(); ++i)
             made.setProperty(quint32(i), toScript(array.at(i)));
         return made;

@@ -38,6 +38,13 @@ public:
     // (when it is one) marked.
     QJSValue rowToScript(const QJsonValue& row) const;
 
+    // A list of `length` nulls whose storage is made at once, so that
+    // filling it never makes it again: the engine's conversion of a JSON
+    // list reserves its storage, QJSEngine::newArray only below 4096
+    // elements, and every storage made again for a long list walks the
+    // engine's free memory, which is long on a heap of many results.
+    static QJSValue newList(QJSEngine* engine, qsizetype length);
+
     void mark(const QJSValue& record, const QJsonObject& json) const;
     // The JSON that a record was marked with.
     std::optional<QJsonObject> markedJson(const QJSValue& record) const;

@@ -91,7 +91,7 @@ QJSValue BridgeReplies::madeRows(const QJsonArray& rows)
     ScriptJson* s = script();
     if (!s)
         return QJSValue();
-    QJSValue made = qjsEngine(this)->newArray(quint32(rows.size()));
+    QJSValue made = ScriptJson::newList(qjsEngine(this), rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
         made.setProperty(quint32(i), s->rowToScript(rows.at(i)));
     return made;
@@ -124,7 +124,7 @@ void BridgeReplies::start(Job& job)
                 madeData.setProperty(member.key(), madeRows(list));
                 continue;
             }
-            QJSValue filled = engine->newArray(quint32(list.size()));
+            QJSValue filled = ScriptJson::newList(engine, list.size());
             madeData.setProperty(member.key(), filled);
             job.lists.push_back(Job::List{list, filled, 0});
         }
