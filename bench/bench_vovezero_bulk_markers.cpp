@@ -5,8 +5,10 @@
 // - an apply run over the 5000 records (the point read, then every record
 //   normalised and marked in 1 ms ticks of at most 32 steps), against the same
 //   marker function called in a bare loop over the records normalised
-//   beforehand, inside one batch (the floor); records_per_second and the
-//   largest gap between two probe ticks are reported;
+//   beforehand, inside one batch (the floor, whose records are let go before
+//   the run, so that the engine's collections during the run walk only what
+//   the run holds); records_per_second and the largest gap between two probe
+//   ticks are reported;
 // - the outstanding non-blocking point read of the same 5000 rows: the largest
 //   probe gap from the start until its answer is taken, against the largest
 //   gap of the idle probe over the same time (the floor); delivery_gap_ms is
@@ -102,12 +104,23 @@ QtObject {
         ]
         window.rebuildRouteSelectionCache()
         window.setRowSelected("o/p", true, "harmonic")
+        makeFloorRecords()
+        const shape = window.selectedPointCount * 100000 + floorRecords.filter(r => r.spectrumPoints.length > 1).length
+        floorRecords = []
+        return shape
+    }
+
+    function makeFloorRecords() {
         const rows = adapter.selectPointResults(pointNode, "T2", 5000)
         const records = []
         for (let i = 0; i < rows.length; ++i)
             records.push(results.normalize(rows[i], "Results", true, false))
         floorRecords = records
-        return window.selectedPointCount * 100000 + records.filter(r => r.spectrumPoints.length > 1).length
+    }
+
+    function dropFloorRecords() {
+        floorRecords = []
+        gc()
     }
 
     function resetProbe() {
@@ -286,11 +299,13 @@ Bench& bench()
 void BM_apply_floor(benchmark::State& state)
 {
     Bench& b = bench();
+    b.host.call("makeFloorRecords");
     g_floorNs["apply"] = timed(state, [&] {
         if (b.host.call("floor").toInt() != resultRows)
             qFatal("the floor added fewer markers than records");
         return 0;
     });
+    b.host.call("dropFloorRecords");
 }
 BENCHMARK(BM_apply_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
