@@ -151,12 +151,6 @@ TrendTools::digest(const QList<vovezero::ScalarValueCollector::Entry>& entries)
     return std::make_shared<const QList<TrendValueTable::Value>>(std::move(out));
 }
 
-QJSValue TrendTools::list(int length) const
-{
-    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
-    return engine ? vovezero::ScriptJson::newList(engine, length) : QJSValue();
-}
-
 QJSValue TrendTools::accumulate(const QJSValue& times, const QJSValue& valueLists, const QJSValue& recordKeys,
                                 int count)
 {

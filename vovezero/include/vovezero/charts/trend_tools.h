@@ -68,12 +68,6 @@ public:
     // their order.
     Q_INVOKABLE QJSValue accumulateRows(const QJSValue& rows, const QJSValue& valueLists);
 
-    // A script list of `length` empty places, made at once: a list that
-    // grows element by element is made again at every doubling, and the
-    // engine's allocation of a long list walks its free memory, which is
-    // long on a heap that holds many results.
-    Q_INVOKABLE QJSValue list(int length) const;
-
     // TrendController.numeric: a finite number from a number or a complete
     // decimal text (its first comma read as the point), else NaN.
     static double numeric(const QJSValue& value);

@@ -1,6 +1,6 @@
 import QtQml
 import Kvrd.Charts 1.0 // qmllint disable import
-// ScalarValueTools.
+// ScalarValueTools, ScriptLists.
 import Kvrd.Vovezero
 import "../utils" // qmllint disable unused-imports
 
@@ -19,7 +19,7 @@ import "../utils" // qmllint disable unused-imports
 // a metric's points are made when its `sourcePoints` is first read. Where
 // the result adapter packs a record's values in C++ (packedScalarValues),
 // the rebuild reads the pack, and the cache entry's `values` list is made
-// when first read. Lists of the rows' count are made at once (TrendTools.list).
+// when first read. Lists of the rows' count are made at once (ScriptLists).
 //
 // The controller holds references only; metric entries and points are new
 // plain objects on every rebuild, never changed after they were handed out.
@@ -114,7 +114,7 @@ QtObject {
         if (rows === null)
             return scriptBatch()
         const positions = rows.positions()
-        const lists = TrendTools.list(positions.length) // qmllint disable unqualified
+        const lists = ScriptLists.newList(positions.length) // qmllint disable unqualified
         const model = recordsModel
         for (let k = 0; k < positions.length; ++k)
             lists[k] = recordValues(model.get(positions[k]), true)
@@ -124,8 +124,8 @@ QtObject {
 
     function scriptBatch() {
         const count = Number(recordsModel.count)
-        const batch = { times: TrendTools.list(count), lists: TrendTools.list(count), // qmllint disable unqualified
-                        keys: TrendTools.list(count), templates: TrendTools.list(count), // qmllint disable unqualified
+        const batch = { times: ScriptLists.newList(count), lists: ScriptLists.newList(count), // qmllint disable unqualified
+                        keys: ScriptLists.newList(count), templates: ScriptLists.newList(count), // qmllint disable unqualified
                         size: 0, accumulated: null }
         for (let i = 0; i < count; ++i)
             accumulateRow(recordsModel.get(i), i, batch)
@@ -175,7 +175,7 @@ QtObject {
     function metricPoints(table, index, batch) {
         const rows = table.rows(index)
         const ys = table.values(index)
-        const list = TrendTools.list(rows.length) // qmllint disable unqualified
+        const list = ScriptLists.newList(rows.length) // qmllint disable unqualified
         if (batch.rows !== undefined) {
             // Six fields a record, made once for every metric's points, and
             // its position.
