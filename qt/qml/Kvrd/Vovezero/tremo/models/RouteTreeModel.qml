@@ -627,10 +627,17 @@ RouteRowList {
         const elements = currentElements()
         const byKey = rowsByKey
         const ownOnly = Object.getPrototypeOf(byKey) !== null
+        const own = plainPrototype.hasOwnProperty
+        const text = textOrEmpty
+        const same = sameNumber
+        // The elements are the list's own objects: their fields are written
+        // here, and the list reports the changed fields in one call.
+        const changed = newList(2 * elements.length)
+        let count = 0
         for (let i = 0; i < elements.length; ++i) {
             const element = elements[i]
             const row = byKey[element.key]
-            if (row === undefined || (ownOnly && !has(byKey, element.key)))
+            if (row === undefined || (ownOnly && !own.call(byKey, element.key)))
                 continue
             // Most rows are unchanged: their raw fields already match.
             const p = element.statePriority
@@ -639,35 +646,39 @@ RouteRowList {
                     && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown
                     && (p === q || (p !== p && q !== q)))
                 continue
-            syncElementStates(i, element, row)
+            const state = text(row.state)
+            const color = text(row.stateColor)
+            const priority = Number(row.statePriority === null ? NaN : row.statePriority)
+            const exceeds = Boolean(row.hasExceedance)
+            const known = Boolean(row.exceedanceKnown)
+            // A bit a changed field, in the order of the list's roles.
+            let fields = 0
+            if (element.state !== state) {
+                element.state = state
+                fields |= 1
+            }
+            if (element.stateColor !== color) {
+                element.stateColor = color
+                fields |= 2
+            }
+            if (!same(element.statePriority, priority)) {
+                element.statePriority = priority
+                fields |= 4
+            }
+            if (element.hasExceedance !== exceeds) {
+                element.hasExceedance = exceeds
+                fields |= 8
+            }
+            if (element.exceedanceKnown !== known) {
+                element.exceedanceKnown = known
+                fields |= 16
+            }
+            if (fields !== 0) {
+                changed[count++] = i
+                changed[count++] = fields
+            }
         }
-    }
-
-    function syncElementStates(index, element, row) {
-        const state = textOrEmpty(row.state)
-        if (element.state !== state) {
-            setProperty(index, "state", state)
-            element.state = state
-        }
-        const color = textOrEmpty(row.stateColor)
-        if (element.stateColor !== color) {
-            setProperty(index, "stateColor", color)
-            element.stateColor = color
-        }
-        const priority = Number(row.statePriority === null ? NaN : row.statePriority)
-        if (!sameNumber(element.statePriority, priority)) {
-            setProperty(index, "statePriority", priority)
-            element.statePriority = priority
-        }
-        const exceeds = Boolean(row.hasExceedance)
-        if (element.hasExceedance !== exceeds) {
-            setProperty(index, "hasExceedance", exceeds)
-            element.hasExceedance = exceeds
-        }
-        const known = Boolean(row.exceedanceKnown)
-        if (element.exceedanceKnown !== known) {
-            setProperty(index, "exceedanceKnown", known)
-            element.exceedanceKnown = known
-        }
+        if (count > 0)
+            statesChanged(changed, count)
     }
 }

@@ -215,6 +215,23 @@ void RouteRowList::forgetRemoved()
     removed_.clear();
 }
 
+void RouteRowList::statesChanged(const QJSValue& changes, int count)
+{
+    // The state fields' roles: field 8 (state) on.
+    constexpr int firstStateRole = Qt::UserRole + 1 + 8;
+    for (int i = 0; i + 1 < count; i += 2) {
+        const int row = changes.property(quint32(i)).toInt();
+        const int fields = changes.property(quint32(i + 1)).toInt();
+        if (row < 0 || row >= elements_.size())
+            continue;
+        const QModelIndex changed = this->index(row);
+        for (int f = 0; f < 5; ++f) {
+            if (fields & (1 << f))
+                emit dataChanged(changed, changed, {firstStateRole + f});
+        }
+    }
+}
+
 void RouteRowList::noteKeys()
 {
     noted_.clear();

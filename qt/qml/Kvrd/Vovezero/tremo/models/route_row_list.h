@@ -61,6 +61,12 @@ public:
     Q_INVOKABLE QJSValue takeRemovedOfRows(const QJSValue& rows, int from);
     Q_INVOKABLE void forgetRemoved();
 
+    // State fields of elements were written in place: `changes` holds, in
+    // its first `count` places, pairs of an index and a mask of the fields
+    // (1 state, 2 stateColor, 4 statePriority, 8 hasExceedance, 16
+    // exceedanceKnown); each changed field signals as setProperty does.
+    Q_INVOKABLE void statesChanged(const QJSValue& changes, int count);
+
     // The keys of the list's elements as they stand now, for keyNoted().
     Q_INVOKABLE void noteKeys();
     Q_INVOKABLE bool keyNoted(const QString& key) const;
