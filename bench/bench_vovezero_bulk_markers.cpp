@@ -5,8 +5,10 @@
 // - an apply run over the 5000 records (the point read, then every record
 //   normalised and marked in 1 ms ticks of at most 32 steps), against the same
 //   marker function called in a bare loop over the records normalised
-//   beforehand, inside one batch (the floor); records_per_second and the
-//   largest gap between two probe ticks are reported;
+//   beforehand, inside one batch (the floor, whose records are let go before
+//   the run, so that the engine's collections during the run walk only what
+//   the run holds); records_per_second and the largest gap between two probe
+//   ticks are reported;
 // - the outstanding non-blocking point read of the same 5000 rows: the largest
 //   probe gap from the start until its answer is taken, against the largest
 //   gap of the idle probe over the same time (the floor); delivery_gap_ms is
@@ -14,25 +16,10 @@
 //   the GUI thread).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
-#include "vovezero/bridge/kvrd_bridge.h"
+#include "bench_result_project.h"
 #include "vovezero/charts/chart_types.h"
 
-#include <kvrd/data/mainModel/main_model.h>
-#include <kvrd/data/mainModel/main_model_item.h>
-#include <kvrd/data/project.h>
-
-#include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -44,9 +31,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 namespace {
 
-using kvrd::data::mainModel::main_model_item;
-
-constexpr int resultRows = 5000;
+constexpr int resultRows = ResultProject::resultRows;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -102,12 +87,23 @@ QtObject {
         ]
         window.rebuildRouteSelectionCache()
         window.setRowSelected("o/p", true, "harmonic")
+        makeFloorRecords()
+        const shape = window.selectedPointCount * 100000 + floorRecords.filter(r => r.spectrumPoints.length > 1).length
+        floorRecords = []
+        return shape
+    }
+
+    function makeFloorRecords() {
         const rows = adapter.selectPointResults(pointNode, "T2", 5000)
         const records = []
         for (let i = 0; i < rows.length; ++i)
             records.push(results.normalize(rows[i], "Results", true, false))
         floorRecords = records
-        return window.selectedPointCount * 100000 + records.filter(r => r.spectrumPoints.length > 1).length
+    }
+
+    function dropFloorRecords() {
+        floorRecords = []
+        gc()
     }
 
     function resetProbe() {
@@ -160,93 +156,9 @@ QtObject {
 }
 )";
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// A project of one object with the point "Results" holding 5000 stored
-// results of the tag "T2", and the bridge over it.
-struct Project
-{
-    QTemporaryDir dir;
-    std::unique_ptr<kvrd::data::project> project;
-    std::unique_ptr<KvrdBridge> bridge;
-    QString point = QUuid::createUuid().toString();
-    QString object = QUuid::createUuid().toString();
-
-    Project()
-    {
-        const QString base = dir.path() + QStringLiteral("/plant");
-        const QString device = QUuid::createUuid().toString();
-        const auto json = [](const auto& value) {
-            return QJsonDocument(value).toJson();
-        };
-        writeFile(base + ".kvrd", json(QJsonObject{{"projectTitle", "Bench"}}));
-        writeFile(
-            base + "_devices_model.json",
-            json(QJsonArray{QJsonObject{{"alias", "Stand"},
-                                        {"uuid", device},
-                                        {"signalsModel", QJsonArray{QJsonObject{{"portNumber", 0}}}}}}));
-        writeFile(base + "_points_model.json",
-                  json(QJsonArray{QJsonObject{{"label", "Results"},
-                                              {"uuid", point},
-                                              {"isDeviceSelected", true},
-                                              {"deviceUuid", device},
-                                              {"channelsToWrite", QJsonArray{0}}}}));
-        const QJsonObject pointNode{
-            {"name", "Results"}, {"nodeType", 2}, {"uuid", point}, {"items", QJsonArray{}}};
-        writeFile(
-            base + "_model.json",
-            json(QJsonArray{QJsonObject{
-                {"name", "Pump"}, {"nodeType", 1}, {"uuid", object}, {"items", QJsonArray{pointNode}}}}));
-        project = std::make_unique<kvrd::data::project>(dir.path() + u'/', QStringLiteral("plant"));
-        if (!project->loadProject())
-            qFatal("the bench project does not load");
-
-        const QString name = QStringLiteral("bench-") + QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(base + QStringLiteral("_local_storage.sqlite"));
-            if (!db.open() || !db.transaction())
-                qFatal("cannot open the bench database");
-            QSqlQuery query(db);
-            query.prepare(QStringLiteral("INSERT INTO pointResults (objectUUID, pointUUID, recordUUID, tag, "
-                                         "resultJSON, debugJSON, recordDate) VALUES (?, ?, ?, 'T2', ?, "
-                                         "'{\"plots\":[]}', ?)"));
-            const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
-            for (int i = 0; i < resultRows; ++i) {
-                query.addBindValue(object);
-                query.addBindValue(point);
-                query.addBindValue(QUuid::createUuid().toString());
-                query.addBindValue(
-                    QStringLiteral("{\"rms\":%1,\"spectrum\":[0.1,0.4,%2,0.4,0.1]}").arg(i).arg(1 + i % 7));
-                query.addBindValue(start.addSecs(i));
-                if (!query.exec())
-                    qFatal("cannot insert a bench row");
-            }
-            db.commit();
-        }
-        QSqlDatabase::removeDatabase(name);
-
-        bridge = std::make_unique<KvrdBridge>();
-        bridge->setProject(project.get());
-    }
-
-    main_model_item* objectNode() const
-    {
-        return dynamic_cast<main_model_item*>(project->mainModel->item(0, 0));
-    }
-
-    main_model_item* pointNode() const { return objectNode()->childNode(0); }
-};
-
 struct Bench
 {
-    Project project;
+    ResultProject project;
     QmlBenchHost host{benchQml, "BulkMarkers.qml"};
 
     Bench()
@@ -286,11 +198,13 @@ Bench& bench()
 void BM_apply_floor(benchmark::State& state)
 {
     Bench& b = bench();
+    b.host.call("makeFloorRecords");
     g_floorNs["apply"] = timed(state, [&] {
         if (b.host.call("floor").toInt() != resultRows)
             qFatal("the floor added fewer markers than records");
         return 0;
     });
+    b.host.call("dropFloorRecords");
 }
 BENCHMARK(BM_apply_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,13 @@
 // The master-value trends hosted in a QQmlEngine, next to their floors, over
 // 5000 records with 20 scalar values each (the records controller's default
-// load limit), about twelve records a day:
+// load limit), about twelve records a day, their raw results made from JSON
+// as the result bridge's replies deliver them (ScriptJson):
 // - TrendController.rebuild with the scalar-value cache warm (the records
 //   list unchanged) and cold (emptied before every rebuild, so every record's
-//   values are extracted again by the real result adapter), against one bare
-//   pass over the same rows and their extracted values that collects {x, y};
+//   values are extracted again by the real result adapter), and cold over
+//   the same results made in script (read member by member), against one
+//   bare pass over the same rows and their extracted values that collects
+//   {x, y};
 // - TrendChart.updatePointOffsets (the calendar-day layout) and one paint of
 //   the 5000 points by the chart's scene-graph series item in an offscreen
 //   window (from the request to the frame built), against a pass that
@@ -12,6 +15,10 @@
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/results/script_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -36,6 +43,9 @@ Window {
     visible: true
 
     property var rawResults: []
+    // The same results as the bridge delivers them, made in C++.
+    property var deliveredResults: []
+    property var scriptResults: []
     property var extracted: []
     property int paints: 0
     // The records controller's members that the trends read.
@@ -73,11 +83,12 @@ Window {
             const values = {}
             for (let v = 0; v < 20; ++v)
                 values["m" + v] = { value: (i % 97) * 0.1 + v, unit: "мм/с", name: "Значение " + v }
-            rawResults.push({ resultJSON: values })
+            scriptResults.push({ resultJSON: values })
             rows.push({ key: "r" + i, tag: i % 3 === 0 ? "B" : "A", recordTimeValid: true, recordTimestamp: time,
                         recordTime: "", hasExceedance: i % 50 === 0, stateColor: "", statePriority: 0,
                         sourceResultIndex: i })
         }
+        rawResults = deliveredResults
         model.replace(rows)
         extracted = rawResults.map(raw => adapter.extractScalarValues(raw))
         trend.rebuild()
@@ -91,6 +102,14 @@ Window {
     }
 
     function rebuildCold() {
+        trend.scalarValuesDatasetSignature = ""
+        trend.rebuild()
+        return trend.points.length
+    }
+
+    // Arg: the results made in script (true) or delivered (false).
+    function useResults(script) {
+        rawResults = script ? scriptResults : deliveredResults
         trend.scalarValuesDatasetSignature = ""
         trend.rebuild()
         return trend.points.length
@@ -135,6 +154,23 @@ struct Bench : QmlBenchHost
 {
     Bench() : QmlBenchHost(benchQml, "MasterTrends.qml")
     {
+        // The rows of a records reply: each result's values a record of 20
+        // value records, with the script's numbers.
+        const vovezero::ScriptJson script(&engine);
+        QJsonArray rows;
+        for (int i = 0; i < 5000; ++i) {
+            QJsonObject values;
+            for (int v = 0; v < 20; ++v)
+                values.insert(QStringLiteral("m%1").arg(v),
+                              QJsonObject{{QStringLiteral("value"), (i % 97) * 0.1 + v},
+                                          {QStringLiteral("unit"), QStringLiteral("мм/с")},
+                                          {QStringLiteral("name"), QStringLiteral("Значение %1").arg(v)}});
+            rows.append(QJsonObject{{QStringLiteral("resultJSON"), values}});
+        }
+        QJSValue delivered = vovezero::ScriptJson::newList(&engine, rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            delivered.setProperty(quint32(i), script.rowToScript(rows.at(i)));
+        root->setProperty("deliveredResults", QVariant::fromValue(delivered));
         const int made = call("setUp").toInt();
         if (made != 20 * 10000 + 5000)
             qFatal("bench component: %d metrics and points, 20 metrics of 5000 points expected", made);
@@ -200,6 +236,17 @@ void BM_rebuild_cold(benchmark::State& state)
     run(state, "rebuildCold", "rows");
 }
 BENCHMARK(BM_rebuild_cold)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same over results made in script, whose values are read member by member.
+void BM_rebuild_cold_script_results(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (b.call("useResults", true).toInt() != 5000)
+        state.SkipWithError("the script results do not give 5000 points");
+    run(state, "rebuildCold", "rows");
+    b.call("useResults", false);
+}
+BENCHMARK(BM_rebuild_cold_script_results)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_linear_floor(benchmark::State& state)
 {

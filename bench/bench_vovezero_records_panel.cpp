@@ -6,11 +6,19 @@
 //   against normalizeSummary alone over the same rows;
 // - dragRecords over a range of 500 rows whose details are deferred (each
 //   read synchronously through loadComparisonDetails), against 500 bare
-//   loadComparisonDetails calls.
+//   loadComparisonDetails calls;
+// - a load of a point's 5000 stored results through the real result bridge
+//   and bridge adapter, the rows' summaries built on the pool (the read's
+//   summary options), until `loaded`: the largest gap of a 1 ms probe timer
+//   (max_gap_ms, the iteration time) and the load's time, against the
+//   largest gap of the idle probe over as long (the floor).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "bench_result_project.h"
+#include "vovezero/charts/chart_types.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
@@ -222,9 +230,126 @@ void BM_drag_records_deferred(benchmark::State& state)
 }
 BENCHMARK(BM_drag_records_deferred)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+constexpr char bridgeQml[] = R"(
+import QtQml
+import QtQml.Models
+import Kvrd.Vovezero
+QtObject {
+    id: root
+    property var bridge: null
+    property var pointNode: null
+    property int loadedCount: 0
+    property real lastProbe: 0
+    property real maxGap: 0
+
+    property KvrdAdapter adapter: KvrdAdapter { bridge: root.bridge }
+    property MasterValuesAdapter masterValues: MasterValuesAdapter {}
+    property ResultAdapter results: ResultAdapter { masterValuesAdapter: root.masterValues }
+    property RecordsModel model: RecordsModel {}
+    property RecordsController controller: RecordsController {
+        kvrdAdapter: root.adapter
+        resultAdapter: root.results
+        model: root.model
+        onLoaded: root.loadedCount += 1
+    }
+    property Timer probe: Timer {
+        interval: 1
+        repeat: true
+        onTriggered: {
+            const now = Date.now()
+            if (root.lastProbe > 0)
+                root.maxGap = Math.max(root.maxGap, now - root.lastProbe)
+            root.lastProbe = now
+        }
+    }
+
+    function startLoad() {
+        return controller.load(pointNode, "", "", "T2", 5000)
+    }
+    function startProbe() {
+        lastProbe = 0
+        maxGap = 0
+        probe.start()
+    }
+    function stopProbe() {
+        probe.stop()
+        return maxGap
+    }
+    function summarised() {
+        return model.count
+    }
+}
+)";
+
+struct BridgeBench
+{
+    ResultProject project;
+    QmlBenchHost host{bridgeQml, "RecordsBridge.qml"};
+
+    BridgeBench()
+    {
+        QObject* root = host.root.get();
+        root->setProperty("bridge", QVariant::fromValue<QObject*>(project.bridge.get()));
+        root->setProperty("pointNode", QVariant::fromValue<QObject*>(project.pointNode()));
+    }
+
+    // A load until `loaded`, the probe running from before its start call.
+    double load()
+    {
+        const int before = host.root->property("loadedCount").toInt();
+        host.call("startProbe");
+        if (!host.call("startLoad").toBool())
+            qFatal("the records load did not start");
+        while (host.root->property("loadedCount").toInt() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return host.call("stopProbe").toDouble();
+    }
+
+    // The idle probe for as long.
+    double idle(double ms)
+    {
+        host.call("startProbe");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return host.call("stopProbe").toDouble();
+    }
+};
+
+void BM_records_load_bridge(benchmark::State& state)
+{
+    BridgeBench b;
+    b.load();
+    if (b.host.call("summarised").toInt() != ResultProject::resultRows)
+        state.SkipWithError("the load did not list every record");
+    double gaps = 0;
+    double idleGaps = 0;
+    double loads = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double gap = b.load();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        idleGaps += b.idle(ms);
+        gaps += gap;
+        loads += ms;
+        state.SetIterationTime(gap / 1e3);
+    }
+    const double n = double(state.iterations());
+    state.counters["max_gap_ms"] = gaps / n;
+    state.counters["idle_gap_ms"] = idleGaps / n;
+    state.counters["load_ms"] = loads / n;
+    if (idleGaps > 0)
+        state.counters["ratio_to_floor"] = gaps / idleGaps;
+}
+BENCHMARK(BM_records_load_bridge)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The bridge adapter imports the chart types.
+    vovezero::charts::registerChartTypes();
     return runQmlBenchmarks(argc, argv);
 }

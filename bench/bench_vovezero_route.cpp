@@ -346,7 +346,8 @@ void BM_scan_floor(benchmark::State& state)
 BENCHMARK(BM_scan_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The whole scan through the event loop; max_gap_ms is the longest the 1 ms
-// probe waited between two shots, which is how long the interface stalled.
+// probe waited between two shots (the first from before the scan's start
+// call), which is how long the interface stalled.
 void runScan(benchmark::State& state, bool perPoint)
 {
     Bench& b = bench();
@@ -365,10 +366,12 @@ void runScan(benchmark::State& state, bool perPoint)
             if (!b.call("scanRunning").toBool())
                 loop.quit();
         });
+        // The gap clock runs from before the start call, so that the work
+        // the start itself does counts as a gap too.
         QElapsedTimer total;
         total.start();
-        b.call("startScan", perPoint);
         gap.start();
+        b.call("startScan", perPoint);
         probe.start();
         loop.exec();
         totalNs += double(total.nsecsElapsed());

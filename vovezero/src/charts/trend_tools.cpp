@@ -2,16 +2,21 @@
 
 #include "vovezero/charts/trend_layout.h"
 #include "vovezero/charts/trend_packed_lists.h"
+#include "vovezero/charts/trend_record_rows.h"
 #include "vovezero/results/json_value_ops.h"
+#include "vovezero/results/script_json.h"
 
+#include <QAbstractItemModel>
 #include <QJSEngine>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 using vovezero::JsonValueOps;
 using vovezero::charts::TrendLayout;
 using vovezero::charts::TrendPackedLists;
+using vovezero::charts::TrendRecordRows;
 using vovezero::charts::TrendValueTable;
 
 namespace {
@@ -108,6 +113,8 @@ std::shared_ptr<const QList<TrendValueTable::Value>> TrendTools::digest(const QJ
             " const e = list[i]; if (e !== undefined && e !== null) out.push(e.key, e.name, e.unit, e.value) "
             "}"
             " return out })"));
+    if (const vovezero::ScalarValueCollector::Pack pack = vovezero::ScalarValueCollector::packOf(list))
+        return digest(*pack);
     QList<TrendValueTable::Value> out;
     const QJSValue flat = m_flatten.call({list});
     const quint32 n = flat.property(QStringLiteral("length")).toUInt();
@@ -125,7 +132,65 @@ std::shared_ptr<const QList<TrendValueTable::Value>> TrendTools::digest(const QJ
     return std::make_shared<const QList<TrendValueTable::Value>>(std::move(out));
 }
 
-QJSValue TrendTools::accumulate(const QJSValue& times, const QJSValue& valueLists, const QJSValue& recordKeys)
+std::shared_ptr<const QList<TrendValueTable::Value>>
+TrendTools::digest(const QList<vovezero::ScalarValueCollector::Entry>& entries)
+{
+    static const QString fallbackKey = QStringLiteral("Значение");
+    QList<TrendValueTable::Value> out;
+    out.reserve(entries.size());
+    for (const vovezero::ScalarValueCollector::Entry& entry : entries) {
+        const double y = numeric(entry.value);
+        if (!std::isfinite(y))
+            continue;
+        QString key = entry.key;
+        if (key.isEmpty())
+            key = entry.name.isEmpty() ? fallbackKey : entry.name;
+        out.append(
+            TrendValueTable::Value{keyId(key), y, entry.name, entry.described ? entry.unit : QString()});
+    }
+    return std::make_shared<const QList<TrendValueTable::Value>>(std::move(out));
+}
+
+QJSValue TrendTools::accumulate(const QJSValue& times, const QJSValue& valueLists, const QJSValue& recordKeys,
+                                int count)
+{
+    const quint32 length = times.property(QStringLiteral("length")).toUInt();
+    const quint32 n = count >= 0 ? std::min(quint32(count), length) : length;
+    QList<double> xs;
+    QList<QString> keys;
+    xs.reserve(n);
+    keys.reserve(n);
+    for (quint32 r = 0; r < n; ++r) {
+        xs.append(times.property(r).toNumber());
+        keys.append(textOf(recordKeys.property(r)));
+    }
+    return accumulateRecords(xs, keys, valueLists);
+}
+
+QJSValue TrendTools::recordRows(const QJSValue& model, const QString& selectedTag, const QJSValue& timestamp)
+{
+    QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
+    const auto* list = qobject_cast<const QAbstractItemModel*>(model.toQObject());
+    if (!engine || !list)
+        return QJSValue(QJSValue::NullValue);
+    auto* rows = new TrendRecordRows;
+    if (!rows->read(engine, list, selectedTag, timestamp)) {
+        delete rows;
+        return QJSValue(QJSValue::NullValue);
+    }
+    return engine->newQObject(rows);
+}
+
+QJSValue TrendTools::accumulateRows(const QJSValue& rows, const QJSValue& valueLists)
+{
+    const auto* read = qobject_cast<const TrendRecordRows*>(rows.toQObject());
+    if (!read)
+        return QJSValue();
+    return accumulateRecords(read->times(), read->keys(), valueLists);
+}
+
+QJSValue TrendTools::accumulateRecords(const QList<double>& xs, const QList<QString>& keys,
+                                       const QJSValue& valueLists)
 {
     QJSEngine* engine = m_engine ? m_engine.data() : qjsEngine(this);
     if (!engine)
@@ -135,35 +200,36 @@ QJSValue TrendTools::accumulate(const QJSValue& times, const QJSValue& valueList
         m_keyNames.clear();
         m_digests.clear();
     }
-    const quint32 n = times.property(QStringLiteral("length")).toUInt();
-    QList<double> xs;
-    xs.reserve(n);
-    QHash<QString, Digest> digests;
-    digests.reserve(n);
+    const qsizetype n = std::min(xs.size(), keys.size());
     std::vector<std::shared_ptr<const QList<TrendValueTable::Value>>> kept;
-    kept.reserve(n);
-    for (quint32 r = 0; r < n; ++r) {
-        xs.append(times.property(r).toNumber());
-        const QJSValue list = valueLists.property(r);
-        const QString key = textOf(recordKeys.property(r));
+    kept.reserve(std::size_t(n));
+    // The digests of this accumulation's records, updated in place; those of
+    // records that left are dropped once they are as many as the kept ones.
+    ++m_digestRound;
+    for (qsizetype r = 0; r < n; ++r) {
+        const QJSValue list = valueLists.property(quint32(r));
+        const QString& key = keys[r];
         if (key.isEmpty()) {
             kept.push_back(digest(list));
             continue;
         }
-        const auto old = m_digests.constFind(key);
-        Digest entry =
-            old != m_digests.constEnd() && old->list.strictlyEquals(list) ? *old : Digest{list, digest(list)};
+        Digest& entry = m_digests[key];
+        if (!entry.values || !entry.list.strictlyEquals(list)) {
+            entry.list = list;
+            entry.values = digest(list);
+        }
+        entry.round = m_digestRound;
         kept.push_back(entry.values);
-        digests.insert(key, std::move(entry));
     }
-    m_digests = std::move(digests);
+    if (m_digests.size() > 2 * n + 64)
+        m_digests.removeIf([round = m_digestRound](const auto& it) { return it.value().round != round; });
     QList<const QList<TrendValueTable::Value>*> values;
     values.reserve(n);
     for (const auto& digestOfRecord : kept)
         values.append(digestOfRecord.get());
 
     auto* table = new TrendValueTable;
-    table->accumulate(xs, values, m_keyNames);
+    table->accumulate(xs.first(n), values, m_keyNames);
     QJSValue metrics = engine->newArray(quint32(table->metrics().size()));
     for (qsizetype m = 0; m < table->metrics().size(); ++m) {
         const TrendValueTable::Metric& metric = table->metrics()[m];
@@ -222,7 +288,7 @@ QJSValue TrendTools::dayLayout(const QJSValue& points, const QJSValue& settings)
 
     const TrendLayout::Result layout = TrendLayout::compute(times(points), s);
 
-    QJSValue offsets = engine->newArray(quint32(layout.offsets.size()));
+    QJSValue offsets = vovezero::ScriptJson::newList(engine, layout.offsets.size());
     for (qsizetype i = 0; i < layout.offsets.size(); ++i)
         offsets.setProperty(quint32(i), layout.offsets[i]);
     mark(offsets, TrendPackedLists::remember(layout.offsets));

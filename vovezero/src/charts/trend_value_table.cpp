@@ -1,5 +1,7 @@
 #include "vovezero/charts/trend_value_table.h"
 
+#include "vovezero/results/script_json.h"
+
 #include <QJSEngine>
 
 #include <algorithm>
@@ -72,11 +74,18 @@ QJSValue TrendValueTable::scriptList(int metric, QList<T> Metric::*member) const
     QJSEngine* engine = qjsEngine(this);
     if (!engine || metric < 0 || metric >= m_metrics.size())
         return QJSValue();
+    // Its storage made at once (ScriptJson::newList); positions are written
+    // as integers, which script then reads as indexes without a conversion.
     const QList<T>& list = m_metrics[metric].*member;
-    QJSValue out = engine->newArray(quint32(list.size()));
+    QJSValue out = ScriptJson::newList(engine, list.size());
     for (qsizetype i = 0; i < list.size(); ++i)
         out.setProperty(quint32(i), list[i]);
     return out;
+}
+
+QJSValue TrendValueTable::times(int metric) const
+{
+    return scriptList(metric, &Metric::times);
 }
 
 QJSValue TrendValueTable::rows(int metric) const

@@ -421,4 +421,23 @@ qint64 JsonValueOps::arrayIndex(const QString& name)
     return index < 4294967295LL ? index : -1;
 }
 
+bool JsonValueOps::holdsProtoKey(const QJsonValue& value)
+{
+    static const QString protoKey = QStringLiteral("__proto__");
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key() == protoKey || holdsProtoKey(it.value()))
+                return true;
+        }
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array) {
+            if (holdsProtoKey(element))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace vovezero

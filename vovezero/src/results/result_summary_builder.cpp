@@ -15,7 +15,6 @@ namespace {
 using Keys = std::initializer_list<const char16_t*>;
 
 constexpr int listSearchLimit = 64;
-const QString protoKey = QStringLiteral("__proto__");
 
 double nan()
 {
@@ -31,25 +30,6 @@ bool isNothing(const QJsonValue& value)
 bool isRecord(const QJsonValue& value)
 {
     return value.isObject() || value.isArray();
-}
-
-// A "__proto__" key in any record of the value.
-bool holdsProtoKey(const QJsonValue& value)
-{
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (it.key() == protoKey || holdsProtoKey(it.value()))
-                return true;
-        }
-    } else if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        for (const QJsonValue& element : array) {
-            if (holdsProtoKey(element))
-                return true;
-        }
-    }
-    return false;
 }
 
 // The reads of one row, with script's conversions. declined is set where
@@ -375,7 +355,7 @@ ResultSummaryBuilder::Answer ResultSummaryBuilder::build(const QJsonValue& row,
         return answer;
     answer.outcome = Outcome::Declined;
     // A truthy text, number or list is read by the script alone.
-    if (!row.isObject() || holdsProtoKey(row))
+    if (!row.isObject() || JsonValueOps::holdsProtoKey(row))
         return answer;
     RowReader reader(ops, row, m_largeListLength);
     ResultSummary& s = answer.summary;

@@ -1,6 +1,11 @@
 #include "vovezero/results/scalar_value_collector.h"
 
+#include "vovezero/results/json_value_ops.h"
+
 #include <QJSEngine>
+
+#include <algorithm>
+#include <array>
 
 namespace vovezero {
 
@@ -31,6 +36,75 @@ bool isSet(const QJSValue& value)
     return !value.isUndefined() && !value.isNull();
 }
 
+bool isSet(const QJsonValue& value)
+{
+    return !value.isUndefined() && !value.isNull();
+}
+
+// A JSON scalar as script holds it after JSON.parse.
+QJSValue scriptScalar(const QJsonValue& value)
+{
+    if (value.isBool())
+        return QJSValue(value.toBool());
+    if (value.isString())
+        return QJSValue(value.toString());
+    return QJSValue(value.toDouble());
+}
+
+// A record read once: its members in Object.keys order (array index names
+// in number order, then the others in the record's order) and the members
+// the walk asks for by name (member(0) .. member(10)).
+struct RecordRead
+{
+    QList<std::pair<QString, QJsonValue>> members;
+    std::array<QJsonValue, 11> named;
+
+    explicit RecordRead(const QJsonObject& record)
+    {
+        QList<std::pair<qint64, qsizetype>> indices;
+        members.reserve(record.size());
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+            QString key = it.key();
+            for (std::size_t n = 0; n < named.size(); ++n) {
+                if (key == member(int(n))) {
+                    named[n] = it.value();
+                    break;
+                }
+            }
+            const qint64 index = JsonValueOps::arrayIndex(key);
+            if (index >= 0)
+                indices.append({index, members.size()});
+            members.append({std::move(key), it.value()});
+        }
+        if (indices.isEmpty())
+            return;
+        std::sort(indices.begin(), indices.end());
+        QList<std::pair<QString, QJsonValue>> ordered;
+        ordered.reserve(members.size());
+        for (const auto& index : std::as_const(indices))
+            ordered.append(members[index.second]);
+        for (const auto& entry : std::as_const(members)) {
+            if (JsonValueOps::arrayIndex(entry.first) < 0)
+                ordered.append(entry);
+        }
+        members = std::move(ordered);
+    }
+
+    // safeText(firstDefined(record, names), fallback) over `count` names
+    // from `first`.
+    QString firstText(int first, int count, const QString& fallback) const
+    {
+        for (int i = first; i < first + count; ++i) {
+            const QJsonValue& value = named[std::size_t(i)];
+            if (isSet(value)) {
+                const QString converted = JsonValueOps().string(value).value_or(QString());
+                return converted.isEmpty() ? fallback : converted;
+            }
+        }
+        return fallback;
+    }
+};
+
 } // namespace
 
 ScalarValueCollector::ScalarValueCollector(QJSEngine* engine, QStringList skippedTopNames)
@@ -38,11 +112,11 @@ ScalarValueCollector::ScalarValueCollector(QJSEngine* engine, QStringList skippe
 {
     m_string = engine->evaluate(
         QStringLiteral("(function (v) { try { return String(v) } catch (e) { return \"\" } })"));
-    m_records = engine->evaluate(QStringLiteral(
-        "(function (flat) { const out = []; for (let i = 0; i + 5 < flat.length; i += 6) {"
-        " out.push(flat[i + 5] ? { key: flat[i], name: flat[i + 1], value: flat[i + 2], unit: flat[i + 3],"
-        " comment: flat[i + 4] } : { key: flat[i], name: flat[i + 1], value: flat[i + 2] }) } return out "
-        "})"));
+    m_plain = engine->evaluate(
+        QStringLiteral("(function (key, name, value) { return { key: key, name: name, value: value } })"));
+    m_described =
+        engine->evaluate(QStringLiteral("(function (key, name, value, unit, comment) { return { key: key, "
+                                        "name: name, value: value, unit: unit, comment: comment } })"));
     m_keys = engine->evaluate(
         QStringLiteral("(function (v) { try { return Object.keys(v) } catch (e) { return [] } })"));
 }
@@ -99,22 +173,58 @@ void ScalarValueCollector::collect(const QJSValue& value, const QString& path, i
     }
 }
 
+void ScalarValueCollector::collect(const QJsonValue& value, const QString& path, int depth,
+                                   QList<Entry>& out) const
+{
+    if (!isSet(value) || depth < 0)
+        return;
+    if (!value.isObject() && !value.isArray()) {
+        out.append(Entry{path, path, scriptScalar(value), false, {}, {}});
+        return;
+    }
+    if (value.isArray())
+        return;
+    const RecordRead record(value.toObject());
+    const QJsonValue& inner = record.named[0];
+    if (isSet(inner) && !inner.isObject() && !inner.isArray()) {
+        out.append(Entry{path, record.firstText(1, 4, path), scriptScalar(inner), true,
+                         record.firstText(5, 3, QString()), record.firstText(8, 3, QString())});
+        return;
+    }
+    for (const auto& [name, member] : record.members) {
+        if (path.isEmpty() && m_skipped.contains(name))
+            continue;
+        collect(member, path.isEmpty() ? name : path + QStringLiteral(" / ") + name, depth - 1, out);
+    }
+}
+
+QJSValue ScalarValueCollector::packToScript(Pack pack) const
+{
+    return m_engine->toScriptValue(QVariant::fromValue(std::move(pack)));
+}
+
+ScalarValueCollector::Pack ScalarValueCollector::packOf(const QJSValue& value)
+{
+    if (!value.isVariant())
+        return nullptr;
+    const QVariant variant = value.toVariant();
+    return variant.metaType() == QMetaType::fromType<Pack>() ? variant.value<Pack>() : nullptr;
+}
+
 QJSValue ScalarValueCollector::toScript(const QList<Entry>& entries) const
 {
-    // The records are made in script from one flat list (key, name, value,
-    // unit, comment, described per entry), which spares a member name per
-    // member written from here.
-    QJSValue flat = m_engine->newArray(quint32(entries.size() * 6));
+    // Each record is made in script, which spares a member name per member
+    // written from here; no list but the answer is made, as the engine's
+    // allocation of a long list walks its free memory, which is long on a
+    // heap of many results.
+    QJSValue out = m_engine->newArray(quint32(entries.size()));
     quint32 at = 0;
     for (const Entry& entry : entries) {
-        flat.setProperty(at++, entry.key);
-        flat.setProperty(at++, entry.name);
-        flat.setProperty(at++, entry.value);
-        flat.setProperty(at++, entry.unit);
-        flat.setProperty(at++, entry.comment);
-        flat.setProperty(at++, entry.described);
+        out.setProperty(at++, entry.described ? m_described.call({entry.key, entry.name, entry.value,
+                                                                  entry.unit, entry.comment})
+                                              : m_plain.call({entry.key, entry.name, entry.value}));
     }
-    return m_records.call({flat});
+    return out;
 }
 
 } // namespace vovezero

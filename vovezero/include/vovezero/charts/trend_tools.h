@@ -7,6 +7,7 @@
 // Threads. GUI thread only; results are built in the calling engine.
 
 #include "vovezero/charts/trend_value_table.h"
+#include "vovezero/results/scalar_value_collector.h"
 
 #include <QHash>
 #include <QJSEngine>
@@ -45,16 +46,27 @@ public:
     // times packed.
     Q_INVOKABLE void markPoints(const QJSValue& points, const QJSValue& table, int metric);
 
-    // TrendController.rebuild's accumulation over the records that take
-    // part: `times` (numbers), `valueLists` (each record's scalar values, as
-    // the result adapter extracts them) and `recordKeys` (texts; a record's
-    // digest of its values is kept under its key while the same list comes
-    // again). A value counts where its `value` is a finite number or a
-    // complete decimal text (TrendController.numeric). Answers {metrics,
-    // table}: metrics as {key, name, unit, pointCount}, first seen first,
-    // and the TrendValueTable that holds their points.
+    // TrendController.rebuild's accumulation over the first `count` records
+    // (all of them when negative) that take part: `times` (numbers),
+    // `valueLists` (each record's scalar values, as the result adapter
+    // extracts them, or packed by ScalarValueTools) and `recordKeys` (texts;
+    // a record's digest of its values is kept under its key while the same
+    // list or pack comes again). A value counts where its `value` is a
+    // finite number or a complete decimal text (TrendController.numeric).
+    // Answers {metrics, table}: metrics as {key, name, unit, pointCount},
+    // first seen first, and the TrendValueTable that holds their points.
     Q_INVOKABLE QJSValue accumulate(const QJSValue& times, const QJSValue& valueLists,
-                                    const QJSValue& recordKeys);
+                                    const QJSValue& recordKeys, int count = -1);
+
+    // The rows of `model` that take part in a rebuild under `selectedTag`,
+    // read in C++ (a TrendRecordRows: count, positions(), fields()), with
+    // `timestamp` the controller's time of a recordTime; null when the model
+    // is no list model, and the controller reads its rows itself.
+    Q_INVOKABLE QJSValue recordRows(const QJSValue& model, const QString& selectedTag,
+                                    const QJSValue& timestamp);
+    // accumulate over those rows: their times and keys, and `valueLists` in
+    // their order.
+    Q_INVOKABLE QJSValue accumulateRows(const QJSValue& rows, const QJSValue& valueLists);
 
     // TrendController.numeric: a finite number from a number or a complete
     // decimal text (its first comma read as the point), else NaN.
@@ -65,9 +77,15 @@ private:
     {
         QJSValue list;
         std::shared_ptr<const QList<vovezero::charts::TrendValueTable::Value>> values;
+        // The last accumulation that had the record.
+        quint64 round = 0;
     };
 
+    QJSValue accumulateRecords(const QList<double>& xs, const QList<QString>& keys,
+                               const QJSValue& valueLists);
     std::shared_ptr<const QList<vovezero::charts::TrendValueTable::Value>> digest(const QJSValue& list);
+    std::shared_ptr<const QList<vovezero::charts::TrendValueTable::Value>>
+    digest(const QList<vovezero::ScalarValueCollector::Entry>& entries);
     int keyId(const QString& key);
 
     // Marks a list as the one of packed numbers of `id`.
@@ -77,6 +95,7 @@ private:
     mutable QJSValue m_define;
     QJSValue m_flatten;
     QHash<QString, Digest> m_digests;
+    quint64 m_digestRound = 0;
     QHash<QString, int> m_keyIds;
     QList<QString> m_keyNames;
 };

@@ -54,9 +54,10 @@ public:
     const QList<Metric>& metrics() const { return m_metrics; }
     const QList<QString>& keys() const { return m_keys; }
 
-    // A metric's record positions and numbers as script arrays.
+    // A metric's record positions, numbers and times as script arrays.
     Q_INVOKABLE QJSValue rows(int metric) const;
     Q_INVOKABLE QJSValue values(int metric) const;
+    Q_INVOKABLE QJSValue times(int metric) const;
 
 private:
     // One member list of a metric as a script array; undefined for no such metric.

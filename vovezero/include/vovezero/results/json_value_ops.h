@@ -59,6 +59,8 @@ public:
     // The index that a member name denotes on a list or text ("0", "17";
     // not "01" or "-1"), or -1.
     static qint64 arrayIndex(const QString& name);
+    // A "__proto__" key in any record of the value.
+    static bool holdsProtoKey(const QJsonValue& value);
 };
 
 } // namespace vovezero

@@ -433,7 +433,8 @@ TestCase {
         compare(calls.length, 1)
         compare(calls[0].length, 4)
         compare(calls[0][0], " Т1 ")
-        compare(calls[0][1], { p1: "a.js", p3: "a.js", p4: "a.js" })
+        compare(Object.getPrototypeOf(calls[0][1]), null)
+        compare(Object.entries(calls[0][1]), [["p1", "a.js"], ["p3", "a.js"], ["p4", "a.js"]])
         compare(calls[0][2], ["p1", "p3", "p4"])
         compare(calls[0][3], row.onlyNew)
         compare(f.session.callsOf("saveProject").length, 1)
@@ -442,6 +443,27 @@ TestCase {
         compare(part(w, "messageLine").text, row.message)
         compare(part(w, "messageLine").color, w.applicationStyle.secondaryTextColor)
         compare(w.completionVisible, false)
+    }
+
+    // Points whose uuids name members of plain objects are chosen like any
+    // other: each is a key of the scripts map handed to the runner.
+    function test_start_with_member_named_uuids() {
+        const f = openWindow({ hierarchy: [
+            { name: "Насос", uuid: "o1", depth: 0, nodeType: "Объект", scriptName: "" },
+            { name: "П1", uuid: "__proto__", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "П2", uuid: "constructor", depth: 1, nodeType: "Точка", scriptName: "b.js" },
+            { name: "П3", uuid: "toString", depth: 1, nodeType: "Точка", scriptName: "a.js" }
+        ] })
+        const w = f.window
+        compareState(w, 1, true, false, true)
+        const field = part(w, "tagField")
+        field.forceActiveFocus()
+        field.insert(0, "Т1")
+        mouseClick(part(w, "startButton"))
+        const calls = f.runner.startBatchArguments
+        compare(calls.length, 1)
+        compare(calls[0][2], ["__proto__", "constructor", "toString"])
+        compare(Object.entries(calls[0][1]), [["__proto__", "a.js"], ["constructor", "b.js"], ["toString", "a.js"]])
     }
 
     // ---- progress and completion ----

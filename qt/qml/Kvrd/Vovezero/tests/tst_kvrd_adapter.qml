@@ -224,6 +224,8 @@ TestCase {
         compare(adapter.nodeUuid(tree.p0), "{aaaaaaaa-0000-4000-8000-000000000003}")
         compare(adapter.nodeUuid({ uuid: { toString: () => "{braced}" } }), "{braced}")
         compare(adapter.nodeUuid({}), "")
+        compare(adapter.nodeUuid({ uuid: { toString: function () { throw new Error("toString") } } }), "")
+        compare(adapter.nodeUuid({ uuid: Object.create(null) }), "")
         compare(adapter.nodeUuid(null), "")
         compare(adapter.parentNodeUuid(tree.p0), tree.pump.uuid)
         compare(adapter.parentNodeUuid({ uuid: "u", parent: function () { return { uuid: "p" } } }), "p")

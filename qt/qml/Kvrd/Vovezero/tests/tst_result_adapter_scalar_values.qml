@@ -1,10 +1,13 @@
 import QtQuick
 import QtTest
 import Kvrd.Vovezero
+import Kvrd.Vovezero.Testing
 
 // The scalar values of a result through the C++ road against the script road
 // on the same rows: the same entries, members, value types and order, for
-// parsed texts and script records alike.
+// parsed texts and script records alike, and for rows the real bridge
+// delivered, whose values the C++ road reads as their JSON; packed values
+// make the same entries.
 TestCase {
     id: testCase
     name: "ResultAdapterScalarValues"
@@ -14,6 +17,18 @@ TestCase {
     ResultAdapter {
         id: adapter
     }
+
+    RealProjectSession {
+        id: realSession
+    }
+
+    KvrdAdapter {
+        id: bridgeAdapter
+        bridge: realSession.bridge
+    }
+
+    property var made: null
+    property int tagSerial: 0
 
     QtObject {
         id: plain
@@ -113,6 +128,53 @@ TestCase {
 
     function test_roads(data) {
         compareRoads(data.row, data.keys)
+    }
+
+    // Stored texts read back through the real bridge: the rows' values are
+    // read as their JSON by the C++ road, as script values by the script road.
+    function test_roads_over_delivered_rows_data() {
+        return [
+            { tag: "empty and plain", texts: ["{}", "{\"rms\": 2.5, \"peak\": \"7\", \"ok\": true, \"none\": null}"] },
+            { tag: "index names first", texts: ["{\"b\": 1, \"10\": 2, \"2\": 3, \"a\": 4, \"01\": 5, \"4294967295\": 6}"] },
+            { tag: "duplicate keys", texts: ["{\"a\": 1, \"b\": 2, \"a\": {\"value\": 3, \"unit\": \"g\"}}"] },
+            { tag: "__proto__ keys",
+              texts: ["{\"__proto__\": {\"value\": 4, \"unit\": \"g\"}, \"x\": 1}",
+                      "{\"a\": {\"__proto__\": {\"rms\": 2}}, \"__proto__\": 3}"] },
+            { tag: "names, units and comments",
+              texts: ["{\"a\": {\"value\": 1, \"name\": \"\", \"label\": null, \"title\": 0, \"units\": \"g\"}, "
+                      + "\"b\": {\"value\": 2, \"name\": [1, [2, 3]], \"unit\": {}, \"comment\": {\"toString\": 1}}, "
+                      + "\"c\": {\"value\": 1e21, \"key\": 0.1, \"description\": false, \"note\": \"n\"}, "
+                      + "\"d\": {\"value\": null, \"inner\": 4}, \"e\": {\"value\": {\"deeper\": 5}}, "
+                      + "\"f\": {\"value\": [7], \"list\": 8}, \"g\": {\"value\": \"1,5\", \"name\": {\"valueOf\": 1}}}"] },
+            { tag: "depth and lists",
+              texts: ["{\"a\": {\"b\": {\"c\": {\"d\": {\"e\": 1, \"f\": {\"g\": 2}, \"v\": {\"value\": 3}}}}}, "
+                      + "\"l\": [1, {\"value\": 2}]}"] },
+            { tag: "program keys only at the top",
+              texts: ["{\"__vovezeroSignalSelection\": {\"enabled\": true}, \"rms\": 1, "
+                      + "\"block\": {\"__vovezeroSignalSelection\": 2}}"] },
+            { tag: "malformed", texts: ["{\"rms\":", "[1, 2]", "5"] }
+        ]
+    }
+
+    function test_roads_over_delivered_rows(data) {
+        if (made === null) {
+            made = realSession.openResultsFixture()
+            verify(made.success, made.error)
+        }
+        const tag = "S" + (++tagSerial)
+        const stored = data.texts.map((text, i) => ({
+            objectUUID: made.objectUuid, pointUUID: made.points.P0, recordUUID: "{s" + i + "}", tag: tag,
+            resultJSON: text, recordDate: new Date(Date.UTC(2024, 0, 1, 0, 0, i)).toISOString()
+        }))
+        compare(realSession.insertPointResults(stored), stored.length)
+        verify(bridgeAdapter.replies.relaying)
+        const rows = bridgeAdapter.selectPointResultsByUuid(made.points.P0, made.objectUuid, tag, 100)
+        compare(rows.length, data.texts.length)
+        for (const row of rows) {
+            compareRoads(row)
+            const entries = ScalarValueTools.scalarValueEntries(adapter.packedScalarValues(row))
+            compare(JSON.stringify(entries), JSON.stringify(adapter.extractScalarValues(row)))
+        }
     }
 
     function test_malformed_text_warns_and_gives_none() {

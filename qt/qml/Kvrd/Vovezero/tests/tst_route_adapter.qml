@@ -184,6 +184,30 @@ TestCase {
         verify(result.hierarchyComplete)
     }
 
+    // Ids whose text cannot be made count as no id: the node keeps its row,
+    // keyed by its fallback index and name, and the build goes on.
+    function test_ids_without_text_data() {
+        const throwing = { toString: function () { throw new Error("toString") } }
+        return [
+            { tag: "toString throws", id: throwing },
+            { tag: "toString answers an id that throws", id: { toString: () => throwing } },
+            { tag: "toString not callable", id: { toString: 1, valueOf: () => ({}) } },
+            { tag: "no prototype", id: Object.create(null) }
+        ]
+    }
+
+    function test_ids_without_text(data) {
+        const odd = { uuid: data.id, name: "Odd", children: [] }
+        compare(adapter.explicitNodeId(odd), "")
+        compare(adapter.nodeKey(odd, 3), "route-node-3-Odd")
+        const root = node("r", "Root", [odd, node("n", "Next")])
+        const result = adapter.build(root, [root])
+        compare(result.rows.map(row => row.key), ["route/0:r", "route/0:r/0:route-node-1-Odd", "route/0:r/1:n"])
+        compare(result.rows[1].nodeId, "")
+        compare(result.rows[1].name, "Odd")
+        verify(result.hierarchyComplete)
+    }
+
     function test_branch_mode_and_keys_without_ids() {
         // The current node's children cannot be found: the rows are its branch.
         const top = { name: "Station" }

@@ -9,11 +9,8 @@ import "support"
 // and each point's rows evaluated in script (requestPointStates), over the
 // same stored rows and rules, must leave the same states in every row, the
 // same counts and the same status line; and the first point's state must be
-// the script evaluator's over the stored texts as JSON.parse reads them. The
-// per-point road is left out where a stored text has "__proto__" keys: its
-// rows reach script through Qt's conversion of the bridge's reply, which
-// turns such a key into the record's prototype (a value then comes from it)
-// or throws, so that the scan never ends. Then a second scan, a stop and a
+// the script evaluator's over the stored texts as JSON.parse reads them, a
+// "__proto__" key read as data by both roads. Then a second scan, a stop and a
 // closed project while a scan is under way; and, over a scripted adapter, the
 // replies' states applied in slices of the injected clock, a failed reply
 // after the states before it, and the next request sent as a reply comes
@@ -27,9 +24,10 @@ TestCase {
         id: realSession
     }
 
+    // The bridge's own replies, for the tests that follow one that nothing
+    // reads any longer (its target is set there).
     SignalSpy {
         id: bridgeReplies
-        target: realSession.bridge
         signalName: "pointStatesReady"
     }
 
@@ -76,6 +74,15 @@ TestCase {
 
             property bool perPointRoad: false
             property var rules: ({})
+            // The point-state replies that reached this set's adapter.
+            property int replyCount: 0
+            readonly property Connections replyCounter: Connections {
+                target: scanSet.adapter
+
+                function onPointStatesReady() {
+                    ++scanSet.replyCount
+                }
+            }
             property bool fallback: false
             readonly property KvrdAdapter adapter: KvrdAdapter {
                 bridge: realSession.bridge
@@ -108,6 +115,7 @@ TestCase {
             made = realSession.openResultsFixture()
             verify(made.success, made.error)
         }
+        bridgeReplies.target = null
         bridgeReplies.clear()
     }
 
@@ -196,12 +204,12 @@ TestCase {
             { tag: "duplicate keys", texts: ["{\"rms\": 9, \"rms\": 0.5}", "{\"rms\": 0.2, \"rms\": 2.5}"],
               rule: { metrics: [metric()] }, priority: 2 },
             { tag: "__proto__ holding the value", texts: ["{\"__proto__\": {\"rms\": 9}}"],
-              rule: { metrics: [metric()] }, priority: null, perPoint: false },
+              rule: { metrics: [metric()] }, priority: null },
             { tag: "__proto__ as the metric key", texts: ["{\"__proto__\": 9}", "{\"__proto__\": {\"value\": 2.5}}"],
-              rule: { metrics: [metric({ metricKey: "__proto__", address: [] })] }, priority: 3, perPoint: false,
+              rule: { metrics: [metric({ metricKey: "__proto__", address: [] })] }, priority: 3,
               p1: NaN },
             { tag: "__proto__ on the address", texts: ["{\"a\": {\"__proto__\": {\"rms\": 2.5}}}"],
-              rule: { metrics: [metric({ address: ["rms", "__proto__", "a"] })] }, priority: 2, perPoint: false,
+              rule: { metrics: [metric({ address: ["rms", "__proto__", "a"] })] }, priority: 2,
               p1: NaN },
             { tag: "constructor and toString", texts: ["{\"constructor\": 9, \"toString\": 9}"],
               rule: { metrics: [metric({ metricKey: "constructor", address: [] }),
@@ -232,7 +240,7 @@ TestCase {
         const points = byRoute.model.allRows.filter(r => byRoute.adapter.nodeIsPoint(r.sourceNode)).length
         verify(points >= 2)
         if (data.notConfigured !== true)
-            compare(bridgeReplies.count, Math.ceil(points / byRoute.controller.scanPointsPerRequest))
+            compare(byRoute.replyCount, Math.ceil(points / byRoute.controller.scanPointsPerRequest))
         const p0 = rowOf(byRoute, "P0")
         compare(String(p0.statePriority), String(data.priority === null ? NaN : data.priority))
         compare(String(rowOf(byRoute, "P1").statePriority), String(data.p1 === undefined ? 0 : data.p1))
@@ -244,13 +252,10 @@ TestCase {
                                      priority: String(reference.priority), exceedance: reference.hasExceedance,
                                      known: reference.known }))
         }
-        if (data.perPoint === false)
-            return
-        const replies = bridgeReplies.count
         const byPoint = makeSet(true, rules, data.fallback)
         scan(byPoint, tag)
         if (data.notConfigured !== true)
-            compare(bridgeReplies.count - replies, points, "one request a point")
+            compare(byPoint.replyCount, points, "one request a point")
         sameStates(byRoute, byPoint)
         compare(byRoute.controller.exceedancePointCount, byPoint.controller.exceedancePointCount)
         compare(byRoute.controller.exceedanceCount, byPoint.controller.exceedanceCount)
@@ -304,6 +309,7 @@ TestCase {
         rules[normal] = { metrics: [metric()] }
         const scanSet = makeSet(false, rules)
         const controller = scanSet.controller
+        bridgeReplies.target = realSession.bridge
         verify(controller.recalculateAllPointExceedances(resultAdapter, alarm))
         controller.processNextExceedancePoint()
         const first = controller.activeStateRequestId

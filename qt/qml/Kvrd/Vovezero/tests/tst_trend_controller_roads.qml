@@ -4,10 +4,12 @@ import Kvrd.Charts 1.0
 import Kvrd.Vovezero
 import "support"
 
-// The trend controller's metrics and points, accumulated in C++, against the
-// script accumulation they replace (kept below as the reference) on the same
-// rows: keys, names, units, counts and every point's fields in order, for
-// malformed values, duplicate and prototype-named keys, ties and filters;
+// The trend controller's metrics and points, accumulated in C++ over rows
+// read in C++ from the records list (and row by row in script from a list
+// that is no list model), against the script accumulation they replace (kept
+// below as the reference) on the same rows: keys, names, units, counts and
+// every point's fields in order, for malformed values, duplicate and
+// prototype-named keys, ties and filters;
 // and the day layout of the points the controller made (read packed) against
 // that of a copy of them (read point by point).
 TestCase {
@@ -226,6 +228,11 @@ TestCase {
         fill(data.rows)
         compareRoads()
         // Warm: the same lists come again from the controller's cache.
+        compareRoads()
+        // A records list that is no list model is read row by row in script.
+        trend.recordsModel = { count: model.count, get: index => model.get(index) }
+        compareRoads()
+        trend.scalarValuesDatasetSignature = ""
         compareRoads()
     }
 

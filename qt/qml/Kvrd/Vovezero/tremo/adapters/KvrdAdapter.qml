@@ -1,11 +1,18 @@
 import QtQml
 import Kvrd.Charts 1.0 // qmllint disable import
+// BridgeReplies.
+import Kvrd.Vovezero
 
 // The explorer's one road to the result bridge "kvrd". Every call tests that
 // the bridge and its member exist (the panels stay empty without a bridge),
 // the bridge's answers are re-emitted under its own names and ids, synchronous
 // replies become plain lists, tree nodes are read by probing property names,
 // and every failure ends in `errorMessage` and `operationFailed`.
+//
+// The program's bridge answers through `replies` (BridgeReplies), which makes
+// its replies into script values as JSON.parse makes the stored texts (a
+// "__proto__" key is data) and hands long lists of rows over in slices; a
+// bridge made in script is read as it answers.
 //
 // Previews: each signal or spectrum request is registered under its id with a
 // wall-clock deadline; an answer is taken only while its id is registered, so
@@ -53,8 +60,12 @@ QtObject {
     signal spectrumPreviewLoaded(var requestId, var sourceResult, var points, var metadata)
     signal previewFailed(string previewType, var requestId, string message)
 
-    readonly property Connections kvrdConnections: Connections {
-        target: adapter.available ? adapter.bridge : null
+    readonly property BridgeReplies replies: BridgeReplies {
+        bridge: adapter.available ? adapter.bridge : null
+    }
+
+    readonly property Connections replyConnections: Connections {
+        target: adapter.replies.relaying ? adapter.replies : adapter.available ? adapter.bridge : null
         ignoreUnknownSignals: true
 
         function onRecordsReady(requestId, response) { adapter.recordsReady(requestId, response) }
@@ -63,6 +74,12 @@ QtObject {
         function onMetricSampleReady(requestId, response) { adapter.metricSampleReady(requestId, response) }
         function onPointStatesReady(requestId, response) { adapter.pointStatesReady(requestId, response) }
         function onPointResultsReady(requestId, response) { adapter.pointResultsReady(requestId, response) }
+    }
+
+    readonly property Connections kvrdConnections: Connections {
+        target: adapter.available ? adapter.bridge : null
+        ignoreUnknownSignals: true
+
         function onItem_changed() {
             if (!adapter.suspended)
                 adapter.refresh()
@@ -106,8 +123,11 @@ QtObject {
         return bridge.requestRecords(targetNode, tag, count)
     }
     function cancelRecordsRequest() {
-        if (supportsAsyncRecords)
-            bridge.cancelRecordsRequest()
+        if (!supportsAsyncRecords)
+            return
+        bridge.cancelRecordsRequest()
+        replies.cancelKind("recordsReady")
+        replies.cancelKind("recordDetailsReady")
     }
     function pointReadOptions(targetNode, tag, count) {
         return { pointUUID: nodeUuid(targetNode), objectUUID: parentNodeUuid(targetNode),
@@ -118,8 +138,10 @@ QtObject {
         return bridge.requestPointStates(pointReadOptions(targetNode, tag, count))
     }
     function cancelPointStatesRequest() {
-        if (supportsAsyncPointStates)
-            bridge.cancelPointStatesRequest()
+        if (!supportsAsyncPointStates)
+            return
+        bridge.cancelPointStatesRequest()
+        replies.cancelKind("pointStatesReady")
     }
     // The states of many points, each read as requestPointStates reads it and
     // evaluated on the bridge's pool under the rules given (a snapshot of the
@@ -139,35 +161,50 @@ QtObject {
     }
     // Cancels the point read of that id alone: other readers' reads go on.
     function cancelPointResultsRequest(requestId) {
-        if (hasBridgeFunction("cancelPointResultsRequest"))
-            bridge.cancelPointResultsRequest(requestId === undefined || requestId === null ? "" : String(requestId))
+        const id = requestId === undefined || requestId === null ? "" : String(requestId)
+        if (!hasBridgeFunction("cancelPointResultsRequest"))
+            return
+        bridge.cancelPointResultsRequest(id)
+        replies.cancelRequest(id)
     }
     function requestMetricSample(targetNode, tag) {
         return supportsMetricSamples ? bridge.requestMetricSample(targetNode, tag) : ""
     }
     function cancelMetricSampleRequest() {
-        if (supportsMetricSamples)
-            bridge.cancelMetricSampleRequest()
+        if (!supportsMetricSamples)
+            return
+        bridge.cancelMetricSampleRequest()
+        replies.cancelKind("metricSampleReady")
     }
     // Not guarded: their callers act only on rows that the bridge delivered.
     function requestRecordDetails(reference) { return bridge.requestRecordDetails(reference) }
-    function loadRecordDetails(reference) { return bridge.loadRecordDetails(reference) }
+    function loadRecordDetails(reference) { return bridgeRead("loadRecordDetails", reference) }
     function loadComparisonDetails(reference) {
-        return hasBridgeFunction("loadComparisonDetails") ? bridge.loadComparisonDetails(reference) : null
+        return hasBridgeFunction("loadComparisonDetails") ? bridgeRead("loadComparisonDetails", reference) : null
     }
     function cancelRecordDetailsRequest() {
-        if (hasBridgeFunction("cancelRecordDetailsRequest"))
-            bridge.cancelRecordDetailsRequest()
+        if (!hasBridgeFunction("cancelRecordDetailsRequest"))
+            return
+        bridge.cancelRecordDetailsRequest()
+        replies.cancelKind("recordDetailsReady")
     }
     function requestPlotDetails(reference, plotIndex) {
         return hasBridgeFunction("requestPlotDetails") ? bridge.requestPlotDetails(reference, plotIndex) : ""
     }
     function loadPlotDetails(reference, plotIndex) {
-        return hasBridgeFunction("loadPlotDetails") ? bridge.loadPlotDetails(reference, plotIndex) : null
+        return hasBridgeFunction("loadPlotDetails") ? bridgeRead("loadPlotDetails", reference, plotIndex) : null
     }
     function cancelPlotDetailsRequest() {
-        if (hasBridgeFunction("cancelPlotDetailsRequest"))
-            bridge.cancelPlotDetailsRequest()
+        if (!hasBridgeFunction("cancelPlotDetailsRequest"))
+            return
+        bridge.cancelPlotDetailsRequest()
+        replies.cancelKind("plotDetailsReady")
+    }
+    // A synchronous read of the bridge's, made into script by `replies`
+    // while it relays the bridge.
+    function bridgeRead(name, first, second) {
+        const source = replies.relaying ? replies : bridge
+        return arguments.length > 2 ? source[name](first, second) : source[name](first)
     }
 
     // --- Current node and results ------------------------------------------
@@ -315,7 +352,7 @@ QtObject {
         const options = { count: normalizedCount(count), tag: normalizedTag(tag) }
         try {
             if (sameNode(target, currentNode()) && hasBridgeFunction("selectLastResults")) {
-                const fromBridge = unwrapResults(bridge.selectLastResults(options))
+                const fromBridge = unwrapResults(bridgeRead("selectLastResults", options))
                 if (fromBridge.length > 0)
                     return fromBridge
             }
@@ -349,7 +386,7 @@ QtObject {
             return []
         }
         try {
-            return unwrapResults(bridge.selectLastPointResults({ pointUUID: point, objectUUID: object,
+            return unwrapResults(bridgeRead("selectLastPointResults", { pointUUID: point, objectUUID: object,
                                                                  count: normalizedCount(count),
                                                                  tag: normalizedTag(tag) }))
         } catch (error) {
@@ -361,7 +398,7 @@ QtObject {
     function selectPointStateResults(pointNode, tag, count) {
         if (!hasBridgeFunction("selectPointStateResults"))
             return selectPointResults(pointNode, tag, count)
-        const response = bridge.selectPointStateResults(pointReadOptions(pointNode, tag, count))
+        const response = bridgeRead("selectPointStateResults", pointReadOptions(pointNode, tag, count))
         if (response && response.ok === false) {
             setError("selectPointStateResults", response.errorMessage)
             return null
@@ -379,7 +416,7 @@ QtObject {
         if (uuid === "")
             return []
         try {
-            return unwrapResults(bridge.selectLastObjectResults({ objectUUID: uuid, count: normalizedCount(count),
+            return unwrapResults(bridgeRead("selectLastObjectResults", { objectUUID: uuid, count: normalizedCount(count),
                                                                   tag: normalizedTag(tag) }))
         } catch (error) {
             setError("selectObjectResults", error)
@@ -397,7 +434,7 @@ QtObject {
         const options = { count: normalizedCount(count), tag: normalizedTag(tag) }
         try {
             if (sameNode(target, currentNode()) && hasBridgeFunction("selectLastResults"))
-                return unwrapResults(bridge.selectLastResults(options))
+                return unwrapResults(bridgeRead("selectLastResults", options))
             if (nodeHasChildren(target))
                 return selectObjectResults(target, options.tag, options.count)
             return selectPointResults(target, options.tag, options.count)
@@ -509,13 +546,13 @@ QtObject {
         const uuid = safeRead(target, "uuid")
         if (isMissing(uuid))
             return ""
+        // A uuid whose text cannot be made (a throwing or missing toString)
+        // counts as none; the text form would call the same toString again.
         try {
-            if (typeof uuid.toString === "function")
-                return String(uuid.toString())
+            return String(typeof uuid.toString === "function" ? uuid.toString() : uuid)
         } catch (error) {
-            // Falls back to the plain text form.
+            return ""
         }
-        return String(uuid)
     }
 
     // The node's parent, a function-valued `parent` called on the node; null

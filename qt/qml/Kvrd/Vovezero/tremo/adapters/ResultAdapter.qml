@@ -379,6 +379,13 @@ QtObject {
         return output
     }
 
+    // The same entries packed in C++ (ScalarValueTools.packScalarValues):
+    // scalarValueEntries makes their records, TrendTools reads their numbers.
+    // Undefined where the C++ road is not at hand.
+    function packedScalarValues(row) {
+        return ScalarValueTools.packScalarValues(resultMap(row), "", 5, programResultKeys)
+    }
+
     // The script road of the scalar values, kept beside the C++ one that
     // answers the same.
     function collectScalarValues(value, path, output, depth) {

@@ -1,4 +1,6 @@
 import QtQml
+// ScriptLists.
+import Kvrd.Vovezero
 
 // Turns any node tree into the route panel's flat rows: depth first, parents
 // before children, each row keyed by its path so that a node under two
@@ -25,21 +27,22 @@ QtObject {
         const rootNode = branch.length > 0 ? branch[0] : currentNode
         const rootList = toArray(roots)
         if (rootList.length > 0) {
-            const rows = []
+            const store = rowStore()
+            const walk = subtreeWalker(store, resolver)
             const activePath = []
             let complete = true
             for (let i = 0; i < rootList.length; ++i) {
-                if (!appendSubtree(rows, rootList[i], "", 0, activePath, resolver, i))
+                if (!walk(rootList[i], "", 0, activePath, i))
                     complete = false
             }
-            return { rows: rows, rootNode: rootNode, rootNodes: rootList, hierarchyComplete: complete,
+            return { rows: storedRows(store), rootNode: rootNode, rootNodes: rootList, hierarchyComplete: complete,
                      canEnumerateChildren: true, mode: rootList.length > 1 ? "forest" : "tree" }
         }
         if (childInfo(rootNode).supported) {
-            const rows = []
-            const complete = appendSubtree(rows, rootNode, "", 0, [], resolver, 0)
-            return { rows: rows, rootNode: rootNode, hierarchyComplete: complete, canEnumerateChildren: true,
-                     mode: "tree" }
+            const store = rowStore()
+            const complete = subtreeWalker(store, resolver)(rootNode, "", 0, [], 0)
+            return { rows: storedRows(store), rootNode: rootNode, hierarchyComplete: complete,
+                     canEnumerateChildren: true, mode: "tree" }
         }
         return { rows: branchRows(branch, resolver), rootNode: rootNode, hierarchyComplete: false,
                  canEnumerateChildren: false, mode: "branch" }
@@ -73,35 +76,79 @@ QtObject {
     }
 
     function appendSubtree(rows, node, parentKey, depth, activePath, stateResolver, siblingIndex) {
-        if (!isSet(node) || depth >= maximumDepth)
-            return false
-        if (activePath.indexOf(node) >= 0)
-            return false
-        activePath.push(node)
-        const read = plainReads(node)
-        const id = read !== null ? read.id : explicitNodeId(node)
-        const name = read !== null ? read.name : nodeName(node)
-        const prefix = (typeof parentKey === "string" ? parentKey : text(parentKey, "")) === "" ? "route/"
-                                                                                                : parentKey + "/"
-        const key = prefix + validIndex(siblingIndex, rows.length) + ":"
-                    + (id !== "" ? id : "route-node-" + rows.length + "-" + name)
-        const plainChildren = read !== null && read.children !== null
-        const info = plainChildren ? null : childInfo(node)
-        const children = plainChildren ? read.children : info.children
-        const state = resolveState(node, stateResolver)
-        rows.push(read !== null ? rowOf(node, key, parentKey, depth, children.length > 0, state, read)
-                                : makeRow(node, key, parentKey, depth, true, children.length > 0, state))
-        if (!plainChildren && !info.supported) {
+        return subtreeWalker({ rows: rows, count: rows.length, fixed: false }, stateResolver)(
+                    node, parentKey, depth, activePath, siblingIndex)
+    }
+
+    // The rows of a build: a list made at once (ScriptLists) and made anew
+    // at twice the size when full, as a list of thousands of rows grown row
+    // by row is made again at every doubling and each time the engine walks
+    // its free memory; `count` rows are taken.
+    function rowStore() {
+        return { rows: ScriptLists.newList(1024), count: 0, fixed: true }
+    }
+
+    function storedRows(store) {
+        store.rows.length = store.count
+        return store.rows
+    }
+
+    // appendSubtree's walk into `store` ({rows, count, fixed}: rows after the
+    // first `count` are free places when `fixed`, else appended). The
+    // component's functions are taken once: each call by name looks the name
+    // up in the component's scope.
+    function subtreeWalker(store, stateResolver) {
+        const reads = plainReads
+        const idOf = explicitNodeId
+        const nameOf = nodeName
+        const childrenOf = childInfo
+        const stateOf = resolveState
+        const readRow = rowOf
+        const guardedRow = makeRow
+        const indexOf = validIndex
+        const textOf = text
+        const depthLimit = maximumDepth
+        const add = row => {
+            if (store.fixed && store.count === store.rows.length) {
+                const grown = ScriptLists.newList(2 * store.rows.length)
+                for (let i = 0; i < store.count; ++i)
+                    grown[i] = store.rows[i]
+                store.rows = grown
+            }
+            store.rows[store.count++] = row
+        }
+        const walk = (node, parentKey, depth, activePath, siblingIndex) => {
+            if (node === undefined || node === null || depth >= depthLimit)
+                return false
+            if (activePath.indexOf(node) >= 0)
+                return false
+            activePath.push(node)
+            const read = reads(node)
+            const id = read !== null ? read.id : idOf(node)
+            const name = read !== null ? read.name : nameOf(node)
+            const prefix = (typeof parentKey === "string" ? parentKey : textOf(parentKey, "")) === "" ? "route/"
+                                                                                                      : parentKey + "/"
+            const key = prefix + indexOf(siblingIndex, store.count) + ":"
+                        + (id !== "" ? id : "route-node-" + store.count + "-" + name)
+            const plainChildren = read !== null && read.children !== null
+            const info = plainChildren ? null : childrenOf(node)
+            const children = plainChildren ? read.children : info.children
+            const state = stateOf(node, stateResolver)
+            add(read !== null ? readRow(node, key, parentKey, depth, children.length > 0, state, read)
+                              : guardedRow(node, key, parentKey, depth, true, children.length > 0, state))
+            if (!plainChildren && !info.supported) {
+                activePath.pop()
+                return false
+            }
+            let complete = true
+            for (let j = 0; j < children.length; ++j) {
+                if (!walk(children[j], key, depth + 1, activePath, j))
+                    complete = false
+            }
             activePath.pop()
-            return false
+            return complete
         }
-        let complete = true
-        for (let j = 0; j < children.length; ++j) {
-            if (!appendSubtree(rows, children[j], key, depth + 1, activePath, stateResolver, j))
-                complete = false
-        }
-        activePath.pop()
-        return complete
+        return walk
     }
 
     // The node's id, name, type and children read in one guarded step, for
@@ -288,13 +335,14 @@ QtObject {
         const id = firstDefined(node, ["uuid", "id", "nodeId", "key"])
         if (!isSet(id))
             return ""
+        // An id whose text cannot be made (a throwing or missing toString)
+        // counts as no id; the text form is not tried again, as it would
+        // call the same toString.
         try {
-            if (typeof id.toString === "function")
-                return String(id.toString())
+            return String(typeof id.toString === "function" ? id.toString() : id)
         } catch (error) {
-            // Falls back to the plain text form.
+            return ""
         }
-        return String(id)
     }
 
     function nodeKey(node, fallbackIndex) {

@@ -15,7 +15,9 @@ import "../utils" // qmllint disable unused-imports
 // A read asked with the summary options of the present rules and point
 // returns each row's summary built on the pool, which the batches take as it
 // is while those options still hold; the other rows are summarised by
-// resultAdapter.normalizeSummary. All other work runs on the GUI thread.
+// resultAdapter.normalizeSummary. The merge of a load's rows and the order of
+// the summaries are worked out in C++ (RecordMergeTools); lists of the rows'
+// count are made at once (ScriptLists). All other work runs on the GUI thread.
 // Replies of the adapter count only while they still belong to the load or
 // selection that asked for them: a records reply by its request id, a details
 // reply by its id, the dataset revision (raised by every cancelPendingLoad)
@@ -298,24 +300,55 @@ QtObject {
     // The read already kept the newest `requestedLimit` rows of the tag; the
     // periods filter what it returned.
     function acceptTagResults(source, context, summaries) {
-        const rows = resultAdapter.toArray(source)
+        // A reply's list is read, never changed: only other forms are copied.
+        const rows = Array.isArray(source) ? source : resultAdapter.toArray(source)
         const ready = readySummariesOf(rows, summaries, context.summaryRequest)
         if (context.ready === undefined)
             context.ready = []
         context.querySourceCount += rows.length
         const query = context.queries[context.queryIndex]
         const periods = isSet(query) && Array.isArray(query.periods) ? query.periods : []
+        const taken = newList(rows.length)
+        const takenReady = newList(rows.length)
+        let count = 0
         for (let i = 0; i < rows.length; ++i) {
             for (let p = 0; p < periods.length; ++p) {
                 if (isInsidePeriod(rows[i], periods[p])) {
-                    context.source.push(rows[i])
-                    context.ready.push(ready[i])
+                    taken[count] = rows[i]
+                    takenReady[count] = ready[i]
+                    ++count
                     break
                 }
             }
         }
+        taken.length = count
+        takenReady.length = count
+        context.source = joined(context.source, taken)
+        context.ready = joined(context.ready, takenReady)
         context.queryIndex += 1
         return requestNextTag(context)
+    }
+
+    // A list of `length` places made at once (ScriptLists): a list of
+    // thousands of rows grown row by row is made again at every doubling,
+    // and each time the engine walks its free memory.
+    function newList(length) {
+        return length >= 64 ? ScriptLists.newList(length) : new Array(length)
+    }
+
+    // The elements of `first` and then of `second` in one list; either
+    // itself when the other is empty.
+    function joined(first, second) {
+        if (second.length === 0)
+            return first
+        if (first.length === 0)
+            return second
+        const out = newList(first.length + second.length)
+        for (let i = 0; i < first.length; ++i)
+            out[i] = first[i]
+        for (let i = 0; i < second.length; ++i)
+            out[first.length + i] = second[i]
+        return out
     }
 
     function acceptTagReadFailure(context, message) {
@@ -330,62 +363,23 @@ QtObject {
             setError("Компоненты загрузки записей не подключены")
             return false
         }
-        const incoming = resultAdapter.toArray(source)
+        const incoming = Array.isArray(source) ? source : resultAdapter.toArray(source)
         const incomingReady = source === context.source ? context.ready : []
         logTiming("query", context)
         const pointName = nodeNameOf(currentNode)
         const existing = context.appendMode ? rawResults : []
 
-        const tagged = Object.create(null)
-        for (let i = 0; i < existing.length; ++i) {
-            if (tagText(existing[i]) !== "")
-                addIdentity(tagged, physicalRecordIdentity(existing[i]))
-        }
-        const accepted = []
-        const acceptedReady = []
-        for (let i = 0; i < incoming.length; ++i) {
-            const row = incoming[i]
-            if (context.preparedSource !== true && !isInsidePeriod(row, context.period))
-                continue
-            accepted.push(row)
-            acceptedReady.push(readyEntry(incomingReady, i, row))
-            if (tagText(row) !== "")
-                addIdentity(tagged, physicalRecordIdentity(row))
-        }
-
-        const merged = []
-        const mergedReady = []
-        for (let i = 0; i < existing.length; ++i) {
-            if (!supersededRecording(existing[i], tagged)) {
-                merged.push(existing[i])
-                mergedReady.push(readyEntry(rawReadySummaries, i, existing[i]))
-            }
-        }
-        const positions = Object.create(null)
-        for (let i = 0; i < merged.length; ++i) {
-            const identity = resultIdentity(merged[i])
-            if (positions[identity] === undefined)
-                positions[identity] = i
-        }
         if (context.preparedSource !== true)
             context.querySourceCount = incoming.length
-        let added = 0
-        for (let i = 0; i < accepted.length; ++i) {
-            const row = accepted[i]
-            if (supersededRecording(row, tagged))
-                continue
-            const identity = resultIdentity(row)
-            if (positions[identity] === undefined) {
-                positions[identity] = merged.length
-                merged.push(row)
-                mergedReady.push(acceptedReady[i])
-                ++added
-            } else {
-                merged[positions[identity]] = row
-                mergedReady[positions[identity]] = acceptedReady[i]
-            }
-        }
-
+        // Merged in C++ (RecordMergeTools.merge), with this controller's
+        // period test and result identity where those are needed.
+        const merge = RecordMergeTools.merge(existing, rawReadySummaries, incoming, incomingReady,
+                                             context.preparedSource === true ? null
+                                                                             : row => isInsidePeriod(row, context.period),
+                                             row => textOf(resultAdapter.resultKey(row, nodeNameOf(currentNode))))
+        const merged = merge.merged
+        const mergedReady = merge.mergedReady
+        const added = merge.added
         rawResults = merged
         rawReadySummaries = mergedReady
         clearNormalizedCache()
@@ -393,7 +387,8 @@ QtObject {
         context.addedCount = added
         loading = true
         const request = summaryRequest()
-        pendingSummaryBuild = { context: context, pointName: pointName, source: merged, index: 0, summaries: [],
+        pendingSummaryBuild = { context: context, pointName: pointName, source: merged, index: 0,
+                                summaries: newList(merged.length), summaryCount: 0,
                                 ready: mergedReady, readyText: request !== null ? request.text : "",
                                 readyNames: listOf(ResultSummaryTools.summaryFieldNames) }
         if (!suspended)
@@ -414,7 +409,7 @@ QtObject {
             ++taken
             const summary = summaryOf(build.source[index], index, build.pointName, build)
             if (summary !== null)
-                build.summaries.push(summary)
+                build.summaries[build.summaryCount++] = summary
         }
         if (build.index < build.source.length) {
             summaryBuildTimer.restart()
@@ -463,11 +458,11 @@ QtObject {
 
     // The ready summaries of a reply's rows, one per row (null where none).
     function readySummariesOf(rows, summaries, request) {
-        const ready = []
+        const ready = newList(rows.length)
         const lists = isSet(request) && isSet(summaries) ? listOf(summaries) : []
         const matched = lists.length === rows.length
         for (let i = 0; i < rows.length; ++i)
-            ready.push(matched && isSet(lists[i]) ? { row: rows[i], list: lists[i], text: request.text } : null)
+            ready[i] = matched && isSet(lists[i]) ? { row: rows[i], list: lists[i], text: request.text } : null
         return ready
     }
 
@@ -499,14 +494,15 @@ QtObject {
     function finishSummaryBuild(build) {
         pendingSummaryBuild = null
         const context = build.context
-        const order = build.summaries.map((summary, position) => ({ summary: summary, position: position }))
-        order.sort((left, right) => {
-            const availability = (right.summary.diagnosticResultAvailable === true ? 1 : 0)
-                                 - (left.summary.diagnosticResultAvailable === true ? 1 : 0)
-            return availability || compareNewestFirst(left.summary, right.summary) || left.position - right.position
-        })
+        const count = build.summaryCount
+        // Results first, newest first, then by position, ordered in C++.
+        const order = RecordMergeTools.newestFirstOrder(build.summaries, count,
+                                                        (left, right) => compareNewestFirst(left, right))
         const sourceCount = rawResults.length
-        model.replace(order.map(entry => entry.summary), sourceCount)
+        const sorted = newList(count)
+        for (let i = 0; i < count; ++i)
+            sorted[i] = build.summaries[order[i]]
+        model.replace(sorted, sourceCount)
         loading = false
         const rows = model.count
 
@@ -1060,19 +1056,6 @@ QtObject {
         if (!isSet(raw) || textOf(raw.recordUUID) === "")
             return ""
         return [textOf(raw.objectUUID), textOf(raw.pointUUID), textOf(raw.recordUUID)].join(identitySeparator)
-    }
-
-    function addIdentity(identities, identity) {
-        if (identity !== "")
-            identities[identity] = true
-    }
-
-    // A plain recording whose recording already has a result row.
-    function supersededRecording(raw, tagged) {
-        if (tagText(raw) !== "")
-            return false
-        const identity = physicalRecordIdentity(raw)
-        return identity !== "" && tagged[identity] === true
     }
 
     function tagText(raw) {

@@ -1,4 +1,6 @@
 import QtQml
+// ScriptLists.
+import Kvrd.Vovezero
 
 // Drives the route tree: builds or confirms the model's rows for the bridge's
 // current node, activates nodes and keeps the selection's route and node
@@ -413,6 +415,16 @@ QtObject {
 
     // ---- the scan's start
 
+    // A shallow copy made at once (ScriptLists): a copy of thousands of rows
+    // grown element by element is made again at every doubling, and each
+    // time the engine walks its free memory.
+    function copyOfRows(rows) {
+        const copy = rows.length >= 64 ? ScriptLists.newList(rows.length) : new Array(rows.length)
+        for (let i = 0; i < rows.length; ++i)
+            copy[i] = rows[i]
+        return copy
+    }
+
     function refreshAllPointExceedances(resultAdapter, resultTag) {
         if (!isSet(model) || !isSet(kvrdAdapter) || !isSet(resultAdapter))
             return false
@@ -435,7 +447,7 @@ QtObject {
         if (allPointExceedancesTag === tag && (allPointExceedancesReady || exceedanceScanRunning))
             return true
         pendingExceedanceResultAdapter = resultAdapter
-        exceedanceScanRows = (model.allRows || []).slice()
+        exceedanceScanRows = copyOfRows(model.allRows || [])
         cancelStateRequest()
         exceedanceScanCursor = 0
         exceedancePointCount = 0

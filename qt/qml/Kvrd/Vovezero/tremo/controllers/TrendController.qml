@@ -1,5 +1,7 @@
 import QtQml
 import Kvrd.Charts 1.0 // qmllint disable import
+// ScalarValueTools, ScriptLists.
+import Kvrd.Vovezero
 import "../utils" // qmllint disable unused-imports
 
 // The master-value trends of the records loaded for the current point: one
@@ -14,7 +16,10 @@ import "../utils" // qmllint disable unused-imports
 // result documents, so every map keyed by them is prototype-free.
 //
 // The records' values are accumulated into metrics in C++ (TrendTools), and
-// a metric's points are made when its `sourcePoints` is first read.
+// a metric's points are made when its `sourcePoints` is first read. Where
+// the result adapter packs a record's values in C++ (packedScalarValues),
+// the rebuild reads the pack, and the cache entry's `values` list is made
+// when first read. Lists of the rows' count are made at once (ScriptLists).
 //
 // The controller holds references only; metric entries and points are new
 // plain objects on every rebuild, never changed after they were handed out.
@@ -50,6 +55,10 @@ QtObject {
     readonly property bool pointNodeSelected: isPointNode(isSet(recordsController) ? recordsController.currentNode
                                                                                    : null)
 
+    // The member of a cache entry that holds its values' pack: a symbol, so
+    // that the entry's members stay rawResult and values.
+    readonly property var packMember: Symbol("scalar values pack")
+
     // A complete decimal number: sign, digits with an optional point, exponent.
     readonly property var numberPattern: /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/
 
@@ -82,11 +91,8 @@ QtObject {
             return
         }
         refreshScalarValuesCacheScope()
-        const batch = { times: [], lists: [], keys: [], templates: [] }
-        const count = Number(recordsModel.count)
-        for (let i = 0; i < count; ++i)
-            accumulateRow(recordsModel.get(i), i, batch)
-        const accumulated = TrendTools.accumulate(batch.times, batch.lists, batch.keys) // qmllint disable unqualified
+        const batch = modelBatch()
+        const accumulated = batch.accumulated
         const found = accumulated.metrics
         const built = []
         for (let m = 0; m < found.length; ++m)
@@ -97,6 +103,35 @@ QtObject {
         if (index < 0)
             index = built.length > 0 ? 0 : -1
         selectMetric(index)
+    }
+
+    // The records that take part, read from the records list in C++ where it
+    // is a list model (TrendTools.recordRows: their times, keys and point
+    // fields), each record's values taken here; else row by row in script.
+    function modelBatch() {
+        const rows = TrendTools.recordRows(recordsModel, selectedTag, // qmllint disable unqualified
+                                           text => dateTimeUtils.timestamp(text))
+        if (rows === null)
+            return scriptBatch()
+        const positions = rows.positions()
+        const lists = ScriptLists.newList(positions.length) // qmllint disable unqualified
+        const model = recordsModel
+        for (let k = 0; k < positions.length; ++k)
+            lists[k] = recordValues(model.get(positions[k]), true)
+        return { rows: rows, fields: null, positions: positions,
+                 accumulated: TrendTools.accumulateRows(rows, lists) } // qmllint disable unqualified
+    }
+
+    function scriptBatch() {
+        const count = Number(recordsModel.count)
+        const batch = { times: ScriptLists.newList(count), lists: ScriptLists.newList(count), // qmllint disable unqualified
+                        keys: ScriptLists.newList(count), templates: ScriptLists.newList(count), // qmllint disable unqualified
+                        size: 0, accumulated: null }
+        for (let i = 0; i < count; ++i)
+            accumulateRow(recordsModel.get(i), i, batch)
+        batch.accumulated = TrendTools.accumulate(batch.times, batch.lists, batch.keys, // qmllint disable unqualified
+                                                  batch.size)
+        return batch
     }
 
     // Adds one records row, when it takes part, to the batch of records
@@ -110,13 +145,14 @@ QtObject {
         const x = row.recordTimeValid === true ? Number(row.recordTimestamp) : dateTimeUtils.timestamp(row.recordTime)
         if (!isFinite(x))
             return
-        const values = scalarValuesForRecord(row)
-        batch.times.push(x)
-        batch.lists.push(values)
-        batch.keys.push(textOf(row.key))
-        batch.templates.push({ tag: textOf(row.tag), hasExceedance: Boolean(row.hasExceedance),
-                               stateColor: textOf(row.stateColor), statePriority: Number(row.statePriority),
-                               recordIndex: index, recordKey: textOf(row.key), recordTime: textOf(row.recordTime) })
+        const key = textOf(row.key)
+        const at = batch.size++
+        batch.times[at] = x
+        batch.lists[at] = recordValues(row, true)
+        batch.keys[at] = key
+        batch.templates[at] = { tag: textOf(row.tag), hasExceedance: Boolean(row.hasExceedance),
+                                stateColor: textOf(row.stateColor), statePriority: Number(row.statePriority),
+                                recordIndex: index, recordKey: key, recordTime: textOf(row.recordTime) }
     }
 
     // A metric as the panels read it; its points are made on the first read
@@ -139,13 +175,31 @@ QtObject {
     function metricPoints(table, index, batch) {
         const rows = table.rows(index)
         const ys = table.values(index)
-        const list = []
+        const list = ScriptLists.newList(rows.length) // qmllint disable unqualified
+        if (batch.rows !== undefined) {
+            // Six fields a record, made once for every metric's points, and
+            // its position.
+            if (batch.fields === null)
+                batch.fields = batch.rows.fields()
+            const fields = batch.fields
+            const positions = batch.positions
+            const xs = table.times(index)
+            for (let k = 0; k < rows.length; ++k) {
+                const r = rows[k]
+                const f = r * 6
+                list[k] = { x: xs[k], y: ys[k], tag: fields[f], hasExceedance: fields[f + 1],
+                            stateColor: fields[f + 2], statePriority: fields[f + 3], recordIndex: positions[r],
+                            recordKey: fields[f + 4], recordTime: fields[f + 5] }
+            }
+            TrendTools.markPoints(list, table, index) // qmllint disable unqualified
+            return list
+        }
         for (let k = 0; k < rows.length; ++k) {
             const r = rows[k]
             const point = batch.templates[r]
-            list.push({ x: batch.times[r], y: ys[k], tag: point.tag, hasExceedance: point.hasExceedance,
+            list[k] = { x: batch.times[r], y: ys[k], tag: point.tag, hasExceedance: point.hasExceedance,
                         stateColor: point.stateColor, statePriority: point.statePriority,
-                        recordIndex: point.recordIndex, recordKey: point.recordKey, recordTime: point.recordTime })
+                        recordIndex: point.recordIndex, recordKey: point.recordKey, recordTime: point.recordTime }
         }
         TrendTools.markPoints(list, table, index) // qmllint disable unqualified
         return list
@@ -265,6 +319,12 @@ QtObject {
     }
 
     function scalarValuesForRecord(recordSummary) {
+        return recordValues(recordSummary, false)
+    }
+
+    // The record's values through the cache; with `packed`, the entry's pack
+    // where it has one, so that its list is not made for the rebuild.
+    function recordValues(recordSummary, packed) {
         if (!isSet(recordSummary))
             return []
         const raw = isSet(recordsController) ? recordsController.rawResultForSummary(recordSummary)
@@ -272,16 +332,40 @@ QtObject {
         if (!isSet(raw))
             return []
         const key = textOf(recordSummary.key)
-        if (key !== "") {
-            const entry = scalarValuesCache[key]
-            if (entry !== undefined && entry.rawResult === raw)
-                return entry.values
+        let entry = key !== "" ? scalarValuesCache[key] : undefined
+        if (entry === undefined || entry.rawResult !== raw) {
+            entry = cacheEntry(raw)
+            if (key !== "")
+                scalarValuesCache[key] = entry
         }
-        const extracted = resultAdapter.extractScalarValues(raw)
-        const values = Array.isArray(extracted) ? extracted : []
-        if (key !== "")
-            scalarValuesCache[key] = { rawResult: raw, values: values }
-        return values
+        const pack = packed ? entry[packMember] : undefined
+        return pack !== undefined ? pack : entry.values
+    }
+
+    // A cache entry {rawResult, values}: the adapter's list, or, where the
+    // adapter packs the values, a list made when `values` is first read, the
+    // pack kept under `packMember`.
+    function cacheEntry(raw) {
+        const pack = typeof resultAdapter.packedScalarValues === "function" ? resultAdapter.packedScalarValues(raw)
+                                                                            : undefined
+        if (!isSet(pack)) {
+            const extracted = resultAdapter.extractScalarValues(raw)
+            return { rawResult: raw, values: Array.isArray(extracted) ? extracted : [] }
+        }
+        const entry = { rawResult: raw }
+        let values = null
+        Object.defineProperty(entry, "values", {
+            enumerable: true,
+            get: () => {
+                if (values === null) {
+                    const made = ScalarValueTools.scalarValueEntries(pack) // qmllint disable unqualified
+                    values = Array.isArray(made) ? made : []
+                }
+                return values
+            }
+        })
+        Object.defineProperty(entry, packMember, { value: pack })
+        return entry
     }
 
     function refreshScalarValuesCacheScope() {

@@ -204,8 +204,10 @@ ResponsiveWindow {
         return uuids
     }
 
+    // Keyed by uuid, which comes from the project: prototype-free, so that
+    // a uuid such as "__proto__" is a key like any other.
     function selectedPointScripts() {
-        const map = {}
+        const map = Object.create(null)
         for (let i = 0; i < targetModel.count; ++i) {
             const row = targetModel.get(i)
             if (row.nodeType === "Точка" && row.checked)

@@ -158,7 +158,7 @@ RouteRowList {
             children[parentKey].push(row)
         }
         rowsByKey = byKey
-        removedElements = Object.create(null)
+        forgetRemoved()
         logTiming("keys", started)
         rowsByNodeId = byNodeId
         childrenByKey = children
@@ -175,7 +175,7 @@ RouteRowList {
     function reset() {
         shownBy = null
         rowsByKey = Object.create(null)
-        removedElements = Object.create(null)
+        forgetRemoved()
         rowsByNodeId = Object.create(null)
         childrenByKey = Object.create(null)
         allRows = []
@@ -211,27 +211,40 @@ RouteRowList {
 
     function shownRows(required) {
         let index = parentIndex()
-        const open = []
-        const shown = []
-        for (let i = 0; i < allRows.length; ++i) {
-            const row = allRows[i]
-            const key = typeof row.key === "string" ? row.key : keyText(row.key)
-            const parentKey = typeof row.parentKey === "string" ? row.parentKey : keyText(row.parentKey)
+        const rows = allRows
+        const filtered = exceedancesOnly
+        const own = plainPrototype.hasOwnProperty
+        const text = value => value === undefined || value === null ? "" : String(value)
+        const open = newList(rows.length)
+        const shown = newList(rows.length)
+        let count = 0
+        for (let i = 0; i < rows.length; ++i) {
+            const row = rows[i]
+            const key = typeof row.key === "string" ? row.key : text(row.key)
+            const parentKey = typeof row.parentKey === "string" ? row.parentKey : text(row.parentKey)
             // A key changed in place since the index was made: made again.
             if (key !== index.keys[i] || parentKey !== index.parentKeys[i]) {
                 parentIndexRows = null
                 index = parentIndex()
             }
             // Inherited members are never true: the own check runs only for the few that are.
-            const isRequired = required[key] === true && has(required, key)
+            const isRequired = required[key] === true && own.call(required, key)
             const parent = index.parents[i]
             const visible = (parentKey === "" || (parent >= 0 && open[parent] === true))
-                            && (!exceedancesOnly || isRequired)
-            open[i] = visible && (row.expanded === true || (exceedancesOnly && isRequired))
+                            && (!filtered || isRequired)
+            open[i] = visible && (row.expanded === true || (filtered && isRequired))
             if (visible)
-                shown.push(row)
+                shown[count++] = row
         }
+        shown.length = count
         return shown
+    }
+
+    // A list of `length` places made at once (ScriptLists): a list of
+    // thousands of rows grown row by row is made again at every doubling,
+    // and each time the engine walks its free memory.
+    function newList(length) {
+        return length >= 64 ? ScriptLists.newList(length) : new Array(length)
     }
 
     // For each row of `allRows`, the index of the latest earlier row whose key
@@ -292,39 +305,55 @@ RouteRowList {
         const wanted = rows ? rows : []
         const old = currentElements()
         if (old.length === 0) {
-            const fresh = []
+            const fresh = newList(wanted.length)
+            const copyOfRow = elementOf
             for (let i = 0; i < wanted.length; ++i)
-                fresh.push(elementOf(wanted[i]))
+                fresh[i] = copyOfRow(wanted[i])
             if (fresh.length > 0)
                 append(fresh)
             visibleElements = fresh
             return
         }
-        // Keys of the elements as they stood, made on the first row that is
-        // not the next element's.
+        // Keys of the elements as they stood, noted on the first row that is
+        // not the next element's: by the list itself (a script map of
+        // thousands of new keys costs a member layout per key) unless few.
         let noted = null
-        const elements = []
+        const own = plainPrototype.hasOwnProperty
+        const noteOf = keyNoted
+        const isNoted = key => noted === true ? noteOf(key) : own.call(noted, key)
+        // The model's functions taken once: each call by name looks the
+        // name up in the component's scope.
+        const holds = holdsRow
+        const copyOf = elementOf
+        const textOf = keyText
+        const elements = newList(wanted.length)
+        let kept = null
         let batchStart = -1
         let next = 0
         for (let i = 0; i < wanted.length; ++i) {
             const row = wanted[i]
-            const key = typeof row.key === "string" ? row.key : keyText(row.key)
+            const key = typeof row.key === "string" ? row.key : textOf(row.key)
             if (next < old.length && old[next].key === key) {
                 if (batchStart >= 0) {
-                    insert(batchStart, elements.slice(batchStart))
+                    insertFrom(batchStart, elements, batchStart, i)
                     batchStart = -1
                 }
-                elements.push(old[next])
+                elements[i] = old[next]
                 overwrite(elements, i, row)
                 ++next
                 continue
             }
             if (noted === null) {
-                noted = Object.create(null)
-                for (let j = 0; j < old.length; ++j)
-                    noted[old[j].key] = true
+                if (old.length > 256) {
+                    noteKeys()
+                    noted = true
+                } else {
+                    noted = Object.create(null)
+                    for (let j = 0; j < old.length; ++j)
+                        noted[old[j].key] = true
+                }
             }
-            if (has(noted, key)) {
+            if (isNoted(key)) {
                 let found = -1
                 for (let j = next + 1; j < old.length; ++j) {
                     if (old[j].key === key) {
@@ -334,25 +363,29 @@ RouteRowList {
                 }
                 if (found > next) {
                     if (batchStart >= 0) {
-                    insert(batchStart, elements.slice(batchStart))
-                    batchStart = -1
-                }
+                        insertFrom(batchStart, elements, batchStart, i)
+                        batchStart = -1
+                    }
                     remove(i, found - next)
                     next = found
-                    elements.push(old[next])
+                    elements[i] = old[next]
                     overwrite(elements, i, row)
                     ++next
                     continue
                 }
             }
             // A new key, or a noted one that is not ahead (rows reordered):
-            // inserted here, so that no row is lost.
+            // inserted here, so that no row is lost. The kept elements of
+            // the rows from here on are taken in one call.
             if (batchStart < 0)
                 batchStart = i
-            elements.push(removedElementOf(key, row))
+            if (kept === null)
+                kept = takeRemovedOfRows(wanted, i)
+            const element = kept[i]
+            elements[i] = element !== null && element !== undefined && holds(element, row) ? element : copyOf(row)
         }
         if (batchStart >= 0)
-            insert(batchStart, elements.slice(batchStart))
+            insertFrom(batchStart, elements, batchStart)
         if (next < old.length) {
             remove(elements.length, old.length - next)
             keepRemoved(old, next, old.length)
@@ -360,25 +393,14 @@ RouteRowList {
         visibleElements = elements
     }
 
-    // Elements taken out of the list by key, each handed back at most once
-    // while it still holds its row, so that a branch shown again (expanding,
-    // the filter off) makes no new copies. Emptied with the rows.
-    property var removedElements: Object.create(null)
-
-    function keepRemoved(elements, from, to) {
-        const kept = removedElements
-        for (let i = from; i < to; ++i)
-            kept[elements[i].key] = elements[i]
-    }
-
+    // Elements taken out of the list by key (keepRemoved, held by the list),
+    // each handed back at most once while it still holds its row, so that a
+    // branch shown again (expanding, the filter off) makes no new copies.
+    // Emptied with the rows.
     function removedElementOf(key, row) {
-        const taken = removedElements
-        const element = has(taken, key) ? taken[key] : null
-        if (element !== null && element !== undefined) {
-            taken[key] = null
-            if (holdsRow(element, row))
-                return element
-        }
+        const element = takeRemoved(key)
+        if (element !== undefined && holdsRow(element, row))
+            return element
         return elementOf(row)
     }
 
@@ -605,10 +627,17 @@ RouteRowList {
         const elements = currentElements()
         const byKey = rowsByKey
         const ownOnly = Object.getPrototypeOf(byKey) !== null
+        const own = plainPrototype.hasOwnProperty
+        const text = textOrEmpty
+        const same = sameNumber
+        // The elements are the list's own objects: their fields are written
+        // here, and the list reports the changed fields in one call.
+        const changed = newList(2 * elements.length)
+        let count = 0
         for (let i = 0; i < elements.length; ++i) {
             const element = elements[i]
             const row = byKey[element.key]
-            if (row === undefined || (ownOnly && !has(byKey, element.key)))
+            if (row === undefined || (ownOnly && !own.call(byKey, element.key)))
                 continue
             // Most rows are unchanged: their raw fields already match.
             const p = element.statePriority
@@ -617,35 +646,39 @@ RouteRowList {
                     && element.hasExceedance === row.hasExceedance && element.exceedanceKnown === row.exceedanceKnown
                     && (p === q || (p !== p && q !== q)))
                 continue
-            syncElementStates(i, element, row)
+            const state = text(row.state)
+            const color = text(row.stateColor)
+            const priority = Number(row.statePriority === null ? NaN : row.statePriority)
+            const exceeds = Boolean(row.hasExceedance)
+            const known = Boolean(row.exceedanceKnown)
+            // A bit a changed field, in the order of the list's roles.
+            let fields = 0
+            if (element.state !== state) {
+                element.state = state
+                fields |= 1
+            }
+            if (element.stateColor !== color) {
+                element.stateColor = color
+                fields |= 2
+            }
+            if (!same(element.statePriority, priority)) {
+                element.statePriority = priority
+                fields |= 4
+            }
+            if (element.hasExceedance !== exceeds) {
+                element.hasExceedance = exceeds
+                fields |= 8
+            }
+            if (element.exceedanceKnown !== known) {
+                element.exceedanceKnown = known
+                fields |= 16
+            }
+            if (fields !== 0) {
+                changed[count++] = i
+                changed[count++] = fields
+            }
         }
-    }
-
-    function syncElementStates(index, element, row) {
-        const state = textOrEmpty(row.state)
-        if (element.state !== state) {
-            setProperty(index, "state", state)
-            element.state = state
-        }
-        const color = textOrEmpty(row.stateColor)
-        if (element.stateColor !== color) {
-            setProperty(index, "stateColor", color)
-            element.stateColor = color
-        }
-        const priority = Number(row.statePriority === null ? NaN : row.statePriority)
-        if (!sameNumber(element.statePriority, priority)) {
-            setProperty(index, "statePriority", priority)
-            element.statePriority = priority
-        }
-        const exceeds = Boolean(row.hasExceedance)
-        if (element.hasExceedance !== exceeds) {
-            setProperty(index, "hasExceedance", exceeds)
-            element.hasExceedance = exceeds
-        }
-        const known = Boolean(row.exceedanceKnown)
-        if (element.exceedanceKnown !== known) {
-            setProperty(index, "exceedanceKnown", known)
-            element.exceedanceKnown = known
-        }
+        if (count > 0)
+            statesChanged(changed, count)
     }
 }

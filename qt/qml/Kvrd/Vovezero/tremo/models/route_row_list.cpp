@@ -1,5 +1,10 @@
 #include "route_row_list.h"
 
+#include "vovezero/results/script_json.h"
+
+#include <QJSEngine>
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -138,6 +143,107 @@ void RouteRowList::setProperty(int index, const QString& role, const QJSValue& v
         emit dataChanged(changed, changed, {changedRole});
     else
         emit dataChanged(changed, changed);
+}
+
+void RouteRowList::insertFrom(int index, const QJSValue& elements, int from, int to)
+{
+    if (index < 0 || index > elements_.size() || from < 0 || !elements.isArray())
+        return;
+    const int length = elements.property(QStringLiteral("length")).toInt();
+    const int end = to < 0 ? length : std::min(to, length);
+    QList<QJSValue> taken;
+    taken.reserve(std::max(end - from, 0));
+    for (int i = from; i < end; ++i) {
+        const QJSValue element = elements.property(quint32(i));
+        if (element.isObject())
+            taken.append(element);
+    }
+    if (taken.isEmpty())
+        return;
+    beginInsertRows({}, index, index + int(taken.size()) - 1);
+    elements_.insert(index, taken.size(), QJSValue());
+    for (int i = 0; i < taken.size(); ++i)
+        elements_[index + i] = taken.at(i);
+    endInsertRows();
+    emit countChanged();
+}
+
+void RouteRowList::keepRemoved(const QJSValue& elements, int from, int to)
+{
+    const QString& keyName = fieldName(0);
+    for (int i = std::max(from, 0); i < to; ++i) {
+        const QJSValue element = elements.property(quint32(i));
+        if (element.isObject())
+            removed_.insert(element.property(keyName).toString(), element);
+    }
+}
+
+QJSValue RouteRowList::takeRemoved(const QString& key)
+{
+    const auto found = removed_.find(key);
+    if (found == removed_.end())
+        return QJSValue(QJSValue::UndefinedValue);
+    const QJSValue element = found.value();
+    removed_.erase(found);
+    return element;
+}
+
+QJSValue RouteRowList::takeRemovedOfRows(const QJSValue& rows, int from)
+{
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine || !rows.isArray())
+        return QJSValue();
+    const int length = rows.property(QStringLiteral("length")).toInt();
+    QJSValue out = vovezero::ScriptJson::newList(engine, length);
+    if (removed_.isEmpty())
+        return out;
+    const QString& keyName = fieldName(0);
+    for (int i = std::max(from, 0); i < length; ++i) {
+        const QJSValue row = rows.property(quint32(i));
+        const QJSValue key = row.isObject() ? row.property(keyName) : QJSValue();
+        const auto found = removed_.find(key.isUndefined() || key.isNull() ? QString() : key.toString());
+        if (found == removed_.end())
+            continue;
+        out.setProperty(quint32(i), found.value());
+        removed_.erase(found);
+    }
+    return out;
+}
+
+void RouteRowList::forgetRemoved()
+{
+    removed_.clear();
+}
+
+void RouteRowList::statesChanged(const QJSValue& changes, int count)
+{
+    // The state fields' roles: field 8 (state) on.
+    constexpr int firstStateRole = Qt::UserRole + 1 + 8;
+    for (int i = 0; i + 1 < count; i += 2) {
+        const int row = changes.property(quint32(i)).toInt();
+        const int fields = changes.property(quint32(i + 1)).toInt();
+        if (row < 0 || row >= elements_.size())
+            continue;
+        const QModelIndex changed = this->index(row);
+        for (int f = 0; f < 5; ++f) {
+            if (fields & (1 << f))
+                emit dataChanged(changed, changed, {firstStateRole + f});
+        }
+    }
+}
+
+void RouteRowList::noteKeys()
+{
+    noted_.clear();
+    noted_.reserve(elements_.size());
+    const QString& keyName = fieldName(0);
+    for (const QJSValue& element : std::as_const(elements_))
+        noted_.insert(element.property(keyName).toString());
+}
+
+bool RouteRowList::keyNoted(const QString& key) const
+{
+    return noted_.contains(key);
 }
 
 void RouteRowList::clear()

@@ -345,9 +345,11 @@ QtObject {
             const row = view.pendingPointRows[view.pendingPointIndex - 1]
             const data = response && response.ok !== false ? response.data : null
             const results = data && data.results ? data.results : null
-            const rows = []
-            for (let i = 0; i < lengthOf(results) && i < recordLimit; ++i)
-                rows.push(results[i])
+            // The reply's own list when it is one within the limit (nothing
+            // changes it), else a copy of its first rows: a list grown row
+            // by row is made again at every doubling.
+            const rows = Array.isArray(results) && results.length <= recordLimit
+                ? results : Array.prototype.slice.call(results || [], 0, recordLimit)
             if (rows.length === 0) {
                 count("recordsMissing")
             } else {

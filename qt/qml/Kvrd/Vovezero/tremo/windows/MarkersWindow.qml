@@ -5,6 +5,8 @@ import QtQuick.Layouts
 import "../style" // qmllint disable unused-imports
 import "../docking" // qmllint disable unused-imports
 import Kvrd.Charts 1.0 // qmllint disable import
+// ScriptLists.
+import Kvrd.Vovezero
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 
 // The bulk marker window: in three tabs of a dock area the user ticks points
@@ -628,15 +630,20 @@ ResponsiveWindow {
         const source = routeModel && routeModel.allRows ? routeModel.allRows : []
         const adapter = kvrdAdapter
         const pointTest = !!adapter && typeof adapter.nodeIsPoint === "function"
-        const rows = [], keys = [], parentKeys = [], flags = []
-        for (let i = 0; i < source.length; ++i) {
+        // Lists made at once (ScriptLists): a list of thousands of rows grown
+        // row by row is made again at every doubling, and each time the
+        // engine walks its free memory.
+        const n = source.length
+        const rows = ScriptLists.newList(n), keys = ScriptLists.newList(n)
+        const parentKeys = ScriptLists.newList(n), flags = ScriptLists.newList(n)
+        for (let i = 0; i < n; ++i) {
             const row = source[i]
             const key = row.key, parentKey = row.parentKey
             const point = pointTest && !!row.sourceNode && adapter.nodeIsPoint(row.sourceNode) === true
-            rows.push(row)
-            keys.push(String(key))
-            parentKeys.push(parentKey === undefined || parentKey === null ? "" : String(parentKey))
-            flags.push((point ? 1 : 0) | (row.expanded === true ? 2 : 0) | (key ? 0 : 4))
+            rows[i] = row
+            keys[i] = String(key)
+            parentKeys[i] = parentKey === undefined || parentKey === null ? "" : String(parentKey)
+            flags[i] = (point ? 1 : 0) | (row.expanded === true ? 2 : 0) | (key ? 0 : 4)
         }
         routeRows = rows
         routeSelection.setRoute(rows, keys, parentKeys, flags)
