@@ -87,7 +87,7 @@ public:
         m_point->setProperty(1, Value::fromDouble(y));
         if (m_count == m_capacity)
             reserve(m_capacity <= std::numeric_limits<uint>::max() / 2 ? 2 * m_capacity
-                                                                        : std::numeric_limits<uint>::max());
+                                                                       : std::numeric_limits<uint>::max());
         m_out->arrayPut(m_count, m_point);
         ++m_count;
     }
@@ -192,7 +192,8 @@ bool plainList(const Object* list, bool elementsToo)
             return false;
         if (!elementsToo)
             continue;
-        if (const Managed* m = element.as<Managed>(); m && m->d()->internalClass->vtable->type == Managed::Type_ProxyObject)
+        if (const Managed* m = element.as<Managed>();
+            m && m->d()->internalClass->vtable->type == Managed::Type_ProxyObject)
             return false;
     }
     return true;
