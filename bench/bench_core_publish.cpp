@@ -1,6 +1,7 @@
 // One 0.1 s block at 51.2 kHz published through a driver-like input channel of
 // a device with 8 derived children, under the device's input lock, next to a
 // plain loop doing the same arithmetic.
+#include "bench_floor.h"
 #include "kvr_core/analog_data.h"
 #include "kvr_core/device.h"
 
@@ -73,7 +74,7 @@ std::vector<float> raw_block()
     return raw;
 }
 
-double g_floor_ns_per_sample = 0;
+FloorTime g_floor_ns_per_sample;
 
 double ns_per_sample(benchmark::State& state, std::chrono::steady_clock::duration elapsed)
 {

@@ -1,6 +1,7 @@
 // The sound-card driver's byte work at 48 kHz stereo 16-bit: the sine output
 // next to a plain loop of the same sine and conversion, and the capture ring's
 // write and drain of 0.1 s next to two plain copies.
+#include "bench_floor.h"
 #include "kvr_hw/audio_input_device.h"
 #include "kvr_hw/audio_output_device.h"
 
@@ -19,8 +20,8 @@ constexpr int channels = 2;
 constexpr qint64 frames = 4800;
 
 // Nanoseconds per item of the floors, for the ratios to them.
-double g_sine_floor_ns = 0;
-double g_copy_floor_ns = 0;
+FloorTime g_sine_floor_ns;
+FloorTime g_copy_floor_ns;
 
 double ns_per_item(const benchmark::State& state, std::chrono::steady_clock::duration elapsed,
                    double per_iteration)

@@ -4,6 +4,7 @@
 // loop (de-interleave, divide by sensitivity and gain, subtract the offset,
 // scale). Reported: CPU time per block as a fraction of the block's 100 ms,
 // and the ratio to the plain loop.
+#include "bench_floor.h"
 #include "kvr_hw/adc.h"
 #include "kvr_hw/analog_input.h"
 
@@ -71,7 +72,7 @@ void report(benchmark::State& state, double cpu_seconds)
     state.SetItemsProcessed(int64_t(state.iterations()) * inputs * frames);
 }
 
-double g_floor_cpu_per_block = 0;
+FloorTime g_floor_cpu_per_block;
 
 void BM_floor(benchmark::State& state)
 {

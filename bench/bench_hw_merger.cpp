@@ -3,6 +3,7 @@
 // (the floor: the merger copies each value once into its ring and hands the
 // frames on once). The merger's thread sleeps 1 ms whenever nothing is ready,
 // so a whole second is delivered before the iteration waits for it.
+#include "bench_floor.h"
 #include "kvr_hw/merger_inputs.h"
 
 #include <kvr_core/analog_data.h>
@@ -25,7 +26,7 @@ constexpr size_t block_frames = 5120; // 0.1 s
 constexpr int blocks_per_iteration = 10;
 
 // Nanoseconds per value of the floor, for the ratio of the merger to it.
-double g_floor_ns = 0;
+FloorTime g_floor_ns;
 
 double ns_per_value(const benchmark::State& state, std::chrono::steady_clock::duration elapsed,
                     double per_iteration)

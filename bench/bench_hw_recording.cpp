@@ -2,6 +2,7 @@
 // buffered write of the same bytes; reading frames back through the WAV
 // reader, next to a raw read and conversion of the same bytes; playing the
 // recording at the scripts' speed 1000, with and without a consumer.
+#include "bench_floor.h"
 #include "kvr_hw/analog_input.h"
 #include "kvr_hw/player.h"
 #include "kvr_hw/player_file_wav.h"
@@ -67,8 +68,8 @@ struct source
     std::vector<kvr::analog_data*> inputs;
 };
 
-double g_write_floor_s = 0;
-double g_read_floor_fps = 0;
+FloorTime g_write_floor_s;
+FloorTime g_read_floor_fps;
 
 // Interleaves the channels' blocks into floats and writes them through a
 // buffered QFile: the bytes the recorder produces, with no recorder.
@@ -99,8 +100,9 @@ void BM_record_floor_raw_write(benchmark::State& state)
             file.seek(0);
         }
     }
-    g_write_floor_s = seconds_of(elapsed) / double(state.iterations());
-    state.counters["cpu_s_per_recorded_s"] = g_write_floor_s;
+    const double floor_s = seconds_of(elapsed) / double(state.iterations());
+    g_write_floor_s = floor_s;
+    state.counters["cpu_s_per_recorded_s"] = floor_s;
 }
 BENCHMARK(BM_record_floor_raw_write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -178,8 +180,9 @@ void BM_read_floor_raw(benchmark::State& state)
         elapsed += clock_type::now() - t0;
         frames += values / channels;
     }
-    g_read_floor_fps = double(frames) / seconds_of(elapsed);
-    state.counters["frames_per_s"] = g_read_floor_fps;
+    const double floor_fps = double(frames) / seconds_of(elapsed);
+    g_read_floor_fps = floor_fps;
+    state.counters["frames_per_s"] = floor_fps;
 }
 BENCHMARK(BM_read_floor_raw)->MinTime(1.0);
 

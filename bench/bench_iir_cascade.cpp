@@ -3,6 +3,7 @@
 // Blocks of 2560 samples (0.1 s at 25.6 kHz). The layer's benchmarks report
 // ns per sample of both and their ratio (layer / floor).
 
+#include "bench_floor.h"
 #include <kvr_iir/butterworth.h>
 #include <kvr_iir/cascade.h>
 
@@ -100,7 +101,9 @@ void layer(benchmark::State& state)
     kvr::iir::cascade c = design(static_cast<int>(state.range(0)));
     floor_filter f(c);
     ns_per_sample([&f](double* p) { f.process(p, block); }, 200); // warm-up
-    const double floor_ns = ns_per_sample([&f](double* p) { f.process(p, block); }, 2000);
+    const double floor_ns = medianFloor("design " + std::to_string(state.range(0)), [&f] {
+        return ns_per_sample([&f](double* p) { f.process(p, block); }, 2000);
+    });
     const auto input = signal();
     auto x = input;
     const auto t0 = std::chrono::steady_clock::now();

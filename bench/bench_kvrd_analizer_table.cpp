@@ -4,6 +4,7 @@
 // the rows. Floors, in the same binary and over the same JSON:
 //   x_extract: master_value::getMasterValue + toNumber of every value;
 //   x_string:  one plain build of the same export text from its cells.
+#include "bench_floor.h"
 #include <kvrd/data/analizerModels/analizer_item.h>
 #include <kvrd/data/analizerModels/analizer_points_model.h>
 #include <kvrd/data/masterValue/master_value.h>
@@ -134,7 +135,8 @@ void BM_setMasterValueModelForAll(benchmark::State& state)
         model.setMasterValueModelForAll(&values);
         timed += secondsSince(start);
     }
-    state.counters["x_extract"] = timed / double(state.iterations()) / extractFloor(values, 3);
+    state.counters["x_extract"] = timed / double(state.iterations()) /
+                                  medianFloor("extract", [&values] { return extractFloor(values, 3); });
 }
 BENCHMARK(BM_setMasterValueModelForAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -154,7 +156,8 @@ void BM_dataOfEveryCell(benchmark::State& state)
         timed += secondsSince(start);
     }
     state.counters["cells"] = double(rows) * columns;
-    state.counters["x_extract"] = timed / double(state.iterations()) / extractFloor(values, 3);
+    state.counters["x_extract"] = timed / double(state.iterations()) /
+                                  medianFloor("extract", [&values] { return extractFloor(values, 3); });
 }
 BENCHMARK(BM_dataOfEveryCell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,7 +173,8 @@ void BM_getCSVBuffer(benchmark::State& state)
         timed += secondsSince(start);
     }
     state.counters["chars"] = double(text.size());
-    state.counters["x_string"] = timed / double(state.iterations()) / stringFloor(text, 3);
+    state.counters["x_string"] =
+        timed / double(state.iterations()) / medianFloor("string", [&text] { return stringFloor(text, 3); });
 }
 BENCHMARK(BM_getCSVBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -193,7 +197,8 @@ void BM_hideHalfTheRows(benchmark::State& state)
             state.SkipWithError("half the rows should remain");
         state.ResumeTiming();
     }
-    state.counters["x_extract"] = timed / double(state.iterations()) / extractFloor(values, 3);
+    state.counters["x_extract"] = timed / double(state.iterations()) /
+                                  medianFloor("extract", [&values] { return extractFloor(values, 3); });
 }
 BENCHMARK(BM_hideHalfTheRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 // binary, is what the table cannot do without: reading the result keys
 // (getAllPointsResultsKeys) and the JSON of every marked recording
 // (itemToJson). The table adds the copies of the recordings it owns.
+#include "bench_floor.h"
 #include <kvrd/data/mainModel/main_diagn_model.h>
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
@@ -143,13 +144,13 @@ struct project
 
 project* shared = nullptr;
 
-// The floor, best of a few runs: the keys and the JSON of every marked recording.
-double floorSeconds(int runs)
+// The floor, one run: the keys and the JSON of every marked recording.
+double floorSeconds()
 {
     QList<main_model_item*> nodes;
     shared->root->getAllPoints(&nodes);
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
+    double taken = 0;
+    {
         const auto start = clock_type::now();
         QSet<QString> keys = shared->store.getAllPointsResultsKeys();
         qsizetype bytes = keys.size();
@@ -161,9 +162,9 @@ double floorSeconds(int runs)
             }
         }
         benchmark::DoNotOptimize(bytes);
-        best = std::min(best, secondsSince(start));
+        taken = secondsSince(start);
     }
-    return best;
+    return taken;
 }
 
 void BM_buildTaskTable(benchmark::State& state)
@@ -182,7 +183,8 @@ void BM_buildTaskTable(benchmark::State& state)
     if (newRecords != objectCount * pointsPerObject * recordingsPerPoint / 2)
         state.SkipWithError("half the recordings should be new");
     state.counters["recordings"] = double(objectCount * pointsPerObject * recordingsPerPoint);
-    state.counters["x_floor"] = timed / double(state.iterations()) / floorSeconds(3);
+    state.counters["x_floor"] =
+        timed / double(state.iterations()) / medianFloor("tasks", [] { return floorSeconds(); });
 }
 BENCHMARK(BM_buildTaskTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 

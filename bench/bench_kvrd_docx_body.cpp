@@ -3,6 +3,7 @@
 // Floor, in the same binary: reading the same cell texts from the same JSON,
 // escaping them and appending them to one text, without placeholders or
 // element framing. Reported as the ratio walk / floor.
+#include "bench_floor.h"
 #include <kvrd/exports/docx_creator.h>
 
 #include <benchmark/benchmark.h>
@@ -101,7 +102,7 @@ void BM_docxBodyWalk(benchmark::State& state)
         state.ResumeTiming();
     }
     walk /= double(state.iterations());
-    const double floor = floor_seconds(content, 5);
+    const double floor = medianFloor("walk", [&content] { return floor_seconds(content, 5); });
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = walk / floor;
     state.SetItemsProcessed(state.iterations() * rows * columns);

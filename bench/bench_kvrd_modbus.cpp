@@ -5,6 +5,7 @@
 // server on 127.0.0.1:
 //   poll cycles: a bare libmodbus client making the same reads one after another;
 //   getData:     a mutex-guarded hash lookup of a JSON value.
+#include "bench_floor.h"
 #include <kvrd/engine/io/modbus/modbus_tcp_master.h>
 #include <kvrd/engine/io/modbus/register_base.h>
 
@@ -110,9 +111,9 @@ private:
 };
 
 loopback_server* server = nullptr;
-double floorSinglesNs = 0;
-double floorBlockNs = 0;
-double floorGetDataNs = 0;
+FloorTime floorSinglesNs;
+FloorTime floorBlockNs;
+FloorTime floorGetDataNs;
 
 double nsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration elapsed)
 {
@@ -143,7 +144,7 @@ QJsonObject blockEntry()
 }
 
 // The floor: the same reads by a bare libmodbus client.
-void bareReads(benchmark::State& state, bool block, double& floorNs)
+void bareReads(benchmark::State& state, bool block, FloorTime& floorNs)
 {
     modbus_t* context = modbus_new_tcp("127.0.0.1", server->port);
     modbus_set_slave(context, 255);

@@ -10,6 +10,7 @@
 // Both writing roads include the driver's own conversion of the block.
 #include "../kvrd/tests/points_test_support.h"
 #include "../kvrd/tests/records_test_support.h"
+#include "bench_floor.h"
 
 #include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/project.h>
@@ -188,7 +189,7 @@ constexpr int block_frames = 5120; // 0.1 s
 constexpr int blocks_per_second = 10;
 constexpr int seconds_per_file = 30; // bounds the disk footprint (about 100 MB)
 
-double g_plain_s = 0;
+FloorTime g_plain_s;
 
 void BM_write_plain_recorder_wav(benchmark::State& state)
 {
@@ -217,8 +218,9 @@ void BM_write_plain_recorder_wav(benchmark::State& state)
         }
     }
     recorder->finish_writing(true);
-    g_plain_s = std::chrono::duration<double>(elapsed).count() / double(state.iterations());
-    state.counters["cpu_s_per_recorded_s"] = g_plain_s;
+    const double plainsValue = std::chrono::duration<double>(elapsed).count() / double(state.iterations());
+    g_plain_s = plainsValue;
+    state.counters["cpu_s_per_recorded_s"] = plainsValue;
 }
 BENCHMARK(BM_write_plain_recorder_wav)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

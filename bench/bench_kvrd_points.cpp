@@ -7,6 +7,7 @@
 // The ratio is the model's own share: the point objects, their master value
 // and tacho models, the recording objects built from the rows, the records
 // folders and the label index.
+#include "bench_floor.h"
 #include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/recordModels/records_item.h>
 #include <kvrd/data/signalModels/devices_item.h>
@@ -170,7 +171,8 @@ void BM_readPointsFile(benchmark::State& state)
     }
     const double perRead = timed / double(state.iterations());
     state.counters["points"] = double(points);
-    state.counters["x_parse_and_load"] = perRead / measureFloor(f, store, 3);
+    state.counters["x_parse_and_load"] =
+        perRead / medianFloor(std::to_string(points) + " points", [&] { return measureFloor(f, store, 1); });
 }
 BENCHMARK(BM_readPointsFile)
     ->Arg(1000)

@@ -7,6 +7,7 @@
 //   x_insert_and_load:  the same insert through the store, then that read.
 // The ratio above the second floor is the model's own share: building the
 // recording objects from the rows.
+#include "bench_floor.h"
 #include <kvrd/data/recordModels/records_item.h>
 #include <kvrd/data/recordModels/records_model.h>
 #include <kvrd/storage/local_storage.h>
@@ -166,11 +167,22 @@ void BM_addRecording(benchmark::State& state)
         state.ResumeTiming();
     }
     const double perAdd = timed / double(state.iterations());
-    const floors f = measureFloors(store, int(std::clamp<qint64>(state.iterations(), 3, 50)), second);
+    // Each floor run averages 10 rounds; its median over the runs is kept per row count.
+    const std::string key = std::to_string(rows) + " rows";
+    const double load = medianFloor(key + " load", [&] {
+        const floors f = measureFloors(store, 10, second);
+        second += 10;
+        return f.load;
+    });
+    const double insertAndLoad = medianFloor(key + " insert", [&] {
+        const floors f = measureFloors(store, 10, second);
+        second += 10;
+        return f.insertAndLoad;
+    });
     state.SetItemsProcessed(state.iterations());
     state.counters["rows"] = double(rows);
-    state.counters["x_load_records"] = perAdd / f.load;
-    state.counters["x_insert_and_load"] = perAdd / f.insertAndLoad;
+    state.counters["x_load_records"] = perAdd / load;
+    state.counters["x_insert_and_load"] = perAdd / insertAndLoad;
 }
 BENCHMARK(BM_addRecording)
     ->Arg(100)

@@ -4,6 +4,7 @@
 // whole-word search over every QML file. Floor, in the same binary: the
 // analysis of the same 600 texts, already in memory. Reported as the ratio
 // prepare / floor.
+#include "bench_floor.h"
 #include <kvrd/data/project.h>
 #include <kvrd/editing/reference_updater.h>
 #include <kvrd/editing/script_analysis.h>
@@ -114,7 +115,7 @@ void run(benchmark::State& state, const char* from, const char* to)
         benchmark::DoNotOptimize(changes);
     }
     prepare /= double(state.iterations());
-    const double floor = floor_seconds(p, 3);
+    const double floor = medianFloor(std::string(from) + " to " + to, [&p] { return floor_seconds(p, 1); });
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio"] = prepare / floor;
     state.counters["changes_and_errors"] = double(changes);

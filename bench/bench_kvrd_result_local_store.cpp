@@ -6,6 +6,7 @@
 //   inventory/list over 100 000 rows of 50 points: a bare SELECT of the same columns.
 // Each floor also runs on SQLite's C interface (one statement prepared once,
 // one transaction): the x_sqlite3_* ratios.
+#include "bench_floor.h"
 #include "bench_sqlite_floor.h"
 
 #include <kvrd/data/sync/result_local_store.h>
@@ -125,9 +126,9 @@ void BM_export(benchmark::State& state)
     const double perExport = secondsSince(start) / double(state.iterations());
 
     // Floor: the column read whole into memory and written to a plain file.
-    const int floorRuns = 3;
-    const auto floorStart = clock_type::now();
-    for (int i = 0; i < floorRuns; ++i) {
+    const std::string size = std::to_string(state.range(0)) + " MiB";
+    const double floor = medianFloor("export " + size, [&] {
+        const auto floorStart = clock_type::now();
         plain_connection plain(path);
         QSqlQuery query(plain.database());
         query.exec(QStringLiteral("SELECT CAST(resultJSON AS BLOB) FROM pointResults"));
@@ -136,13 +137,13 @@ void BM_export(benchmark::State& state)
         QFile file(dir + QStringLiteral("/floor.json"));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);
-    }
-    const double floor = secondsSince(floorStart) / floorRuns;
+        return secondsSince(floorStart);
+    });
 
     // The same floor on SQLite's C interface: the value is written from
     // SQLite's own buffer.
-    const auto sqliteStart = clock_type::now();
-    for (int i = 0; i < floorRuns; ++i) {
+    const double sqliteFloor = medianFloor("export sqlite3 " + size, [&] {
+        const auto sqliteStart = clock_type::now();
         sqlite_floor sqlite(path, "SELECT CAST(resultJSON AS BLOB) FROM pointResults");
         QFile file(dir + QStringLiteral("/floor.json"));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -151,14 +152,14 @@ void BM_export(benchmark::State& state)
             file.write(static_cast<const char*>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0));
         });
         sqlite.commit();
-    }
-    const double sqliteFloor = secondsSince(sqliteStart) / floorRuns;
+        return secondsSince(sqliteStart);
+    });
 
     // The durable floor: both columns read whole and each written to a save
     // file that is committed (synced to the disk and renamed into place), as
     // the export's two files are.
-    const auto durableStart = clock_type::now();
-    for (int i = 0; i < floorRuns; ++i) {
+    const double durableFloor = medianFloor("export durable " + size, [&] {
+        const auto durableStart = clock_type::now();
         plain_connection plain(path);
         QSqlQuery query(plain.database());
         query.exec(
@@ -172,8 +173,8 @@ void BM_export(benchmark::State& state)
             file.write(bytes);
             file.commit();
         }
-    }
-    const double durableFloor = secondsSince(durableStart) / floorRuns;
+        return secondsSince(durableStart);
+    });
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["x_select_and_write"] = perExport / floor;
     state.counters["x_sqlite3_select_and_write"] = perExport / sqliteFloor;
@@ -225,11 +226,10 @@ void BM_import64MiB(benchmark::State& state)
     const double perImport = seconds / double(state.iterations());
 
     // Floor: the same text bound whole in one INSERT.
-    const int floorRuns = 3;
-    double floorSeconds = 0;
     const QString resultText = QString::fromLatin1(result);
     const QString debugText = QString::fromLatin1(debug);
-    for (int i = 0; i < floorRuns; ++i) {
+    int floorRun = 0;
+    const double floorSeconds = medianFloor("insert", [&] {
         plain_connection plain(path);
         QSqlQuery query(plain.database());
         query.prepare(
@@ -237,24 +237,25 @@ void BM_import64MiB(benchmark::State& state)
                            "pointOptions,recordOptions,recordDate,calcDate) VALUES (?,?,?,?,'{}','{}',"
                            "'2024-05-01T10:00:00.000','2024-05-01T10:05:00.000')"));
         query.addBindValue(uuidOf(2, 1));
-        query.addBindValue(uuidOf(4, i));
+        query.addBindValue(uuidOf(4, floorRun++));
         query.addBindValue(resultText);
         query.addBindValue(debugText);
         const auto start = clock_type::now();
         query.exec();
-        floorSeconds += secondsSince(start);
+        const double taken = secondsSince(start);
         QSqlQuery(plain.database()).exec(QStringLiteral("DELETE FROM analizerResults"));
-    }
+        return taken;
+    });
 
     // The same floor on SQLite's C interface: the UTF-8 text bound as it is,
     // in one transaction.
-    double sqliteSeconds = 0;
-    for (int i = 0; i < floorRuns; ++i) {
+    int sqliteRun = 0;
+    const double sqliteSeconds = medianFloor("insert sqlite3", [&] {
         sqlite_floor sqlite(path, "INSERT INTO analizerResults (pointUUID,recordUUID,resultJSON,debugJSON,"
                                   "pointOptions,recordOptions,recordDate,calcDate) VALUES (?,?,?,?,'{}','{}',"
                                   "'2024-05-01T10:00:00.000','2024-05-01T10:05:00.000')");
         const QByteArray point = uuidOf(2, 1).toUtf8();
-        const QByteArray recordUuid = uuidOf(5, i).toUtf8();
+        const QByteArray recordUuid = uuidOf(5, sqliteRun++).toUtf8();
         sqlite.bind(1, point);
         sqlite.bind(2, recordUuid);
         sqlite.bind(3, result);
@@ -263,12 +264,13 @@ void BM_import64MiB(benchmark::State& state)
         sqlite.begin();
         sqlite.run();
         sqlite.commit();
-        sqliteSeconds += secondsSince(start);
+        const double taken = secondsSince(start);
         sqlite.exec("DELETE FROM analizerResults");
-    }
+        return taken;
+    });
     state.SetBytesProcessed(state.iterations() * large_bytes);
-    state.counters["x_bare_insert"] = perImport / (floorSeconds / floorRuns);
-    state.counters["x_sqlite3_insert"] = perImport / (sqliteSeconds / floorRuns);
+    state.counters["x_bare_insert"] = perImport / floorSeconds;
+    state.counters["x_sqlite3_insert"] = perImport / sqliteSeconds;
 }
 BENCHMARK(BM_import64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -329,10 +331,12 @@ void BM_inventory(benchmark::State& state)
     const char* const statement =
         "SELECT resultId,pointUUID,recordUUID,calcDate,recordDate,length(CAST(resultJSON AS BLOB)),"
         "length(CAST(debugJSON AS BLOB)),objectUUID,tag FROM pointResults";
-    const double floor = bareSelectSeconds(QString::fromLatin1(statement));
+    const double floor =
+        medianFloor("inventory", [&] { return bareSelectSeconds(QString::fromLatin1(statement)); });
     state.SetItemsProcessed(state.iterations() * table_rows);
     state.counters["x_bare_select"] = perCall / floor;
-    state.counters["x_sqlite3_select"] = perCall / sqliteSelectSeconds(statement);
+    state.counters["x_sqlite3_select"] =
+        perCall / medianFloor("inventory sqlite3", [&] { return sqliteSelectSeconds(statement); });
 }
 BENCHMARK(BM_inventory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -349,10 +353,12 @@ void BM_list(benchmark::State& state)
         "SELECT resultId,pointUUID,recordUUID,recordDate,calcDate,pointOptions,recordOptions,"
         "length(CAST(resultJSON AS BLOB)),length(CAST(debugJSON AS BLOB)),objectUUID,tag,objectOptions "
         "FROM pointResults ORDER BY calcDate DESC,resultId DESC";
-    const double floor = bareSelectSeconds(QString::fromLatin1(statement));
+    const double floor =
+        medianFloor("list", [&] { return bareSelectSeconds(QString::fromLatin1(statement)); });
     state.SetItemsProcessed(state.iterations() * table_rows);
     state.counters["x_bare_select"] = perCall / floor;
-    state.counters["x_sqlite3_select"] = perCall / sqliteSelectSeconds(statement);
+    state.counters["x_sqlite3_select"] =
+        perCall / medianFloor("list sqlite3", [&] { return sqliteSelectSeconds(statement); });
 }
 BENCHMARK(BM_list)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 //            without building row objects.
 // Each database floor also runs on SQLite's C interface (one statement
 // prepared once, the rows or reads in one transaction): the x_sqlite3_* ratios.
+#include "bench_floor.h"
 #include "bench_sqlite_floor.h"
 
 #include <kvrd/storage/local_storage.h>
@@ -182,12 +183,17 @@ void BM_storePointResult(benchmark::State& state)
     const double perRow = secondsSince(start) / double(state.iterations());
 
     const qsizetype bytes = (result.size() + debug.size() + 3 * options.size());
-    const int floorRows = int(qMin<qint64>(state.iterations(), 20));
+    // Each floor run writes 20 rows; its median over the runs is kept per size.
+    constexpr int floorRows = 20;
+    const std::string size = std::to_string(state.range(0));
+    const QString database = dir + QStringLiteral("/bench_local_storage.sqlite");
     const double rawInsert =
-        rawInsertSeconds(dir + QStringLiteral("/bench_local_storage.sqlite"), floorRows, result, debug);
-    const double sqliteInsert =
-        sqliteInsertSeconds(dir + QStringLiteral("/bench_local_storage.sqlite"), floorRows, result, debug);
-    const double writeSync = writeSyncSeconds(dir + QStringLiteral("/raw.bin"), floorRows, bytes);
+        medianFloor("raw " + size, [&] { return rawInsertSeconds(database, floorRows, result, debug); });
+    const double sqliteInsert = medianFloor(
+        "sqlite3 " + size, [&] { return sqliteInsertSeconds(database, floorRows, result, debug); });
+    const double writeSync = medianFloor("fsync " + size, [&] {
+        return writeSyncSeconds(dir + QStringLiteral("/raw.bin"), floorRows, bytes);
+    });
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["rows_per_s"] =
@@ -328,8 +334,9 @@ void BM_lastPointResults(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
     const double perRead = secondsSince(start) / double(state.iterations());
-    const double floor = rawReadSeconds(file, int(qMin<qint64>(state.iterations(), 200)));
-    const double sqliteFloor = sqliteReadSeconds(file, int(qMin<qint64>(state.iterations(), 200)));
+    // Each floor run reads 200 times; its median over the runs is kept.
+    const double floor = medianFloor("read", [&file] { return rawReadSeconds(file, 200); });
+    const double sqliteFloor = medianFloor("read sqlite3", [&file] { return sqliteReadSeconds(file, 200); });
     state.SetItemsProcessed(rows);
     state.counters["rows_per_read"] = double(rows) / double(state.iterations());
     state.counters["x_raw_query"] = perRead / floor;

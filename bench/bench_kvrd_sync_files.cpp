@@ -5,6 +5,7 @@
 // QCryptographicHash (SHA-256), the work the comparison cannot avoid. The
 // ratio x_read_and_hash is the records' own share: the UTF-8 round trip of
 // text files, the digests' comparison and the signal.
+#include "bench_floor.h"
 #include <kvrd/data/project.h>
 #include <kvrd/data/sync/r_file.h>
 
@@ -137,15 +138,14 @@ void run(benchmark::State& state, const std::vector<r_file*>& records)
             }
         }
     }
-    const qint64 rounds = std::max<qint64>(state.iterations(), 3);
-    qsizetype read = 0;
-    const auto start = clock_type::now();
-    for (qint64 i = 0; i < rounds; ++i) {
+    const double floor = medianFloor(std::to_string(records.size()) + " files", [&records] {
+        qsizetype read = 0;
+        const auto start = clock_type::now();
         for (const r_file* record : records)
             read += readAndHash(*record);
-    }
-    const double floor = secondsSince(start) / double(rounds);
-    benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(read);
+        return secondsSince(start);
+    });
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["files"] = double(records.size());
     state.counters["x_read_and_hash"] = timed / double(state.iterations()) / floor;

@@ -11,6 +11,7 @@
 // for the reconciliations, the server list parsed from its JSON text: the
 // reading that the work cannot avoid. x_load_stat_parse (x_load_stat for the
 // refresh, which has no list) is the records' own share over it.
+#include "bench_floor.h"
 #include "bench_sync_project.h"
 
 #include <kvrd/data/pointModels/points_item.h>
@@ -154,9 +155,9 @@ void BM_reconcileNew(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * list.size());
-    state.counters["x_load_stat_parse"] =
-        timed / double(state.iterations()) /
-        reconcileFloor(project, text, std::max<qint64>(state.iterations(), 3));
+    state.counters["x_load_stat_parse"] = timed / double(state.iterations()) / medianFloor("reconcile", [&] {
+                                              return reconcileFloor(project, text, 1);
+                                          });
 }
 BENCHMARK(BM_reconcileNew)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -178,9 +179,9 @@ void BM_reconcileAgain(benchmark::State& state)
         return;
     }
     state.SetItemsProcessed(state.iterations() * list.size());
-    state.counters["x_load_stat_parse"] =
-        timed / double(state.iterations()) /
-        reconcileFloor(project, text, std::max<qint64>(state.iterations(), 3));
+    state.counters["x_load_stat_parse"] = timed / double(state.iterations()) / medianFloor("reconcile", [&] {
+                                              return reconcileFloor(project, text, 1);
+                                          });
 }
 BENCHMARK(BM_reconcileAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -198,15 +199,14 @@ void BM_refresh(benchmark::State& state)
         state.SkipWithError("the records were not all built");
         return;
     }
-    const qint64 rounds = std::max<qint64>(state.iterations(), 3);
-    qint64 found = 0;
-    const auto start = clock_type::now();
-    for (qint64 round = 0; round < rounds; ++round) {
+    const double floor = medianFloor("refresh", [&project] {
+        qint64 found = 0;
+        const auto start = clock_type::now();
         for (int i = 0; i < project.uuids.size(); ++i)
             found += project.floor(i, QByteArray());
-    }
-    const double floor = secondsSince(start) / double(rounds);
-    benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(found);
+        return secondsSince(start);
+    });
     state.SetItemsProcessed(state.iterations() * project.uuids.size());
     state.counters["x_load_stat"] = timed / double(state.iterations()) / floor;
 }

@@ -4,6 +4,7 @@
 // texts, built detached and swapped in under one reset, without record
 // bindings or item classes of its own.
 #include "../kvrd/tests/sync_test_support.h"
+#include "bench_floor.h"
 
 #include <kvrd/data/sync/r_project.h>
 #include <kvrd/data/sync/sync_model.h>
@@ -94,16 +95,12 @@ void floorTree(QStandardItemModel& model, const r_project& container)
     model.appendRow(main);
 }
 
-double floorSeconds(const r_project& container, int runs)
+double floorSeconds(const r_project& container)
 {
     QStandardItemModel model;
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = clock_type::now();
-        floorTree(model, container);
-        best = std::min(best, secondsSince(start));
-    }
-    return best;
+    const auto start = clock_type::now();
+    floorTree(model, container);
+    return secondsSince(start);
 }
 
 void BM_refreshModel(benchmark::State& state)
@@ -117,7 +114,8 @@ void BM_refreshModel(benchmark::State& state)
         timed += secondsSince(start);
         benchmark::DoNotOptimize(model.rowCount());
     }
-    state.counters["x_plain_model"] = timed / double(state.iterations()) / floorSeconds(f.container, 3);
+    state.counters["x_plain_model"] =
+        timed / double(state.iterations()) / medianFloor("tree", [&f] { return floorSeconds(f.container); });
 }
 BENCHMARK(BM_refreshModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 

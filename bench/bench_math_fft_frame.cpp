@@ -2,6 +2,7 @@
 // destroyed per frame with FFTW_ESTIMATE, and through the vovezero (a kept plan
 // run on the frame's own arrays, plus storing the spectrum), next to a kept plan
 // executed on new arrays with fftw_execute_dft_r2c (the floor).
+#include "bench_floor.h"
 #include "kvr_math/fftw_sngl.h"
 
 #include "kvr_core/analog_data.h"
@@ -43,12 +44,9 @@ double ns_since(clock_type::time_point t0)
     return std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
 }
 
-// Mean time of a kept plan run on other arrays, per length; measured once.
-double floor_ns(int n)
+// Mean time of a kept plan run on other arrays, per length.
+double kept_plan_ns(int n)
 {
-    static std::map<int, double> measured;
-    if (auto it = measured.find(n); it != measured.end())
-        return it->second;
     fftw_make_planner_thread_safe();
     std::vector<double> plan_in = frame(std::size_t(n));
     std::vector<std::complex<double>> plan_out(std::size_t(n / 2 + 1));
@@ -64,8 +62,13 @@ double floor_ns(int n)
     }
     const double ns = ns_since(t0) / runs;
     fftw_destroy_plan(p);
-    measured[n] = ns;
     return ns;
+}
+
+// The median of kept_plan_ns over floorRuns() runs, measured once per length.
+double floor_ns(int n)
+{
+    return medianFloor(std::to_string(n), [n] { return kept_plan_ns(n); });
 }
 
 void report(benchmark::State& state, double total_ns)
@@ -123,7 +126,8 @@ public:
 };
 
 // The frame and the floor (a kept plan on other arrays) run by turns, so that
-// both see the same load of a shared machine; the ratio is of their sums.
+// both see the same load of a shared machine; their ratio is left to the
+// reader: the median of frame_us over the median of floor_us.
 void BM_vovezero_frame(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -152,7 +156,6 @@ void BM_vovezero_frame(benchmark::State& state)
     const double iterations = double(state.iterations());
     state.counters["frame_us"] = total / iterations / 1000.0;
     state.counters["floor_us"] = floor_total / iterations / 1000.0;
-    state.counters["ratio_to_floor"] = total / floor_total;
 }
 
 void lengths(benchmark::internal::Benchmark* b)

@@ -3,6 +3,7 @@
 // cascade run over a copy of the block. Blocks of 2560 samples (0.1 s at
 // 25.6 kHz); reports ns per sample of both and their ratio (channel / floor).
 
+#include "bench_floor.h"
 #include "kvr_math/filter_iir.h"
 
 #include <kvr_iir/butterworth.h>
@@ -55,7 +56,8 @@ void channel(benchmark::State& state)
 {
     const int order = order_of(state.range(0));
     floor_ns_per_sample(order, 200); // warm-up
-    const double floor_ns = floor_ns_per_sample(order, 2000);
+    const double floor_ns =
+        medianFloor("order " + std::to_string(order), [order] { return floor_ns_per_sample(order, 2000); });
 
     kvr::analog_data source(rate);
     auto* f = new kvr::math::filter_iir(&source, true);

@@ -4,6 +4,7 @@
 // the crossing kinds (freq, period) are also set against their own algorithm
 // run bare (ratio_to_own_floor), and the moment kinds against their chains of
 // dependent updates run bare.
+#include "bench_floor.h"
 #include "kvr_math/instant_ampl.h"
 #include "kvr_math/instant_avg.h"
 #include "kvr_math/instant_crest.h"
@@ -71,14 +72,14 @@ const std::vector<double>& samples()
     return v;
 }
 
-double g_floor_ns_per_sample = 0;
+FloorTime g_floor_ns_per_sample;
 // The floors of the median's and the crossing kinds' own algorithms.
-double g_heaps_ns_per_sample = 0;
-double g_crossings_ns_per_sample = 0;
-double g_thd_ns_per_sample = 0;
+FloorTime g_heaps_ns_per_sample;
+FloorTime g_crossings_ns_per_sample;
+FloorTime g_thd_ns_per_sample;
 // The floors of the moment kinds' own chains of dependent steps.
-double g_welford_ns_per_sample = 0;
-double g_moments_ns_per_sample = 0;
+FloorTime g_welford_ns_per_sample;
+FloorTime g_moments_ns_per_sample;
 
 double report(benchmark::State& state, std::chrono::steady_clock::duration elapsed, bool floor = false,
               double own_floor = 0)

@@ -1,5 +1,6 @@
 // Cost of the decimating resampler per input sample, next to a plain loop that
 // copies the same samples (the floor).
+#include "bench_floor.h"
 #include "kvr_math/resampler.h"
 
 #include <benchmark/benchmark.h>
@@ -36,20 +37,17 @@ void copy_block(const std::vector<float>& in, std::vector<float>& out)
     benchmark::ClobberMemory();
 }
 
+// The median of floorRuns() runs of 200 block copies each.
 double floor_ns_per_sample()
 {
-    static const double ns = [] {
+    return medianFloor("copy", [] {
         std::vector<float> out(block);
-        double best = 1e300;
-        for (int run = 0; run < 200; ++run) {
-            const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int run = 0; run < 200; ++run)
             copy_block(input(), out);
-            const auto t1 = std::chrono::steady_clock::now();
-            best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count());
-        }
-        return best / double(block);
-    }();
-    return ns;
+        const auto t1 = std::chrono::steady_clock::now();
+        return std::chrono::duration<double, std::nano>(t1 - t0).count() / 200.0 / double(block);
+    });
 }
 
 void BM_copy_floor(benchmark::State& state)

@@ -5,6 +5,7 @@
 // frames windowed and transformed by a plan made once, and the amplitudes.
 // Reports CPU milliseconds per second of signal of both and their ratio.
 
+#include "bench_floor.h"
 #include "kvr_math/fft.h"
 #include "kvr_math/filter_iir.h"
 #include "kvr_math/spec.h"
@@ -98,7 +99,8 @@ void spectrum(benchmark::State& state)
     auto* s = new kvr::math::spec(kvr::math::spec::ausp, input);
 
     floor_cpu_per_second(*s->transform(), rate, 2); // warm-up
-    const double floor_s = floor_cpu_per_second(*s->transform(), rate, 20);
+    const double floor_s =
+        medianFloor(std::to_string(rate), [&] { return floor_cpu_per_second(*s->transform(), rate, 20); });
 
     const std::size_t block = std::size_t(rate / 10);
     const std::vector<double> samples = noise(block);

@@ -6,6 +6,7 @@
 //    driver playing the same file alone;
 //  - the fixed cost of one run (engine, JavaScript engine, plug-in loader,
 //    playback) over a batch of one-second recordings, against playing them.
+#include "bench_floor.h"
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 #include <kvr_hw/player.h>
@@ -116,9 +117,9 @@ double seconds_of(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-double g_block_floor_ns = 0;
-double g_playback_floor = 0;
-double g_run_floor_s = 0;
+FloorTime g_block_floor_ns;
+FloorTime g_playback_floor;
+FloorTime g_run_floor_s;
 
 void BM_block_floor(benchmark::State& state)
 {
@@ -126,8 +127,10 @@ void BM_block_floor(benchmark::State& state)
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
         device.deliver();
-    g_block_floor_ns = seconds_of(std::chrono::steady_clock::now() - t0) * 1e9 / double(state.iterations());
-    state.counters["ns_per_block"] = g_block_floor_ns;
+    const double blockfloornsValue =
+        seconds_of(std::chrono::steady_clock::now() - t0) * 1e9 / double(state.iterations());
+    g_block_floor_ns = blockfloornsValue;
+    state.counters["ns_per_block"] = blockfloornsValue;
 }
 BENCHMARK(BM_block_floor);
 
@@ -157,8 +160,9 @@ void BM_playback_floor(benchmark::State& state)
         play_alone(path);
         signal += 10.0;
     }
-    g_playback_floor = signal / seconds_of(std::chrono::steady_clock::now() - t0);
-    state.counters["signal_s_per_wall_s"] = g_playback_floor;
+    const double playbackfloorValue = signal / seconds_of(std::chrono::steady_clock::now() - t0);
+    g_playback_floor = playbackfloorValue;
+    state.counters["signal_s_per_wall_s"] = playbackfloorValue;
 }
 BENCHMARK(BM_playback_floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,6 +9,7 @@
 // Every created object is freed in the same iteration. The ratio counter is
 // the factory's time over its floor's (the same object built with the same
 // settings, in the same binary).
+#include "bench_floor.h"
 #include <kvr_core/analog_data.h>
 #include <kvr_core/device.h>
 #include <kvr_math/instant_rms.h>
@@ -64,7 +65,7 @@ double seconds_of(std::chrono::steady_clock::duration d)
 }
 
 // Floors by kind and history length, in ns per object.
-std::map<std::pair<int, int>, double> g_floor_ns;
+std::map<std::pair<int, int>, FloorTime> g_floor_ns;
 
 enum kinds
 {

@@ -4,6 +4,7 @@
 // samples, plans, executes, destroys the plan and builds the result arrays.
 // Reports milliseconds per transform, the floor's, and their ratio.
 
+#include "bench_floor.h"
 #include <kvr_script/math.h>
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ double floor_seconds()
     return std::chrono::duration<double>(t1 - t0).count() / runs;
 }
 
-double g_floor_s = 0;
+FloorTime g_floor_s;
 
 void report(benchmark::State& state, double seconds)
 {

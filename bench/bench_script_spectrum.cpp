@@ -3,6 +3,7 @@
 // and of a script spectrum, each carrying 10 harmonic sets of 10 harmonics
 // with sidebands, the script spectrum next to the same arithmetic over plain
 // arrays; the state of 4 such spectra next to building their line arrays.
+#include "bench_floor.h"
 #include "kvr_script/plot_spec_harm_row.h"
 #include "kvr_script/plot_spec_harms.h"
 #include "kvr_script/plot_spec_spec_harm.h"
@@ -78,9 +79,11 @@ void bm_base_running_sum(benchmark::State& state)
     std::vector<double> out;
     std::vector<double> naive;
     naive_window(v, naive);
-    const double naive_s = seconds_per_call([&] {
-        naive_window(v, naive);
-        benchmark::DoNotOptimize(naive.data());
+    const double naive_s = medianFloor("naive", [&] {
+        return seconds_per_call([&] {
+            naive_window(v, naive);
+            benchmark::DoNotOptimize(naive.data());
+        });
     });
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -232,7 +235,8 @@ void bm_spec_update(benchmark::State& state)
     const std::vector<double> v = spectrum();
     loaded_spec loaded;
     plain_update plain;
-    const double floor_s = seconds_per_call([&] { benchmark::DoNotOptimize(plain.run(v)); });
+    const double floor_s = medianFloor(
+        "update", [&] { return seconds_per_call([&] { benchmark::DoNotOptimize(plain.run(v)); }); });
 
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -258,18 +262,20 @@ void bm_spec_get_state(benchmark::State& state)
         spectra.back()->update(v);
     }
     // The floor: the two line arrays of each spectrum, nothing else.
-    const double floor_s = seconds_per_call([&] {
-        QJsonArray specs;
-        for (const auto& l : spectra) {
-            QJsonArray values;
-            QJsonArray base;
-            for (double x : *l->s)
-                values.append(x);
-            for (std::size_t i = 0; i < v.size(); ++i)
-                base.append(v[i]);
-            specs.append(QJsonObject{{"data", values}, {"base", base}});
-        }
-        benchmark::DoNotOptimize(specs.size());
+    const double floor_s = medianFloor("state", [&] {
+        return seconds_per_call([&] {
+            QJsonArray specs;
+            for (const auto& l : spectra) {
+                QJsonArray values;
+                QJsonArray base;
+                for (double x : *l->s)
+                    values.append(x);
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    base.append(v[i]);
+                specs.append(QJsonObject{{"data", values}, {"base", base}});
+            }
+            benchmark::DoNotOptimize(specs.size());
+        });
     });
 
     QJsonArray specs;

@@ -10,20 +10,15 @@
 // reading x and y of the same points (the vertices per pixel column of a
 // 600-pixel plot are reported, at most 2); convertedPoints of 500 000 points
 // into decibels, on a cold cache and on a hit, against a bare loop copying
-// the points; rebuildCachedPath of a primary and 8, then 128 comparison
-// spectra of 100 000 points each (a new cached window every call), against
-// the same number of bare SpectrumPathCache.prepare calls over the same
-// lists and windows.
+// the points; rebuildCachedPath of a primary and 8 comparison spectra of
+// 100 000 points, then 128 of 10 000 points (a new cached window every call),
+// against the same number of bare SpectrumPathCache.prepare calls over the
+// same lists and windows; the same packed (each list a producer's packed
+// series, 128 of 100 000 points), against bare prepare calls over the same
+// packed lists; and 8 packed comparisons of 10^6 points, the re-preparation
+// at a cached edge of the navigation frames (bench_vovezero_chart_frames).
 //
-// Frame time, run by hand in a real window (QT_QPA_PLATFORM=xcb under
-// cmake/with-xvfb.sh, QSG_RENDER_LOOP=threaded; the default offscreen platform
-// gives no meaningful frames), with the GUI thread's CPU time per frame: the
-// interval between frames while a scripted wheel-and-drag sequence navigates
-// a 1 000 000-point spectrum with 8 comparisons, against the same window idle
-// with a 60 fps animation; the vertices per pixel column of the shown paths
-// are reported with it. The same with the nine spectra packed (far above the
-// path cache's bound of copied points), and a signal chart navigating over
-// 10^7 packed samples (its point budget per column reported).
+// The frames of the chart's navigation are bench_vovezero_chart_frames.
 //
 // The markers in the same engine: nearestSpectrumPeak over 9 visible spectra
 // of 100 000 points with a warm point cache, against a bare loop looking for
@@ -54,10 +49,7 @@
 #include "vovezero/charts/chart_types.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QQuickWindow>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +58,6 @@
 #include <cmath>
 #include <memory>
 
-#include <time.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
@@ -76,8 +67,8 @@ namespace {
 
 constexpr int spectrumCount = 500000;
 
-double g_filterFloorNs = 0;
-double g_rangeFloorNs = 0;
+FloorTime g_filterFloorNs;
+FloorTime g_rangeFloorNs;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -190,8 +181,8 @@ constexpr int decimatedCount = 1000000;
 constexpr int decimationBudget = 1200;
 constexpr int convertedCount = 500000;
 
-double g_decimationFloorNs = 0;
-double g_copyFloorNs = 0;
+FloorTime g_decimationFloorNs;
+FloorTime g_copyFloorNs;
 
 constexpr char chartQml[] = R"(
 import QtQuick
@@ -292,13 +283,14 @@ Item {
     // A primary and `count` comparison spectra; the comparison lists are
     // distinct arrays over shared point objects, which keeps memory down
     // while every list is read and prepared on its own.
-    function makeCachedSpectra(count) {
+    function makeCachedSpectra(count, points) {
+        const step = 0.1 * 100000 / points, phase = 0.01 * 100000 / points
         const primary = []
-        for (let i = 0; i < 100000; ++i)
-            primary.push({ x: i * 0.1, y: 1 + Math.abs(Math.sin(i * 0.01)) })
+        for (let i = 0; i < points; ++i)
+            primary.push({ x: i * step, y: 1 + Math.abs(Math.sin(i * phase)) })
         const shared = []
-        for (let i = 0; i < 100000; ++i)
-            shared.push({ x: i * 0.1, y: 0.5 + Math.abs(Math.cos(i * 0.01)) })
+        for (let i = 0; i < points; ++i)
+            shared.push({ x: i * step, y: 0.5 + Math.abs(Math.cos(i * phase)) })
         const spectra = []
         for (let c = 0; c < count; ++c)
             spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#336699" })
@@ -351,8 +343,8 @@ constexpr int peakSeriesCount = 9;
 constexpr int peakPointCount = 100000;
 constexpr int bulkRecordCount = 5000;
 
-double g_peakFloorNs = 0;
-double g_bulkFloorNs = 0;
+FloorTime g_peakFloorNs;
+FloorTime g_bulkFloorNs;
 
 constexpr char markersQml[] = R"(
 import QtQml
@@ -508,8 +500,9 @@ void BM_filter_floor(benchmark::State& state)
 {
     Bench b;
     b.call("makeSpectrum", spectrumCount);
-    g_filterFloorNs = timed(state, [&] { return b.call("filterFloor"); });
-    state.counters["ns_per_point"] = g_filterFloorNs / spectrumCount;
+    const double filterFloorNsValue = timed(state, [&] { return b.call("filterFloor"); });
+    g_filterFloorNs = filterFloorNsValue;
+    state.counters["ns_per_point"] = filterFloorNsValue / spectrumCount;
 }
 BENCHMARK(BM_filter_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -524,21 +517,39 @@ void BM_filter_spectrum_points(benchmark::State& state)
 }
 BENCHMARK(BM_filter_spectrum_points)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+QList<QPointF> filterSpectrum()
+{
+    return packedSeries(
+        spectrumCount, [](int i) { return i * 0.01; }, [](int i) { return std::abs(std::sin(double(i))); });
+}
+
+// The packed road's floor: one pass over the same packed list keeping the
+// points of the band, as the script floor does over the array.
+void BM_filter_floor_packed(benchmark::State& state)
+{
+    const QList<QPointF> points = filterSpectrum();
+    g_floorNs["filter packed"] = timed(state, [&points] {
+        QList<QPointF> kept;
+        for (const QPointF& p : points) {
+            if (std::isfinite(p.x()) && p.x() >= 10 && p.x() <= 4000)
+                kept.append(p);
+        }
+        return kept.size();
+    });
+}
+BENCHMARK(BM_filter_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The same spectrum packed, as the preview road hands it over.
 void BM_filter_spectrum_points_packed(benchmark::State& state)
 {
     Bench b;
     b.call("makeSpectrum", spectrumCount);
-    publishPacked(b.root.get(), "packedSpectrum",
-                  packedSeries(
-                      spectrumCount, [](int i) { return i * 0.01; },
-                      [](int i) { return std::abs(std::sin(double(i))); }));
+    publishPacked(b.root.get(), "packedSpectrum", filterSpectrum());
     if (b.call("filterPackedSpectrum").toInt() != b.call("filterSpectrum").toInt())
         state.SkipWithError("the packed road keeps other points");
     const double ns = timed(state, [&] { return b.call("filterPackedSpectrum"); });
     state.counters["ns_per_point"] = ns / spectrumCount;
-    if (g_filterFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_filterFloorNs;
+    setRatio(state, "filter packed", ns);
 }
 BENCHMARK(BM_filter_spectrum_points_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -578,8 +589,9 @@ void BM_read_points_floor(benchmark::State& state)
 {
     ChartBench b;
     b.call("makePoints", decimatedCount);
-    g_decimationFloorNs = timed(state, [&] { return b.call("readFloor"); });
-    state.counters["ns_per_point"] = g_decimationFloorNs / decimatedCount;
+    const double decimationFloorNsValue = timed(state, [&] { return b.call("readFloor"); });
+    g_decimationFloorNs = decimationFloorNsValue;
+    state.counters["ns_per_point"] = decimationFloorNsValue / decimatedCount;
 }
 BENCHMARK(BM_read_points_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -622,6 +634,20 @@ QList<QPointF> unsortedSeries(int n)
         n, [](int i) { return std::cos(i * 0.0001) * i; }, [](int i) { return std::sin(i * 0.0001) * i; });
 }
 
+// The packed roads' floor: one pass reading x and y of every point of the
+// same packed list, as the script floor reads the array.
+void BM_read_points_floor_packed(benchmark::State& state)
+{
+    const QList<QPointF> points = sortedSeries(decimatedCount);
+    g_floorNs["read packed"] = timed(state, [&points] {
+        double sum = 0;
+        for (const QPointF& p : points)
+            sum += p.x() + p.y();
+        return sum;
+    });
+}
+BENCHMARK(BM_read_points_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void packedDecimation(benchmark::State& state, const char* method)
 {
     ChartBench b;
@@ -633,8 +659,7 @@ void packedDecimation(benchmark::State& state, const char* method)
         return vertices;
     });
     state.counters["vertices_per_column_600px"] = double(vertices) / 600.0;
-    if (g_decimationFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_decimationFloorNs;
+    setRatio(state, "read packed", ns);
 }
 
 void BM_visible_point_indices_sorted_packed(benchmark::State& state)
@@ -653,8 +678,9 @@ void BM_copy_points_floor(benchmark::State& state)
 {
     ChartBench b;
     b.call("makeSpectrum", convertedCount);
-    g_copyFloorNs = timed(state, [&] { return b.call("copyFloor"); });
-    state.counters["ns_per_point"] = g_copyFloorNs / convertedCount;
+    const double copyFloorNsValue = timed(state, [&] { return b.call("copyFloor"); });
+    g_copyFloorNs = copyFloorNsValue;
+    state.counters["ns_per_point"] = copyFloorNsValue / convertedCount;
 }
 BENCHMARK(BM_copy_points_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -682,18 +708,36 @@ void BM_converted_points_cache_hit(benchmark::State& state)
 }
 BENCHMARK(BM_converted_points_cache_hit)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+QList<QPointF> convertedSpectrum()
+{
+    return packedSeries(
+        convertedCount, [](int i) { return i * 0.01; },
+        [](int i) { return 1e-3 + std::abs(std::sin(double(i))); });
+}
+
+// The packed roads' floor: one pass copying every point of the same packed
+// list into a new one, as the script floor copies the array.
+void BM_copy_points_floor_packed(benchmark::State& state)
+{
+    const QList<QPointF> points = convertedSpectrum();
+    g_floorNs["copy packed"] = timed(state, [&points] {
+        QList<QPointF> copied;
+        copied.reserve(points.size());
+        for (const QPointF& p : points)
+            copied.append(QPointF(p.x(), p.y()));
+        return copied.size();
+    });
+}
+BENCHMARK(BM_copy_points_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void packedConversion(benchmark::State& state, const char* method)
 {
     ChartBench b;
-    publishPacked(b.root.get(), "packedSpectrum",
-                  packedSeries(
-                      convertedCount, [](int i) { return i * 0.01; },
-                      [](int i) { return 1e-3 + std::abs(std::sin(double(i))); }));
+    publishPacked(b.root.get(), "packedSpectrum", convertedSpectrum());
     b.call("convertPackedCached");
     const double ns = timed(state, [&] { return b.call(method); });
     state.counters["ns_per_point"] = ns / convertedCount;
-    if (g_copyFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_copyFloorNs;
+    setRatio(state, "copy packed", ns);
 }
 
 void BM_converted_points_first_call_packed(benchmark::State& state)
@@ -731,8 +775,9 @@ void BM_apply_marker_floor(benchmark::State& state)
 {
     MarkerBench b;
     b.call("makeRecords", bulkRecordCount);
-    g_bulkFloorNs = timed(state, [&] { return b.call("bulkFloor"); });
-    state.counters["us_per_record"] = g_bulkFloorNs / 1000.0 / bulkRecordCount;
+    const double bulkFloorNsValue = timed(state, [&] { return b.call("bulkFloor"); });
+    g_bulkFloorNs = bulkFloorNsValue;
+    state.counters["us_per_record"] = bulkFloorNsValue / 1000.0 / bulkRecordCount;
 }
 BENCHMARK(BM_apply_marker_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -753,8 +798,8 @@ constexpr int cursorSeriesCount = 9;
 constexpr int cursorPointCount = 100000;
 constexpr int convertedSpectrumCount = 128;
 
-double g_cursorFloorNs = 0;
-double g_convertFloorNs = 0;
+FloorTime g_cursorFloorNs;
+FloorTime g_convertFloorNs;
 
 constexpr char cursorQml[] = R"(
 import QtQuick
@@ -913,6 +958,25 @@ QList<QList<QPointF>> cursorLists(int seriesCount, int pointCount)
     return lists;
 }
 
+// The packed road's floor: one binary search per packed list for the same X.
+void BM_cursor_floor_packed(benchmark::State& state)
+{
+    const QList<QList<QPointF>> lists = cursorLists(cursorSeriesCount, cursorPointCount);
+    int turn = 0;
+    g_floorNs["cursor packed"] = timed(state, [&] {
+        turn = (turn + 1) % 997;
+        const double x = 5 + turn * 0.9;
+        int found = 0;
+        for (const QList<QPointF>& points : lists) {
+            const auto at = std::lower_bound(points.cbegin(), points.cend(), x,
+                                             [](const QPointF& p, double value) { return p.x() < value; });
+            found += at != points.cend() ? 1 : 0;
+        }
+        return found;
+    });
+}
+BENCHMARK(BM_cursor_floor_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_cursor_placement_packed(benchmark::State& state)
 {
     CursorBench b;
@@ -922,8 +986,7 @@ void BM_cursor_placement_packed(benchmark::State& state)
     if (b.call("place").toInt() != cursorSeriesCount)
         state.SkipWithError("not every series has a reading");
     const double ns = timed(state, [&] { return b.call("place"); });
-    if (g_cursorFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_cursorFloorNs;
+    setRatio(state, "cursor packed", ns);
 }
 BENCHMARK(BM_cursor_placement_packed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -978,6 +1041,25 @@ QList<QList<QPointF>> comparisonLists(int count, int pointCount)
     return lists;
 }
 
+// The packed roads' floor: one pass over the same packed lists writing the
+// decibels of each point into new lists, as the script floor does.
+void BM_convert_floor_packed(benchmark::State& state)
+{
+    const QList<QList<QPointF>> lists = comparisonLists(convertedSpectrumCount, 2000);
+    g_floorNs["convert packed"] = timed(state, [&lists] {
+        QList<QList<QPointF>> result;
+        for (const QList<QPointF>& list : lists) {
+            QList<QPointF> points;
+            points.reserve(list.size());
+            for (const QPointF& p : list)
+                points.append(QPointF(p.x(), 20 * std::log10(p.y())));
+            result.append(points);
+        }
+        return result.size();
+    });
+}
+BENCHMARK(BM_convert_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void packedComparisons(benchmark::State& state, const char* method)
 {
     CursorBench b;
@@ -992,8 +1074,7 @@ void packedComparisons(benchmark::State& state, const char* method)
     if (b.call("preparePackedSpectra").toInt() != convertedSpectrumCount)
         state.SkipWithError("not every spectrum was converted");
     const double ns = timed(state, [&] { return b.call(method); });
-    if (g_convertFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_convertFloorNs;
+    setRatio(state, "convert packed", ns);
 }
 
 void BM_converted_comparisons_hit_packed(benchmark::State& state)
@@ -1011,8 +1092,8 @@ BENCHMARK(BM_converted_comparisons_miss_packed)->UseRealTime()->Unit(benchmark::
 constexpr int publishedKeyCount = 10000;
 constexpr int savedMarkerCount = 50;
 
-double g_publishFloorNs = 0;
-double g_saveFloorNs = 0;
+FloorTime g_publishFloorNs;
+FloorTime g_saveFloorNs;
 
 constexpr char persistenceQml[] = R"(
 import QtQml
@@ -1144,8 +1225,8 @@ BENCHMARK(BM_save_current_markers)->UseRealTime()->Unit(benchmark::kMicrosecond)
 constexpr int layerMarkerCount = 50;
 constexpr int layerLineCount = layerMarkerCount * (10 + 10 * 2 * 2);
 
-double g_layerFloorNs = 0;
-double g_hitFloorNs = 0;
+FloorTime g_layerFloorNs;
+FloorTime g_hitFloorNs;
 
 constexpr char harmonicLayerQml[] = R"(
 import QtQuick
@@ -1325,391 +1406,130 @@ void BM_harmonic_hit_test(benchmark::State& state)
 }
 BENCHMARK(BM_harmonic_hit_test)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-constexpr char framesQml[] = R"(
-import QtQuick
-import QtQuick.Window
-import Kvrd.Vovezero
-Window {
-    id: root
-    property alias chart: chart
-    property int step: 0
-    property bool spinning: false
-    width: 800
-    height: 500
-    visible: true
+// Floors by comparisons, kind and points per spectrum.
+std::map<std::string, FloorTime> g_prepareFloorNs;
 
-    AnalysisController {
-        id: analysis
-        currentRecordKey: "primary"
-    }
-    SpectrumChart {
-        id: chart
-        anchors.fill: parent
-        analysisController: analysis
-    }
-    Rectangle {
-        width: 12
-        height: 12
-        color: "#336699"
-        NumberAnimation on rotation {
-            running: root.spinning
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-        }
-    }
-
-    property var packedPrimary: []
-    property var packedLists: []
-    // The same spectra packed, each comparison a list of its own: nine lists
-    // of 10^6 points, far above the bound of points the path cache copies.
-    function makePackedData() {
-        const spectra = []
-        for (let c = 0; c < 8; ++c)
-            spectra.push({ key: "c" + c, points: packedLists[c], visible: true, color: "#33" + (c * 11) + "99" })
-        chart.points = packedPrimary
-        analysis.comparisonSpectra = spectra
-        return packedPrimary.length
-    }
-
-    function makeData() {
-        const primary = []
-        const shared = []
-        for (let i = 0; i < 1000000; ++i) {
-            primary.push({ x: i * 0.01, y: 1 + Math.abs(Math.sin(i * 0.001)) + 0.05 * Math.sin(i) })
-            shared.push({ x: i * 0.01, y: 0.5 + Math.abs(Math.cos(i * 0.001)) })
-        }
-        const spectra = []
-        for (let c = 0; c < 8; ++c)
-            spectra.push({ key: "c" + c, points: shared.slice(), visible: true, color: "#33" + (c * 11) + "99" })
-        chart.points = primary
-        analysis.comparisonSpectra = spectra
-        return primary.length
-    }
-
-    // One input event of the sequence: four wheel notches in, eight drag
-    // moves with their release, four notches out.
-    function navigate() {
-        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
-        const phase = step++ % 16
-        if (phase < 4) {
-            chart.zoomAt(x, y, 120)
-        } else if (phase < 12) {
-            chart.panByPixels(phase < 8 ? 25 : -25, 0)
-            if (phase === 11)
-                chart.finalizeNavigationPreview()
-        } else {
-            chart.zoomAt(x, y, -120)
-        }
-        return phase
-    }
-
-    function verticesPerColumn() {
-        const path = chart.cachedPrimaryPath
-        const count = path ? Number(path.count) : 0
-        return count / Math.max(1, chart.plotWidth * chart.cachedScaleX)
-    }
-}
-)";
-
-// The CPU time of the calling thread in nanoseconds.
-double threadCpuNs()
+std::string prepareName(int comparisons, int points, bool packed)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    return std::to_string(comparisons) + (packed ? " packed " : " ") + std::to_string(points);
 }
 
-// Waits for the window's next frame; answers its interval since the last one
-// in nanoseconds.
-struct FrameClock
+// The primary and comparison spectra packed, each comparison a list of its
+// own, over the same 10 000 Hz as the script spectra.
+void makePackedCached(ChartBench& b, int comparisons, int points)
 {
-    QQuickWindow* window = nullptr;
-    QElapsedTimer clock;
-    qint64 last = 0;
-
-    explicit FrameClock(QQuickWindow* w) : window(w) { clock.start(); }
-
-    qint64 nextFrame()
-    {
-        QEventLoop loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        window->update();
-        guard.start(1000);
-        loop.exec();
-        QObject::disconnect(swapped);
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 interval = now - last;
-        last = now;
-        return interval;
-    }
-};
-
-double g_idleFrameNs = 0;
-
-void frames(benchmark::State& state, bool navigating)
-{
-    QmlBenchHost b(framesQml, "Frames.qml");
-    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
-    b.call("makeData");
-    b.root->setProperty("spinning", !navigating);
-    FrameClock frameClock(window);
-    for (int i = 0; i < 10; ++i)
-        frameClock.nextFrame();
-    double total = 0;
-    double gui = 0;
-    for (auto _ : state) {
-        const double cpu = threadCpuNs();
-        if (navigating)
-            b.call("navigate");
-        total += double(frameClock.nextFrame());
-        gui += threadCpuNs() - cpu;
-    }
-    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
-    const double ns = total / double(std::max<qint64>(1, state.iterations()));
-    state.counters["frame_ms"] = ns / 1e6;
-    if (navigating) {
-        state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
-        if (g_idleFrameNs > 0)
-            state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
-    } else {
-        g_idleFrameNs = ns;
-    }
-}
-
-void BM_frames_idle_animation(benchmark::State& state)
-{
-    frames(state, false);
-}
-
-// The navigation over the same spectra, packed as the preview road hands
-// them over.
-void BM_frames_navigating_packed(benchmark::State& state)
-{
-    QmlBenchHost b(framesQml, "Frames.qml");
-    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
+    const double step = 0.1 * 100000.0 / points;
     publishPacked(b.root.get(), "packedPrimary",
                   packedSeries(
-                      1000000, [](int i) { return i * 0.01; },
-                      [](int i) { return 1 + std::abs(std::sin(i * 0.001)) + 0.05 * std::sin(double(i)); }));
+                      points, [step](int i) { return i * step; },
+                      [points](int i) { return 1 + std::abs(std::sin(i * 0.01 * 100000.0 / points)); }));
     const QList<QPointF> shared = packedSeries(
-        1000000, [](int i) { return i * 0.01; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.001)); });
-    QList<QList<QPointF>> lists;
-    for (int c = 0; c < 8; ++c)
-        lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
-    publishPacked(b.root.get(), "packedLists", lists);
-    b.call("makePackedData");
-    FrameClock frameClock(window);
-    for (int i = 0; i < 10; ++i)
-        frameClock.nextFrame();
-    double total = 0;
-    double longest = 0;
-    double gui = 0;
-    double longestGui = 0;
-    for (auto _ : state) {
-        const double cpu = threadCpuNs();
-        b.call("navigate");
-        const double interval = double(frameClock.nextFrame());
-        const double spent = threadCpuNs() - cpu;
-        total += interval;
-        longest = std::max(longest, interval);
-        gui += spent;
-        longestGui = std::max(longestGui, spent);
-    }
-    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
-    state.counters["longest_gui_ms"] = longestGui / 1e6;
-    const double ns = total / double(std::max<qint64>(1, state.iterations()));
-    state.counters["frame_ms"] = ns / 1e6;
-    state.counters["longest_frame_ms"] = longest / 1e6;
-    state.counters["vertices_per_column"] = b.call("verticesPerColumn").toDouble();
-    if (g_idleFrameNs > 0)
-        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
-}
-BENCHMARK(BM_frames_navigating_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// A signal chart over 10^7 packed samples: the same wheel-and-drag sequence.
-constexpr char signalFramesQml[] = R"(
-import QtQuick
-import QtQuick.Window
-import Kvrd.Vovezero
-Window {
-    id: root
-    property alias chart: chart
-    property var samples: []
-    property int step: 0
-    width: 800
-    height: 500
-    visible: true
-
-    SignalChart {
-        id: chart
-        anchors.fill: parent
-        points: root.samples
-    }
-
-    function navigate() {
-        const x = chart.plotLeft + chart.plotWidth * 0.5, y = chart.plotTop + chart.plotHeight * 0.5
-        const phase = step++ % 16
-        if (phase < 4) {
-            chart.zoomAt(x, y, 120)
-        } else if (phase < 12) {
-            chart.panByPixels(phase < 8 ? 25 : -25, 0)
-            if (phase === 11)
-                chart.finalizeNavigationPreview()
-        } else {
-            chart.zoomAt(x, y, -120)
-        }
-        return phase
-    }
-
-    function budgetPerColumn() {
-        return chart.renderPointBudget() / chart.plotWidth
-    }
-    function plotWidth() {
-        return chart.plotWidth
-    }
-}
-)";
-
-void BM_frames_signal_packed(benchmark::State& state)
-{
-    QmlBenchHost b(signalFramesQml, "SignalFrames.qml");
-    auto* window = qobject_cast<QQuickWindow*>(b.root.get());
-    if (!window) {
-        state.SkipWithError("no window");
-        return;
-    }
-    publishPacked(b.root.get(), "samples",
-                  packedSeries(
-                      10000000, [](int i) { return i / 51200.0; },
-                      [](int i) { return std::sin(i * 0.0007) + 0.2 * std::sin(i * 0.31); }));
-    FrameClock frameClock(window);
-    for (int i = 0; i < 10; ++i)
-        frameClock.nextFrame();
-    double total = 0;
-    double longest = 0;
-    double gui = 0;
-    double longestGui = 0;
-    for (auto _ : state) {
-        const double cpu = threadCpuNs();
-        b.call("navigate");
-        const double interval = double(frameClock.nextFrame());
-        const double spent = threadCpuNs() - cpu;
-        total += interval;
-        longest = std::max(longest, interval);
-        gui += spent;
-        longestGui = std::max(longestGui, spent);
-    }
-    state.counters["gui_ms"] = gui / double(std::max<qint64>(1, state.iterations())) / 1e6;
-    state.counters["longest_gui_ms"] = longestGui / 1e6;
-    const double ns = total / double(std::max<qint64>(1, state.iterations()));
-    state.counters["frame_ms"] = ns / 1e6;
-    state.counters["longest_frame_ms"] = longest / 1e6;
-    state.counters["budget_per_column"] = b.call("budgetPerColumn").toDouble();
-    state.counters["plot_width"] = b.call("plotWidth").toDouble();
-    if (g_idleFrameNs > 0)
-        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
-}
-BENCHMARK(BM_frames_signal_packed)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_frames_idle_animation)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_frames_navigating(benchmark::State& state)
-{
-    frames(state, true);
-}
-BENCHMARK(BM_frames_navigating)->Iterations(240)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-double g_prepareFloorNs[2] = {0, 0};
-
-void prepareFloor(benchmark::State& state, int comparisons, int slot)
-{
-    ChartBench b;
-    b.call("makeCachedSpectra", comparisons);
-    b.call("prepareFloor");
-    g_prepareFloorNs[slot] = timed(state, [&] { return b.call("prepareFloor"); });
-    state.counters["series"] = comparisons + 1;
-}
-
-void rebuildCached(benchmark::State& state, int comparisons, int slot)
-{
-    ChartBench b;
-    b.call("makeCachedSpectra", comparisons);
-    b.call("rebuildCached");
-    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
-    state.counters["series"] = comparisons + 1;
-    if (g_prepareFloorNs[slot] > 0)
-        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
-}
-
-// The primary and comparison spectra packed, each comparison a list of its own.
-void rebuildCachedPacked(benchmark::State& state, int comparisons, int slot)
-{
-    ChartBench b;
-    publishPacked(
-        b.root.get(), "packedPrimary",
-        packedSeries(
-            100000, [](int i) { return i * 0.1; }, [](int i) { return 1 + std::abs(std::sin(i * 0.01)); }));
-    const QList<QPointF> shared = packedSeries(
-        100000, [](int i) { return i * 0.1; }, [](int i) { return 0.5 + std::abs(std::cos(i * 0.01)); });
+        points, [step](int i) { return i * step; },
+        [points](int i) { return 0.5 + std::abs(std::cos(i * 0.01 * 100000.0 / points)); });
     QList<QList<QPointF>> lists;
     for (int c = 0; c < comparisons; ++c)
         lists.append(QList<QPointF>(shared.cbegin(), shared.cend()));
     publishPacked(b.root.get(), "packedLists", lists);
     b.call("makePackedCachedSpectra", comparisons);
-    b.call("rebuildCached");
-    const double ns = timed(state, [&] { return b.call("rebuildCached"); });
+}
+
+void makeCached(ChartBench& b, int comparisons, int points, bool packed)
+{
+    if (packed)
+        makePackedCached(b, comparisons, points);
+    else
+        b.call("makeCachedSpectra", comparisons, points);
+}
+
+// The bare SpectrumPathCache.prepare calls of the same series and windows:
+// over script arrays for the script road, over the same packed lists for the
+// packed road. The windows settle between calls, untimed, as they do between
+// two frames.
+void prepareFloor(benchmark::State& state, int comparisons, int points, bool packed)
+{
+    ChartBench b;
+    makeCached(b, comparisons, points, packed);
+    b.call("prepareFloor");
+    g_prepareFloorNs[prepareName(comparisons, points, packed)] =
+        timedSettled(state, [&] { return b.call("prepareFloor"); });
     state.counters["series"] = comparisons + 1;
-    if (g_prepareFloorNs[slot] > 0)
-        state.counters["ratio_to_floor"] = ns / g_prepareFloorNs[slot];
+}
+
+void rebuildCached(benchmark::State& state, int comparisons, int points, bool packed)
+{
+    ChartBench b;
+    makeCached(b, comparisons, points, packed);
+    b.call("rebuildCached");
+    const double ns = timedSettled(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = comparisons + 1;
+    setRatio(state, g_prepareFloorNs[prepareName(comparisons, points, packed)], ns);
 }
 
 void BM_prepare_floor_8(benchmark::State& state)
 {
-    prepareFloor(state, 8, 0);
+    prepareFloor(state, 8, 100000, false);
 }
 BENCHMARK(BM_prepare_floor_8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_rebuild_cached_path_8(benchmark::State& state)
 {
-    rebuildCached(state, 8, 0);
+    rebuildCached(state, 8, 100000, false);
 }
 BENCHMARK(BM_rebuild_cached_path_8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// 129 script arrays of 10^4 points: within the path cache's bound of copied
+// points (129 arrays of 10^5 points are beyond it), but one more than its
+// entries, so that the oldest is read again on every call, in turn all of
+// them; a second a call, so two calls a run.
 void BM_prepare_floor_128(benchmark::State& state)
 {
-    prepareFloor(state, 128, 1);
+    prepareFloor(state, 128, 10000, false);
 }
-BENCHMARK(BM_prepare_floor_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_prepare_floor_128)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_rebuild_cached_path_128(benchmark::State& state)
 {
-    rebuildCached(state, 128, 1);
+    rebuildCached(state, 128, 10000, false);
 }
-BENCHMARK(BM_rebuild_cached_path_128)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rebuild_cached_path_128)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_prepare_floor_8_packed(benchmark::State& state)
+{
+    prepareFloor(state, 8, 100000, true);
+}
+BENCHMARK(BM_prepare_floor_8_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_rebuild_cached_path_8_packed(benchmark::State& state)
 {
-    rebuildCachedPacked(state, 8, 0);
+    rebuildCached(state, 8, 100000, true);
 }
 BENCHMARK(BM_rebuild_cached_path_8_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_prepare_floor_128_packed(benchmark::State& state)
+{
+    prepareFloor(state, 128, 100000, true);
+}
+BENCHMARK(BM_prepare_floor_128_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_rebuild_cached_path_128_packed(benchmark::State& state)
 {
-    rebuildCachedPacked(state, 128, 1);
+    rebuildCached(state, 128, 100000, true);
 }
 BENCHMARK(BM_rebuild_cached_path_128_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The re-preparation at a cached edge of the navigation frames: nine packed
+// spectra of 10^6 points.
+void BM_prepare_floor_8_packed_1m(benchmark::State& state)
+{
+    prepareFloor(state, 8, 1000000, true);
+}
+BENCHMARK(BM_prepare_floor_8_packed_1m)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_rebuild_cached_path_8_packed_1m(benchmark::State& state)
+{
+    rebuildCached(state, 8, 1000000, true);
+}
+BENCHMARK(BM_rebuild_cached_path_8_packed_1m)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // engine evaluating the same program over the same files in a loop, without
 // the runner or the database.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
+#include "bench_floor.h"
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
 
@@ -30,7 +31,7 @@ const QByteArray trivial = "kvr.diagnostic.interval = 1;\n"
                            "    kvr.diagnostic.stop();\n"
                            "}\n";
 
-double g_floorSeconds = 0.0;
+FloorTime g_floorSeconds;
 
 struct Fixture
 {

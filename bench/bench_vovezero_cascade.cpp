@@ -6,15 +6,28 @@
 // drawn per plane and plot pixel column. And the pointer hit test spectrumAt()
 // at one pointer position over ten planes of decimated points, against a bare
 // loop of the same projections and segment distances (the floor). The three
-// again with the planes packed; a paint then makes the planes' lines for the
-// scene graph instead of stroking them on the canvas.
+// again with the planes packed, each against a floor of its own kind over the
+// same packed lists: a copy of the list; the same drawn points normalised and
+// handed to as many bare scene-graph lines; the same hit test's loop in C++.
+// A packed paint makes the planes' lines for the scene graph instead of
+// stroking them on the canvas.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/charts/packed_points.h"
+#include "vovezero/charts/prepared_spectrum_path.h"
+#include "vovezero/charts/signal_polyline_item.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
+#include <QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -168,6 +181,19 @@ Window {
         }
         return best !== -1 && bestDistance <= 144 ? best : -1
     }
+    // What the packed floors read of the cascade: the drawn points of each
+    // plane, the view and the plane geometry, and the probe.
+    function drawingLists() {
+        return cascade.drawingSeries
+    }
+    function viewParameters() {
+        const c = cascade.canvas
+        const p = probe()
+        return { lo: cascade.viewMinimumFrequency, hi: cascade.viewMaximumFrequency,
+                 aMin: cascade.viewMinimumAmplitude, aMax: cascade.viewMaximumAmplitude,
+                 width: c.graphWidth, height: c.graphHeight, plotLeft: c.plotLeft, baseline: c.plotBaseline,
+                 depthX: c.depthX, depthY: c.depthY, probeX: p.x, probeY: p.y }
+    }
     // One polyline per plane over the same decimated points, unclipped, at
     // the same pixel maps done inline.
     function floorPaint() {
@@ -201,15 +227,23 @@ QmlBenchHost& host()
     return h;
 }
 
-// The planes packed, as the preview road hands its spectra over.
-void openCascade(int points, int planes, bool packed = false)
+// The planes packed, as the preview road hands its spectra over, made once
+// per size.
+const QList<QList<QPointF>>& packedPlanes(int points, int planes)
 {
-    QList<QList<QPointF>> lists;
-    for (int p = 0; packed && p < planes; ++p)
+    static std::map<std::pair<int, int>, QList<QList<QPointF>>> made;
+    QList<QList<QPointF>>& lists = made[{points, planes}];
+    for (int p = int(lists.size()); p < planes; ++p)
         lists.append(packedSeries(
             points, [](int i) { return i * 0.01; },
             [p](int i) { return std::abs(std::sin(i * 0.37 + p)) * 10 + (i % 97) * 0.01; }));
-    publishPacked(host().root.get(), "packedLists", lists);
+    return lists;
+}
+
+void openCascade(int points, int planes, bool packed = false)
+{
+    publishPacked(host().root.get(), "packedLists",
+                  packed ? packedPlanes(points, planes) : QList<QList<QPointF>>());
     host().call("open", points, planes);
     waitUntil([planes] { return host().call("ready", planes).toBool(); },
               "the cascade did not build its drawing series");
@@ -264,7 +298,7 @@ void BM_RangePointsPacked(benchmark::State& state)
 {
     openCascade(1000000, 1, true);
     const double ns = timed(state, [] { return host().call("rangePoints").toInt(); });
-    setRatio(state, "range", ns);
+    setRatio(state, "range packed", ns);
     state.counters["graph_width"] = host().call("graphWidth").toDouble();
     state.counters["points_out"] = host().call("rangePoints").toDouble();
 }
@@ -273,7 +307,7 @@ void BM_PaintPacked(benchmark::State& state)
 {
     openCascade(65536, 10, true);
     const double ns = timedSettled(state, [] { return host().call("paint").toInt(); });
-    setRatio(state, "paint", ns);
+    setRatio(state, "paint packed", ns);
     const double width = host().call("graphWidth").toDouble();
     state.counters["points_per_plane_column"] = host().call("drawnPoints").toDouble() / 10.0 / width;
 }
@@ -282,8 +316,113 @@ void BM_SpectrumAtPacked(benchmark::State& state)
 {
     openCascade(65536, 10, true);
     const double ns = timed(state, [] { return host().call("spectrumAt").toInt(); });
-    setRatio(state, "spectrum_at", ns);
+    setRatio(state, "spectrum_at packed", ns);
     state.counters["hit"] = host().call("spectrumAt").toDouble();
+}
+
+// The packed roads' floors, each of the road's own kind over the same packed
+// lists: a copy of the list for the range; for the paint, the same drawn
+// points of each plane normalised to its window and handed to as many bare
+// scene-graph lines; for the pointer, the projections and segment distances
+// of the script floor, in C++.
+QList<QList<QPointF>> drawnLists()
+{
+    QList<QList<QPointF>> lists;
+    for (const QVariant& value : host().call("drawingLists").toList()) {
+        QVariant plain =
+            value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+        if (std::optional<QList<QPointF>> packed = PackedPoints::fromVariant(plain)) {
+            lists.append(*packed);
+            continue;
+        }
+        QList<QPointF> points;
+        for (const QVariant& point : plain.toList()) {
+            const QVariantMap map = point.toMap();
+            points.append(QPointF(map.value("x").toDouble(), map.value("y").toDouble()));
+        }
+        lists.append(points);
+    }
+    return lists;
+}
+
+void BM_RangePointsFloorPacked(benchmark::State& state)
+{
+    openCascade(1000000, 1, true);
+    const QList<QPointF>& points = packedPlanes(1000000, 1).first();
+    g_floorNs["range packed"] = timed(state, [&points] {
+        const QList<QPointF> copied(points.cbegin(), points.cend());
+        return copied.size();
+    });
+}
+
+void BM_PaintFloorPacked(benchmark::State& state)
+{
+    openCascade(65536, 10, true);
+    const QList<QList<QPointF>> lists = drawnLists();
+    const QVariantMap view = host().call("viewParameters").toMap();
+    const double lo = view.value("lo").toDouble(), span = view.value("hi").toDouble() - lo;
+    const double aMin = view.value("aMin").toDouble(), aSpan = view.value("aMax").toDouble() - aMin;
+    auto* window = qobject_cast<QQuickWindow*>(host().root.get());
+    std::vector<std::unique_ptr<SignalPolylineItem>> lines;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        lines.push_back(std::make_unique<SignalPolylineItem>(window ? window->contentItem() : nullptr));
+        lines.back()->setSize(QSizeF(view.value("width").toDouble(), view.value("height").toDouble()));
+    }
+    g_floorNs["paint packed"] = timedSettled(state, [&] {
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            QList<QPointF> path;
+            path.reserve(lists[i].size());
+            for (const QPointF& p : lists[i])
+                path.append(QPointF((p.x() - lo) / span, 1 - (p.y() - aMin) / aSpan));
+            lines[std::size_t(i)]->setPreparedPath(
+                QVariant::fromValue(PreparedSpectrumPath{std::move(path)}));
+        }
+        return int(lists.size());
+    });
+}
+
+void BM_SpectrumAtFloorPacked(benchmark::State& state)
+{
+    openCascade(65536, 10, true);
+    const QList<QList<QPointF>> lists = drawnLists();
+    const QVariantMap view = host().call("viewParameters").toMap();
+    const double lo = view.value("lo").toDouble(), span = view.value("hi").toDouble() - lo;
+    const double aMin = view.value("aMin").toDouble(), aSpan = view.value("aMax").toDouble() - aMin;
+    const double w = view.value("width").toDouble(), h = view.value("height").toDouble();
+    const double plotLeft = view.value("plotLeft").toDouble(), baseline = view.value("baseline").toDouble();
+    const double depthX = view.value("depthX").toDouble(), depthY = view.value("depthY").toDouble();
+    const double px = view.value("probeX").toDouble(), py = view.value("probeY").toDouble();
+    g_floorNs["spectrum_at packed"] = timed(state, [&] {
+        const qsizetype n = lists.size();
+        int best = -1;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (qsizetype i = 0; i < n; ++i) {
+            const double t = double(i) / double(std::max<qsizetype>(1, n - 1));
+            const double left = plotLeft + depthX * t, base = baseline - depthY * t;
+            if (px < left || px > left + w || py < base - h || py > base)
+                continue;
+            const QList<QPointF>& points = lists[i];
+            const double f0 = lo + (px - left - 12) / w * span, f1 = lo + (px - left + 12) / w * span;
+            const auto first = std::lower_bound(points.cbegin(), points.cend(), f0,
+                                                [](const QPointF& p, double x) { return p.x() < x; });
+            for (qsizetype j = std::max<qsizetype>(1, first - points.cbegin());
+                 j < points.size() && points[j - 1].x() <= f1; ++j) {
+                const double ax = left + (points[j - 1].x() - lo) / span * w;
+                const double ay = base - (points[j - 1].y() - aMin) / aSpan * h;
+                const double bx = left + (points[j].x() - lo) / span * w;
+                const double by = base - (points[j].y() - aMin) / aSpan * h;
+                const double ex = bx - ax, ey = by - ay, length = ex * ex + ey * ey;
+                const double u =
+                    length > 0 ? std::max(0.0, std::min(1.0, ((px - ax) * ex + (py - ay) * ey) / length)) : 0;
+                const double dx = ax + u * ex - px, dy = ay + u * ey - py;
+                if (dx * dx + dy * dy < bestDistance) {
+                    bestDistance = dx * dx + dy * dy;
+                    best = int(i);
+                }
+            }
+        }
+        return best != -1 && bestDistance <= 144 ? best : -1;
+    });
 }
 
 } // namespace
@@ -294,8 +433,11 @@ BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAtFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumAt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangePointsFloorPacked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RangePointsPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFloorPacked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumAtFloorPacked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumAtPacked)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

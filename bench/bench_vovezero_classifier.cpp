@@ -5,6 +5,7 @@
 // - the script module's batch (nearest training sample of every test row) for
 //   training sets of 1000 x 8 and 10000 x 32, against the same weighted
 //   nearest-neighbour loop with early exit written in C++.
+#include "bench_floor.h"
 #include "vovezero/classifier/algorithm.h"
 #include "vovezero/classifier/record_classification.h"
 
@@ -29,8 +30,8 @@ constexpr int testRows = 200;
 
 using Matrix = std::vector<std::vector<double>>; // [parameter][sample]
 
-double g_classifyFloorNs = 0;
-std::map<int, double> g_batchFloorNs; // by training samples
+FloorTime g_classifyFloorNs;
+std::map<int, FloorTime> g_batchFloorNs; // by training samples
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {
@@ -87,8 +88,10 @@ void BM_classify_floor(benchmark::State& state)
         QJsonObject json = answer.toVariant().toJsonObject();
         benchmark::DoNotOptimize(json);
     }
-    g_classifyFloorNs = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-    state.counters["us_per_record"] = g_classifyFloorNs / 1e3;
+    const double classifyFloorNsValue =
+        elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
+    g_classifyFloorNs = classifyFloorNsValue;
+    state.counters["us_per_record"] = classifyFloorNsValue / 1e3;
 }
 BENCHMARK(BM_classify_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

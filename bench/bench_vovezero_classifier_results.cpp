@@ -5,6 +5,7 @@
 // floor walks the same entries in the same engine, reading the same fields
 // and row lists, without building rows. Reported: the ratio to the floor and
 // `frames`, the GUI stall in 16.7 ms frames.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
 
@@ -17,7 +18,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 namespace {
 
-double g_floorNs = 0;
+FloorTime g_floorNs;
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {

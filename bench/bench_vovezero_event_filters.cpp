@@ -3,6 +3,7 @@
 // sent to a Quick item through the application with the session's lock filter
 // and the Escape-key filter installed, against the same delivery with no
 // filter (the floor), reported as a ratio to the floor.
+#include "bench_floor.h"
 #include "vovezero/session/project_session.h"
 #include "vovezero/startup/escape_key_filter.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int events = 1000000;
 
-double g_floorNs = 0;
+FloorTime g_floorNs;
 
 // Takes every event without work of its own.
 class Sink : public QQuickItem

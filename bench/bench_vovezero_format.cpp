@@ -1,6 +1,7 @@
 // MeasurementFormat.decimal over 10^4 values, called from a small QML object,
 // next to the same loop calling Number.prototype.toString (the floor); and
 // 1000 themed labels created next to 1000 plain Text items.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -22,8 +23,8 @@ namespace {
 constexpr int valueCount = 10000;
 constexpr int itemCount = 1000;
 
-double g_toStringFloorNs = 0;
-double g_textFloorNs = 0;
+FloorTime g_toStringFloorNs;
+FloorTime g_textFloorNs;
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {
@@ -102,8 +103,9 @@ void BM_to_string_floor(benchmark::State& state)
 {
     Engine e;
     auto object = formatter(e);
-    g_toStringFloorNs = runCall(state, object.get(), "toStringAll", nullptr);
-    state.counters["ns_per_value"] = g_toStringFloorNs / valueCount;
+    const double toStringFloorNsValue = runCall(state, object.get(), "toStringAll", nullptr);
+    g_toStringFloorNs = toStringFloorNsValue;
+    state.counters["ns_per_value"] = toStringFloorNsValue / valueCount;
 }
 BENCHMARK(BM_to_string_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -144,8 +146,9 @@ double createItems(benchmark::State& state, const std::string& qml)
 
 void BM_text_items_floor(benchmark::State& state)
 {
-    g_textFloorNs = createItems(state, itemsQml("Text", "QtQml"));
-    state.counters["ns_per_item"] = g_textFloorNs / itemCount;
+    const double textFloorNsValue = createItems(state, itemsQml("Text", "QtQml"));
+    g_textFloorNs = textFloorNsValue;
+    state.counters["ns_per_item"] = textFloorNsValue / itemCount;
 }
 BENCHMARK(BM_text_items_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 // many plain objects (of as many members) as the viewer builds rows. Each
 // viewer case also reports `interactive_ms`: the call plus the list's layout
 // and one turn of the event loop, until the list answers input again.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -29,7 +30,7 @@ enum Shape
     manyObjects = 1
 };
 
-double g_floorNs[2] = {0, 0};
+FloorTime g_floorNs[2];
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {

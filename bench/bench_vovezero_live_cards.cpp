@@ -5,6 +5,9 @@
 // render). The floor is the same grid of rows of plain rectangles, each with
 // a text bound to the same entry, fed and timed the same way; reported as a
 // ratio.
+// Offscreen, a frame is shown as soon as it is rendered, not at a display's
+// pace: a tick is the work of its frame.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
 #include <QEventLoop>
@@ -20,7 +23,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 namespace {
 
 constexpr int channelCount = 32;
-double g_floorNs = 0;
+FloorTime g_floorNs;
 
 // The view under test (floor false) or the floor's grid (floor true) over
 // the same controller stand-in; `prepare` builds the next list untimed and
@@ -177,6 +180,7 @@ double runTicks(benchmark::State& state, bool floor)
     }
     state.counters["cards"] = channelCount;
     state.counters["samples"] = 600;
+    state.SetLabel("offscreen: frames are not paced by a display");
     return total / double(state.iterations());
 }
 

@@ -6,8 +6,10 @@
 // same window holding a bare Repeater of SignalPolyline over the same lists,
 // one per plot in view (three), fed and timed the same way; reported as a
 // ratio, which the plots' chrome, grids, markers and titles make. The counter
-// "vertices_per_column" is the drawn points per pixel column of the widest
-// visible trace (at most 2 is the goal).
+// "vertices_per_column" is the points the widest visible trace drew in its
+// last frame per pixel column (at most 2 is the goal). Offscreen, a frame is
+// shown as soon as it is rendered, not at a display's pace.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
 #include "vovezero/charts/signal_polyline_item.h"
@@ -27,7 +29,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 namespace {
 
-std::map<int, double> g_floorNs;
+std::map<int, FloorTime> g_floorNs;
 
 // The scope under test and the floor, chosen by `floor`, over one stand-in
 // of the recorder controller's members that the scope reads.
@@ -184,8 +186,7 @@ struct Bench
         if (line && line->isVisible() && line->width() >= 1 && !line->points().isEmpty() &&
             line->width() > widest) {
             widest = line->width();
-            const auto drawn = std::min<qsizetype>(line->points().size(), line->pointBudget());
-            ratio = double(drawn) / line->width();
+            ratio = double(line->drawnPoints()) / line->width();
         }
         for (auto* child : item->childItems())
             widestTrace(child, widest, ratio);
@@ -218,7 +219,10 @@ double runTicks(benchmark::State& state, bool floor)
         total += elapsedNs(std::chrono::steady_clock::now() - t0);
     }
     state.counters["channels"] = channels;
+    // The line items report the points of their last frame a turn later.
+    QCoreApplication::processEvents();
     state.counters["vertices_per_column"] = b.verticesPerColumn();
+    state.SetLabel("offscreen: frames are not paced by a display");
     return total / double(state.iterations());
 }
 

@@ -7,7 +7,8 @@
 // the next event-loop turn, not the rendering. The parts on their own: the
 // copy of the frames, and the peak search of all 16 readouts; the rest of an
 // update is the oscilloscope taking its 16 new channel lists. The same three
-// again with the lines packed, as the controller publishes them.
+// again with the lines packed, as the controller publishes them, against the
+// same assignment of the packed frames.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
@@ -203,24 +204,32 @@ struct PackedBench : Bench
     }
 };
 
+// The packed roads' floor: the same assignment of the packed frames.
+void BM_floor_assign_map_packed(benchmark::State& state)
+{
+    PackedBench b;
+    g_floorNs["update packed"] = b.measure(state, "floorUpdate");
+}
+BENCHMARK(BM_floor_assign_map_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_live_spectrum_update_packed(benchmark::State& state)
 {
     PackedBench b;
-    setRatio(state, "update", b.measure(state, "update"));
+    setRatio(state, "update packed", b.measure(state, "update"));
 }
 BENCHMARK(BM_live_spectrum_update_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_copy_frames_packed(benchmark::State& state)
 {
     PackedBench b;
-    setRatio(state, "update", b.measure(state, "copyFrames"));
+    setRatio(state, "update packed", b.measure(state, "copyFrames"));
 }
 BENCHMARK(BM_copy_frames_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_peak_search_packed(benchmark::State& state)
 {
     PackedBench b;
-    setRatio(state, "update", b.measure(state, "peaks"));
+    setRatio(state, "update packed", b.measure(state, "peaks"));
 }
 BENCHMARK(BM_peak_search_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 //   QGuiApplication::notify;
 // - one render-signal handler of a window's frame state (lock and hash
 //   update), against a bare clock read.
+#include "bench_floor.h"
 #include "vovezero/log/frame_state.h"
 #include "vovezero/log/log_model.h"
 #include "vovezero/log/performance_application.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-std::map<std::string, double> g_floorNs;
+std::map<std::string, FloorTime> g_floorNs;
 
 double nsPerIteration(std::chrono::steady_clock::time_point t0, const benchmark::State& state)
 {

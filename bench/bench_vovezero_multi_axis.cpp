@@ -3,7 +3,8 @@
 // series, and one full frame (the lane rebuild plus the paint commands of every
 // lane canvas), each against a bare JavaScript loop summing the y values of the
 // same arrays in the same engine (the floor). The frame case reports the points
-// drawn per lane and plot pixel column. Both again with the lanes packed.
+// drawn per lane and plot pixel column. Both again with the lanes packed,
+// against one pass summing the y values of the same packed lists in C++.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
@@ -196,19 +197,33 @@ QmlBenchHost& host()
     return h;
 }
 
-void openDisplay(bool packed = false)
+// The lanes as packed lists, as a producer makes them.
+const QList<QList<QPointF>>& packedLanes()
 {
-    QList<QList<QPointF>> lists;
-    if (packed) {
+    static const QList<QList<QPointF>> lists = [] {
+        QList<QList<QPointF>> made;
         for (int p = 0; p < laneCount; ++p)
-            lists.append(packedSeries(
+            made.append(packedSeries(
                 pointCount, [](int i) { return i * 0.01; },
                 [p](int i) { return std::abs(std::sin(i * 0.37 + p)) * 10 + (i % 97) * 0.01; }));
-    }
-    publishPacked(host().root.get(), "packedLists", lists);
+        return made;
+    }();
+    return lists;
+}
+
+// Opens the display over script arrays or packed lists, once for each: a
+// benchmark runs several times (sizing runs, repetitions), and building the
+// lanes takes far longer than their measured paths.
+void openDisplay(bool packed = false)
+{
+    static int opened = -1;
+    if (opened == int(packed))
+        return;
+    publishPacked(host().root.get(), "packedLists", packed ? packedLanes() : QList<QList<QPointF>>());
     host().call("open", pointCount, laneCount);
     waitUntil([] { return host().call("ready", laneCount).toBool(); },
               "the multi-axis display did not build its lanes");
+    opened = int(packed);
 }
 
 void BM_SumFloor(benchmark::State& state)
@@ -234,12 +249,28 @@ void BM_Frame(benchmark::State& state)
         host().call("drawnPoints").toDouble() / double(laneCount) / host().call("plotWidth").toDouble();
 }
 
+// The floor of the packed lanes: one pass summing the y values of the same
+// packed lists.
+void BM_SumFloorPacked(benchmark::State& state)
+{
+    openDisplay(true);
+    const QList<QList<QPointF>>& lists = packedLanes();
+    g_floorNs["sum packed"] = timed(state, [&lists] {
+        double sum = 0;
+        for (const QList<QPointF>& list : lists) {
+            for (const QPointF& point : list)
+                sum += point.y();
+        }
+        return sum;
+    });
+}
+
 // The same lanes packed, as the preview road hands its spectra over.
 void BM_SeriesBoundsPacked(benchmark::State& state)
 {
     openDisplay(true);
     const double ns = timed(state, [] { return host().call("bounds").toInt(); });
-    setRatio(state, "sum", ns);
+    setRatio(state, "sum packed", ns);
     state.counters["indices"] = host().call("bounds").toDouble();
 }
 
@@ -247,7 +278,7 @@ void BM_FramePacked(benchmark::State& state)
 {
     openDisplay(true);
     const double ns = timedSettled(state, [] { return host().call("frame").toInt(); });
-    setRatio(state, "sum", ns);
+    setRatio(state, "sum packed", ns);
     state.counters["points_per_lane_column"] =
         host().call("drawnPoints").toDouble() / double(laneCount) / host().call("plotWidth").toDouble();
 }
@@ -256,9 +287,12 @@ void BM_FramePacked(benchmark::State& state)
 
 BENCHMARK(BM_SumFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesBounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+// A frame settles for about 2 s after it is measured (the display's own lane
+// canvases repaint): a fixed count keeps the program within a minute.
+BENCHMARK(BM_Frame)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumFloorPacked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeriesBoundsPacked)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FramePacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePacked)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

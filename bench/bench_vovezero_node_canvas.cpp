@@ -3,7 +3,10 @@
 // painting function on the layer's 2D context) against an empty paint of the
 // same canvas and context (the floor: the same reset and transform, no
 // catalogue, so no connection is walked), reported as a ratio; and the time
-// of one pan step, from a scroll of 10 px until the window has shown the frame.
+// of one pan step, from a scroll of 10 px until the window has shown the frame,
+// against an idle frame of the same window (ratio_to_idle); offscreen frames
+// are not paced by a display, so both are the work of a frame.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 
 #include <QEventLoop>
@@ -18,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 namespace {
 
-double g_floorNs = 0;
+FloorTime g_floorNs;
 
 constexpr char canvasQml[] = R"(
 import QtQuick
@@ -137,18 +140,40 @@ void BM_connection_paint(benchmark::State& state)
 }
 BENCHMARK(BM_connection_paint)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// One pan step: the scroll, the layer's repaint and the shown frame.
-void BM_pan_step_frame(benchmark::State& state)
+FloorTime g_idleFrameNs;
+
+// The window's frames, each after a pan step (the scroll, the layer's
+// repaint) or, idle, after nothing but a request for the frame. Offscreen,
+// a frame is shown as soon as it is rendered, not at a display's pace.
+double frames(benchmark::State& state, bool panning)
 {
     Bench b;
+    state.SetLabel("offscreen: frames are not paced by a display");
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        b.host.call("panStep");
+        if (panning)
+            b.host.call("panStep");
         b.waitFrame();
         total += elapsedNs(std::chrono::steady_clock::now() - t0);
     }
-    state.counters["frame_ms"] = total / double(state.iterations()) / 1e6;
+    const double ns = total / double(state.iterations());
+    state.counters["frame_ms"] = ns / 1e6;
+    return ns;
+}
+
+// Runs before the pan steps, which report their ratio to it.
+void BM_idle_frame(benchmark::State& state)
+{
+    g_idleFrameNs = frames(state, false);
+}
+BENCHMARK(BM_idle_frame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_pan_step_frame(benchmark::State& state)
+{
+    const double ns = frames(state, true);
+    if (g_idleFrameNs > 0)
+        state.counters["ratio_to_idle"] = ns / g_idleFrameNs;
 }
 BENCHMARK(BM_pan_step_frame)->UseRealTime()->Unit(benchmark::kMillisecond);
 

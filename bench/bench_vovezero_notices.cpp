@@ -22,7 +22,7 @@ namespace {
 
 constexpr int reportCount = 10000;
 
-double g_listFloorNs = 0;
+FloorTime g_listFloorNs;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -111,8 +111,9 @@ struct Bench
 void BM_list_model_floor(benchmark::State& state)
 {
     Bench b;
-    g_listFloorNs = timed(state, [&] { return b.call("floorAll", reportCount); });
-    state.counters["ns_per_report"] = g_listFloorNs / reportCount;
+    const double listFloorNsValue = timed(state, [&] { return b.call("floorAll", reportCount); });
+    g_listFloorNs = listFloorNsValue;
+    state.counters["ns_per_report"] = listFloorNsValue / reportCount;
 }
 BENCHMARK(BM_list_model_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 

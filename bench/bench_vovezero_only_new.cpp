@@ -12,6 +12,7 @@
 // the same SELECT on SQLite's C interface, prepared once, every read in one
 // transaction.
 #include "../vovezero/tests/tst_diagnostic_runner_support.h"
+#include "bench_floor.h"
 #include "bench_sqlite_floor.h"
 
 #include "diagnostics/diagnostic_result_store.h"
@@ -31,8 +32,8 @@ constexpr int storedRows = 10000;
 constexpr int recordings = 10;
 const QString tag = QStringLiteral("bench");
 
-double g_floorNs = 0.0;
-double g_sqliteFloorNs = 0.0;
+FloorTime g_floorNs;
+FloorTime g_sqliteFloorNs;
 
 QString resultText(int bytes)
 {

@@ -7,6 +7,7 @@
 //   bare one-thread pool job that posts one queued call back.
 #include "../vovezero/src/preview/preview_cache.h"
 #include "../vovezero/src/preview/preview_task_p.h"
+#include "bench_floor.h"
 #include "vovezero/common/background_tasks.h"
 #include "vovezero/preview/preview_task.h"
 #include "vovezero/preview/preview_worker.h"
@@ -31,8 +32,8 @@ using Type = preview_task::request_type;
 
 namespace {
 
-double g_statNs = 0;
-double g_jobNs = 0;
+FloorTime g_statNs;
+FloorTime g_jobNs;
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {
@@ -91,8 +92,9 @@ void BM_stat_floor(benchmark::State& state)
         benchmark::DoNotOptimize(::stat(path.constData(), &st));
         benchmark::DoNotOptimize(st.st_size);
     }
-    g_statNs = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-    state.counters["ns_per_op"] = g_statNs;
+    const double statNsValue = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
+    g_statNs = statNsValue;
+    state.counters["ns_per_op"] = statNsValue;
 }
 BENCHMARK(BM_stat_floor)->UseRealTime();
 
@@ -148,8 +150,9 @@ void BM_pool_job_floor(benchmark::State& state)
         });
         waitFor(done);
     }
-    g_jobNs = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-    state.counters["ns_per_job"] = g_jobNs;
+    const double jobNsValue = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
+    g_jobNs = jobNsValue;
+    state.counters["ns_per_job"] = jobNsValue;
 }
 BENCHMARK(BM_pool_job_floor)->UseRealTime();
 

@@ -3,6 +3,9 @@
 // from the new list until the window has shown the frame (the canvases'
 // repaint, the texts and the render). The floor is the same cards with an
 // empty paint handler, fed and timed the same way; reported as a ratio.
+// Offscreen, a frame is shown as soon as it is rendered, not at a display's
+// pace: a tick is the work of its frame.
+#include "bench_floor.h"
 #include "bench_qml_host.h"
 #include <QEventLoop>
 #include <QQuickWindow>
@@ -16,7 +19,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 
 namespace {
 
-double g_floorNs = 0;
+FloorTime g_floorNs;
 
 // The cards under test and the floor's cards (the same texts and layout,
 // a canvas whose paint only takes its context), chosen by `floor`.
@@ -154,6 +157,7 @@ double runTicks(benchmark::State& state, bool floor)
     }
     state.counters["cards"] = 16;
     state.counters["samples"] = 600;
+    state.SetLabel("offscreen: frames are not paced by a display");
     return total / double(state.iterations());
 }
 

@@ -3,6 +3,7 @@
 // opened and removed per row, against the same replacing insert over one kept
 // connection; and, as ratio_to_sqlite3_floor, against that insert on SQLite's C
 // interface (one statement prepared once, the rows in one transaction).
+#include "bench_floor.h"
 #include "bench_sqlite_floor.h"
 #include "diagnostics/diagnostic_result_store.h"
 
@@ -22,8 +23,8 @@
 
 namespace {
 
-double g_floorNs = 0.0;
-double g_sqliteFloorNs = 0.0;
+FloorTime g_floorNs;
+FloorTime g_sqliteFloorNs;
 
 QJsonObject documentOf(int bytes)
 {

@@ -3,6 +3,7 @@
 //   bare QThreadPool::start whose runnable posts one queued call back;
 // - 10^6 progress calls that repeat one (percent, text) pair inside a job,
 //   against 10^6 bare atomic loads.
+#include "bench_floor.h"
 #include "vovezero/common/background_tasks.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,8 @@ namespace {
 
 constexpr int progressCalls = 1000000;
 
-double g_submitFloorNs = 0;
-double g_progressFloorNs = 0;
+FloorTime g_submitFloorNs;
+FloorTime g_progressFloorNs;
 
 double elapsedNs(std::chrono::steady_clock::duration d)
 {
@@ -45,8 +46,10 @@ void BM_submit_floor(benchmark::State& state)
         });
         waitFor(done);
     }
-    g_submitFloorNs = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-    state.counters["ns_per_job"] = g_submitFloorNs;
+    const double submitFloorNsValue =
+        elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
+    g_submitFloorNs = submitFloorNsValue;
+    state.counters["ns_per_job"] = submitFloorNsValue;
 }
 BENCHMARK(BM_submit_floor)->UseRealTime();
 
@@ -81,8 +84,10 @@ void BM_progress_floor(benchmark::State& state)
             seen += flag.load() ? 1 : 0;
         benchmark::DoNotOptimize(seen);
     }
-    g_progressFloorNs = elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
-    state.counters["ns_per_call"] = g_progressFloorNs / progressCalls;
+    const double progressFloorNsValue =
+        elapsedNs(std::chrono::steady_clock::now() - t0) / double(state.iterations());
+    g_progressFloorNs = progressFloorNsValue;
+    state.counters["ns_per_call"] = progressFloorNsValue / progressCalls;
 }
 BENCHMARK(BM_progress_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <kvrd/data/recordModels/records_item.h>
 #include <kvrd/data/recordModels/records_model.h>
 #include <kvrd/data/signalModels/devices_item.h>
+#include <kvrd/data/signalModels/tacho_options.h>
 
 #include <QTest>
 
@@ -237,6 +238,7 @@ private slots:
         QTest::newRow("unbound point, gone point, empty texts") << 3;
         QTest::newRow("nested 1 in prompts and placements becomes true") << 4;
         QTest::newRow("whole doubles at 2^53 and beyond") << 5;
+        QTest::newRow("tacho options: every member, whole and fractional doubles") << 6;
     }
 
     void recordsEqualTheJsonRoad()
@@ -297,6 +299,18 @@ private slots:
             object->tachoRatio = 9007199254740994.0; // 2^53 + 2
             object->rbOuterD = -9007199254740994.0;
             object->scheme3DPointPlacements = {QVariantMap{{"x", 1e17}, {"y", 9007199254740992.0}}};
+        } else if (change == 6) {
+            auto* tacho = bearing->tachoOptions;
+            tacho->recalcTacho = true;
+            tacho->isTachoEnabled = true;
+            tacho->minTacho = -0.0;
+            tacho->maxTacho = 9007199254740994.0; // 2^53 + 2
+            tacho->tachoValue = 1480.5;
+            tacho->tachoFromInfo = 25.0;
+            tacho->tachoChannel = 3;
+            tacho->tachoState = kvrd::customTypes::manual;
+            tacho->tachoChannelName = QStringLiteral("Тахо");
+            points->getPointByUuid(gearPoint)->tachoOptions->maxTacho = 1e300;
         }
         const QVariantMap snapshot = f.editor()->snapshot();
         QVERIFY2(sameVariant(snapshot.value("nodes"), jsonRoadNodes(root, QString(), 0, points), "nodes",

@@ -663,18 +663,22 @@ void TestSignalPolyline::framePreparedRules()
     QSignalSpy prepared(&item, &SignalPolylineItem::framePrepared);
     item.setSize(QSizeF(100, 100));
     const QVariantList list = variants(pts({{0, 0}, {1, 1}}));
-    // Two writes before one frame: one rebuild, one signal.
+    // Two writes before one frame: one rebuild, one signal; the report
+    // carries the points drawn.
+    QCOMPARE(item.drawnPoints(), 0);
     item.setPoints(list);
     item.setPoints(list);
     item.frame();
     QTRY_COMPARE(prepared.size(), 1);
+    QCOMPARE(item.drawnPoints(), 2);
     QTest::qWait(20);
     QCOMPARE(prepared.size(), 1);
-    // A request with nothing changed: reused, reported once.
+    // A request with nothing changed: reused, reported once, the same points.
     item.requestFrame();
     item.frame();
     QTRY_COMPARE(prepared.size(), 2);
     QVERIFY(capturedLines.last().contains("geometry_reused= true"));
+    QCOMPARE(item.drawnPoints(), 2);
     item.frame();
     QTest::qWait(20);
     QCOMPARE(prepared.size(), 2);

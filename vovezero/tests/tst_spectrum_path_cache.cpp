@@ -607,10 +607,17 @@ void TestSpectrumPathCache::queryEqualsLinearFold()
     SpectrumPathCache cache;
     QRandomGenerator random(7);
     QList<QPointF> points;
+    // Many equal values (zeros of both signs among them), NaN and infinities,
+    // which never count.
     for (int i = 0; i < 5000; ++i) {
         double y = std::round(uniform(random, 0.0, 20.0));
         if (random.bounded(10) == 0)
             y = kNaN;
+        else if (random.bounded(40) == 0)
+            y = random.bounded(2) ? std::numeric_limits<double>::infinity()
+                                  : -std::numeric_limits<double>::infinity();
+        else if (y == 0 && random.bounded(2))
+            y = -0.0;
         points.append(QPointF(i, y));
     }
     // A stretch of 300 NaN makes whole leaves empty.

@@ -448,13 +448,17 @@ void SignalPolylineItem::reportFrame(const QElapsedTimer& frameTimer, bool reuse
             ms = double(frameTimer.nsecsElapsed()) / 1e6;
     }
     const quint64 revision = m_revision;
+    const qsizetype drawn = reused ? -1 : m_visiblePoints.size();
     QMetaObject::invokeMethod(
-        this, [this, revision, notify, ms, reused] { deliverFrame(revision, notify, ms, reused); },
+        this,
+        [this, revision, notify, ms, reused, drawn] { deliverFrame(revision, notify, ms, reused, drawn); },
         Qt::QueuedConnection);
 }
 
-void SignalPolylineItem::deliverFrame(quint64 revision, bool notify, double ms, bool reused)
+void SignalPolylineItem::deliverFrame(quint64 revision, bool notify, double ms, bool reused, qsizetype drawn)
 {
+    if (drawn >= 0)
+        m_drawnPoints = drawn;
     if (ms >= 0) {
         if (PerformanceDiagnostics* diagnostics = PerformanceDiagnostics::current()) {
             diagnostics->record(

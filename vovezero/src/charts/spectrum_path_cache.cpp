@@ -18,31 +18,38 @@ constexpr double minimumSpan = 1e-9;
 static_assert(SpectrumPathCache::maxSharedPoints < std::numeric_limits<qint32>::max() &&
               SpectrumPathCache::maxAdmittedPoints < std::numeric_limits<qint32>::max());
 
-// The running extremes of a fold, in registers; ties go to the lower index,
-// so the order of the folds never changes the answer.
+// The running extremes of a fold in index order, in registers: a strict
+// comparison keeps the first of equal values, the lowest index, as the tie
+// rule asks, and the choices compile to selects rather than branches whose
+// outcome the values decide.
 struct Running
 {
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+
     qint64 lo = -1;
     qint64 hi = -1;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
+    double low = inf;
+    double high = -inf;
 
-    // A minimum can only beat the running minimum, a maximum the maximum.
+    // A part folded before: (-1, +inf) and (-1, -inf) when it has no finite y.
     void take(qint64 minIndex, double minY, qint64 maxIndex, double maxY)
     {
-        if (minIndex >= 0 && (lo < 0 || minY < low || (minY == low && minIndex < lo))) {
-            lo = minIndex;
-            low = minY;
-        }
-        if (maxIndex >= 0 && (hi < 0 || maxY > high || (maxY == high && maxIndex < hi))) {
-            hi = maxIndex;
-            high = maxY;
-        }
+        const bool lower = minY < low;
+        const bool higher = maxY > high;
+        lo = lower ? minIndex : lo;
+        low = lower ? minY : low;
+        hi = higher ? maxIndex : hi;
+        high = higher ? maxY : high;
     }
+    // A NaN compares false and an infinity never counts.
     void point(qint64 index, double y)
     {
-        if (std::isfinite(y))
-            take(index, y, index, y);
+        const bool lower = y < low && y != -inf;
+        const bool higher = y > high && y != inf;
+        lo = lower ? index : lo;
+        low = lower ? y : low;
+        hi = higher ? index : hi;
+        high = higher ? y : high;
     }
     void points(const QPointF* p, qint64 from, qint64 to)
     {
@@ -331,25 +338,31 @@ SpectrumPathCache::Extrema SpectrumPathCache::Entry::query(qint64 from, qint64 t
         }
         run.points(p, tail, b);
     };
-    const qint64 head = std::min(to, (from + blockSize - 1) / blockSize * blockSize);
-    span(from, head);
-    from = head;
-    const qint64 tail = std::max(from, to / blockSize * blockSize);
-    span(tail, to);
-    to = tail;
-    qint64 l = leafCount + from / blockSize;
-    qint64 r = leafCount + to / blockSize;
     const auto takeNode = [&](qint64 n) {
         run.take(nodes[n].minIndex, nodeValues[n].low, nodes[n].maxIndex, nodeValues[n].high);
     };
+    // Everything is folded in index order: the points and runs before the
+    // first whole block, the tree's nodes over the whole blocks from left to
+    // right, then the points and runs after the last.
+    const qint64 head = std::min(to, (from + blockSize - 1) / blockSize * blockSize);
+    const qint64 tail = std::max(head, to / blockSize * blockSize);
+    span(from, head);
+    qint64 l = leafCount + head / blockSize;
+    qint64 r = leafCount + tail / blockSize;
+    // The right-hand nodes come from right to left: kept, then folded back.
+    qint64 right[2 * 64];
+    int rights = 0;
     while (l < r) {
         if (l & 1)
             takeNode(l++);
         if (r & 1)
-            takeNode(--r);
+            right[rights++] = --r;
         l >>= 1;
         r >>= 1;
     }
+    while (rights > 0)
+        takeNode(right[--rights]);
+    span(tail, to);
     ex.minIndex = run.lo;
     ex.maxIndex = run.hi;
     return ex;

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vovezero::editor {
@@ -96,6 +97,51 @@ QVariant jsonNumber(double value)
     return QVariant(value);
 }
 
+// A point's tacho options as toJson().toVariantMap() gives them: the nine
+// members in the map's order, each as its trip through JSON leaves it.
+constexpr int tachoMembers = 9;
+
+const QString& tachoKey(int member)
+{
+    static const QString keys[tachoMembers] = {
+        QStringLiteral("isTachoEnabled"), QStringLiteral("maxTacho"),     QStringLiteral("minTacho"),
+        QStringLiteral("recalcTacho"),    QStringLiteral("tachoChannel"), QStringLiteral("tachoChannelName"),
+        QStringLiteral("tachoFromInfo"),  QStringLiteral("tachoState"),   QStringLiteral("tachoValue")};
+    return keys[member];
+}
+
+QVariant tachoValue(const kvrd::data::signalModels::tacho_options& t, int member)
+{
+    switch (member) {
+    case 0:
+        return QVariant(t.isTachoEnabled);
+    case 1:
+        return jsonNumber(t.maxTacho);
+    case 2:
+        return jsonNumber(t.minTacho);
+    case 3:
+        return QVariant(t.recalcTacho);
+    case 4:
+        return QVariant(qint64(t.tachoChannel));
+    case 5:
+        return QVariant(t.tachoChannelName);
+    case 6:
+        return jsonNumber(t.tachoFromInfo);
+    case 7:
+        return QVariant(qint64(int(t.tachoState)));
+    default:
+        return jsonNumber(t.tachoValue);
+    }
+}
+
+QVariantMap tachoMap(const kvrd::data::signalModels::tacho_options& t)
+{
+    std::map<QString, QVariant> map;
+    for (int member = 0; member < tachoMembers; ++member)
+        map.emplace_hint(map.end(), tachoKey(member), tachoValue(t, member));
+    return QVariantMap(std::move(map));
+}
+
 // A record built straight into its map. The values take the types that a
 // trip through JSON gives them (whole numbers, doubles too, as qint64, nested JSON as
 // variant lists and maps), so the map equals the one made from the item's
@@ -110,24 +156,39 @@ public:
     void setNumber(std::size_t slot, double value) { m_values[slot] = jsonNumber(value); }
     void setWhole(std::size_t slot, qint64 value) { m_values[slot] = QVariant(value); }
     void setFlag(std::size_t slot, bool value) { m_values[slot] = QVariant(value); }
+    void setTacho(std::size_t slot, const kvrd::data::signalModels::tacho_options& value)
+    {
+        m_values[slot] = tachoMap(value);
+    }
+    // The UUID's text; `device` tells the device's UUID from the record's own.
+    void setUuid(std::size_t slot, const QUuid& value, bool device)
+    {
+        m_values[slot] = QVariant(uuidText(value));
+        (device ? m_deviceUuidSource : m_uuidSource) = value;
+    }
 
-    // The map of the slots set since the last call; every slot is cleared.
-    QVariantMap take()
+    // The record of the slots set since the last call, with its values by
+    // slot; every slot is cleared.
+    SnapshotRecord take()
     {
         std::map<QString, QVariant> map;
         for (const std::size_t slot : m_table.order) {
-            QVariant& value = m_values[slot];
-            if (!value.isValid())
-                continue;
-            map.emplace_hint(map.end(), m_table.names[slot], std::move(value));
-            value = QVariant();
+            const QVariant& value = m_values[slot];
+            if (value.isValid())
+                map.emplace_hint(map.end(), m_table.names[slot], value);
         }
-        return QVariantMap(std::move(map));
+        SnapshotRecord record{QVariantMap(std::move(map)), std::vector<QVariant>(m_values.size()),
+                              std::exchange(m_uuidSource, std::nullopt),
+                              std::exchange(m_deviceUuidSource, std::nullopt)};
+        record.values.swap(m_values);
+        return record;
     }
 
 private:
     const SlotTable& m_table;
     std::vector<QVariant> m_values;
+    std::optional<QUuid> m_uuidSource;
+    std::optional<QUuid> m_deviceUuidSource;
 };
 
 // Whether two values hold the same type and value, lists and maps item by
@@ -172,7 +233,20 @@ public:
         const QVariant* kept = next(slot);
         m_same = m_same && kept && sameValue(*kept, value);
     }
-    void setText(std::size_t slot, const QString& value) { m_same = m_same && holds<QString>(slot, value); }
+    void setText(std::size_t slot, const QString& value) { m_same = m_same && holdsText(slot, value); }
+    // The kept text where it was written from the same UUID, else the text.
+    void setUuid(std::size_t slot, const QUuid& value, bool device)
+    {
+        if (!m_same)
+            return;
+        const std::optional<QUuid>& source = device ? m_previous.deviceUuidSource : m_previous.uuidSource;
+        if (source && *source == value) {
+            const QVariant* kept = next(slot);
+            m_same = kept && kept->metaType() == QMetaType::fromType<QString>();
+            return;
+        }
+        m_same = holdsText(slot, uuidText(value));
+    }
     void setNumber(std::size_t slot, double value)
     {
         const QVariant number = jsonNumber(value);
@@ -188,6 +262,23 @@ public:
     }
     void setWhole(std::size_t slot, qint64 value) { m_same = m_same && holds<qint64>(slot, value); }
     void setFlag(std::size_t slot, bool value) { m_same = m_same && holds<bool>(slot, value); }
+    // Member by member, without making the map.
+    void setTacho(std::size_t slot, const kvrd::data::signalModels::tacho_options& value)
+    {
+        const QVariant* kept = next(slot);
+        if (!m_same || !kept || kept->metaType() != QMetaType::fromType<QVariantMap>()) {
+            m_same = false;
+            return;
+        }
+        const auto& map = *static_cast<const QVariantMap*>(kept->constData());
+        if (map.size() != tachoMembers) {
+            m_same = false;
+            return;
+        }
+        int member = 0;
+        for (auto it = map.cbegin(); it != map.cend() && m_same; ++it, ++member)
+            m_same = it.key() == tachoKey(member) && sameValue(it.value(), tachoValue(value, member));
+    }
 
     // Whether every field matched and the record had no other.
     bool same() const { return m_same && m_seen == m_previous.map.size(); }
@@ -196,7 +287,18 @@ private:
     const QVariant* next(std::size_t slot)
     {
         ++m_seen;
-        return slot < m_previous.values.size() ? m_previous.values[slot] : nullptr;
+        if (slot >= m_previous.values.size() || !m_previous.values[slot].isValid())
+            return nullptr;
+        return &m_previous.values[slot];
+    }
+    // A text shared with the kept one is equal without reading it.
+    bool holdsText(std::size_t slot, const QString& value)
+    {
+        const QVariant* kept = next(slot);
+        if (!kept || kept->metaType() != QMetaType::fromType<QString>())
+            return false;
+        const QString& text = *static_cast<const QString*>(kept->constData());
+        return (text.size() == value.size() && text.constData() == value.constData()) || text == value;
     }
     template <typename T>
     bool holds(std::size_t slot, const T& value)
@@ -210,20 +312,6 @@ private:
     qsizetype m_seen = 0;
     bool m_same = true;
 };
-
-// The record kept for the next snapshot: the map and its values by slot.
-SnapshotRecord keptRecord(QVariantMap map, const SlotTable& table)
-{
-    SnapshotRecord record{std::move(map), {}};
-    record.values.resize(table.names.size(), nullptr);
-    const QVariantMap& kept = record.map;
-    for (std::size_t slot = 0; slot < table.names.size(); ++slot) {
-        const auto it = kept.constFind(table.names[slot]);
-        if (it != kept.cend())
-            record.values[slot] = &it.value();
-    }
-    return record;
-}
 
 // The slots of a node record.
 enum NodeSlot : std::size_t
@@ -436,12 +524,15 @@ void nodeFields(Sink& r, const main_model_item* node, const QString& key, const 
     r.setText(nKey, key);
     r.setText(nParentKey, parentKey);
     r.set(nDepth, depth);
-    r.setText(nUuid, uuidText(node->uuid));
+    r.setUuid(nUuid, node->uuid, false);
     if (point) {
         const devices_item* device = boundDevice(point);
         r.setText(nComment, point->comment);
         r.setFlag(nIsDeviceSelected, device != nullptr);
-        r.setText(nDeviceUuid, device ? uuidText(device->uuid) : QString());
+        if (device)
+            r.setUuid(nDeviceUuid, device->uuid, true);
+        else
+            r.setText(nDeviceUuid, QString());
         r.setText(nDeviceAlias, device ? device->alias : QString());
     }
 }
@@ -459,7 +550,41 @@ SnapshotRecord nodeRecordAt(SortedRecord& r, SnapshotRecord* previous, const mai
             return std::move(*previous);
     }
     nodeFields(r, node, key, parentKey, depth, points);
-    return keptRecord(r.take(), nodeSlots());
+    return r.take();
+}
+
+// Whether `text` is the key of row `row` below `prefix`.
+bool isKey(const QString& text, const QString& prefix, int row)
+{
+    char16_t digits[12];
+    int n = 0;
+    for (unsigned rest = unsigned(row); n == 0 || rest > 0; rest /= 10)
+        digits[n++] = char16_t(u'0' + rest % 10);
+    const qsizetype head = prefix.isEmpty() ? 0 : prefix.size() + 1;
+    if (text.size() != head + n)
+        return false;
+    if (head > 0 && (QStringView(text).first(prefix.size()) != prefix || text.at(prefix.size()) != u'/'))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (text.at(head + i) != QChar(digits[n - 1 - i]))
+            return false;
+    }
+    return true;
+}
+
+// The key of row `row` below `prefix`: the kept record's own text where it
+// is that key, so that the record and the keys below it compare as shared.
+QString keyAt(const SnapshotRecord* kept, const QString& prefix, int row)
+{
+    if (kept && nKey < kept->values.size()) {
+        const QVariant& value = kept->values[nKey];
+        if (value.metaType() == QMetaType::fromType<QString>()) {
+            const QString& text = *static_cast<const QString*>(value.constData());
+            if (isKey(text, prefix, row))
+                return text;
+        }
+    }
+    return prefix.isEmpty() ? QString::number(row) : prefix + u'/' + QString::number(row);
 }
 
 void appendNodeMaps(SortedRecord& r, QStandardItem* parent, const QString& prefix, int depth,
@@ -472,10 +597,10 @@ void appendNodeMaps(SortedRecord& r, QStandardItem* parent, const QString& prefi
         const main_model_item* node = treeNode(child);
         if (!node)
             continue;
-        const QString key = prefix.isEmpty() ? QString::number(row) : prefix + u'/' + QString::number(row);
         const std::size_t place = made.size();
-        made.push_back(nodeRecordAt(r, place < previous.size() ? &previous[place] : nullptr, node, key,
-                                    prefix, depth, points));
+        SnapshotRecord* kept = place < previous.size() ? &previous[place] : nullptr;
+        const QString key = keyAt(kept, prefix, row);
+        made.push_back(nodeRecordAt(r, kept, node, key, prefix, depth, points));
         list.append(made.back().map);
         appendNodeMaps(r, child, key, depth + 1, points, list, previous, made);
     }
@@ -559,7 +684,7 @@ void pointFields(Sink& r, const points_item* point)
 {
     const devices_item* device = boundDevice(point);
     r.setText(pLabel, point->label);
-    r.setText(pUuid, uuidText(point->uuid));
+    r.setUuid(pUuid, point->uuid, false);
     r.setText(pComment, point->comment);
     r.setFlag(pIsDeviceSelected, device != nullptr);
     r.setFlag(pIsRRDEnabled, point->isRRDEnabled);
@@ -571,7 +696,7 @@ void pointFields(Sink& r, const points_item* point)
     r.setText(pDaemonConfigName, point->daemonConfigName);
     r.set(pMasterValueModel, point->masterValueModel->modelToJson().toVariantList());
     r.setFlag(pStopRecorderFromScript, point->stopRecorderFromScript);
-    r.set(pTachoOptions, point->tachoOptions->toJson().toVariantMap());
+    r.setTacho(pTachoOptions, *point->tachoOptions);
     r.setFlag(pDaemonUseMigrator, point->daemonUseMigrator);
     r.setText(pMigratorUrl, point->migratorUrl);
     r.setText(pRecordDeliveryMode, point->recordDeliveryMode);
@@ -587,7 +712,10 @@ void pointFields(Sink& r, const points_item* point)
     for (const int position : std::as_const(*point->channelsToWrite))
         channels.append(qint64(position));
     r.set(pChannelsToWrite, channels);
-    r.setText(pDeviceUuid, device ? uuidText(device->uuid) : QString());
+    if (device)
+        r.setUuid(pDeviceUuid, device->uuid, true);
+    else
+        r.setText(pDeviceUuid, QString());
     r.setText(pDeviceAlias, device ? device->alias : QString());
     r.set(pRecordCount, point->recordsModel ? point->recordsModel->rowCount() : 0);
 }
@@ -601,7 +729,7 @@ SnapshotRecord pointRecordAt(SortedRecord& r, SnapshotRecord* previous, const po
             return std::move(*previous);
     }
     pointFields(r, point);
-    return keptRecord(r.take(), pointSlots());
+    return r.take();
 }
 } // namespace
 

@@ -76,6 +76,9 @@ public:
     Q_INVOKABLE void requestFrame();
 
     quint64 revision() const { return m_revision; }
+    // The points the last built frame drew, as its report reached the GUI
+    // thread (0 before the first); a frame that reuses its node reports none.
+    qsizetype drawnPoints() const { return m_drawnPoints; }
     bool isNormalized() const { return m_normalized; }
     const QList<QPointF>& samplePoints() const { return m_samplePoints; }
 
@@ -103,7 +106,7 @@ private:
     void setSamples(const QList<QVariant>& list, bool normalized);
     bool drawable() const;
     void reportFrame(const QElapsedTimer& frameTimer, bool reused, qint64 vertices);
-    void deliverFrame(quint64 revision, bool notify, double ms, bool reused);
+    void deliverFrame(quint64 revision, bool notify, double ms, bool reused, qsizetype drawn);
 
     QList<QVariant> m_points;
     QList<QPointF> m_packedPoints; // the packed series given, when one was
@@ -125,4 +128,5 @@ private:
     bool m_profilingEnabled = false;
     QElapsedTimer m_dataTimer;
     bool m_frameRequested = false;
+    qsizetype m_drawnPoints = 0; // GUI thread
 };

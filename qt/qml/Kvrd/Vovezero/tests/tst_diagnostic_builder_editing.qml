@@ -601,6 +601,19 @@ TestCase {
                                                                          w.pipelineSnapshot(),
                                                                          w.scriptCommentField.text.trim())
         compare(JSON.stringify(w.historyCurrent.blocks), JSON.stringify(w.pipelineSnapshot()))
+        // The states' contents compared piece by piece answer as their texts
+        // do, against each other, a copy and texts.
+        const compared = [w.historyCurrent].concat(w.undoStates, w.redoStates,
+                                                   [Object.assign({}, w.historyCurrent), w.historySavedContent, "",
+                                                    fullContent(), fullContent() + " "])
+        const text = value => typeof value === "string" ? value : value.content
+        for (let a = 0; a < compared.length; ++a) {
+            for (let b = 0; b < compared.length; ++b)
+                compare(w.sameHistoryContent(compared[a], compared[b]), text(compared[a]) === text(compared[b]),
+                        "states " + a + " and " + b)
+        }
+        compare(Object.keys(w.historyCurrent),
+                ["blocks", "nextBlockNumber", "name", "comment", "selectedIndex", "selection", "content"])
         compare(w.historyCurrent.content, fullContent())
         // Every recorded state restores to the list it was taken from.
         const states = w.undoStates.slice()

@@ -145,6 +145,169 @@ TestCase {
         compare(pairs(parser.normalizeSeries(data.candidate, data.step, data.maximum)), data.expected)
     }
 
+    // The reads of the logged copies below go to the log of the road that
+    // runs.
+    property var readLog: []
+
+    // A copy of a record or pair whose every own member is read through a
+    // getter that logs the member's name; the list itself stays as it is.
+    function logged(value) {
+        if (value === null || typeof value !== "object")
+            return value
+        var copy = Array.isArray(value) ? [] : Object.create(Object.getPrototypeOf(value))
+        for (var key of Object.getOwnPropertyNames(value)) {
+            if (Array.isArray(value) && key === "length")
+                continue
+            var descriptor = Object.getOwnPropertyDescriptor(value, key)
+            ;(function (name, read) {
+                Object.defineProperty(copy, name, {
+                    get: function () {
+                        testCase.readLog.push(name)
+                        return read()
+                    },
+                    enumerable: true
+                })
+            })(key, descriptor.get ? descriptor.get.bind(value) : function (v) { return function () { return v } }(value[key]))
+        }
+        return copy
+    }
+
+    // The same answer: a new script array of plain records {x, y}, members
+    // in that order, with the same numbers (-0 and NaN told apart).
+    function compareRoads(viaCpp, script, what) {
+        verify(Array.isArray(viaCpp), what + ": an array")
+        compare(viaCpp.length, script.length, what + ": length")
+        for (var i = 0; i < script.length; ++i) {
+            compare(Object.keys(viaCpp[i]), ["x", "y"], what + ": members of " + i)
+            verify(Object.getPrototypeOf(viaCpp[i]) === Object.prototype, what + ": prototype of " + i)
+            for (var member of ["x", "y"]) {
+                var a = viaCpp[i][member], b = script[i][member]
+                verify(a === b ? a !== 0 || 1 / a === 1 / b : a !== a && b !== b,
+                       what + ": " + i + "." + member + " " + a + " against " + b)
+            }
+        }
+    }
+
+    // The point loops of the C++ road against the script road on the same
+    // lists: the same points, and the same member reads in the same order.
+    function test_point_loop_roads_data() {
+        var throwing = { valueOf: function () { throw new Error("no number") } }
+        var counted = { valueOf: function () { testCase.readLog.push("valueOf"); return 6 } }
+        var prototypeRecord = Object.create({ x: 7, y: 8 })
+        var getterRecord = {}
+        Object.defineProperty(getterRecord, "x", { get: function () { return 3 }, enumerable: true })
+        Object.defineProperty(getterRecord, "y", { get: function () { return "4" }, enumerable: true })
+        return [
+            { tag: "values: empty", kind: "values", list: [] },
+            { tag: "values: numbers, texts, null, NaN, infinities, -0",
+              kind: "values", list: [1, "2", "x", null, NaN, Infinity, -Infinity, -0, true, undefined, "", " 5 "] },
+            { tag: "values: conversions that throw and count", kind: "values", list: [1, throwing, counted, 3] },
+            { tag: "values: step 0.1, limit 3", kind: "values", list: [1, 2, 3, 4, 5], step: 0.1, limit: 3 },
+            { tag: "elements: empty", kind: "elements", list: [] },
+            { tag: "elements: pairs", kind: "elements",
+              list: [[1, 2], [3, "b"], [5, 6], [7], ["8", null], [throwing, 1], [counted, 1], [1, 2, 3], [],
+                     [NaN, 1]] },
+            { tag: "elements: records of every name", kind: "elements",
+              list: [{ freq: 1, amp: 2 }, { t: 3, v: 4 }, { frequency: 5, amplitude: 6 }, { time: 7, value: 8 },
+                     { x: null, freq: 1, y: undefined, amp: "2" }, { x: true, y: "" }, { x: throwing, y: 1 },
+                     { x: counted, y: 1 }, { x: 1 }, "text", null, 5, function () {}, [9]] },
+            { tag: "elements: duplicate keys", kind: "elements",
+              list: JSON.parse('[{"x": 1, "x": 2, "y": 3}, {"y": 1, "amp": 2, "y": null, "x": 0}]') },
+            { tag: "elements: \"__proto__\" keys", kind: "elements",
+              list: [JSON.parse('{"__proto__": {"x": 1, "y": 2}}'), JSON.parse('{"__proto__": 5, "x": 1, "y": 2}'),
+                     { "__proto__": { x: 3, y: 4 } }, { "__proto__": null, x: 5, y: 6 }, prototypeRecord,
+                     { x: 1, y: 2, "__proto__": { freq: 9 } }] },
+            { tag: "elements: getters", kind: "elements", list: [getterRecord, getterRecord] },
+            { tag: "elements: records of two layouts", kind: "elements",
+              list: [{ x: 1, y: 2 }, { y: 3, x: 4 }, { x: 5, y: 6 }, { a: 0, x: 7, y: 8 }, { x: 9, y: 10 }] },
+            { tag: "elements: limit 2", kind: "elements", list: [[1, 1], ["x", 1], [2, 2], [3, 3]], limit: 2 },
+            { tag: "paired: lists", kind: "paired", x: [1, "a", 3, counted], y: [4, 5, 6, Infinity], length: 4 },
+            { tag: "paired: finiteOnly", kind: "paired", x: [1, 2, 3], y: [Infinity, 3, -Infinity], length: 3,
+              finiteOnly: true },
+            { tag: "paired: typed arrays and a text", kind: "paired", x: "123", y: new Float64Array([3, 4, 5]),
+              length: 3, finiteOnly: true },
+            { tag: "paired: array-likes and a proxy", kind: "paired", x: { length: 3, 0: 1, 2: 3 },
+              y: new Proxy([2, 4, 6], {}), length: 3, finiteOnly: true },
+            { tag: "paired: limit 1", kind: "paired", x: [1, 2], y: [3, 4], length: 2, limit: 1 },
+            { tag: "step: values", kind: "step", y: [1, "a", null, throwing, counted], length: 5, step: 2.5 },
+            { tag: "step: array-like", kind: "step", y: { 0: 1, 1: 2, 2: 3 }, length: 3, step: 1 },
+            { tag: "step: empty", kind: "step", y: [], length: 0, step: 1 }
+        ]
+    }
+
+    function test_point_loop_roads(data) {
+        var limit = data.limit === undefined ? Infinity : data.limit
+        var step = data.step === undefined ? 1 : data.step
+        var road = function (viaCpp, log) {
+            testCase.readLog = log
+            if (data.kind === "values") {
+                return viaCpp ? ResultSeriesTools.valuePoints(data.list, step, limit)
+                              : parser.scriptValuePoints(data.list, step, limit)
+            }
+            if (data.kind === "elements") {
+                var list = data.list.map(logged)
+                return viaCpp ? ResultSeriesTools.elementPoints(list, limit) : parser.scriptElementPoints(list, limit)
+            }
+            var x = logged(data.x), y = logged(data.y)
+            if (data.kind === "paired") {
+                return viaCpp ? ResultSeriesTools.pairedPoints(x, y, data.length, !!data.finiteOnly, limit)
+                              : parser.scriptPairedPoints(x, y, data.length, !!data.finiteOnly, limit)
+            }
+            return viaCpp ? ResultSeriesTools.stepPoints(y, data.length, step, limit)
+                          : parser.scriptStepPoints(y, data.length, step, limit)
+        }
+        var scriptLog = [], cppLog = []
+        var script = road(false, scriptLog)
+        var viaCpp = road(true, cppLog)
+        compareRoads(viaCpp, script, data.tag)
+        compare(cppLog, scriptLog, "reads")
+    }
+
+    // A list the C++ road declines (a proxy, a list holding one, a hole, an
+    // accessor element) is read by the script loop; the parser answers as it.
+    function test_point_loop_roads_declined_data() {
+        var holes = [[1, 2], , [3, 4]]
+        var accessor = [[1, 2]]
+        Object.defineProperty(accessor, 1, { get: function () { return [3, 4] }, enumerable: true })
+        var valueHoles = [1, , 3]
+        return [
+            { tag: "a proxy of pairs", candidate: new Proxy([[1, 2], [3, 4]], {}) },
+            { tag: "a proxy among pairs", candidate: [[1, 2], new Proxy([3, 4], {}), new Proxy({ x: 5, y: 6 }, {})] },
+            { tag: "a hole among pairs", candidate: holes },
+            { tag: "an accessor element", candidate: accessor },
+            { tag: "a proxy of values", candidate: new Proxy([1, 2, 3], {}) },
+            { tag: "a hole among values", candidate: valueHoles }
+        ]
+    }
+
+    function test_point_loop_roads_declined(data) {
+        var values = typeof data.candidate[0] === "number"
+        compare(values ? ResultSeriesTools.valuePoints(data.candidate, 1, Infinity)
+                       : ResultSeriesTools.elementPoints(data.candidate, Infinity), undefined)
+        var script = values ? parser.scriptValuePoints(data.candidate, 1, Infinity)
+                            : parser.scriptElementPoints(data.candidate, Infinity)
+        compareRoads(parser.normalizeSeries(data.candidate, 1), script, data.tag)
+    }
+
+    // A read that throws reaches the caller of either road alike.
+    function test_point_loop_roads_throw() {
+        var failing = {}
+        Object.defineProperty(failing, "x", { get: function () { throw new Error("read failed") } })
+        var messages = []
+        for (var road of [function () { return parser.scriptElementPoints([{ x: 1, y: 2 }, failing], Infinity) },
+                          function () { return ResultSeriesTools.elementPoints([{ x: 1, y: 2 }, failing], Infinity) }]) {
+            try {
+                road()
+                messages.push("no exception")
+            } catch (error) {
+                messages.push(error.message)
+            }
+        }
+        compare(messages, ["read failed", "read failed"])
+        // The script goes on after the C++ road's exception.
+        compare(pairs(parser.normalizeSeries([[1, 2]])), [[1, 2]])
+    }
+
     function test_plot_collection_data() {
         return [
             { tag: "text list", candidate: "[1,2,3]", expected: [[0, 1], [1, 2], [2, 3]] },

@@ -1,4 +1,6 @@
 import QtQml
+// ResultSeriesTools, the C++ road of the point loops.
+import Kvrd.Vovezero
 // The style folder's Theme; the linter of Qt 6.4 calls this import unused, but
 // this folder needs it at run time.
 import "../style"
@@ -56,20 +58,34 @@ QtObject {
             return parallelPoints(candidate, y, finiteOnly, defaultStep, limit)
         if (!Array.isArray(candidate) || candidate.length === 0)
             return []
-        var points = []
-        var i
+        var made
         if (typeof candidate[0] === "number") {
             var step = toNumber(defaultStep) > 0 ? toNumber(defaultStep) : 1
-            for (i = 0; i < candidate.length && points.length < limit; ++i) {
-                var value = candidate[i]
-                if (typeof value !== "number")
-                    value = toNumber(value)
-                if (value === value)
-                    points.push({ x: i * step, y: value })
-            }
-            return points
+            made = ResultSeriesTools.valuePoints(candidate, step, limit)
+            return made !== undefined ? made : scriptValuePoints(candidate, step, limit)
         }
-        for (i = 0; i < candidate.length && points.length < limit; ++i) {
+        made = ResultSeriesTools.elementPoints(candidate, limit)
+        return made !== undefined ? made : scriptElementPoints(candidate, limit)
+    }
+
+    // The script roads of the point loops, kept beside the C++ ones
+    // (ResultSeriesTools) that answer the same; they also take the lists the
+    // C++ road declines.
+    function scriptValuePoints(candidate, step, limit) {
+        var points = []
+        for (var i = 0; i < candidate.length && points.length < limit; ++i) {
+            var value = candidate[i]
+            if (typeof value !== "number")
+                value = toNumber(value)
+            if (value === value)
+                points.push({ x: i * step, y: value })
+        }
+        return points
+    }
+
+    function scriptElementPoints(candidate, limit) {
+        var points = []
+        for (var i = 0; i < candidate.length && points.length < limit; ++i) {
             var element = candidate[i]
             var px = NaN
             var py = NaN
@@ -120,32 +136,38 @@ QtObject {
     // Parallel x and y lists, or y with the sample step in x.
     function parallelPoints(candidate, y, finiteOnly, defaultStep, limit) {
         var x = candidate.x
-        var points = []
         var yLength = listLength(y)
-        var i
-        if (Array.isArray(x) || (finiteOnly && x && typeof x.length === "number")) {
-            var length = Math.min(listLength(x), yLength)
-            for (i = 0; i < length && points.length < limit; ++i) {
-                var px = x[i]
-                if (typeof px !== "number")
-                    px = toNumber(px)
-                var py = y[i]
-                if (typeof py !== "number")
-                    py = toNumber(py)
-                if (px !== px || py !== py)
-                    continue
-                if (finiteOnly && (!isFinite(px) || !isFinite(py)))
-                    continue
-                points.push({ x: px, y: py })
-            }
-            return points
-        }
+        if (Array.isArray(x) || (finiteOnly && x && typeof x.length === "number"))
+            return ResultSeriesTools.pairedPoints(x, y, Math.min(listLength(x), yLength), finiteOnly, limit)
         var step = toNumber(x)
         if (!(step > 0))
             step = toNumber(candidate.resolution)
         if (!(step > 0))
             step = toNumber(defaultStep) > 0 ? toNumber(defaultStep) : 1
-        for (i = 0; i < yLength && points.length < limit; ++i) {
+        return ResultSeriesTools.stepPoints(y, yLength, step, limit)
+    }
+
+    function scriptPairedPoints(x, y, length, finiteOnly, limit) {
+        var points = []
+        for (var i = 0; i < length && points.length < limit; ++i) {
+            var px = x[i]
+            if (typeof px !== "number")
+                px = toNumber(px)
+            var py = y[i]
+            if (typeof py !== "number")
+                py = toNumber(py)
+            if (px !== px || py !== py)
+                continue
+            if (finiteOnly && (!isFinite(px) || !isFinite(py)))
+                continue
+            points.push({ x: px, y: py })
+        }
+        return points
+    }
+
+    function scriptStepPoints(y, length, step, limit) {
+        var points = []
+        for (var i = 0; i < length && points.length < limit; ++i) {
             var value = y[i]
             if (typeof value !== "number")
                 value = toNumber(value)

@@ -7,11 +7,21 @@ import "DiagnosticScriptGenerator.js" as Generator
 // kind in quick succession merge into one step. The content is written from
 // a per-block cache kept in step with the block list, so an edit renews only
 // the blocks it changed. The states and the cache live on the window.
+//
+// A captured state keeps its content as its pieces (the head, each block's
+// text, the tail) and writes the whole text only when it is first read: an
+// edit's comparisons go piece by piece, so a keystroke makes no text of the
+// whole scheme, whose every copy would count towards the script engine's next
+// collection of the whole window.
 QtObject {
     id: history
 
     // The window (DiagnosticBuilderWindow).
     required property var host
+
+    // host.historySavedContent as a script text, read once per change: each
+    // read of the string property makes a new text of the whole scheme.
+    readonly property var savedContentText: host.historySavedContent
 
     // Keeps the window's historyBlockCache in step with the block list.
     readonly property Connections blockTracker: Connections {
@@ -70,11 +80,20 @@ QtObject {
     // (when it has no identity) and its plot name (the count of earlier
     // spectra of its title); it is written again when either changed.
     function historyBlocksContent(name, comment) {
+        const pieces = historyContentPieces(name, comment)
+        return pieces === null ? Generator.historyContent(name, historyBlocks(), comment)
+                               : pieces.head + pieces.parts.join(",") + pieces.tail
+    }
+
+    // historyBlocksContent(name, comment) as its pieces {head, parts, tail},
+    // the text being head + parts.join(",") + tail; null where the content
+    // is not written from the kept pieces.
+    function historyContentPieces(name, comment) {
         const entries = historyBlockEntries()
         const empty = Generator.historyContent(name, [], comment)
         const head = "{\"blocks\":["
         if (!empty.startsWith(head + "]"))
-            return Generator.historyContent(name, entries.map(entry => entry.block), comment)
+            return null
         const counts = Object.create(null)
         const parts = []
         for (let i = 0; i < entries.length; ++i) {
@@ -92,7 +111,66 @@ QtObject {
             }
             parts.push(entry.content)
         }
-        return head + parts.join(",") + empty.substring(head.length)
+        return { head: head, parts: parts, tail: empty.substring(head.length) }
+    }
+
+    // The pieces a state keeps of its content, or null (a text, a state
+    // whose content was written whole, a copy of a state).
+    function contentPiecesOf(value) {
+        if (value === null || typeof value !== "object")
+            return null
+        const kept = Object.getOwnPropertyDescriptor(value, "contentPieces")
+        return kept !== undefined ? kept.value : null
+    }
+
+    // The content of `value`: its text, or a state's `content`.
+    function contentText(value) {
+        return value !== null && typeof value === "object" ? value.content : value
+    }
+
+    // Whether the pieces write out `text`, compared in place.
+    function piecesWrite(pieces, text) {
+        const parts = pieces.parts
+        let length = pieces.head.length + pieces.tail.length + Math.max(0, parts.length - 1)
+        for (let i = 0; i < parts.length; ++i)
+            length += parts[i].length
+        if (typeof text !== "string" || text.length !== length || !text.startsWith(pieces.head))
+            return false
+        let at = pieces.head.length
+        for (let i = 0; i < parts.length; ++i) {
+            if (i > 0) {
+                if (text.charCodeAt(at) !== 44) // ","
+                    return false
+                ++at
+            }
+            if (!text.startsWith(parts[i], at))
+                return false
+            at += parts[i].length
+        }
+        return text.startsWith(pieces.tail, at)
+    }
+
+    // contentText(a) === contentText(b) for two states or content texts,
+    // without writing out the text of a state kept as pieces. Each block's
+    // text is the JSON text of one object, so two lists of as many such texts
+    // write the same text exactly when they match text by text; lists of
+    // different lengths are compared as written out.
+    function sameContent(a, b) {
+        const left = contentPiecesOf(a), right = contentPiecesOf(b)
+        if (left !== null && right !== null && left.parts.length === right.parts.length) {
+            if (left.head !== right.head || left.tail !== right.tail)
+                return false
+            for (let i = 0; i < left.parts.length; ++i) {
+                if (left.parts[i] !== right.parts[i])
+                    return false
+            }
+            return true
+        }
+        if (left !== null && right === null && typeof b === "string")
+            return piecesWrite(left, b)
+        if (right !== null && left === null && typeof a === "string")
+            return piecesWrite(right, a)
+        return contentText(a) === contentText(b)
     }
 
     function captureHistoryState() {
@@ -104,7 +182,24 @@ QtObject {
             selectedIndex: host.selectedBlockIndex,
             selection: host.schemeCanvas.selectedUids.slice()
         }
-        state.content = historyBlocksContent(host.text(state.name).trim(), host.text(state.comment).trim())
+        const name = host.text(state.name).trim(), comment = host.text(state.comment).trim()
+        const pieces = historyContentPieces(name, comment)
+        if (pieces === null) {
+            state.content = historyBlocksContent(name, comment)
+            return state
+        }
+        // Written out on the first read, then kept as a plain member.
+        Object.defineProperty(state, "content", {
+            get: function () {
+                const text = pieces.head + pieces.parts.join(",") + pieces.tail
+                Object.defineProperty(state, "content", { value: text, writable: true, enumerable: true,
+                                                          configurable: true })
+                return text
+            },
+            enumerable: true,
+            configurable: true
+        })
+        Object.defineProperty(state, "contentPieces", { value: pieces })
         return state
     }
 
@@ -112,7 +207,7 @@ QtObject {
         const key = mergeKey === undefined || mergeKey === null ? "" : String(mergeKey)
         const state = captureHistoryState()
         const now = currentTime()
-        if (host.historyCurrent && host.historyCurrent.content !== state.content) {
+        if (host.historyCurrent && !sameContent(host.historyCurrent, state)) {
             const merge = key !== "" && key === host.historyMergeKey && now - host.historyEditTime < host.historyMergeInterval
                     && host.redoStates.length === 0
             if (!merge) {
@@ -124,7 +219,7 @@ QtObject {
             host.historyEditTime = now
         }
         host.historyCurrent = state
-        host.schemeDirty = state.content !== host.historySavedContent
+        host.schemeDirty = !sameContent(state, savedContentText)
     }
 
     function restoreHistoryState(state) {
@@ -145,7 +240,7 @@ QtObject {
             host.schemeCanvas.selectedUids = Generator.listItems(state.selection).map(uid => host.text(uid))
             host.historyCurrent = captureHistoryState()
             host.historyMergeKey = ""
-            host.schemeDirty = host.historyCurrent.content !== host.historySavedContent
+            host.schemeDirty = !sameContent(host.historyCurrent, savedContentText)
         } finally {
             host.restoringScheme = false
         }

@@ -348,6 +348,7 @@ ResponsiveWindow {
     function historyBlocks() { return history.historyBlocks() }
     function historyBlocksContent(name, comment) { return history.historyBlocksContent(name, comment) }
     function captureHistoryState() { return history.captureHistoryState() }
+    function sameHistoryContent(a, b) { return history.sameContent(a, b) }
     function recordHistory(mergeKey) { return history.recordHistory(mergeKey) }
     function restoreHistoryState(state) { return history.restoreHistoryState(state) }
     function undoEdit() { return history.undoEdit() }
