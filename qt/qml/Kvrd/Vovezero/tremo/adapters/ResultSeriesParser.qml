@@ -160,7 +160,7 @@ QtObject {
                 continue
             if (finiteOnly && (!isFinite(px) || !isFinite(py)))
                 continue
-            points.push({ x: px, y: py })
+            points.push({ x: px, y: py }) // qmllint disable type
         }
         return points
     }
@@ -172,7 +172,7 @@ QtObject {
             if (typeof value !== "number")
                 value = toNumber(value)
             if (value === value)
-                points.push({ x: i * step, y: value })
+                points.push({ x: i * step, y: value }) // qmllint disable type
         }
         return points
     }
