@@ -150,6 +150,16 @@ public:
 
     ExecutionEngine* engine() const { return m_engine; }
 
+    // Room for the points of a list: as many as its elements (a list of the
+    // engine, whose length reads nothing else), at most `limit`. A list
+    // reserved for the limit would keep that storage for every short
+    // spectrum, which the engine's collections walk and do not count.
+    void reserveFor(const Object* list, double limit)
+    {
+        if (list->isArrayObject())
+            reserve(uint(std::clamp(std::min(double(list->getLength()), limit), 16.0, firstReserve)));
+    }
+
 private:
     void reserve(uint n)
     {
@@ -210,11 +220,12 @@ SeriesPointReader::SeriesPointReader(QJSEngine* engine) : m_engine(engine) {}
 
 QJSValue SeriesPointReader::valuePoints(const QJSValue& candidate, double step, double limit) const
 {
-    Walk walk(m_engine->handle(), limit);
+    Walk walk(m_engine->handle(), 16);
     Scope& scope = walk.scope();
     ScopedObject list(scope, valueOf(candidate));
     if (!list || !plainList(list, false))
         return QJSValue();
+    walk.reserveFor(list, limit);
     ScopedValue value(scope);
     for (uint i = 0;; ++i) {
         const double length = walk.length(list);
@@ -232,12 +243,13 @@ QJSValue SeriesPointReader::valuePoints(const QJSValue& candidate, double step, 
 
 QJSValue SeriesPointReader::elementPoints(const QJSValue& candidate, double limit) const
 {
-    Walk walk(m_engine->handle(), limit);
+    Walk walk(m_engine->handle(), 16);
     Scope& scope = walk.scope();
     ExecutionEngine* engine = walk.engine();
     ScopedObject list(scope, valueOf(candidate));
     if (!list || !plainList(list, true))
         return QJSValue();
+    walk.reserveFor(list, limit);
     const ScopedString xTexts[] = {
         ScopedString(scope, engine->newIdentifier(QStringLiteral("x"))),
         ScopedString(scope, engine->newIdentifier(QStringLiteral("freq"))),

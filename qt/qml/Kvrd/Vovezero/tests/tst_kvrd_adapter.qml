@@ -884,8 +884,14 @@ TestCase {
         const reply = realPointResults.signalArguments[0][1]
         compare(reply.ok, true)
         compare(reply.data.count, 2)
-        compare(reply.data.results.map(row => row.recordUUID).sort(), rows.map(row => row.recordUUID).sort())
-        compare(reply.data.results.map(row => row.resultID).sort(), rows.map(row => row.resultID).sort())
+        // The point's rows come as a list that makes each row when it is read.
+        const results = reply.data.results
+        verify(!Array.isArray(results))
+        compare(results.length, 2)
+        const listed = [results.at(0), results.at(1)]
+        compare(results.at(2), undefined)
+        compare(listed.map(row => row.recordUUID).sort(), rows.map(row => row.recordUUID).sort())
+        compare(listed.map(row => row.resultID).sort(), rows.map(row => row.resultID).sort())
 
         const record = rows[0]
         adapter.requestSignalPreview(record, 512)

@@ -1,5 +1,7 @@
 #include "bridge_replies.h"
 
+#include "result_row_list.h"
+
 #include "vovezero/bridge/kvrd_bridge.h"
 
 #include <QJSEngine>
@@ -81,7 +83,7 @@ ScriptJson* BridgeReplies::script()
         QJSEngine* engine = qjsEngine(this);
         if (!engine)
             return nullptr;
-        m_script = std::make_unique<ScriptJson>(engine);
+        m_script = std::make_shared<ScriptJson>(engine);
     }
     return m_script.get();
 }
@@ -120,6 +122,10 @@ void BridgeReplies::start(Job& job)
                 continue;
             }
             const QJsonArray list = member.value().toArray();
+            if (job.kind == PointResults) {
+                madeData.setProperty(member.key(), engine->newQObject(new ResultRowList(list, m_script)));
+                continue;
+            }
             if (list.size() <= longList) {
                 madeData.setProperty(member.key(), madeRows(list));
                 continue;

@@ -29,7 +29,11 @@ namespace vovezero {
 // names in the order they came; a reply that holds a long list of rows (the
 // lists of its `data` record) is made a slice at a time, about
 // `sliceMilliseconds` a turn of the event loop, and emitted when whole, so
-// that thousands of rows never stop the interface at once. The bridge's
+// that thousands of rows never stop the interface at once. The lists of a
+// point's result rows (pointResultsReady), which their reader takes a row at
+// a time, are handed as they came: a ResultRowList, which makes a row when it
+// is read, so that their thousands of records are never all in the script
+// heap, whose every collection would walk them. The bridge's
 // synchronous reads are answered made the same way, at once. Each row of a
 // list is marked with the JSON of its `resultJSON` record (ScriptJson).
 //
@@ -131,7 +135,7 @@ private:
     QPointer<KvrdBridge> m_bridge;
     QList<QMetaObject::Connection> m_connections;
     std::deque<std::unique_ptr<Job>> m_jobs;
-    std::unique_ptr<ScriptJson> m_script;
+    std::shared_ptr<ScriptJson> m_script;
     QTimer m_next;
     QElapsedTimer m_slice;
     int m_sliceMilliseconds = 4;

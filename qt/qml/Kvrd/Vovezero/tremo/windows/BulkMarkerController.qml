@@ -11,7 +11,9 @@ import QtQml
 // once, through its first row, and the ticks of each of its rows apply to its
 // records (markers belong to a record, whichever object shows it). A record
 // without a loaded spectrum waits for one spectrum preview. Both waits stop the step
-// timer and run the view's deadline timer. All marker changes of a run go into
+// timer and run the view's deadline timer. The bridge hands a point's rows
+// as a list that makes each row when it is read (ResultRowList): a row is
+// made when its step takes it. All marker changes of a run go into
 // one marker batch of the analysis controller: committed at the end, rolled
 // back on cancel. Every step, adapter call and answer is guarded: a failure
 // counts as an error and the run goes on.
@@ -53,6 +55,15 @@ QtObject {
         } catch (error) {
             return false
         }
+    }
+
+    // A list of the bridge that makes each row when it is read (at(i)).
+    function isRowList(list) {
+        return !!list && !Array.isArray(list) && hasFunction(list, "at") && hasFunction(list, "head")
+    }
+
+    function rowAt(list, index) {
+        return isRowList(list) ? list.at(index) : list[index]
     }
 
     function isMissing(value) {
@@ -283,7 +294,7 @@ QtObject {
             return
         const records = view.pendingRecords
         if (view.pendingRecordIndex < lengthOf(records)) {
-            const raw = records[view.pendingRecordIndex]
+            const raw = rowAt(records, view.pendingRecordIndex)
             view.pendingRecordIndex += 1
             const pointName = view.pendingRecordPointName
             const rowKey = view.pendingRecordRowKey
@@ -347,8 +358,10 @@ QtObject {
             const results = data && data.results ? data.results : null
             // The reply's own list when it is one within the limit (nothing
             // changes it), else a copy of its first rows: a list grown row
-            // by row is made again at every doubling.
-            const rows = Array.isArray(results) && results.length <= recordLimit
+            // by row is made again at every doubling. The bridge's row list
+            // stays one: its rows are made one at a time as they are worked.
+            const rows = isRowList(results) ? (results.length <= recordLimit ? results : results.head(recordLimit))
+                : Array.isArray(results) && results.length <= recordLimit
                 ? results : Array.prototype.slice.call(results || [], 0, recordLimit)
             if (rows.length === 0) {
                 count("recordsMissing")
