@@ -6,8 +6,9 @@
 //   list unchanged) and cold (emptied before every rebuild, so every record's
 //   values are extracted again by the real result adapter), and cold over
 //   the same results made in script (read member by member), against one
-//   bare pass over the same rows and their extracted values that collects
-//   {x, y};
+//   bare pass over the same rows and their extracted values that reads every
+//   value and makes the {x, y} points of one metric, as many as the rebuild
+//   shows;
 // - TrendChart.updatePointOffsets (the calendar-day layout) and one paint of
 //   the 5000 points by the chart's scene-graph series item in an offscreen
 //   window (from the request to the frame built), against a pass that
@@ -115,19 +116,22 @@ Window {
         return trend.points.length
     }
 
-    // The same rows read once and their values, as the cache holds them,
-    // made points of one list per value.
+    // The same rows read once and every value of each, as the cache holds
+    // them, read as a number; the points made are those a rebuild shows, one
+    // {x, y} a row for the first value (the rebuild makes the points of the
+    // selected metric only).
     function rowsFloor() {
-        const series = []
-        for (let v = 0; v < 20; ++v)
-            series.push([])
+        const shown = []
+        let sum = 0
         for (let i = 0; i < model.count; ++i) {
             const row = model.get(i)
             const values = extracted[row.sourceResultIndex]
+            const x = Number(row.recordTimestamp)
             for (let v = 0; v < values.length; ++v)
-                series[v].push({ x: Number(row.recordTimestamp), y: Number(values[v].value) })
+                sum += Number(values[v].value)
+            shown.push({ x: x, y: Number(values[0].value) })
         }
-        return series[0].length
+        return isFinite(sum) ? shown.length : -1
     }
 
     function layout() {

@@ -114,11 +114,34 @@ QtObject {
         if (rows === null)
             return scriptBatch()
         const positions = rows.positions()
+        const fields = rows.fields()
         const lists = ScriptLists.newList(positions.length) // qmllint disable unqualified
         const model = recordsModel
-        for (let k = 0; k < positions.length; ++k)
-            lists[k] = recordValues(model.get(positions[k]), true)
-        return { rows: rows, fields: null, positions: positions,
+        const records = isSet(recordsController) ? recordsController : null
+        const cache = scalarValuesCache
+        let packs = undefined
+        // recordValues(row, true) of each row, the row's key text taken from
+        // the rows read (the same text as String(row.key)).
+        for (let k = 0; k < positions.length; ++k) {
+            const row = model.get(positions[k])
+            const raw = records !== null ? records.rawResultForSummary(row) : row.rawResult
+            if (raw === undefined || raw === null) {
+                lists[k] = []
+                continue
+            }
+            const key = fields[k * 6 + 4]
+            let entry = key !== "" ? cache[key] : undefined
+            if (entry === undefined || entry.rawResult !== raw) {
+                if (packs === undefined)
+                    packs = typeof resultAdapter.packedScalarValues === "function"
+                entry = cacheEntry(raw, packs)
+                if (key !== "")
+                    cache[key] = entry
+            }
+            const pack = entry[packMember]
+            lists[k] = pack !== undefined ? pack : entry.values
+        }
+        return { rows: rows, fields: fields, positions: positions,
                  accumulated: TrendTools.accumulateRows(rows, lists) } // qmllint disable unqualified
     }
 
@@ -344,12 +367,14 @@ QtObject {
 
     // A cache entry {rawResult, values}: the adapter's list, or, where the
     // adapter packs the values, a list made when `values` is first read, the
-    // pack kept under `packMember`.
-    function cacheEntry(raw) {
-        const pack = typeof resultAdapter.packedScalarValues === "function" ? resultAdapter.packedScalarValues(raw)
-                                                                            : undefined
+    // pack kept under `packMember`. `packs` tells whether the adapter packs
+    // values (asked of the adapter when not given).
+    function cacheEntry(raw, packs) {
+        const adapter = resultAdapter
+        const packing = packs !== undefined ? packs : typeof adapter.packedScalarValues === "function"
+        const pack = packing ? adapter.packedScalarValues(raw) : undefined
         if (!isSet(pack)) {
-            const extracted = resultAdapter.extractScalarValues(raw)
+            const extracted = adapter.extractScalarValues(raw)
             return { rawResult: raw, values: Array.isArray(extracted) ? extracted : [] }
         }
         const entry = { rawResult: raw }
