@@ -302,6 +302,8 @@ TestCase {
         folders.open()
         tryCompare(folders, "opened", true)
         tryCompare(folders.folderList, "count", 2)
+        // The rows are laid out after the model counts them.
+        tryVerify(() => folders.folderList.itemAtIndex(1) !== null, 5000, "the folders laid out")
         mouseClick(folders.folderList.itemAtIndex(1))
         testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "folder-dialog-" + row.mode + ".png"))
