@@ -2,6 +2,12 @@
 
 #include <QJSEngine>
 
+#include <private/qjsvalue_p.h>
+#include <private/qv4arraydata_p.h>
+#include <private/qv4engine_p.h>
+#include <private/qv4object_p.h>
+#include <private/qv4scopedvalue_p.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +48,77 @@ double boundaryNumber(const QJSValue& range, const QString& name)
                                                  : value.toNumber();
 }
 
+// The elements of a plain script array (the engine's own array kind, its
+// elements stored in place, none missing) when every one is of the kind
+// `take` accepts; false otherwise. The engine's conversion of such a list to
+// a QStringList or a QList<int> goes through a variant per element, which
+// for ten thousand rows costs more than the rest of a route's rebuild.
+template <typename T, typename Take>
+bool readPlainList(QJSEngine* engine, const QJSValue& list, QList<T>& out, Take take)
+{
+    if (!engine)
+        return false;
+    QV4::Scope scope(engine->handle());
+    QV4::ScopedObject object(scope, QJSValuePrivate::asReturnedValue(&list));
+    if (!object || !object->isArrayObject())
+        return false;
+    const qint64 length = object->getLength();
+    const QV4::Heap::ArrayData* data = object->d()->arrayData;
+    if (!data)
+        return length == 0;
+    if (data->type != QV4::Heap::ArrayData::Simple || data->attrs || qint64(data->values.size) < length)
+        return false;
+    const auto* simple = static_cast<const QV4::Heap::SimpleArrayData*>(data);
+    QList<T> made;
+    made.reserve(length);
+    for (qint64 i = 0; i < length; ++i) {
+        T value;
+        if (!take(simple->data(uint(i)), value))
+            return false;
+        made.append(std::move(value));
+    }
+    out = std::move(made);
+    return true;
+}
+
+// The engine's own conversion of a script value for an argument of type T.
+template <typename T>
+T converted(QJSEngine* engine, const QJSValue& value)
+{
+    QV4::ExecutionEngine* v4 = engine->handle();
+    QV4::Scope scope(v4);
+    QV4::ScopedValue held(scope, QJSValuePrivate::asReturnedValue(&value));
+    return v4->toVariant(held, QMetaType::fromType<T>()).template value<T>();
+}
+
+// A list of texts as the engine converts it for a QStringList argument:
+// read in place when it is a plain array of strings.
+QStringList textList(QJSEngine* engine, const QJSValue& list)
+{
+    QStringList out;
+    const bool plain = readPlainList(engine, list, out, [](const QV4::Value& value, QString& text) {
+        if (!value.isString())
+            return false;
+        text = value.toQString();
+        return true;
+    });
+    return plain || !engine ? out : converted<QStringList>(engine, list);
+}
+
+// A list of numbers as the engine converts it for a QList<int> argument:
+// read in place when it is a plain array of integers.
+QList<int> intList(QJSEngine* engine, const QJSValue& list)
+{
+    QList<int> out;
+    const bool plain = readPlainList(engine, list, out, [](const QV4::Value& value, int& number) {
+        if (!value.isInteger())
+            return false;
+        number = value.integerValue();
+        return true;
+    });
+    return plain || !engine ? out : converted<QList<int>>(engine, list);
+}
+
 } // namespace
 
 MarkerRouteSelection::MarkerRouteSelection(QObject* parent) : QObject(parent)
@@ -52,9 +129,13 @@ MarkerRouteSelection::MarkerRouteSelection(QObject* parent) : QObject(parent)
 
 MarkerRouteSelection::~MarkerRouteSelection() = default;
 
-void MarkerRouteSelection::setRoute(const QJSValue& rows, const QStringList& keys,
-                                    const QStringList& parentKeys, const QList<int>& flags)
+void MarkerRouteSelection::setRoute(const QJSValue& rows, const QJSValue& keyList,
+                                    const QJSValue& parentKeyList, const QJSValue& flagList)
 {
+    QJSEngine* engine = qjsEngine(this);
+    const QStringList keys = textList(engine, keyList);
+    const QStringList parentKeys = textList(engine, parentKeyList);
+    const QList<int> flags = intList(engine, flagList);
     const qsizetype n = std::min({keys.size(), parentKeys.size(), flags.size()});
     ++m_generation;
     m_rows = rows;
