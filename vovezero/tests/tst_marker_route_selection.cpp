@@ -43,6 +43,8 @@ class TestMarkerRouteSelection : public QObject
 private slots:
     void listsReadAsConverted_data();
     void listsReadAsConverted();
+    void expansionKeptAcrossRoutes_data();
+    void expansionKeptAcrossRoutes();
 };
 
 void TestMarkerRouteSelection::listsReadAsConverted_data()
@@ -123,6 +125,72 @@ void TestMarkerRouteSelection::listsReadAsConverted()
             engine.evaluate(QStringLiteral("(s) => Object.keys(s.pointAncestorKeysByKey).length"));
         QCOMPARE(count.call({directValue}).toInt(), points);
     }
+}
+
+void TestMarkerRouteSelection::expansionKeptAcrossRoutes_data()
+{
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("the same rows") << "route";
+    QTest::newRow("a row put first") << R"([["x", "", 2]].concat(route))";
+    QTest::newRow("rows taken out") << "route.filter((row, i) => i !== 1 && i !== 4)";
+    QTest::newRow("rows reversed") << "route.slice().reverse()";
+    QTest::newRow("a key twice") << R"(route.concat([["r/a", "r", 0], ["r/new", "r", 0]]))";
+    QTest::newRow("__proto__ keys") << R"([["__proto__", "", 2], ["r", "__proto__", 0]].concat(route))";
+    QTest::newRow("no rows") << "[]";
+}
+
+// Each tab's expansion after a new route is the one the tab's keys give,
+// whether the last route's rows stood where the new ones do or not.
+void TestMarkerRouteSelection::expansionKeptAcrossRoutes()
+{
+    QFETCH(QString, next);
+
+    QJSEngine engine;
+    auto* carried = new MarkerRouteSelection;
+    auto* fresh = new MarkerRouteSelection;
+    const QJSValue carriedValue = engine.newQObject(carried);
+    const QJSValue freshValue = engine.newQObject(fresh);
+    const QJSValue routes = engine.evaluate(QStringLiteral(R"((() => {
+        const route = [["r", "", 2], ["r/a", "r", 2], ["r/a/p", "r/a", 1], ["r/b", "r", 0], ["r/b/p", "r/b", 1],
+                       ["__proto__", "r", 0], ["r/c", "r", 2], ["r/c/p", "r/c", 1]]
+        const lists = rows => ({ rows: rows.map(row => ({ key: row[0] })), keys: rows.map(row => row[0]),
+                                 parentKeys: rows.map(row => row[1]), flags: rows.map(row => row[2]) })
+        return { first: lists(route), next: lists(%1), none: lists([]) }
+    })())")
+                                                .arg(next));
+    QVERIFY2(!routes.isError(), qPrintable(routes.toString()));
+    const auto take = [&](MarkerRouteSelection* selection, const QString& name) {
+        const QJSValue lists = routes.property(name);
+        selection->setRoute(lists.property(QStringLiteral("rows")), lists.property(QStringLiteral("keys")),
+                            lists.property(QStringLiteral("parentKeys")),
+                            lists.property(QStringLiteral("flags")));
+    };
+    // The same first route and toggles in both; the fresh one then has a
+    // route without rows, so that nothing of the first route's rows is left.
+    for (MarkerRouteSelection* selection : {carried, fresh}) {
+        take(selection, QStringLiteral("first"));
+        selection->rebuildViewModels(false);
+        selection->toggleExpanded(0, 1);
+        selection->toggleExpanded(2, 3);
+        selection->toggleExpanded(2, 0);
+    }
+    take(fresh, QStringLiteral("none"));
+    take(carried, QStringLiteral("next"));
+    take(fresh, QStringLiteral("next"));
+    for (MarkerRouteSelection* selection : {carried, fresh})
+        selection->rebuildViewModels(false);
+
+    const QJSValue digest = engine.evaluate(QStringLiteral(R"((selection) => {
+        const tabs = [selection.harmonicExpandedByKey, selection.harmonicBandExpandedByKey, selection.bandExpandedByKey]
+        const models = [selection.harmonicRouteViewModel, selection.harmonicBandRouteViewModel,
+                        selection.bandRouteViewModel]
+        return JSON.stringify(tabs.map(tab => Object.keys(tab).map(key => [key, tab[key]])))
+               + JSON.stringify(models.map(model => Array.from({ length: model.count }, (_, i) => model.get(i))))
+    })"));
+    const QString expected = digest.call({freshValue}).toString();
+    QVERIFY(expected.contains(QLatin1String("false")));
+    QCOMPARE(digest.call({carriedValue}).toString(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMarkerRouteSelection)

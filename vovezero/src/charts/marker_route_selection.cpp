@@ -137,6 +137,10 @@ void MarkerRouteSelection::setRoute(const QJSValue& rows, const QJSValue& keyLis
     const QStringList parentKeys = textList(engine, parentKeyList);
     const QList<int> flags = intList(engine, flagList);
     const qsizetype n = std::min({keys.size(), parentKeys.size(), flags.size()});
+    const QStringList oldKeys = m_keys;
+    const QList<int> oldRowEntry = m_rowEntry;
+    const qsizetype oldEntryCount = m_entries.size();
+    const int oldGeneration = m_generation;
     ++m_generation;
     m_rows = rows;
     m_keys = keys.mid(0, n);
@@ -164,6 +168,7 @@ void MarkerRouteSelection::setRoute(const QJSValue& rows, const QJSValue& keyLis
         m_entries[entry].lastRow = int(i);
         m_rowEntry[i] = entry;
     }
+    carryExpansions(oldKeys, oldRowEntry, oldEntryCount, oldGeneration);
     for (qsizetype i = 0; i < n; ++i)
         m_parentEntry[i] = m_parentKeys[i].isEmpty() ? -1 : entryOf(m_parentKeys[i]);
 
@@ -443,7 +448,11 @@ void MarkerRouteSelection::rebuildViewModels(bool resetMissing)
 {
     for (int kind = 0; kind < kinds; ++kind) {
         Expansion& expansion = m_expansions[kind];
-        expansion.byEntry.fill(-1, m_entries.size());
+        // A current expansion by entry holds every key the tab has: only
+        // the rows of the keys it lacks are looked up (and added).
+        if (resetMissing || expansion.generation != m_generation ||
+            expansion.byEntry.size() != m_entries.size())
+            expansion.byEntry.fill(-1, m_entries.size());
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
             qint8& value = expansion.byEntry[m_rowEntry[i]];
             if (value >= 0 && !resetMissing)
@@ -471,6 +480,37 @@ void MarkerRouteSelection::rebuildViewModels(bool resetMissing)
 }
 
 // The per-entry expansion of the current route, from the keys.
+void MarkerRouteSelection::carryExpansions(const QStringList& oldKeys, const QList<int>& oldRowEntry,
+                                           qsizetype oldEntryCount, int oldGeneration)
+{
+    // The entry of the last route whose key stood at the first row of each
+    // new entry: a route rebuilt with its rows in place keeps most of them.
+    QList<int> carried(m_entries.size(), -1);
+    for (qsizetype e = 0; e < m_entries.size(); ++e) {
+        const int row = m_entries[e].firstRow;
+        if (row < oldKeys.size() && row < oldRowEntry.size() && oldKeys[row] == m_entries[e].key)
+            carried[e] = oldRowEntry[row];
+    }
+    // Each tab's expansion by entry that was current is made current again,
+    // the carried entries copied and only the others looked up by key.
+    for (Expansion& expansion : m_expansions) {
+        if (expansion.generation != oldGeneration || expansion.byEntry.size() != oldEntryCount)
+            continue;
+        QList<qint8> byEntry(m_entries.size(), -1);
+        for (qsizetype e = 0; e < m_entries.size(); ++e) {
+            if (carried[e] >= 0) {
+                byEntry[e] = expansion.byEntry[carried[e]];
+                continue;
+            }
+            auto it = expansion.expanded.constFind(m_entries[e].key);
+            if (it != expansion.expanded.cend())
+                byEntry[e] = it.value();
+        }
+        expansion.byEntry = std::move(byEntry);
+        expansion.generation = m_generation;
+    }
+}
+
 void MarkerRouteSelection::syncExpansion(int kind)
 {
     Expansion& expansion = m_expansions[kind];

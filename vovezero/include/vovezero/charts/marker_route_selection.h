@@ -185,6 +185,8 @@ private:
     bool pointEntry(int entry) const;
     void applySelection(int kind, QStringList order, bool bump = true);
     void publishSelection(int kind, bool countChanged, bool bump);
+    void carryExpansions(const QStringList& oldKeys, const QList<int>& oldRowEntry, qsizetype oldEntryCount,
+                         int oldGeneration);
     void syncExpansion(int kind);
     void emitExpansionChanged(int kind);
     void bumpRevision();
