@@ -2,6 +2,12 @@
 
 #include <QJSEngine>
 
+#include <private/qjsvalue_p.h>
+#include <private/qv4arraydata_p.h>
+#include <private/qv4engine_p.h>
+#include <private/qv4object_p.h>
+#include <private/qv4scopedvalue_p.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +48,77 @@ double boundaryNumber(const QJSValue& range, const QString& name)
                                                  : value.toNumber();
 }
 
+// The elements of a plain script array (the engine's own array kind, its
+// elements stored in place, none missing) when every one is of the kind
+// `take` accepts; false otherwise. The engine's conversion of such a list to
+// a QStringList or a QList<int> goes through a variant per element, which
+// for ten thousand rows costs more than the rest of a route's rebuild.
+template <typename T, typename Take>
+bool readPlainList(QJSEngine* engine, const QJSValue& list, QList<T>& out, Take take)
+{
+    if (!engine)
+        return false;
+    QV4::Scope scope(engine->handle());
+    QV4::ScopedObject object(scope, QJSValuePrivate::asReturnedValue(&list));
+    if (!object || !object->isArrayObject())
+        return false;
+    const qint64 length = object->getLength();
+    const QV4::Heap::ArrayData* data = object->d()->arrayData;
+    if (!data)
+        return length == 0;
+    if (data->type != QV4::Heap::ArrayData::Simple || data->attrs || qint64(data->values.size) < length)
+        return false;
+    const auto* simple = static_cast<const QV4::Heap::SimpleArrayData*>(data);
+    QList<T> made;
+    made.reserve(length);
+    for (qint64 i = 0; i < length; ++i) {
+        T value;
+        if (!take(simple->data(uint(i)), value))
+            return false;
+        made.append(std::move(value));
+    }
+    out = std::move(made);
+    return true;
+}
+
+// The engine's own conversion of a script value for an argument of type T.
+template <typename T>
+T converted(QJSEngine* engine, const QJSValue& value)
+{
+    QV4::ExecutionEngine* v4 = engine->handle();
+    QV4::Scope scope(v4);
+    QV4::ScopedValue held(scope, QJSValuePrivate::asReturnedValue(&value));
+    return v4->toVariant(held, QMetaType::fromType<T>()).template value<T>();
+}
+
+// A list of texts as the engine converts it for a QStringList argument:
+// read in place when it is a plain array of strings.
+QStringList textList(QJSEngine* engine, const QJSValue& list)
+{
+    QStringList out;
+    const bool plain = readPlainList(engine, list, out, [](const QV4::Value& value, QString& text) {
+        if (!value.isString())
+            return false;
+        text = value.toQString();
+        return true;
+    });
+    return plain || !engine ? out : converted<QStringList>(engine, list);
+}
+
+// A list of numbers as the engine converts it for a QList<int> argument:
+// read in place when it is a plain array of integers.
+QList<int> intList(QJSEngine* engine, const QJSValue& list)
+{
+    QList<int> out;
+    const bool plain = readPlainList(engine, list, out, [](const QV4::Value& value, int& number) {
+        if (!value.isInteger())
+            return false;
+        number = value.integerValue();
+        return true;
+    });
+    return plain || !engine ? out : converted<QList<int>>(engine, list);
+}
+
 } // namespace
 
 MarkerRouteSelection::MarkerRouteSelection(QObject* parent) : QObject(parent)
@@ -52,10 +129,18 @@ MarkerRouteSelection::MarkerRouteSelection(QObject* parent) : QObject(parent)
 
 MarkerRouteSelection::~MarkerRouteSelection() = default;
 
-void MarkerRouteSelection::setRoute(const QJSValue& rows, const QStringList& keys,
-                                    const QStringList& parentKeys, const QList<int>& flags)
+void MarkerRouteSelection::setRoute(const QJSValue& rows, const QJSValue& keyList,
+                                    const QJSValue& parentKeyList, const QJSValue& flagList)
 {
+    QJSEngine* engine = qjsEngine(this);
+    const QStringList keys = textList(engine, keyList);
+    const QStringList parentKeys = textList(engine, parentKeyList);
+    const QList<int> flags = intList(engine, flagList);
     const qsizetype n = std::min({keys.size(), parentKeys.size(), flags.size()});
+    const QStringList oldKeys = m_keys;
+    const QList<int> oldRowEntry = m_rowEntry;
+    const qsizetype oldEntryCount = m_entries.size();
+    const int oldGeneration = m_generation;
     ++m_generation;
     m_rows = rows;
     m_keys = keys.mid(0, n);
@@ -83,6 +168,7 @@ void MarkerRouteSelection::setRoute(const QJSValue& rows, const QStringList& key
         m_entries[entry].lastRow = int(i);
         m_rowEntry[i] = entry;
     }
+    carryExpansions(oldKeys, oldRowEntry, oldEntryCount, oldGeneration);
     for (qsizetype i = 0; i < n; ++i)
         m_parentEntry[i] = m_parentKeys[i].isEmpty() ? -1 : entryOf(m_parentKeys[i]);
 
@@ -362,7 +448,11 @@ void MarkerRouteSelection::rebuildViewModels(bool resetMissing)
 {
     for (int kind = 0; kind < kinds; ++kind) {
         Expansion& expansion = m_expansions[kind];
-        expansion.byEntry.fill(-1, m_entries.size());
+        // A current expansion by entry holds every key the tab has: only
+        // the rows of the keys it lacks are looked up (and added).
+        if (resetMissing || expansion.generation != m_generation ||
+            expansion.byEntry.size() != m_entries.size())
+            expansion.byEntry.fill(-1, m_entries.size());
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
             qint8& value = expansion.byEntry[m_rowEntry[i]];
             if (value >= 0 && !resetMissing)
@@ -390,6 +480,37 @@ void MarkerRouteSelection::rebuildViewModels(bool resetMissing)
 }
 
 // The per-entry expansion of the current route, from the keys.
+void MarkerRouteSelection::carryExpansions(const QStringList& oldKeys, const QList<int>& oldRowEntry,
+                                           qsizetype oldEntryCount, int oldGeneration)
+{
+    // The entry of the last route whose key stood at the first row of each
+    // new entry: a route rebuilt with its rows in place keeps most of them.
+    QList<int> carried(m_entries.size(), -1);
+    for (qsizetype e = 0; e < m_entries.size(); ++e) {
+        const int row = m_entries[e].firstRow;
+        if (row < oldKeys.size() && row < oldRowEntry.size() && oldKeys[row] == m_entries[e].key)
+            carried[e] = oldRowEntry[row];
+    }
+    // Each tab's expansion by entry that was current is made current again,
+    // the carried entries copied and only the others looked up by key.
+    for (Expansion& expansion : m_expansions) {
+        if (expansion.generation != oldGeneration || expansion.byEntry.size() != oldEntryCount)
+            continue;
+        QList<qint8> byEntry(m_entries.size(), -1);
+        for (qsizetype e = 0; e < m_entries.size(); ++e) {
+            if (carried[e] >= 0) {
+                byEntry[e] = expansion.byEntry[carried[e]];
+                continue;
+            }
+            auto it = expansion.expanded.constFind(m_entries[e].key);
+            if (it != expansion.expanded.cend())
+                byEntry[e] = it.value();
+        }
+        expansion.byEntry = std::move(byEntry);
+        expansion.generation = m_generation;
+    }
+}
+
 void MarkerRouteSelection::syncExpansion(int kind)
 {
     Expansion& expansion = m_expansions[kind];

@@ -70,11 +70,12 @@ public:
     ~MarkerRouteSelection() override;
 
     // Takes a new route: `rows` is the script array of the rows, the lists
-    // hold per row its key and parent key as text and its flags. Rebuilds
+    // hold per row its key and parent key as text and its flags (script
+    // arrays, read as a QStringList and a QList<int> would be). Rebuilds
     // the totals, point keys and ancestors, then each kind's selection from
     // its keys (as rebuildStates), with one revision for the whole.
-    Q_INVOKABLE void setRoute(const QJSValue& rows, const QStringList& keys, const QStringList& parentKeys,
-                              const QList<int>& flags);
+    Q_INVOKABLE void setRoute(const QJSValue& rows, const QJSValue& keys, const QJSValue& parentKeys,
+                              const QJSValue& flags);
 
     // The kind's selection, filtered to the point rows, with its count and
     // check states, from its current keys.
@@ -184,6 +185,8 @@ private:
     bool pointEntry(int entry) const;
     void applySelection(int kind, QStringList order, bool bump = true);
     void publishSelection(int kind, bool countChanged, bool bump);
+    void carryExpansions(const QStringList& oldKeys, const QList<int>& oldRowEntry, qsizetype oldEntryCount,
+                         int oldGeneration);
     void syncExpansion(int kind);
     void emitExpansionChanged(int kind);
     void bumpRevision();
