@@ -329,8 +329,8 @@ void tst_delivery_queue::backOffFollowsTheSends()
             // One failing status query: the same wait again, no new send.
             QVERIFY(peer->script("getRecordDeliveryStatus", status(503)));
             f->queue->tick();
-            QVERIFY(peer->pump([&] { return f->entry(uuid).value("last_error").toString().contains("503"); },
-                               10000));
+            QVERIFY(peer->pump(
+                [&] { return f->entry(uuid).value("last_error").toString().contains("HTTP 503"); }, 10000));
             QCOMPARE(f->entry(uuid).value("next_attempt").toInteger() - f->now, waits.at(n - 1));
             QCOMPARE(f->entry(uuid).value("attempts").toInt(), n);
             f->now += waits.at(n - 1);
