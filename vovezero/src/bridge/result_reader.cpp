@@ -1,6 +1,7 @@
 #include "vovezero/bridge/result_reader.h"
 
 #include "bridge/parsed_json_cache.h"
+#include "bridge/point_result_queries.h"
 
 #include <QCache>
 #include <QDateTime>
@@ -364,16 +365,7 @@ bool ResultRead::rows(QJsonArray& out)
 {
     if (!going())
         return false;
-    QString statement =
-        m_pointStates
-            ? QStringLiteral("SELECT resultJSON, pointOptions, pointUUID")
-            : QStringLiteral("SELECT resultJSON, pointOptions, pointUUID, debugJSON, recordOptions, "
-                             "objectOptions, objectUUID, recordUUID, tag, recordDate, calcDate, "
-                             "resultId");
-    statement += QStringLiteral(" FROM pointResults WHERE objectUUID=? AND pointUUID=? AND tag=?");
-    if (m_options.detailOnly)
-        statement += QStringLiteral(" AND resultId=? AND recordUUID=?");
-    statement += QStringLiteral(" ORDER BY recordDate DESC LIMIT ?");
+    const QString statement = PointResultQueries::rows(m_pointStates, m_options.detailOnly);
     QSqlQuery query(m_db);
     if (!prepare(query, statement))
         return false;
