@@ -254,7 +254,7 @@ QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibe
     const double r =
         isFiniteNumber(reference) && reference > 0 ? reference : std::numeric_limits<double>::quiet_NaN();
     // The storage of every point, written once: a list of that size would be
-    // filled with zeros first, a pass as long as a fifth of the logarithms.
+    // filled with zeros first, a pass of its own over the whole list.
     QArrayDataPointer<QPointF> out(QTypedArrayData<QPointF>::allocate(points.size()));
     QPointF* to = out.data();
     if (!points.isEmpty())
