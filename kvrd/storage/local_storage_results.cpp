@@ -335,12 +335,13 @@ QJsonArray local_storage::selectPointResults(const QString& tag, const QString& 
                                              const QString& objectUUID, const QDateTime& from,
                                              const QDateTime& to)
 {
+    // "+tag" as in selectLastPointResults: the unique index narrows to the object's point.
     return selectRows(
         database,
         QStringLiteral(
             "SELECT resultID, objectUUID, pointUUID, recordUUID, resultJSON, debugJSON, tag, recordDate, "
             "calcDate, objectOptions, pointOptions, recordOptions from pointResults where "
-            "pointUUID=:pointUUID and objectUUID=:objectUUID and tag=:tag and calcDate between :from "
+            "pointUUID=:pointUUID and objectUUID=:objectUUID and +tag=:tag and calcDate between :from "
             "and :to order by recordDate desc"),
         {{":pointUUID", pointUUID},
          {":objectUUID", objectUUID},

@@ -1,20 +1,35 @@
 // The statements of one point's reads over a database made by the project
 // store, whose rows share one tag and one object, as a project's do: SQLite
-// serves each from the pointUUID index (or the row id of a single result),
-// never from the tag's or the object's, which would walk every row of the tag
-// for each point; and each answers the point's rows of its object and tag,
-// newest first, within the limit.
+// serves each from the pointUUID index, the unique index of the object's
+// point (or the row id of a single result), never from the tag's or the
+// object's alone, which would walk every row of the tag for each point; and
+// each answers the point's rows of its object and tag, newest first, within
+// the limit. The store's own read of a point's results of a period is held
+// to the same: the statement it runs is caught on the store's connection and
+// its plan read there.
 #include "../src/bridge/point_result_queries.h"
 
 #include <kvrd/storage/local_storage.h>
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+
+using StoreRead = std::function<QStringList(kvrd::storage::local_storage&, const QSqlDatabase& own)>;
+Q_DECLARE_METATYPE(StoreRead)
 
 namespace {
 
@@ -31,6 +46,54 @@ QString recordId(int p, int i)
     return QStringLiteral("r-%1-%2").arg(p).arg(i);
 }
 
+QString resultText(int i)
+{
+    return QStringLiteral("{\"i\":%1}").arg(i);
+}
+
+// Result texts from `from` down to `to`.
+QStringList resultTexts(int from, int to)
+{
+    QStringList texts;
+    for (int i = from; i >= to; --i)
+        texts << resultText(i);
+    return texts;
+}
+
+// The result documents of the store's rows, as stored.
+QStringList storedTexts(const QJsonArray& rows, const QString& key)
+{
+    QStringList texts;
+    for (const QJsonValue& row : rows)
+        texts << QString::fromUtf8(QJsonDocument(row[key].toObject()).toJson(QJsonDocument::Compact));
+    return texts;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                       : nullptr;
+}
+
+int caughtStatement(unsigned, void* caught, void* statement, void*)
+{
+    static_cast<QStringList*>(caught)->append(
+        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+    return 0;
+}
+
+// The table reads of a plan: its "SEARCH ..." and "SCAN ..." steps.
+QStringList tableReads(const QStringList& steps)
+{
+    QStringList reads;
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1String("SEARCH ")) || step.startsWith(QLatin1String("SCAN ")))
+            reads << step;
+    }
+    return reads;
+}
+
 } // namespace
 
 class tst_point_result_queries : public QObject
@@ -39,32 +102,43 @@ class tst_point_result_queries : public QObject
 
     QTemporaryDir m_dir;
     QString m_connection = QStringLiteral("queries-") + QUuid::createUuid().toString();
+    std::unique_ptr<kvrd::storage::local_storage> m_store;
+    QString m_storeConnection;
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void pointRead_data();
     void pointRead();
+    void storeRead_data();
+    void storeRead();
 };
 
 // 40 points of 25 results of the tag under the object, a minute apart and
-// interleaved in time; point 7 also has results of another tag and of
-// another object at later times, which no read of its tag and object answers.
+// interleaved in time (calculated when recorded); point 7 also has results of
+// another tag and of another object at later times, which no read of its tag
+// and object answers.
 void tst_point_result_queries::initTestCase()
 {
-    {
-        kvrd::storage::local_storage storage;
-        QVERIFY(storage.init(m_dir.path() + u'/', QStringLiteral("p"), false));
-    }
+    m_store = std::make_unique<kvrd::storage::local_storage>();
+    QCOMPARE(QSqlDatabase::connectionNames().size(), 1);
+    m_storeConnection = QSqlDatabase::connectionNames().constFirst();
+    QVERIFY(m_store->init(m_dir.path() + u'/', QStringLiteral("p"), false));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_dir.filePath(QStringLiteral("p_local_storage.sqlite")));
     QVERIFY(db.open());
+    // The store's statements are caught through SQLite's own interface, which
+    // must be the library the Qt driver runs.
+    QSqlQuery source(db);
+    QVERIFY(source.exec(QStringLiteral("SELECT sqlite_source_id()")) && source.next());
+    QCOMPARE(source.value(0).toString(), QString::fromLatin1(sqlite3_sourceid()));
+    QVERIFY(handleOf(QSqlDatabase::database(m_storeConnection, false)));
     QVERIFY(db.transaction());
     QSqlQuery query(db);
     QVERIFY(
         query.prepare(QStringLiteral("INSERT INTO pointResults (resultId, objectUUID, pointUUID, recordUUID, "
-                                     "tag, resultJSON, debugJSON, recordDate) VALUES (?, ?, ?, ?, ?, ?, "
-                                     "'{}', ?)")));
+                                     "tag, resultJSON, debugJSON, recordDate, calcDate) VALUES (?, ?, ?, ?, "
+                                     "?, ?, '{}', ?, ?)")));
     const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
     const auto insert = [&](int id, const QString& o, int p, int i, const QString& t, const QDateTime& date) {
         query.addBindValue(id);
@@ -72,7 +146,8 @@ void tst_point_result_queries::initTestCase()
         query.addBindValue(pointId(p));
         query.addBindValue(recordId(p, i));
         query.addBindValue(t);
-        query.addBindValue(QStringLiteral("{\"i\":%1}").arg(i));
+        query.addBindValue(resultText(i));
+        query.addBindValue(date);
         query.addBindValue(date);
         QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
     };
@@ -89,6 +164,7 @@ void tst_point_result_queries::initTestCase()
 
 void tst_point_result_queries::cleanupTestCase()
 {
+    m_store.reset();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
@@ -136,6 +212,21 @@ void tst_point_result_queries::pointRead_data()
                    later << QStringLiteral("{\"i\":%1}").arg(i);
                return later;
            }();
+    // The newest result of the tag among (object, point) pairs: each pair's
+    // rows, not every row of the tag.
+    const QString pairIndex = QStringLiteral("USING INDEX unique_pointIndex (objectUUID=? AND pointUUID=?)");
+    QTest::newRow("reader, newest of a tag, one pair")
+        << PointResultQueries::sample(1) << QVariantList{tag, object, pointId(7)} << pairIndex
+        << QStringList{resultText(24)};
+    QTest::newRow("reader, newest of a tag, three pairs")
+        << PointResultQueries::sample(3)
+        << QVariantList{tag,       object, pointId(3), QStringLiteral("o2"), pointId(7), QStringLiteral("o3"),
+                        pointId(1)}
+        << pairIndex << QStringList{resultText(104)};
+    QTest::newRow("reader, newest of a tag, no pair has one")
+        << PointResultQueries::sample(2)
+        << QVariantList{QStringLiteral("U"), object, pointId(3), QStringLiteral("o2"), pointId(7)}
+        << pairIndex << QStringList{};
 }
 
 void tst_point_result_queries::pointRead()
@@ -153,7 +244,8 @@ void tst_point_result_queries::pointRead()
     QStringList steps;
     while (plan.next())
         steps << plan.value(3).toString();
-    QVERIFY2(steps.join(u'\n').contains(QStringLiteral("SEARCH pointResults ") + access),
+    const QStringList reads = tableReads(steps);
+    QVERIFY2(!reads.isEmpty() && reads.count(QStringLiteral("SEARCH pointResults ") + access) == reads.size(),
              qPrintable(steps.join(u'\n')));
 
     QSqlQuery read(QSqlDatabase::database(m_connection));
@@ -164,6 +256,54 @@ void tst_point_result_queries::pointRead()
     QStringList answered;
     while (read.next())
         answered << read.value(0).toString();
+    QCOMPARE(answered, results);
+}
+
+void tst_point_result_queries::storeRead_data()
+{
+    QTest::addColumn<StoreRead>("read");
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QStringList>("results");
+
+    using kvrd::storage::local_storage;
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    const QDateTime from = start.addSecs(600);
+    const QDateTime to = start.addDays(2);
+    const StoreRead pointPeriod = [=](local_storage& store, const QSqlDatabase&) {
+        return storedTexts(store.selectPointResults(tag, pointId(7), object, from, to),
+                           QStringLiteral("resultJSON"));
+    };
+    const QString pairIndex =
+        QStringLiteral("SEARCH pointResults USING INDEX unique_pointIndex (objectUUID=? AND pointUUID=?)");
+    QTest::newRow("point results of a period") << pointPeriod << pairIndex << resultTexts(24, 10);
+}
+
+void tst_point_result_queries::storeRead()
+{
+    QFETCH(StoreRead, read);
+    QFETCH(QString, access);
+    QFETCH(QStringList, results);
+
+    sqlite3* store = handleOf(QSqlDatabase::database(m_storeConnection, false));
+    QVERIFY(store);
+    QStringList caught;
+    sqlite3_trace_v2(store, SQLITE_TRACE_STMT, caughtStatement, &caught);
+    const QStringList answered = read(*m_store, QSqlDatabase::database(m_connection));
+    sqlite3_trace_v2(store, 0, nullptr, nullptr);
+    QCOMPARE(caught.size(), 1);
+
+    QStringList steps;
+    sqlite3_stmt* plan = nullptr;
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + caught.constFirst().toUtf8();
+    QVERIFY2(sqlite3_prepare_v2(store, explain.constData(), -1, &plan, nullptr) == SQLITE_OK,
+             sqlite3_errmsg(store));
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    const QStringList reads = tableReads(steps);
+    QVERIFY2(!reads.isEmpty() && reads.count(access) == reads.size(),
+             qPrintable(caught.constFirst() + u'\n' + steps.join(u'\n')));
+
     QCOMPARE(answered, results);
 }
 

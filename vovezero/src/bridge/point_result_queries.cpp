@@ -1,5 +1,7 @@
 #include "bridge/point_result_queries.h"
 
+#include <QStringList>
+
 QString PointResultQueries::point(bool compact)
 {
     return QStringLiteral("SELECT ") +
@@ -23,4 +25,20 @@ QString PointResultQueries::rows(bool pointStates, bool detailOnly)
         statement += QStringLiteral(" AND resultId=? AND recordUUID=?");
     statement += QStringLiteral(" ORDER BY recordDate DESC LIMIT ?");
     return statement;
+}
+
+QString PointResultQueries::sample(qsizetype pairCount)
+{
+    return QStringLiteral(
+               "SELECT resultJSON, pointOptions, pointUUID, tag FROM pointResults WHERE +tag=? AND (") +
+           pairs(pairCount) + QStringLiteral(") ORDER BY recordDate DESC LIMIT 1");
+}
+
+QString PointResultQueries::pairs(qsizetype pairCount)
+{
+    QStringList parts;
+    parts.reserve(pairCount);
+    for (qsizetype i = 0; i < pairCount; ++i)
+        parts << QStringLiteral("(objectUUID=? AND pointUUID=?)");
+    return parts.join(QStringLiteral(" OR "));
 }
