@@ -4,9 +4,9 @@
 // point (or the row id of a single result), never from the tag's or the
 // object's alone, which would walk every row of the tag for each point; and
 // each answers the point's rows of its object and tag, newest first, within
-// the limit. The store's own read of a point's results of a period is held
-// to the same: the statement it runs is caught on the store's connection and
-// its plan read there.
+// the limit. The store's own reads of a point's and an object's results are
+// held to the same: the statement each runs is caught on the store's
+// connection and its plan read there.
 #include "../src/bridge/point_result_queries.h"
 
 #include <kvrd/storage/local_storage.h>
@@ -117,7 +117,9 @@ private slots:
 // 40 points of 25 results of the tag under the object, a minute apart and
 // interleaved in time (calculated when recorded); point 7 also has results of
 // another tag and of another object at later times, which no read of its tag
-// and object answers.
+// and object answers. The object results are alike: 25 of the tag under the
+// object a minute apart, later ones of another tag and of another object; a
+// third object has 3 of the tag and 2 of another.
 void tst_point_result_queries::initTestCase()
 {
     m_store = std::make_unique<kvrd::storage::local_storage>();
@@ -159,6 +161,26 @@ void tst_point_result_queries::initTestCase()
         insert(7000 + i, object, 7, i, QStringLiteral("U"), start.addDays(1).addSecs(i));
         insert(8000 + i, QStringLiteral("o2"), 7, i, tag, start.addDays(1).addSecs(i));
     }
+    QSqlQuery objectQuery(db);
+    QVERIFY(objectQuery.prepare(QStringLiteral(
+        "INSERT INTO objectResults (objectUUID, tag, resultJSON, calcDate) VALUES (?, ?, ?, ?)")));
+    const auto insertObject = [&](const QString& o, int i, const QString& t, const QDateTime& date) {
+        objectQuery.addBindValue(o);
+        objectQuery.addBindValue(t);
+        objectQuery.addBindValue(resultText(i));
+        objectQuery.addBindValue(date);
+        QVERIFY2(objectQuery.exec(), qPrintable(objectQuery.lastError().text()));
+    };
+    for (int i = 0; i < 25; ++i)
+        insertObject(object, i, tag, start.addSecs(60 * i));
+    for (int i = 100; i < 105; ++i) {
+        insertObject(object, i, QStringLiteral("U"), start.addDays(1).addSecs(i));
+        insertObject(QStringLiteral("o2"), i, tag, start.addDays(1).addSecs(i));
+    }
+    for (int i = 0; i < 3; ++i)
+        insertObject(QStringLiteral("o3"), i, tag, start.addSecs(60 * i));
+    for (int i = 100; i < 102; ++i)
+        insertObject(QStringLiteral("o3"), i, QStringLiteral("U"), start.addSecs(60 * i));
     QVERIFY(db.commit());
 }
 
@@ -273,9 +295,36 @@ void tst_point_result_queries::storeRead_data()
         return storedTexts(store.selectPointResults(tag, pointId(7), object, from, to),
                            QStringLiteral("resultJSON"));
     };
+    const StoreRead lastObject = [](local_storage& store, const QSqlDatabase&) {
+        const QJsonObject args{{QStringLiteral("objectUUID"), object},
+                               {QStringLiteral("tag"), tag},
+                               {QStringLiteral("count"), 10}};
+        return storedTexts(store.selectLastObjectResults(args), QStringLiteral("resultJSON"));
+    };
+    const StoreRead objectPeriod = [=](local_storage& store, const QSqlDatabase&) {
+        return storedTexts(store.selectObjectResults(tag, object, from, to), QStringLiteral("resultJSON"));
+    };
+    // The rows of the object left after the deletion, read on the test's own connection.
+    const StoreRead objectClear = [](local_storage& store, const QSqlDatabase& own) {
+        store.clearObjectResultsByTag(QStringLiteral("o3"), tag);
+        QSqlQuery left(own);
+        if (!left.exec(QStringLiteral(
+                "SELECT resultJSON FROM objectResults WHERE objectUUID = 'o3' ORDER BY calcDate DESC")))
+            return QStringList{left.lastError().text()};
+        QStringList texts;
+        while (left.next())
+            texts << left.value(0).toString();
+        return texts;
+    };
     const QString pairIndex =
         QStringLiteral("SEARCH pointResults USING INDEX unique_pointIndex (objectUUID=? AND pointUUID=?)");
+    const QString objectIndex =
+        QStringLiteral("SEARCH objectResults USING INDEX objectUUID_objectIndex (objectUUID=?)");
     QTest::newRow("point results of a period") << pointPeriod << pairIndex << resultTexts(24, 10);
+    QTest::newRow("last object results") << lastObject << objectIndex << resultTexts(24, 15);
+    QTest::newRow("object results of a period") << objectPeriod << objectIndex << resultTexts(24, 10);
+    QTest::newRow("clearing an object's results of a tag")
+        << objectClear << objectIndex << resultTexts(101, 100);
 }
 
 void tst_point_result_queries::storeRead()
