@@ -1,7 +1,12 @@
-// Recording 16 channels at 51.2 kHz into the WAV writer, next to a raw
-// buffered write of the same bytes; reading frames back through the WAV
-// reader, next to a raw read and conversion of the same bytes; playing the
-// recording at the scripts' speed 1000, with and without a consumer.
+// Recording 16 channels at 51.2 kHz into the WAV writer, next to two floors:
+// the same interleaving and float conversion written through a buffered
+// QFile (the page cache), and a raw write of as many ready bytes straight to
+// the disk (O_DIRECT: no conversion, no interleaving, no page cache, the
+// disk's own speed); each row's time is the wall time of one recorded second,
+// the file restarts every 30 s included alike. Reading frames back through
+// the WAV reader, next to a raw read and conversion of the same bytes;
+// playing the recording at the scripts' speed 1000, with and without a
+// consumer.
 #include "bench_floor.h"
 #include "kvr_hw/analog_input.h"
 #include "kvr_hw/player.h"
@@ -19,15 +24,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int channels = 16;
 constexpr double rate = 51200;
 constexpr size_t block_frames = 5120; // 0.1 s
+constexpr size_t block_bytes = block_frames * channels * 4;
 constexpr int blocks_per_second = 10;
 // Recording seconds after which the file is started again, so the disk
 // footprint stays bounded (about 100 MB).
@@ -69,44 +79,107 @@ struct source
 };
 
 FloorTime g_write_floor_s;
+FloorTime g_disk_floor_s;
 FloorTime g_read_floor_fps;
 
-// Interleaves the channels' blocks into floats and writes them through a
-// buffered QFile: the bytes the recorder produces, with no recorder.
-void BM_record_floor_raw_write(benchmark::State& state)
+// Runs `second` once an iteration and `restart` after every 30th, timing
+// both: the wall seconds of one recorded second, as the iteration's (manual)
+// time and as wall_s_per_recorded_s.
+template <typename Second, typename Restart>
+double recorded_seconds(benchmark::State& state, Second&& second, Restart&& restart)
 {
-    source s;
-    QTemporaryDir dir;
-    QFile file(dir.filePath("raw.bin"));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    std::vector<char> bytes(block_frames * channels * 4);
     int seconds = 0;
     clock_type::duration elapsed{};
     for (auto _ : state) {
         const auto t0 = clock_type::now();
-        for (int b = 0; b < blocks_per_second; ++b) {
-            char* out = bytes.data();
-            for (size_t i = 0; i < block_frames; ++i)
-                for (int c = 0; c < channels; ++c) {
-                    qToLittleEndian(float((*s.inputs[size_t(c)])[i]), out);
-                    out += 4;
-                }
-            file.write(bytes.data(), qint64(bytes.size()));
-        }
-        elapsed += clock_type::now() - t0;
+        second();
         if (++seconds == seconds_per_file) {
             seconds = 0;
-            file.resize(0);
-            file.seek(0);
+            restart();
         }
+        const auto t = clock_type::now() - t0;
+        elapsed += t;
+        state.SetIterationTime(seconds_of(t));
     }
-    const double floor_s = seconds_of(elapsed) / double(state.iterations());
-    g_write_floor_s = floor_s;
-    state.counters["cpu_s_per_recorded_s"] = floor_s;
+    const double per_second = seconds_of(elapsed) / double(state.iterations());
+    state.counters["wall_s_per_recorded_s"] = per_second;
+    return per_second;
 }
-BENCHMARK(BM_record_floor_raw_write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One recorded second per iteration through recorder_wav.
+// Interleaves the channels' blocks into floats and writes them through a
+// buffered QFile: the bytes the recorder produces, with no recorder; a new
+// file every 30 s, as the recorder's restart makes one.
+void BM_record_floor_raw_write(benchmark::State& state)
+{
+    source s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("raw.bin");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    std::vector<char> bytes(block_bytes);
+    g_write_floor_s = recorded_seconds(
+        state,
+        [&] {
+            for (int b = 0; b < blocks_per_second; ++b) {
+                char* out = bytes.data();
+                for (size_t i = 0; i < block_frames; ++i)
+                    for (int c = 0; c < channels; ++c) {
+                        qToLittleEndian(float((*s.inputs[size_t(c)])[i]), out);
+                        out += 4;
+                    }
+                file.write(bytes.data(), qint64(bytes.size()));
+            }
+        },
+        [&] {
+            file.close();
+            QFile::remove(path);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        });
+}
+BENCHMARK(BM_record_floor_raw_write)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The disk's own speed for the same bytes: ready blocks written with
+// O_DIRECT, past the page cache, ten a recorded second; a new file every
+// 30 s.
+void BM_record_floor_disk_write(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("disk.bin"));
+    void* memory = nullptr;
+    if (posix_memalign(&memory, 4096, block_bytes) != 0) {
+        state.SkipWithError("no aligned buffer");
+        return;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(memory), &std::free);
+    std::memset(block.get(), 0x5a, block_bytes);
+    const auto open_file = [&] {
+        return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT, 0600);
+    };
+    int fd = open_file();
+    if (fd < 0) {
+        state.SkipWithError("the file system refuses O_DIRECT");
+        return;
+    }
+    bool failed = false;
+    g_disk_floor_s = recorded_seconds(
+        state,
+        [&] {
+            for (int b = 0; b < blocks_per_second; ++b)
+                failed = failed || ::write(fd, block.get(), block_bytes) != ssize_t(block_bytes);
+        },
+        [&] {
+            ::close(fd);
+            ::unlink(path.constData());
+            fd = open_file();
+        });
+    ::close(fd);
+    if (failed || fd < 0)
+        state.SkipWithError("a direct write failed");
+}
+BENCHMARK(BM_record_floor_disk_write)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One recorded second per iteration through recorder_wav: x_floor is its
+// time over the page-cache floor's, x_disk over the disk floor's.
 void BM_record_wav(benchmark::State& state)
 {
     source s;
@@ -119,25 +192,20 @@ void BM_record_wav(benchmark::State& state)
         s.deliver(); // opens the file
     };
     restart();
-    int seconds = 0;
-    clock_type::duration elapsed{};
-    for (auto _ : state) {
-        const auto t0 = clock_type::now();
-        for (int b = 0; b < blocks_per_second; ++b)
-            s.deliver();
-        elapsed += clock_type::now() - t0;
-        if (++seconds == seconds_per_file) {
-            seconds = 0;
-            restart();
-        }
-    }
+    const double per_second = recorded_seconds(
+        state,
+        [&] {
+            for (int b = 0; b < blocks_per_second; ++b)
+                s.deliver();
+        },
+        restart);
     recorder->finish_writing(true);
-    const double per_second = seconds_of(elapsed) / double(state.iterations());
-    state.counters["cpu_s_per_recorded_s"] = per_second;
     if (g_write_floor_s > 0)
         state.counters["x_floor"] = per_second / g_write_floor_s;
+    if (g_disk_floor_s > 0)
+        state.counters["x_disk"] = per_second / g_disk_floor_s;
 }
-BENCHMARK(BM_record_wav)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_record_wav)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A 10 s recording of the 16 channels, made once.
 QString recording_path()

@@ -126,8 +126,9 @@ public:
 };
 
 // The frame and the floor (a kept plan on other arrays) run by turns, so that
-// both see the same load of a shared machine; their ratio is left to the
-// reader: the median of frame_us over the median of floor_us.
+// both see the same load of a shared machine; the reported time is the
+// frame's alone (manual time), and the ratio is left to the reader: the
+// median of frame_us over the median of floor_us.
 void BM_vovezero_frame(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -146,7 +147,9 @@ void BM_vovezero_frame(benchmark::State& state)
         auto t0 = clock_type::now();
         p.frame();
         benchmark::ClobberMemory();
-        total += ns_since(t0);
+        const double frame_ns = ns_since(t0);
+        total += frame_ns;
+        state.SetIterationTime(frame_ns / 1e9);
         t0 = clock_type::now();
         fftw_execute_dft_r2c(floor_plan, in.data(), reinterpret_cast<fftw_complex*>(out.data()));
         benchmark::ClobberMemory();
@@ -161,7 +164,7 @@ void BM_vovezero_frame(benchmark::State& state)
 void lengths(benchmark::internal::Benchmark* b)
 {
     b->ArgName("N");
-    for (int n : {1000, 1970, 2048, 65536, 1000000})
+    for (int n : {1000, 1024, 1970, 2048, 65536, 1000000})
         b->Arg(n);
     b->Unit(benchmark::kMicrosecond);
 }
@@ -170,6 +173,6 @@ void lengths(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_floor_kept_plan)->Apply(lengths);
 BENCHMARK(BM_plan_per_frame)->Apply(lengths);
-BENCHMARK(BM_vovezero_frame)->Apply(lengths);
+BENCHMARK(BM_vovezero_frame)->Apply(lengths)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 //   resultState of the route scan's 100 results of one point (values as
 //   records, one local rule), against reading and levelling the same values;
 // - normalizeSeries of 65536 values in the list, pair, record and parallel
-//   forms, against copying the same arrays;
+//   forms, against a bare script loop making the same {x, y} records of the
+//   same arrays;
 // - calculatedHarmonics of 20 rows of 10 harmonics with two sidebands each,
 //   against walking the same rows and copying their frequencies;
 // - the bridge adapter's signalPreviewPoints and spectrumPreviewPoints at 8192
@@ -240,11 +241,27 @@ QtObject {
     }
 
     function normalize(form) { return parser.normalizeSeries(forms[form], 1, 0).length }
-    function copyFloor(form) {
+    // The {x, y} records normalizeSeries makes of each form (x the index
+    // times the step of 1 for a list of values), in one bare loop a form.
+    function pointsFloor(form) {
         var source = forms[form]
-        if (form === "parallel")
-            return source.x.slice().length + source.y.slice().length
-        return source.slice().length
+        var points = []
+        var i
+        if (form === "list") {
+            for (i = 0; i < source.length; ++i)
+                points.push({ x: i, y: source[i] })
+        } else if (form === "pairs") {
+            for (i = 0; i < source.length; ++i)
+                points.push({ x: source[i][0], y: source[i][1] })
+        } else if (form === "records") {
+            for (i = 0; i < source.length; ++i)
+                points.push({ x: source[i].freq, y: source[i].amp })
+        } else {
+            var xs = source.x, ys = source.y
+            for (i = 0; i < xs.length; ++i)
+                points.push({ x: xs[i], y: ys[i] })
+        }
+        return points.length
     }
 
     function previewPoints(kind) {
@@ -677,17 +694,19 @@ void BM_scan_point_states(benchmark::State& state)
 BENCHMARK(BM_scan_point_states)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Arg: 0 list, 1 pairs, 2 records, 3 parallel lists.
-void BM_copy_floor(benchmark::State& state)
+void BM_points_floor(benchmark::State& state)
 {
     Bench& b = bench();
     const QString form = QString::fromLatin1(forms[state.range(0)]);
+    if (b.call("pointsFloor", form).toInt() != 65536)
+        state.SkipWithError("the floor made fewer points than values");
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.call("copyFloor", form));
+        benchmark::DoNotOptimize(b.call("pointsFloor", form));
     g_floorNs[forms[state.range(0)]] = nsPerIteration(t0, state);
     state.SetLabel(forms[state.range(0)]);
 }
-BENCHMARK(BM_copy_floor)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_points_floor)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_normalize_series(benchmark::State& state)
 {

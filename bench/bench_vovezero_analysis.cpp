@@ -16,7 +16,11 @@
 // same lists and windows; the same packed (each list a producer's packed
 // series, 128 of 100 000 points), against bare prepare calls over the same
 // packed lists; and 8 packed comparisons of 10^6 points, the re-preparation
-// at a cached edge of the navigation frames (bench_vovezero_chart_frames).
+// at a cached edge of the navigation frames (bench_vovezero_chart_frames),
+// against the bare work over the same packed lists: the viewed index range
+// of each found by binary search, then one pass over its points folding the
+// lowest and highest finite y of each of the budget's columns, written in
+// plot coordinates (ratio_to_prepare: against the prepare calls).
 //
 // The frames of the chart's navigation are bench_vovezero_chart_frames.
 //
@@ -46,6 +50,7 @@
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
+#include "series_scan.h"
 #include "vovezero/charts/chart_types.h"
 
 #include <QElapsedTimer>
@@ -56,6 +61,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <unistd.h>
@@ -186,6 +192,7 @@ FloorTime g_copyFloorNs;
 
 constexpr char chartQml[] = R"(
 import QtQuick
+import Kvrd.Charts 1.0
 import Kvrd.Vovezero
 Item {
     property SpectrumChart chart: SpectrumChart {
@@ -270,6 +277,10 @@ Item {
     function convertPackedCached() {
         return chart.convertedPoints(packedSpectrum, false, 1).length
     }
+    // The C++ conversion alone, as convertedPoints calls it on a miss.
+    function convertPackedBare() {
+        return SeriesTools.convertedPoints(packedSpectrum, true, 1, chart.decibelFloor).length
+    }
     // The same spectra packed, each comparison a list of its own.
     function makePackedCachedSpectra(count) {
         const spectra = []
@@ -322,6 +333,13 @@ Item {
         for (let i = 0; i < cachedSeries.length; ++i)
             count += cachedChart.nativePathCache.prepare(cachedSeries[i], rect, budget, false).count
         return count
+    }
+
+    // What prepareFloor hands the path cache besides the lists: the y range
+    // and the point budget (its windows are 250 to 2750 and 251 to 2751).
+    function cachedView() {
+        return { y: cachedChart.fullMinimumY, height: cachedChart.fullMaximumY - cachedChart.fullMinimumY,
+                 budget: cachedChart.maximumRenderedPoints }
     }
 
     function copyFloor() {
@@ -730,6 +748,35 @@ void BM_copy_points_floor_packed(benchmark::State& state)
 }
 BENCHMARK(BM_copy_points_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The logarithms of the packed conversion, bare: one pass over the same
+// packed list writing 20 log10(y) of each point into a new list.
+void BM_log_floor_packed(benchmark::State& state)
+{
+    const QList<QPointF> points = convertedSpectrum();
+    const double ns = timed(state, [&points] {
+        QList<QPointF> converted;
+        converted.reserve(points.size());
+        for (const QPointF& p : points)
+            converted.append(QPointF(p.x(), 20 * std::log10(p.y())));
+        return converted.size();
+    });
+    g_floorNs["log packed"] = ns;
+    state.counters["ns_per_point"] = ns / convertedCount;
+}
+BENCHMARK(BM_log_floor_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// SeriesScan::converted alone, the C++ pass SeriesTools.convertedPoints
+// makes, over the same packed list.
+void BM_series_scan_converted(benchmark::State& state)
+{
+    const QList<QPointF> points = convertedSpectrum();
+    const double ns = timed(state, [&points] { return SeriesScan::converted(points, true, 1, -200).size(); });
+    state.counters["ns_per_point"] = ns / convertedCount;
+    setRatio(state, "log packed", ns);
+}
+BENCHMARK(BM_series_scan_converted)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ratio_to_floor against the copy, ratio_to_log against the logarithms.
 void packedConversion(benchmark::State& state, const char* method)
 {
     ChartBench b;
@@ -738,6 +785,8 @@ void packedConversion(benchmark::State& state, const char* method)
     const double ns = timed(state, [&] { return b.call(method); });
     state.counters["ns_per_point"] = ns / convertedCount;
     setRatio(state, "copy packed", ns);
+    if (const double log = g_floorNs["log packed"]; log > 0)
+        state.counters["ratio_to_log"] = ns / log;
 }
 
 void BM_converted_points_first_call_packed(benchmark::State& state)
@@ -745,6 +794,13 @@ void BM_converted_points_first_call_packed(benchmark::State& state)
     packedConversion(state, "convertPackedCold");
 }
 BENCHMARK(BM_converted_points_first_call_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// SeriesTools.convertedPoints alone, as the miss calls it.
+void BM_converted_points_bare_packed(benchmark::State& state)
+{
+    packedConversion(state, "convertPackedBare");
+}
+BENCHMARK(BM_converted_points_bare_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_converted_points_cache_hit_packed(benchmark::State& state)
 {
@@ -1445,14 +1501,15 @@ void makeCached(ChartBench& b, int comparisons, int points, bool packed)
 // over script arrays for the script road, over the same packed lists for the
 // packed road. The windows settle between calls, untimed, as they do between
 // two frames.
-void prepareFloor(benchmark::State& state, int comparisons, int points, bool packed)
+double prepareFloor(benchmark::State& state, int comparisons, int points, bool packed)
 {
     ChartBench b;
     makeCached(b, comparisons, points, packed);
     b.call("prepareFloor");
-    g_prepareFloorNs[prepareName(comparisons, points, packed)] =
-        timedSettled(state, [&] { return b.call("prepareFloor"); });
+    const double ns = timedSettled(state, [&] { return b.call("prepareFloor"); });
+    g_prepareFloorNs[prepareName(comparisons, points, packed)] = ns;
     state.counters["series"] = comparisons + 1;
+    return ns;
 }
 
 void rebuildCached(benchmark::State& state, int comparisons, int points, bool packed)
@@ -1517,17 +1574,122 @@ void BM_rebuild_cached_path_128_packed(benchmark::State& state)
 }
 BENCHMARK(BM_rebuild_cached_path_128_packed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The columns of one packed list over the window [x0, x1], as the path
+// cache selects them but without its index: the viewed range (one point
+// beyond each end) by binary search, then every point of it read once, the
+// lowest and highest finite y of each of budget / 2 columns kept (the lower
+// index on a tie) and written in plot coordinates; a range within the
+// budget is written whole. Answers the points written.
+qsizetype bareColumns(const QList<QPointF>& points, double x0, double x1, double y0, double spanY, int budget,
+                      QList<QPointF>& out)
+{
+    out.clear();
+    const auto put = [&](qint64 i) {
+        const QPointF& p = points[i];
+        const QPointF n((p.x() - x0) / (x1 - x0), 1.0 - (p.y() - y0) / spanY);
+        if (std::isfinite(n.x()) && std::isfinite(n.y()))
+            out.append(n);
+    };
+    const auto lb = std::lower_bound(points.cbegin(), points.cend(), x0,
+                                     [](const QPointF& p, double x) { return p.x() < x; });
+    const auto ub = std::upper_bound(points.cbegin(), points.cend(), x1,
+                                     [](double x, const QPointF& p) { return x < p.x(); });
+    const qint64 start = std::max<qint64>(lb - points.cbegin() - 1, 0);
+    const qint64 end = std::min<qint64>(ub - points.cbegin() + 1, points.size());
+    if (end - start <= budget) {
+        for (qint64 i = start; i < end; ++i)
+            put(i);
+        return out.size();
+    }
+    const qint64 columns = budget / 2;
+    const qint64 c = end - start;
+    const QPointF* p = points.constData();
+    for (qint64 k = 0; k < columns; ++k) {
+        qint64 lo = -1;
+        qint64 hi = -1;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        for (qint64 i = start + k * c / columns; i < start + (k + 1) * c / columns; ++i) {
+            const double y = p[i].y();
+            if (!std::isfinite(y))
+                continue;
+            if (y < low) {
+                low = y;
+                lo = i;
+            }
+            if (y > high) {
+                high = y;
+                hi = i;
+            }
+        }
+        if (lo < 0)
+            continue;
+        put(std::min(lo, hi));
+        if (lo != hi)
+            put(std::max(lo, hi));
+    }
+    return out.size();
+}
+
+// The bare work of the re-preparation at a cached edge of the navigation
+// frames over the same nine packed lists of 10^6 points and the same two
+// windows by turns.
+void BM_bare_columns_floor_8_packed_1m(benchmark::State& state)
+{
+    constexpr int points = 1000000;
+    ChartBench b;
+    makePackedCached(b, 8, points);
+    const QVariantMap view = b.call("cachedView").toMap();
+    const double y0 = view.value(QStringLiteral("y")).toDouble();
+    const double spanY = std::max(view.value(QStringLiteral("height")).toDouble(), 1e-9);
+    const int budget = std::clamp(view.value(QStringLiteral("budget")).toInt(), 6, 8192);
+    const QList<QList<QPointF>> lists = [] {
+        const double step = 0.1 * 100000.0 / points;
+        QList<QList<QPointF>> made{packedSeries(
+            points, [step](int i) { return i * step; },
+            [](int i) { return 1 + std::abs(std::sin(i * 0.01 * 100000.0 / points)); })};
+        const QList<QPointF> shared = packedSeries(
+            points, [step](int i) { return i * step; },
+            [](int i) { return 0.5 + std::abs(std::cos(i * 0.01 * 100000.0 / points)); });
+        for (int c = 0; c < 8; ++c)
+            made.append(QList<QPointF>(shared.cbegin(), shared.cend()));
+        return made;
+    }();
+    QList<QPointF> out;
+    out.reserve(budget);
+    int step = 0;
+    g_floorNs["bare columns 1m"] = timed(state, [&] {
+        step = 1 - step;
+        const double x0 = 1000 + step - 750;
+        const double x1 = 2000 + step + 750;
+        qsizetype count = 0;
+        for (const QList<QPointF>& list : lists)
+            count += bareColumns(list, x0, x1, y0, spanY, budget, out);
+        return count;
+    });
+    state.counters["series"] = 9;
+}
+BENCHMARK(BM_bare_columns_floor_8_packed_1m)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The re-preparation at a cached edge of the navigation frames: nine packed
-// spectra of 10^6 points.
+// spectra of 10^6 points, the bare SpectrumPathCache.prepare calls and the
+// rebuild, each against the bare columns.
 void BM_prepare_floor_8_packed_1m(benchmark::State& state)
 {
-    prepareFloor(state, 8, 1000000, true);
+    setRatio(state, "bare columns 1m", prepareFloor(state, 8, 1000000, true));
 }
 BENCHMARK(BM_prepare_floor_8_packed_1m)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_rebuild_cached_path_8_packed_1m(benchmark::State& state)
 {
-    rebuildCached(state, 8, 1000000, true);
+    ChartBench b;
+    makeCached(b, 8, 1000000, true);
+    b.call("rebuildCached");
+    const double ns = timedSettled(state, [&] { return b.call("rebuildCached"); });
+    state.counters["series"] = 9;
+    setRatio(state, "bare columns 1m", ns);
+    if (const double prepare = g_prepareFloorNs[prepareName(8, 1000000, true)]; prepare > 0)
+        state.counters["ratio_to_prepare"] = ns / prepare;
 }
 BENCHMARK(BM_rebuild_cached_path_8_packed_1m)->UseRealTime()->Unit(benchmark::kMillisecond);
 

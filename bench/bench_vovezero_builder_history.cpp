@@ -6,6 +6,14 @@
 // it with the current state's. The same step with every block renewed, as
 // after an insertion or removal, is measured beside it. The floor is one
 // JSON.stringify of the same block snapshot in the same engine.
+//
+// The keystroke itself (the list model's write, which the whole window
+// follows) is made once per run, before its timed loop: each timed step
+// forgets the changed block's kept copy, as the list's change report makes
+// the history do (or every block's, for the renewed step), then records.
+// From the second step on the content equals the current state's, so the
+// step compares all 200 parts instead of stopping at the changed one, and
+// keeps the state without an undo entry, as a merged keystroke does.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 
@@ -71,13 +79,16 @@ DiagnosticBuilderWindow {
         return DiagnosticScriptGenerator.historyContent("bench", frozenSnapshot, "").length
     }
 
-    function record() {
+    // The history step after a keystroke into block 3: its kept copy
+    // forgotten, as the list's change report makes the history forget it,
+    // or with `all` every block's.
+    function record(all) {
+        if (all)
+            forgetAllHistoryBlocks()
+        else
+            forgetHistoryBlocks(2, 2)
         recordHistory("parameter:block_3:time")
         return undoStates.length
-    }
-
-    function renewAll() {
-        forgetAllHistoryBlocks()
     }
 }
 )";
@@ -115,24 +126,13 @@ void BM_snapshot_stringify_floor(benchmark::State& state)
 BENCHMARK(BM_snapshot_stringify_floor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The recording step after a keystroke into one block's parameter or, with
-// renewAll, after every block was renewed; the preparation is not timed.
+// renewAll, after every block was renewed; the keystroke is made once, before
+// the timed loop.
 void recordHistory(benchmark::State& state, bool renewAll)
 {
     Bench& b = bench();
-    double total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.call("type");
-        if (renewAll)
-            b.call("renewAll");
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(b.call("record"));
-        total +=
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
-                       .count());
-    }
-    setRatio(state, "history", total / double(state.iterations()));
+    b.call("type");
+    setRatio(state, "history", timed(state, [&b, renewAll] { return b.call("record", renewAll); }));
     state.counters["blocks"] = schemeBlocks;
 }
 

@@ -1,7 +1,11 @@
 // The bulk marker window hosted hidden in a QQmlEngine over the real result
 // bridge of a project with one point of 5000 stored results (tag "T2", each
 // with a short spectrum), with the real bridge adapter, result adapter and
-// analysis controller; a 1 ms timer probes the GUI thread throughout:
+// analysis controller; a 1 ms precise timer of the GUI thread's event loop
+// (a QTimer, not a script Timer: those fire on the animation driver's ticks,
+// every 16 ms while any animation runs, such as the window's buttons'
+// 100 ms colour transitions when a run starts or ends) probes its gaps, its
+// clock started before the start call it measures:
 // - an apply run over the 5000 records (the point read, then every record
 //   normalised and marked in 1 ms ticks of at most 32 steps), against the same
 //   marker function called in a bare loop over the records normalised
@@ -10,21 +14,25 @@
 //   the run holds); records_per_second and the largest gap between two probe
 //   ticks are reported;
 // - the outstanding non-blocking point read of the same 5000 rows: the largest
-//   probe gap from the start until its answer is taken, against the largest
-//   gap of the idle probe over the same time (the floor); delivery_gap_ms is
-//   the largest gap that also spans taking the answer (5000 rows handed to
-//   the GUI thread).
+//   probe gap from the start until its answer is taken (the iteration time;
+//   median_gap_ms, max_gap_ms), against the largest gap of the idle probe
+//   over as long (the floor: median_idle_gap_ms, max_idle_gap_ms), measured
+//   once the cancelled run's transitions have ended; ratio_to_floor is
+//   median over median; delivery_gap_ms is the largest gap that also spans
+//   taking the answer (5000 rows handed to the GUI thread).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "bench_result_project.h"
 #include "vovezero/charts/chart_types.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -42,8 +50,6 @@ QtObject {
     property var bridge: null
     property var objectNode: null
     property var pointNode: null
-    property real lastTick: 0
-    property real largestGap: 0
     property var floorRecords: []
 
     property QtObject route: QtObject {
@@ -67,17 +73,6 @@ QtObject {
         kvrdAdapter: root.adapter
         resultAdapter: root.results
         analysisController: root.analysis
-    }
-    property Timer probe: Timer {
-        interval: 1
-        repeat: true
-        running: true
-        onTriggered: {
-            const now = Date.now()
-            if (root.lastTick > 0)
-                root.largestGap = Math.max(root.largestGap, now - root.lastTick)
-            root.lastTick = now
-        }
     }
 
     function setUp() {
@@ -106,18 +101,11 @@ QtObject {
         gc()
     }
 
-    function resetProbe() {
-        lastTick = 0
-        largestGap = 0
-    }
-
     function forgetMarkers() {
         analysis.analysisByRecord = Object.create(null)
     }
 
     function startRun() {
-        forgetMarkers()
-        resetProbe()
         window.startMarkerApplication()
         return window.applyInProgress
     }
@@ -134,6 +122,10 @@ QtObject {
 
     function recordsTaken() {
         return window.pendingRecords.length
+    }
+
+    function prepareRun() {
+        forgetMarkers()
     }
 
     function cancelRun() {
@@ -156,8 +148,38 @@ QtObject {
 }
 )";
 
+// The gaps of the GUI thread's event loop: a 1 ms precise timer, the time
+// between two of its shots; start() starts the clock of the first gap.
+struct GapProbe
+{
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 largestNs = 0;
+
+    GapProbe()
+    {
+        timer.setInterval(1);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            largestNs = std::max(largestNs, since.nsecsElapsed());
+            since.restart();
+        });
+    }
+
+    void start()
+    {
+        largestNs = 0;
+        since.start();
+        timer.start();
+    }
+
+    // The largest gap between shots so far, the open one left out.
+    double largestMs() const { return double(largestNs) / 1e6; }
+};
+
 struct Bench
 {
+    GapProbe probe;
     ResultProject project;
     QmlBenchHost host{benchQml, "BulkMarkers.qml"};
 
@@ -174,7 +196,15 @@ struct Bench
 
     bool flag(const char* method) { return host.call(method).toBool(); }
 
-    double largestGapMs() { return host.root->property("largestGap").toDouble(); }
+    double largestGapMs() const { return probe.largestMs(); }
+
+    // Runs the event loop for `ms` milliseconds.
+    void spinFor(double ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        spin([&] { return double(clock.nsecsElapsed()) / 1e6 < ms; });
+    }
 
     // Runs the event loop while the condition holds.
     template <typename F>
@@ -213,6 +243,8 @@ void BM_apply_run(benchmark::State& state)
     Bench& b = bench();
     double gap = 0;
     const double ns = timed(state, [&] {
+        b.host.call("prepareRun");
+        b.probe.start();
         if (!b.flag("startRun"))
             qFatal("the run did not start");
         b.spin([&] { return b.flag("running"); });
@@ -231,41 +263,47 @@ BENCHMARK(BM_apply_run)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_point_read_outstanding(benchmark::State& state)
 {
     Bench& b = bench();
-    double total = 0;
-    double idleTotal = 0;
+    std::vector<double> gaps;
+    std::vector<double> idleGaps;
+    std::vector<double> reads;
     double deliveryGap = 0;
     for (auto _ : state) {
+        b.host.call("prepareRun");
         QElapsedTimer clock;
         clock.start();
+        b.probe.start();
         if (!b.flag("startRun"))
             qFatal("the run did not start");
         b.spin([&] { return b.flag("pointReadOutstanding"); });
-        // The probe has not ticked since the answer was taken: this is the
+        // The probe has not fired since the answer was taken: this is the
         // largest gap while the read was outstanding.
         const double gap = b.largestGapMs();
         const double answeredMs = double(clock.nsecsElapsed()) / 1e6;
-        // A few probe ticks more: the gap that spans the answer's delivery.
+        // A few probe shots more: the gap that spans the answer's delivery.
         b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < answeredMs + 5; });
         const double outstandingMs = double(clock.nsecsElapsed()) / 1e6;
         deliveryGap = std::max(deliveryGap, b.largestGapMs());
         if (b.host.call("recordsTaken").toInt() != resultRows)
             qFatal("the point read did not deliver its rows");
         b.host.call("cancelRun");
+        // The cancelled run's button transitions (100 ms) end first.
+        b.spinFor(300);
         // The idle probe over the same time: the floor of this iteration.
-        b.host.call("resetProbe");
-        clock.restart();
-        b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < outstandingMs; });
-        const double idle = b.largestGapMs();
+        b.probe.start();
+        b.spinFor(outstandingMs);
+        idleGaps.push_back(b.largestGapMs());
+        gaps.push_back(gap);
+        reads.push_back(answeredMs);
         state.SetIterationTime(gap / 1e3);
-        total += gap;
-        idleTotal += idle;
-        state.counters["read_ms"] = answeredMs;
     }
-    const double gapMs = total / double(state.iterations());
-    const double idleMs = idleTotal / double(state.iterations());
-    state.counters["largest_gap_ms"] = gapMs;
-    state.counters["idle_gap_ms"] = idleMs;
+    const double gapMs = medianOf(gaps);
+    const double idleMs = medianOf(idleGaps);
+    state.counters["median_gap_ms"] = gapMs;
+    state.counters["max_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
+    state.counters["median_idle_gap_ms"] = idleMs;
+    state.counters["max_idle_gap_ms"] = *std::max_element(idleGaps.cbegin(), idleGaps.cend());
     state.counters["delivery_gap_ms"] = deliveryGap;
+    state.counters["read_ms"] = medianOf(reads);
     if (idleMs > 0)
         state.counters["ratio_to_floor"] = gapMs / idleMs;
 }

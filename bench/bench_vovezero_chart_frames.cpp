@@ -6,11 +6,15 @@
 // hands them over, and a signal chart over 10^7 packed samples. Each scene is
 // measured idle first, its window animating at 60 fps, and the navigation
 // reports its frames' ratio to those idle frames (median over median),
-// besides the interval between frames, the GUI thread's CPU time per frame,
-// the longest of each, and the points the primary line drew per pixel column
-// of its item. On the offscreen platform frames follow one another as fast as
-// they are rendered, not at a display's pace: the rows then say so, and their
-// intervals are the work of a frame, not a frame's share of a display's time.
+// besides the interval between frames, the wall time of each frame from its
+// input event (or, idle, its update request) until the frame was swapped
+// (wall_ms), the GUI thread's CPU time in that span (gui_ms), the longest of
+// each, and the points the primary line drew per pixel column of its item.
+// Each row's label names the platform, render loop and graphics interface
+// that paced its frames. On the offscreen platform frames follow one another
+// as fast as they are rendered, not at a display's pace: the label then says
+// so, and the intervals are the work of a frame, not a frame's share of a
+// display's time.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
@@ -20,6 +24,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -267,6 +272,33 @@ SceneWindow& scene(Scene which)
 
 FloorTime g_idleFrameNs[sceneCount];
 
+// The platform, render loop and graphics interface that paced a window's frames.
+QString pacing(QQuickWindow* window)
+{
+    const QString platform = QGuiApplication::platformName();
+    const QByteArray loop = qgetenv("QSG_RENDER_LOOP");
+    QString api = QStringLiteral("graphics %1").arg(int(window->rendererInterface()->graphicsApi()));
+    switch (window->rendererInterface()->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        api = QStringLiteral("software");
+        break;
+    case QSGRendererInterface::OpenGL:
+        api = QStringLiteral("OpenGL");
+        break;
+    case QSGRendererInterface::Vulkan:
+        api = QStringLiteral("Vulkan");
+        break;
+    default:
+        break;
+    }
+    QString text =
+        QStringLiteral("paced by %1, render loop %2, %3")
+            .arg(platform, loop.isEmpty() ? QStringLiteral("default") : QString::fromLatin1(loop), api);
+    if (platform == QLatin1String("offscreen"))
+        text += QStringLiteral(" (no display: frames are not paced)");
+    return text;
+}
+
 // The frames of a scene, idle (animating) or navigating.
 void frames(benchmark::State& state, Scene which, bool navigating)
 {
@@ -275,24 +307,30 @@ void frames(benchmark::State& state, Scene which, bool navigating)
         state.SkipWithError("no window or no primary line");
         return;
     }
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        state.SetLabel("offscreen: frames are not paced by a display");
+    state.SetLabel(pacing(s.window).toStdString());
     s.host->root->setProperty("spinning", !navigating);
     FrameClock frameClock(s.window);
     for (int i = 0; i < 10; ++i)
         frameClock.nextFrame();
     double total = 0;
     double longest = 0;
+    double wall = 0;
+    double longestWall = 0;
     double gui = 0;
     double longestGui = 0;
     for (auto _ : state) {
+        QElapsedTimer frameWall;
+        frameWall.start();
         const double cpu = threadCpuNs();
         if (navigating)
             s.host->call("navigate");
         const double interval = double(frameClock.nextFrame());
         const double spent = threadCpuNs() - cpu;
+        const double elapsed = double(frameWall.nsecsElapsed());
         total += interval;
         longest = std::max(longest, interval);
+        wall += elapsed;
+        longestWall = std::max(longestWall, elapsed);
         gui += spent;
         longestGui = std::max(longestGui, spent);
     }
@@ -300,6 +338,8 @@ void frames(benchmark::State& state, Scene which, bool navigating)
     const double ns = total / iterations;
     state.counters["frame_ms"] = ns / 1e6;
     state.counters["longest_frame_ms"] = longest / 1e6;
+    state.counters["wall_ms"] = wall / iterations / 1e6;
+    state.counters["longest_wall_ms"] = longestWall / 1e6;
     state.counters["gui_ms"] = gui / iterations / 1e6;
     state.counters["longest_gui_ms"] = longestGui / 1e6;
     // The points the last frame of the primary line drew, per pixel column

@@ -3,7 +3,11 @@
 // nodes), each against its floor: the records of the same items as the
 // models write them (itemToJson of the top-level nodes, which covers the
 // whole tree, of every point and of every device).
-// - snapshot(): node records, point and device maps, device models;
+// - snapshot(): node records, point and device maps, device models: with the
+//   project unchanged since the last snapshot (its records handed back),
+//   cold (the first snapshot of a freshly opened project, nothing kept), and
+//   after a single edit (one object renamed through the editor, the edit not
+//   timed);
 // - nodeAppearances(): one appearance per node UUID.
 #include "bench_floor.h"
 #include "vovezero/editor/project_editor.h"
@@ -30,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,6 +138,9 @@ struct LargeProject
 // Made on first use, destroyed before the application object.
 std::unique_ptr<LargeProject> g_project;
 
+// Fresh projects for the cold snapshots of one run.
+constexpr int coldSnapshots = 5;
+
 LargeProject& large()
 {
     if (!g_project)
@@ -180,6 +188,68 @@ void BM_snapshot(benchmark::State& state)
     setRatio(state, "json", nsPerIteration(t0, state));
 }
 BENCHMARK(BM_snapshot)->Unit(benchmark::kMillisecond);
+
+// The first snapshot of a freshly opened project: the projects of a run are
+// opened before its timed loop, one an iteration.
+void BM_snapshot_cold(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<LargeProject>> projects;
+    for (int i = 0; i < coldSnapshots; ++i) {
+        projects.push_back(std::make_unique<LargeProject>());
+        if (!projects.back()->ok) {
+            state.SkipWithError("project not loaded");
+            return;
+        }
+    }
+    double total = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(projects[next++]->session.editor()->snapshot());
+        const double ns =
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        total += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    setRatio(state, "json", total / double(state.iterations()));
+}
+BENCHMARK(BM_snapshot_cold)->Iterations(coldSnapshots)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The snapshot after one edit: the first object of the first group renamed
+// (two names by turns, so every edit changes it), untimed, then the
+// snapshot, timed.
+void BM_snapshot_after_edit(benchmark::State& state)
+{
+    LargeProject& p = large();
+    if (!p.ok) {
+        state.SkipWithError("project not loaded");
+        return;
+    }
+    ProjectEditor* editor = p.session.editor();
+    editor->snapshot();
+    double total = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        const QVariantMap edit = editor->apply(
+            QStringLiteral("object"), QStringLiteral("0/0"),
+            {{QStringLiteral("name"), flip ? QStringLiteral("Объект А") : QStringLiteral("Объект Б")}});
+        if (!edit.value(QStringLiteral("success")).toBool()) {
+            state.SkipWithError("the edit was refused");
+            return;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(editor->snapshot());
+        const double ns =
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                       .count());
+        total += ns;
+        state.SetIterationTime(ns / 1e9);
+    }
+    setRatio(state, "json", total / double(state.iterations()));
+}
+BENCHMARK(BM_snapshot_after_edit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_node_appearances(benchmark::State& state)
 {

@@ -1,9 +1,11 @@
 // The explorer's live spectrum view per controller update: 16 ports of 513
 // lines each arrive as a new liveSpectra map and liveSpectrumChanged(); the
 // view copies every frame with its own samples and every channel's readout
-// runs the peak search over its shown span. The floor is the same update
-// with the map assigned to a property unchanged (no copy, no search), in the
-// same window; reported as a ratio. Times the GUI thread's script work up to
+// runs the peak search over its shown span. The floor is the same map
+// assigned to the controller's property and each port's 513 lines handed, as
+// they are (packed or a script array), to a bare line item of its own (16
+// SignalPolyline items in the same window, which keep the packed list shared
+// and copy a script array's points); reported as a ratio. Times the GUI thread's script work up to
 // the next event-loop turn, not the rendering. The parts on their own: the
 // copy of the frames, and the peak search of all 16 readouts; the rest of an
 // update is the oscilloscope taking its 16 new channel lists. The same three
@@ -24,13 +26,13 @@ namespace {
 
 constexpr char viewQml[] = R"(
 import QtQuick
+import Kvrd.Charts 1.0
 import Kvrd.Vovezero
 Window {
     id: root
     width: 1280
     height: 720
     visible: true
-    property var floorFrames: ({})
     property var next: ({})
     property int tick: 0
 
@@ -58,6 +60,17 @@ Window {
         function setOscilloscopeOption(key, value) { return false }
         function expandOscilloscopeWindow(seconds) { return 1 }
         function setLiveSpectrumChannels(deviceUuid, ports) { return true }
+    }
+
+    // The floor's bare line items, one a port.
+    Repeater {
+        id: bareLines
+        model: 16
+        SignalPolyline {
+            y: index * 4
+            width: 200
+            height: 4
+        }
     }
 
     LiveSpectrumView {
@@ -108,8 +121,14 @@ Window {
 
     function floorUpdate() {
         recorderStub.liveSpectra = next
-        root.floorFrames = recorderStub.liveSpectra
-        return Object.keys(root.floorFrames).length
+        const frames = recorderStub.liveSpectra
+        let handed = 0
+        for (let p = 0; p < bareLines.count; ++p) {
+            const frame = frames[String(p)]
+            bareLines.itemAt(p).points = frame.samples
+            handed += frame.samples.length
+        }
+        return handed
     }
 
     // The channels with a peak to show, as the view's blocks find them.

@@ -8,7 +8,12 @@
 //   the same results made in script (read member by member), against one
 //   bare pass over the same rows and their extracted values that reads every
 //   value and makes the {x, y} points of one metric, as many as the rebuild
-//   shows;
+//   shows (the script floor); the warm rebuild, which reads the values the
+//   cache holds packed, also against the packed floor: the rows' times and
+//   the numbers of the same packs, read once into C++ lists, every number
+//   folded into its metric's columns in C++, the shown metric's columns
+//   handed to script as two lists of its length and its {x, y} points made
+//   there (ratio_to_floor; ratio_to_script_floor against the script floor);
 // - TrendChart.updatePointOffsets (the calendar-day layout) and one paint of
 //   the 5000 points by the chart's scene-graph series item in an offscreen
 //   window (from the request to the frame built), against a pass that
@@ -16,8 +21,10 @@
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "vovezero/charts/chart_types.h"
+#include "vovezero/results/scalar_value_collector.h"
 #include "vovezero/results/script_json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -26,7 +33,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -134,6 +143,28 @@ Window {
         return isFinite(sum) ? shown.length : -1
     }
 
+    // The packs the warm cache holds, in the model's row order.
+    function cachedPacks() {
+        const packs = []
+        for (let i = 0; i < model.count; ++i)
+            packs.push(trend.scalarValuesCache[model.get(i).key][trend.packMember])
+        return packs
+    }
+    function rowTimes() {
+        const times = []
+        for (let i = 0; i < model.count; ++i)
+            times.push(Number(model.get(i).recordTimestamp))
+        return times
+    }
+
+    // The packed floor's points of one metric from its columns.
+    function pointsOf(xs, ys) {
+        const shown = []
+        for (let k = 0; k < xs.length; ++k)
+            shown.push({ x: xs[k], y: ys[k] })
+        return shown.length
+    }
+
     function layout() {
         chart.updatePointOffsets()
         return chart.dateLayout.length
@@ -201,6 +232,43 @@ struct Bench : QmlBenchHost
     }
 };
 
+// The numbers of the warm cache's packs, read once: each row's time and its
+// values as (metric, number), metrics numbered by key in first-seen order.
+struct PackedRows
+{
+    QList<double> times;
+    QList<QList<std::pair<int, double>>> values;
+    int metrics = 0;
+
+    explicit PackedRows(QmlBenchHost& host)
+    {
+        const auto script = [&host](const char* method) {
+            const QVariant value = host.call(method);
+            return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>()
+                                                                       : host.engine.toScriptValue(value);
+        };
+        const QJSValue packs = script("cachedPacks");
+        const QJSValue rowTimes = script("rowTimes");
+        QHash<QString, int> ids;
+        const int rows = packs.property(QStringLiteral("length")).toInt();
+        for (int r = 0; r < rows; ++r) {
+            const vovezero::ScalarValueCollector::Pack pack =
+                vovezero::ScalarValueCollector::packOf(packs.property(quint32(r)));
+            if (!pack)
+                qFatal("bench: row %d has no pack in the warm cache", r);
+            QList<std::pair<int, double>> row;
+            for (const vovezero::ScalarValueCollector::Entry& entry : *pack) {
+                const auto id = ids.constFind(entry.key);
+                row.append({id != ids.cend() ? *id : *ids.insert(entry.key, int(ids.size())),
+                            entry.value.toNumber()});
+            }
+            values.append(row);
+            times.append(rowTimes.property(quint32(r)).toNumber());
+        }
+        metrics = int(ids.size());
+    }
+};
+
 // Made after the application and destroyed before it.
 std::unique_ptr<Bench> g_bench;
 
@@ -229,9 +297,58 @@ void BM_rows_floor(benchmark::State& state)
 }
 BENCHMARK(BM_rows_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Every number folded into its metric's columns (records newest first, so
+// each column is read back oldest first), then the first metric's points
+// made in script from its two columns.
+void BM_packed_floor(benchmark::State& state)
+{
+    Bench& b = bench();
+    b.call("rebuildWarm");
+    const PackedRows rows(b);
+    struct Column
+    {
+        QList<int> rows;
+        QList<double> xs;
+        QList<double> ys;
+    };
+    g_floorNs["packed"] = timed(state, [&] {
+        QList<Column> columns(rows.metrics);
+        for (Column& column : columns) {
+            column.rows.reserve(rows.times.size());
+            column.xs.reserve(rows.times.size());
+            column.ys.reserve(rows.times.size());
+        }
+        for (qsizetype r = 0; r < rows.times.size(); ++r) {
+            for (const auto& [metric, y] : rows.values[r]) {
+                if (!std::isfinite(y))
+                    continue;
+                Column& column = columns[metric];
+                column.rows.append(int(r));
+                column.xs.append(rows.times[r]);
+                column.ys.append(y);
+            }
+        }
+        const Column& shown = columns.constFirst();
+        const qsizetype n = shown.xs.size();
+        QJSValue xs = vovezero::ScriptJson::newList(&b.engine, n);
+        QJSValue ys = vovezero::ScriptJson::newList(&b.engine, n);
+        for (qsizetype k = 0; k < n; ++k) {
+            xs.setProperty(quint32(k), shown.xs[n - 1 - k]);
+            ys.setProperty(quint32(k), shown.ys[n - 1 - k]);
+        }
+        return b.call("pointsOf", xs, ys);
+    });
+    state.counters["metrics"] = rows.metrics;
+}
+BENCHMARK(BM_packed_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_rebuild_warm(benchmark::State& state)
 {
-    run(state, "rebuildWarm", "rows");
+    Bench& b = bench();
+    const double ns = timed(state, [&] { return b.call("rebuildWarm"); });
+    setRatio(state, "packed", ns);
+    if (const double script = g_floorNs["rows"]; script > 0)
+        state.counters["ratio_to_script_floor"] = ns / script;
 }
 BENCHMARK(BM_rebuild_warm)->UseRealTime()->Unit(benchmark::kMillisecond);
 

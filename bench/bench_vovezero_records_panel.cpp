@@ -2,16 +2,20 @@
 // scripted workspace adapter that answers reads on the next event-loop turn:
 // - a same-tag reload of 5000 rows in append mode (merge, then the summary
 //   batches on the 1 ms timer, sort and model fill), timed until `loaded`,
-//   with the largest gap seen by a 1 ms probe timer on the same event loop,
-//   against normalizeSummary alone over the same rows;
+//   with the largest gap seen by a 1 ms probe timer on the same event loop
+//   (its clock started before the load's start call), against
+//   normalizeSummary alone over the same rows;
 // - dragRecords over a range of 500 rows whose details are deferred (each
 //   read synchronously through loadComparisonDetails), against 500 bare
 //   loadComparisonDetails calls;
 // - a load of a point's 5000 stored results through the real result bridge
 //   and bridge adapter, the rows' summaries built on the pool (the read's
 //   summary options), until `loaded`: the largest gap of a 1 ms probe timer
-//   (max_gap_ms, the iteration time) and the load's time, against the
-//   largest gap of the idle probe over as long (the floor).
+//   whose clock starts before the load's start call (the iteration time; its
+//   median over the iterations median_gap_ms, the largest of all max_gap_ms)
+//   and the load's time, against the largest gap of the idle probe over as
+//   long (the floor: median_idle_gap_ms, max_idle_gap_ms); ratio_to_floor is
+//   median_gap_ms over median_idle_gap_ms.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "bench_result_project.h"
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
@@ -34,8 +39,8 @@ namespace {
 constexpr int loadRows = 5000;
 constexpr int dragRows = 500;
 
-double g_summaryFloorNs = 0;
-double g_detailsFloorNs = 0;
+FloorTime g_summaryFloorNs;
+FloorTime g_detailsFloorNs;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -121,8 +126,10 @@ QtObject {
         return controller.load(node, "", "", "T1", 5000, append)
     }
 
+    // The gap clock starts now, before the call it measures: the first
+    // tick's gap spans that call.
     function startProbe() {
-        lastProbe = 0
+        lastProbe = Date.now()
         maxGap = 0
         probe.start()
     }
@@ -182,8 +189,9 @@ void BM_normalize_summary_floor(benchmark::State& state)
 {
     Bench b;
     b.call("makeRows", loadRows, false);
-    g_summaryFloorNs = timed(state, [&] { return b.call("summaryFloor"); });
-    state.counters["us_per_row"] = g_summaryFloorNs / loadRows / 1000.0;
+    const double ns = timed(state, [&] { return b.call("summaryFloor"); });
+    g_summaryFloorNs = ns;
+    state.counters["us_per_row"] = ns / loadRows / 1000.0;
 }
 BENCHMARK(BM_normalize_summary_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -202,8 +210,7 @@ void BM_records_reload_append(benchmark::State& state)
     });
     state.counters["us_per_row"] = ns / loadRows / 1000.0;
     state.counters["max_event_loop_gap_ms"] = maxGapMs;
-    if (g_summaryFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_summaryFloorNs;
+    setRatio(state, g_summaryFloorNs, ns);
 }
 BENCHMARK(BM_records_reload_append)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -225,8 +232,7 @@ void BM_drag_records_deferred(benchmark::State& state)
     const double ns = timed(state, [&] { return b.call("drag"); });
     if (b.call("drag").toInt() != dragRows)
         state.SkipWithError("drag incomplete");
-    if (g_detailsFloorNs > 0)
-        state.counters["ratio_to_floor"] = ns / g_detailsFloorNs;
+    setRatio(state, g_detailsFloorNs, ns);
 }
 BENCHMARK(BM_drag_records_deferred)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -266,8 +272,10 @@ QtObject {
     function startLoad() {
         return controller.load(pointNode, "", "", "T2", 5000)
     }
+    // The gap clock starts now, before the call it measures: the first
+    // tick's gap spans that call.
     function startProbe() {
-        lastProbe = 0
+        lastProbe = Date.now()
         maxGap = 0
         probe.start()
     }
@@ -293,7 +301,7 @@ struct BridgeBench
         root->setProperty("pointNode", QVariant::fromValue<QObject*>(project.pointNode()));
     }
 
-    // A load until `loaded`, the probe running from before its start call.
+    // A load until `loaded`, the probe's gap clock started before its start call.
     double load()
     {
         const int before = host.root->property("loadedCount").toInt();
@@ -323,25 +331,28 @@ void BM_records_load_bridge(benchmark::State& state)
     b.load();
     if (b.host.call("summarised").toInt() != ResultProject::resultRows)
         state.SkipWithError("the load did not list every record");
-    double gaps = 0;
-    double idleGaps = 0;
-    double loads = 0;
+    std::vector<double> gaps;
+    std::vector<double> idleGaps;
+    std::vector<double> loads;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         const double gap = b.load();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
-        idleGaps += b.idle(ms);
-        gaps += gap;
-        loads += ms;
+        idleGaps.push_back(b.idle(ms));
+        gaps.push_back(gap);
+        loads.push_back(ms);
         state.SetIterationTime(gap / 1e3);
     }
-    const double n = double(state.iterations());
-    state.counters["max_gap_ms"] = gaps / n;
-    state.counters["idle_gap_ms"] = idleGaps / n;
-    state.counters["load_ms"] = loads / n;
-    if (idleGaps > 0)
-        state.counters["ratio_to_floor"] = gaps / idleGaps;
+    const double gapMs = medianOf(gaps);
+    const double idleMs = medianOf(idleGaps);
+    state.counters["median_gap_ms"] = gapMs;
+    state.counters["max_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
+    state.counters["median_idle_gap_ms"] = idleMs;
+    state.counters["max_idle_gap_ms"] = *std::max_element(idleGaps.cbegin(), idleGaps.cend());
+    state.counters["load_ms"] = medianOf(loads);
+    if (idleMs > 0)
+        state.counters["ratio_to_floor"] = gapMs / idleMs;
 }
 BENCHMARK(BM_records_load_bridge)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -13,9 +13,14 @@
 //   evaluates the states of many points a request on Qt's global pool
 //   (PointStateFold over the same results as JSON) and answers on the next
 //   turn; the per-point scan is the same over an adapter without it, which
-//   answers every point's results on the next turn for evaluation in script.
+//   answers every point's results on the next turn for evaluation in script;
+//   and the same scan through the real result bridge over a stored project
+//   whose database holds the same 100 results of every point (494 900 rows,
+//   read through SQLite on the pool; the file was just written, so its pages
+//   come from the page cache, not the disk).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
+#include "bench_result_project.h"
 
 #include "vovezero/results/point_state_fold.h"
 
@@ -23,6 +28,8 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -257,9 +264,51 @@ QtObject {
 }
 )";
 
+// A stored project whose database also holds the route's results: every
+// point of the route tree (its uuid as the point's, no object) with the same
+// 100 results of the tag "T", a minute apart, read by the real bridge.
+struct StoredRoute
+{
+    ResultProject project;
+
+    StoredRoute()
+    {
+        const QString name = QStringLiteral("bench-route-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(project.dir.path() + QStringLiteral("/plant_local_storage.sqlite"));
+            if (!db.open() || !db.transaction())
+                qFatal("cannot open the route database");
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO pointResults (objectUUID, pointUUID, recordUUID, tag, "
+                                         "resultJSON, debugJSON, recordDate) VALUES ('', ?, ?, 'T', ?, "
+                                         "'{}', ?)"));
+            const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+            int made = 0;
+            for (int g = 0; g < 50; ++g) {
+                for (int p = 0; p < 99 && made < 4949; ++p, ++made) {
+                    const QString point = QStringLiteral("g%1p%2").arg(g).arg(p);
+                    for (int r = 0; r < 100; ++r) {
+                        query.addBindValue(point);
+                        query.addBindValue(QUuid::createUuid().toString());
+                        query.addBindValue(QStringLiteral("{\"rms\":%1}").arg(0.5 + (r % 10) * 0.1));
+                        query.addBindValue(start.addSecs(60 * r));
+                        if (!query.exec())
+                            qFatal("cannot insert a route row");
+                    }
+                }
+            }
+            db.commit();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
 struct Bench : QmlBenchHost
 {
     FakeRouteBridge routeBridge;
+    // Made for the scan through the real bridge, on first use.
+    std::unique_ptr<StoredRoute> stored;
 
     Bench() : QmlBenchHost(benchQml, "Route.qml")
     {
@@ -345,12 +394,15 @@ void BM_scan_floor(benchmark::State& state)
 }
 BENCHMARK(BM_scan_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The whole scan through the event loop; max_gap_ms is the longest the 1 ms
-// probe waited between two shots (the first from before the scan's start
-// call), which is how long the interface stalled.
-void runScan(benchmark::State& state, bool perPoint)
+// The whole scan through the event loop, over `bridge` (the fake one when
+// null); max_gap_ms is the longest the 1 ms probe waited between two shots
+// (the first from before the scan's start call), which is how long the
+// interface stalled.
+void runScan(benchmark::State& state, bool perPoint, QObject* bridge = nullptr)
 {
     Bench& b = bench();
+    if (bridge)
+        b.root->setProperty("routeBridge", QVariant::fromValue(bridge));
     double totalNs = 0;
     qint64 maxGapNs = 0;
     int points = 0;
@@ -377,6 +429,8 @@ void runScan(benchmark::State& state, bool perPoint)
         totalNs += double(total.nsecsElapsed());
         points = b.call("scanSummary").toInt();
     }
+    if (bridge)
+        b.root->setProperty("routeBridge", QVariant::fromValue<QObject*>(&b.routeBridge));
     if (points != 4949)
         state.SkipWithError("the scan did not count every point");
     const double ns = totalNs / double(state.iterations());
@@ -397,6 +451,17 @@ void BM_exceedance_scan_per_point(benchmark::State& state)
     runScan(state, true);
 }
 BENCHMARK(BM_exceedance_scan_per_point)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same scan's route-states read through the real result bridge, over
+// the stored project (made once, before the first run, untimed).
+void BM_exceedance_scan_stored(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.stored)
+        b.stored = std::make_unique<StoredRoute>();
+    runScan(state, false, b.stored->project.bridge.get());
+}
+BENCHMARK(BM_exceedance_scan_stored)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -235,7 +235,8 @@ void local_storage::clearPointResultsByTag(const QString& objectUUID, const QStr
 
 void local_storage::clearObjectResultsByTag(const QString& objectUUID, const QString& tag)
 {
-    write(database, QStringLiteral("DELETE from objectResults where objectUUID=:objectUUID and tag=:tag"),
+    // "+tag": the object's index, not the tag's, which holds every object's results of the tag.
+    write(database, QStringLiteral("DELETE from objectResults where objectUUID=:objectUUID and +tag=:tag"),
           {{":objectUUID", objectUUID}, {":tag", tag}});
 }
 
@@ -335,12 +336,13 @@ QJsonArray local_storage::selectPointResults(const QString& tag, const QString& 
                                              const QString& objectUUID, const QDateTime& from,
                                              const QDateTime& to)
 {
+    // "+tag" as in selectLastPointResults: the unique index narrows to the object's point.
     return selectRows(
         database,
         QStringLiteral(
             "SELECT resultID, objectUUID, pointUUID, recordUUID, resultJSON, debugJSON, tag, recordDate, "
             "calcDate, objectOptions, pointOptions, recordOptions from pointResults where "
-            "pointUUID=:pointUUID and objectUUID=:objectUUID and tag=:tag and calcDate between :from "
+            "pointUUID=:pointUUID and objectUUID=:objectUUID and +tag=:tag and calcDate between :from "
             "and :to order by recordDate desc"),
         {{":pointUUID", pointUUID},
          {":objectUUID", objectUUID},
@@ -410,11 +412,12 @@ QJsonObject local_storage::selectAnalizerPointResult(const QString& pointUUID, c
 QJsonArray local_storage::selectObjectResults(const QString& tag, const QString& objectUUID,
                                               const QDateTime& from, const QDateTime& to)
 {
+    // "+tag": read through the object's index (see clearObjectResultsByTag).
     return selectRows(
         database,
         QStringLiteral(
             "SELECT resultId, resultJSON, tag, calcDate, objectOptions, objectUUID from objectResults "
-            "where objectUUID=:uuid and tag=:tag and calcDate between :from and :to order by calcDate "
+            "where objectUUID=:uuid and +tag=:tag and calcDate between :from and :to order by calcDate "
             "desc"),
         {{":uuid", objectUUID}, {":tag", tag}, {":from", boundTime(from)}, {":to", boundTime(to)}},
         [this](QSqlQuery* q) { return _packObjectResult(q); });
@@ -422,11 +425,12 @@ QJsonArray local_storage::selectObjectResults(const QString& tag, const QString&
 
 QJsonArray local_storage::selectLastObjectResults(const QJsonObject& args)
 {
+    // "+tag": read through the object's index (see clearObjectResultsByTag).
     return selectRows(
         database,
         QStringLiteral(
             "SELECT resultId, objectUUID, objectOptions, resultJSON, calcDate, tag from objectResults "
-            "where objectUUID=:objectUUID and tag=:tag order by calcDate desc limit :count;"),
+            "where objectUUID=:objectUUID and +tag=:tag order by calcDate desc limit :count;"),
         {{":objectUUID", args.value(QLatin1String("objectUUID")).toString()},
          {":tag", args.value(QLatin1String("tag")).toString()},
          {":count", countOf(args)}},

@@ -1,5 +1,6 @@
 #include "vovezero/bridge/kvrd_bridge.h"
 
+#include "bridge/point_result_queries.h"
 #include "bridge/record_file_locator.h"
 #include "bridge/record_file_probe_table.h"
 #include "common/pool_task.h"
@@ -127,14 +128,6 @@ QString isoSeconds(const QString& text)
     return time.isValid() ? time.toString(Qt::ISODate) : QString();
 }
 
-const QString compactPointSql =
-    QStringLiteral("SELECT resultJSON, pointOptions, pointUUID FROM pointResults "
-                   "WHERE pointUUID = ? AND objectUUID = ? AND tag = ? ORDER BY recordDate DESC LIMIT ?");
-const QString fullPointSql = QStringLiteral(
-    "SELECT resultJSON, pointOptions, pointUUID, debugJSON, recordOptions, objectOptions, objectUUID, "
-    "recordUUID, tag, recordDate, calcDate, resultId FROM pointResults "
-    "WHERE pointUUID = ? AND objectUUID = ? AND tag = ? ORDER BY recordDate DESC LIMIT ?");
-
 QJsonObject pointResultRow(const QSqlQuery& query, bool compact)
 {
     const QString resultText = query.value(0).toString();
@@ -176,7 +169,7 @@ QJsonObject queryPointResults(const QSqlDatabase& db, const QJsonObject& options
     QJsonArray rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(compact ? compactPointSql : fullPointSql))
+    if (!query.prepare(PointResultQueries::point(compact)))
         return pointReadFailure(query.lastError().text());
     query.addBindValue(options.value(QStringLiteral("pointUUID")).toString());
     query.addBindValue(options.value(QStringLiteral("objectUUID")).toString());

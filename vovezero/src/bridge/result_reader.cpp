@@ -1,6 +1,7 @@
 #include "vovezero/bridge/result_reader.h"
 
 #include "bridge/parsed_json_cache.h"
+#include "bridge/point_result_queries.h"
 
 #include <QCache>
 #include <QDateTime>
@@ -199,17 +200,6 @@ QJsonArray savedPlotDescriptors(const QJsonArray& plots)
     return out;
 }
 
-// "(objectUUID=? AND pointUUID=?) OR ..." for the pairs of one chunk: only
-// placeholders, the values are bound.
-QString pairFilter(qsizetype pairCount)
-{
-    QStringList parts;
-    parts.reserve(pairCount);
-    for (qsizetype i = 0; i < pairCount; ++i)
-        parts << QStringLiteral("(objectUUID=? AND pointUUID=?)");
-    return parts.join(QStringLiteral(" OR "));
-}
-
 // One read over an open connection; every query ends before it returns. A
 // step that answers false has set the reply to give: a failure, or the empty
 // object of a cancelled read.
@@ -337,8 +327,8 @@ bool ResultRead::tagList(QJsonArray& tags)
             return false;
         const qsizetype pairCount = std::min(stringsPerChunk, total - first) / 2;
         QSqlQuery query(m_db);
-        if (!prepare(query,
-                     QStringLiteral("SELECT DISTINCT tag FROM pointResults WHERE ") + pairFilter(pairCount)))
+        if (!prepare(query, QStringLiteral("SELECT DISTINCT tag FROM pointResults WHERE ") +
+                                PointResultQueries::pairs(pairCount)))
             return false;
         bindChunk(query, first, pairCount);
         if (!execute(query))
@@ -364,16 +354,7 @@ bool ResultRead::rows(QJsonArray& out)
 {
     if (!going())
         return false;
-    QString statement =
-        m_pointStates
-            ? QStringLiteral("SELECT resultJSON, pointOptions, pointUUID")
-            : QStringLiteral("SELECT resultJSON, pointOptions, pointUUID, debugJSON, recordOptions, "
-                             "objectOptions, objectUUID, recordUUID, tag, recordDate, calcDate, "
-                             "resultId");
-    statement += QStringLiteral(" FROM pointResults WHERE objectUUID=? AND pointUUID=? AND tag=?");
-    if (m_options.detailOnly)
-        statement += QStringLiteral(" AND resultId=? AND recordUUID=?");
-    statement += QStringLiteral(" ORDER BY recordDate DESC LIMIT ?");
+    const QString statement = PointResultQueries::rows(m_pointStates, m_options.detailOnly);
     QSqlQuery query(m_db);
     if (!prepare(query, statement))
         return false;
@@ -435,10 +416,7 @@ bool ResultRead::sampleSearch(QJsonObject& sample)
             return false;
         const qsizetype pairCount = std::min(stringsPerChunk, total - first) / 2;
         QSqlQuery query(m_db);
-        if (!prepare(query,
-                     QStringLiteral("SELECT resultJSON, pointOptions, pointUUID, tag FROM pointResults "
-                                    "WHERE tag=? AND (") +
-                         pairFilter(pairCount) + QStringLiteral(") ORDER BY recordDate DESC LIMIT 1")))
+        if (!prepare(query, PointResultQueries::sample(pairCount)))
             return false;
         query.addBindValue(m_options.tag);
         bindChunk(query, first, pairCount);

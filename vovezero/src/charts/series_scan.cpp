@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -252,8 +253,12 @@ QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibe
 {
     const double r =
         isFiniteNumber(reference) && reference > 0 ? reference : std::numeric_limits<double>::quiet_NaN();
-    QList<QPointF> out(points.size());
+    // The storage of every point, written once: a list of that size would be
+    // filled with zeros first, a pass of its own over the whole list.
+    QArrayDataPointer<QPointF> out(QTypedArrayData<QPointF>::allocate(points.size()));
     QPointF* to = out.data();
+    if (!points.isEmpty())
+        Q_CHECK_PTR(to);
     qsizetype kept = 0;
     for (const QPointF& point : points) {
         const double value = point.y();
@@ -266,10 +271,10 @@ QList<QPointF> SeriesScan::converted(const QList<QPointF>& points, bool toDecibe
                 y = r * std::pow(10.0, value / 20);
         }
         if (isFiniteNumber(x) && isFiniteNumber(y))
-            to[kept++] = QPointF(x, y);
+            new (to + kept++) QPointF(x, y);
     }
-    out.resize(kept);
-    return out;
+    out.size = kept;
+    return QList<QPointF>(std::move(out));
 }
 
 QList<QPointF> SeriesScan::withinBand(const QList<QPointF>& points, double minimum, double maximum)
