@@ -25,6 +25,10 @@ ItemDelegate {
     property bool deviceSelected: false
     property string deviceState: "disconnected"
     property string deviceStatus: ""
+    // Which device at which address, what was tried and why it failed, and
+    // when the next try is, while a connection of the point's device is
+    // attempted or has failed.
+    property string deviceDetail: ""
     property string nodeState: ""
     property color nodeStateColor: Theme.neutralStatusColor
     property bool nodeHasExceedance: false
@@ -63,6 +67,23 @@ ItemDelegate {
     onClicked: {
         if (!pointClickSuppressed)
             nodeRequested()
+    }
+
+    // The connection in a word beside the row's type, so that an attempt or
+    // a failure shows without hovering; empty while data flow or no device
+    // of the point is in use.
+    function connectionCaption(state) {
+        if (!deviceSelected)
+            return ""
+        if (state === "connecting")
+            return "подключение…"
+        if (state === "failed")
+            return "нет связи"
+        if (state === "stale")
+            return "нет новых данных"
+        if (state === "waiting")
+            return "ожидание данных"
+        return ""
     }
 
     function connectionColor(state) {
@@ -196,10 +217,13 @@ ItemDelegate {
             }
 
             Text {
+                readonly property string caption: delegate.connectionCaption(delegate.deviceState)
+
                 objectName: "detailLabel"
                 width: parent.width
                 visible: delegate.nodeType !== ""
                 text: delegate.nodeType + (delegate.recordCount >= 0 ? " · записей: " + delegate.recordCount : "")
+                      + (caption !== "" ? " · " + caption : "")
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
                 color: Theme.secondaryTextColor
@@ -229,6 +253,7 @@ ItemDelegate {
                 target: connectionDot
                 active: connectionHover.hovered
                 text: delegate.deviceText + "\n" + delegate.deviceStatus
+                      + (delegate.deviceDetail !== "" ? "\n" + delegate.deviceDetail : "")
             }
         }
 
