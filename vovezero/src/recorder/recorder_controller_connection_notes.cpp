@@ -85,8 +85,11 @@ void RecorderController::noteConnectionFailure(const QString& text, bool final)
 
 void RecorderController::dropConnectionNotes()
 {
-    if (m_addressProbe)
+    // A check of the released device answers no one.
+    if (m_addressProbe) {
+        disconnect(m_addressProbe, nullptr, this, nullptr);
         m_addressProbe->deleteLater();
+    }
     m_addressProbe = nullptr;
     m_probeAtMs = -1;
     m_probeAnswered = false;

@@ -446,6 +446,10 @@ TestCase {
         compare(Token.name(dot.color), Token.name(Theme[data.color]))
         compare(dot.radius, dot.width / 2)
         compare(part(row, "detailLabel").text, "Точка · записей: 2" + data.caption)
+        // A row without a type shows the state alone.
+        row.nodeType = ""
+        compare(part(row, "detailLabel").visible, data.caption !== "")
+        compare(part(row, "detailLabel").text, data.caption.replace(/^ · /, ""))
     }
 
     function test_connection_tool_tip() {

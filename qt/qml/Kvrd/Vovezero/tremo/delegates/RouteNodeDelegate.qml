@@ -217,13 +217,15 @@ ItemDelegate {
             }
 
             Text {
+                readonly property string typeText: delegate.nodeType === "" ? ""
+                                                   : delegate.nodeType + (delegate.recordCount >= 0
+                                                                          ? " · записей: " + delegate.recordCount : "")
                 readonly property string caption: delegate.connectionCaption(delegate.deviceState)
 
                 objectName: "detailLabel"
                 width: parent.width
-                visible: delegate.nodeType !== ""
-                text: delegate.nodeType + (delegate.recordCount >= 0 ? " · записей: " + delegate.recordCount : "")
-                      + (caption !== "" ? " · " + caption : "")
+                visible: text !== ""
+                text: typeText !== "" && caption !== "" ? typeText + " · " + caption : typeText + caption
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
                 color: Theme.secondaryTextColor
