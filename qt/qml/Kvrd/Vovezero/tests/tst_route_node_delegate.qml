@@ -450,6 +450,12 @@ TestCase {
         row.nodeType = ""
         compare(part(row, "detailLabel").visible, data.caption !== "")
         compare(part(row, "detailLabel").text, data.caption.replace(/^ · /, ""))
+        // The state is read whole beside a short name, the device tag
+        // giving way.
+        row.nodeName = "В"
+        row.width = Theme.scaled(260)
+        waitForRendering(row)
+        verify(!part(row, "detailLabel").truncated, part(row, "detailLabel").text)
     }
 
     function test_connection_tool_tip() {

@@ -150,7 +150,7 @@ ItemDelegate {
                                                                                                      : width + spacing)
                                         - spacing
 
-        implicitWidth: textStart + Math.ceil(nameLabel.implicitWidth)
+        implicitWidth: textStart + Math.ceil(Math.max(nameLabel.implicitWidth, deviceTag.connectionWidth))
         implicitHeight: Math.max(toggle.implicitHeight, icon.height, pointStatus.height, textColumn.implicitHeight)
 
         AppTreeToggleButton {
@@ -217,6 +217,8 @@ ItemDelegate {
             }
 
             Text {
+                id: detailLabel
+
                 readonly property string typeText: delegate.nodeType === "" ? ""
                                                    : delegate.nodeType + (delegate.recordCount >= 0
                                                                           ? " · записей: " + delegate.recordCount : "")
@@ -262,15 +264,17 @@ ItemDelegate {
         Text {
             id: deviceTag
             objectName: "deviceTag"
-            // The width left beside the whole name on one line (rounded up to
-            // whole pixels, so a name that fits is never elided); the tag shows
-            // only when the whole name fits with a margin. It reads the row's
-            // width and the name's natural width, neither of which follows
+            // The width left beside the whole name, and a connection state
+            // under it, on one line each (rounded up to whole pixels, so a
+            // name that fits is never elided); the tag shows only when they
+            // fit with a margin. It reads the row's width and the natural
+            // widths of the name and the state line, none of which follows
             // from the tag.
+            readonly property real connectionWidth: detailLabel.caption !== "" ? detailLabel.implicitWidth : 0
             readonly property real room: row.width - toggle.width - icon.width - pointStatus.width
                                          - (connectionDot.visible ? connectionDot.width : 0)
                                          - row.spacing * (connectionDot.visible ? 5 : 4)
-                                         - Math.ceil(nameLabel.implicitWidth)
+                                         - Math.ceil(Math.max(nameLabel.implicitWidth, connectionWidth))
             x: row.width - width
             width: Math.min(implicitWidth, Math.max(0, room))
             anchors.verticalCenter: parent.verticalCenter
