@@ -237,22 +237,27 @@ private slots:
     }
 
     // With 300 ms ticks a 1000 ms interval writes on every fourth tick; the
-    // first complete vector is written at once.
+    // first complete vector is written at once. The spacing the capture
+    // tells for an interval is the one it writes.
     void pacing_data()
     {
         QTest::addColumn<int>("intervalMs");
         QTest::addColumn<QList<bool>>("written");
+        QTest::addColumn<int>("heldMs");
         QTest::newRow("1000 ms") << 1000
-                                 << QList<bool>{true, false, false, false, true, false, false, false, true};
-        QTest::newRow("300 ms") << 300 << QList<bool>{true, true, true, true};
-        QTest::newRow("301 ms") << 301 << QList<bool>{true, false, true, false, true};
-        QTest::newRow("10 ms") << 10 << QList<bool>{true, true, true};
+                                 << QList<bool>{true, false, false, false, true, false, false, false, true}
+                                 << 1200;
+        QTest::newRow("300 ms") << 300 << QList<bool>{true, true, true, true} << 300;
+        QTest::newRow("301 ms") << 301 << QList<bool>{true, false, true, false, true} << 600;
+        QTest::newRow("100 ms") << 100 << QList<bool>{true, true, true} << 300;
+        QTest::newRow("10 ms") << 10 << QList<bool>{true, true, true} << 300;
     }
 
     void pacing()
     {
         QFETCH(int, intervalMs);
         QFETCH(QList<bool>, written);
+        QFETCH(int, heldMs);
         Fixture f;
         QVERIFY(f.start(0, 0, intervalMs).value("success").toBool());
         int expected = 0;
@@ -262,6 +267,8 @@ private slots:
             QCOMPARE(f.capture.count(), expected);
         }
         QCOMPARE(lines(f.path()).size(), expected + 1);
+        QCOMPARE(f.capture.effectiveIntervalMs(intervalMs), heldMs);
+        QCOMPARE(int(written.indexOf(true, 1)) * RecorderController::liveIntervalMs, heldMs);
     }
 
     // Stale data, a missing or invalid port and a value that is not a finite

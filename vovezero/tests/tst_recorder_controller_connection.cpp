@@ -9,6 +9,7 @@
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/editor/project_editor.h"
+#include "vovezero/log/log_model.h"
 
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>
@@ -54,6 +55,47 @@ void report(RecorderController* recorder, int status)
 {
     QVERIFY(recorder->testDriver());
     recorder->testDriver()->kvr_device()->set_status(status);
+}
+
+// The lines the controller writes to the application log while it lives,
+// as "warning: text" or "error: text".
+class ConnectionLog
+{
+public:
+    ConnectionLog()
+    {
+        active = this;
+        previous = qInstallMessageHandler(&ConnectionLog::handle);
+    }
+    ~ConnectionLog()
+    {
+        qInstallMessageHandler(previous);
+        active = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (active && context.category && QByteArray(context.category) == "vovezero.recorder")
+            active->lines.append(
+                (type == QtCriticalMsg ? QStringLiteral("error: ") : QStringLiteral("warning: ")) + message);
+        else if (previous)
+            previous(type, context, message);
+    }
+    static inline ConnectionLog* active = nullptr;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// A port of 127.0.0.1 that nobody answers: bound, then closed.
+quint16 deadPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }
 
 } // namespace
@@ -177,9 +219,20 @@ private slots:
         const QString uuid =
             condition == QLatin1String("unknown") ? QUuid::createUuid().toString() : uuidOf(target);
 
+        ConnectionLog log;
         QVERIFY(!recorder->connectDevice(uuid));
         QCOMPARE(recorder->errorMessage(), error);
         QCOMPARE(recorder->status(), error);
+        // A failed attempt is one line of the log, naming the device; a
+        // refusal before any attempt is none.
+        if (failedState) {
+            QCOMPARE(log.lines.size(), 1);
+            QVERIFY2(log.lines.at(0).startsWith(QStringLiteral("error: Устройство «")),
+                     qPrintable(log.lines.at(0)));
+            QVERIFY2(log.lines.at(0).endsWith(error), qPrintable(log.lines.at(0)));
+        } else {
+            QCOMPARE(log.lines, QStringList());
+        }
         QVERIFY(!recorder->testDriver());
         QVERIFY(!recorder->connected());
         QVERIFY(!recorder->connecting());
@@ -298,6 +351,7 @@ private slots:
         QVERIFY(recorder->connected());
         QPointer<kvr::hw::adc> first = recorder->testDriver();
 
+        ConnectionLog log;
         report(recorder, 4);
         QTRY_VERIFY(!first);
         QVERIFY(!recorder->testDriver());
@@ -307,6 +361,14 @@ private slots:
         QCOMPARE(recorder->status(), lostLink);
         QCOMPARE(recorder->errorMessage(),
                  QStringLiteral("Устройство недоступно: FAILED. Проверьте подключение."));
+        // The window and the log say which device, and when the next try is.
+        QCOMPARE(
+            recorder->connectionDetail(),
+            QStringLiteral("Устройство «Прибор» — w420, идентификатор «2,ok». Следующая попытка через 3 с."));
+        QCOMPARE(log.lines,
+                 QStringList{QStringLiteral("warning: Устройство «Прибор» — w420, идентификатор «2,ok». "
+                                            "Устройство недоступно: FAILED. Проверьте подключение. "
+                                            "Следующая попытка через 3 с.")});
 
         QTest::qWait(2000);
         QVERIFY(!recorder->testDriver());
@@ -363,14 +425,27 @@ private slots:
         QVERIFY(recorder->connecting());
         QCOMPARE(recorder->connectionState(), QStringLiteral("connecting"));
 
+        ConnectionLog log;
         recorder->advanceTestClock(1000);
         if (model == QLatin1String("Rivulet")) {
-            QTRY_COMPARE(recorder->connectionStatus(), lostLink);
+            // The limit passes and is told; the attempt goes on, which lost
+            // nothing, since the link was never up.
+            const QString text = QStringLiteral(
+                "Не удалось подключиться за 30 с. Драйвер продолжает попытки; подключение можно отменить.");
+            QTRY_COMPARE(recorder->status(), text);
+            QVERIFY2(recorder->connectionStatus().startsWith(QStringLiteral("Устройство не отвечает 30 с.")),
+                     qPrintable(recorder->connectionStatus()));
             QTest::qWait(600);
             QVERIFY(recorder->connecting());
             QVERIFY(recorder->testDriver());
+            QCOMPARE(log.lines,
+                     QStringList{QStringLiteral("warning: Устройство «Прибор» — Zevaziru 127.0.0.1:%1, "
+                                                "слот 0. ")
+                                     .arg(silent.serverPort()) +
+                                 text});
             QVERIFY(recorder->disconnectDevice());
             QCOMPARE(recorder->status(), QStringLiteral("Подключение отменено."));
+            QCOMPARE(recorder->connectionDetail(), QString());
         } else {
             const QString text =
                 QStringLiteral("Не удалось подключиться за 30 с. Проверьте устройство и соединение.");
@@ -378,7 +453,72 @@ private slots:
             QCOMPARE(recorder->errorMessage(), text);
             QTRY_VERIFY(!recorder->testDriver());
             QCOMPARE(recorder->connectionStatus(), text);
+            QCOMPARE(recorder->connectionDetail(),
+                     QStringLiteral(
+                         "Устройство «Прибор» — w420, идентификатор «2». Новых попыток не будет: устраните "
+                         "причину и подключите устройство снова."));
+            QCOMPARE(
+                log.lines,
+                QStringList{QStringLiteral("error: Устройство «Прибор» — w420, идентификатор «2». ") + text});
         }
+    }
+
+    // A stream device whose service nobody runs: the window is told which
+    // device at which address, what was tried, why it failed and that the
+    // driver tries again every second, and the log holds one line of it,
+    // however often the driver retries; past the 30 s the attempt goes on
+    // and the status says the limit has passed.
+    void unreachableStreamIsTold()
+    {
+        const quint16 port = deadPort();
+        QVERIFY(port != 0);
+        const QJsonObject target = device("Rivulet", QStringLiteral("127.0.0.1:%1::0").arg(port),
+                                          {channel(0, "a")}, QStringLiteral("Поток"));
+        Fixture f({target});
+        RecorderController* recorder = f.recorder();
+        // The program's application log, which "Сообщения" shows.
+        LogModel journal;
+        journal.start();
+        const auto toldLines = [&journal] {
+            journal.drain();
+            QStringList lines;
+            for (int row = 0; row < journal.rowCount(); ++row) {
+                const QStringList parts = journal.rowText(row).split(u'\t');
+                if (parts.value(2) == QLatin1String("qt.vovezero.recorder"))
+                    lines.append(parts.value(1) + u' ' + parts.value(3));
+            }
+            return lines;
+        };
+        QVERIFY(recorder->connectDevice(uuidOf(target)));
+        const QString told =
+            QStringLiteral(
+                "Устройство «Поток» — Zevaziru 127.0.0.1:%1, слот 0. Запрос конфигурации "
+                "http://127.0.0.1:%1/zevaziruConfig?index=0 не прошёл: в соединении отказано: по этому "
+                "адресу служба не запущена. Драйвер повторяет запрос каждую секунду. Проверьте, что "
+                "Zevaziru запущен по этому адресу, или исправьте адрес устройства в редакторе проекта.")
+                .arg(port);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->connectionDetail(), told, 5000);
+        QCOMPARE(recorder->status(), told);
+        QCOMPARE(recorder->connectionState(), QStringLiteral("connecting"));
+        QTRY_VERIFY(!toldLines().isEmpty());
+        QTest::qWait(3500);
+        QCOMPARE(recorder->connectionDetail(), told);
+        const QStringList lines = toldLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("WARNING ") + told), qPrintable(lines.at(0)));
+
+        recorder->advanceTestClock(RecorderController::connectTimeoutMs);
+        QTRY_COMPARE(
+            recorder->status(),
+            QStringLiteral(
+                "Не удалось подключиться за 30 с. Драйвер продолжает попытки; подключение можно отменить."));
+        QTest::qWait(600);
+        QVERIFY(recorder->connecting());
+        QCOMPARE(recorder->connectionDetail(), told);
+        QCOMPARE(toldLines().size(), 1);
+        QVERIFY(recorder->disconnectDevice());
+        QCOMPARE(recorder->connectionDetail(), QString());
+        QCOMPARE(recorder->connectionState(), QStringLiteral("disconnected"));
     }
 
     // A late state report, a posted cleanup and a retry step of a released
@@ -565,15 +705,18 @@ private slots:
         second.insert("color", int(0xff0000ff));
 
         const QString added =
-            QStringLiteral("При подключении в устройство «Стенд» добавлены каналы драйвера: ");
+            QStringLiteral("При подключении в устройство «Стенд» проекта добавлены каналы драйвера: ");
+        // Where the point's channels are chosen, after the list.
+        const QString where = QStringLiteral(" Точки их не записывают, пока каналы не отмечены в редакторе "
+                                             "проекта: «Точки измерения» → «Каналы записи».");
         QTest::newRow("empty list, unnamed inputs")
             << "3,ok,unnamed" << 1000 << QJsonArray{} << true << 1000
-            << QStringList{"Канал 1", "Канал 2", "Канал 3"} << added + "Канал 1, Канал 2, Канал 3.";
+            << QStringList{"Канал 1", "Канал 2", "Канал 3"} << added + "Канал 1, Канал 2, Канал 3." + where;
         QTest::newRow("empty list, named inputs")
             << "2,ok" << 1000 << QJsonArray{} << true << 1000 << QStringList{"intput 0", "intput 1"}
-            << added + "intput 0, intput 1.";
+            << added + "intput 0, intput 1." + where;
         QTest::newRow("missing port added") << "2,ok,unnamed" << 1000 << QJsonArray{opaque} << true << 1000
-                                            << QStringList{"a", "Канал 2"} << added + "Канал 2.";
+                                            << QStringList{"a", "Канал 2"} << added + "Канал 2." + where;
         QTest::newRow("nothing new") << "2,ok" << 1000 << QJsonArray{opaque, second} << false << 1000
                                      << QStringList{"a", "b"} << QString();
         // The project keeps the truncated rate: a fractional driver rate is no change.
@@ -590,7 +733,8 @@ private slots:
                    "При подключении прозрачные цвета каналов устройства «Стенд» сделаны непрозрачными.");
         QTest::newRow("channels and rate")
             << "2,ok,rate=2000" << 1000 << QJsonArray{opaque} << true << 2000 << QStringList{"a", "intput 1"}
-            << added + "intput 1. При подключении частота устройства «Стенд» изменена с 1000 на 2000 Гц.";
+            << added + "intput 1." + where +
+                   " При подключении частота устройства «Стенд» изменена с 1000 на 2000 Гц.";
     }
     void importDeviceChannels()
     {

@@ -90,7 +90,10 @@ private slots:
         QTest::newRow("point without device")
             << "pointWithoutDevice" << QStringLiteral("Точка не связана с подключённым устройством.");
         QTest::newRow("no channel") << "noChannel"
-                                    << QStringLiteral("У точки нет доступных каналов для записи.");
+                                    << QStringLiteral(
+                                           "У точки нет доступных каналов для записи. Каналы точки "
+                                           "«%1» отмечаются в редакторе проекта: «Точки измерения» → "
+                                           "«Каналы записи».");
         // Port 5 is not on the 2-input driver: counted before availability.
         QTest::newRow("channels changed")
             << "portGone" << QStringLiteral("Состав каналов изменился. Выберите доступные каналы заново.");
@@ -136,8 +139,10 @@ private slots:
             p.f->session->diagnosticRunner()->setTestRunning(true);
         if (condition == QLatin1String("pointWithoutDevice"))
             p.point()->isDeviceSelected = false;
-        if (condition == QLatin1String("noChannel"))
+        if (condition == QLatin1String("noChannel")) {
             p.point()->setChannelsToWrite({});
+            error = error.arg(p.point()->label);
+        }
         if (condition == QLatin1String("portGone"))
             p.project()->devicesModel->items().at(0)->signalsModel->items().at(1)->portNumber = 5;
         if (condition == QLatin1String("offline"))

@@ -342,9 +342,11 @@ private slots:
                  QStringLiteral("Устройство выбрано. Можно подключиться для просмотра сигналов."));
     }
 
-    // Names and paths captured when built stay after a rename; an entry
-    // built from a node without text takes the node's text now, then the
-    // point's label once the node is gone; a deleted point gives an empty map.
+    // A rename in the tree shows at once, in the name and in the path, in
+    // the route list as in the current point; an entry built from a node
+    // without text takes the node's text now, then the text captured with
+    // the entry or the point's label once the node is gone; a deleted point
+    // gives an empty map.
     void pointMapFallbacks()
     {
         RouteProject p;
@@ -353,9 +355,12 @@ private slots:
         main_model_item* p1 = p.nodeNamed("d-one");
         QVERIFY(p1);
         p1->setText("renamed");
+        p.nodeNamed("O1")->setText("Насос 2");
         recorder->refresh();
-        QCOMPARE(recorder->currentPoint().value("name"), QVariant("d-one"));
-        QCOMPARE(recorder->currentPoint().value("path"), QVariant("G / S1 / O1 / d-one"));
+        QCOMPARE(recorder->currentPoint().value("name"), QVariant("renamed"));
+        QCOMPARE(recorder->currentPoint().value("path"), QVariant("G / S1 / Насос 2 / renamed"));
+        QCOMPARE(recorder->routePoints().value(0).toMap().value("path"),
+                 QVariant("G / S1 / Насос 2 / renamed"));
 
         main_model_item* ps = p.nodeNamed("b-three");
         ps->setText(QString());

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace recorder_test;
 
 class RecorderControllerStreamTest : public QObject
@@ -74,6 +76,39 @@ private slots:
         QVERIFY(!recorder->testDriver());
         // The stream device was taken in outside point mode: nothing changed.
         QVERIFY(!f.session->dirty());
+    }
+
+    // The service stops while data flow: the status line no longer tells of
+    // what came before (a saved record, the connection) but of the lost
+    // link, then of why the driver cannot reach the service again.
+    void serviceStopsWhileConnected()
+    {
+        auto sim = std::make_unique<Zevaziru_simulator>();
+        QVERIFY(sim->http_port() != 0);
+        QVERIFY(sim->call([](Zevaziru_service& s) {
+            return s.add_slot(1, Zevaziru_slot_server::Signal::sine);
+        }) > 0);
+        const quint16 port = quint16(sim->http_port());
+        const QJsonObject target = device("Rivulet", sim->identifier(0), {channel(0, "X")}, "Поток");
+        Fixture f({target});
+        RecorderController* recorder = f.recorder();
+        QVERIFY(recorder->connectDevice(uuidOf(target)));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->receiving(), 10000);
+        const QString before = recorder->status();
+
+        sim.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->connecting(), 10000);
+        QCOMPARE(recorder->connectionStatus(),
+                 QStringLiteral("Связь потеряна. Восстанавливаем подключение к устройству…"));
+        QVERIFY(recorder->status() != before);
+        const QString reason =
+            QStringLiteral("Запрос конфигурации http://127.0.0.1:%1/zevaziruConfig?index=0 не "
+                           "прошёл: в соединении отказано")
+                .arg(port);
+        QTRY_VERIFY2_WITH_TIMEOUT(recorder->status().contains(reason), qPrintable(recorder->status()), 10000);
+        QVERIFY(recorder->connectionDetail().startsWith(
+            QStringLiteral("Устройство «Поток» — Zevaziru 127.0.0.1:%1, слот 0. ").arg(port) + reason));
+        QVERIFY(recorder->disconnectDevice());
     }
 };
 

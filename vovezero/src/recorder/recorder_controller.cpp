@@ -115,6 +115,9 @@ void RecorderController::shutdown()
     m_deviceChanges.clear();
     m_connectionError.clear();
     m_connectionDeviceUuid.clear();
+    m_episodeStartMs = -1;
+    m_linkWasUp = false;
+    m_toldFailure.clear();
     m_recordWarning.clear();
     m_recordPath.clear();
     m_elapsedSeconds = 0;

@@ -63,6 +63,7 @@ bool RecorderController::failConnection(const QString& text)
 {
     m_connectionError = text;
     setError(text);
+    noteConnectionFailure(text, true);
     emit connectionChanged();
     return false;
 }
@@ -125,6 +126,8 @@ bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool au
     if (m_recording)
         return false;
 
+    if (!autoReconnect)
+        startConnectionEpisode();
     m_connectionDeviceUuid = uuid;
     if (const QString text = deviceConfigurationError(item->deviceName, item->deviceId); !text.isEmpty())
         return failConnection(text);
@@ -258,6 +261,9 @@ bool RecorderController::disconnectDevice()
     }
     const bool attempt = m_connecting;
     clearHardware();
+    m_episodeStartMs = -1;
+    m_linkWasUp = false;
+    m_toldFailure.clear();
     m_errorMessage.clear();
     m_connectionError.clear();
     setStatus(attempt ? tr("Подключение отменено.") : tr("Устройство отключено."));
@@ -315,6 +321,10 @@ void RecorderController::updateHardwareState(int state)
             m_lastDataMs.store(0);
             updateChannels();
             emit liveChanged();
+            if (wasConnected) {
+                m_status = lostLinkText();
+                noteConnectionFailure(lostLinkText(), false);
+            }
             if (wasConnected && m_recording) {
                 appendRecordWarning(
                     tr("Связь прервалась во время записи. Проверьте полноту сохранённого файла."));
@@ -335,6 +345,11 @@ void RecorderController::comeUp()
     m_reconnecting = false;
     m_connectStartMs = -1;
     m_errorMessage.clear();
+    // A later loss of this link is a new failure, told again.
+    m_linkWasUp = true;
+    m_toldFailure.clear();
+    m_streamFailure.clear();
+    m_probeAnswered = false;
     if (!m_pointMode)
         importDeviceChannels();
     configureDriverInputs();
@@ -385,7 +400,17 @@ void RecorderController::updateConnection()
 {
     if (m_connecting && connectElapsedMs() > connectTimeoutMs) {
         if (driverReconnects()) {
-            m_reconnecting = true;
+            // The attempt goes on without a limit; the first tick past it says so.
+            if (!m_reconnecting) {
+                m_reconnecting = true;
+                const QString text = tr("Не удалось подключиться за %1 с. Драйвер продолжает попытки; "
+                                        "подключение можно отменить.")
+                                         .arg(connectTimeoutSeconds);
+                setStatus(text);
+                if (m_toldFailure.isEmpty())
+                    noteConnectionFailure(text, false);
+            }
+            followConnectionAttempt();
             emit connectionChanged();
         } else {
             scheduleConnectionCleanup(
@@ -394,6 +419,7 @@ void RecorderController::updateConnection()
         }
         return;
     }
+    followConnectionAttempt();
     if (m_recording && !m_stopping && m_connected && !receiving()) {
         const QString warning =
             tr("Во время записи данные не поступали более 3 с. Проверьте полноту сохранённой записи.");
@@ -442,12 +468,17 @@ void RecorderController::cleanupStep(quint64 generation, const QString& message)
         m_reconnecting = true;
         m_connectionError.clear();
         setStatus(connectionStatus());
+        m_retryAtMs = monotonicMs() + retryDelayMs;
         QTimer::singleShot(retryDelayMs, this, [this, next = m_generation.load()] { retryStep(next); });
+        noteConnectionFailure((noted.isEmpty() ? message : noted) + u' ' +
+                                  tr("Следующая попытка через %1 с.").arg(retryDelayMs / 1000),
+                              false);
         emit connectionChanged();
         return;
     }
     m_connectionError = message;
     setError(noted.isEmpty() ? message : noted);
+    noteConnectionFailure(m_errorMessage, true);
     emit connectionChanged();
 }
 
@@ -457,6 +488,7 @@ void RecorderController::retryStep(quint64 generation)
         return;
     m_connecting = false;
     m_reconnecting = false;
+    m_retryAtMs = -1;
     if (!openDevice(m_connectionDeviceUuid, m_pointMode, true)) {
         emit stateChanged();
         emit connectionChanged();
@@ -474,6 +506,7 @@ void RecorderController::clearHardware()
     m_connectStartMs = -1;
     m_liveTimer->stop();
     m_clockTimer->stop();
+    dropConnectionNotes();
 
     clearRecordingObjects();
 
@@ -541,6 +574,11 @@ QString RecorderController::connectionState() const
 QString RecorderController::connectionStatus() const
 {
     if (m_reconnecting) {
+        // "Lost" only for a link that was up: a first attempt that a
+        // reconnecting driver goes on with has lost nothing.
+        if (m_connecting && !m_linkWasUp)
+            return tr("Устройство не отвечает %1 с. Драйвер повторяет попытки; подключение можно отменить.")
+                .arg(m_episodeStartMs < 0 ? 0 : (monotonicMs() - m_episodeStartMs) / 1000);
         if (m_connecting)
             return lostLinkText();
         if (!m_connectionError.isEmpty())

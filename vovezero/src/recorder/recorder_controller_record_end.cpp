@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString nowText()
@@ -40,6 +42,15 @@ void RecorderController::finishRecord(kvrd::data::pointModels::points_item* poin
     m_stopping = false;
     m_progress = 1.0;
     updateClock();
+    // The stopwatch starts after the recorder, which ends a timed record by
+    // its samples: the stored length is what was recorded (a prehistory in
+    // the file is not counted beyond the planned length).
+    const int stored =
+        m_durationSeconds > 0 ? std::min(record->playerTime, m_durationSeconds) : record->playerTime;
+    if (stored > m_elapsedSeconds) {
+        m_elapsedSeconds = stored;
+        emit stateChanged();
+    }
     m_recordPath = QDir(record->recordPath).filePath(record->recordFileName);
     releaseRecordingObjects(true);
 

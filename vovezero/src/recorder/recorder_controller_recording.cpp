@@ -95,7 +95,9 @@ QString RecorderController::recordChannelRefusal(const points_item* point) const
 {
     const QSet<int> selected = selectedChannelIndexes();
     if (selected.isEmpty())
-        return tr("У точки нет доступных каналов для записи.");
+        return tr("У точки нет доступных каналов для записи. Каналы точки «%1» отмечаются в редакторе "
+                  "проекта: «Точки измерения» → «Каналы записи».")
+            .arg(point->label);
     const int inputs = m_device->driver->channel_count();
     if (point->getSignalsByCountAI(inputs).size() != selected.size())
         return tr("Состав каналов изменился. Выберите доступные каналы заново.");

@@ -3,6 +3,7 @@
 
 #include "vovezero/recorder/recorder_controller.h"
 
+#include "recorder/stream_address.h"
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/session/project_host.h"
 
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <climits>
@@ -34,17 +34,9 @@ namespace {
 
 const QString rivuletModel = QStringLiteral("Rivulet");
 
-// address ":" port "::" slot; port 1..65535, the slot a signed 32-bit number.
 bool validStreamAddress(const QString& address)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([A-Za-z0-9_.-]+):([0-9]{1,5})::([0-9]+)$"));
-    const QRegularExpressionMatch match = pattern.match(address);
-    if (!match.hasMatch())
-        return false;
-    const int port = match.captured(2).toInt();
-    bool slotOk = false;
-    match.captured(3).toInt(&slotOk);
-    return port >= 1 && port <= 65535 && slotOk;
+    return StreamAddress::parse(address).valid;
 }
 
 QString driverHint(const QString& model)
@@ -324,7 +316,9 @@ void RecorderController::importDeviceChannels()
     // The device is changed in the project, not saved: the window says what changed.
     const QString label = item->alias.isEmpty() ? item->deviceName : item->alias;
     if (!added.isEmpty())
-        m_deviceChanges.append(tr("При подключении в устройство «%1» добавлены каналы драйвера: %2.")
+        m_deviceChanges.append(tr("При подключении в устройство «%1» проекта добавлены каналы драйвера: %2. "
+                                  "Точки их не записывают, пока каналы не отмечены в редакторе проекта: "
+                                  "«Точки измерения» → «Каналы записи».")
                                    .arg(label, added.join(QStringLiteral(", "))));
     if (rateChanged)
         m_deviceChanges.append(tr("При подключении частота устройства «%1» изменена с %2 на %3 Гц.")

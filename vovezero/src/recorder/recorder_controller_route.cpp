@@ -47,6 +47,32 @@ QList<points_item*> labelOrder(const kvrd::data::pointModels::points_model* poin
     return list;
 }
 
+// The UUID text of the nearest enclosing object of a node, empty when none.
+QString objectOf(const main_model_item* node)
+{
+    for (const QStandardItem* item = static_cast<const QStandardItem*>(node)->parent(); item;
+         item = item->parent()) {
+        const auto* ancestor = dynamic_cast<const main_model_item*>(item);
+        if (ancestor && ancestor->nodeType == kvrd::customTypes::object)
+            return plainUuid(ancestor->uuid);
+    }
+    return {};
+}
+
+// Every node in pre-order, the first of each (UUID, object) pair kept.
+void indexNodes(QStandardItem* item, QHash<QString, main_model_item*>& nodes)
+{
+    for (int row = 0; item && row < item->rowCount(); ++row) {
+        auto* child = dynamic_cast<main_model_item*>(item->child(row, 0));
+        if (!child)
+            continue;
+        const QString key = plainUuid(child->uuid) + u'|' + objectOf(child);
+        if (!nodes.contains(key))
+            nodes.insert(key, child);
+        indexNodes(child, nodes);
+    }
+}
+
 } // namespace
 
 QVariantMap RecorderController::currentPoint() const
@@ -56,27 +82,41 @@ QVariantMap RecorderController::currentPoint() const
     return pointMap(m_route.at(m_currentIndex), m_currentIndex);
 }
 
+main_model_item* RecorderController::entryNode(const RouteEntry& entry) const
+{
+    if (!m_project || !m_project->mainModel || !entry.node.isValid())
+        return nullptr;
+    return dynamic_cast<main_model_item*>(m_project->mainModel->itemFromIndex(entry.node));
+}
+
 QVariantMap RecorderController::pointMap(const RouteEntry& entry, int index) const
 {
     const points_item* point = pointByUuid(entry.pointUuid);
     if (!point)
         return {};
-    main_model_item* node = nullptr;
-    const auto nodeNow = [&] {
-        if (!node)
-            node = nodeByUuid(entry.nodeUuid);
-        return node;
+    // The names as the tree has them now, so that a rename shows at once;
+    // each falls back in turn while empty: the text captured with the entry
+    // (a node deleted since), the node found by the entry's UUID, the
+    // point's label.
+    main_model_item* node = entryNode(entry);
+    QString name = node ? node->data(Qt::DisplayRole).toString() : QString();
+    if (name.isEmpty())
+        name = entry.label;
+    main_model_item* found = nullptr;
+    const auto foundNow = [&] {
+        if (!found)
+            found = nodeByUuid(entry.nodeUuid);
+        return found;
     };
-    // Each falls back in turn while empty: the text captured with the entry,
-    // the node found now, the point's label.
-    QString name = entry.label;
-    if (name.isEmpty() && nodeNow())
-        name = nodeNow()->data(Qt::DisplayRole).toString();
+    if (name.isEmpty() && !node && foundNow())
+        name = foundNow()->data(Qt::DisplayRole).toString();
     if (name.isEmpty())
         name = point->label;
-    QString path = entry.path;
-    if (path.isEmpty() && nodeNow())
-        path = nodePath(nodeNow());
+    QString path = node ? nodePath(node) : QString();
+    if (path.isEmpty())
+        path = entry.path;
+    if (path.isEmpty() && !node && foundNow())
+        path = nodePath(foundNow());
     if (path.isEmpty())
         path = point->label;
     const devices_item* device = point->deviceItem;
@@ -177,15 +217,10 @@ static void addRouteEntry(QList<RecorderController::RouteEntry>& route, const po
     entry.pointUuid = plainUuid(point->uuid);
     if (node) {
         entry.nodeUuid = plainUuid(node->uuid);
-        for (QStandardItem* item = static_cast<QStandardItem*>(node)->parent(); item; item = item->parent()) {
-            const auto* ancestor = dynamic_cast<main_model_item*>(item);
-            if (ancestor && ancestor->nodeType == kvrd::customTypes::object) {
-                entry.objectUuid = plainUuid(ancestor->uuid);
-                break;
-            }
-        }
+        entry.objectUuid = objectOf(node);
         entry.label = node->data(Qt::DisplayRole).toString();
         entry.path = pathOf(node);
+        entry.node = QPersistentModelIndex(node->index());
     } else {
         entry.nodeUuid = entry.pointUuid;
         entry.label = point->label;
@@ -290,6 +325,7 @@ bool RecorderController::nextPoint()
 
 void RecorderController::rebuildRoutePoints()
 {
+    relinkRouteNodes();
     QVariantList points;
     points.reserve(m_route.size());
     for (qsizetype i = 0; i < m_route.size(); ++i)
@@ -373,6 +409,24 @@ main_model_item* RecorderController::findNode(QStandardItem* item, const QUuid& 
             return found;
     }
     return nullptr;
+}
+
+void RecorderController::relinkRouteNodes()
+{
+    if (!m_project || !m_project->mainModel)
+        return;
+    QHash<QString, main_model_item*> nodes;
+    bool indexed = false;
+    for (RouteEntry& entry : m_route) {
+        if (entry.node.isValid())
+            continue;
+        if (!indexed) {
+            indexNodes(m_project->mainModel->invisibleRootItem(), nodes);
+            indexed = true;
+        }
+        if (main_model_item* node = nodes.value(entry.nodeUuid + u'|' + entry.objectUuid))
+            entry.node = QPersistentModelIndex(node->index());
+    }
 }
 
 QString RecorderController::nodePath(main_model_item* node)

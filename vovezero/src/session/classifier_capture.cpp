@@ -1,6 +1,7 @@
 #include "vovezero/session/classifier_capture.h"
 
 #include "vovezero/classifier/csv_line.h"
+#include "vovezero/recorder/recorder_controller.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -166,6 +167,14 @@ void ClassifierCapture::ingest(const QVariantList& channels, bool fresh)
         stop();
     else
         emit changed();
+}
+
+int ClassifierCapture::effectiveIntervalMs(int intervalMs) const
+{
+    if (intervalMs < 1)
+        return 0;
+    constexpr int tick = RecorderController::liveIntervalMs;
+    return int((qint64(intervalMs) + tick - 1) / tick * tick);
 }
 
 void ClassifierCapture::stop()

@@ -556,7 +556,10 @@ ApplicationWindow {
         projectLoaded: window.projectLoaded
         channelOptions: window.explorer && window.explorer.diagnosticChannelOptions
                         ? window.explorer.diagnosticChannelOptions : []
-        onDiagnosticRunRequested: window.openDiagnosticRunner()
+        onDiagnosticRunRequested: {
+            diagnosticRunnerWindow.proposeScript(diagnosticBuilderWindow.editingFileName)
+            window.openDiagnosticRunner()
+        }
     }
 
     DiagnosticBuilderWindow {

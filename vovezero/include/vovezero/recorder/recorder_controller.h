@@ -9,12 +9,13 @@
 //
 // Sources by concern: recorder_controller.cpp (object, project, device list,
 // status convention), _connection (opening, watchdog, reconnection, channel
-// list), _registry (supported models, driver states, stream addresses, device
-// identifiers, taking a device's channels), _live (live values, oscilloscope,
-// live spectrum), _route, _point (channel choice, point settings), _recording
-// (starting and stopping a record), _record_end (stored, failed and dropped
-// records), _record_storage (clock and storage rule), _diagnostic and
-// _preferences.
+// list), _connection_notes (what the window and the application log are told
+// of an attempt and its failures), _registry (supported models, driver
+// states, stream addresses, device identifiers, taking a device's channels),
+// _live (live values, oscilloscope, live spectrum), _route, _point (channel
+// choice, point settings), _recording (starting and stopping a record),
+// _record_end (stored, failed and dropped records), _record_storage (clock
+// and storage rule), _diagnostic and _preferences.
 //
 // Status and errors: setError(text) sets `errorMessage` and `status`,
 // setStatus(text) only `status`; both emit stateChanged(). An operation that
@@ -42,6 +43,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -61,6 +63,7 @@
 #include <optional>
 #include <vector>
 
+class AddressProbe;
 class DiagnosticRunner;
 class LiveFrameJob;
 class ProjectEditor;
@@ -145,6 +148,10 @@ class RecorderController : public QObject
     // What the latest connection changed in the project's device (channels
     // taken from the driver, its rate, opaque colours); empty when nothing.
     Q_PROPERTY(QString deviceChangeNotice READ deviceChangeNotice NOTIFY stateChanged)
+    // While a connection is attempted or has failed: which device at which
+    // address, what was tried and why it failed, and when the next try is;
+    // empty otherwise.
+    Q_PROPERTY(QString connectionDetail READ connectionDetail NOTIFY connectionChanged)
 
 public:
     // One sample ring per port: the oscilloscope's and the one-second
@@ -252,9 +259,11 @@ public:
         QString pointUuid;  // without braces
         QString nodeUuid;   // tree node of the point
         QString objectUuid; // enclosing object, empty when none
-        QString label;
+        QString label;      // as built; shown when the node is gone
         QString path;
         bool recorded = false;
+        // The node the entry was built from, whose name and path show now.
+        QPersistentModelIndex node;
     };
 
     // Texts and limits shared by the sources and the tests.
@@ -325,6 +334,7 @@ public:
     QVariantMap oscilloscopeOptions() const;
     QString oscilloscopeStatus() const;
     QString deviceChangeNotice() const { return m_deviceChanges.join(u' '); }
+    QString connectionDetail() const;
 
     // A device object is held (from the start of a connection attempt until
     // the device is released).
@@ -472,6 +482,23 @@ private:
     qint64 connectElapsedMs() const;
     void dropLiveBuffers();
 
+    // What the user is told of a connection (recorder_controller_connection_notes.cpp).
+    // A new attempt of the user's (not a retry) starts a new episode: its
+    // failures are told again.
+    void startConnectionEpisode();
+    // One line in the application log and the status line per failure of
+    // an episode, not per retry; `final`: no further attempt follows.
+    void noteConnectionFailure(const QString& text, bool final);
+    // The watchdog's part: the driver's account of a stream device that does
+    // not come up, the address check that says why, and its failure line.
+    void followConnectionAttempt();
+    void dropConnectionNotes();
+    QString deviceIdentity(const kvrd::data::signalModels::devices_item& item) const;
+    QString attemptText(const kvrd::data::signalModels::devices_item& item) const;
+    QString nextTryText(const kvrd::data::signalModels::devices_item& item) const;
+    // The stream driver's own status text ("0_zevaziru_info"); empty for others.
+    QString streamDriverInfo() const;
+
     // Live data (recorder_controller_live.cpp, _live_scope.cpp, _live_spectrum.cpp).
     // One channel of the device as the tick found it; its map is made once
     // the tick's frames are in.
@@ -522,6 +549,12 @@ private:
     void rebuildRoutePoints();
     // The map of one route entry for the UI; empty when its point is gone.
     QVariantMap pointMap(const RouteEntry& entry, int index) const;
+    // The tree node of an entry: the one it was built from while the model
+    // keeps it, else null.
+    kvrd::data::mainModel::main_model_item* entryNode(const RouteEntry& entry) const;
+    // Entries whose node the model no longer holds as such (a reset tree)
+    // find it again: the first node of their UUID under their object.
+    void relinkRouteNodes();
     void clearRoute();
     void rememberRoute();
     void restoreRoute();
@@ -588,6 +621,20 @@ private:
     QString m_connectionDeviceUuid;
     QString m_connectionError;
     qint64 m_connectStartMs = -1; // -1: the connect stopwatch is not running
+    // The episode of the user's latest attempt: its start, whether the device
+    // came up in it, and the failure line told last.
+    qint64 m_episodeStartMs = -1;
+    bool m_linkWasUp = false;
+    QString m_toldFailure;
+    qint64 m_retryAtMs = -1; // the posted retry step's time; -1 when none
+    // The stream driver's latest failure of this device object, and what the
+    // address check found.
+    QString m_streamFailure;
+    AddressProbe* m_addressProbe = nullptr;
+    qint64 m_probeAtMs = -1;
+    bool m_probeAnswered = false;
+    bool m_probeReachable = false;
+    QString m_probeReason;
     std::atomic<quint64> m_generation{0};
     std::atomic<qint64> m_lastDataMs{0};
     std::atomic<bool> m_discontinuity{false};

@@ -59,6 +59,10 @@ public:
                                   int maxPoints, int maxSeconds, int intervalMs);
     // Ends a running capture; nothing without one.
     Q_INVOKABLE void stop();
+    // The row spacing that `intervalMs` gives: rows wait for the recorder's
+    // live tick, so the interval is rounded up to whole ticks (100 ms gives
+    // 300 ms, 1000 ms gives 1200 ms); 0 for an interval below 1.
+    Q_INVOKABLE int effectiveIntervalMs(int intervalMs) const;
     // Writes a row from the recorder's live channels when the data is fresh,
     // the row interval has passed and every source has a valid number.
     void ingest(const QVariantList& channels, bool fresh);

@@ -106,6 +106,11 @@ bool TestFiles::write(const QString& path, const QString& text) const
     return file.write(bytes) == bytes.size();
 }
 
+bool TestFiles::remove(const QString& path) const
+{
+    return QFile::remove(path);
+}
+
 bool TestFiles::writePicture(const QString& path, int width, int height) const
 {
     if (width <= 0 || height <= 0)

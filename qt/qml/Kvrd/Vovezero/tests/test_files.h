@@ -42,6 +42,8 @@ public:
     // right half blue) with QImage::save in the format its suffix names,
     // creating the parent folders; false when Qt has no writer for it.
     Q_INVOKABLE bool writePicture(const QString& path, int width, int height) const;
+    // Removes a file (a user's deletion outside the program); answers success.
+    Q_INVOKABLE bool remove(const QString& path) const;
     // Names of the files in `folder` that match `pattern` (a wildcard), sorted.
     Q_INVOKABLE QStringList files(const QString& folder, const QString& pattern) const;
     // A local-file URL of the path, as a file dialog hands it over.

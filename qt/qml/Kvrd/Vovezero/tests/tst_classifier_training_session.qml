@@ -31,6 +31,11 @@ TestCase {
     }
 
     Component {
+        id: settingsComponent
+        TrafficLightSettingsWindow {}
+    }
+
+    Component {
         id: streamComponent
         LiveStreamFixture {
             channels: 2
@@ -159,6 +164,91 @@ TestCase {
         compare(message.text, "Подключите прибор в рекордере и дождитесь живых данных.")
         compare(String(message.color), String(page.applicationStyle.errorColor))
         verify(!findChild(page, "classifierCreationFooter").visible)
+    }
+
+    // The live block in the object settings window, which holds the input
+    // of every other window: it says what can be done from there while no
+    // live data arrive, the row spacing that the typed interval gives, and
+    // the finished capture's line only while the file field names its file.
+    function test_live_block_in_the_settings_window() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        const device = made.deviceUuid.replace(/[{}]/g, "")
+        const edited = realSession.editor.apply("device", device, { alias: "Stand", deviceName: "Rivulet",
+                                                                       deviceId: stream.identifier })
+        verify(edited.success, edited.error)
+        const node = pointNode()
+        const records = { currentNode: node, resultTag: "", availableTags: [] }
+        const win = createTemporaryObject(settingsComponent, testCase, { session: realSession,
+                                                                        recordsController: records })
+        ignoreWarning("This plugin does not support raise()")
+        win.openSettings(0)
+        tryCompare(win, "visible", true)
+        compare(win.modality, Qt.ApplicationModal)
+        const page = findChild(win.contentItem, "settingsPages").children[0]
+        tryVerify(() => page.message.length > 0 && !page.resettingModels)
+        while (page.parametersModel.count < 1)
+            page.addParameter()
+        page.parametersModel.setProperty(0, "parameterName", "Канал 0")
+        page.saveSettings()
+        tryCompare(page, "resettingModels", false)
+        page.currentSection = 1
+        page.trainingSourceMode = 1
+
+        const hint = findChild(page, "classifierLiveConnectHint")
+        verify(hint, "the hint of the live block")
+        tryVerify(() => hint.visible)
+        compare(hint.text, "Пока открыто окно «Настройки объекта», рекордер недоступен: закройте это окно, "
+                + "подключите прибор в рекордере и откройте настройки снова.")
+
+        const interval = findChild(page, "classifierLiveInterval")
+        const note = findChild(page, "classifierLiveIntervalNote")
+        interval.forceActiveFocus()
+        interval.selectAll()
+        keyClick(Qt.Key_1)
+        keyClick(Qt.Key_0)
+        keyClick(Qt.Key_0)
+        compare(page.liveIntervalText, "100")
+        tryVerify(() => note.visible)
+        compare(note.text, "Живые данные обновляются раз в 300 мс, и векторы пишутся вместе с ними: при интервале "
+                + "100 мс шаг записи около 300 мс.")
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_Backspace)
+        keyClick(Qt.Key_6)
+        keyClick(Qt.Key_0)
+        keyClick(Qt.Key_0)
+        compare(page.liveIntervalText, "600")
+        verify(!note.visible, "600 ms is whole ticks")
+
+        // Connected (the window closed meanwhile, as the hint says): the hint goes.
+        const recorder = realSession.recorder
+        verify(recorder.connectDevice(device), recorder.errorMessage)
+        tryVerify(() => recorder.receiving, 20000, "frames arrive: " + recorder.connectionStatus)
+        tryVerify(() => !hint.visible, 5000)
+        const first = TestFiles.folder + "/settings-capture-" + Date.now() + ".csv"
+        page.liveFileText = first
+        verify(page.startLiveCapture(), page.csvMessage)
+        const capture = realSession.classifierCapture
+        tryVerify(() => capture.count >= 2, 30000, "rows: " + capture.status)
+        page.stopLiveCapture()
+        const status = findChild(page, "classifierLiveStatus")
+        verify(status.visible)
+        compare(status.text, "Запись завершена. Векторов: " + capture.count + ".")
+        // A new file typed: the line of the capture into the old one goes.
+        const file = findChild(page, "classifierLiveFile")
+        file.forceActiveFocus()
+        file.selectAll()
+        keyClick(Qt.Key_N)
+        verify(!status.visible, status.text)
+        file.selectAll()
+        for (const character of first)
+            keyClick(character)
+        compare(page.liveFileText, first)
+        verify(status.visible, "the field names the captured file again")
+        win.close()
     }
 
     function test_live_capture_as_training_csv() {

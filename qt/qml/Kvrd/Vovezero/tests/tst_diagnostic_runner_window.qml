@@ -339,10 +339,87 @@ TestCase {
         compare(w.targetModel.get(3).scriptName, "b.js")
         compare(w.scriptAssignmentsRevision, revision)
         compare(w.localMessage, "Скрипт «a.js» назначен точкам: 1.")
-        // A rebuild drops the assignments for the hierarchy's names.
+        // A rebuild keeps the window's choices while the project still
+        // gives each point the script it had when it was chosen.
         w.rebuildTargets(null)
-        compare(w.targetModel.get(3).scriptName, "a.js")
+        compare(w.targetModel.get(2).scriptName, "a.js")
+        compare(w.targetModel.get(3).scriptName, "b.js")
+        compare(w.targetModel.get(4).scriptName, "b.js")
         compare(w.scriptAssignmentsRevision, revision + 1)
+    }
+
+    // A point left out of one run keeps the script chosen for it, also over
+    // the rebuild that the start's project save brings; once the project
+    // names another script for the point, the project's shows.
+    function test_choices_outlive_a_run() {
+        const f = openWindow()
+        const w = f.window
+        part(w, "tagField").text = "T1"
+        rowPart(w, 4, "scriptSelector").activated(0) // П3: a.js instead of b.js
+        clickBox(w, 4) // П3 left out of this run
+        clickBox(w, 8) // "Линия" too
+        mouseClick(part(w, "startButton"))
+        compare(f.runner.startBatchArguments.length, 1)
+        verify(!("p3" in f.runner.startBatchArguments[0][1]))
+        compare(w.targetModel.get(4).scriptName, "a.js", "kept over the save's rebuild")
+        w.close()
+        tryCompare(w, "visible", false)
+        reopen(w)
+        compare(w.targetModel.get(4).scriptName, "a.js", "kept over closing and opening")
+        compare(rowPart(w, 4, "scriptSelector").displayText, "Скрипт A")
+        // The project gives П3 another script: that one shows.
+        const changed = hierarchy()
+        changed[4].scriptName = "c.js"
+        f.session.hierarchy = changed
+        f.session.projectChanged()
+        compare(w.targetModel.get(4).scriptName, "c.js")
+    }
+
+    // Opened again, the window shows the run in hand: neither its own
+    // refusal of before nor the runner's error of another run.
+    function test_reopening_shows_the_run_in_hand() {
+        const f = openWindow()
+        const w = f.window
+        const line = part(w, "messageLine")
+        w.startBatch()
+        compare(line.text, "Введите тег диагностики.")
+        compare(line.color, w.applicationStyle.errorColor)
+        w.close()
+        tryCompare(w, "visible", false)
+        f.runner.errorMessage = "Нет записей для диагностики."
+        reopen(w)
+        compare(line.text, "")
+        // A refusal of this window's start shows again.
+        part(w, "tagField").text = "T1"
+        w.toggleTarget(8, false) // "Линия": В1 has no script
+        f.runner.startBatchResult = false
+        f.runner.errorMessage = "Нет записей для диагностики."
+        verify(!w.startBatch())
+        compare(line.text, "Нет записей для диагностики.")
+        compare(line.color, w.applicationStyle.errorColor)
+    }
+
+    // The builder's scheme goes to the points without a script that exists;
+    // a name that is no script of the project is offered to none.
+    function test_builder_scheme_proposed() {
+        const f = openWindow()
+        const w = f.window
+        w.proposeScript("b.js")
+        compare(w.targetModel.get(10).scriptName, "b.js") // В1 had none
+        compare(w.targetModel.get(12).scriptName, "b.js") // Д1's had vanished
+        compare(w.targetModel.get(2).scriptName, "a.js")
+        compare(rowPart(w, 12, "scriptSelector").displayText, "Скрипт B")
+        compare(part(w, "messageLine").text,
+                "Схема «b.js» из конструктора назначена точкам без действующего скрипта: 2.")
+        w.close()
+        tryCompare(w, "visible", false)
+        f.session.hierarchy = hierarchy()
+        w.proposeScript("a.js")
+        reopen(w)
+        compare(w.targetModel.get(10).scriptName, "b.js", "the choice made before stays")
+        compare(part(w, "messageLine").text, "Схема «a.js» из конструктора доступна в списке скриптов точек.")
+        w.proposeScript("missing.js")
+        compare(w.targetModel.get(12).scriptName, "b.js")
     }
 
     // ---- validation and start ----

@@ -111,6 +111,61 @@ TestCase {
         w.close()
     }
 
+    // The builder's "Запустить диагностику…" in the main window: the runner
+    // opens with the builder's scheme on the points whose script does not
+    // exist, and a point left out of a run keeps the script chosen for it.
+    function test_builder_scheme_and_kept_choices_through_the_main_window() {
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
+        const made = projectSession.openResultsFixture()
+        verify(made.success, made.error)
+        // The points' script is gone from the project's scripts folder.
+        const folder = projectSession.filePath.substring(0, projectSession.filePath.lastIndexOf("/"))
+        verify(TestFiles.remove(folder + "/scripts/fixture.js"), TestFiles.files(folder + "/scripts", "*").join())
+        for (const output of ["A", "B"])
+            verify(projectSession.saveDiagnosticScript("runner-" + output + ".js", script(output), true).success)
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const main = createTemporaryObject(component, null, { session: projectSession, visibility: Window.Windowed,
+                                                              width: 1400, height: 900 })
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+        const builder = findChild(main, "diagnosticBuilderWindow")
+        main.openDiagnosticBuilder()
+        tryCompare(builder, "visible", true)
+        builder.editingFileName = "runner-A.js"
+        builder.schemeActive = true
+        const run = findChild(builder.contentItem, "runDiagnosticsButton")
+        tryVerify(() => run.visible && run.enabled, 5000)
+        mouseClick(run)
+        const w = findChild(main, "diagnosticRunnerWindow")
+        tryCompare(w, "visible", true)
+        tryVerify(() => rowOf(w, "P1") > 0, 5000, "the rows")
+        const p0 = rowOf(w, "P0"), p1 = rowOf(w, "P1")
+        compare(projectSession.hierarchy.filter(item => item.name === "P0")[0].scriptName, "fixture.js")
+        compare(w.targetModel.get(p0).scriptName, "runner-A.js")
+        compare(w.targetModel.get(p1).scriptName, "runner-A.js")
+        verify(/^Схема «runner-A\.js» из конструктора назначена точкам без действующего скрипта: \d+\.$/
+               .test(findChild(w.contentItem, "messageLine").text), findChild(w.contentItem, "messageLine").text)
+
+        // P1 gets its own script and is left out of a run of P0.
+        w.assignScript(p1, "runner-B.js")
+        w.toggleTarget(0, false) // the example group of the project
+        w.toggleTarget(p1, false)
+        findChild(w.contentItem, "tagField").text = "Конструктор"
+        finishedSpy.target = projectSession.diagnosticRunner
+        finishedSpy.clear()
+        mouseClick(findChild(w.contentItem, "startButton"))
+        finishedSpy.wait(60000)
+        w.close()
+        tryCompare(w, "visible", false)
+        main.openDiagnosticRunner()
+        tryCompare(w, "visible", true)
+        tryVerify(() => rowOf(w, "P1") > 0, 5000, "the rows")
+        compare(w.targetModel.get(rowOf(w, "P1")).scriptName, "runner-B.js")
+        compare(w.targetModel.get(rowOf(w, "P0")).scriptName, "runner-A.js")
+        w.close()
+        builder.close()
+    }
+
     function reopen(w) {
         w.close()
         tryCompare(w, "visible", false)

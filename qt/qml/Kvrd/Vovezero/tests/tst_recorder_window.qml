@@ -344,6 +344,32 @@ TestCase {
         compare(part(w, "durationSeconds").value, row.seconds)
     }
 
+    // The end of a record and a rebuilt list announce the route with the
+    // same current point: the operator's stop mode and length stay; another
+    // point, or new defaults of the point, bring the point's own again.
+    function test_record_end_keeps_the_stop_mode() {
+        const f = openWindow({ points: [point("П1", { duration: 10 }), point("П2", { duration: 30 })] })
+        const w = f.window
+        const c = f.controller
+        const seconds = part(w, "durationSeconds")
+        activate(part(w, "durationMode"), 1)
+        seconds.value = 2
+        c.recording = true
+        c.recording = false
+        c.currentPoint = point("П1", { duration: 10, recorded: true, recordCount: 2 })
+        c.routeChanged()
+        compare(w.stopMode, "custom")
+        compare(seconds.value, 2)
+        c.currentPoint = point("П1", { duration: 20 })
+        compare(w.stopMode, "point")
+        compare(seconds.value, 20)
+        activate(part(w, "durationMode"), 2)
+        c.currentIndex = 1
+        c.currentPoint = point("П2", { duration: 30 })
+        compare(w.stopMode, "point")
+        compare(seconds.value, 30)
+    }
+
     function test_diagnostic_box_follows_the_point() {
         const f = openWindow({ points: [point("П1", { runVovezero: true }), point("П2")] })
         const w = f.window
@@ -560,6 +586,58 @@ TestCase {
         compare(part(w, "connectButton").text, "Подключено")
         click(w, "disconnectButton")
         compare(argsOf(c, "disconnectDevice"), [[]])
+    }
+
+    // An attempt in words, without hovering: the state and the detail
+    // under the device card's title, in the error colour once it failed.
+    function test_connection_in_words() {
+        const f = openWindow()
+        const w = f.window
+        const c = f.controller
+        const state = part(w, "connectionStatusText")
+        const detail = part(w, "connectionDetailText")
+        verify(!state.visible)
+        verify(!detail.visible)
+        c.connecting = true
+        c.connectionState = "connecting"
+        c.connectionStatus = "Подключение: 127.0.0.1:7000::0 · 4 из 30 с. Можно отменить."
+        c.connectionDetail = "Устройство «Поток» — Zevaziru 127.0.0.1:7000, слот 0. Запрос конфигурации не прошёл."
+        verify(state.visible)
+        compare(state.text, c.connectionStatus)
+        compare(state.color, Theme.warningColor)
+        verify(detail.visible)
+        compare(detail.text, c.connectionDetail)
+        c.connecting = false
+        c.connectionState = "failed"
+        c.connectionStatus = "Не удалось подключиться за 30 с. Проверьте устройство и соединение."
+        verify(state.visible)
+        compare(state.color, Theme.errorColor)
+        c.connectionState = "disconnected"
+        c.connectionDetail = ""
+        verify(!state.visible)
+        verify(!detail.visible)
+    }
+
+    // A connection the explorer made for a point's views is taken over by
+    // the shown window (the recorder's own gives the cards their RMS); a
+    // hidden window takes nothing.
+    function test_point_connection_taken_over() {
+        const f = openWindow()
+        const w = f.window
+        const c = f.controller
+        c.connectionDeviceUuid = "d2"
+        c.busy = true
+        c.connected = true
+        compare(argsOf(c, "connectDevice"), [["d2"]])
+        c.connected = false
+        c.busy = false
+        w.hide()
+        tryCompare(w, "visible", false)
+        c.connected = true
+        compare(argsOf(c, "connectDevice"), [["d2"]])
+        w.show()
+        tryVerify(() => argsOf(c, "connectDevice").length === 2, 5000)
+        compare(argsOf(c, "connectDevice")[1], ["d2"])
     }
 
     function test_connect_button_calls_with_the_device() {

@@ -158,12 +158,15 @@ TestCase {
         verify(/\.wav$/i.test(path), path)
         verify(TestFiles.read(path).isFile, path)
         compare(part(w, "recordPathText").text, path)
-        // The save's route change returns the length to the point's own 10 s.
-        compare(seconds.value, 10)
+        // The save's route change leaves the point current: the stop mode
+        // and the length the operator set stay for its next record.
+        compare(w.stopMode, "custom")
+        compare(seconds.value, 2)
         compare(recorder.durationSeconds, 2)
         const list = part(w, "routeList")
         tryVerify(() => list.itemAtIndex(0) && findChild(list.itemAtIndex(0), "recordedMark").checked, 5000)
-        verify(/^Прошло: \d+ с из 2 с$/.test(part(w, "elapsedText").text), part(w, "elapsedText").text)
+        // The whole record is counted, not the stopwatch that started after it.
+        compare(part(w, "elapsedText").text, "Прошло: 2 с из 2 с")
 
         w.close()
         tryCompare(w, "visible", false)
@@ -199,8 +202,9 @@ TestCase {
     // The explorer's point view connects the device of a selected point by
     // itself (also when a project opens with a point selected). The window
     // then shows that device, not the project's first one, also after the
-    // device list is rebuilt; its cards, which carry no RMS on such a
-    // connection, show the dash and the waiting text instead of "NaN".
+    // device list is rebuilt, and takes the connection over: its cards read
+    // the data that flows, RMS included, and the explorer's release of the
+    // point leaves the recorder's connection up.
     function test_point_view_connection_in_the_window() {
         const stream = createTemporaryObject(streamComponent, testCase)
         verify(stream.start())
@@ -224,17 +228,71 @@ TestCase {
         compare(plain(combo.currentValue), plain(device), "the device in use after the list is rebuilt")
 
         tryVerify(() => cardsOf(w).length === 2, 20000, "the live cards")
-        tryVerify(() => findChild(cardsOf(w)[0], "channelRms").text.indexOf("RMS – ") === 0, 20000,
-                  findChild(cardsOf(w)[0], "channelRms").text)
-        // Until the stream reports an input online the controller's reason shows.
         for (const card of cardsOf(w)) {
-            verify(findChild(card, "channelRms").text.indexOf("NaN") < 0)
-            const state = findChild(card, "channelState")
-            tryVerify(() => state.visible && state.text === "Ожидание данных", 20000, state.text)
+            const rms = findChild(card, "channelRms")
+            tryVerify(() => /^RMS \d+\.\d{3} · порт \d$/.test(rms.text), 20000, rms.text)
+            verify(!findChild(card, "channelState").visible, findChild(card, "channelState").text)
             verify(/^-?\d+\.\d{3} $/.test(findChild(card, "channelValue").text), findChild(card, "channelValue").text)
         }
         recorder.releasePointDevice()
-        tryVerify(() => !recorder.connected && !recorder.connecting, 20000)
+        wait(100)
+        verify(recorder.connected, "the recorder keeps the connection it shows")
+    }
+
+    // A stream device whose address nobody answers (a port bound and closed
+    // again), connected through the main window's recorder: the window says
+    // which device at which address, what was tried, why it failed and what
+    // to do, and goes on saying it while the driver retries. (The line that
+    // "Сообщения" gets is the controller's warning; Qt Quick Test keeps Qt's
+    // messages to itself, so the controller's test reads it from the log.)
+    function test_unreachable_device_is_told() {
+        if (projectSession.loaded)
+            projectSession.closeProject()
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const deadPort = stream.port
+        stream.stop()
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const main = createTemporaryObject(component, null, { session: projectSession, visibility: Window.Windowed,
+                                                              width: 1400, height: 900 })
+        const folder = TestFiles.folder + "/recorder-unreachable"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+        const address = "127.0.0.1:" + deadPort + "::0"
+        verify(projectSession.recorder.addStreamDevice(address) !== "", projectSession.recorder.errorMessage)
+
+        const button = findChild(main.header, "recorderButton")
+        tryVerify(() => button.visible && button.enabled, 5000)
+        mouseClick(button)
+        const w = findChild(main, "recorderWindow")
+        tryCompare(w, "visible", true)
+        tryVerify(() => part(w, "deviceCombo").currentIndex >= 0, 5000)
+        activate(part(w, "routeMode"), 3)
+        click(w, "configureRouteButton")
+        // The failure's one line of the log, a warning.
+        ignoreWarning(/^Устройство «Rivulet · 127\.0\.0\.1:\d+::0» — Zevaziru .* в соединении отказано/)
+        click(w, "connectButton")
+        const detail = part(w, "connectionDetailText")
+        const told = "Устройство «Rivulet · " + address + "» — Zevaziru 127.0.0.1:" + deadPort + ", слот 0. "
+                + "Запрос конфигурации http://127.0.0.1:" + deadPort + "/zevaziruConfig?index=0 не прошёл: "
+                + "в соединении отказано: по этому адресу служба не запущена. Драйвер повторяет запрос каждую "
+                + "секунду. Проверьте, что Zevaziru запущен по этому адресу, или исправьте адрес устройства в "
+                + "редакторе проекта."
+        tryVerify(() => detail.visible && detail.text === told, 10000, detail.text)
+        verify(part(w, "connectionStatusText").visible)
+        compare(part(w, "statusText").text, told)
+        wait(2500) // the driver retries every second
+        compare(detail.text, told)
+        compare(part(w, "statusText").text, told)
+
+        click(w, "disconnectButton")
+        tryVerify(() => !projectSession.recorder.connecting, 5000)
+        verify(!detail.visible)
+        w.close()
+        projectSession.closeProject()
     }
 
     // Connecting a device whose channel list lacks the driver's inputs takes
@@ -264,7 +322,9 @@ TestCase {
         verify(projectSession.dirty)
         tryVerify(() => notice.visible, 5000)
         const name = "«Rivulet · " + stream.identifier + "»"
-        compare(notice.text, "При подключении в устройство " + name + " добавлены каналы драйвера: s0c0, s0c1."
+        compare(notice.text, "При подключении в устройство " + name + " проекта добавлены каналы драйвера: s0c0, s0c1."
+                + " Точки их не записывают, пока каналы не отмечены в редакторе проекта: «Точки измерения» → "
+                + "«Каналы записи»."
                 + (rate !== 1000 ? " При подключении частота устройства " + name + " изменена с " + rate
                                    + " на 1000 Гц." : ""))
         verify(recorder.disconnectDevice())
@@ -273,6 +333,45 @@ TestCase {
         verify(!notice.visible, "a new connection starts without a notice")
         tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
         verify(!notice.visible, "nothing more to take over")
+    }
+
+    // A point of a new stream device that has no channel ticked: the
+    // connection says what it added where, and the refused record says where
+    // the point's channels are ticked.
+    function test_refused_record_says_where_channels_are_chosen() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const folder = TestFiles.folder + "/recorder-no-channels"
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Route", false)
+        verify(made.success, made.error)
+        const recorder = projectSession.recorder
+        const device = recorder.addStreamDevice(stream.identifier)
+        verify(device !== "", recorder.errorMessage)
+        const apply = (kind, values, parentKey) => {
+            const reply = projectSession.editor.apply(kind, "", values, parentKey || "")
+            verify(reply.success, kind + ": " + reply.error)
+            return reply
+        }
+        const pump = apply("object", { name: "Насос" }).key
+        apply("point", { label: "Опора", isDeviceSelected: true, deviceUuid: device, channelsToWrite: [] }, pump)
+
+        const w = shownWindow()
+        compare(plain(part(w, "deviceCombo").currentValue), plain(device))
+        activate(part(w, "routeMode"), 2)
+        compare(part(w, "choiceCombo").currentText, "Опора")
+        click(w, "configureRouteButton")
+        tryCompare(recorder, "currentIndex", 0)
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        tryVerify(() => part(w, "deviceChangeNotice").visible, 5000)
+        verify(part(w, "deviceChangeNotice").text.indexOf("«Точки измерения» → «Каналы записи»") > 0,
+               part(w, "deviceChangeNotice").text)
+        click(w, "startRecordButton")
+        compare(part(w, "statusText").text, "У точки нет доступных каналов для записи. Каналы точки «Опора» "
+                + "отмечаются в редакторе проекта: «Точки измерения» → «Каналы записи».")
+        compare(String(part(w, "statusText").color), String(Theme.errorColor))
+        verify(!recorder.recording)
     }
 
     // A click on "Остановить" that comes when a timed record has just ended

@@ -424,25 +424,38 @@ TestCase {
         compare(row.height, height)
     }
 
+    // The dot's colour, and the state in a word beside the type, so that an
+    // attempt or a failure shows without hovering.
     function test_connection_dot_data() {
         return [
-            { tag: "receiving", state: "receiving", color: "dataNormalColor" },
-            { tag: "failed", state: "failed", color: "dataAlarmColor" },
-            { tag: "stale", state: "stale", color: "dataAlarmColor" },
-            { tag: "connecting", state: "connecting", color: "dataWarningColor" },
-            { tag: "waiting", state: "waiting", color: "dataWarningColor" },
-            { tag: "disconnected", state: "disconnected", color: "neutralStatusColor" },
-            { tag: "mobile", state: "mobile", color: "neutralStatusColor" },
-            { tag: "unknown", state: "sleeping", color: "neutralStatusColor" }
+            { tag: "receiving", state: "receiving", color: "dataNormalColor", caption: "" },
+            { tag: "failed", state: "failed", color: "dataAlarmColor", caption: " · нет связи" },
+            { tag: "stale", state: "stale", color: "dataAlarmColor", caption: " · нет новых данных" },
+            { tag: "connecting", state: "connecting", color: "dataWarningColor", caption: " · подключение…" },
+            { tag: "waiting", state: "waiting", color: "dataWarningColor", caption: " · ожидание данных" },
+            { tag: "disconnected", state: "disconnected", color: "neutralStatusColor", caption: "" },
+            { tag: "mobile", state: "mobile", color: "neutralStatusColor", caption: "" },
+            { tag: "unknown", state: "sleeping", color: "neutralStatusColor", caption: "" }
         ]
     }
 
     function test_connection_dot(data) {
         const row = createRow({ deviceSelected: true, deviceText: "A : B : 1", deviceStatus: "Нет связи",
-                                deviceState: data.state })
+                                deviceState: data.state, nodeType: "Точка", recordCount: 2 })
         const dot = part(row, "connectionDot")
         compare(Token.name(dot.color), Token.name(Theme[data.color]))
         compare(dot.radius, dot.width / 2)
+        compare(part(row, "detailLabel").text, "Точка · записей: 2" + data.caption)
+        // A row without a type shows the state alone.
+        row.nodeType = ""
+        compare(part(row, "detailLabel").visible, data.caption !== "")
+        compare(part(row, "detailLabel").text, data.caption.replace(/^ · /, ""))
+        // The state is read whole beside a short name, the device tag
+        // giving way.
+        row.nodeName = "В"
+        row.width = Theme.scaled(260)
+        waitForRendering(row)
+        verify(!part(row, "detailLabel").truncated, part(row, "detailLabel").text)
     }
 
     function test_connection_tool_tip() {
@@ -450,6 +463,9 @@ TestCase {
         const dot = part(row, "connectionDot")
         const tip = part(row, "connectionToolTip")
         compare(tip.text, "A : B : 1\nПриём данных")
+        row.deviceDetail = "Устройство «A» — B, идентификатор «1». Следующая попытка через 3 с."
+        compare(tip.text, "A : B : 1\nПриём данных\n" + row.deviceDetail)
+        row.deviceDetail = ""
         compare(tip.delay, Theme.tooltipDelay)
         compare(tip.visible, false)
         mouseMove(dot, dot.width / 2, dot.height / 2)

@@ -331,12 +331,14 @@ TestCase {
         projectSession.recorder.connectionDeviceUuid = "d1"
         projectSession.recorder.connectionState = "receiving"
         projectSession.recorder.connectionStatus = "Приём данных"
+        projectSession.recorder.connectionDetail = "Устройство «A» — Stand, идентификатор «7»."
         show(root, root, looks)
         const row = rowAt(1)
         compare(row.deviceText, data.text)
         compare(row.deviceSelected, data.selected)
         compare(row.deviceState, data.state)
         compare(row.deviceStatus, data.status)
+        compare(row.deviceDetail, data.owner && data.state !== "mobile" ? projectSession.recorder.connectionDetail : "")
         compare(row.recordCount, data.count)
         compare(row.connectionOwner, data.owner)
         // The live state follows the recorder.

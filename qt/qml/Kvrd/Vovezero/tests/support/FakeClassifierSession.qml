@@ -49,6 +49,11 @@ QtObject {
             return reply
         }
 
+        // The capture's answer: the interval rounded up to whole 300 ms ticks.
+        function effectiveIntervalMs(intervalMs) {
+            return intervalMs < 1 ? 0 : Math.ceil(intervalMs / 300) * 300
+        }
+
         function stop() {
             session.answers.log("captureStop", [])
             if (recording) {

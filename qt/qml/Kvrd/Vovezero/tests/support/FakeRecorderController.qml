@@ -35,6 +35,7 @@ QtObject {
     property string connectionState: "disconnected"
     property string connectionDeviceUuid: ""
     property string connectionStatus: ""
+    property string connectionDetail: ""
     // routeChanged
     property string selectedDeviceUuid: ""
     property string measurementDeviceUuid: ""
@@ -91,6 +92,7 @@ QtObject {
     onConnectionStateChanged: connectionChanged()
     onConnectionDeviceUuidChanged: connectionChanged()
     onConnectionStatusChanged: connectionChanged()
+    onConnectionDetailChanged: connectionChanged()
     onSelectedDeviceUuidChanged: routeChanged()
     onMeasurementDeviceUuidChanged: routeChanged()
     onDevicesChanged: routeChanged()
@@ -155,6 +157,7 @@ QtObject {
         connectionState = "disconnected"
         connectionDeviceUuid = ""
         connectionStatus = ""
+        connectionDetail = ""
         selectedDeviceUuid = ""
         measurementDeviceUuid = ""
         devices = []

@@ -25,6 +25,10 @@ ItemDelegate {
     property bool deviceSelected: false
     property string deviceState: "disconnected"
     property string deviceStatus: ""
+    // Which device at which address, what was tried and why it failed, and
+    // when the next try is, while a connection of the point's device is
+    // attempted or has failed.
+    property string deviceDetail: ""
     property string nodeState: ""
     property color nodeStateColor: Theme.neutralStatusColor
     property bool nodeHasExceedance: false
@@ -63,6 +67,23 @@ ItemDelegate {
     onClicked: {
         if (!pointClickSuppressed)
             nodeRequested()
+    }
+
+    // The connection in a word beside the row's type, so that an attempt or
+    // a failure shows without hovering; empty while data flow or no device
+    // of the point is in use.
+    function connectionCaption(state) {
+        if (!deviceSelected)
+            return ""
+        if (state === "connecting")
+            return "подключение…"
+        if (state === "failed")
+            return "нет связи"
+        if (state === "stale")
+            return "нет новых данных"
+        if (state === "waiting")
+            return "ожидание данных"
+        return ""
     }
 
     function connectionColor(state) {
@@ -129,7 +150,7 @@ ItemDelegate {
                                                                                                      : width + spacing)
                                         - spacing
 
-        implicitWidth: textStart + Math.ceil(nameLabel.implicitWidth)
+        implicitWidth: textStart + Math.ceil(Math.max(nameLabel.implicitWidth, deviceTag.connectionWidth))
         implicitHeight: Math.max(toggle.implicitHeight, icon.height, pointStatus.height, textColumn.implicitHeight)
 
         AppTreeToggleButton {
@@ -196,10 +217,17 @@ ItemDelegate {
             }
 
             Text {
+                id: detailLabel
+
+                readonly property string typeText: delegate.nodeType === "" ? ""
+                                                   : delegate.nodeType + (delegate.recordCount >= 0
+                                                                          ? " · записей: " + delegate.recordCount : "")
+                readonly property string caption: delegate.connectionCaption(delegate.deviceState)
+
                 objectName: "detailLabel"
                 width: parent.width
-                visible: delegate.nodeType !== ""
-                text: delegate.nodeType + (delegate.recordCount >= 0 ? " · записей: " + delegate.recordCount : "")
+                visible: text !== ""
+                text: typeText !== "" && caption !== "" ? typeText + " · " + caption : typeText + caption
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering
                 color: Theme.secondaryTextColor
@@ -229,21 +257,24 @@ ItemDelegate {
                 target: connectionDot
                 active: connectionHover.hovered
                 text: delegate.deviceText + "\n" + delegate.deviceStatus
+                      + (delegate.deviceDetail !== "" ? "\n" + delegate.deviceDetail : "")
             }
         }
 
         Text {
             id: deviceTag
             objectName: "deviceTag"
-            // The width left beside the whole name on one line (rounded up to
-            // whole pixels, so a name that fits is never elided); the tag shows
-            // only when the whole name fits with a margin. It reads the row's
-            // width and the name's natural width, neither of which follows
+            // The width left beside the whole name, and a connection state
+            // under it, on one line each (rounded up to whole pixels, so a
+            // name that fits is never elided); the tag shows only when they
+            // fit with a margin. It reads the row's width and the natural
+            // widths of the name and the state line, none of which follows
             // from the tag.
+            readonly property real connectionWidth: detailLabel.caption !== "" ? detailLabel.implicitWidth : 0
             readonly property real room: row.width - toggle.width - icon.width - pointStatus.width
                                          - (connectionDot.visible ? connectionDot.width : 0)
                                          - row.spacing * (connectionDot.visible ? 5 : 4)
-                                         - Math.ceil(nameLabel.implicitWidth)
+                                         - Math.ceil(Math.max(nameLabel.implicitWidth, connectionWidth))
             x: row.width - width
             width: Math.min(implicitWidth, Math.max(0, room))
             anchors.verticalCenter: parent.verticalCenter

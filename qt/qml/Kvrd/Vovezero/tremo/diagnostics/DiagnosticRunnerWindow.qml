@@ -23,6 +23,21 @@ ResponsiveWindow {
     property bool completionVisible: false
     // Bumped after every assignment and rebuild; the rows' script display reads it.
     property int scriptAssignmentsRevision: 0
+    // The scripts chosen in this window, by point uuid: {script, base}, base
+    // being the point's script in the project when it was chosen. A rebuild
+    // keeps a choice while the project still gives the point that script,
+    // so that a point left out of one run keeps it for the next; the project
+    // wins once it names another. Prototype-free: uuids come from the project.
+    property var pointChoices: Object.create(null)
+    // A script to offer, at the next rebuild, to the points that have none
+    // that exists (the builder's scheme that asked for the run).
+    property string proposedScript: ""
+    // The message line holds the summary of this window's last batch, which
+    // stays until the next start.
+    property bool summaryShown: false
+    // The runner's error as it stood when the window was shown: another
+    // run's, which the run in hand does not show.
+    property string hiddenRunnerError: ""
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
     readonly property ListModel targetModel: ListModel {}
 
@@ -31,6 +46,7 @@ ResponsiveWindow {
     readonly property bool recording: !!session && !!session.recorder && session.recorder.recording === true
     readonly property real clampedProgress: runner ? Math.max(0, Math.min(1, Number(runner.progress) || 0)) : 0
     readonly property string runnerError: runner ? String(runner.errorMessage ?? "") : ""
+    readonly property string shownRunnerError: runnerError !== hiddenRunnerError ? runnerError : ""
     readonly property string notConnectedText: "Открытый проект не подключён к окну диагностики."
 
     signal batchCompleted(string tag)
@@ -60,12 +76,14 @@ ResponsiveWindow {
             const point = type === "Точка"
             const uuid = String(node.uuid ?? "")
             const name = String(node.name ?? "")
+            const stored = point ? String(node.scriptName ?? "") : ""
             rows.push({
                 name: name === "" ? "Без имени" : name,
                 uuid: uuid,
                 depth: Number(node.depth) || 0,
                 nodeType: type,
-                scriptName: point ? String(node.scriptName ?? "") : "",
+                scriptName: point ? chosenScript(uuid, stored) : "",
+                storedScript: stored,
                 checkable: point || isBranchType(type),
                 checked: point && (only === null || only[uuid] === true),
                 partiallyChecked: false,
@@ -90,6 +108,60 @@ ResponsiveWindow {
         if (kept > 0)
             targetList.positionViewAtBeginning()
         ++scriptAssignmentsRevision
+        applyProposedScript()
+    }
+
+    // The script a rebuilt row shows: the window's choice while the project
+    // still gives the point the script it had then, else the project's.
+    function chosenScript(uuid, stored) {
+        const choice = pointChoices[uuid]
+        if (choice === undefined)
+            return stored
+        if (choice.base === stored && scriptIndex(choice.script) >= 0)
+            return choice.script
+        delete pointChoices[uuid]
+        return stored
+    }
+
+    function rememberChoice(index, fileName) {
+        const row = targetModel.get(index)
+        const previous = pointChoices[row.uuid]
+        const base = previous !== undefined ? previous.base : row.storedScript
+        pointChoices[row.uuid] = { script: fileName, base: base }
+    }
+
+    // The builder's scheme for the points without a script that exists;
+    // points with one keep theirs. Once, at the rebuild after the request.
+    function applyProposedScript() {
+        const name = proposedScript
+        proposedScript = ""
+        if (name === "" || !runner || runnerRunning || scriptIndex(name) < 0)
+            return
+        let count = 0
+        for (let i = 0; i < targetModel.count; ++i) {
+            const row = targetModel.get(i)
+            if (row.nodeType !== "Точка" || scriptIndex(row.scriptName) >= 0)
+                continue
+            rememberChoice(i, name)
+            targetModel.setProperty(i, "scriptName", name)
+            ++count
+        }
+        ++scriptAssignmentsRevision
+        summaryShown = false
+        localLevel = "info"
+        localMessage = count > 0 ? "Схема «" + name + "» из конструктора назначена точкам без действующего скрипта: "
+                                   + count + "."
+                                 : "Схема «" + name + "» из конструктора доступна в списке скриптов точек."
+    }
+
+    // Asks for the builder's scheme `fileName` to be offered; a shown window
+    // offers it at once.
+    function proposeScript(fileName) {
+        proposedScript = String(fileName ?? "")
+        if (visible && proposedScript !== "") {
+            refreshScripts()
+            applyProposedScript()
+        }
     }
 
     // One walk with a stack of the open groups and objects; a point counts in
@@ -176,12 +248,14 @@ ResponsiveWindow {
         const row = targetModel.get(index)
         let count = 0
         if (row.nodeType === "Точка") {
+            rememberChoice(index, name)
             targetModel.setProperty(index, "scriptName", name)
             count = 1
         } else if (row.nodeType === "Объект") {
             const end = branchEnd(index)
             for (let i = index + 1; i < end; ++i) {
                 if (targetModel.get(i).nodeType === "Точка") {
+                    rememberChoice(i, name)
                     targetModel.setProperty(i, "scriptName", name)
                     ++count
                 }
@@ -190,6 +264,7 @@ ResponsiveWindow {
             return
         }
         ++scriptAssignmentsRevision
+        summaryShown = false
         localLevel = "info"
         localMessage = "Скрипт «" + name + "» назначен точкам: " + count + "."
     }
@@ -234,6 +309,7 @@ ResponsiveWindow {
     }
 
     function fail(message) {
+        summaryShown = false
         localLevel = "error"
         localMessage = message
         return false
@@ -266,6 +342,8 @@ ResponsiveWindow {
         if (!validateSelection())
             return false
         completionVisible = false
+        summaryShown = false
+        hiddenRunnerError = ""
         if (!runner.startBatch(tagField.text, selectedPointScripts(), selectedPointUuids(), onlyNewBox.checked))
             return false
         tagField.invalidInput = false
@@ -299,6 +377,13 @@ ResponsiveWindow {
             return
         showing.handled = visible
         if (visible) {
+            // The run in hand: a refusal or another run's error of before is
+            // not shown again; this window's own last summary stays.
+            if (!runnerRunning && !summaryShown) {
+                localMessage = ""
+                localLevel = "info"
+                hiddenRunnerError = runnerError
+            }
             refreshScripts()
             rebuildTargets(null)
         } else {
@@ -329,6 +414,11 @@ ResponsiveWindow {
         target: window.session
         ignoreUnknownSignals: true
 
+        function onProjectAboutToChange() {
+            window.pointChoices = Object.create(null)
+            window.proposedScript = ""
+        }
+
         function onProjectChanged() {
             if (!window.visible) {
                 window.targetModel.clear()
@@ -347,6 +437,7 @@ ResponsiveWindow {
             const failed = Number(window.runner.saveFailedCount) || 0
             const skipped = Number(skippedCount) || 0
             window.completionVisible = true
+            window.summaryShown = true
             window.localLevel = failed > 0 ? "error" : skipped > 0 ? "warning" : "success"
             let message = "Диагностика завершена. Сохранено: " + (Number(savedCount) || 0) + ", пропущено: " + skipped
                     + ", ошибок сохранения: " + failed + "."
@@ -798,8 +889,8 @@ ResponsiveWindow {
             Layout.fillWidth: true
             visible: !completionPanel.visible
             wrapMode: Text.WordWrap
-            text: window.runnerError !== "" ? window.runnerError : window.localMessage
-            color: window.runnerError !== "" || window.localLevel === "error" ? window.applicationStyle.errorColor
+            text: window.shownRunnerError !== "" ? window.shownRunnerError : window.localMessage
+            color: window.shownRunnerError !== "" || window.localLevel === "error" ? window.applicationStyle.errorColor
                  : window.localLevel === "success" ? window.applicationStyle.successColor
                  : window.applicationStyle.secondaryTextColor
         }

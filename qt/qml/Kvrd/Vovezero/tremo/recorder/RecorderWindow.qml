@@ -44,6 +44,11 @@ ResponsiveWindow {
     readonly property string deviceInUse: connected || connecting ? textOf(controller.connectionDeviceUuid) : ""
     // The device the operator chose last, shown again after the device list is rebuilt.
     property string chosenDeviceUuid: ""
+    // The current point and its record defaults as the stop mode and length
+    // last followed them; a route change that leaves them as they were (the
+    // end of a record, a rebuilt list) keeps the operator's choice.
+    property string appliedPointKey: ""
+    readonly property string connectionState: hasController ? textOf(controller.connectionState) : ""
 
     // The result card's face: Consolas where it is installed, else the
     // system's monospace face (Qt 6.4 has no font.styleHint to ask for one).
@@ -145,10 +150,18 @@ ResponsiveWindow {
         selectFirstDevice()
         showDeviceInUse()
         refreshChoices()
+        applyRouteChange()
+        claimConnection()
     }
 
-    // A new route state: the diagnostic box, the length and, outside a
-    // record, the stop mode follow the current point.
+    function pointKey(point) {
+        return JSON.stringify([textOf(point.uuid), textOf(point.nodeUuid), textOf(point.duration),
+                               point.stopByScript === true])
+    }
+
+    // A new route state: the diagnostic box follows the current point; the
+    // length and, outside a record, the stop mode follow it when another
+    // point became current or its defaults changed.
     function applyRouteChange() {
         if (visible)
             selectFirstDevice()
@@ -156,11 +169,28 @@ ResponsiveWindow {
             return
         const point = controller.currentPoint || {}
         runDiagnostic.checked = point.runVovezero === true
+        if (controller.recording === true)
+            return
+        const key = pointKey(point)
+        if (key === appliedPointKey)
+            return
+        appliedPointKey = key
         const seconds = Number(point.duration)
         if (seconds > 0)
             durationSeconds.value = seconds
-        if (controller.recording !== true)
-            durationMode.currentIndex = point.stopByScript === true ? 3 : 0
+        durationMode.currentIndex = point.stopByScript === true ? 3 : 0
+    }
+
+    // A connection the explorer made for a point's live views is the
+    // recorder's once its window shows it: the controller's channel maps
+    // then carry the RMS that the cards show.
+    function claimConnection() {
+        if (!visible || !controller || deviceInUse === "" || recording || controller.diagnosticRunning === true)
+            return
+        const runner = session ? session.diagnosticRunner : null
+        if (runner && runner.running === true)
+            return
+        controller.connectDevice(deviceInUse)
     }
 
     function startRecord() {
@@ -219,6 +249,7 @@ ResponsiveWindow {
         if (deviceInUse !== "")
             chosenDeviceUuid = deviceInUse
         showDeviceInUse()
+        claimConnection()
     }
     onRecordingChanged: {
         if (!recording)
@@ -572,6 +603,29 @@ ResponsiveWindow {
                                              && window.deviceUuid !== ""
                                     onClicked: window.controller.connectDevice(window.deviceUuid)
                                 }
+                            }
+
+                            // The attempt in words while it runs or has failed: the
+                            // state, then which device at which address, what was
+                            // tried and why it failed, and when the next try is.
+                            AppLabel {
+                                objectName: "connectionStatusText"
+                                Layout.fillWidth: true
+                                visible: window.connecting || window.connectionState === "failed"
+                                         || window.connectionState === "stale"
+                                text: window.hasController ? window.textOf(window.controller.connectionStatus) : ""
+                                color: window.connectionState === "failed" ? Theme.errorColor : Theme.warningColor
+                                font.weight: Font.DemiBold
+                                wrapMode: Text.WordWrap
+                            }
+
+                            AppLabel {
+                                objectName: "connectionDetailText"
+                                Layout.fillWidth: true
+                                visible: text !== ""
+                                text: window.hasController ? window.textOf(window.controller.connectionDetail) : ""
+                                color: Theme.secondaryTextColor
+                                wrapMode: Text.WordWrap
                             }
 
                             AppLabel {

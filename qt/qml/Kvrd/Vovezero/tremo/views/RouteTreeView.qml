@@ -178,6 +178,10 @@ Rectangle {
         return owner ? partText(recorder.connectionStatus) : "Нет связи"
     }
 
+    function deviceDetailOf(look, owner) {
+        return owner && look.deviceMobile !== true ? partText(recorder.connectionDetail) : ""
+    }
+
     function previewMenuEnabled(look) {
         const channels = look.previewChannels
         return look.deviceMobile !== true && channels !== undefined && channels !== null
@@ -508,6 +512,7 @@ Rectangle {
                 deviceSelected: view.routeNodeDeviceSelected(row.sourceNode)
                 deviceState: view.deviceStateOf(row.deviceInfo, row.connectionOwner)
                 deviceStatus: view.deviceStatusOf(row.deviceInfo, row.connectionOwner)
+                deviceDetail: view.deviceDetailOf(row.deviceInfo, row.connectionOwner)
                 nodeState: view.partText(row.model.state)
                 nodeStateColor: view.partText(row.model.stateColor) !== "" ? row.model.stateColor
                                                                           : Theme.neutralStatusColor

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 // The style and docking folders; the linter of Qt 6.4 calls these imports
 // unused, but this folder needs them at run time.
 import "../style" // qmllint disable unused-imports
@@ -40,6 +41,35 @@ Rectangle {
 
     // Set by "Начать запись" until its outcome is scrolled into view.
     property bool liveMessagePending: false
+
+    readonly property var recorder: page.session && page.session.recorder ? page.session.recorder : null
+    // The page sits in a window that holds the input of every other window
+    // (the object settings are application-modal): the recorder cannot be
+    // reached until it closes.
+    readonly property bool inModalWindow: Window.window !== null && Window.window.modality !== Qt.NonModal
+    // The capture's status belongs to its own file: it shows while the
+    // capture runs, or when the file field still names the file it wrote.
+    readonly property bool captureStatusShown: {
+        if (!capture || String(capture.status) === "")
+            return false
+        if (capture.recording === true)
+            return true
+        const field = String(page.liveFileText)
+        const path = String(capture.filePath)
+        return path !== "" && (path === field || path === localPath(field))
+    }
+    // The row spacing the typed interval gives: rows wait for the live tick.
+    readonly property int liveIntervalHeld: {
+        const interval = Number(page.liveIntervalText)
+        if (!capture || typeof capture.effectiveIntervalMs !== "function" || !isFinite(interval))
+            return 0
+        return Number(capture.effectiveIntervalMs(interval))
+    }
+
+    // A file URL as a local path; any other text as it is.
+    function localPath(text) {
+        return /^file:\/\//.test(text) ? decodeURIComponent(text.replace(/^file:\/\//, "")) : text
+    }
 
     // Scrolls the source panel so that the outcome line under the live
     // buttons shows whole, once it is laid out.
@@ -113,6 +143,18 @@ Rectangle {
                         text: "Подключите прибор в рекордере. Выберите физический порт и величину для каждого "
                               + "параметра. Нулевой лимит – без ограничения."
                         color: section.applicationStyle.secondaryTextColor
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+
+                    // What can be done from here while no live data arrive.
+                    AppLabel {
+                        objectName: "classifierLiveConnectHint"
+                        visible: section.inModalWindow && !(section.recorder && section.recorder.receiving === true)
+                        text: "Пока открыто окно «" + (Window.window ? String(Window.window.title) : "") + "», "
+                              + "рекордер недоступен: закройте это окно, подключите прибор в рекордере и "
+                              + "откройте настройки снова."
+                        color: section.applicationStyle.warningColor
                         wrapMode: Text.WordWrap
                         Layout.fillWidth: true
                     }
@@ -269,6 +311,18 @@ Rectangle {
                         }
                     }
 
+                    AppLabel {
+                        objectName: "classifierLiveIntervalNote"
+                        visible: section.liveIntervalHeld > 0
+                                 && section.liveIntervalHeld !== Number(section.page.liveIntervalText)
+                        text: "Живые данные обновляются раз в 300 мс, и векторы пишутся вместе с ними: при "
+                              + "интервале " + section.page.liveIntervalText + " мс шаг записи около "
+                              + section.liveIntervalHeld + " мс."
+                        color: section.applicationStyle.secondaryTextColor
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
+                    }
+
                     Flow {
                         id: liveButtons
 
@@ -323,6 +377,7 @@ Rectangle {
 
                     AppLabel {
                         objectName: "classifierLiveStatus"
+                        visible: section.captureStatusShown
                         text: section.capture ? String(section.capture.status) : ""
                         color: section.applicationStyle.secondaryTextColor
                         wrapMode: Text.WordWrap
