@@ -362,8 +362,71 @@ TestCase {
         host.fileDialog.close()
     }
 
+    function test_file_dialog_theme_switch_data() {
+        return [
+            { tag: "light to dark, opened again", from: "light", to: "dark", dialog: "fileDialog" },
+            { tag: "light to dark, opened first", from: "light", to: "dark", dialog: "saveDialog" },
+            { tag: "dark to light, opened again", from: "dark", to: "light", dialog: "fileDialog" },
+            { tag: "dark to light, opened first", from: "dark", to: "light", dialog: "saveDialog" }
+        ]
+    }
+
+    // The texts and grounds of a popup, as read by a user: each shown text
+    // with the colour it is drawn in and the ground it stands on.
+    function popupTexts(popup) {
+        const found = []
+        for (const label of texts(popup.footer)) {
+            if (label.visible && label.text !== "" && label.enabled)
+                found.push({ text: label.text, color: label.color, ground: popup.palette.light })
+        }
+        const list = popup.contentItem
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (!row)
+                continue
+            const ground = row.background.visible ? row.background.color : popup.palette.window
+            for (const label of texts(row))
+                found.push({ text: label.text, color: label.color, ground: ground })
+        }
+        return found
+    }
+
+    // A mode switch while the dialog is closed reaches it when it is opened,
+    // also the dialog opened for the first time after the switch: its
+    // filter's label and box, the name field and the rows, highlighted or
+    // not, take the new mode.
+    function test_file_dialog_theme_switch(row) {
+        verify(testTools.installQtTranslations() >= 3, "Qt's catalogues for Russian")
+        Theme.setThemeMode(row.from)
+        const host = openHost()
+        const before = openedImplementation(host.fileDialog, root + "/start/deep")
+        host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+        verify(before)
+        Theme.setThemeMode(row.to)
+        const dialog = host[row.dialog]
+        const popup = openedImplementation(dialog, root + "/start/deep")
+        compare(popup.contentItem.count, 2)
+        popup.contentItem.currentIndex = 1
+        tryVerify(() => popup.contentItem.itemAtIndex(1).highlighted)
+        const shown = popupTexts(popup)
+        verify(shown.some(entry => entry.text === "Фильтр"), JSON.stringify(shown.map(entry => entry.text)))
+        verify(shown.some(entry => entry.text === "notes.txt") && shown.some(entry => entry.text === "inner"))
+        for (const entry of shown)
+            verify(contrast(entry.color, entry.ground) >= 4.5, entry.text + ": " + entry.color + " on " + entry.ground)
+        const filter = FileDialogSupport.implementationItem(popup, "QQuickComboBox")
+        compare(String(filter.background.color), String(Theme.dialogPalette.button), "the filter box")
+        verify(contrast(filter.contentItem.color, filter.background.color) >= 4.5, "the filter's text")
+        if (dialog.fileMode === FileDialog.SaveFile) {
+            const field = findChild(popup.footer, "fileNameTextField")
+            compare(String(field.background.color), String(Theme.dialogPalette.base), "the name field")
+            compare(String(field.color), String(Theme.dialogPalette.text), "the name field's text")
+        }
+        dialog.close()
+    }
+
     // The labels from Qt's catalogues and the program's, the size and the
-    // date of a file by the Russian locale.
+    // date of a file by the Russian locale, and a save's accept button.
     function test_file_dialog_russian() {
         verify(testTools.installQtTranslations() >= 3, "Qt's catalogues for Russian")
         compare(testTools.setDefaultLocale("ru_RU"), "ru_RU")
@@ -382,6 +445,13 @@ TestCase {
         verify(shown.indexOf(row.fileModified.toLocaleString(russian, Locale.ShortFormat)) >= 0,
                JSON.stringify(shown) + " " + row.fileModified.toLocaleString(russian, Locale.ShortFormat))
         host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+
+        // A save dialog's accept button reads as a save, its name field in Russian.
+        const saving = openedImplementation(host.saveDialog, root + "/files")
+        compare(user.acceptButton(saving).text, "Сохранить")
+        verify(texts(saving.footer).some(label => label.text === "Имя файла" && label.visible))
+        host.saveDialog.close()
     }
 
     // Look ------------------------------------------------------------------------------
@@ -419,5 +489,64 @@ TestCase {
         testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "folder-dialog-" + row.mode + ".png"))
         folders.close()
+    }
+
+    // The strongest contrast a text item's drawn pixels make with `ground`,
+    // along its middle line.
+    function drawnContrast(item, ground) {
+        let best = 1
+        for (let x = 0; x < item.width; x += 1) {
+            const p = item.mapToItem(null, x, item.height / 2)
+            best = Math.max(best, contrast(testTools.grabbedPixel(p.x, p.y), ground))
+        }
+        return best
+    }
+
+    function test_look_theme_switch_data() {
+        return [{ tag: "light to dark", from: "light", to: "dark" }, { tag: "dark to light", from: "dark", to: "light" }]
+    }
+
+    // After a mode switch, the dialog opened before it and a dialog opened
+    // for the first time draw their rows, the filter's label and box and the
+    // name field in the new mode.
+    function test_look_theme_switch(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        testTools.installQtTranslations()
+        testTools.setDefaultLocale("ru_RU")
+        Theme.setThemeMode(row.from)
+        const host = openHost()
+        openedImplementation(host.fileDialog, root + "/start/deep")
+        host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+        Theme.setThemeMode(row.to)
+        for (const name of ["fileDialog", "saveDialog"]) {
+            const dialog = host[name]
+            const popup = openedImplementation(dialog, root + "/start/deep")
+            popup.contentItem.currentIndex = 1
+            tryVerify(() => popup.contentItem.itemAtIndex(1).highlighted)
+            testTools.waitForFrame(host.contentItem, 5000)
+            verify(testTools.grabWindow(host, "file-dialog-switched-to-" + row.to + "-" + name + ".png"))
+            const footerGround = popup.palette.light
+            const filterLabel = texts(popup.footer).find(label => label.text === "Фильтр")
+            verify(filterLabel, "the filter's label")
+            verify(drawnContrast(filterLabel, footerGround) >= 4.5, "«Фильтр» drawn")
+            const filter = FileDialogSupport.implementationItem(popup, "QQuickComboBox")
+            const f = filter.mapToItem(null, 4, filter.height / 2)
+            compare(String(testTools.grabbedPixel(f.x, f.y)), String(Theme.dialogPalette.button), "the filter box drawn")
+            for (let i = 0; i < 2; ++i) {
+                const rowItem = popup.contentItem.itemAtIndex(i)
+                const label = texts(rowItem).find(item => item.text === rowItem.fileName)
+                const ground = rowItem.background.visible ? rowItem.background.color : popup.palette.window
+                verify(drawnContrast(label, ground) >= 4.5, "the row " + rowItem.fileName + " drawn")
+            }
+            if (name === "saveDialog") {
+                const field = findChild(popup.footer, "fileNameTextField")
+                const q = field.mapToItem(null, field.width / 2, field.height / 2)
+                compare(String(testTools.grabbedPixel(q.x, q.y)), String(Theme.dialogPalette.base), "the name field drawn")
+            }
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
     }
 }

@@ -39,15 +39,28 @@ FileDialog {
     }
 
     // Qt's implementation takes its palette from the window, whose controls
-    // use other roles: it gets the dialog palette of the current mode. Its
-    // path bar draws on a white ground of its own, which takes the control
-    // colour, and its separators, drawn in the button colour, the secondary
-    // text colour.
+    // use other roles: it gets the dialog palette of the current mode. Qt
+    // passes a palette set on a popup on to none of the items the popup has
+    // made already (the filter's label and box, the name field, the rows), and
+    // an item whose palette is first set takes over its parent's without
+    // passing it on: the popup's background, header content, list and footer,
+    // and the filter's list, get the palette before the popup, so that each
+    // of them changes and passes it on. Its path bar draws on a white ground
+    // of its own, which takes the control colour, and its separators, drawn
+    // in the button colour, the secondary text colour.
     function applyTheme() {
         implementation = FileDialogSupport.implementationPopup(dialog)
         if (!implementation)
             return
-        implementation.palette = Theme.dialogPalette
+        const palette = Theme.dialogPalette
+        const header = implementation.header
+        const filter = FileDialogSupport.implementationItem(implementation, "QQuickComboBox")
+        for (const part of [implementation.background, header ? header.contentItem : null,
+                            implementation.contentItem, implementation.footer, filter ? filter.popup : null]) {
+            if (part)
+                part.palette = palette
+        }
+        implementation.palette = palette
         const pathBar = FileDialogSupport.implementationItem(implementation, "QQuickFolderBreadcrumbBar")
         if (!pathBar)
             return
