@@ -29,20 +29,26 @@ QtObject {
         return String(shown.currentFolder)
     }
 
-    // The row of `name` in the folder listed, once it is laid out.
+    // The row of `name` in the folder listed, scrolled into view as a user
+    // scrolls to it, once it is laid out.
     function row(shown, name) {
         const list = shown.contentItem
-        let found = null
+        let index = -1
         testCase.tryVerify(() => {
             for (let i = 0; i < list.count; ++i) {
-                const item = list.itemAtIndex(i)
-                if (item && item.fileName === name && item.width > 0 && item.height > 0) {
-                    found = item
+                if (list.model.get(i, "fileName") === name) {
+                    index = i
                     return true
                 }
             }
             return false
         }, 5000, "the row " + name + " in " + folder(shown))
+        list.positionViewAtIndex(index, ListView.Contain)
+        let found = null
+        testCase.tryVerify(() => (found = list.itemAtIndex(index)) !== null && found.width > 0 && found.height > 0
+                           && found.y + found.height <= list.contentY + list.height + 0.5 && found.y >= list.contentY - 0.5,
+                           5000, "the row " + name + " shown")
+        testCase.verify(testTools.waitForFrame(list)) // qmllint disable unqualified
         return found
     }
 
