@@ -328,7 +328,14 @@ ApplicationWindow {
         applyAppearance(appearanceSettings.densityMode, appearanceSettings.uiScale)
         updateViewportScale()
     }
-    Component.onDestruction: Theme.viewportScale = 1
+    // A window that goes while its explorer is still being built finishes
+    // the build first: the engine lets a build of a context being destroyed
+    // go without removing what it has made, which stayed behind with its
+    // windows and crashed when the engine went.
+    Component.onDestruction: {
+        window.finishExplorerBuild()
+        Theme.viewportScale = 1
+    }
 
     onWidthChanged: updateViewportScale()
     onHeightChanged: updateViewportScale()

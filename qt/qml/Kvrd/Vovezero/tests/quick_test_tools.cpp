@@ -397,6 +397,17 @@ int QuickTestTools::allWindowCount() const
     return static_cast<int>(QGuiApplication::allWindows().size());
 }
 
+QStringList QuickTestTools::allWindowNames() const
+{
+    QStringList names;
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow* window : windows) {
+        names.append(QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') +
+                     window->objectName() + QLatin1Char(' ') + window->title());
+    }
+    return names;
+}
+
 QVariant QuickTestTools::packedPoints(const QJSValue& points) const
 {
     QList<QPointF> out;

@@ -142,6 +142,9 @@ public:
     // For window lifetime checks: every window of the application, hidden ones
     // included (QGuiApplication::allWindows()).
     Q_INVOKABLE int allWindowCount() const;
+    // The same windows, each as its class name, its object name and its
+    // title, in Qt's order.
+    Q_INVOKABLE QStringList allWindowNames() const;
 
     // Expects a message of the level ("debug", "info", "warning") whose text
     // matches the regular expression: QTest::ignoreMessage, so the current

@@ -22,12 +22,22 @@ TestCase {
     readonly property string root: TestFiles.folder + "/dialogs"
     property string localeBefore: ""
 
+    FileDialogUser {
+        id: user
+        testCase: testCase
+    }
+
     Component {
         id: hostComponent
         // As the program's windows: their controls take the Theme's palette.
         Window {
+            id: host
             property alias fileDialog: fileDialog
+            property alias saveDialog: saveDialog
             property alias folderDialog: folderDialog
+            // What the dialogs' own accepted handlers read: the chosen file
+            // and the folder the dialog stands in.
+            property var chosen: []
             width: 900
             height: 700
             visible: true
@@ -38,6 +48,16 @@ TestCase {
                 id: fileDialog
                 title: "Открыть журнал"
                 nameFilters: ["Журналы (*.txt)"]
+                onAccepted: host.chosen.push({ file: String(selectedFile), folder: String(currentFolder) })
+            }
+
+            AppFileDialog {
+                id: saveDialog
+                title: "Сохранить журнал"
+                fileMode: FileDialog.SaveFile
+                defaultSuffix: "txt"
+                nameFilters: ["Журналы (*.txt)"]
+                onAccepted: host.chosen.push({ file: String(selectedFile), folder: String(currentFolder) })
             }
 
             AppFolderDialog {
@@ -55,6 +75,10 @@ TestCase {
         verify(TestFiles.write(root + "/tree/alpha/.keep", ""))
         verify(TestFiles.write(root + "/tree/beta/.keep", ""))
         verify(TestFiles.write(root + "/tree/alpha/empty/.keep", ""))
+        verify(TestFiles.write(root + "/project/files/journal.txt", "x"))
+        verify(TestFiles.write(root + "/start/top.txt", "x"))
+        verify(TestFiles.write(root + "/start/deep/notes.txt", "x"))
+        verify(TestFiles.write(root + "/start/deep/inner/data.txt", "x"))
     }
 
     function init() {
@@ -132,9 +156,20 @@ TestCase {
 
     // Start folders ------------------------------------------------------------------
 
+    // The folder a user sees the dialog open in.
+    function openedFolder(dialog) {
+        wait(0)
+        dialog.open()
+        const folder = user.folder(user.popup(dialog))
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        return folder
+    }
+
     // In order, since the folder used last lives for the run (this function
-    // runs first, by its name): the home folder first, the project's folder while a project is open, then the
-    // folder of the file or the folder chosen last.
+    // runs first, by its name): the home folder first, the project's folder
+    // while a project is open, then the folder of the file or the folder
+    // chosen last.
     function test_dialogs_start_folders() {
         const host = openHost()
         const files = host.fileDialog
@@ -142,27 +177,23 @@ TestCase {
         const home = String(files.homeFolder)
         // Qt's own dialog opens in the working folder when given none.
         verify(home.startsWith("file:///"), home)
-        compare(String(files.currentFolder), home, "nothing open, nothing used: the home folder")
+        compare(openedFolder(files), home, "nothing open, nothing used: the home folder")
         compare(String(folders.currentFolder), home)
 
         session.filePath = root + "/project/Plant.kvrd"
         session.loaded = true
-        compare(String(files.currentFolder), url(root + "/project"), "the project's folder")
+        compare(openedFolder(files), url(root + "/project"), "the project's folder")
         compare(String(folders.currentFolder), url(root + "/project"))
 
         // A file chosen elsewhere is remembered, and a new opening starts in
         // the project's folder again while the project is open.
         files.open()
-        tryCompare(files, "visible", true)
-        files.currentFolder = url(root + "/files")
-        files.selectedFile = url(root + "/files/journal.txt")
-        files.accepted()
-        files.close()
-        tryCompare(files, "visible", false)
-        compare(String(files.currentFolder), url(root + "/project"))
+        user.choose(files, "files", "journal.txt")
+        compare(host.chosen.map(entry => entry.file), [url(root + "/project/files/journal.txt")])
+        compare(openedFolder(files), url(root + "/project"))
         session.loaded = false
-        compare(String(files.currentFolder), url(root + "/files"), "no project: the folder used last")
-        compare(String(folders.currentFolder), url(root + "/files"))
+        compare(openedFolder(files), url(root + "/project/files"), "no project: the folder used last")
+        compare(String(folders.currentFolder), url(root + "/project/files"))
 
         folders.open()
         tryCompare(folders, "opened", true)
@@ -170,7 +201,87 @@ TestCase {
         mouseClick(openButton(folders))
         tryCompare(folders, "visible", false)
         compare(String(folders.currentFolder), url(root + "/tree"), "the folder chosen last")
-        compare(String(files.currentFolder), url(root + "/tree"))
+        compare(openedFolder(files), url(root + "/tree"))
+    }
+
+    // Choosing a file ------------------------------------------------------------------
+
+    function test_file_chosen_data() {
+        return [
+            { tag: "a file two folders down", save: false, path: "deep/inner", pick: "data.txt",
+              expected: "/deep/inner/data.txt" },
+            { tag: "a file in the start folder", save: false, path: "", pick: "top.txt", expected: "/top.txt" },
+            { tag: "a file double-clicked", save: false, path: "deep", open: "notes.txt", expected: "/deep/notes.txt" },
+            { tag: "a name typed", save: true, path: "deep/inner", name: "report", expected: "/deep/inner/report.txt" },
+            { tag: "a name with a blank, # and %", save: true, path: "deep", name: "plan #2 100%.txt",
+              expected: "/deep/plan #2 100%.txt" },
+            { tag: "a name typed over a picked file", save: true, path: "deep", pick: "notes.txt", name: "copy.txt",
+              expected: "/deep/copy.txt" },
+            { tag: "a picked file to be written over", save: true, path: "deep", pick: "notes.txt",
+              expected: "/deep/notes.txt" }
+        ]
+    }
+
+    // The dialog's own accepted handler reads the file the user chose in a
+    // folder other than the one it opened in, by a click on its row or a
+    // name typed key by key, and the folder the user stood in; the accept
+    // button of a save dialog reads as a save and a typed name enables it.
+    // The next opening starts in the start folder again, where the file
+    // chosen in another folder is not chosen.
+    function test_file_chosen(row) {
+        session.filePath = root + "/start/Plant.kvrd"
+        session.loaded = true
+        const host = openHost()
+        const dialog = row.save ? host.saveDialog : host.fileDialog
+        dialog.open()
+        const shown = user.popup(dialog)
+        compare(user.folder(shown), url(root + "/start"))
+        const button = user.acceptButton(shown)
+        compare(button.text, row.save ? "Save" : "Open")
+        user.walk(shown, row.path)
+        verify(!button.enabled, "nothing chosen yet")
+        if (row.pick !== undefined)
+            user.pick(shown, row.pick)
+        if (row.name !== undefined)
+            user.typeName(shown, row.name)
+        if (row.open !== undefined)
+            mouseDoubleClickSequence(user.row(shown, row.open))
+        else
+            user.accept(shown)
+        tryCompare(dialog, "visible", false)
+        const folder = row.expected.substring(0, row.expected.lastIndexOf("/"))
+        compare(host.chosen.length, 1)
+        compare(host.chosen[0].file, url(root + "/start" + row.expected))
+        compare(host.chosen[0].folder, url(root + "/start" + folder))
+
+        // A user opens it again on a later turn.
+        wait(0)
+        dialog.open()
+        const again = user.popup(dialog)
+        compare(user.folder(again), url(root + "/start"), "the next opening in the start folder")
+        if (folder !== "")
+            verify(String(again.selectedFile) !== host.chosen[0].file, "the file chosen before is not chosen again")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+    }
+
+    function test_file_in_folder_data() {
+        return [
+            { tag: "a plain name", folder: "/data/run", name: "report.json", expected: "/data/run/report.json" },
+            { tag: "a folder URL ending in a slash", folder: "/data/run/", name: "a.txt", expected: "/data/run/a.txt" },
+            { tag: "# ? % and blanks kept", folder: "/data/my run", name: "a #1?%20 b.csv",
+              expected: "/data/my run/a #1?%20 b.csv" },
+            { tag: "a relative path", folder: "/data", name: "run/a.txt", expected: "/data/run/a.txt" },
+            { tag: "an absolute path", folder: "/data", name: "/tmp/a.txt", expected: "/tmp/a.txt" },
+            { tag: "an empty name", folder: "/data", name: "", expected: "" },
+            { tag: "a folder that is not local", folder: "http://host/data", name: "a.txt", expected: "" }
+        ]
+    }
+
+    function test_file_in_folder(row) {
+        const folder = row.folder.startsWith("/") ? TestFiles.url(row.folder) : row.folder
+        const made = FileDialogSupport.fileInFolder(folder, row.name)
+        compare(String(made), row.expected === "" ? "" : url(row.expected))
     }
 
     // Folder dialog ---------------------------------------------------------------------
@@ -251,8 +362,71 @@ TestCase {
         host.fileDialog.close()
     }
 
+    function test_file_dialog_theme_switch_data() {
+        return [
+            { tag: "light to dark, opened again", from: "light", to: "dark", dialog: "fileDialog" },
+            { tag: "light to dark, opened first", from: "light", to: "dark", dialog: "saveDialog" },
+            { tag: "dark to light, opened again", from: "dark", to: "light", dialog: "fileDialog" },
+            { tag: "dark to light, opened first", from: "dark", to: "light", dialog: "saveDialog" }
+        ]
+    }
+
+    // The texts and grounds of a popup, as read by a user: each shown text
+    // with the colour it is drawn in and the ground it stands on.
+    function popupTexts(popup) {
+        const found = []
+        for (const label of texts(popup.footer)) {
+            if (label.visible && label.text !== "" && label.enabled)
+                found.push({ text: label.text, color: label.color, ground: popup.palette.light })
+        }
+        const list = popup.contentItem
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (!row)
+                continue
+            const ground = row.background.visible ? row.background.color : popup.palette.window
+            for (const label of texts(row))
+                found.push({ text: label.text, color: label.color, ground: ground })
+        }
+        return found
+    }
+
+    // A mode switch while the dialog is closed reaches it when it is opened,
+    // also the dialog opened for the first time after the switch: its
+    // filter's label and box, the name field and the rows, highlighted or
+    // not, take the new mode.
+    function test_file_dialog_theme_switch(row) {
+        verify(testTools.installQtTranslations() >= 3, "Qt's catalogues for Russian")
+        Theme.setThemeMode(row.from)
+        const host = openHost()
+        const before = openedImplementation(host.fileDialog, root + "/start/deep")
+        host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+        verify(before)
+        Theme.setThemeMode(row.to)
+        const dialog = host[row.dialog]
+        const popup = openedImplementation(dialog, root + "/start/deep")
+        compare(popup.contentItem.count, 2)
+        popup.contentItem.currentIndex = 1
+        tryVerify(() => popup.contentItem.itemAtIndex(1).highlighted)
+        const shown = popupTexts(popup)
+        verify(shown.some(entry => entry.text === "Фильтр"), JSON.stringify(shown.map(entry => entry.text)))
+        verify(shown.some(entry => entry.text === "notes.txt") && shown.some(entry => entry.text === "inner"))
+        for (const entry of shown)
+            verify(contrast(entry.color, entry.ground) >= 4.5, entry.text + ": " + entry.color + " on " + entry.ground)
+        const filter = FileDialogSupport.implementationItem(popup, "QQuickComboBox")
+        compare(String(filter.background.color), String(Theme.dialogPalette.button), "the filter box")
+        verify(contrast(filter.contentItem.color, filter.background.color) >= 4.5, "the filter's text")
+        if (dialog.fileMode === FileDialog.SaveFile) {
+            const field = findChild(popup.footer, "fileNameTextField")
+            compare(String(field.background.color), String(Theme.dialogPalette.base), "the name field")
+            compare(String(field.color), String(Theme.dialogPalette.text), "the name field's text")
+        }
+        dialog.close()
+    }
+
     // The labels from Qt's catalogues and the program's, the size and the
-    // date of a file by the Russian locale.
+    // date of a file by the Russian locale, and a save's accept button.
     function test_file_dialog_russian() {
         verify(testTools.installQtTranslations() >= 3, "Qt's catalogues for Russian")
         compare(testTools.setDefaultLocale("ru_RU"), "ru_RU")
@@ -271,6 +445,13 @@ TestCase {
         verify(shown.indexOf(row.fileModified.toLocaleString(russian, Locale.ShortFormat)) >= 0,
                JSON.stringify(shown) + " " + row.fileModified.toLocaleString(russian, Locale.ShortFormat))
         host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+
+        // A save dialog's accept button reads as a save, its name field in Russian.
+        const saving = openedImplementation(host.saveDialog, root + "/files")
+        compare(user.acceptButton(saving).text, "Сохранить")
+        verify(texts(saving.footer).some(label => label.text === "Имя файла" && label.visible))
+        host.saveDialog.close()
     }
 
     // Look ------------------------------------------------------------------------------
@@ -308,5 +489,64 @@ TestCase {
         testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "folder-dialog-" + row.mode + ".png"))
         folders.close()
+    }
+
+    // The strongest contrast a text item's drawn pixels make with `ground`,
+    // along its middle line.
+    function drawnContrast(item, ground) {
+        let best = 1
+        for (let x = 0; x < item.width; x += 1) {
+            const p = item.mapToItem(null, x, item.height / 2)
+            best = Math.max(best, contrast(testTools.grabbedPixel(p.x, p.y), ground))
+        }
+        return best
+    }
+
+    function test_look_theme_switch_data() {
+        return [{ tag: "light to dark", from: "light", to: "dark" }, { tag: "dark to light", from: "dark", to: "light" }]
+    }
+
+    // After a mode switch, the dialog opened before it and a dialog opened
+    // for the first time draw their rows, the filter's label and box and the
+    // name field in the new mode.
+    function test_look_theme_switch(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        testTools.installQtTranslations()
+        testTools.setDefaultLocale("ru_RU")
+        Theme.setThemeMode(row.from)
+        const host = openHost()
+        openedImplementation(host.fileDialog, root + "/start/deep")
+        host.fileDialog.close()
+        tryCompare(host.fileDialog, "visible", false)
+        Theme.setThemeMode(row.to)
+        for (const name of ["fileDialog", "saveDialog"]) {
+            const dialog = host[name]
+            const popup = openedImplementation(dialog, root + "/start/deep")
+            popup.contentItem.currentIndex = 1
+            tryVerify(() => popup.contentItem.itemAtIndex(1).highlighted)
+            testTools.waitForFrame(host.contentItem, 5000)
+            verify(testTools.grabWindow(host, "file-dialog-switched-to-" + row.to + "-" + name + ".png"))
+            const footerGround = popup.palette.light
+            const filterLabel = texts(popup.footer).find(label => label.text === "Фильтр")
+            verify(filterLabel, "the filter's label")
+            verify(drawnContrast(filterLabel, footerGround) >= 4.5, "«Фильтр» drawn")
+            const filter = FileDialogSupport.implementationItem(popup, "QQuickComboBox")
+            const f = filter.mapToItem(null, 4, filter.height / 2)
+            compare(String(testTools.grabbedPixel(f.x, f.y)), String(Theme.dialogPalette.button), "the filter box drawn")
+            for (let i = 0; i < 2; ++i) {
+                const rowItem = popup.contentItem.itemAtIndex(i)
+                const label = texts(rowItem).find(item => item.text === rowItem.fileName)
+                const ground = rowItem.background.visible ? rowItem.background.color : popup.palette.window
+                verify(drawnContrast(label, ground) >= 4.5, "the row " + rowItem.fileName + " drawn")
+            }
+            if (name === "saveDialog") {
+                const field = findChild(popup.footer, "fileNameTextField")
+                const q = field.mapToItem(null, field.width / 2, field.height / 2)
+                compare(String(testTools.grabbedPixel(q.x, q.y)), String(Theme.dialogPalette.base), "the name field drawn")
+            }
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
     }
 }

@@ -20,6 +20,8 @@ QtObject {
     property bool stateLoaded: false
     property bool transitioning: false
     property var pendingPanelVisibility: Object.create(null)
+    // Closures waiting for a later turn (see later()).
+    property var laterCalls: []
     property bool shutdownSaved: false
     property bool suspended: false
     property var suspendedWindows: []
@@ -118,9 +120,20 @@ QtObject {
         return out
     }
 
-    // Runs `f` on a later turn of the event loop.
+    // Runs `f` on a later turn of the event loop, unless the controller is
+    // gone by then: the engine drops a later call of a function declared here
+    // once its object is destroyed, but runs a closure regardless, so closures
+    // wait in a list that such a function runs.
     function later(f) {
-        Qt.callLater(f) // qmllint disable type
+        laterCalls.push(f)
+        Qt.callLater(controller.runLaterCalls) // qmllint disable type
+    }
+
+    function runLaterCalls() {
+        const calls = laterCalls
+        laterCalls = []
+        for (const f of calls)
+            f()
     }
 
     // The main workspace, then the windows in panel order.

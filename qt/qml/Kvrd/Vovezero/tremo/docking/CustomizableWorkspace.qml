@@ -25,6 +25,8 @@ Item {
 
     property string settingsKey: ""
     property var panelTitles: []
+    // Closures waiting for the next turn (see later()).
+    property var laterCalls: []
     property var initialWeights: []
     property var panelAvailability: []
     property var panelMinimumWidths: []
@@ -313,10 +315,20 @@ Item {
             workspaceSettings.sync()
     }
 
-    // Runs `f` on the next turn of the event loop; a call of a destroyed
-    // workspace is dropped by the engine.
+    // Runs `f` on the next turn of the event loop, unless the workspace is
+    // gone by then: the engine drops a later call of a function declared here
+    // once its object is destroyed, but runs a closure regardless (which then
+    // finds its ids null), so closures wait in a list that such a function runs.
     function later(f) {
-        Qt.callLater(f) // qmllint disable type
+        laterCalls.push(f)
+        Qt.callLater(root.runLaterCalls) // qmllint disable type
+    }
+
+    function runLaterCalls() {
+        const calls = laterCalls
+        laterCalls = []
+        for (const f of calls)
+            f()
     }
 
     // Initialisation ---------------------------------------------------------------

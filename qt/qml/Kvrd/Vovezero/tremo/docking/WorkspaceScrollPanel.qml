@@ -18,6 +18,11 @@ ScrollView {
     readonly property alias contentHolder: holder
 
     clip: true
+    // The view's own width asks for the least content width only: taken from
+    // the content width, which follows the view's width, it made a loop
+    // while the view had no width given (a panel not placed yet, or leaving).
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            minimumContentWidth + leftPadding + rightPadding)
     contentWidth: Math.max(minimumContentWidth, availableWidth)
     contentHeight: holder.implicitHeight
     rightPadding: verticalScroll.implicitWidth + Theme.scaled(6)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import QtCore
 import Kvrd.Vovezero
 import "DialogFolders.js" as DialogFolders
@@ -8,6 +9,13 @@ import "DialogFolders.js" as DialogFolders
 // folder, else in the folder used last, else in the home folder (never in the
 // process's working folder), and drawn with the Theme's dialog palette in
 // both themes. A chosen file's folder becomes the folder used last.
+//
+// Qt hides the dialog before it emits accepted or rejected, and a new folder
+// set on the dialog clears its selection: nothing of the dialog is touched
+// from its hiding until the event-loop turn after it, so that the handlers
+// read the file the user chose; the folder for the next opening is set then.
+// A save dialog's accept button reads as a save and takes a typed name at
+// once, and the name reaches the handlers as the local file it names.
 FileDialog {
     id: dialog
 
@@ -16,21 +24,43 @@ FileDialog {
     readonly property url homeFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
     // The popup that draws the dialog, once it has been opened.
     property var implementation: null
+    // The folder the next opening starts in.
+    readonly property url startFolderUrl: DialogFolders.startFolder(session, FileDialogSupport.lastFolder, homeFolder)
+    // From the hiding of the dialog until the turn after it.
+    property bool settling: false
+    // A save dialog's name field and accept button in the popup, and the
+    // name the user typed last.
+    property var nameField: null
+    property var acceptButton: null
+    property string typedName: ""
 
     function startFolder() {
-        return DialogFolders.startFolder(session, FileDialogSupport.lastFolder, homeFolder)
+        return String(startFolderUrl)
     }
 
     // Qt's implementation takes its palette from the window, whose controls
-    // use other roles: it gets the dialog palette of the current mode. Its
-    // path bar draws on a white ground of its own, which takes the control
-    // colour, and its separators, drawn in the button colour, the secondary
-    // text colour.
+    // use other roles: it gets the dialog palette of the current mode. Qt
+    // passes a palette set on a popup on to none of the items the popup has
+    // made already (the filter's label and box, the name field, the rows), and
+    // an item whose palette is first set takes over its parent's without
+    // passing it on: the popup's background, header content, list and footer,
+    // and the filter's list, get the palette before the popup, so that each
+    // of them changes and passes it on. Its path bar draws on a white ground
+    // of its own, which takes the control colour, and its separators, drawn
+    // in the button colour, the secondary text colour.
     function applyTheme() {
         implementation = FileDialogSupport.implementationPopup(dialog)
         if (!implementation)
             return
-        implementation.palette = Theme.dialogPalette
+        const palette = Theme.dialogPalette
+        const header = implementation.header
+        const filter = FileDialogSupport.implementationItem(implementation, "QQuickComboBox")
+        for (const part of [implementation.background, header ? header.contentItem : null,
+                            implementation.contentItem, implementation.footer, filter ? filter.popup : null]) {
+            if (part)
+                part.palette = palette
+        }
+        implementation.palette = palette
         const pathBar = FileDialogSupport.implementationItem(implementation, "QQuickFolderBreadcrumbBar")
         if (!pathBar)
             return
@@ -41,15 +71,56 @@ FileDialog {
         }
     }
 
-    currentFolder: startFolder()
+    function findSaveControls() {
+        const saving = fileMode === FileDialog.SaveFile && !!implementation
+        nameField = saving ? FileDialogSupport.implementationNamedItem(implementation, "fileNameTextField") : null
+        const box = saving ? FileDialogSupport.implementationItem(implementation, "QQuickDialogButtonBox") : null
+        acceptButton = box ? box.standardButton(T.Dialog.Open) : null // qmllint disable type
+        typedName = ""
+    }
 
+    // Qt enables the accept button for a selection only, and takes a typed
+    // name as the selection when the field is left: a typed name enables it
+    // at once, and the click that leaves the field selects the name first.
+    function nameTyped() {
+        typedName = nameField ? String(nameField.text) : ""
+        if (acceptButton)
+            acceptButton.enabled = typedName !== ""
+    }
+
+    // Qt makes the typed name a URL without a scheme (and reads "#" and "?"
+    // in it as URL parts): the selection becomes the local file named.
+    function repairTypedSelection() {
+        const selected = implementation ? String(implementation.selectedFile) : ""
+        if (selected === "" || /^[A-Za-z][A-Za-z0-9+.-]*:/.test(selected))
+            return
+        implementation.selectedFile = FileDialogSupport.fileInFolder(implementation.currentFolder, typedName)
+    }
+
+    // The next opening starts afresh, in the start folder with nothing chosen.
+    function prepareNextOpening() {
+        settling = false
+        if (visible)
+            return
+        currentFiles = []
+        currentFolder = startFolderUrl
+    }
+
+    acceptLabel: fileMode === FileDialog.SaveFile ? qsTranslate("QPlatformTheme", "Save") : ""
+
+    Component.onCompleted: currentFolder = startFolderUrl
+    onStartFolderUrlChanged: {
+        if (!visible && !settling)
+            currentFolder = startFolderUrl
+    }
     onVisibleChanged: {
         if (visible) {
             applyTheme()
+            findSaveControls()
             return
         }
-        // The next opening starts afresh.
-        currentFolder = Qt.binding(() => dialog.startFolder())
+        settling = true
+        Qt.callLater(dialog.prepareNextOpening) // qmllint disable type
     }
     onAccepted: {
         const folder = DialogFolders.folderOf(selectedFile, false)
@@ -62,6 +133,22 @@ FileDialog {
         function onDarkChanged() {
             if (dialog.visible)
                 dialog.applyTheme()
+        }
+    }
+
+    readonly property Connections nameConnections: Connections {
+        target: dialog.nameField
+        ignoreUnknownSignals: true
+        function onTextEdited() {
+            dialog.nameTyped()
+        }
+    }
+
+    readonly property Connections selectionConnections: Connections {
+        target: dialog.nameField ? dialog.implementation : null
+        ignoreUnknownSignals: true
+        function onSelectedFileChanged() {
+            dialog.repairTypedSelection()
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "file_dialog_support.h"
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QWindow>
@@ -21,16 +22,33 @@ bool isImplementation(const QObject* object)
     return false;
 }
 
-QQuickItem* itemOfType(QQuickItem* item, const QByteArray& className, int depth)
+template <typename Match>
+QQuickItem* itemWhere(QQuickItem* item, const Match& match, int depth)
 {
     if (!item || depth > 32)
         return nullptr;
-    if (item->inherits(className.constData()))
+    if (match(item))
         return item;
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children) {
-        if (QQuickItem* found = itemOfType(child, className, depth + 1))
+        if (QQuickItem* found = itemWhere(child, match, depth + 1))
             return found;
+    }
+    return nullptr;
+}
+
+// The first item of the popup's header, content or footer that `match`
+// takes, handed to script as Qt's.
+template <typename Match>
+QObject* popupItemWhere(QObject* popup, const Match& match)
+{
+    if (!popup)
+        return nullptr;
+    for (const char* part : {"header", "contentItem", "footer"}) {
+        if (QQuickItem* found = itemWhere(qvariant_cast<QQuickItem*>(popup->property(part)), match, 0)) {
+            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
+            return found;
+        }
     }
     return nullptr;
 }
@@ -76,16 +94,22 @@ QObject* FileDialogSupport::implementationPopup(QObject* dialog) const
 
 QObject* FileDialogSupport::implementationItem(QObject* popup, const QString& className) const
 {
-    if (!popup)
-        return nullptr;
     const QByteArray name = className.toLatin1();
-    for (const char* part : {"header", "contentItem", "footer"}) {
-        if (QQuickItem* found = itemOfType(qvariant_cast<QQuickItem*>(popup->property(part)), name, 0)) {
-            QQmlEngine::setObjectOwnership(found, QQmlEngine::CppOwnership);
-            return found;
-        }
-    }
-    return nullptr;
+    return popupItemWhere(popup,
+                          [&name](const QQuickItem* item) { return item->inherits(name.constData()); });
+}
+
+QObject* FileDialogSupport::implementationNamedItem(QObject* popup, const QString& objectName) const
+{
+    return popupItemWhere(popup,
+                          [&objectName](const QQuickItem* item) { return item->objectName() == objectName; });
+}
+
+QUrl FileDialogSupport::fileInFolder(const QUrl& folder, const QString& name) const
+{
+    if (name.isEmpty() || !folder.isLocalFile())
+        return {};
+    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
 }
 
 } // namespace vovezero

@@ -33,6 +33,15 @@ public:
     // whose type is or derives from the C++ class `className`; null for none.
     Q_INVOKABLE QObject* implementationItem(QObject* popup, const QString& className) const;
 
+    // The same for the item whose objectName is `objectName`.
+    Q_INVOKABLE QObject* implementationNamedItem(QObject* popup, const QString& objectName) const;
+
+    // The local file that `name`, typed into a save dialog standing in
+    // `folder`, names: `name` taken as a path relative to the folder, or for
+    // itself when absolute; empty for an empty name or a folder that is not
+    // local. Unlike Qt's own reading, "#", "?" and "%" stay part of the name.
+    Q_INVOKABLE QUrl fileInFolder(const QUrl& folder, const QString& name) const;
+
 signals:
     void lastFolderChanged();
 
