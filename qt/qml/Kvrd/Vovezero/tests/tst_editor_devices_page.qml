@@ -284,6 +284,47 @@ TestCase {
         compare(appliedValues()[2].signalsModel, [])
     }
 
+    // The editor at its least size (what a 1100 x 720 screen leaves it) and
+    // wider: every control of the device form lies whole inside the window or
+    // scrolls there, and "Применить" is whole in view and applies.
+    function test_form_reachable_at_small_sizes_data() {
+        return [{ tag: "least size", width: 980, height: 640 }, { tag: "1100 x 720 screen", width: 1084, height: 672 },
+                { tag: "full HD", width: 1280, height: 820 }]
+    }
+
+    function test_form_reachable_at_small_sizes(data) {
+        const w = openPage(undefined, data.width)
+        w.height = data.height
+        settle(page(w))
+        w.selectDevice(0)
+        testTools.waitForFrame(w.contentItem)
+        const inWindow = item => {
+            const p = item.mapToItem(w.contentItem, 0, 0)
+            return p.x >= 0 && p.y >= 0 && p.x + item.width <= w.width + 0.5 && p.y + item.height <= w.height + 0.5
+        }
+        for (const name of ["cancelDeviceButton", "applyDeviceButton"]) {
+            const button = part(w, name)
+            const p = button.mapToItem(w.contentItem, 0, 0)
+            verify(inWindow(button), name + " at " + p.x + ", " + p.y + " (" + button.width + " x " + button.height
+                   + ") whole in the " + w.width + " x " + w.height + " window")
+        }
+        const form = part(w, "deviceFormScroll")
+        const list = part(w, "channelList")
+        verify(list.height >= Theme.scaled(120) - 0.5, "the channel table keeps its rows: " + list.height)
+        // What lies below the form's view is reached by its scroll bar.
+        form.contentY = Math.max(0, form.contentHeight - form.height)
+        testTools.waitForFrame(w.contentItem)
+        for (const name of ["deviceAlias", "deviceName", "deviceId", "deviceRate", "mobileDevice", "addChannelButton"]) {
+            const item = part(w, name)
+            const p = item.mapToItem(w.contentItem, 0, 0)
+            verify(p.x >= 0 && p.x + item.width <= w.width + 0.5, name + " whole across the window")
+        }
+        verify(inWindow(list), "the channel table in view once scrolled")
+        mouseClick(part(w, "applyDeviceButton"))
+        compare(appliedValues()[1], "d0")
+        compare(w.messageText, "Устройство сохранено")
+    }
+
     // The service's driver check: a device that is not mobile needs a driver.
     function test_refusal_keeps_form() {
         const w = openPage()

@@ -1,5 +1,7 @@
 import QtQuick
 import Qt.labs.settings
+// WindowPresenter.
+import Kvrd.Vovezero
 
 // Governs the explorer's eleven panels across the main workspace and the
 // detached workspace windows: which panels are shown, hidden, collapsed to an
@@ -301,10 +303,8 @@ QtObject {
             w.openPanelAtCurrentPosition()
             return
         }
-        if (w.visibility === Window.Minimized)
-            w.showNormal()
-        w.raise()
-        w.requestActivate()
+        // A minimised window comes back as it was, maximised or not.
+        WindowPresenter.present(w)
     }
 
     // Trees -------------------------------------------------------------------

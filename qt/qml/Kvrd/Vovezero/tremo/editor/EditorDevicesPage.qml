@@ -114,7 +114,10 @@ CustomizableWorkspace {
     panelTitles: ["Устройства", "Устройство"]
     panelIcons: [Qt.resolvedUrl("../assets/window-records.svg"), Theme.settingsIconSource]
     initialWeights: [350, 710]
-    panelMinimumWidths: [300, 680]
+    // The list's 300 and a form of 680 would not fit the editor at its least
+    // width (980, less the page's insets and the divider): the form, one
+    // column below 720 anyway, gives way to 640.
+    panelMinimumWidths: [300, 640]
 
     onDriverTextChanged: readDriverStatus()
     Component.onCompleted: {
@@ -248,9 +251,32 @@ CustomizableWorkspace {
         id: formPanel
         objectName: "deviceFormPanel"
 
+        // The form scrolls in a panel too low for it, the channel table
+        // keeping a few rows; "Отмена" and "Применить" stay in view below it.
+        Flickable {
+            id: formScroll
+            objectName: "deviceFormScroll"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: formButtons.top
+            anchors.leftMargin: Theme.scaled(12)
+            anchors.rightMargin: Theme.scaled(12)
+            anchors.topMargin: Theme.scaled(12)
+            anchors.bottomMargin: 10
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, formColumn.implicitHeight)
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            ScrollBar.vertical: AppScrollBar {
+                objectName: "deviceFormScrollBar"
+            }
+
         ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: Theme.scaled(12)
+            id: formColumn
+            width: formScroll.width
+            height: formScroll.contentHeight
             spacing: 10
 
             GridLayout {
@@ -392,6 +418,7 @@ CustomizableWorkspace {
                 objectName: "channelList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.minimumHeight: Theme.scaled(120)
                 clip: true
                 model: page.channels
                 ScrollBar.vertical: AppScrollBar {}
@@ -465,9 +492,16 @@ CustomizableWorkspace {
                 }
                 // qmllint enable unqualified
             }
+        }
+        }
 
             RowLayout {
-                Layout.fillWidth: true
+                id: formButtons
+                objectName: "deviceFormButtons"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: Theme.scaled(12)
                 spacing: 10
 
                 Item {
@@ -485,7 +519,6 @@ CustomizableWorkspace {
                     onClicked: page.applyDevice()
                 }
             }
-        }
     }
 
     // ---- dialogs
