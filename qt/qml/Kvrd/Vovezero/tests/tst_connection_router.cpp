@@ -62,7 +62,8 @@ QList<QPointF> sampled(const Route& route)
     QPointF from = route.start;
     for (qsizetype k = 0; k + 2 < route.segments.size(); k += 3) {
         for (int i = 1; i <= 400; ++i)
-            points.push_back(cubicAt(from, route.segments[k], route.segments[k + 1], route.segments[k + 2], i / 400.0));
+            points.push_back(
+                cubicAt(from, route.segments[k], route.segments[k + 1], route.segments[k + 2], i / 400.0));
         from = route.segments[k + 2];
     }
     return points;
@@ -78,8 +79,8 @@ QString fault(const QList<Card>& cards, const Link& link, const Route& route)
     const QPointF e = inputAt(cards[link.target], link.input);
     if (route.start != s || route.segments.isEmpty() || route.segments.last() != e)
         return QStringLiteral("ends elsewhere");
-    if (route.segments.first().y() != s.y() || route.segments[route.segments.size() - 2].y() != e.y()
-        || route.segments[route.segments.size() - 2].x() >= e.x())
+    if (route.segments.first().y() != s.y() || route.segments[route.segments.size() - 2].y() != e.y() ||
+        route.segments[route.segments.size() - 2].x() >= e.x())
         return QStringLiteral("not level at its ends");
     const QList<QPointF> points = sampled(route);
     for (const QPointF& p : points) {
@@ -90,7 +91,8 @@ QString fault(const QList<Card>& cards, const Link& link, const Route& route)
         for (int input = 0; input < 2; ++input) {
             const int count = input ? cards[k].inputs : cards[k].outputs;
             for (int row = 0; row < count; ++row) {
-                if ((input && k == link.target && row == link.input) || (!input && k == link.source && row == link.output))
+                if ((input && k == link.target && row == link.input) ||
+                    (!input && k == link.source && row == link.output))
                     continue;
                 const QPointF port = input ? inputAt(cards[k], row) : outputAt(cards[k], row);
                 for (const QPointF& p : points) {
@@ -168,8 +170,8 @@ private slots:
             << QList<Card>{card(36, 36, 1, 1), card(336, 36, 1, 1), card(636, 36, 1, 1)} << Link{2, 0, 0, 0};
         // 1 -> 6 past 2 (beside 1) and 5 (below 2): tall cards, 8 between rows.
         QTest::newRow("down past tall cards")
-            << QList<Card>{card(36, 36, 0, 3), card(336, 36, 3, 3), card(636, 36, 3, 1), card(36, 186, 3, 1),
-                           card(336, 186, 3, 3), card(636, 186, 3, 1)}
+            << QList<Card>{card(36, 36, 0, 3),  card(336, 36, 3, 3),  card(636, 36, 3, 1),
+                           card(36, 186, 3, 1), card(336, 186, 3, 3), card(636, 186, 3, 1)}
             << Link{0, 2, 5, 0};
     }
 
@@ -177,7 +179,8 @@ private slots:
     {
         QFETCH(QList<Card>, cards);
         QFETCH(Link, link);
-        const QPointF s = outputAt(cards[link.source], link.output), e = inputAt(cards[link.target], link.input);
+        const QPointF s = outputAt(cards[link.source], link.output),
+                      e = inputAt(cards[link.target], link.input);
         const qreal bend = std::max(42.0, 0.45 * std::abs(e.x() - s.x()));
         Route plain;
         plain.start = s;
@@ -233,9 +236,12 @@ private slots:
     {
         ConnectionRouter router;
         const QVariantList cards{
-            QVariantMap{{"x", 36}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 0}, {"outputs", 1}},
-            QVariantMap{{"x", 336}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 1}, {"outputs", 1}},
-            QVariantMap{{"x", 636}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 1}, {"outputs", 1}}};
+            QVariantMap{
+                {"x", 36}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 0}, {"outputs", 1}},
+            QVariantMap{
+                {"x", 336}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 1}, {"outputs", 1}},
+            QVariantMap{
+                {"x", 636}, {"y", 36}, {"width", kCardWidth}, {"height", 86}, {"inputs", 1}, {"outputs", 1}}};
         const QVariantList links{QVariantMap{{"source", 0}, {"output", 0}, {"target", 2}, {"input", 0}},
                                  QVariantMap{{"source", 0}, {"output", -3}, {"target", 1}, {"input", 0}},
                                  QVariantMap{{"source", 0}, {"target", 7}},
@@ -251,7 +257,8 @@ private slots:
             QCOMPARE(path.size(), 2 + 2 * expected[i].segments.size());
             QCOMPARE(QPointF(path[0].toDouble(), path[1].toDouble()), expected[i].start);
             for (qsizetype k = 0; k < expected[i].segments.size(); ++k)
-                QCOMPARE(QPointF(path[2 + 2 * k].toDouble(), path[3 + 2 * k].toDouble()), expected[i].segments[k]);
+                QCOMPARE(QPointF(path[2 + 2 * k].toDouble(), path[3 + 2 * k].toDouble()),
+                         expected[i].segments[k]);
             QCOMPARE(map.value("direct").toBool(), expected[i].direct);
             QCOMPARE(map.value("left").toDouble(), expected[i].bounds.left());
             QCOMPARE(map.value("bottom").toDouble(), expected[i].bounds.bottom());

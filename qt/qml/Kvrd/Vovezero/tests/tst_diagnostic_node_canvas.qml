@@ -704,11 +704,18 @@ TestCase {
         verify(best <= 8, what + ": " + seen + " instead of " + Token.name(colour))
     }
 
-    // The point of the connection curve from start to end at t = 0.5.
-    function curveMiddle(start, end) {
-        const bend = Math.max(42, Math.abs(end.x - start.x) * 0.45)
-        return { x: 0.125 * start.x + 0.375 * (start.x + bend) + 0.375 * (end.x - bend) + 0.125 * end.x,
-                 y: 0.5 * start.y + 0.5 * end.y }
+    // The point halfway along the middle segment of the laid-out path from
+    // `source` to `target`.
+    function routeMiddle(c, source, target) {
+        const entry = c.connectionRoutes.find(e => e.sourceUid === source && e.target.uid === target)
+        verify(entry, source + " → " + target + " laid out")
+        const path = entry.route.path
+        const segments = (path.length - 2) / 6
+        const k = Math.floor(segments / 2)
+        const from = k === 0 ? [path[0], path[1]] : [path[2 + 6 * k - 2], path[2 + 6 * k - 1]]
+        const a = path.slice(2 + 6 * k, 8 + 6 * k)
+        return { x: 0.125 * from[0] + 0.375 * a[0] + 0.375 * a[2] + 0.125 * a[4],
+                 y: 0.125 * from[1] + 0.375 * a[1] + 0.375 * a[3] + 0.125 * a[5] }
     }
 
     function test_look_passing_connection_data() {
@@ -770,7 +777,9 @@ TestCase {
         expectPixel(window, 300, 240 + 93, c.nodeSurfaceColor, "hollow input")
         expectPixel(window, 300 + 252, 240 + 65, c.connectionColor("greaterThan"), "output fill")
         expectPixel(window, 566, 85, c.connectionHighlightColor, "highlighted line f → r")
-        const middle = curveMiddle({ x: 832, y: 85 }, { x: 300, y: 305 })
+        // r → g runs back to the left, past the cards between: the middle of
+        // its laid-out path.
+        const middle = routeMiddle(c, "r", "g")
         expectPixel(window, middle.x, middle.y, c.connectionHighlightColor, "highlighted curve r → g")
 
         c.selectedUids = []

@@ -1,7 +1,5 @@
 import QtQuick
 import Qt.labs.settings
-// WindowPresenter.
-import Kvrd.Vovezero
 
 // Governs the explorer's eleven panels across the main workspace and the
 // detached workspace windows: which panels are shown, hidden, collapsed to an
@@ -303,8 +301,10 @@ QtObject {
             w.openPanelAtCurrentPosition()
             return
         }
-        // A minimised window comes back as it was, maximised or not.
-        WindowPresenter.present(w)
+        if (w.visibility === Window.Minimized)
+            w.showNormal()
+        w.raise()
+        w.requestActivate()
     }
 
     // Trees -------------------------------------------------------------------

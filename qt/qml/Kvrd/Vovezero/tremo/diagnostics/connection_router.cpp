@@ -101,8 +101,10 @@ public:
 
     void insert(const QRectF& box, int item)
     {
-        const qint64 left = std::max<qint64>(0, column(box.left())), right = std::min(m_columns - 1, column(box.right()));
-        const qint64 top = std::max<qint64>(0, row(box.top())), bottom = std::min(m_rows - 1, row(box.bottom()));
+        const qint64 left = std::max<qint64>(0, column(box.left())),
+                     right = std::min(m_columns - 1, column(box.right()));
+        const qint64 top = std::max<qint64>(0, row(box.top())),
+                     bottom = std::min(m_rows - 1, row(box.bottom()));
         for (qint64 y = top; y <= bottom; ++y) {
             for (qint64 x = left; x <= right; ++x)
                 m_cells[std::size_t(y * m_columns + x)].push_back(item);
@@ -140,7 +142,8 @@ QRectF sceneArea(const QList<ConnectionRouter::Card>& cards)
 class Scene
 {
 public:
-    Scene(const QList<ConnectionRouter::Card>& cards, ConnectionRouter::PortRows rows) : m_cards(cards), m_rows(rows)
+    Scene(const QList<ConnectionRouter::Card>& cards, ConnectionRouter::PortRows rows)
+        : m_cards(cards), m_rows(rows)
     {
         for (int k = 0; k < cards.size(); ++k) {
             const ConnectionRouter::Card& card = cards[k];
@@ -161,7 +164,8 @@ public:
     QPointF portAt(int card, bool input, int row) const
     {
         const QRectF& rect = m_cards[card].rect;
-        return {input ? rect.left() : rect.right(), rect.top() + m_rows.first + m_rows.pitch * std::max(0, row)};
+        return {input ? rect.left() : rect.right(),
+                rect.top() + m_rows.first + m_rows.pitch * std::max(0, row)};
     }
 
     // The index of a port among all ports; -1 for a row the card lacks.
@@ -223,9 +227,9 @@ private:
     {
         const int index = int(m_ports.size());
         m_ports.push_back(p);
-        m_portGrid.insert(QRectF(p.x() - kPortClearance, p.y() - kPortClearance, 2 * kPortClearance,
-                                 2 * kPortClearance),
-                          index);
+        m_portGrid.insert(
+            QRectF(p.x() - kPortClearance, p.y() - kPortClearance, 2 * kPortClearance, 2 * kPortClearance),
+            index);
     }
 
     const QList<ConnectionRouter::Card>& m_cards;
@@ -289,18 +293,21 @@ std::vector<qreal> laneHeights(const Scene& scene, QPointF s, QPointF e)
     const qreal top = std::min(s.y(), e.y()) - kReachMargin, bottom = std::max(s.y(), e.y()) + kReachMargin;
     std::vector<qreal> lanes{s.y(), e.y()};
     for (const ConnectionRouter::Card& card : scene.cards()) {
-        if (card.rect.right() < left || card.rect.left() > right || card.rect.bottom() < top
-            || card.rect.top() > bottom || card.rect.isEmpty())
+        if (card.rect.right() < left || card.rect.left() > right || card.rect.bottom() < top ||
+            card.rect.top() > bottom || card.rect.isEmpty())
             continue;
         lanes.push_back(card.rect.top() - kLaneOffset);
         lanes.push_back(card.rect.bottom() + kLaneOffset);
     }
     for (qreal& lane : lanes)
         lane = std::max(lane, kSceneMargin + 2);
-    const auto cost = [&](qreal lane) { return std::abs(lane - s.y()) + std::abs(lane - e.y()); };
+    const auto cost = [&](qreal lane) {
+        return std::abs(lane - s.y()) + std::abs(lane - e.y());
+    };
     std::stable_sort(lanes.begin(), lanes.end(), [&](qreal a, qreal b) { return cost(a) < cost(b); });
-    lanes.erase(std::unique(lanes.begin(), lanes.end(), [](qreal a, qreal b) { return std::abs(a - b) < 0.5; }),
-                lanes.end());
+    lanes.erase(
+        std::unique(lanes.begin(), lanes.end(), [](qreal a, qreal b) { return std::abs(a - b) < 0.5; }),
+        lanes.end());
     if (lanes.size() > kMostLanes)
         lanes.resize(kMostLanes);
     return lanes;
@@ -312,8 +319,8 @@ qreal centredLane(const Scene& scene, qreal lane, qreal left, qreal right)
 {
     qreal above = -1e300, below = 1e300;
     for (const ConnectionRouter::Card& card : scene.cards()) {
-        if (card.rect.right() < left - kPortClearance || card.rect.left() > right + kPortClearance
-            || card.rect.isEmpty())
+        if (card.rect.right() < left - kPortClearance || card.rect.left() > right + kPortClearance ||
+            card.rect.isEmpty())
             continue;
         if (card.rect.bottom() <= lane)
             above = std::max(above, card.rect.bottom());
@@ -372,7 +379,8 @@ Path routeOne(const Scene& scene, QPointF s, QPointF e, int own, int other, bool
         else if (afterClear >= 0 && ++afterClear >= kLanesAfterClear)
             break;
     }
-    if (!found || !better(Score{best.score.outside, best.score.ports, 0, 0}, Score{plain.outside, plain.ports, 0, 0}))
+    if (!found ||
+        !better(Score{best.score.outside, best.score.ports, 0, 0}, Score{plain.outside, plain.ports, 0, 0}))
         return path;
     if (best.score.clean()) {
         const qreal left = forward ? s.x() + best.turn : e.x(), right = forward ? e.x() - best.turn : s.x();
@@ -409,14 +417,15 @@ int indexOf(const QVariant& value)
 ConnectionRouter::ConnectionRouter(QObject* parent) : QObject(parent) {}
 
 QList<ConnectionRouter::Route> ConnectionRouter::routes(const QList<Card>& cards, const QList<Link>& links,
-                                                          PortRows rows)
+                                                        PortRows rows)
 {
     const Scene scene(cards, rows);
     QList<Route> answer;
     answer.reserve(links.size());
     for (const Link& link : links) {
         Route route;
-        if (link.source < 0 || link.source >= cards.size() || link.target < 0 || link.target >= cards.size()) {
+        if (link.source < 0 || link.source >= cards.size() || link.target < 0 ||
+            link.target >= cards.size()) {
             route.direct = false;
             answer.push_back(route);
             continue;

@@ -275,7 +275,8 @@ CustomizableWorkspace {
 
         ColumnLayout {
             id: formColumn
-            width: formScroll.width
+            // Room for the scroll bar at the right, as the lists keep it.
+            width: formScroll.width - page.editorWindow.scrollContentRightInset
             height: formScroll.contentHeight
             spacing: 10
 

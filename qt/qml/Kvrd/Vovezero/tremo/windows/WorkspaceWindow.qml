@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-// WindowPresenter.
-import Kvrd.Vovezero
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 import "../shell" // qmllint disable unused-imports
@@ -66,8 +64,10 @@ DockablePanelWindow {
         if (!target || typeof target[action] !== "function")
             return
         if (activateMain !== false && mainWindow) {
-            // A minimised main window comes back as it was, maximised as a rule.
-            WindowPresenter.present(mainWindow)
+            if (mainWindow.visibility === Window.Minimized)
+                mainWindow.showNormal()
+            mainWindow.raise()
+            mainWindow.requestActivate()
         }
         if (value !== undefined)
             target[action](value)
