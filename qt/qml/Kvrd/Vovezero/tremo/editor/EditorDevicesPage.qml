@@ -115,9 +115,11 @@ CustomizableWorkspace {
     panelIcons: [Qt.resolvedUrl("../assets/window-records.svg"), Theme.settingsIconSource]
     initialWeights: [350, 710]
     // The list's 300 and a form of 680 would not fit the editor at its least
-    // width (980, less the page's insets and the divider): the form, one
-    // column below 720 anyway, gives way to 640.
-    panelMinimumWidths: [300, 640]
+    // width (980, less the page's insets, the divider and the panels'
+    // borders, which do not scale), and the split gives the form 710/1060 of
+    // it: the form, one column below 720 anyway, gives way to 620, which that
+    // share holds at the least width from the interface scale 0.9 up.
+    panelMinimumWidths: [300, 620]
 
     onDriverTextChanged: readDriverStatus()
     Component.onCompleted: {
