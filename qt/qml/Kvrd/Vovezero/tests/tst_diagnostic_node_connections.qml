@@ -357,6 +357,29 @@ TestCase {
         compare(callsOf(paint(), "stroke").map(s => [s.lineWidth, s.alpha]), [[2, 1], [2, 1], [2, 1]])
     }
 
+    // Zoomed out, lines keep 2 (the selection's 4) pixels on the screen, so
+    // that a dimmed line is not blended into the canvas (zoomed in, they grow
+    // with the scene: test_paint_curve_and_bend).
+    function test_paint_line_width_on_screen_data() {
+        return [
+            { tag: "zoomed out to 0.5", zoom: 0.5, widths: [4, 8, 8], last: 4 },
+            { tag: "zoomed out to 0.25", zoom: 0.25, widths: [8, 16, 16], last: 8 },
+            { tag: "at 1", zoom: 1, widths: [2, 4, 4], last: 2 }
+        ]
+    }
+
+    function test_paint_line_width_on_screen(data) {
+        host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.output("o", "A", "b"),
+                   Schemes.input("c", 1), Schemes.level("d", "peakToPeak", "c")],
+                  [[20, 20], [400, 20], [780, 20], [20, 300], [400, 300]])
+        canvas().setZoom(data.zoom, 0, 0)
+        compare(canvas().zoom, data.zoom)
+        canvas().selectedUids = ["b"]
+        const context = paint()
+        compare(callsOf(context, "stroke").map(s => s.lineWidth), data.widths)
+        compare(context.lineWidth, data.last)
+    }
+
     function test_paint_dragged_connection() {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a")], [[20, 20], [400, 200]])
         const c = canvas()

@@ -676,6 +676,9 @@ Rectangle {
         const visibleTop = connectionLayer.y - 12
         const visibleRight = connectionLayer.x + connectionLayer.width / zoom + 12
         const visibleBottom = connectionLayer.y + connectionLayer.height / zoom + 12
+        // Zoomed out, a line keeps its width on the screen: thinner, a
+        // dimmed line would blend into the canvas below its contrast.
+        const lineScale = zoom > 0 && zoom < 1 ? 1 / zoom : 1
         const focusActive = connectionFocusActive
         const passes = focusActive ? 2 : 1
         const entries = connectionRoutes
@@ -693,7 +696,7 @@ Rectangle {
                         || route.top > visibleBottom)
                     continue
                 context.globalAlpha = focusActive && !highlighted ? entry.source.dimmedLineAlpha : 1
-                context.lineWidth = highlighted ? 4 : 2
+                context.lineWidth = (highlighted ? 4 : 2) * lineScale
                 context.strokeStyle = highlighted ? connectionHighlightColor : entry.source.lineColor
                 strokePath(context, path)
                 if (highlighted) {
@@ -709,7 +712,7 @@ Rectangle {
             }
         }
         context.globalAlpha = 1
-        context.lineWidth = 2
+        context.lineWidth = 2 * lineScale
         if (!draggingConnection || pendingSourceIndex < 0)
             return
         let from = undefined
