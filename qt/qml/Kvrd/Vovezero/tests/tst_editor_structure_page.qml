@@ -34,6 +34,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         session.resetServices()
         session.resetNotices()
         session.reset()
@@ -251,17 +252,20 @@ TestCase {
     function test_row_caption_gives_way_data() {
         const alias = "W460 : Мобильный маршрутный рекордер с очень длинным названием"
         const name = "Подшипник со стороны привода, горизонтальное направление"
-        return [{ tag: "short name, long alias, least size", width: 980, name: "Точка 1", alias: alias },
-                { tag: "short name, long alias, own size", width: 1280, name: "Точка 1", alias: alias },
-                { tag: "long name, long alias", width: 980, name: name, alias: alias },
-                { tag: "long name, short alias", width: 980, name: name, alias: "Стенд" }]
+        return [{ tag: "short name, long alias, least size", width: 980, name: "Точка 1", alias: alias, scale: 1 },
+                { tag: "short name, long alias, least size at the scale of a 1100 x 720 screen", width: 980,
+                  name: "Точка 1", alias: alias, scale: 0.96 },
+                { tag: "short name, long alias, own size", width: 1280, name: "Точка 1", alias: alias, scale: 1 },
+                { tag: "long name, long alias", width: 980, name: name, alias: alias, scale: 1 },
+                { tag: "long name, short alias", width: 980, name: name, alias: "Стенд", scale: 1 }]
     }
 
     function test_row_caption_gives_way(data) {
+        Theme.uiScale = data.scale
         const snapshot = fixture()
         snapshot.nodes[2].name = data.name
         snapshot.nodes[2].deviceAlias = data.alias
-        const w = openPage(snapshot, data.width, 640)
+        const w = openPage(snapshot, Theme.scaled(data.width), Theme.scaled(640))
         const r = row(w, 2)
         const name = findChild(r, "nodeRowName")
         const caption = findChild(r, "nodeCaption")

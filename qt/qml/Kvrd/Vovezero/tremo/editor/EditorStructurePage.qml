@@ -287,12 +287,15 @@ ColumnLayout {
                         }
                         // Takes the room the name leaves, and gives way, elided,
                         // to half of it while the name needs more: a long
-                        // device alias never hides the placement's name.
+                        // device alias never hides the placement's name. The
+                        // name's share is rounded up a pixel, as the layout
+                        // rounds the widths it gives.
                         Text {
                             objectName: "nodeCaption"
                             Layout.preferredWidth: Math.min(implicitWidth,
                                                             Math.max(rowLayout.textRoom / 2,
-                                                                     rowLayout.textRoom - nodeRowName.implicitWidth))
+                                                                     rowLayout.textRoom
+                                                                     - Math.ceil(nodeRowName.implicitWidth) - 1))
                             text: page.caption(nodeRow.node)
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
