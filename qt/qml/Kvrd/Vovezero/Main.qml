@@ -105,14 +105,13 @@ ApplicationWindow {
             journal.writeEvent(level, "application", message)
     }
 
-    // Shows, raises and activates a window; an independent one first drops
-    // the transient parent that its declaration inside this window gives it.
+    // Shows, raises and activates a window as the user left it (maximised
+    // stays maximised); an independent one first drops the transient parent
+    // that its declaration inside this window gives it.
     function present(target, independent) {
         if (independent && target.transientParent !== null)
             target.transientParent = null
-        target.show()
-        target.raise()
-        target.requestActivate()
+        target.presentKeepingState()
     }
 
     // Qt 6.4 crashes when a Loader is let go while it still builds (a ComboBox
@@ -172,7 +171,7 @@ ApplicationWindow {
         if (!projectLoaded)
             return
         if (exchangeBusy()) {
-            maintenanceWindow.show()
+            maintenanceWindow.showKeepingState()
             notify("import-active", "Получение данных выполняется",
                    "Дождитесь завершения или отмените операцию перед закрытием проекта.", "info")
             return
@@ -386,7 +385,7 @@ ApplicationWindow {
         onRecorderRequested: window.openRecorder()
         onNotificationsRequested: window.openMessages()
         onAboutRequested: aboutDialog.open()
-        onMaintenanceRequested: maintenanceWindow.show()
+        onMaintenanceRequested: maintenanceWindow.showKeepingState()
         onExitRequested: window.close()
         onOpenProjectRequested: projectDialog.open()
         onNewProjectRequested: newProjectDialog.open()

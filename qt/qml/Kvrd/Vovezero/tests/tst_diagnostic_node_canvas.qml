@@ -568,9 +568,8 @@ TestCase {
         const strokes = []
         const context = {
             reset() {}, scale() {}, translate() {}, beginPath() {}, moveTo() {}, lineTo() {}, closePath() {},
-            fill() {}, setLineDash() {},
-            bezierCurveTo(a, b, c, d, x, y) { strokes.push([x, y]) },
-            stroke() {}
+            fill() {}, setLineDash() {}, bezierCurveTo() {},
+            stroke() { strokes.push(1) }
         }
         canvas().paintConnections(context)
         let inputs = 0
@@ -586,8 +585,9 @@ TestCase {
 
     // ---- cards out of view, connections behind cards
 
-    // in → r passes behind k, which it does not join: in (20, 40), k (300, 40),
-    // r (580, 40); the connection runs at y 105 from in's output to r's input.
+    // in → r passes behind k, which it does not join: in (20, 40), k (300, 28)
+    // or (300, 40), r (580, 40); the connection runs at y 105 from in's output
+    // to r's input (past k's output port at (300, 40): it goes round it).
     function passingScheme() {
         return [Schemes.input("in", 0, 1e-06, { title: "Вход" }), Schemes.constant("k", 2, { title: "Порог" }),
                 Schemes.level("r", "rms", "in", {}, { title: "СКЗ" })]
@@ -623,7 +623,7 @@ TestCase {
     // opaque body would hide it and make in → k → r out of it.
     function test_connection_shows_through_a_card(data) {
         Theme.setThemeMode(data.mode)
-        host.load(passingScheme(), [[20, 40], [300, 40], [580, 40]])
+        host.load(passingScheme(), [[20, 40], [300, 28], [580, 40]])
         testTools.waitForFrame(host)
         const image = grabImage(host)
         const at = (x, y) => {
@@ -631,16 +631,18 @@ TestCase {
             return image.pixel(Math.round(p.x), Math.round(p.y))
         }
         // The curve from (272, 105) to (580, 105), the first rows' ports, runs
-        // level at y 105 through k's body, below its header.
+        // level at y 105 through k's body (28 to 114), below its header and
+        // clear of its output port at y 93, so it keeps its single curve.
+        verify(canvas().connectionRoutes[0].route.direct, "the single curve")
         let through = at(360, 105)
         for (let dy = -1; dy <= 1; ++dy) {
-            if (distance(at(360, 105 + dy), at(360, 120)) > distance(through, at(360, 120)))
+            if (distance(at(360, 105 + dy), at(360, 111)) > distance(through, at(360, 111)))
                 through = at(360, 105 + dy)
         }
-        verify(distance(through, at(360, 120)) >= 24, "the connection shows through k: " + through
-               + " against the fill " + at(360, 120))
+        verify(distance(through, at(360, 111)) >= 24, "the connection shows through k: " + through
+               + " against the fill " + at(360, 111))
         const wire = canvas().connectionColor("analogInput")
-        verify(distance(through, wire) < distance(at(360, 120), wire), "the pixel leans to the connection's colour")
+        verify(distance(through, wire) < distance(at(360, 111), wire), "the pixel leans to the connection's colour")
     }
 
     // ---- look
@@ -702,11 +704,18 @@ TestCase {
         verify(best <= 8, what + ": " + seen + " instead of " + Token.name(colour))
     }
 
-    // The point of the connection curve from start to end at t = 0.5.
-    function curveMiddle(start, end) {
-        const bend = Math.max(42, Math.abs(end.x - start.x) * 0.45)
-        return { x: 0.125 * start.x + 0.375 * (start.x + bend) + 0.375 * (end.x - bend) + 0.125 * end.x,
-                 y: 0.5 * start.y + 0.5 * end.y }
+    // The point halfway along the middle segment of the laid-out path from
+    // `source` to `target`.
+    function routeMiddle(c, source, target) {
+        const entry = c.connectionRoutes.find(e => e.sourceUid === source && e.target.uid === target)
+        verify(entry, source + " → " + target + " laid out")
+        const path = entry.route.path
+        const segments = (path.length - 2) / 6
+        const k = Math.floor(segments / 2)
+        const from = k === 0 ? [path[0], path[1]] : [path[2 + 6 * k - 2], path[2 + 6 * k - 1]]
+        const a = path.slice(2 + 6 * k, 8 + 6 * k)
+        return { x: 0.125 * from[0] + 0.375 * a[0] + 0.375 * a[2] + 0.125 * a[4],
+                 y: 0.125 * from[1] + 0.375 * a[1] + 0.375 * a[3] + 0.125 * a[5] }
     }
 
     function test_look_passing_connection_data() {
@@ -724,7 +733,7 @@ TestCase {
         host = createTemporaryObject(hostComponent, window.content)
         host.width = 640
         host.height = 260
-        host.load(passingScheme(), [[20, 40], [300, 40], [580, 40]])
+        host.load(passingScheme(), [[20, 40], [300, 28], [580, 40]])
         testTools.waitForFrame(window.contentItem, 5000)
         verify(window.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
         verify(testTools.grabWindow(window, "diagnostic-canvas-passing-" + data.mode + ".png"))
@@ -768,7 +777,9 @@ TestCase {
         expectPixel(window, 300, 240 + 93, c.nodeSurfaceColor, "hollow input")
         expectPixel(window, 300 + 252, 240 + 65, c.connectionColor("greaterThan"), "output fill")
         expectPixel(window, 566, 85, c.connectionHighlightColor, "highlighted line f → r")
-        const middle = curveMiddle({ x: 832, y: 85 }, { x: 300, y: 305 })
+        // r → g runs back to the left, past the cards between: the middle of
+        // its laid-out path.
+        const middle = routeMiddle(c, "r", "g")
         expectPixel(window, middle.x, middle.y, c.connectionHighlightColor, "highlighted curve r → g")
 
         c.selectedUids = []

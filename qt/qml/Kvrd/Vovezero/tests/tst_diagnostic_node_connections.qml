@@ -304,7 +304,7 @@ TestCase {
         return [
             { tag: "wide gap", target: [400, 200], bend: 128 * 0.45 },
             { tag: "narrow gap takes 42", target: [300, 200], bend: 42 },
-            { tag: "target to the left", target: [20, 300], bend: 252 * 0.45 }
+            { tag: "target to the left", target: [150, 300], bend: 122 * 0.45 }
         ]
     }
 
@@ -330,7 +330,7 @@ TestCase {
     }
 
     // Selecting b: its two connections are drawn after the others, 4 wide
-    // with arrowheads; the others are 2 wide at 0.18.
+    // with arrowheads; the others are 2 wide and dimmed.
     function test_paint_focus_passes() {
         host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.output("o", "A", "b"),
                    Schemes.input("c", 1), Schemes.level("d", "peakToPeak", "c")],
@@ -338,7 +338,9 @@ TestCase {
         canvas().selectedUids = ["b"]
         const context = paint()
         const strokes = callsOf(context, "stroke")
-        compare(strokes.map(s => [s.lineWidth, s.alpha]), [[2, 0.18], [4, 1], [4, 1]])
+        const dimmed = host.card(3).dimmedLineAlpha
+        verify(dimmed < 1)
+        compare(strokes.map(s => [s.lineWidth, s.alpha]), [[2, dimmed], [4, 1], [4, 1]])
         compare(strokes[1].stroke, Token.name(canvas().connectionHighlightColor))
         compare(strokes[0].stroke, Token.name(canvas().categoryColor("analogInput")))
         const fills = callsOf(context, "fill")
@@ -353,6 +355,29 @@ TestCase {
         // Without a selection, one pass at full opacity.
         canvas().selectedUids = []
         compare(callsOf(paint(), "stroke").map(s => [s.lineWidth, s.alpha]), [[2, 1], [2, 1], [2, 1]])
+    }
+
+    // Zoomed out, lines keep 2 (the selection's 4) pixels on the screen, so
+    // that a dimmed line is not blended into the canvas (zoomed in, they grow
+    // with the scene: test_paint_curve_and_bend).
+    function test_paint_line_width_on_screen_data() {
+        return [
+            { tag: "zoomed out to 0.5", zoom: 0.5, widths: [4, 8, 8], last: 4 },
+            { tag: "zoomed out to 0.25", zoom: 0.25, widths: [8, 16, 16], last: 8 },
+            { tag: "at 1", zoom: 1, widths: [2, 4, 4], last: 2 }
+        ]
+    }
+
+    function test_paint_line_width_on_screen(data) {
+        host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.output("o", "A", "b"),
+                   Schemes.input("c", 1), Schemes.level("d", "peakToPeak", "c")],
+                  [[20, 20], [400, 20], [780, 20], [20, 300], [400, 300]])
+        canvas().setZoom(data.zoom, 0, 0)
+        compare(canvas().zoom, data.zoom)
+        canvas().selectedUids = ["b"]
+        const context = paint()
+        compare(callsOf(context, "stroke").map(s => s.lineWidth), data.widths)
+        compare(context.lineWidth, data.last)
     }
 
     function test_paint_dragged_connection() {
@@ -419,6 +444,100 @@ TestCase {
         compare(callsOf(paint(), "stroke")[0].stroke, data.colour)
         compare(Token.name(outputPort(0, "").color), data.colour)
         compare(Token.name(outputPort(0, "").border.color), "#d8d8de")
+    }
+
+    // The stroked paths of a painting, each as a list of points sampled along
+    // its curves.
+    function strokedPaths(context) {
+        const paths = []
+        let points = null
+        let at = null
+        for (const call of context.calls) {
+            if (call.op === "beginPath") {
+                points = []
+            } else if (call.op === "moveTo" && points) {
+                at = { x: call.args[0], y: call.args[1] }
+                points.push(at)
+            } else if (call.op === "bezierCurveTo" && points) {
+                const a = call.args
+                for (let i = 1; i <= 200; ++i) {
+                    const t = i / 200, u = 1 - t
+                    points.push({ x: u * u * u * at.x + 3 * u * u * t * a[0] + 3 * u * t * t * a[2] + t * t * t * a[4],
+                                  y: u * u * u * at.y + 3 * u * u * t * a[1] + 3 * u * t * t * a[3] + t * t * t * a[5] })
+                }
+                at = { x: a[4], y: a[5] }
+            } else if (call.op === "stroke" && points) {
+                paths.push(points)
+                points = null
+            }
+        }
+        return paths
+    }
+
+    // The nearest a path comes to a point.
+    function nearest(points, x, y) {
+        return Math.min.apply(null, points.map(p => Math.hypot(p.x - x, p.y - y)))
+    }
+
+    // Blocks at the builder's grid places (three to a row, 300 apart, rows
+    // 150 apart): the connection from 1 to 3 keeps off the ports of 2, which
+    // lies between them, and the connection back to the output block below
+    // keeps inside the scene; each still runs from its output to its input.
+    function test_paint_routes_clear_of_ports_and_scene_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_paint_routes_clear_of_ports_and_scene(data) {
+        Theme.setThemeMode(data.mode)
+        host.load([Schemes.input("a", 0), Schemes.level("b", "rms", "a"), Schemes.level("c", "peakToPeak", "a"),
+                   Schemes.output("o", "A", "c")], [[36, 36], [336, 36], [636, 36], [36, 186]])
+        const paths = strokedPaths(paint())
+        compare(paths.length, 3)
+        // In painting order: a -> b, a -> c, c -> o.
+        const through = paths[1]
+        compare([through[0].x, through[0].y], [288, 101])
+        compare([through[through.length - 1].x, through[through.length - 1].y], [636, 101])
+        verify(nearest(through, 336, 101) >= 9, "a -> c off b's input: " + nearest(through, 336, 101))
+        verify(nearest(through, 588, 101) >= 9, "a -> c off b's output: " + nearest(through, 588, 101))
+        const back = paths[2]
+        compare([back[back.length - 1].x, back[back.length - 1].y], [36, 251])
+        for (const path of paths) {
+            verify(Math.min.apply(null, path.map(p => p.x)) >= 0, "inside the scene at the left")
+            verify(Math.min.apply(null, path.map(p => p.y)) >= 0, "inside the scene at the top")
+        }
+        // Moving b out of the way gives a -> c its single curve back.
+        host.blocks.setProperty(1, "nodeY", 336)
+        canvas().revision += 1
+        const curves = callsOf(paint(), "bezierCurveTo")
+        compare(curves[1].args, [288 + 348 * 0.45, 101, 636 - 348 * 0.45, 101, 636, 101])
+    }
+
+    // Dimmed behind a selection, a connection keeps a contrast of 3:1 to the
+    // canvas in both themes (sRGB relative luminance, computed here).
+    function test_dimmed_connections_keep_contrast_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_dimmed_connections_keep_contrast(data) {
+        Theme.setThemeMode(data.mode)
+        const types = [Schemes.input("a", 0), Schemes.filter("f", "filterLowPass", "a"),
+                       Schemes.spectrum("s", "autoSpectrum", "a"), Schemes.level("l", "rms", "a"),
+                       Schemes.binary("g", "greaterThan", "l", "l"), Schemes.constant("k", 1)]
+        host.load(types, [[20, 20], [320, 20], [620, 20], [20, 300], [320, 300], [620, 300]])
+        const lin = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const lum = c => 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        const back = Qt.color(canvas().color)
+        for (let i = 0; i < types.length; ++i) {
+            const card = host.card(i)
+            const a = card.dimmedLineAlpha, c = Qt.color(card.lineColor)
+            const mixed = Qt.rgba(a * c.r + (1 - a) * back.r, a * c.g + (1 - a) * back.g, a * c.b + (1 - a) * back.b, 1)
+            const l1 = lum(mixed), l2 = lum(back)
+            const full = (Math.max(lum(c), l2) + 0.05) / (Math.min(lum(c), l2) + 0.05)
+            const contrast = (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+            verify(contrast >= 2.995 || (a === 1 && full < 3),
+                   card.blockType + " dimmed to " + a + ": contrast " + contrast.toFixed(2))
+            verify(a >= canvas().dimmedConnectionAlpha && a <= 1)
+        }
     }
 
     function test_focus_sets() {

@@ -5,6 +5,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The Devices tab of the editor window over the session, editor and recorder
@@ -36,6 +37,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         testTools.setDefaultLocale("")
         session.resetServices()
         session.resetNotices()
@@ -282,6 +284,49 @@ TestCase {
         compare(appliedValues()[1], "")
         compare(appliedValues()[2].deviceName, "")
         compare(appliedValues()[2].signalsModel, [])
+    }
+
+    // The editor at its least size (what a 1100 x 720 screen leaves it), at
+    // the interface scales a user picks, and wider: every control of the
+    // device form lies whole inside its panel or scrolls there, neither panel
+    // shows a horizontal scroll bar, and "Применить" is whole in view and
+    // applies.
+    function test_form_reachable_at_small_sizes_data() {
+        return [{ tag: "least size", width: 980, height: 640, scale: 1 },
+                { tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
+                { tag: "least size, scale 0.9", width: 980, height: 640, scale: 0.9 },
+                { tag: "least size, scale 1.25", width: 980, height: 640, scale: 1.25 },
+                { tag: "full HD", width: 1280, height: 820, scale: 1 }]
+    }
+
+    function test_form_reachable_at_small_sizes(data) {
+        Theme.uiScale = data.scale
+        const w = openPage()
+        // Set once shown: the window's geometry scales the size it is made with.
+        w.width = Theme.scaled(data.width)
+        w.height = Theme.scaled(data.height)
+        tryVerify(() => w.width <= Theme.scaled(data.width) && w.height <= Theme.scaled(data.height))
+        settle(page(w))
+        w.selectDevice(0)
+        testTools.waitForFrame(w.contentItem)
+        compare(Reach.shownHorizontalBars(page(w)), [], "no horizontal scroll bar in a " + w.width + " x " + w.height
+                + " window")
+        for (const name of ["addDeviceButton", "cloneDeviceButton", "deleteDeviceButton", "cancelDeviceButton",
+                            "applyDeviceButton"])
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w))
+        const form = part(w, "deviceFormScroll")
+        const list = part(w, "channelList")
+        verify(list.height >= Theme.scaled(120) - 0.5, "the channel table keeps its rows: " + list.height)
+        // What lies below the form's view is reached by its scroll bar.
+        form.contentY = Math.max(0, form.contentHeight - form.height)
+        testTools.waitForFrame(w.contentItem)
+        for (const name of ["deviceAlias", "deviceName", "deviceId", "deviceRate", "mobileDevice", "addChannelButton"])
+            verify(Reach.wholeAcross(part(w, name), w), Reach.describe(part(w, name), w))
+        verify(Reach.wholeInView(list, w), "the channel table in view once scrolled: " + Reach.describe(list, w))
+        verify(Reach.wholeInView(part(w, "applyDeviceButton"), w), "Применить stays in view")
+        mouseClick(part(w, "applyDeviceButton"))
+        compare(appliedValues()[1], "d0")
+        compare(w.messageText, "Устройство сохранено")
     }
 
     // The service's driver check: a device that is not mobile needs a driver.

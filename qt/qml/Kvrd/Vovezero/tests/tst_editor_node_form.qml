@@ -6,6 +6,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The node form of the Structure tab over the session and editor fakes: what
@@ -33,6 +34,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         session.resetServices()
         session.resetNotices()
         session.reset()
@@ -342,6 +344,45 @@ TestCase {
         w.selectNode(1)
         compare([part(w, "bearingVendor").text, part(w, "bearingOuter").text, part(w, "bearingCount").value],
                 ["SKF", "52", 9])
+    }
+
+    // The editor at its least size (what a 1100 x 720 screen leaves it), at
+    // the interface scales a user picks, and at its own size, with the longest
+    // form (a rolling bearing): the form scrolls down to its last field
+    // without a horizontal scroll bar, and "Отмена" and "Применить" stay whole
+    // in view wherever it is scrolled.
+    function test_form_reachable_at_small_sizes_data() {
+        return [{ tag: "least size", width: 980, height: 640, scale: 1 },
+                { tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
+                { tag: "least size, scale 0.9", width: 980, height: 640, scale: 0.9 },
+                { tag: "least size, scale 1.25", width: 980, height: 640, scale: 1.25 },
+                { tag: "own size", width: 1280, height: 820, scale: 1 }]
+    }
+
+    function test_form_reachable_at_small_sizes(data) {
+        Theme.uiScale = data.scale
+        const w = openPage()
+        // Set once shown: the window's geometry scales the size it is made with.
+        w.width = Theme.scaled(data.width)
+        w.height = Theme.scaled(data.height)
+        tryVerify(() => w.width <= Theme.scaled(data.width) && w.height <= Theme.scaled(data.height))
+        settle(part(w, "projectStructureWorkspace"))
+        w.selectNode(1)
+        testTools.waitForFrame(w.contentItem)
+        const size = " in a " + w.width + " x " + w.height + " window"
+        compare(Reach.shownHorizontalBars(part(w, "projectStructureWorkspace")), [], "no horizontal scroll bar" + size)
+        const flick = form(w).contentItem
+        verify(flick.contentHeight > flick.height, "the form scrolls" + size)
+        for (const y of [0, flick.contentHeight - flick.height]) {
+            flick.contentY = y
+            testTools.waitForFrame(w.contentItem)
+            for (const name of ["cancelNodeButton", "applyNodeButton"])
+                verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + " scrolled to " + y + size)
+        }
+        const last = part(w, "bearingAngle")
+        verify(Reach.wholeInView(last, w), Reach.describe(last, w) + " once scrolled" + size)
+        mouseClick(part(w, "applyNodeButton"))
+        compare(lastCall("apply")[1], "0/0")
     }
 
     // ---- scheme files

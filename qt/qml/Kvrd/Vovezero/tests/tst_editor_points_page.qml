@@ -5,6 +5,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The Points tab of the editor window over the session and editor fakes: the
@@ -33,6 +34,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         session.resetServices()
         session.resetNotices()
         session.reset()
@@ -398,6 +400,46 @@ TestCase {
         compare(w.pointParentKey, "")
         w.selectPoint(9)
         compare(w.pointDraft, {})
+    }
+
+    // The editor at its least size (what a 1100 x 720 screen leaves it), at
+    // the interface scales a user picks, and at its own size: the list's
+    // controls lie whole in their panel without a horizontal scroll bar, the
+    // form scrolls down to its last field, and "Применить" stays whole in
+    // view wherever the form is scrolled, and applies.
+    function test_form_reachable_at_small_sizes_data() {
+        return [{ tag: "least size", width: 980, height: 640, scale: 1 },
+                { tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
+                { tag: "least size, scale 0.9", width: 980, height: 640, scale: 0.9 },
+                { tag: "least size, scale 1.25", width: 980, height: 640, scale: 1.25 },
+                { tag: "own size", width: 1280, height: 820, scale: 1 }]
+    }
+
+    function test_form_reachable_at_small_sizes(data) {
+        Theme.uiScale = data.scale
+        const w = openPage()
+        // Set once shown: the window's geometry scales the size it is made with.
+        w.width = Theme.scaled(data.width)
+        w.height = Theme.scaled(data.height)
+        tryVerify(() => w.width <= Theme.scaled(data.width) && w.height <= Theme.scaled(data.height))
+        settle(page(w))
+        w.selectPoint(0)
+        testTools.waitForFrame(w.contentItem)
+        const size = " in a " + w.width + " x " + w.height + " window"
+        compare(Reach.shownHorizontalBars(page(w)), [], "no horizontal scroll bar" + size)
+        for (const name of ["addPointButton", "assignDeviceButton", "pointCount", "pointSearch",
+                            "checkVisiblePointsButton", "uncheckPointsButton", "checkedPointCount", "clonePointButton",
+                            "deletePointButton", "applyPointButton"])
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + size)
+        const flick = part(w, "pointPropertiesScroll").contentItem
+        verify(flick.contentHeight > flick.height, "the form scrolls" + size)
+        flick.contentY = flick.contentHeight - flick.height
+        testTools.waitForFrame(w.contentItem)
+        for (const name of ["migratorUrl", "applyPointButton"])
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + " once scrolled" + size)
+        mouseClick(part(w, "applyPointButton"))
+        compare(appliedValues()[1], "p0")
+        compare(w.messageError, false)
     }
 
     // ---- reloads, clone and delete

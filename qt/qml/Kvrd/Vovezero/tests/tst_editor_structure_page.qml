@@ -34,6 +34,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         session.resetServices()
         session.resetNotices()
         session.reset()
@@ -242,6 +243,41 @@ TestCase {
         mouseMove(row(w, 5), 40, 10)
         tryVerify(() => Token.name(row(w, 5).color) === Token.name(Theme.controlHoverColor))
         compare(Token.name(row(w, 4).color), Token.name("transparent"))
+    }
+
+    // A placement's caption names its device, which may be long: at the
+    // editor's least size and at its own the name stays whole while it is
+    // short and keeps half of the row when both are long, and the caption,
+    // elided, ends inside the row.
+    function test_row_caption_gives_way_data() {
+        const alias = "W460 : Мобильный маршрутный рекордер с очень длинным названием"
+        const name = "Подшипник со стороны привода, горизонтальное направление"
+        return [{ tag: "short name, long alias, least size", width: 980, name: "Точка 1", alias: alias, scale: 1 },
+                { tag: "short name, long alias, least size at the scale of a 1100 x 720 screen", width: 980,
+                  name: "Точка 1", alias: alias, scale: 0.96 },
+                { tag: "short name, long alias, own size", width: 1280, name: "Точка 1", alias: alias, scale: 1 },
+                { tag: "long name, long alias", width: 980, name: name, alias: alias, scale: 1 },
+                { tag: "long name, short alias", width: 980, name: name, alias: "Стенд", scale: 1 }]
+    }
+
+    function test_row_caption_gives_way(data) {
+        Theme.uiScale = data.scale
+        const snapshot = fixture()
+        snapshot.nodes[2].name = data.name
+        snapshot.nodes[2].deviceAlias = data.alias
+        const w = openPage(snapshot, Theme.scaled(data.width), Theme.scaled(640))
+        const r = row(w, 2)
+        const name = findChild(r, "nodeRowName")
+        const caption = findChild(r, "nodeCaption")
+        const room = caption.mapToItem(r, caption.width, 0).x - name.mapToItem(r, 0, 0).x
+        verify(caption.mapToItem(r, caption.width, 0).x <= r.width - 8 + 0.5,
+               "the caption ends inside the row: " + caption.mapToItem(r, caption.width, 0).x + " of " + r.width)
+        if (data.name === "Точка 1")
+            verify(!name.truncated && name.width >= name.implicitWidth - 0.5, "the short name whole: " + name.width)
+        else
+            verify(name.width >= room / 2 - 8, "the long name keeps half the row: " + name.width + " of " + room)
+        if (data.alias === "Стенд")
+            verify(!caption.truncated, "a short caption whole")
     }
 
     function test_node_lookups() {

@@ -238,6 +238,193 @@ TestCase {
         fail(what + ": the screen shows " + seen + " where the window draws " + own)
     }
 
+    // The first item under `root` whose text is `text`.
+    function withText(root, text) {
+        if (!root)
+            return null
+        if (root.text === text)
+            return root
+        const children = root.children || []
+        for (let i = 0; i < children.length; ++i) {
+            const found = withText(children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Maximised as the user maximises it: the window manager takes the
+    // request and the window fills the screen's usable area.
+    function maximise(w) {
+        w.showMaximized()
+        tryCompare(w, "visibility", Window.Maximized, 10000)
+        tryVerify(() => w.width > Screen.desktopAvailableWidth * 0.9, 10000, w.objectName + " fills the screen")
+        testTools.waitForFrame(w.contentItem, 5000)
+    }
+
+    // Still maximised at once (a show() would have made it normal right away)
+    // and after the window manager has had its turn.
+    function expectMaximised(w, what) {
+        compare(w.visibility, Window.Maximized, what)
+        wait(300)
+        compare(w.visibility, Window.Maximized, what + ", after the window manager's turn")
+        verify(w.width > Screen.desktopAvailableWidth * 0.9, what + ": " + w.width + " wide")
+    }
+
+    // The project editor maximised by the user stays maximised through each
+    // of its commands that bring it forward again: "Применить" and
+    // "Клонировать" on the devices page and "Сохранить проект", each clicked.
+    function test_editor_stays_maximised() {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        const session = projectSession // qmllint disable unqualified
+        session.loaded = true
+        session.filePath = "/projects/plant.kvrd"
+        session.title = "Насосная станция"
+        session.dirty = true
+        session.editor.replies.snapshot = {
+            nodes: [], points: [], project: { title: "Насосная станция" }, deviceModels: ["w410"],
+            devices: [{ uuid: "d0", alias: "Стенд", deviceName: "w410", deviceId: "7", rate: 25600, isMobile: false,
+                        signalsModel: [] }]
+        }
+        const editor = createTemporaryObject(editorComponent, testCase)
+        present(editor)
+        maximise(editor)
+        mouseClick(withText(part(editor, "editorTabs"), "Устройства"))
+        tryVerify(() => findChild(editor.contentItem, "deviceRow0") !== null, 5000, "the devices page with its list")
+        const row = part(editor.contentItem, "deviceRow0")
+        tryVerify(() => row.visible && row.width > 0, 5000, "the device row laid out")
+        mouseClick(row)
+        compare(editor.selectedDeviceIndex, 0)
+
+        mouseClick(part(editor.contentItem, "applyDeviceButton"))
+        tryCompare(editor, "messageText", "Устройство сохранено")
+        wait(0)
+        expectMaximised(editor, "after «Применить»")
+        mouseClick(part(editor.contentItem, "cloneDeviceButton"))
+        tryCompare(editor, "messageText", "Устройство склонировано")
+        wait(0)
+        expectMaximised(editor, "after «Клонировать»")
+        mouseClick(part(editor, "editorSaveButton"))
+        tryCompare(editor, "messageText", "Проект сохранён")
+        wait(0)
+        expectMaximised(editor, "after «Сохранить проект»")
+        verify(testTools.grabScreen(editor, "wm-editor-maximised.png"))
+        editor.hide()
+        session.resetServices()
+        session.reset()
+        session.loaded = false
+        session.filePath = ""
+        session.dirty = false
+    }
+
+    // The tool windows that the main window opens stay maximised when they
+    // are opened again by its commands.
+    function test_tool_windows_stay_maximised_data() {
+        return [
+            { tag: "diagnostic builder", command: "openDiagnosticBuilder", name: "diagnosticBuilderWindow" },
+            { tag: "stand-alone builder", command: "openStandaloneDiagnosticBuilder",
+              name: "standaloneDiagnosticBuilderWindow" },
+            { tag: "diagnostic runner", command: "openDiagnosticRunner", name: "diagnosticRunnerWindow" }
+        ]
+    }
+
+    function test_tool_windows_stay_maximised(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        openMain()
+        main[row.command]()
+        const w = part(main, row.name)
+        shownFramed(w)
+        maximise(w)
+        main[row.command]()
+        wait(0)
+        expectMaximised(w, row.tag + " opened again")
+        w.hide()
+    }
+
+    // The diagnostic builder and the project editor's device form as the
+    // screen shows them, at the screen's own size (the suite runs at
+    // 1920 x 1080; run by hand under a 1100 x 720 server for that size): the
+    // builder opens at its reference size for the screen, its scheme's
+    // connections run clear of the cards' ports and inside the canvas, and
+    // the device form's buttons lie whole inside the editor.
+    function test_builder_and_editor_at_screen_size_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    function test_builder_and_editor_at_screen_size(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.setThemeMode(row.mode)
+        openMain()
+        const size = Screen.width + "x" + Screen.height
+        main.openDiagnosticBuilder()
+        const builder = part(main, "diagnosticBuilderWindow")
+        shownFramed(builder)
+        const area = projectSession.availableWindowGeometry(builder, false) // qmllint disable unqualified
+        tryCompare(builder, "width", Math.min(area.width, Math.max(builder.minimumWidth,
+                                                                     Math.round(1180 * area.width / 1920))))
+        verify(builder.y >= area.y && builder.y + builder.height <= area.y + area.height, "the builder on the screen")
+        const open = part(builder, "openSchemeButton")
+        const inBuilder = item => {
+            const p = item.mapToItem(builder.contentItem, 0, 0)
+            return p.x >= 0 && p.y >= 0 && p.x + item.width <= builder.width && p.y + item.height <= builder.height
+        }
+        verify(inBuilder(open), "«Открыть…» whole")
+        testTools.waitForFrame(builder.contentItem, 5000)
+        verify(testTools.grabScreen(builder, "wm-builder-empty-" + row.mode + "-" + size + ".png"))
+
+        // Input, RMS and peak-to-peak of the input, the output of the latter:
+        // the input feeds the third block past the second.
+        builder.editingFileName = "schema.js"
+        builder.schemeActive = true
+        for (const type of ["analogInput", "rms", "peakToPeak", "diagnosticOutput"])
+            builder.addBlock(type)
+        const input = builder.sourceReference(builder.blockAt(0).uid, "")
+        builder.updateBlockInput(1, "source", input)
+        builder.updateBlockInput(2, "source", input)
+        builder.updateBlockInput(3, "value", builder.sourceReference(builder.blockAt(2).uid, ""))
+        const canvas = builder.schemeCanvas
+        tryVerify(() => canvas.connectionRoutes.length === 3 && !canvas.routesDirty, 5000,
+                  "three connections laid out: " + canvas.connectionRoutes.length + ", " + canvas.routesDirty + ", "
+                  + JSON.stringify(builder.pipelineSnapshot().map(b => b.inputs)))
+        verify(!canvas.connectionRoutes[1].route.direct, "input -> peak-to-peak routed past RMS")
+        for (const entry of canvas.connectionRoutes)
+            verify(entry.route.left >= 0 && entry.route.top >= 0, "inside the canvas")
+        testTools.waitForFrame(builder.contentItem, 5000)
+        verify(testTools.grabScreen(builder, "wm-builder-scheme-" + row.mode + "-" + size + ".png"))
+        canvas.selectCard(1, false)
+        testTools.waitForFrame(builder.contentItem, 5000)
+        verify(testTools.grabScreen(builder, "wm-builder-selected-" + row.mode + "-" + size + ".png"))
+        builder.schemeDirty = false
+        builder.hide()
+
+        // The editor's device form.
+        const session = projectSession // qmllint disable unqualified
+        session.editor.replies.snapshot = {
+            nodes: [], points: [], project: { title: "Насосная станция" }, deviceModels: ["w410"],
+            devices: [{ uuid: "d0", alias: "Стенд", deviceName: "w410", deviceId: "7", rate: 25600, isMobile: false,
+                        signalsModel: [{ name: "A", portNumber: 0, units: "g", sensitivity: 0.1, gain: 1, offset: 0,
+                                         reference: 1, inverse: false, iepe: false, coupling: true,
+                                         color: "#1565c0" }] }]
+        }
+        const editor = createTemporaryObject(editorComponent, testCase)
+        present(editor)
+        mouseClick(withText(part(editor, "editorTabs"), "Устройства"))
+        tryVerify(() => findChild(editor.contentItem, "deviceRow0") !== null, 5000, "the devices page with its list")
+        const deviceRow = part(editor.contentItem, "deviceRow0")
+        tryVerify(() => deviceRow.visible && deviceRow.width > 0, 5000, "the device row laid out")
+        mouseClick(deviceRow)
+        testTools.waitForFrame(editor.contentItem, 5000)
+        for (const name of ["cancelDeviceButton", "applyDeviceButton"]) {
+            const button = part(editor.contentItem, name)
+            const p = button.mapToItem(editor.contentItem, 0, 0)
+            verify(p.x >= 0 && p.y >= 0 && p.x + button.width <= editor.width && p.y + button.height <= editor.height,
+                   name + " whole in the " + editor.width + " x " + editor.height + " editor")
+        }
+        verify(testTools.grabScreen(editor, "wm-editor-devices-" + row.mode + "-" + size + ".png"))
+        editor.hide()
+        session.resetServices()
+    }
+
     function test_file_dialog_on_screen_data() {
         return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
     }

@@ -9,9 +9,9 @@ import "support"
 // frame of a tab group, header tools inline and stacked, a body held at its
 // panel's minimum size with scroll bars (none when the content scrolls
 // itself), host texts shown as plain text, the panel's window closing into
-// the dock; WorkspaceScrollPanel's least content width. The look check draws
-// headers with and without stacked tools, a tab group, a drop preview with
-// its label and an edge strip, light and dark.
+// the dock; WorkspaceScrollPanel's least content width and its footer. The
+// look check draws headers with and without stacked tools, a tab group, a
+// drop preview with its label and an edge strip, light and dark.
 TestCase {
     id: testCase
     name: "WorkspacePanel"
@@ -52,6 +52,28 @@ TestCase {
                     width: parent.width
                     height: 600
                 }
+            }
+        }
+    }
+
+    // A form of `formHeight` with its command row in the footer.
+    Component {
+        id: footerComponent
+        WorkspaceScrollPanel {
+            id: form
+            property real formHeight: 100
+            width: 200
+            height: 300
+            padding: 12
+            minimumContentWidth: 100
+            Rectangle {
+                objectName: "formContent"
+                width: parent.width
+                height: form.formHeight
+            }
+            footer: Rectangle {
+                objectName: "formButtons"
+                implicitHeight: 30
             }
         }
     }
@@ -310,6 +332,44 @@ TestCase {
             flick.contentX = 60
             compare(flick.contentX, 60)
         }
+    }
+
+    // A footer follows a short form and stays in view under a long one, in
+    // either case below the content and the horizontal bar, as wide as the
+    // content area; a hidden footer gives its room back.
+    function test_scroll_panel_footer_data() {
+        return [
+            { tag: "short form", formHeight: 100, width: 200, footerY: 12 + 100 + 4 + 10 + 10 },
+            { tag: "long form", formHeight: 900, width: 200, footerY: 300 - 12 - 30 },
+            { tag: "long form, narrow", formHeight: 900, width: 90, footerY: 300 - 12 - 30 }
+        ]
+    }
+
+    function test_scroll_panel_footer(row) {
+        const view = createTemporaryObject(footerComponent, testCase, { formHeight: row.formHeight, width: row.width })
+        verify(view)
+        const footer = view.footer
+        compare(footer.parent, view)
+        compare(footer.x, view.leftPadding)
+        compare(footer.width, view.availableWidth)
+        compare(footer.y, row.footerY)
+        compare(view.bottomPadding, view.horizontalBar.implicitHeight + 4 + 10 + 30 + 12)
+        verify(footer.y + footer.height <= view.height)
+        verify(view.horizontalBar.y >= view.topPadding + Math.min(view.contentHeight, view.availableHeight))
+        verify(view.horizontalBar.y + view.horizontalBar.height <= footer.y,
+               "the bar " + view.horizontalBar.y + " above the footer " + footer.y)
+        compare(view.horizontalBar.visible, row.width < 100 + 12 + view.rightPadding)
+        if (row.formHeight > view.height) {
+            const flick = view.contentItem
+            flick.contentY = flick.contentHeight - flick.height
+            compare(footer.y, row.footerY)
+            const content = findChild(view, "formContent")
+            const bottom = content.mapToItem(view, 0, content.height).y
+            compare(bottom, view.height - view.bottomPadding)
+        }
+        footer.visible = false
+        compare(view.bottomPadding, view.horizontalBar.implicitHeight + 4)
+        compare(view.horizontalBar.y, view.height - view.horizontalBar.height)
     }
 
     // Look check (Xvfb) -----------------------------------------------------------------------------

@@ -3,7 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
+import "../style/Contrast.js" as Contrast
 import "DiagnosticScriptGenerator.js" as ScriptGenerator
+// ConnectionRouter.
+import Kvrd.Vovezero
 
 // The scheme area of the diagnostics builder: the builder's blocks as cards on
 // a zoomable scene that grows to the right and downwards, the connections
@@ -57,6 +60,12 @@ Rectangle {
     property real bandEndY: 0
     property var bandInitialSelection: []
 
+    // The connections' paths as ConnectionRouter laid them out, one entry
+    // {target, source, sourceUid, route} per connection in painting order;
+    // laid out again at the next paint once a card moves or the list changes.
+    property var connectionRoutes: []
+    property bool routesDirty: true
+
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
 
     // The palette of cards and connections: the dark theme's own colours,
@@ -80,6 +89,10 @@ Rectangle {
     // that a connection passing behind a card it does not join never reads
     // as two connections meeting at that card; texts and ports stay opaque.
     readonly property real cardBodyAlpha: 0.72
+    // Connections behind the selection's are dimmed, yet each keeps this
+    // contrast to the canvas (the least for lines a user must make out).
+    readonly property real dimmedConnectionContrast: 3
+    readonly property real dimmedConnectionAlpha: 0.18
     readonly property real cardWidth: 252
     readonly property real toolbarHeight: 42
     readonly property real snapDistance: 24
@@ -218,6 +231,33 @@ Rectangle {
         return row < 8 ? Qt.color(darkConnectionColors[row]) : connectionHighlightColor
     }
 
+    // The opacity of a dimmed connection of this colour: the least, from
+    // dimmedConnectionAlpha up, at which the colour over the canvas keeps
+    // dimmedConnectionContrast (by WCAG's relative luminance); full where the
+    // colour itself does not reach it.
+    function dimmedAlpha(colour) {
+        const c = Qt.color(colour), b = canvas.color
+        const background = Contrast.relativeLuminance(b.r, b.g, b.b)
+        const contrastAt = function (a) {
+            const l = Contrast.relativeLuminance(a * c.r + (1 - a) * b.r, a * c.g + (1 - a) * b.g,
+                                                 a * c.b + (1 - a) * b.b)
+            return (Math.max(l, background) + 0.05) / (Math.min(l, background) + 0.05)
+        }
+        if (contrastAt(dimmedConnectionAlpha) >= dimmedConnectionContrast)
+            return dimmedConnectionAlpha
+        if (contrastAt(1) <= dimmedConnectionContrast)
+            return 1
+        let low = dimmedConnectionAlpha, high = 1
+        for (let i = 0; i < 12; ++i) {
+            const middle = (low + high) / 2
+            if (contrastAt(middle) >= dimmedConnectionContrast)
+                high = middle
+            else
+                low = middle
+        }
+        return Math.ceil(high * 1000) / 1000
+    }
+
     // ---- card geometry
 
     function inputPortY(i) {
@@ -347,12 +387,12 @@ Rectangle {
     onRevisionChanged: {
         dropMissingSelection()
         ensureBlocksVisible()
-        requestConnectionPaint()
+        invalidateRoutes()
     }
 
     onBlockModelChanged: {
         ensureBlocksVisible()
-        requestConnectionPaint()
+        invalidateRoutes()
     }
 
     // The focus sets of the selection: `selected` and `related` map uids to
@@ -452,7 +492,7 @@ Rectangle {
         }
         ensureWorkspaceContains(right, bottom)
         groupMoved = true
-        requestConnectionPaint()
+        invalidateRoutes()
     }
 
     function finishGroupMove(commit) {
@@ -466,13 +506,60 @@ Rectangle {
         for (const moving of moved)
             moving.item.bindPosition()
         groupMoved = false
-        requestConnectionPaint()
+        invalidateRoutes()
     }
 
     // ---- connections
 
     function requestConnectionPaint() {
         connectionLayer.requestPaint()
+    }
+
+    // The cards or their connections changed: the paths are laid out again
+    // at the next paint.
+    function invalidateRoutes() {
+        routesDirty = true
+        connectionLayer.requestPaint()
+    }
+
+    // Lays out every connection between existing cards (ConnectionRouter):
+    // the cards' rectangles and port rows, each connection by its card and
+    // row indices; a uid held by two cards names the later one.
+    function layOutConnections() {
+        const cards = []
+        const indexByUid = Object.create(null)
+        for (let i = 0; i < cardRepeater.count; ++i) {
+            const card = cardRepeater.itemAt(i)
+            if (card) {
+                cards.push({ x: card.x, y: card.y, width: card.width, height: card.height, inputs: card.inputCount,
+                             outputs: card.outputCount })
+                indexByUid[card.uid] = i
+            } else {
+                cards.push({ x: 0, y: 0, width: 0, height: 0, inputs: 0, outputs: 0 })
+            }
+        }
+        const links = []
+        const entries = []
+        for (let t = 0; t < cardRepeater.count; ++t) {
+            const target = cardRepeater.itemAt(t)
+            if (!target)
+                continue
+            const references = target.inputSources
+            for (let j = 0; j < references.length; ++j) {
+                const parts = sourceParts(references[j])
+                if (!(parts.uid in indexByUid))
+                    continue
+                const s = indexByUid[parts.uid]
+                const source = cardRepeater.itemAt(s)
+                links.push({ source: s, output: source.outputIndexForKey(parts.port), target: t, input: j })
+                entries.push({ target: target, source: source, sourceUid: parts.uid, route: null })
+            }
+        }
+        const routes = ConnectionRouter.route(cards, links, inputPortY(0), inputPortY(1) - inputPortY(0))
+        for (let k = 0; k < entries.length; ++k)
+            entries[k].route = routes[k]
+        connectionRoutes = entries
+        routesDirty = false
     }
 
     function startConnection(index, reference, outputType, portIndex) {
@@ -561,6 +648,15 @@ Rectangle {
         context.stroke()
     }
 
+    // Strokes a laid-out path: [x0, y0] and six numbers per cubic segment.
+    function strokePath(context, path) {
+        context.beginPath()
+        context.moveTo(path[0], path[1])
+        for (let k = 2; k + 5 < path.length; k += 6)
+            context.bezierCurveTo(path[k], path[k + 1], path[k + 2], path[k + 3], path[k + 4], path[k + 5])
+        context.stroke()
+    }
+
     // Draws every connection and the dragged one on a 2D context, in scene
     // units after the initial transform; the layer passes its own context.
     function paintConnections(context) {
@@ -571,64 +667,61 @@ Rectangle {
         context.lineCap = "round"
         if (!blockModel || !blockCatalog)
             return
-        const cards = Object.create(null)
-        for (let i = 0; i < cardRepeater.count; ++i) {
-            const card = cardRepeater.itemAt(i)
-            if (card)
-                cards[card.uid] = card
-        }
+        if (routesDirty)
+            layOutConnections()
         // The visible part of the scene, widened by the line width and the
-        // arrowhead: a curve lies inside the box of its four points, so one
-        // whose box misses this rectangle cannot show and is skipped.
+        // arrowhead: a path lies inside the box of its points, so one whose
+        // box misses this rectangle cannot show and is skipped.
         const visibleLeft = connectionLayer.x - 12
         const visibleTop = connectionLayer.y - 12
         const visibleRight = connectionLayer.x + connectionLayer.width / zoom + 12
         const visibleBottom = connectionLayer.y + connectionLayer.height / zoom + 12
+        // Zoomed out, a line keeps its width on the screen: thinner, a
+        // dimmed line would blend into the canvas below its contrast.
+        const lineScale = zoom > 0 && zoom < 1 ? 1 / zoom : 1
         const focusActive = connectionFocusActive
         const passes = focusActive ? 2 : 1
+        const entries = connectionRoutes
         for (let pass = 0; pass < passes; ++pass) {
-            for (let t = 0; t < cardRepeater.count; ++t) {
-                const target = cardRepeater.itemAt(t)
-                if (!target)
+            for (let k = 0; k < entries.length; ++k) {
+                const entry = entries[k]
+                const route = entry.route
+                const path = route ? route.path : null
+                if (!path || path.length < 8)
                     continue
-                const references = target.inputSources
-                const targetSelected = focusActive && isSelected(target.uid)
-                for (let j = 0; j < references.length; ++j) {
-                    const parts = sourceParts(references[j])
-                    const source = cards[parts.uid]
-                    if (source === undefined)
-                        continue
-                    const highlighted = focusActive && (targetSelected || isSelected(parts.uid))
-                    if (passes === 2 && highlighted !== (pass === 1))
-                        continue
-                    const start = { x: source.x + source.width,
-                                    y: source.y + outputPortY(source.outputIndexForKey(parts.port)) }
-                    const end = { x: target.x, y: target.y + inputPortY(j) }
-                    const bend = Math.max(42, Math.abs(end.x - start.x) * 0.45)
-                    if (Math.max(start.x + bend, end.x) < visibleLeft || Math.min(start.x, end.x - bend) > visibleRight
-                            || Math.max(start.y, end.y) < visibleTop || Math.min(start.y, end.y) > visibleBottom)
-                        continue
-                    context.globalAlpha = focusActive && !highlighted ? 0.18 : 1
-                    context.lineWidth = highlighted ? 4 : 2
-                    context.strokeStyle = highlighted ? connectionHighlightColor : source.lineColor
-                    strokeCurve(context, start, end)
-                    if (highlighted) {
-                        context.fillStyle = connectionHighlightColor
-                        context.beginPath()
-                        context.moveTo(end.x, end.y)
-                        context.lineTo(end.x - 10, end.y - 5)
-                        context.lineTo(end.x - 10, end.y + 5)
-                        context.closePath()
-                        context.fill()
-                    }
+                const highlighted = focusActive && (isSelected(entry.target.uid) || isSelected(entry.sourceUid))
+                if (passes === 2 && highlighted !== (pass === 1))
+                    continue
+                if (route.right < visibleLeft || route.left > visibleRight || route.bottom < visibleTop
+                        || route.top > visibleBottom)
+                    continue
+                context.globalAlpha = focusActive && !highlighted ? entry.source.dimmedLineAlpha : 1
+                context.lineWidth = (highlighted ? 4 : 2) * lineScale
+                context.strokeStyle = highlighted ? connectionHighlightColor : entry.source.lineColor
+                strokePath(context, path)
+                if (highlighted) {
+                    const ex = path[path.length - 2], ey = path[path.length - 1]
+                    context.fillStyle = connectionHighlightColor
+                    context.beginPath()
+                    context.moveTo(ex, ey)
+                    context.lineTo(ex - 10, ey - 5)
+                    context.lineTo(ex - 10, ey + 5)
+                    context.closePath()
+                    context.fill()
                 }
             }
         }
         context.globalAlpha = 1
-        context.lineWidth = 2
+        context.lineWidth = 2 * lineScale
         if (!draggingConnection || pendingSourceIndex < 0)
             return
-        const from = cards[sourceParts(pendingSourceUid).uid]
+        let from = undefined
+        const wanted = sourceParts(pendingSourceUid).uid
+        for (let i = 0; i < cardRepeater.count; ++i) {
+            const card = cardRepeater.itemAt(i)
+            if (card && card.uid === wanted)
+                from = card
+        }
         if (from === undefined)
             return
         context.strokeStyle = connectionColor(from.blockType)
@@ -1025,8 +1118,8 @@ Rectangle {
                             id: cardRepeater
                             model: canvas.blockModel
 
-                            onItemAdded: Qt.callLater(canvas.requestConnectionPaint) // qmllint disable type
-                            onItemRemoved: Qt.callLater(canvas.requestConnectionPaint) // qmllint disable type
+                            onItemAdded: Qt.callLater(canvas.invalidateRoutes) // qmllint disable type
+                            onItemRemoved: Qt.callLater(canvas.invalidateRoutes) // qmllint disable type
 
                             // The delegate reads the canvas by id; the linter of Qt 6.4
                             // counts that as unqualified.
@@ -1051,6 +1144,7 @@ Rectangle {
                                                                                   card.outputCount)
                                 readonly property var inputSources: canvas.sourcesOf(card.inputsMap, card.inputKeys)
                                 readonly property color lineColor: canvas.connectionColor(card.blockType)
+                                readonly property real dimmedLineAlpha: canvas.dimmedAlpha(card.lineColor)
                                 readonly property real baseHeight: canvas.cardBaseHeight(card.inputCount,
                                                                                          card.outputCount)
                                 readonly property bool hasComment: canvas.hasCommentText(card.model.comment)
@@ -1095,8 +1189,11 @@ Rectangle {
                                                                               : canvas.nodeOutlineColor
                                 opacity: canvas.connectionFocusActive && !card.selected && !card.neighbour ? 0.65 : 1
 
-                                onXChanged: canvas.requestConnectionPaint()
-                                onYChanged: canvas.requestConnectionPaint()
+                                onXChanged: canvas.invalidateRoutes()
+                                onYChanged: canvas.invalidateRoutes()
+                                onHeightChanged: canvas.invalidateRoutes()
+                                onInputSourcesChanged: canvas.invalidateRoutes()
+                                onOutputKeysChanged: canvas.invalidateRoutes()
 
                                 MouseArea {
                                     objectName: "cardPressArea"

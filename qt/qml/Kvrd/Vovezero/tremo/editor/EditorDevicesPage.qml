@@ -114,7 +114,12 @@ CustomizableWorkspace {
     panelTitles: ["Устройства", "Устройство"]
     panelIcons: [Qt.resolvedUrl("../assets/window-records.svg"), Theme.settingsIconSource]
     initialWeights: [350, 710]
-    panelMinimumWidths: [300, 680]
+    // The list's 300 and a form of 680 would not fit the editor at its least
+    // width (980, less the page's insets, the divider and the panels'
+    // borders, which do not scale), and the split gives the form 710/1060 of
+    // it: the form, one column below 720 anyway, gives way to 620, which that
+    // share holds at the least width from the interface scale 0.9 up.
+    panelMinimumWidths: [300, 620]
 
     onDriverTextChanged: readDriverStatus()
     Component.onCompleted: {
@@ -248,9 +253,33 @@ CustomizableWorkspace {
         id: formPanel
         objectName: "deviceFormPanel"
 
+        // The form scrolls in a panel too low for it, the channel table
+        // keeping a few rows; "Отмена" and "Применить" stay in view below it.
+        Flickable {
+            id: formScroll
+            objectName: "deviceFormScroll"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: formButtons.top
+            anchors.leftMargin: Theme.scaled(12)
+            anchors.rightMargin: Theme.scaled(12)
+            anchors.topMargin: Theme.scaled(12)
+            anchors.bottomMargin: 10
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, formColumn.implicitHeight)
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+            ScrollBar.vertical: AppScrollBar {
+                objectName: "deviceFormScrollBar"
+            }
+
         ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: Theme.scaled(12)
+            id: formColumn
+            // Room for the scroll bar at the right, as the lists keep it.
+            width: formScroll.width - page.editorWindow.scrollContentRightInset
+            height: formScroll.contentHeight
             spacing: 10
 
             GridLayout {
@@ -392,6 +421,7 @@ CustomizableWorkspace {
                 objectName: "channelList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.minimumHeight: Theme.scaled(120)
                 clip: true
                 model: page.channels
                 ScrollBar.vertical: AppScrollBar {}
@@ -465,9 +495,16 @@ CustomizableWorkspace {
                 }
                 // qmllint enable unqualified
             }
+        }
+        }
 
             RowLayout {
-                Layout.fillWidth: true
+                id: formButtons
+                objectName: "deviceFormButtons"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: Theme.scaled(12)
                 spacing: 10
 
                 Item {
@@ -485,7 +522,6 @@ CustomizableWorkspace {
                     onClicked: page.applyDevice()
                 }
             }
-        }
     }
 
     // ---- dialogs

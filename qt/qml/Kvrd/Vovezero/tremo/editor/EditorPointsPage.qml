@@ -156,7 +156,12 @@ CustomizableWorkspace {
     panelTitles: ["Точки измерения", "Параметры точки"]
     panelIcons: [Qt.resolvedUrl("../assets/window-route.svg"), Qt.resolvedUrl("../assets/route-point-drag.svg")]
     initialWeights: [360, 700]
-    panelMinimumWidths: [340, 620]
+    // The list's 340 and the form's 620 would not fit the editor at its least
+    // width (980, less the page's insets, the divider and the panels'
+    // borders, which do not scale), and the split gives the list 360/1060 of
+    // it: the list gives way to 320, which that share holds at the least
+    // width from the interface scale 0.9 up. The form scrolls by itself.
+    panelMinimumWidths: [320, 620]
     panelOwnsScrolling: [false, true]
 
     Component.onCompleted: showDraft()
@@ -197,8 +202,13 @@ CustomizableWorkspace {
                     text: "+ Точка"
                     onClicked: page.editorWindow.startPoint("")
                 }
+                // Gives way, eliding its text, before the count does in a
+                // narrow panel.
                 AppButton {
                     objectName: "assignDeviceButton"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: Theme.scaled(80)
+                    Layout.maximumWidth: implicitWidth
                     text: "Назначить устройство…"
                     enabled: page.editorWindow.checkedPointUuids.length > 0 && page.editorWindow.devices.length > 0
                     onClicked: bulkDeviceDialog.open()
@@ -631,19 +641,20 @@ CustomizableWorkspace {
                     enabled: daemonMigrator.checked
                 }
             }
+        }
 
-            RowLayout {
+        // Below the form, in view however far the form is scrolled.
+        footer: RowLayout {
+            objectName: "pointFormButtons"
+
+            Item {
                 Layout.fillWidth: true
-
-                Item {
-                    Layout.fillWidth: true
-                }
-                AppButton {
-                    objectName: "applyPointButton"
-                    text: "Применить"
-                    accentButton: true
-                    onClicked: page.applyPoint()
-                }
+            }
+            AppButton {
+                objectName: "applyPointButton"
+                text: "Применить"
+                accentButton: true
+                onClicked: page.applyPoint()
             }
         }
     }

@@ -255,6 +255,11 @@ ColumnLayout {
                     border.color: Theme.accentColor
 
                     RowLayout {
+                        id: rowLayout
+
+                        // The width the name and the caption share.
+                        readonly property real textRoom: Math.max(0, width - Theme.scaled(24) - 2 * spacing)
+
                         anchors.fill: parent
                         anchors.leftMargin: 8 + 20 * nodeRow.depth
                         anchors.rightMargin: 8
@@ -270,6 +275,7 @@ ColumnLayout {
                             fillMode: Image.PreserveAspectFit
                         }
                         Text {
+                            id: nodeRowName
                             objectName: "nodeRowName"
                             Layout.fillWidth: true
                             text: page.textOf(nodeRow.node.name)
@@ -279,10 +285,20 @@ ColumnLayout {
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
                         }
+                        // Takes the room the name leaves, and gives way, elided,
+                        // to half of it while the name needs more: a long
+                        // device alias never hides the placement's name. The
+                        // name's share is rounded up a pixel, as the layout
+                        // rounds the widths it gives.
                         Text {
                             objectName: "nodeCaption"
+                            Layout.preferredWidth: Math.min(implicitWidth,
+                                                            Math.max(rowLayout.textRoom / 2,
+                                                                     rowLayout.textRoom
+                                                                     - Math.ceil(nodeRowName.implicitWidth) - 1))
                             text: page.caption(nodeRow.node)
                             textFormat: Text.PlainText
+                            elide: Text.ElideRight
                             color: nodeRow.pointWithoutDevice ? Theme.errorColor : Theme.secondaryTextColor
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontSize(11)

@@ -703,33 +703,33 @@ WorkspaceScrollPanel {
             }
         }
 
-        RowLayout {
-            objectName: "nodeButtons"
-            Layout.fillWidth: true
-            visible: form.isNode
-            spacing: 8
-
-            Item {
-                Layout.fillWidth: true
-            }
-            AppButton {
-                objectName: "cancelNodeButton"
-                text: "Отмена"
-                onClicked: form.cancelNode()
-            }
-            AppButton {
-                objectName: "applyNodeButton"
-                text: "Применить"
-                accentButton: true
-                onClicked: form.applyNode()
-            }
-        }
-
         AppButton {
             objectName: "openPointButton"
             visible: form.draftType === 2
             text: "Открыть точку в редакторе"
             onClicked: form.openPoint()
+        }
+    }
+
+    // Below the form, in view however far the form is scrolled.
+    footer: RowLayout {
+        objectName: "nodeButtons"
+        visible: form.isNode
+        spacing: 8
+
+        Item {
+            Layout.fillWidth: true
+        }
+        AppButton {
+            objectName: "cancelNodeButton"
+            text: "Отмена"
+            onClicked: form.cancelNode()
+        }
+        AppButton {
+            objectName: "applyNodeButton"
+            text: "Применить"
+            accentButton: true
+            onClicked: form.applyNode()
         }
     }
 

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
+// WindowPresenter.
+import Kvrd.Vovezero
 // The style folder; the linter of Qt 6.4 calls this import unused, but this
 // folder needs it at run time.
 import "../style" // qmllint disable unused-imports
@@ -62,9 +64,7 @@ ApplicationWindow {
             catalogModel.loadCatalog(kind)
         table.contentX = 0
         filtersDirty = false
-        show()
-        raise()
-        requestActivate()
+        WindowPresenter.present(dialog)
         vendorField.forceActiveFocus()
     }
 

@@ -172,16 +172,14 @@ ResponsiveWindow {
     }
 
     // Brings the window forward on the next turn, unless the project was
-    // closed or replaced meanwhile.
+    // closed or replaced meanwhile; a maximised window stays maximised.
     function keepEditorOpen() {
         const path = session ? String(session.filePath ?? "") : ""
         Qt.callLater(function () {
             const current = root.session
             if (!current || current.loaded !== true || String(current.filePath ?? "") !== path)
                 return
-            root.show()
-            root.raise()
-            root.requestActivate()
+            root.presentKeepingState()
         })
     }
 
@@ -964,7 +962,7 @@ ResponsiveWindow {
                     AppButton {
                         objectName: "editorMaintenanceButton"
                         text: "Копии и кэш…"
-                        onClicked: maintenanceWindow.show()
+                        onClicked: maintenanceWindow.showKeepingState()
                     }
 
                     AppButton {

@@ -85,9 +85,7 @@ AppToolButton {
                 y = area.virtualY + Math.round((area.height - height) / 2)
                 helpScroll.contentY = 0
             }
-            show()
-            raise()
-            requestActivate()
+            presentKeepingState()
             helpScroll.forceActiveFocus()
         }
 

@@ -1,4 +1,6 @@
 import QtQuick
+// WindowPresenter.
+import Kvrd.Vovezero
 
 // The window from which every secondary window of the UI derives: it takes the
 // Theme's palette and sizes and places itself by one AdaptiveWindowGeometry that
@@ -11,6 +13,22 @@ Window {
     readonly property alias windowGeometry: adaptiveGeometry
 
     contentItem.palette: Theme.controlPalette
+
+    // Shows the window as the user left it: a maximised or full-screen one
+    // stays so (show() would make it normal), a minimised one comes back as it
+    // was before. A hidden window is fitted first, so that the window manager
+    // maps it at the size and place it is fitted to, not at the one before.
+    function showKeepingState() {
+        if (!visible)
+            adaptiveGeometry.prepare(false)
+        WindowPresenter.show(window) // qmllint disable unqualified
+    }
+
+    // showKeepingState(), then raises and activates the window.
+    function presentKeepingState() {
+        showKeepingState()
+        WindowPresenter.present(window) // qmllint disable unqualified
+    }
 
     AdaptiveWindowGeometry {
         id: adaptiveGeometry

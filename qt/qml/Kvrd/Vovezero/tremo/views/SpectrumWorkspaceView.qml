@@ -902,7 +902,10 @@ Rectangle {
         // A window created inside an item takes that item's window as its
         // transient parent; these windows stand on their own.
         win.transientParent = null
-        win.show()
+        if (typeof win.showKeepingState === "function")
+            win.showKeepingState()
+        else
+            win.show()
     }
 
     function syncWorkspaceActivity() {

@@ -88,6 +88,9 @@ ResponsiveWindow {
     // minimum size, inside the usable screen area, shown normal.
     function showWithCurrentGeometry(keepPosition) {
         applyTransientParent()
+        // A window the user maximised stays so.
+        if (visible && maximizedOrFullScreen())
+            return
         windowGeometry.prepare(keepPosition)
         width = Math.max(minimumWidth, Math.round(width))
         height = Math.max(minimumHeight, Math.round(height))

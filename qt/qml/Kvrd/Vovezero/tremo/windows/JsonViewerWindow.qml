@@ -78,9 +78,7 @@ ResponsiveWindow {
         // transient parent; this one stands on its own.
         transientParent = null
         windowGeometry.prepare(true)
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
     }
 
     function refreshDocuments() {

@@ -463,9 +463,7 @@ ResponsiveWindow {
         selectionSnapshot = copySelection(selectedPointKeys)
         harmonicBandSelectionSnapshot = copySelection(harmonicBandSelectedPointKeys)
         bandSelectionSnapshot = copySelection(bandSelectedPointKeys)
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
     }
 
     function cancelChanges() {

@@ -33,9 +33,7 @@ ResponsiveWindow {
     title: "Период и результаты – Tremoscope"
 
     function openPanel() {
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
     }
 
     onClosing: close => {

@@ -45,12 +45,7 @@ ResponsiveWindow {
 
     function present() {
         transientParent = null
-        if (visibility === Window.Minimized)
-            showNormal()
-        else if (!visible)
-            show()
-        raise()
-        requestActivate()
+        presentKeepingState()
     }
 
     Timer {

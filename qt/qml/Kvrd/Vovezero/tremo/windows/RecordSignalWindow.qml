@@ -73,9 +73,7 @@ ResponsiveWindow {
             return
         transientParent = null
         windowGeometry.prepare(true)
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
         loadTimer.restart()
     }
 

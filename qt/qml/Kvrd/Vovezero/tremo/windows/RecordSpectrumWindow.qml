@@ -95,9 +95,7 @@ ResponsiveWindow {
             return
         transientParent = null
         windowGeometry.prepare(true)
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
         loadTimer.restart()
     }
 

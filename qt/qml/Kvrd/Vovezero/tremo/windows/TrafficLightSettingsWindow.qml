@@ -167,9 +167,7 @@ ResponsiveWindow {
         const index = wanted !== "" ? tags.indexOf(wanted) : -1
         tagSelector.currentIndex = index >= 0 ? index : tags.length > 0 ? 0 : -1
         refreshTag()
-        show()
-        raise()
-        requestActivate()
+        presentKeepingState()
     }
 
     function cancelSampleRequest() {
