@@ -16,11 +16,10 @@ Window {
 
     // Shows the window as the user left it: a maximised or full-screen one
     // stays so (show() would make it normal), a minimised one comes back as it
-    // was before. A hidden window is fitted first, so that the window manager
-    // maps it at the size and place it is fitted to, not at the one before.
+    // was before. A hidden window is not fitted ahead of its showing: a size
+    // or place its opener gave it (a point's signal window placed beside the
+    // others) stays for the geometry's own fitting on showing.
     function showKeepingState() {
-        if (!visible)
-            adaptiveGeometry.prepare(false)
         WindowPresenter.show(window) // qmllint disable unqualified
     }
 
