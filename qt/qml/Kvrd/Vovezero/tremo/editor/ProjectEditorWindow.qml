@@ -247,33 +247,46 @@ ResponsiveWindow {
 
     // The first form holding an edit that is not yet applied, as the tab
     // that shows it and the form's title; null when every form shows what
-    // the project holds.
+    // the project holds. Of a hidden window only the forms that its next
+    // showing keeps count: the showing reads the project again, which gives
+    // the drafts of existing records and the project's card their stored
+    // values, while a new item's form and the quick point keep what was typed.
     function unappliedForm() {
-        if (structurePage.nodeForm.hasUnappliedEdit())
+        const shown = visible
+        if ((shown || selectedNodeIndex < 0) && structurePage.nodeForm.hasUnappliedEdit())
             return { tab: 0, title: "Свойства элемента" }
         if (quickPointCreationActive && String(structurePage.quickPointNameField.text).trim() !== "")
             return { tab: 0, title: "Параметры точки" }
-        if (pointsPageLoader.item && pointsPageLoader.item.hasUnappliedEdit())
+        if ((shown || selectedPointIndex < 0) && pointsPageLoader.item && pointsPageLoader.item.hasUnappliedEdit())
             return { tab: 1, title: "Параметры точки" }
-        if (devicesPageLoader.item && devicesPageLoader.item.hasUnappliedEdit())
+        if ((shown || selectedDeviceIndex < 0) && devicesPageLoader.item && devicesPageLoader.item.hasUnappliedEdit())
             return { tab: 2, title: "Устройство" }
-        if (propertiesPage.hasUnappliedEdit())
+        if (shown && propertiesPage.hasUnappliedEdit())
             return { tab: 4, title: "Свойства проекта" }
         return null
     }
 
-    // A save never reports success while an edit the user made is not in
-    // it: with a form holding an edit not yet applied, nothing is written,
-    // the form's tab is shown and the notice says what to do.
-    function saveProject() {
+    // Every save of the project asks here first (this window's "Сохранить
+    // проект", the main window's save and its save on closing), so that no
+    // save reports success while an edit the user made is not in it: with a
+    // form holding an edit not yet applied the window comes forward on the
+    // form's tab, the notice says what to do, and the answer is that text;
+    // "" lets the save go on.
+    function saveRefusal() {
         const pending = unappliedForm()
-        if (pending) {
-            tabs.currentIndex = pending.tab
-            showMessage("Изменения в форме «" + pending.title + "» не применены: примените или отмените их, "
-                        + "затем сохраните проект.", true)
-            keepEditorOpen()
+        if (!pending)
+            return ""
+        const text = "Изменения в форме «" + pending.title + "» не применены: примените или отмените их, "
+                     + "затем сохраните проект."
+        tabs.currentIndex = pending.tab
+        showMessage(text, true)
+        keepEditorOpen()
+        return text
+    }
+
+    function saveProject() {
+        if (saveRefusal() !== "")
             return
-        }
         const ok = !!session && session.saveProject() === true
         if (ok)
             showMessage("Проект сохранён", false)
