@@ -10,14 +10,16 @@ import "support/record_summaries.js" as Records
 
 // Each secondary window opened over the program's own session, maximised
 // under the window manager and closed while its live data or its load runs:
-// the recorder receiving from the stream simulator on 127.0.0.1, the project
-// editor while the recorder holds that device, the builder discarding a
-// scheme with a selected block, the runner during a batch, the object
-// settings waiting for a metric sample, the bulk markers during a run and the
-// JSON viewer over a large document. The manager gives a closed maximised
-// window its restored size, which lays out whatever closing left in the
-// window's layouts; under AddressSanitizer a layout that still holds a
-// deleted delegate ends the run. Each window is shown and closed again after.
+// the recorder receiving from the stream simulator on 127.0.0.1, a point's
+// oscilloscope window of that device (released as the window closes), the
+// project editor while the recorder holds that device, the builder
+// discarding a scheme with a selected block, the runner during a batch, the
+// object settings waiting for a metric sample, the bulk markers during a run
+// and the JSON viewer over a large document. The manager gives a closed
+// maximised window its restored size, which lays out whatever closing left
+// in the window's layouts; under AddressSanitizer a layout that still holds
+// a deleted delegate ends the run. Each window is shown and closed again
+// after (the oscilloscope window, destroyed on closing, is opened anew).
 // Runs whole under Xvfb with openbox.
 TestCase {
     id: testCase
@@ -65,6 +67,11 @@ TestCase {
     Component {
         id: viewerComponent
         JsonViewerWindow {}
+    }
+
+    Component {
+        id: pointSignalComponent
+        PointSignalWindow {}
     }
 
     // The object settings window's peers: a metric sample that is asked for
@@ -223,6 +230,33 @@ TestCase {
             compare(part(w, "channelCount").text, "0 каналов")
             w.close()
             tryCompare(w, "visible", false)
+        }
+    }
+
+    // Closing destroys the window; the device released as it closes takes
+    // the channel boxes away before the window goes.
+    function test_point_signal_window_closed_maximised_while_receiving() {
+        const stream = createTemporaryObject(streamComponent, testCase)
+        verify(stream.start())
+        const device = streamProject(stream, "teardown-point-signal")
+        const recorder = projectSession.recorder
+        for (let round = 0; round < 2; ++round) {
+            const w = pointSignalComponent.createObject(testCase, { deviceUuid: device, port: 0,
+                                                                    channelName: "Канал 1", caption: "Точка" })
+            verify(w)
+            w.closed.connect(() => recorder.disconnectDevice())
+            w.present()
+            tryCompare(w, "visible", true)
+            connect(device)
+            tryVerify(() => w.signalView.inputs.length === 1, 20000, "the channel box")
+            verify(testTools.waitForFrame(w.contentItem))
+            w.showMaximized()
+            tryCompare(w, "visibility", Window.Maximized)
+            verify(testTools.waitForFrame(w.contentItem))
+            wait(200)
+            w.close()
+            wait(500)
+            verify(!recorder.connected)
         }
     }
 
