@@ -55,11 +55,13 @@ private slots:
         QStringList properties;
         for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
             properties << QString::fromLatin1(meta.property(i).name());
-        QCOMPARE(properties, QStringList({"catalogModel", "exchangeBusy", "exchangeTotal",
-                                          "exchangeProcessed", "exchangeStatus", "exchangeProgress"}));
+        QCOMPARE(properties,
+                 QStringList({"catalogModel", "exchangeBusy", "exchangeTotal", "exchangeProcessed",
+                              "exchangeStatus", "exchangeProgress", "editLock"}));
         QVERIFY(meta.property(meta.indexOfProperty("catalogModel")).isConstant());
         QCOMPARE(methodNames(meta, QMetaMethod::Signal),
-                 QStringList({"exchangeProgressChanged", "deviceScanFinished", "deviceImportFinished"}));
+                 QStringList({"exchangeProgressChanged", "editLockChanged", "deviceScanFinished",
+                              "deviceImportFinished"}));
         QCOMPARE(methodNames(meta, QMetaMethod::Method), QStringList({"startDeviceScan",
                                                                       "startDeviceImport",
                                                                       "cancelDeviceExchange",
@@ -132,6 +134,7 @@ private slots:
         QFETCH(QString, recorderState);
         QFETCH(QString, expected);
         Fixture f;
+        QSignalSpy announced(f.editor(), &ProjectEditor::editLockChanged);
         const QStringList levels{"exchange", "no project", "opening", "runner", "recorder"};
         const int level = first.isEmpty() ? int(levels.size()) : int(levels.indexOf(first));
         const auto holds = [&](const char* condition) {
@@ -160,6 +163,10 @@ private slots:
             f.editor()->setTestExchangeBusy(true);
 
         QCOMPARE(f.editor()->editable(), expected);
+        // The window reads the same text before any edit; the runner's, the
+        // recorder's and the exchange's changes announce it.
+        QCOMPARE(f.editor()->property("editLock").toString(), expected);
+        QCOMPARE(announced.isEmpty(), !holds("runner") && (!holds("recorder") || recorderState.isEmpty()));
         const QVariantMap reply = f.editor()->apply(QStringLiteral("group"), QString(),
                                                     {{QStringLiteral("name"), QStringLiteral("G")}});
         QCOMPARE(reply.value(QStringLiteral("success")).toBool(), expected.isEmpty());

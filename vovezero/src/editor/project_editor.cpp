@@ -50,6 +50,11 @@ ProjectEditor::ProjectEditor(ProjectHost* session, KvrdBridge* bridge, Diagnosti
 {
     if (tasks)
         connect(tasks, &BackgroundTasks::tasksChanged, this, &ProjectEditor::exchangeProgressChanged);
+    connect(this, &ProjectEditor::exchangeProgressChanged, this, &ProjectEditor::editLockChanged);
+    if (recorder)
+        connect(recorder, &RecorderController::stateChanged, this, &ProjectEditor::editLockChanged);
+    if (runner)
+        connect(runner, &DiagnosticRunner::stateChanged, this, &ProjectEditor::editLockChanged);
 }
 
 ProjectEditor::~ProjectEditor() = default;

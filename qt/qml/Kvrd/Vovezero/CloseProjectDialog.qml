@@ -11,6 +11,8 @@ AppDialog {
 
     // The project session: saveProject(), closeProject(), loaded, errorMessage.
     property var session: null
+    // The project editor window: its saveRefusal() is asked before the save.
+    property var editorWindow: null
     property string errorText: ""
 
     signal projectClosed()
@@ -34,8 +36,9 @@ AppDialog {
     }
 
     function saveAndClose() {
-        if (!session || session.saveProject() !== true) {
-            errorText = sessionError()
+        const refusal = editorWindow ? String(editorWindow.saveRefusal()) : ""
+        if (refusal !== "" || !session || session.saveProject() !== true) {
+            errorText = refusal !== "" ? refusal : sessionError()
             return
         }
         closeProject()

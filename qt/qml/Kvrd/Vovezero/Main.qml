@@ -193,8 +193,12 @@ ApplicationWindow {
     function saveCurrentProject() {
         if (!projectLoaded || projectOpening)
             return
-        const ok = session.saveProject() === true
-        const message = !ok ? sessionText("errorMessage")
+        // An edit that the editor's forms hold unapplied refuses the save;
+        // the editor comes forward on that form.
+        const refusal = projectEditorWindow.saveRefusal()
+        const ok = refusal === "" && session.saveProject() === true
+        const message = refusal !== "" ? refusal
+                      : !ok ? sessionText("errorMessage")
                             : session.saveMarkersEnabled === true
                               ? "Параметры, структура проекта и маркеры сохранены."
                               : "Параметры и структура проекта сохранены. Сохранение маркеров отключено."
@@ -207,9 +211,12 @@ ApplicationWindow {
     // the markers still cannot be written: otherwise the window could never be
     // closed while the marker storage fails.
     function confirmProjectClose(save) {
-        if (save && !(session && session.saveProject() === true)) {
-            saveBeforeCloseDialog.errorText = sessionText("errorMessage")
-            return
+        if (save) {
+            const refusal = projectEditorWindow.saveRefusal()
+            if (refusal !== "" || !(session && session.saveProject() === true)) {
+                saveBeforeCloseDialog.errorText = refusal !== "" ? refusal : sessionText("errorMessage")
+                return
+            }
         }
         if (!save && projectDirty) {
             const maintenance = service("maintenance")
@@ -532,6 +539,7 @@ ApplicationWindow {
     CloseProjectDialog {
         id: closeProjectDialog
         session: window.session
+        editorWindow: projectEditorWindow
         onProjectClosed: projectEditorWindow.hide()
     }
 

@@ -64,6 +64,10 @@ class ProjectEditor : public QObject
     Q_PROPERTY(int exchangeProcessed READ exchangeProcessed NOTIFY exchangeProgressChanged)
     Q_PROPERTY(QString exchangeStatus READ exchangeStatus NOTIFY exchangeProgressChanged)
     Q_PROPERTY(double exchangeProgress READ exchangeProgress NOTIFY exchangeProgressChanged)
+    // editable(), for the window to show before the user edits. Announced when
+    // the recorder, the runner or a device exchange changes state; a project
+    // opened or closed is announced by the session's own signals.
+    Q_PROPERTY(QString editLock READ editable NOTIFY editLockChanged)
 
 public:
     // The session that owns the editor, as its host, and the controllers it
@@ -136,6 +140,7 @@ public:
 
 signals:
     void exchangeProgressChanged();
+    void editLockChanged();
     void deviceScanFinished(const QVariantMap& result);
     void deviceImportFinished(const QVariantMap& result);
 

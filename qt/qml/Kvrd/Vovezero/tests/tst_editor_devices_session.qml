@@ -162,6 +162,13 @@ TestCase {
         compare(stored.isDeviceSelected, true)
         compare(stored.channelsToWrite, [1])
 
+        // The refused point is still in the form: the save writes nothing
+        // until the form shows what the project holds.
+        w.saveProject()
+        compare(w.messageText, "Изменения в форме «Параметры точки» не применены: примените или отмените их, "
+                + "затем сохраните проект.")
+        verify(projectSession.dirty)
+        w.selectPoint(index)
         w.saveProject()
         compare(w.messageText, "Проект сохранён", projectSession.errorMessage)
         const devicesFile = TestFiles.read(folder + "/Plant/Plant_devices_model.json")

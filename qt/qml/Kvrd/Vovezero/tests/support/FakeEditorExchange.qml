@@ -27,6 +27,8 @@ QtObject {
     property int exchangeProcessed: 0
     property string exchangeStatus: ""
     property real exchangeProgress: 0
+    // Why the project may not be edited now; empty when it may.
+    property string editLock: ""
 
     // exchangeProgressChanged is also the change signal of `exchangeProgress`.
     signal deviceScanFinished(var result)

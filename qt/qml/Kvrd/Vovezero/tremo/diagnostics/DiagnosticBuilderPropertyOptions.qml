@@ -69,10 +69,12 @@ QtObject {
         return typeof value === "number" && isFinite(value) ? String(value) : ""
     }
 
+    // Called on each edit, before the field's own properties have followed
+    // the new text: the text is judged as it stands now.
     function applyNumericParameter(field, parameter) {
-        if (!field || !parameter || !field.numericAcceptableInput)
+        if (!field || !parameter || !field.currentInputAcceptable())
             return
-        const value = field.numberValue
+        const value = field.currentNumber()
         if (isFinite(value))
             host.updateSelectedParameter(parameter.key, value)
     }

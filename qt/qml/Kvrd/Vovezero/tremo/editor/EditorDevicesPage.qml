@@ -33,6 +33,12 @@ CustomizableWorkspace {
     readonly property string streamPlaceholder: "127.0.0.1:7000::0"
 
     readonly property alias channelDialog: channelDialog
+    // The project may not be edited now (the window says why): the form
+    // takes no input and nothing is applied; "Отмена" still drops an edit.
+    readonly property bool locked: !!editorWindow && editorWindow.editLocked === true
+    // values() as the form showed the draft last; the form holds an edit not
+    // yet applied while values() differs from it.
+    property string shownValues: ""
     readonly property alias channelColorDialog: channelColorDialog
     readonly property alias deleteDeviceDialog: deleteDeviceDialog
 
@@ -63,6 +69,11 @@ CustomizableWorkspace {
         deviceId.text = textOf(draft.deviceId)
         setSpinValue(deviceRate, Number(draft.rate || 128000))
         mobileDevice.checked = Boolean(draft.isMobile)
+        shownValues = JSON.stringify(values())
+    }
+
+    function hasUnappliedEdit() {
+        return !!editorWindow && shownValues !== "" && JSON.stringify(values()) !== shownValues
     }
 
     function values() {
@@ -79,9 +90,15 @@ CustomizableWorkspace {
     function applyDevice() {
         if (!editorWindow.validateNumericFields([deviceRate]))
             return
-        const key = editorWindow.selectedDeviceIndex >= 0 ? editorWindow.deviceUuidAt(editorWindow.selectedDeviceIndex)
-                                                          : ""
-        editorWindow.showResult(editor ? editor.apply("device", key, values(), "") : null, "Устройство сохранено")
+        // A new device, once created, is selected, so that the form edits it.
+        const created = editorWindow.selectedDeviceIndex < 0
+        const key = created ? "" : editorWindow.deviceUuidAt(editorWindow.selectedDeviceIndex)
+        const reply = editor ? editor.apply("device", key, values(), "") : null
+        if (editorWindow.showResult(reply, "Устройство сохранено") && created) {
+            const index = editorWindow.deviceIndex(reply.uuid)
+            if (index >= 0)
+                editorWindow.selectDevice(index)
+        }
     }
 
     function cancelDevice() {
@@ -285,6 +302,7 @@ CustomizableWorkspace {
             GridLayout {
                 id: deviceGrid
                 objectName: "deviceGrid"
+                enabled: !page.locked
                 Layout.fillWidth: true
                 columns: formPanel.width >= Theme.scaled(720) ? 2 : 1
                 columnSpacing: Theme.scaled(14)
@@ -368,6 +386,7 @@ CustomizableWorkspace {
                 AppButton {
                     objectName: "addChannelButton"
                     text: "+ Канал"
+                    enabled: !page.locked
                     onClicked: channelDialog.startNew()
                 }
                 Item {
@@ -485,6 +504,7 @@ CustomizableWorkspace {
                             font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
                         }
                         ChannelButtons {
+                            enabled: !page.locked
                             row: channelRow.index
                             count: page.channels.length
                             onMoveRequested: offset => page.editorWindow.moveDeviceChannel(channelRow.index, offset)
@@ -519,6 +539,7 @@ CustomizableWorkspace {
                     objectName: "applyDeviceButton"
                     text: "Применить"
                     accentButton: true
+                    enabled: !page.locked
                     onClicked: page.applyDevice()
                 }
             }

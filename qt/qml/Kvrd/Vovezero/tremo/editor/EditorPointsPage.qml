@@ -44,6 +44,12 @@ CustomizableWorkspace {
     readonly property bool tachoManual: tachoEnabled.checked && tachoState.currentIndex === 1
 
     readonly property alias bulkDeviceDialog: bulkDeviceDialog
+    // The project may not be edited now (the window says why): the form
+    // takes no input and nothing is applied.
+    readonly property bool locked: !!editorWindow && editorWindow.editLocked === true
+    // values() as the form showed the draft last; the form holds an edit not
+    // yet applied while values() differs from it.
+    property string shownValues: ""
     readonly property alias deletePointDialog: deletePointDialog
 
     function textOf(value) {
@@ -81,6 +87,11 @@ CustomizableWorkspace {
         daemonConfig.text = textOf(d.daemonConfigName)
         daemonMigrator.checked = Boolean(d.daemonUseMigrator)
         migratorUrl.text = textOf(d.migratorUrl)
+        shownValues = JSON.stringify(values())
+    }
+
+    function hasUnappliedEdit() {
+        return !!editorWindow && shownValues !== "" && JSON.stringify(values()) !== shownValues
     }
 
     function values() {
@@ -124,9 +135,20 @@ CustomizableWorkspace {
             tachoMax.forceActiveFocus()
             return
         }
-        const key = editorWindow.selectedPointIndex >= 0 ? selectedUuid() : ""
-        editorWindow.showResult(editor ? editor.apply("point", key, values(), editorWindow.pointParentKey) : null,
-                                "Точка сохранена")
+        // A new point, once created, is selected, so that the form edits it.
+        const created = editorWindow.selectedPointIndex < 0
+        const key = created ? "" : selectedUuid()
+        const reply = editor ? editor.apply("point", key, values(), editorWindow.pointParentKey) : null
+        if (!editorWindow.showResult(reply, "Точка сохранена") || !created)
+            return
+        const uuid = editorWindow.normalizedUuid(reply.uuid)
+        const list = editorWindow.points
+        for (let i = 0; uuid !== "" && i < list.length; ++i) {
+            if (list[i] && editorWindow.normalizedUuid(list[i].uuid) === uuid) {
+                editorWindow.selectPoint(i)
+                return
+            }
+        }
     }
 
     function selectedUuid() {
@@ -375,6 +397,7 @@ CustomizableWorkspace {
         // As wide as the larger of the minimum and the available width.
         ColumnLayout {
             width: parent.width
+            enabled: !page.locked
             spacing: Theme.scaled(10)
 
             GridLayout {

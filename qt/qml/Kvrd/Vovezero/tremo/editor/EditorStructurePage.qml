@@ -476,6 +476,8 @@ ColumnLayout {
 
                 GridLayout {
                     Layout.fillWidth: true
+                    // While the project may not be edited (the window says why).
+                    enabled: !page.editorWindow || page.editorWindow.editLocked !== true
                     columns: 2
                     columnSpacing: Theme.scaled(14)
                     rowSpacing: Theme.scaled(8)
@@ -538,14 +540,14 @@ ColumnLayout {
                     AppButton {
                         objectName: "quickPointAddButton"
                         text: "Добавить"
-                        enabled: quickPointForm.nameGiven
+                        enabled: quickPointForm.nameGiven && page.editorWindow.editLocked !== true
                         onClicked: page.editorWindow.createQuickPoint(false)
                     }
                     AppButton {
                         objectName: "quickPointAddAnotherButton"
                         text: "Добавить ещё"
                         accentButton: true
-                        enabled: quickPointForm.nameGiven
+                        enabled: quickPointForm.nameGiven && page.editorWindow.editLocked !== true
                         onClicked: page.editorWindow.createQuickPoint(true)
                     }
                 }

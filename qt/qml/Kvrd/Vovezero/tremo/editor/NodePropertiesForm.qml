@@ -28,6 +28,13 @@ WorkspaceScrollPanel {
     readonly property int chosenType: isObject ? objectType.currentIndex : -1
     readonly property int chosenMotor: motorType.currentIndex
     readonly property bool twoColumns: availableWidth >= Theme.scaled(720)
+    // The project may not be edited now (the window says why): the fields
+    // take no input and nothing is applied; "Отмена" still drops an edit.
+    readonly property bool locked: !!editorWindow && editorWindow.editLocked === true
+    // values() as the form showed its draft last (empty for anything but a
+    // group or an object); the form holds an edit not yet applied while
+    // values() differs from it.
+    property string shownValues: ""
 
     readonly property alias schemeField: schemeFileName
     readonly property alias schemeFileDialog: schemeFileDialog
@@ -119,6 +126,12 @@ WorkspaceScrollPanel {
         setSpinValue(dptCollectors, d.dpt_K)
         dptFrequency.text = numberText(d.dpt_freq, 50)
         fillTypeParameters(objectType.currentIndex)
+        const type = d.nodeType === undefined ? -1 : Number(d.nodeType)
+        shownValues = type === 0 || type === 1 ? JSON.stringify(values()) : ""
+    }
+
+    function hasUnappliedEdit() {
+        return shownValues !== "" && JSON.stringify(values()) !== shownValues
     }
 
     function typeValues(type) {
@@ -170,15 +183,18 @@ WorkspaceScrollPanel {
         return v
     }
 
+    // The kind is read from the window's draft itself: the `draft` binding may
+    // not have followed yet when the form shows a new draft.
     function values() {
         const v = editorWindow.cloneValue(currentDraft())
+        const type = v.nodeType === undefined ? -1 : Number(v.nodeType)
         v.name = nodeName.text
         v.model3DName = schemeFileName.text.trim()
         v.is3DSchemeActive = v.model3DName !== ""
-        if (isGroup)
+        if (type === 0)
             v.groupType = groupType.currentIndex
         v.isRouteStarter = routeStarter.checked
-        if (isObject) {
+        if (type === 1) {
             v.objectType = objectType.currentIndex
             v.tachoRatio = tachoRatio.numberValue
             Object.assign(v, typeValues(objectType.currentIndex))
@@ -186,14 +202,22 @@ WorkspaceScrollPanel {
         return v
     }
 
+    // A new group or object, once created, is selected: the form then edits
+    // the node it made, and a second apply changes that node rather than
+    // creating another one.
     function applyNode() {
         if (!editorWindow.validateNumericFields(numericControls))
             return false
         const node = editorWindow.selectedNode()
-        const key = editorWindow.selectedNodeIndex >= 0 && node ? String(node.key) : ""
-        return editorWindow.showResult(editor ? editor.apply(editorWindow.nodeDraftKind, key, values(),
-                                                             editorWindow.nodeParentKey) : null,
-                                       "Структура изменена")
+        const created = editorWindow.selectedNodeIndex < 0
+        const key = !created && node ? String(node.key) : ""
+        const reply = editor ? editor.apply(editorWindow.nodeDraftKind, key, values(), editorWindow.nodeParentKey)
+                             : null
+        if (!editorWindow.showResult(reply, "Структура изменена"))
+            return false
+        if (created)
+            editorWindow.selectNodeByKey(reply.key)
+        return true
     }
 
     function cancelNode() {
@@ -288,6 +312,7 @@ WorkspaceScrollPanel {
 
         GridLayout {
             objectName: "nodeMainGrid"
+            enabled: !form.locked
             Layout.fillWidth: true
             visible: form.isNode
             columns: form.twoColumns ? 2 : 1
@@ -356,6 +381,7 @@ WorkspaceScrollPanel {
 
         ColumnLayout {
             objectName: "schemeBox"
+            enabled: !form.locked
             Layout.fillWidth: true
             visible: form.isNode
             spacing: Theme.scaled(8)
@@ -405,6 +431,7 @@ WorkspaceScrollPanel {
 
         RowLayout {
             objectName: "catalogRow"
+            enabled: !form.locked
             Layout.fillWidth: true
             visible: form.chosenType === 2 || form.chosenType === 3
             spacing: 8
@@ -423,6 +450,7 @@ WorkspaceScrollPanel {
 
         GridLayout {
             objectName: "bearingGrid"
+            enabled: !form.locked
             Layout.fillWidth: true
             visible: form.chosenType === 2 || form.chosenType === 3
             columns: 2
@@ -499,6 +527,7 @@ WorkspaceScrollPanel {
 
         GridLayout {
             objectName: "typeParameterGrid"
+            enabled: !form.locked
             Layout.fillWidth: true
             visible: form.chosenType >= 4
             columns: 2
@@ -729,6 +758,7 @@ WorkspaceScrollPanel {
             objectName: "applyNodeButton"
             text: "Применить"
             accentButton: true
+            enabled: !form.locked
             onClicked: form.applyNode()
         }
     }

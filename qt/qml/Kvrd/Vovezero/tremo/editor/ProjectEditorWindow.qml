@@ -76,6 +76,21 @@ ResponsiveWindow {
     property url exchangeImportRoot: ""
     property var exchangeImportData: ({})
     readonly property bool exchangeImportBusy: !!editor && editor.exchangeBusy === true
+    // Why the open project may not be edited now (the editor's own refusal:
+    // a device the recorder holds, a diagnostic run, a device exchange).
+    // While it is not empty the forms take no input and the notice under the
+    // tabs says why, before the user types anything the editor would refuse.
+    readonly property string editLock: {
+        if (!session || !editor || session.loaded !== true)
+            return ""
+        const reason = editor.editLock
+        return reason === undefined || reason === null ? "" : String(reason)
+    }
+    readonly property bool editLocked: editLock !== ""
+    readonly property var recorder: session && session.recorder ? session.recorder : null
+    // The recorder holds a device that its own disconnect can release now.
+    readonly property bool recorderReleasable: !!recorder && recorder.busy === true && recorder.recording !== true
+                                               && recorder.diagnosticRunning !== true
     readonly property real scrollContentRightInset: Theme.scrollBarSize + 8
 
     // ---- type tables
@@ -228,7 +243,48 @@ ResponsiveWindow {
         follow("selectedDeviceIndex", "deviceDraft", devices)
     }
 
+    // The first form holding an edit that is not yet applied, as the tab
+    // that shows it and the form's title; null when every form shows what
+    // the project holds. Of a hidden window only the forms that its next
+    // showing keeps count: the showing reads the project again, which gives
+    // the drafts of existing records and the project's card their stored
+    // values, while a new item's form and the quick point keep what was typed.
+    function unappliedForm() {
+        const shown = visible
+        if ((shown || selectedNodeIndex < 0) && structurePage.nodeForm.hasUnappliedEdit())
+            return { tab: 0, title: "Свойства элемента" }
+        if (quickPointCreationActive && String(structurePage.quickPointNameField.text).trim() !== "")
+            return { tab: 0, title: "Параметры точки" }
+        if ((shown || selectedPointIndex < 0) && pointsPageLoader.item && pointsPageLoader.item.hasUnappliedEdit())
+            return { tab: 1, title: "Параметры точки" }
+        if ((shown || selectedDeviceIndex < 0) && devicesPageLoader.item && devicesPageLoader.item.hasUnappliedEdit())
+            return { tab: 2, title: "Устройство" }
+        if (shown && propertiesPage.hasUnappliedEdit())
+            return { tab: 4, title: "Свойства проекта" }
+        return null
+    }
+
+    // Every save of the project asks here first (this window's "Сохранить
+    // проект", the main window's save and its save on closing), so that no
+    // save reports success while an edit the user made is not in it: with a
+    // form holding an edit not yet applied the window comes forward on the
+    // form's tab, the notice says what to do, and the answer is that text;
+    // "" lets the save go on.
+    function saveRefusal() {
+        const pending = unappliedForm()
+        if (!pending)
+            return ""
+        const text = "Изменения в форме «" + pending.title + "» не применены: примените или отмените их, "
+                     + "затем сохраните проект."
+        tabs.currentIndex = pending.tab
+        showMessage(text, true)
+        keepEditorOpen()
+        return text
+    }
+
     function saveProject() {
+        if (saveRefusal() !== "")
+            return
         const ok = !!session && session.saveProject() === true
         if (ok)
             showMessage("Проект сохранён", false)
@@ -367,6 +423,19 @@ ResponsiveWindow {
         nodeDraft = node ? cloneValue(node) : {}
         nodeDraftKind = "node"
         nodeParentKey = node && node.parentKey !== undefined && node.parentKey !== null ? String(node.parentKey) : ""
+    }
+
+    // The node that stands at `key` in the snapshot, selected; nothing
+    // changes when no node stands there.
+    function selectNodeByKey(key) {
+        const wanted = key === undefined || key === null ? "" : String(key)
+        for (let i = 0; wanted !== "" && i < nodes.length; ++i) {
+            if (nodes[i] && String(nodes[i].key) === wanted) {
+                selectNode(i)
+                return true
+            }
+        }
+        return false
     }
 
     // A new group or object (kind "group" or "object"): inside the selected
@@ -1018,6 +1087,52 @@ ResponsiveWindow {
                 }
             }
 
+            Rectangle {
+                objectName: "editLockNotice"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                Layout.preferredHeight: editLockRow.implicitHeight + 16
+                visible: root.editLocked
+                color: Theme.warningSurfaceColor
+                border.color: Theme.warningColor
+                border.width: 1
+                radius: Theme.forDensity(Theme.densityMode).panelRadius
+
+                RowLayout {
+                    id: editLockRow
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    spacing: 10
+
+                    AppStatusIcon {
+                        Layout.alignment: Qt.AlignVCenter
+                        implicitWidth: Theme.scaled(16)
+                        implicitHeight: Theme.scaled(16)
+                        status: "warning"
+                    }
+
+                    AppLabel {
+                        objectName: "editLockText"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        text: root.editLock
+                        wrapMode: Text.Wrap
+                    }
+
+                    AppButton {
+                        objectName: "editLockDisconnectButton"
+                        Layout.alignment: Qt.AlignVCenter
+                        visible: root.recorderReleasable
+                        text: root.recorder && root.recorder.connecting === true ? "Отменить подключение"
+                                                                                  : "Отключить устройство"
+                        onClicked: root.recorder.disconnectDevice()
+                    }
+                }
+            }
+
             StackLayout {
                 objectName: "editorPages"
                 Layout.fillWidth: true
@@ -1037,6 +1152,7 @@ ResponsiveWindow {
                 // tab is first shown and then live as long as the window.
                 Item {
                     Loader {
+                        id: pointsPageLoader
                         objectName: "pointsPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
@@ -1051,6 +1167,7 @@ ResponsiveWindow {
 
                 Item {
                     Loader {
+                        id: devicesPageLoader
                         objectName: "devicesPageLoader"
                         anchors.fill: parent
                         anchors.margins: 12
@@ -1078,7 +1195,9 @@ ResponsiveWindow {
                 }
 
                 ProjectPropertiesPage {
+                    id: propertiesPage
                     projectData: root.projectData
+                    locked: root.editLocked
                     onApplyRequested: function (values) {
                         root.showResult(root.editor ? root.editor.apply("project", "", values, "") : null,
                                         "Свойства проекта изменены")

@@ -15,6 +15,12 @@ ScrollView {
 
     // The project record of the window's snapshot; read, never written.
     property var projectData: ({})
+    // The project may not be edited now (the window says why): the card
+    // takes no input and nothing is applied.
+    property bool locked: false
+    // values() as the card showed the project last; it holds an edit not
+    // yet applied while values() differs from it.
+    property string shownValues: ""
     readonly property bool singleColumn: card.availableWidth < Theme.scaled(480)
 
     signal applyRequested(var values)
@@ -40,6 +46,11 @@ ScrollView {
         vacuumStart.checked = flagOf("vacuumOnStart", false)
         useSync.checked = flagOf("useSync", false)
         syncUrl.text = textOf("syncUrl")
+        shownValues = JSON.stringify(values())
+    }
+
+    function hasUnappliedEdit() {
+        return shownValues !== "" && JSON.stringify(values()) !== shownValues
     }
 
     function values() {
@@ -87,6 +98,7 @@ ScrollView {
 
             ColumnLayout {
                 width: card.availableWidth
+                enabled: !page.locked
                 spacing: Theme.scaled(14)
 
                 AppLabel {

@@ -712,24 +712,39 @@ ResponsiveWindow {
                                 wrapMode: Text.WordWrap
                             }
 
-                            // Updated in place: a new list of the same length
-                            // gives each card its new entry.
-                            Repeater {
-                                objectName: "channelCards"
-                                model: window.liveChannels.length
+                            // The cards stand in a column of their own, never
+                            // in the layout: a layout of Qt 6.4 that loses
+                            // children while its window is hidden (closing
+                            // disconnects the device) keeps them until it is
+                            // polished, and a resize of the hidden window (a
+                            // maximised one being restored) lays out the
+                            // deleted cards.
+                            Column {
+                                objectName: "channelCardColumn"
+                                Layout.fillWidth: true
+                                visible: channelCards.count > 0
+                                spacing: 8
 
-                                // qmllint disable unqualified
-                                RecorderChannelCard {
-                                    id: channelCard
+                                // Updated in place: a new list of the same length
+                                // gives each card its new entry.
+                                Repeater {
+                                    id: channelCards
+                                    objectName: "channelCards"
+                                    model: window.liveChannels.length
 
-                                    required property int index
+                                    // qmllint disable unqualified
+                                    RecorderChannelCard {
+                                        id: channelCard
 
-                                    Layout.fillWidth: true
-                                    Layout.preferredHeight: 132
-                                    rowData: window.liveChannels[channelCard.index]
-                                    receiving: window.receiving
+                                        required property int index
+
+                                        width: parent.width
+                                        height: 132
+                                        rowData: window.liveChannels[channelCard.index]
+                                        receiving: window.receiving
+                                    }
+                                    // qmllint enable unqualified
                                 }
-                                // qmllint enable unqualified
                             }
                         }
                     }

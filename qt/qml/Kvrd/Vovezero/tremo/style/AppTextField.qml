@@ -19,16 +19,26 @@ TextField {
     property real numericMaximum: 1.7976931348623157e308
 
     // Not-a-number for a blank text; otherwise the first "," reads as ".".
-    readonly property real numberValue: {
-        if (text.trim().length === 0)
+    readonly property real numberValue: currentNumber()
+    readonly property bool numericAcceptableInput: currentInputAcceptable()
+
+    // The number and the judgement of the text as it is at the call. The two
+    // properties above follow the text only after `textEdited`, which the
+    // field emits before `textChanged`: a handler of an edit calls these.
+    function currentNumber() {
+        const shown = text
+        if (shown.trim().length === 0)
             return NaN
-        return Number(text.replace(",", "."))
+        return Number(shown.replace(",", "."))
     }
-    readonly property bool numericAcceptableInput: {
-        if (numericOptional && text.trim().length === 0)
+
+    function currentInputAcceptable() {
+        const shown = text
+        if (numericOptional && shown.trim().length === 0)
             return true
-        return acceptableInput && text.trim().length > 0 && isFinite(numberValue) && numericMinimum <= numberValue
-                && numberValue <= numericMaximum && (!numericInteger || Math.floor(numberValue) === numberValue)
+        const n = currentNumber()
+        return acceptableInput && shown.trim().length > 0 && isFinite(n) && numericMinimum <= n && n <= numericMaximum
+                && (!numericInteger || Math.floor(n) === n)
     }
 
     // Chosen again when the mode or the sign of the minimum changes. A NaN
