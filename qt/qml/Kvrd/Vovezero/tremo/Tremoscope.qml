@@ -226,7 +226,8 @@ Item {
         oscilloscope: Theme.scaled(250),
         liveSpectrum: Theme.scaled(200),
         signal: Theme.scaled(250),
-        spectrum: Theme.scaled(200),
+        // The graphs panel's chart, or its cascade, with legible axes.
+        spectrum: Math.max(Theme.scaled(200), spectrumWorkspace.leastHeight),
         records: Theme.scaled(160),
         route: Theme.scaled(150)
     })
