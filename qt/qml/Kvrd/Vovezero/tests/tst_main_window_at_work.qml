@@ -493,4 +493,108 @@ TestCase {
             shot(step)
         }
     }
+
+    // ---- the charts' panels with the messages
+
+    // What keeps a chart panel's plot from being read where the layout shows
+    // the panel: a plot lower than the least the chart asks for, or for the
+    // time signal, a first channel that the list does not show whole.
+    function chartFaults(explorer, name) {
+        const least = Theme.scaled(120)
+        if (name === "trends") {
+            const chart = find(explorer, "masterValuesTrendChart")
+            if (!chart.visible)
+                return ["the trend is not shown"]
+            return chart.plotHeight + 1 < least ? ["the trend's plot is " + chart.plotHeight + " high"] : []
+        }
+        if (name === "signal") {
+            const view = find(explorer, "embeddedSignalChart")
+            const row = view.channels.itemAtIndex(0)
+            if (!row)
+                return ["no channel is shown"]
+            const faults = []
+            const top = row.y - view.channels.contentY
+            if (top < -0.5 || top + row.height > view.channels.height + 0.5)
+                faults.push("the first channel (" + row.height + " high) in a list " + view.channels.height + " high")
+            if (row.chart.plotHeight + 1 < least)
+                faults.push("the first channel's plot is " + row.chart.plotHeight + " high")
+            return faults
+        }
+        const chart = find(explorer, "spectrumWorkspace").graphPane.chart
+        return chart.plotHeight + 1 < least ? ["the graphs' plot is " + chart.plotHeight + " high"] : []
+    }
+
+    function test_look_charts_with_the_messages_data() {
+        return [
+            { tag: "trends", panel: "trends" },
+            { tag: "signal", panel: "signal" },
+            { tag: "graphs beside the live spectrum", panel: "spectrum", tab: "liveSpectrum" }
+        ]
+    }
+
+    // At 1100 × 720 and 1920 × 1080, the default layout with the messages
+    // opened (and for the graphs panel, the live spectrum opened in its tab
+    // group and the graphs' tab chosen again): the chart panel either shows
+    // its plot legibly or sits in an edge strip, put there by the fit and
+    // not stored as the user's collapse; from the strip its tab brings it back
+    // legible while others give way. Offscreen the geometry is checked;
+    // under Xvfb also the picture of each size, light and dark.
+    function test_look_charts_with_the_messages(data) {
+        const look = testTools.lookCheck
+        for (const size of [[1100, 720], [1920, 1080]]) {
+            const label = data.tag + " at " + size[0] + " × " + size[1]
+            Theme.setThemeMode("light")
+            makeProject()
+            const explorer = openMain(size[0], size[1])
+            main.requestActivate()
+            tryVerify(() => main.active, 5000)
+            if (look)
+                verify(main.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+            settleLayout(explorer)
+            showLastTake(explorer)
+            settleLayout(explorer)
+            const c = explorer.dockingController
+            const layout = explorer.workspaceDockLayoutObject
+            const shown = () => layout.collectPanels(layout.layoutTree).indexOf(data.panel) >= 0
+                                && layout.registeredSlot(data.panel).visible
+            if (data.tab) {
+                togglePanel(explorer, data.tab, true)
+                if (layout.collectPanels(layout.layoutTree).indexOf(data.panel) >= 0) {
+                    mouseClick(find(layout, "dockTab_" + data.panel))
+                    tryVerify(shown, 5000, label + ": the graphs' tab is chosen")
+                    settleLayout(explorer)
+                }
+            }
+            togglePanel(explorer, "messages", true)
+            if (!shown()) {
+                // Put there by the fit, and not stored so.
+                verify(c.fitted(data.panel) !== null, label + ": " + data.panel + " is neither shown nor fitted")
+                c.saveState(true)
+                const doc = JSON.parse(testTools.setting("PanelLayout/stateJson"))
+                verify(doc.edges[data.panel] === undefined, label + ": the fit's strip stored")
+                verify(doc.hidden[data.panel] !== true, label + ": stored as hidden")
+                mouseClick(find(main.contentItem, "edgeStripTab_" + data.panel))
+                tryVerify(() => explorer.panelToggleStates[data.panel] === true, 10000, label + ": back from the strip")
+                settleLayout(explorer)
+                verify(shown(), label + ": shown from the strip")
+            }
+            const faults = chartFaults(explorer, data.panel)
+            compare(faults, [], label + ": " + faults.join("; "))
+            for (const mode of ["light", "dark"]) {
+                if (!look)
+                    break
+                Theme.setThemeMode(mode)
+                wait(200)
+                testTools.waitForFrame(main.contentItem, 5000)
+                verify(testTools.grabWindow(main, "charts-" + data.panel + "-" + size[0] + "x" + size[1] + "-" + mode
+                                                  + ".png"))
+            }
+            // The next size starts afresh, with the default layout.
+            main.destroy()
+            wait(0)
+            main = null
+            realSession.closeProject()
+            testTools.removeSetting("PanelLayout/stateJson")
+        }
+    }
 }
