@@ -246,12 +246,16 @@ TestCase {
         return names.join(" < ")
     }
 
-    // The window's pixels over the item, as a key, in the next frame.
+    // The window's pixels over the item, as a key, in the next frame: over
+    // its bounds in the window, which a turned item (a side strip's tab)
+    // lies across.
     function regionKey(item) {
         verify(testTools.waitForFrame(main.contentItem, 5000))
         verify(testTools.grabWindow(main, ""))
-        const corner = item.mapToItem(null, 0, 0)
-        return testTools.grabbedRegionKey(corner.x, corner.y, item.width, item.height)
+        const a = item.mapToItem(null, 0, 0)
+        const b = item.mapToItem(null, item.width, item.height)
+        return testTools.grabbedRegionKey(Math.min(a.x, b.x), Math.min(a.y, b.y), Math.abs(b.x - a.x),
+                                          Math.abs(b.y - a.y))
     }
 
     function test_every_tab_stop_shows_its_focus_data() {
