@@ -514,6 +514,21 @@ TestCase {
         verify(true)
     }
 
+    // Its chart, which is its parent, destroyed while the tick labels are
+    // shown, as at teardown: the labels' size changes as the chart goes, and
+    // nothing reads the cascade after that (init fails on any warning).
+    function test_destroyed_with_its_chart() {
+        chart.chartPoints = line([0, 100], [0, 2])
+        chart.comparisonSpectra = [comparison("c1", line([0, 100], [0, 3]))]
+        open()
+        tryVerify(() => !cascade.viewportPaintTimer.running)
+        const ticks = ["cascadeFrequencyTick0", "cascadeAmplitudeTick0"].map(name => findChild(cascade, name))
+        verify(ticks.every(tick => tick && tick.visible && tick.width > 0))
+        chart.destroy()
+        wait(40)
+        verify(true)
+    }
+
     function test_large_spectrum() {
         const points = new Array(1000000)
         for (let i = 0; i < points.length; ++i)

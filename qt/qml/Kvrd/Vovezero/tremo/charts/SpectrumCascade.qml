@@ -905,7 +905,10 @@ Rectangle {
             }
 
             // The linter of 6.4 does not resolve the document's ids in these
-            // delegates; they are resolved at run time.
+            // delegates; they are resolved at run time. A label's place is its
+            // point on the plane, kept apart from its own size: the size
+            // changes once more as the chart goes at teardown, after the ids
+            // read null, and the point is not asked again then.
             // qmllint disable unqualified
             Repeater {
                 model: labelLayer.visible ? 5 : 0
@@ -913,12 +916,13 @@ Rectangle {
                 delegate: CascadeChartText {
                     required property int index
                     readonly property real value: cascade.frequencyAtRatio(index / 4)
+                    readonly property real centreX: canvas.position(value, cascade.viewMinimumAmplitude, 0).x
 
                     chart: cascade.chart
                     objectName: "cascadeFrequencyTick" + index
                     visible: index % labelLayer.frequencyTickStep === 0
                     text: labelLayer.frequencyTickTexts[index] || ""
-                    x: Math.round(canvas.position(value, cascade.viewMinimumAmplitude, 0).x - width / 2)
+                    x: Math.round(centreX - width / 2)
                     y: Math.round(canvas.plotBaseline + 5)
                 }
             }
@@ -932,14 +936,16 @@ Rectangle {
                     required property int index
                     readonly property real value: cascade.viewMinimumAmplitude
                         + (cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude) * index / 4
+                    readonly property real rightX: canvas.activeBase.x - 7
+                    readonly property real centreY: canvas.position(cascade.viewMinimumFrequency, value,
+                                                                    canvas.activePlane).y
 
                     chart: cascade.chart
                     objectName: "cascadeAmplitudeTick" + index
                     visible: index % labelLayer.amplitudeTickStep === 0
                     text: labelLayer.amplitudeTickTexts[index] || ""
-                    x: Math.round(canvas.activeBase.x - 7 - width)
-                    y: Math.round(canvas.position(cascade.viewMinimumFrequency, value, canvas.activePlane).y
-                                  - height / 2)
+                    x: Math.round(rightX - width)
+                    y: Math.round(centreY - height / 2)
                 }
             }
 
