@@ -80,6 +80,29 @@ TestCase {
 
     // Typing edits the rows at once; a name edit reaches the column mapping
     // only where it has that row.
+    // The default thresholds are 0, under which every point that differs
+    // from the model is exceeded: the section says what a threshold is and
+    // what 0 means, above the table, in the legacy and current modes alike.
+    function test_threshold_note_says_what_zero_means_data() {
+        return [
+            { tag: "default thresholds", settings: { quantity_params: 3 } },
+            { tag: "legacy percent thresholds", settings: { quantity_params: 2, deviation_limits: [0, 5] } }
+        ]
+    }
+
+    function test_threshold_note_says_what_zero_means(data) {
+        open(data.settings)
+        compare(rowItem(0, "parameterLimit").text, "0")
+        const note = findChild(section, "classifierThresholdNote")
+        verify(note && note.visible)
+        verify(note.text.indexOf("порог 0 не допускает никакого отклонения") >= 0, note.text)
+        verify(note.text.indexOf("отклонение больше порога") >= 0, note.text)
+        compare(note.truncated, false)
+        const top = note.mapToItem(section, 0, 0).y
+        verify(top + note.height <= section.parameterList.mapToItem(section, 0, 0).y, "the note stands above the table")
+        verify(note.width > 0 && note.height >= note.implicitHeight - 0.5)
+    }
+
     function test_typing_edits_rows() {
         open({ quantity_params: 3, name_params_arr: ["A", "B", "C"] })
         page.columnMappingModel.append({ parameterName: "A", columnName: "" })

@@ -395,9 +395,10 @@ TestCase {
 
     // The size check over a 1000 x 600 layout: least heights, a split too
     // short for its children's least sizes (which squeezes every panel below
-    // it, though one of them has room in its own slot), a panel that came into
-    // the tree last (which others make room for) and one larger than the
-    // whole layout (which gives way first even then).
+    // it that counts in them, though one of them has room in its own slot,
+    // but not one beside a taller column), a panel that came into the tree
+    // last (which others make room for) and one larger than the whole layout
+    // (which gives way first even then).
     function test_size_check_data() {
         return [
             { tag: "too low: the nearer side of its middle", tree: cut(2, 0.5, pane("a"), pane("b")),
@@ -407,6 +408,12 @@ TestCase {
               heights: { b: 350, a: 350 }, expected: [[["b"], 2]] },
             { tag: "a squeezed split: the first in order, whose own slot is wide enough",
               tree: cut(1, 0.9, pane("a"), pane("b")), widths: { a: 300, b: 800 }, expected: [[["a"], 2]] },
+            { tag: "a column too low under a split: not the panel beside it",
+              tree: cut(2, 0.8, cut(1, 0.5, pane("a"), cut(2, 0.5, pane("b"), pane("c"))), pane("d")),
+              heights: { a: 100, b: 300, c: 300, d: 100 }, expected: [[["b"], 4]] },
+            { tag: "two columns as low: the first in order",
+              tree: cut(2, 0.8, cut(1, 0.5, pane("a"), pane("b")), pane("d")),
+              heights: { a: 550, b: 550, d: 100 }, expected: [[["a"], 2]] },
             { tag: "the tab group's height counts", tree: cut(2, 0.5, tabs(["a", "c"], "a"), pane("b")),
               heights: { a: 300 }, expected: [] },
             { tag: "everything held", tree: cut(1, 0.5, pane("a"), pane("b")), widths: { a: 300, b: 300 },
@@ -419,7 +426,7 @@ TestCase {
     }
 
     function test_size_check(row) {
-        const host = makeHost(["a", "b", "c"])
+        const host = makeHost(["a", "b", "c", "d"])
         const layout = host.layout
         layout.collapsiblePanels = true
         layout.minimumSplitRatio = 0.02

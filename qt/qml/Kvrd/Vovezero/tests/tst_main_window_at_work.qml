@@ -139,19 +139,20 @@ TestCase {
     }
 
     // The main window over the session, its explorer laid out.
-    function openMain() {
+    function openMain(width, height) {
+        const w = width === undefined ? 1600 : width, h = height === undefined ? 1000 : height
         const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         main = createTemporaryObject(component, null, {
                                          session: realSession,
                                          visibility: Window.Windowed,
-                                         width: 1600,
-                                         height: 1000
+                                         width: w,
+                                         height: h
                                      })
         verify(main)
         wait(50)
-        main.width = 1600
-        main.height = 1000
+        main.width = w
+        main.height = h
         tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
         const explorer = main.explorer
         const c = explorer.dockingController
@@ -245,12 +246,16 @@ TestCase {
         return names.join(" < ")
     }
 
-    // The window's pixels over the item, as a key, in the next frame.
+    // The window's pixels over the item, as a key, in the next frame: over
+    // its bounds in the window, which a turned item (a side strip's tab)
+    // lies across.
     function regionKey(item) {
         verify(testTools.waitForFrame(main.contentItem, 5000))
         verify(testTools.grabWindow(main, ""))
-        const corner = item.mapToItem(null, 0, 0)
-        return testTools.grabbedRegionKey(corner.x, corner.y, item.width, item.height)
+        const a = item.mapToItem(null, 0, 0)
+        const b = item.mapToItem(null, item.width, item.height)
+        return testTools.grabbedRegionKey(Math.min(a.x, b.x), Math.min(a.y, b.y), Math.abs(b.x - a.x),
+                                          Math.abs(b.y - a.y))
     }
 
     function test_every_tab_stop_shows_its_focus_data() {
@@ -304,5 +309,296 @@ TestCase {
         verify(stops.length >= 50, stops.length + " stops")
         verify(stops.indexOf(main.activeFocusItem) === 0, "Tab comes round to the first stop")
         compare(unseen, [], "the stops that show no focus")
+    }
+
+    // ---- the graphs panel's room
+
+    // The layout idle with every panel placed.
+    function settleLayout(explorer) {
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running
+                  && layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null),
+                  20000, "the layout settles")
+        wait(100)
+        tryVerify(() => !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running, 20000)
+    }
+
+    // A panel opened or closed by its button in the toggle bar, as a user does.
+    function togglePanel(explorer, name, open) {
+        const button = find(main.contentItem, "panelToggle_" + name)
+        mouseClick(button)
+        tryVerify(() => explorer.panelToggleStates[name] === open, 10000, name + (open ? " opens" : " closes"))
+        settleLayout(explorer)
+    }
+
+    // Another take's record dragged from the records panel onto the graphs
+    // panel's chart: a comparison session of the two opens in the panel;
+    // its chart.
+    function compareAnotherTake(explorer, chart) {
+        const list = find(explorer, "recordsList")
+        const records = find(explorer, "recordsController")
+        let row = null
+        for (let i = 0; i < list.count && !row; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            list.forceLayout()
+            const item = list.itemAtIndex(i)
+            if (i !== records.selectedIndex && item && item.recordAvailable && item.diagnosticResultAvailable)
+                row = item
+        }
+        verify(row, "a further record")
+        const y = row.height / 2
+        const step = Qt.styleHints.startDragDistance + 2
+        mousePress(row, 60, y)
+        mouseMove(row, 60 + step, y + step, -1, Qt.LeftButton)
+        mouseMove(row, 60 + 2 * step, y + 2 * step, -1, Qt.LeftButton)
+        const target = chart.mapToItem(row, chart.plotLeft + chart.plotWidth / 2, chart.plotTop + chart.plotHeight / 2)
+        for (let i = 1; i <= 6; ++i)
+            mouseMove(row, 60 + (target.x - 60) * i / 6, y + (target.y - y) * i / 6, -1, Qt.LeftButton)
+        mouseRelease(row, target.x, target.y)
+        const graphs = find(explorer, "spectrumWorkspace")
+        tryVerify(() => graphs.activeId !== "script" && !!graphs.activePane
+                  && graphs.activePane.chart.drawableSpectrumSeriesCount === 2, 10000, "the dropped record is compared")
+        return graphs.activePane.chart
+    }
+
+    // A combo box's entry chosen by a click on its popup's row.
+    function choose(combo, text) {
+        mouseClick(combo)
+        tryVerify(() => combo.popup.opened, 5000)
+        const view = combo.popup.contentItem
+        let row = null
+        tryVerify(() => {
+            for (let i = 0; i < view.count && !row; ++i) {
+                const item = view.itemAtIndex(i)
+                if (item && item.text === text && item.width > 0)
+                    row = item
+            }
+            return row !== null
+        }, 5000, text)
+        mouseClick(row)
+        tryVerify(() => !combo.popup.visible, 5000)
+    }
+
+    // What keeps the cascade from being read: planes not drawn or lower than
+    // their least size, a label cut at the canvas's edge, tick labels over
+    // one another or under the amplitude title.
+    function cascadeFaults(cascade) {
+        const faults = []
+        const c = cascade.canvas
+        if (!c.drawable)
+            return ["the planes are not drawn: " + c.width + " × " + c.height]
+        if (cascade.height + 1 < cascade.leastHeight)
+            faults.push("the cascade is " + cascade.height + " high, at least " + cascade.leastHeight)
+        const labels = []
+        for (const prefix of ["cascadeFrequencyTick", "cascadeAmplitudeTick"]) {
+            for (let k = 0; k < 5; ++k) {
+                const tick = findChild(cascade, prefix + k)
+                if (tick && tick.visible)
+                    labels.push(tick)
+            }
+        }
+        const title = findChild(cascade, "cascadeYTitle")
+        const xTitle = findChild(cascade, "cascadeXTitle")
+        // The rotated title's box: x to x + height, y − width to y.
+        const boxes = labels.map(t => ({ name: t.objectName + " " + t.text, x: t.x, y: t.y, w: t.width, h: t.height }))
+        boxes.push({ name: "Y title", x: title.x, y: title.y - title.width, w: title.height, h: title.width })
+        boxes.push({ name: "X title", x: xTitle.x, y: xTitle.y, w: xTitle.width, h: xTitle.height })
+        for (const b of boxes) {
+            if (b.x < -0.5 || b.y < -0.5 || b.x + b.w > c.width + 0.5 || b.y + b.h > c.height + 0.5)
+                faults.push(b.name + " cut at " + Math.round(b.x) + ", " + Math.round(b.y))
+        }
+        for (let i = 0; i < boxes.length; ++i) {
+            for (let j = i + 1; j < boxes.length; ++j) {
+                const a = boxes[i], b = boxes[j]
+                if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                    faults.push(a.name + " over " + b.name)
+            }
+        }
+        if (title.truncated)
+            faults.push("the Y title is cut short")
+        return faults
+    }
+
+    function test_look_cascade_in_the_graphs_panel_data() {
+        return [
+            { tag: "1100x720 light", width: 1100, height: 720, mode: "light" },
+            { tag: "1100x720 dark", width: 1100, height: 720, mode: "dark" },
+            { tag: "1920x1080 light", width: 1920, height: 1080, mode: "light" },
+            { tag: "1920x1080 dark", width: 1920, height: 1080, mode: "dark" }
+        ]
+    }
+
+    // With the messages open, the chart of the last take keeps a legible
+    // plot; with them closed again and the take compared with another in
+    // the cascade, the cascade keeps its least size with every label whole
+    // and apart, and so it does when the trends open too (or its panel gives
+    // way to a strip), at the sizes a new user meets. Offscreen the geometry is checked; under Xvfb
+    // also the picture of each step, light and dark.
+    function test_look_cascade_in_the_graphs_panel(data) {
+        if (!testTools.lookCheck && data.mode === "dark")
+            skip("the geometry is the light row's; the dark picture is taken under Xvfb")
+        Theme.setThemeMode(data.mode)
+        makeProject()
+        const explorer = openMain(data.width, data.height)
+        main.requestActivate()
+        tryVerify(() => main.active, 5000)
+        settleLayout(explorer)
+        showLastTake(explorer)
+        const graphs = find(explorer, "spectrumWorkspace")
+        const chart = graphs.graphPane.chart
+        const look = testTools.lookCheck
+        if (look)
+            verify(main.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+        const name = data.width + "x" + data.height + "-" + data.mode
+        const shot = step => {
+            if (!look)
+                return
+            wait(200)
+            testTools.waitForFrame(main.contentItem, 5000)
+            verify(testTools.grabWindow(main, "graphs-" + step + "-" + name + ".png"))
+        }
+        const layout = explorer.workspaceDockLayoutObject
+        const graphsShown = () => layout.collectPanels(layout.layoutTree).indexOf("spectrum") >= 0
+
+        togglePanel(explorer, "messages", true)
+        verify(graphsShown(), "the graphs panel stays with the messages")
+        // A plot that holds a few grid steps with their labels.
+        verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
+        shot("messages")
+        togglePanel(explorer, "messages", false)
+
+        const compared = compareAnotherTake(explorer, chart)
+        settleLayout(explorer)
+        choose(compared.comparisonModePicker, "Изометрия")
+        tryVerify(() => compared.cascadeVisible && compared.cascadeLoader.item, 10000, "the cascade shows")
+        const cascade = compared.cascadeLoader.item
+        tryVerify(() => cascade.series.length === 2 && cascade.drawingSeries.length === 2 && cascade.cursorPlaced, 10000)
+        // The trends opened, and closed again: a graphs panel that gave way
+        // comes back with its cascade.
+        const trendsShown = explorer.panelToggleStates.trends
+        for (const step of ["cascade", "trends", "trends-closed"]) {
+            // The default layout of a large window shows the trends already.
+            if (step === "trends" && !trendsShown)
+                togglePanel(explorer, "trends", true)
+            if (step === "trends-closed") {
+                if (trendsShown)
+                    break
+                togglePanel(explorer, "trends", false)
+                tryVerify(graphsShown, 10000, "the graphs panel comes back")
+            }
+            settleLayout(explorer)
+            tryVerify(() => !cascade.viewportPaintTimer.running, 5000)
+            // The graphs panel keeps the cascade's room, or gives way whole.
+            if (graphsShown()) {
+                const faults = cascadeFaults(cascade)
+                compare(faults, [], step + ": " + faults.join("; "))
+            }
+            shot(step)
+        }
+    }
+
+    // ---- the charts' panels with the messages
+
+    // What keeps a chart panel's plot from being read where the layout shows
+    // the panel: a plot lower than the least the chart asks for, or for the
+    // time signal, a first channel that the list does not show whole.
+    function chartFaults(explorer, name) {
+        const least = Theme.scaled(120)
+        if (name === "trends") {
+            const chart = find(explorer, "masterValuesTrendChart")
+            if (!chart.visible)
+                return ["the trend is not shown"]
+            return chart.plotHeight + 1 < least ? ["the trend's plot is " + chart.plotHeight + " high"] : []
+        }
+        if (name === "signal") {
+            const view = find(explorer, "embeddedSignalChart")
+            const row = view.channels.itemAtIndex(0)
+            if (!row)
+                return ["no channel is shown"]
+            const faults = []
+            const top = row.y - view.channels.contentY
+            if (top < -0.5 || top + row.height > view.channels.height + 0.5)
+                faults.push("the first channel (" + row.height + " high) in a list " + view.channels.height + " high")
+            if (row.chart.plotHeight + 1 < least)
+                faults.push("the first channel's plot is " + row.chart.plotHeight + " high")
+            return faults
+        }
+        const chart = find(explorer, "spectrumWorkspace").graphPane.chart
+        return chart.plotHeight + 1 < least ? ["the graphs' plot is " + chart.plotHeight + " high"] : []
+    }
+
+    function test_look_charts_with_the_messages_data() {
+        return [
+            { tag: "trends", panel: "trends" },
+            { tag: "signal", panel: "signal" },
+            { tag: "graphs beside the live spectrum", panel: "spectrum", tab: "liveSpectrum" }
+        ]
+    }
+
+    // At 1100 × 720 and 1920 × 1080, the default layout with the messages
+    // opened (and for the graphs panel, the live spectrum opened in its tab
+    // group and the graphs' tab chosen again): the chart panel either shows
+    // its plot legibly or sits in an edge strip, put there by the fit and
+    // not stored as the user's collapse; from the strip its tab brings it back
+    // legible while others give way. Offscreen the geometry is checked;
+    // under Xvfb also the picture of each size, light and dark.
+    function test_look_charts_with_the_messages(data) {
+        const look = testTools.lookCheck
+        for (const size of [[1100, 720], [1920, 1080]]) {
+            const label = data.tag + " at " + size[0] + " × " + size[1]
+            Theme.setThemeMode("light")
+            makeProject()
+            const explorer = openMain(size[0], size[1])
+            main.requestActivate()
+            tryVerify(() => main.active, 5000)
+            if (look)
+                verify(main.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+            settleLayout(explorer)
+            showLastTake(explorer)
+            settleLayout(explorer)
+            const c = explorer.dockingController
+            const layout = explorer.workspaceDockLayoutObject
+            const shown = () => layout.collectPanels(layout.layoutTree).indexOf(data.panel) >= 0
+                                && layout.registeredSlot(data.panel).visible
+            if (data.tab) {
+                togglePanel(explorer, data.tab, true)
+                if (layout.collectPanels(layout.layoutTree).indexOf(data.panel) >= 0) {
+                    mouseClick(find(layout, "dockTab_" + data.panel))
+                    tryVerify(shown, 5000, label + ": the graphs' tab is chosen")
+                    settleLayout(explorer)
+                }
+            }
+            togglePanel(explorer, "messages", true)
+            if (!shown()) {
+                // Put there by the fit, and not stored so.
+                verify(c.fitted(data.panel) !== null, label + ": " + data.panel + " is neither shown nor fitted")
+                c.saveState(true)
+                const doc = JSON.parse(testTools.setting("PanelLayout/stateJson"))
+                verify(doc.edges[data.panel] === undefined, label + ": the fit's strip stored")
+                verify(doc.hidden[data.panel] !== true, label + ": stored as hidden")
+                mouseClick(find(main.contentItem, "edgeStripTab_" + data.panel))
+                tryVerify(() => explorer.panelToggleStates[data.panel] === true, 10000, label + ": back from the strip")
+                settleLayout(explorer)
+                verify(shown(), label + ": shown from the strip")
+            }
+            const faults = chartFaults(explorer, data.panel)
+            compare(faults, [], label + ": " + faults.join("; "))
+            for (const mode of ["light", "dark"]) {
+                if (!look)
+                    break
+                Theme.setThemeMode(mode)
+                wait(200)
+                testTools.waitForFrame(main.contentItem, 5000)
+                verify(testTools.grabWindow(main, "charts-" + data.panel + "-" + size[0] + "x" + size[1] + "-" + mode
+                                                  + ".png"))
+            }
+            // The next size starts afresh, with the default layout.
+            main.destroy()
+            wait(0)
+            main = null
+            realSession.closeProject()
+            testTools.removeSetting("PanelLayout/stateJson")
+        }
     }
 }

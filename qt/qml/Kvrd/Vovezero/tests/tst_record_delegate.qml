@@ -254,6 +254,35 @@ TestCase {
         compare(part(row, "missingResultLabel").text, "Нет строки результата")
     }
 
+    // In a narrow row the time stays whole and the tag gives way: elided
+    // beside it, or gone when no letter of it fits. A wide row shows both
+    // whole. Nothing reaches past the row or under the other text.
+    function test_time_keeps_its_room_before_the_tag_data() {
+        return [
+            { tag: "wide row", spare: 400, tagWhole: true, tagShown: true },
+            { tag: "tag elided", spare: 40, tagWhole: false, tagShown: true },
+            { tag: "no room for the tag", spare: 8, tagWhole: false, tagShown: false },
+            { tag: "not even room for the time", spare: -40, tagWhole: false, tagShown: false }
+        ]
+    }
+
+    function test_time_keeps_its_room_before_the_tag(data) {
+        const row = createRow({ resultTag: "Обход подшипников насоса" })
+        const time = part(row, "timeLabel"), tag = part(row, "tagLabel"), line = part(row, "timeAndTag")
+        // The spare room beyond the time and the gap after it.
+        row.width = row.leftPadding + row.rightPadding + Math.ceil(time.implicitWidth) + Theme.scaled(6) + data.spare
+        tryCompare(line, "width", row.width - row.leftPadding - row.rightPadding)
+        compare(time.truncated, data.spare < 0, "time " + time.width + " of " + time.implicitWidth)
+        compare(tag.visible, data.tagShown)
+        compare(tag.visible && !tag.truncated, data.tagWhole)
+        if (tag.visible) {
+            verify(time.x + time.width <= tag.x, "time to " + (time.x + time.width) + ", tag from " + tag.x)
+            verify(tag.x + tag.width <= line.width + 0.5)
+        } else {
+            compare(time.x + time.width, line.width)
+        }
+    }
+
     function test_colours_data() {
         return [
             { tag: "plain", exceedance: false, available: true, time: "textColor", file: "mutedTextColor", bold: false },

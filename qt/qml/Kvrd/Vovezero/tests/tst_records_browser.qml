@@ -523,6 +523,33 @@ TestCase {
         controller.loading = false
     }
 
+    // In a low panel the empty state is taller than the list: the wheel
+    // scrolls it until its action is whole in view, and a click on it reloads.
+    function test_low_empty_state_scrolls_to_its_action() {
+        set.width = 260
+        set.height = 230
+        controller.currentNode = set.point
+        const empty = part(view, "recordsEmptyState")
+        const action = part(empty, "emptyStateAction")
+        compare(action.text, "Обновить список")
+        testTools.waitForFrame(view)
+        // The list's own area, where the state is shown.
+        const bottomOfList = () => list.mapToItem(view, 0, list.height).y
+        const actionBottom = () => action.mapToItem(view, 0, action.height).y
+        verify(actionBottom() > bottomOfList(), "the action starts out of view: " + actionBottom() + " > " + bottomOfList())
+        for (let step = 0; step < 20 && actionBottom() > bottomOfList(); ++step) {
+            const centre = list.mapToItem(view, list.width / 2, list.height / 2)
+            mouseWheel(view, centre.x, centre.y, 0, -120)
+            wait(20)
+        }
+        verify(actionBottom() <= bottomOfList() + 0.5, "the action scrolled into view: " + actionBottom() + " ≤ " + bottomOfList())
+        verify(action.mapToItem(view, 0, 0).y >= list.mapToItem(view, 0, 0).y - 0.5)
+        kvrd.answers.replies.requestRecords = Rows.reply([], ["A"])
+        mouseClick(action)
+        compare(kvrd.answers.callsOf("requestRecords").length, 1)
+        tryCompare(controller, "loading", false, 30000)
+    }
+
     function test_status_composition_data() {
         return [
             { tag: "count and recovered", reply: { success: true, count: 3, recovered: 2 },

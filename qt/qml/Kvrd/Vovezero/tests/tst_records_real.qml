@@ -173,4 +173,48 @@ TestCase {
         for (const uuid of laterUuids)
             compare(controller.rawResults.filter(raw => raw.recordUUID === uuid).map(raw => raw.tag), ["T2"])
     }
+
+    // A recording imported after the fixture's, and so the newest: under a
+    // tag it follows the rows with a result (those come first) and leads the
+    // plain recordings; without a tag, where every row is a recording, it
+    // leads the list. Its time is that of the import.
+    function test_imported_recording_takes_its_place_by_time() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        const pointUuid = made.points.P0
+        verify(realSession.selectNode(pointUuid))
+        // Whole seconds apart from the fixture's recordings.
+        wait(1100)
+        const path = realSession.fixtureFolder + "/imported-newest.wav"
+        verify(TestFiles.writeSineRecording(path, 1, 1000, 0.1, [40]))
+        const started = Date.now()
+        const imported = realSession.importRecordFiles(pointUuid, [TestFiles.url(path)], true, {})
+        verify(imported.success, imported.error)
+
+        const load = tags => {
+            controller.selectedTagFilters = tags.map(tag => ({ tag: tag, fromText: "", toText: "" }))
+            controller.resultTag = tags.length > 0 ? tags[0] : ""
+            loadedSpy.clear()
+            verify(controller.loadSelectedTags(realSession.bridge.node, controller.loadLimit))
+            tryCompare(loadedSpy, "count", 1, 60000)
+            compare(controller.errorMessage, "")
+            const rows = []
+            for (let i = 0; i < records.count; ++i)
+                rows.push(records.get(i))
+            return rows
+        }
+        const position = rows => rows.findIndex(row => row.recordFileName === "imported-newest.wav")
+
+        let rows = load(["T1"])
+        const results = rows.filter(row => row.diagnosticResultAvailable).length
+        compare(results, made.records.P0.length)
+        compare(position(rows), results, rows.map(row => row.recordFileName + " " + row.recordTime).join("; "))
+        const own = rows[position(rows)]
+        verify(own.recordTimeValid)
+        verify(Math.abs(own.recordTimestamp - started) < 5000, own.recordTime)
+        verify(rows.slice(0, results).every(row => row.recordTimestamp < own.recordTimestamp))
+
+        rows = load([])
+        compare(position(rows), 0, rows.map(row => row.recordFileName + " " + row.recordTime).join("; "))
+    }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import "support"
@@ -54,6 +55,26 @@ TestCase {
         id: spyComponent
 
         SignalSpy {}
+    }
+
+    Component {
+        id: lookComponent
+
+        Window {
+            property alias content: lookContent
+            readonly property int graphicsApi: lookContent.GraphicsInfo.api
+
+            width: 260
+            height: 500
+            visible: true
+            color: Theme.backgroundColor
+
+            Item {
+                id: lookContent
+
+                anchors.fill: parent
+            }
+        }
     }
 
     property var tree: ({})
@@ -423,6 +444,121 @@ TestCase {
         verify(pin.hasExceedance)
         compare(dot.color, Theme.dataAlarmColor)
         compare(resets.count, 0)
+    }
+
+    // Three pins close together, as in a narrow panel: a card that would lie
+    // over another pin's dot or over an earlier pin's shown card gives way to
+    // its dot (here the lowest pin's card alone covers nothing), and a hovered
+    // dot shows its card above the others until the pointer leaves. Pins apart keep every card; a card by the
+    // view's right edge ends before it, its label elided.
+    function test_close_pins_keep_their_cards_apart_data() {
+        return [
+            { tag: "apart", width: 800, points: [[100, 120], [100, 220], [100, 320]], shown: [true, true, true] },
+            { tag: "close, narrow view", width: 260, points: [[60, 200], [70, 214], [80, 228]],
+              shown: [false, false, true] },
+            { tag: "by the right edge", width: 260, points: [[200, 250]], shown: [true], elided: true }
+        ]
+    }
+
+    function test_close_pins_keep_their_cards_apart(data) {
+        const view = makeView()
+        view.width = data.width
+        const keys = ["r/pump/p1", "r/pump/p2", "r/pump"]
+        const ids = [uuid(3), uuid(4), uuid(2)]
+        for (let i = 0; i < data.points.length; ++i)
+            pinAt(view, keys[i], data.points[i][0], data.points[i][1])
+        const markers = ids.slice(0, data.points.length).map(id => marker(view, id))
+        const card = m => findChild(m, "markerCard")
+        const box = m => card(m).mapToItem(view, 0, 0)
+        const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+        const bounds = m => { const p = box(m); return Qt.rect(p.x, p.y, card(m).width, card(m).height) }
+        const dot = m => { const d = findChild(m, "markerDot"); const p = d.mapToItem(view, 0, 0); return Qt.rect(p.x, p.y, d.width, d.height) }
+        tryVerify(() => markers.every(m => m.visible))
+        compare(markers.map(m => card(m).visible), data.shown)
+        for (let i = 0; i < markers.length; ++i) {
+            if (!card(markers[i]).visible)
+                continue
+            for (let j = 0; j < markers.length; ++j) {
+                if (j !== i)
+                    verify(!overlap(bounds(markers[i]), dot(markers[j])), "card " + i + " over dot " + j)
+                if (j > i && card(markers[j]).visible)
+                    verify(!overlap(bounds(markers[i]), bounds(markers[j])), "card " + i + " over card " + j)
+            }
+            const b = bounds(markers[i])
+            verify(b.x + b.width <= view.width - 4 + 0.5, "card " + i + " ends at " + (b.x + b.width))
+        }
+        const label = findChild(markers[markers.length - 1], "markerLabel")
+        verify(label.x + label.width <= card(markers[markers.length - 1]).width)
+        compare(label.truncated, data.elided === true)
+        // A yielded card shows while its dot is hovered, over the others.
+        for (let i = 0; i < markers.length; ++i) {
+            if (data.shown[i])
+                continue
+            const d = dot(markers[i])
+            mouseMove(view, d.x + d.width / 2, d.y + d.height / 2)
+            tryVerify(() => card(markers[i]).visible, 2000, "card " + i + " shows on hover")
+            verify(markers[i].z > markers[markers.length - 1].z)
+            mouseMove(view, data.width - 5, 480)
+            tryVerify(() => !card(markers[i]).visible, 2000, "card " + i + " gives way again")
+        }
+    }
+
+    function test_look_close_pins_in_a_narrow_view_data() {
+        return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+    }
+
+    // Three close pins and a long message in a view as narrow as a panel:
+    // one card shown, the others' dots, the message wrapped whole.
+    function test_look_close_pins_in_a_narrow_view(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(lookComponent, testCase)
+        fillRoute()
+        const view = createTemporaryObject(viewComponent, window.content, { selectedNode: tree.plant, routeModel: model })
+        view.width = window.width
+        view.height = window.height
+        tryCompare(view, "pointPlacementEnabled", true)
+        tryCompare(findChild(view, "projectSchemeImage"), "paintedWidth", 212)
+        pinAt(view, "r/pump/p1", 60, 200)
+        pinAt(view, "r/pump/p2", 70, 214)
+        pinAt(view, "r/pump", 80, 228)
+        view.showPlacementMessage("Не удалось сохранить положение узла «Подшипник». Обновите kvrd.dll")
+        testTools.waitForFrame(window.contentItem, 5000)
+        verify(window.graphicsApi !== GraphicsInfo.Software, "the look check needs OpenGL")
+        verify(testTools.grabWindow(window, "scheme-close-pins-" + data.mode + ".png"))
+        Theme.setThemeMode("light")
+    }
+
+    // The message is read whole at any width: one line in the 38 px pill
+    // where it fits, else wrapped in a taller pill inside the view.
+    function test_placement_message_is_whole_data() {
+        return [
+            { tag: "wide view", width: 800, lines: 1 },
+            { tag: "narrow view", width: 260, lines: 2 }
+        ]
+    }
+
+    function test_placement_message_is_whole(data) {
+        const view = makeView()
+        view.width = data.width
+        const pill = findChild(view, "placementMessage")
+        const text = findChild(view, "placementMessageText")
+        view.showPlacementMessage("Не удалось сохранить положение узла «Подшипник». Обновите kvrd.dll")
+        verify(pill.visible)
+        compare(text.truncated, false)
+        if (data.lines === 1) {
+            compare(text.lineCount, 1)
+            compare(pill.height, 38)
+        } else {
+            verify(text.lineCount >= data.lines, text.lineCount)
+            verify(pill.height >= text.height + 16, pill.height + " for " + text.height)
+        }
+        verify(text.width <= pill.width - 28 + 0.5 && text.width >= text.contentWidth - 0.5)
+        const left = pill.mapToItem(view, 0, 0).x
+        verify(left >= 19.5 && left + pill.width <= view.width - 19.5, left + " + " + pill.width)
+        const textTop = text.mapToItem(pill, 0, 0).y
+        verify(textTop >= 0 && textTop + text.height <= pill.height + 0.5)
     }
 
     function test_placement_messages() {

@@ -514,6 +514,21 @@ TestCase {
         verify(true)
     }
 
+    // Its chart, which is its parent, destroyed while the tick labels are
+    // shown, as at teardown: the labels' size changes as the chart goes, and
+    // nothing reads the cascade after that (init fails on any warning).
+    function test_destroyed_with_its_chart() {
+        chart.chartPoints = line([0, 100], [0, 2])
+        chart.comparisonSpectra = [comparison("c1", line([0, 100], [0, 3]))]
+        open()
+        tryVerify(() => !cascade.viewportPaintTimer.running)
+        const ticks = ["cascadeFrequencyTick0", "cascadeAmplitudeTick0"].map(name => findChild(cascade, name))
+        verify(ticks.every(tick => tick && tick.visible && tick.width > 0))
+        chart.destroy()
+        wait(40)
+        verify(true)
+    }
+
     function test_large_spectrum() {
         const points = new Array(1000000)
         for (let i = 0; i < points.length; ++i)
@@ -636,45 +651,145 @@ TestCase {
 
     // The amplitude title keeps its place 52 px left of the active plane while
     // the tick labels leave room; wider labels push it left until it clears
-    // the widest by 4 px, and at most to the canvas's left edge. The ticks
-    // stay where they are.
+    // the widest by 4 px. Where the front plane's 70 px (a fifth of a narrow
+    // canvas) cannot hold the labels and the title, the plane moves right
+    // until they fit: no label is cut at the canvas's edge and the title
+    // lies over none, in a wide and a narrow canvas.
     function test_amplitude_title_clears_the_tick_labels_data() {
         return [
-            { tag: "short labels, front plane", maximum: 8, plane: 0, moved: false },
-            { tag: "wide labels, front plane", maximum: 123.456, plane: 0, moved: true },
-            { tag: "wide labels, rear plane", maximum: 1234.567, plane: 1, moved: true },
-            { tag: "no room left of the labels", maximum: 12345.678, plane: 0, moved: true, edge: true }
+            { tag: "short labels, front plane", maximum: 8, plane: 0, width: 800, moved: false, partLeft: true },
+            { tag: "wide labels, front plane", maximum: 123.456, plane: 0, width: 800, moved: true, partLeft: true },
+            { tag: "wide labels, rear plane", maximum: 1234.567, plane: 1, width: 800, moved: true, partLeft: false },
+            { tag: "labels wider than 70 px", maximum: 12345.678, plane: 0, width: 800, moved: true, partLeft: false },
+            { tag: "negative amplitudes, narrow", minimum: -1.04777, maximum: 246.154, plane: 0, width: 300,
+              moved: true, partLeft: false, full: true },
+            { tag: "wide labels, narrow, rear plane", maximum: 12345.678, plane: 1, width: 300, moved: true,
+              partLeft: false }
         ]
     }
 
     function test_amplitude_title_clears_the_tick_labels(data) {
-        chart.chartPoints = line([0, 100], [0, data.maximum])
-        chart.comparisonSpectra = [comparison("c1", line([0, 100], [0, data.maximum]))]
+        chart.width = data.width
+        const ys = [data.minimum === undefined ? 0 : data.minimum, data.maximum]
+        chart.chartPoints = line([0, 100], ys)
+        chart.comparisonSpectra = [comparison("c1", line([0, 100], ys))]
         if (data.plane > 0)
             controller.activeMarkerSpectrumKey = "c1"
         open()
-        cascade.setViewport(0, 100, 0, data.maximum)
+        // The full range's padded limits give the longest labels.
+        if (!data.full)
+            cascade.setViewport(0, 100, 0, data.maximum)
         tryVerify(() => !cascade.viewportPaintTimer.running)
         const c = cascade.canvas
         const title = findChild(cascade, "cascadeYTitle")
+        const partLeft = Math.min(70, 0.2 * c.width)
+        if (data.partLeft)
+            fuzzyCompare(c.plotLeft, partLeft, 1e-9)
+        else
+            verify(c.plotLeft > partLeft && c.plotLeft <= 0.45 * c.width, c.plotLeft)
         let left = Infinity
         for (let k = 0; k < 5; ++k) {
             const tick = findChild(cascade, "cascadeAmplitudeTick" + k)
+            verify(tick.visible, "tick " + k)
             compare(tick.x, Math.round(c.activeBase.x - 7 - tick.width))
+            verify(tick.x >= 0, "tick " + k + " " + tick.text + " whole at " + tick.x)
             left = Math.min(left, tick.x)
         }
         // Rotated by -90 degrees about its top-left corner, the title spans
-        // x to x + height.
+        // x to x + height and y − width to y.
         const placed = Math.round(Math.max(14, c.activeBase.x - 52) - title.height / 2)
-        if (data.edge)
-            compare(title.x, 0)
-        else
-            verify(title.x + title.height <= left - 3, "title " + title.x + " + " + title.height + ", labels from " + left)
+        verify(title.x >= 0, "title at " + title.x)
+        verify(title.x + title.height <= left - 3, "title " + title.x + " + " + title.height + ", labels from " + left)
+        verify(title.y - title.width >= 0 && title.y <= c.height, "title from " + (title.y - title.width) + " to " + title.y)
+        compare(title.truncated, false)
         if (data.moved)
             verify(title.x < placed)
         else
             compare(title.x, placed)
-        verify(title.x >= 0)
+    }
+
+    // The five frequency labels stand apart, every second one going where
+    // the plane is too narrow for all, the two ends where even those would
+    // touch; the same for the amplitude labels in a low plane. The shown ones
+    // keep their values and places, and the X title lies under them.
+    function test_tick_labels_stand_apart_data() {
+        return [
+            { tag: "room for all", width: 800, height: 420, frequency: 100, frequencies: [5], amplitudes: [5] },
+            { tag: "narrow plane, long frequencies", width: 300, height: 420, frequency: 12345.678,
+              frequencies: [3, 2], amplitudes: [5] },
+            { tag: "low plane", width: 800, height: 190, frequency: 100, frequencies: [5], amplitudes: [3, 2] }
+        ]
+    }
+
+    function test_tick_labels_stand_apart(data) {
+        chart.width = data.width
+        chart.height = data.height
+        chart.chartPoints = line([0, data.frequency], [0, 12.5])
+        chart.comparisonSpectra = [comparison("c1", line([0, data.frequency], [0, 12.5]))]
+        open()
+        tryVerify(() => !cascade.viewportPaintTimer.running)
+        const c = cascade.canvas
+        verify(c.drawable)
+        // The shown labels of an axis: all five, every second one or the two
+        // ends, each at its own value.
+        const shown = (prefix, counts, textOf) => {
+            const list = []
+            for (let k = 0; k < 5; ++k) {
+                const tick = findChild(cascade, prefix + k)
+                compare(tick.text, textOf(k), prefix + k)
+                if (tick.visible)
+                    list.push(k)
+            }
+            verify(counts.indexOf(list.length) >= 0, prefix + ": " + JSON.stringify(list))
+            const step = list.length === 5 ? 1 : list.length === 3 ? 2 : 4
+            compare(list, [0, 1, 2, 3, 4].filter(k => k % step === 0))
+            return list.map(k => findChild(cascade, prefix + k))
+        }
+        const frequencies = shown("cascadeFrequencyTick", data.frequencies,
+                                  k => chart.formatFrequency(cascade.frequencyAtRatio(k / 4)))
+        for (let i = 1; i < frequencies.length; ++i)
+            verify(frequencies[i - 1].x + frequencies[i - 1].width < frequencies[i].x,
+                   frequencies[i - 1].text + " before " + frequencies[i].text)
+        const span = cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude
+        const amplitudes = shown("cascadeAmplitudeTick", data.amplitudes,
+                                 k => chart.formatAxis(cascade.viewMinimumAmplitude + span * k / 4))
+        for (let i = 1; i < amplitudes.length; ++i)
+            verify(amplitudes[i].y + amplitudes[i].height <= amplitudes[i - 1].y,
+                   amplitudes[i].text + " above " + amplitudes[i - 1].text)
+        const xTitle = findChild(cascade, "cascadeXTitle")
+        for (const tick of frequencies)
+            verify(tick.y + tick.height <= xTitle.y, "X title under " + tick.text)
+        verify(xTitle.y + xTitle.height <= c.height)
+    }
+
+    // At the least height that the cascade asks of its host, every amplitude
+    // label shows, apart from the others, and the title is whole beside
+    // them; with the readings under the planes.
+    function test_least_height_keeps_the_planes_legible_data() {
+        return [
+            { tag: "two planes, full depth", depth: 1 },
+            { tag: "two planes, compact depth", depth: 0.55 }
+        ]
+    }
+
+    function test_least_height_keeps_the_planes_legible(data) {
+        chart.cascadeDepthFactor = data.depth
+        chart.chartPoints = line([0, 100], [0, 1.04777])
+        chart.comparisonSpectra = [comparison("c1", line([0, 100], [0, 1.04777]))]
+        open()
+        tryVerify(() => cascade.cursorPlaced && cascade.readingsPanel.visible)
+        const least = cascade.leastHeight
+        verify(least > 100 && least < 420, least)
+        chart.height = Math.ceil(least)
+        tryVerify(() => !cascade.viewportPaintTimer.running)
+        const c = cascade.canvas
+        verify(c.drawable, "the planes are drawn at " + c.height)
+        compare(cascade.labelLayer.amplitudeTickStep, 1)
+        const title = findChild(cascade, "cascadeYTitle")
+        compare(title.truncated, false)
+        verify(c.graphHeight >= 90, c.graphHeight)
+        // The readings lie under the planes.
+        verify(cascade.readingsPanel.y >= c.height - 0.5)
     }
 
     function test_empty_state() {

@@ -219,14 +219,17 @@ Item {
     })
     readonly property var panelMinimumHeights: ({
         markers: Theme.scaled(170),
-        trends: Theme.scaled(140),
+        // The trend chart with legible axes.
+        trends: Math.max(Theme.scaled(140), trendsPane.leastHeight),
         pointTable: Theme.scaled(120),
         mnemonic: Theme.scaled(160),
         messages: Theme.scaled(120),
         oscilloscope: Theme.scaled(250),
         liveSpectrum: Theme.scaled(200),
-        signal: Theme.scaled(250),
-        spectrum: Theme.scaled(200),
+        // The first channel whole, with legible axes.
+        signal: Math.max(Theme.scaled(250), embeddedSignalChart.leastHeight),
+        // The graphs panel's chart, or its cascade, with legible axes.
+        spectrum: Math.max(Theme.scaled(200), spectrumWorkspace.leastHeight),
         records: Theme.scaled(160),
         route: Theme.scaled(150)
     })

@@ -29,6 +29,18 @@ Rectangle {
     property bool dragToDetachEnabled: false
     property bool locked: false
     readonly property real headerBottom: titleBarVisible ? titleBar.y + titleBar.height + 4 : 0
+    // The least height of the first channel's chart, told by its row.
+    property real firstChannelLeastHeight: 0
+    // The least height at which the first channel shows whole with a legible
+    // plot: the title bar's room (counted also while a tab group's bar stands
+    // for it, as the panels' least heights count it), the toolbar, the list's
+    // margins and the first row, which is at least 220 scaled px high among
+    // several channels.
+    readonly property real leastHeight: {
+        const rows = visibleChannelCount > 1 ? Math.max(Theme.scaled(220), firstChannelLeastHeight)
+                   : visibleChannelCount === 1 ? firstChannelLeastHeight : 0
+        return Math.ceil(titleBar.y + titleBar.height + 4 + toolbar.height + 4 + rows)
+    }
     readonly property string helpText: "Каждый канал записи показан отдельным графиком. Кнопка «Каналы» позволяет "
                                        + "выбрать видимые каналы. Колесо мыши изменяет масштаб времени на графике; "
                                        + "полоса прокрутки справа позволяет перейти к остальным каналам."
@@ -348,6 +360,14 @@ Rectangle {
 
             width: channels.rowWidth
             height: channels.rowHeight
+
+            Binding {
+                target: view
+                property: "firstChannelLeastHeight"
+                value: chart.leastHeight
+                when: channelPane.index === 0
+                restoreMode: Binding.RestoreNone
+            }
 
             onSourceRecordChanged: {
                 cancelRequest()

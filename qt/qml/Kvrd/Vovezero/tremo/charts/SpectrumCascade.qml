@@ -64,6 +64,12 @@ Rectangle {
     property color cursorMarkerColor: Theme.navigationColor
     readonly property color cursorMarkerBorderColor: Theme.panelColor
     readonly property Component toolbar: toolbarComponent
+    // The least height at which the planes stay legible (their tick labels
+    // apart, the amplitude title beside them) with the marker's readings
+    // under them, their first 40 px in view; the host keeps at least this.
+    readonly property real leastHeight: canvas.leastHeight + (readingsPanel.visible
+        ? readingsHeader.height + readingsPanel.spacing + Math.min(readingsFlick.contentHeight, 40)
+          + readingsPanel.anchors.bottomMargin : 0)
 
     readonly property alias canvas: canvas
     readonly property alias refreshTimer: refresh
@@ -84,6 +90,13 @@ Rectangle {
     objectName: "spectrumCascade"
     color: Theme.panelColor
     clip: true
+
+    FontMetrics {
+        id: captionMetrics
+
+        font.family: cascade.chart ? cascade.chart.applicationStyle.fontFamily : Theme.fontFamily
+        font.pixelSize: cascade.chart ? cascade.chart.applicationStyle.fontSizeCaption : 11
+    }
 
     DateTimeUtils {
         id: dateTimeUtils
@@ -695,7 +708,12 @@ Rectangle {
         id: canvas
 
         readonly property int planeCount: cascade.series.length
-        readonly property real plotLeft: Math.min(70, 0.2 * width)
+        // The front plane's left edge: 70 px (a fifth of a narrow canvas), or
+        // more where the widest amplitude tick label and the amplitude title
+        // beside it need it, so that neither is cut at the canvas's edge;
+        // never more than 45 % of the width.
+        readonly property real labelRoom: Math.ceil(labelLayer.widestAmplitudeTick + 7 + 4 + yTitle.height)
+        readonly property real plotLeft: Math.min(Math.max(Math.min(70, 0.2 * width), labelRoom), 0.45 * width)
         readonly property real plotBaseline: height - 48
         readonly property real depthX: planeCount > 1 ? 0.18 * width * cascade.chart.cascadeDepthFactor : 0
         readonly property real depthY: planeCount > 1 ? 0.24 * height * cascade.chart.cascadeDepthFactor : 0
@@ -706,6 +724,13 @@ Rectangle {
         readonly property point activeBase: position(cascade.viewMinimumFrequency, cascade.viewMinimumAmplitude,
                                                      activePlane)
         readonly property bool drawable: planeCount > 0 && width >= 120 && height >= 100
+        // The least height at which the planes hold five amplitude tick
+        // labels with room between them and the amplitude title: the plane
+        // height plus the 48 px under the front plane, the 30 px over the
+        // rear plane and the depth shift, which takes its share of the height.
+        readonly property real leastPlaneHeight: Math.max(90, 4 * (captionMetrics.height + 6))
+        readonly property real leastHeight: Math.ceil((leastPlaneHeight + 78)
+                                                      / (1 - (planeCount > 1 ? 0.24 * cascade.chart.cascadeDepthFactor : 0)))
 
         objectName: "cascadeCanvas"
         anchors.top: parent.top
@@ -841,22 +866,49 @@ Rectangle {
             anchors.fill: parent
             visible: canvas.drawable
 
-            // Counts the amplitude tick labels made and dropped; the width of
-            // the widest, which the amplitude title keeps clear of.
-            property int amplitudeTickRevision: 0
-            readonly property real widestAmplitudeTick: {
-                labelLayer.amplitudeTickRevision
+            // The tick labels' texts, and the width of the widest amplitude
+            // label, which the amplitude title keeps clear of, and of the
+            // widest frequency label; measured from the texts, so that they
+            // follow the values and not the labels made and dropped.
+            readonly property var frequencyTickTexts: tickTexts(k => cascade.chart.formatFrequency(
+                                                                    cascade.frequencyAtRatio(k / 4)))
+            readonly property var amplitudeTickTexts: tickTexts(k => cascade.chart.formatAxis(
+                cascade.viewMinimumAmplitude + (cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude) * k / 4))
+            readonly property real widestAmplitudeTick: widestOf(amplitudeTickTexts)
+            readonly property real widestFrequencyTick: widestOf(frequencyTickTexts)
+            // The left edge of the frequency labels at the widest.
+            readonly property real frequencyLabelsLeft: canvas.plotLeft - widestFrequencyTick / 2
+            // Every tick label is shown while its neighbours leave room for
+            // it; where they do not, every second one (the ends and the
+            // middle), and where even those touch, the two ends. The shown
+            // ones keep their values and places.
+            readonly property int frequencyTickStep: tickStep(widestFrequencyTick + 8, canvas.graphWidth / 4)
+            readonly property int amplitudeTickStep: tickStep(captionMetrics.height + 2, canvas.graphHeight / 4)
+
+            function tickTexts(textAt) {
+                const texts = []
+                for (let k = 0; k < 5; ++k)
+                    texts.push(textAt(k))
+                return texts
+            }
+
+            // A label is its text's advance rounded up to whole pixels.
+            function widestOf(texts) {
                 let widest = 0
-                for (let i = 0; i < amplitudeTicks.count; ++i) {
-                    const tick = amplitudeTicks.itemAt(i)
-                    if (tick)
-                        widest = Math.max(widest, tick.width)
-                }
+                for (const text of texts)
+                    widest = Math.max(widest, Math.ceil(captionMetrics.advanceWidth(text)))
                 return widest
             }
 
+            function tickStep(extent, spacing) {
+                return extent <= spacing ? 1 : extent <= 2 * spacing ? 2 : 4
+            }
+
             // The linter of 6.4 does not resolve the document's ids in these
-            // delegates; they are resolved at run time.
+            // delegates; they are resolved at run time. A label's place is its
+            // point on the plane, kept apart from its own size: the size
+            // changes once more as the chart goes at teardown, after the ids
+            // read null, and the point is not asked again then.
             // qmllint disable unqualified
             Repeater {
                 model: labelLayer.visible ? 5 : 0
@@ -864,11 +916,13 @@ Rectangle {
                 delegate: CascadeChartText {
                     required property int index
                     readonly property real value: cascade.frequencyAtRatio(index / 4)
+                    readonly property real centreX: canvas.position(value, cascade.viewMinimumAmplitude, 0).x
 
                     chart: cascade.chart
                     objectName: "cascadeFrequencyTick" + index
-                    text: cascade.chart.formatFrequency(value)
-                    x: Math.round(canvas.position(value, cascade.viewMinimumAmplitude, 0).x - width / 2)
+                    visible: index % labelLayer.frequencyTickStep === 0
+                    text: labelLayer.frequencyTickTexts[index] || ""
+                    x: Math.round(centreX - width / 2)
                     y: Math.round(canvas.plotBaseline + 5)
                 }
             }
@@ -877,20 +931,21 @@ Rectangle {
                 id: amplitudeTicks
 
                 model: labelLayer.visible ? 5 : 0
-                onItemAdded: ++labelLayer.amplitudeTickRevision
-                onItemRemoved: ++labelLayer.amplitudeTickRevision
 
                 delegate: CascadeChartText {
                     required property int index
                     readonly property real value: cascade.viewMinimumAmplitude
                         + (cascade.viewMaximumAmplitude - cascade.viewMinimumAmplitude) * index / 4
+                    readonly property real rightX: canvas.activeBase.x - 7
+                    readonly property real centreY: canvas.position(cascade.viewMinimumFrequency, value,
+                                                                    canvas.activePlane).y
 
                     chart: cascade.chart
                     objectName: "cascadeAmplitudeTick" + index
-                    text: cascade.chart.formatAxis(value)
-                    x: Math.round(canvas.activeBase.x - 7 - width)
-                    y: Math.round(canvas.position(cascade.viewMinimumFrequency, value, canvas.activePlane).y
-                                  - height / 2)
+                    visible: index % labelLayer.amplitudeTickStep === 0
+                    text: labelLayer.amplitudeTickTexts[index] || ""
+                    x: Math.round(rightX - width)
+                    y: Math.round(centreY - height / 2)
                 }
             }
 
@@ -904,6 +959,8 @@ Rectangle {
             }
 
             CascadeChartText {
+                id: yTitle
+
                 chart: cascade.chart
                 objectName: "cascadeYTitle"
                 // The vertical line the title is centred on: 52 pixels left
@@ -911,12 +968,23 @@ Rectangle {
                 // would reach it (4 pixels apart), never out of the canvas.
                 readonly property real line: Math.max(height / 2, Math.min(Math.max(14, canvas.activeBase.x - 52),
                     canvas.activeBase.x - 7 - labelLayer.widestAmplitudeTick - 4 - height / 2))
+                // The middle of the active plane's height, and the length the
+                // title may take about it: up to 2 px from the canvas's top,
+                // and down to its bottom where the title passes left of the
+                // frequency labels, else to 3 px below the front plane's
+                // baseline, above them. A longer title is elided.
+                readonly property real middle: canvas.activeBase.y - canvas.graphHeight / 2
+                readonly property real lowest: line + height / 2 + 2 <= labelLayer.frequencyLabelsLeft
+                                               ? canvas.height - 2 : canvas.plotBaseline + 3
+                readonly property real room: Math.max(0, 2 * Math.min(middle - 2, lowest - middle))
 
                 text: cascade.chart.displayYAxisTitle + " · спектр " + (canvas.activePlane + 1)
+                width: Math.min(Math.ceil(implicitWidth), Math.floor(room))
+                elide: Text.ElideRight
                 transformOrigin: Item.TopLeft
                 rotation: -90
                 x: Math.round(line - height / 2)
-                y: Math.round(canvas.activeBase.y - canvas.graphHeight / 2 + width / 2)
+                y: Math.round(middle + width / 2)
             }
 
             // qmllint disable unqualified

@@ -153,6 +153,14 @@ Rectangle {
     readonly property real plotBottom: xAxisTitle.length > 0 ? Theme.scaled(38) : Theme.scaled(28)
     readonly property real plotWidth: Math.max(1, width - plotLeft - plotRight)
     readonly property real plotHeight: Math.max(1, height - plotTop - plotBottom)
+    // The least height at which the chart stays legible: its header rows
+    // with a plot of at least `leastPlotHeight`, or, with the cascade shown,
+    // the cascade's own least height under them.
+    property real leastPlotHeight: Theme.scaled(120)
+    readonly property real leastHeight: Math.ceil(cascadeVisible && cascadeLoader.item
+                                                  && cascadeLoader.item.leastHeight > 0 // qmllint disable type
+                                                  ? plotTop + 2 + cascadeLoader.item.leastHeight // qmllint disable type
+                                                  : plotTop + plotBottom + leastPlotHeight)
     property real dataResolutionX: bounds.dataResolution()
 
     // ---- budgets and painting ----

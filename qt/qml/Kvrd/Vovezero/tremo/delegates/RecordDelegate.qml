@@ -189,8 +189,15 @@ ItemDelegate {
 
         // Anchored, not laid out: a row the list reuses can change its tag
         // while it is hidden, which the layouts of Qt 6.4 then never take in
-        // (the tag over the time, or past the row's edge).
+        // (the tag over the time, or past the row's edge). The time keeps its
+        // whole width first, which tells records apart; the tag takes what is
+        // left, elided, and goes when too little is left for a letter.
         Item {
+            id: timeAndTag
+
+            readonly property real gap: Theme.scaled(6)
+            readonly property real tagRoom: Math.max(0, width - timeLabel.implicitWidth - gap)
+
             objectName: "timeAndTag"
             Layout.fillWidth: true
             implicitHeight: Math.max(timeLabel.implicitHeight, tagLabel.implicitHeight)
@@ -199,8 +206,8 @@ ItemDelegate {
                 id: timeLabel
                 objectName: "timeLabel"
                 anchors.left: parent.left
-                anchors.right: tagLabel.left
-                anchors.rightMargin: tagLabel.text !== "" ? Theme.scaled(6) : 0
+                anchors.right: tagLabel.visible ? tagLabel.left : parent.right
+                anchors.rightMargin: tagLabel.visible ? timeAndTag.gap : 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.recordTime
                 textFormat: Text.PlainText
@@ -217,8 +224,8 @@ ItemDelegate {
                 objectName: "tagLabel"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width)
-                visible: text !== ""
+                width: Math.min(implicitWidth, timeAndTag.tagRoom)
+                visible: text !== "" && timeAndTag.tagRoom >= Math.min(implicitWidth, 2 * font.pixelSize)
                 text: control.resultTag === "-" ? "" : control.resultTag
                 textFormat: Text.PlainText
                 renderType: Text.NativeRendering

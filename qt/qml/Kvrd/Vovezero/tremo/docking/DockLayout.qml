@@ -435,7 +435,8 @@ Item {
     // Whether a shown panel lacks its least size: its slot is narrower than
     // its least width, its area (its tab group's for a tab) lower than its
     // least height, or a split above it shorter than its children's least
-    // sizes.
+    // sizes, where the panel's own least size counts in them (not where it
+    // stands beside a longer column or row).
     function panelSqueezed(name, slot) {
         const minimumWidth = DockTree.configuredSize(panelMinimumWidths, name)
         const minimumHeight = DockTree.configuredSize(panelMinimumHeights, name)
@@ -444,7 +445,8 @@ Item {
                 || (minimumHeight > 0 && area.height + 1 < minimumHeight))
             return true
         for (let item = slot.parent; item && item !== layout; item = item.parent) {
-            if (typeof item.holdsLeastSizes === "function" && !item.holdsLeastSizes())
+            if (typeof item.holdsLeastSizes === "function" && !item.holdsLeastSizes()
+                    && DockTree.panelCountsInLeastSize(treeConfig(), item.nodeData, name, item.horizontal))
                 return true
         }
         return false

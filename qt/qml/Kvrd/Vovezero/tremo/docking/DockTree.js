@@ -416,6 +416,30 @@ function heightOf(cfg, node, depth) {
     return numberOf(node.orientation) === 1 ? Math.max(a, b) : a + b + dividerThickness
 }
 
+// Whether a panel's least size along an axis (widths across, heights down)
+// counts in that of the subtree: through a split along the axis, whose
+// children add up, it does; through a split across it, only on the side that
+// is the longer one, since there the other side sets the subtree's least size
+// and the panel giving way would free nothing.
+function panelCountsInLeastSize(cfg, node, panelName, horizontal) {
+    const name = textOf(panelName)
+    const base = cfg.collapsiblePanels ? 0 : panelBaseWidth
+    const least = n => horizontal ? widthOf(cfg, n, base, 0) : heightOf(cfg, n, 0)
+    let n = nodeOf(node)
+    for (let depth = 0; n && kindOf(n) === "split"; ++depth) {
+        const first = child(n, "first", depth)
+        const second = child(n, "second", depth)
+        const inFirst = containsIn(first, name, depth + 1)
+        if (!inFirst && !containsIn(second, name, depth + 1))
+            return false
+        const side = inFirst ? first : second
+        if ((numberOf(n.orientation) === 1) !== horizontal && least(side) + 1 < least(inFirst ? second : first))
+            return false
+        n = side
+    }
+    return n !== null && containsIn(n, name, 0)
+}
+
 // Visits the tab groups and splits of a tree, setting `activePanel` of every
 // group that holds the panel, in place.
 function markTabSelection(node, panelName, depth) {

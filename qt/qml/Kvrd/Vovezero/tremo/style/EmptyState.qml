@@ -15,6 +15,9 @@ Item {
 
     signal actionRequested()
 
+    // The column with 8 scaled px above and below it: a host that scrolls the
+    // state gives it at least this height.
+    implicitHeight: column.height + 2 * Theme.scaled(8)
     clip: true
 
     ColumnLayout {

@@ -96,9 +96,19 @@ Item {
         return name + "  " + (selection ? String(selection.formattedValue(key, values)) : "—")
     }
 
+    // The dot's and the card's rectangles in the view's coordinates; a card
+    // that would cover another card or dot gives way (the view decides) and
+    // shows while its marker is hovered or dragged, above the others.
+    readonly property rect dotBounds: Qt.rect(x, y, 14, 14)
+    readonly property rect cardBounds: Qt.rect(x + card.x, y + card.y, card.width, card.height)
+    readonly property bool cardYields: !!schemeView && typeof schemeView.markerCardCollides === "function"
+                                       && schemeView.markerCardCollides(index) === true
+    readonly property bool cardShown: !cardYields || markerMouseArea.containsMouse || dragging
+
     objectName: "pointMarker_" + nodeKey
     x: dragging ? dragX : projected.x - 7
     y: dragging ? dragY : projected.y - 7
+    z: cardYields && cardShown ? 1 : 0
     width: 19 + card.width
     height: 14
     visible: !!schemeView && schemeView.markerVisible(ownerKey, projected, surfaceVisible)
@@ -119,7 +129,11 @@ Item {
         objectName: "markerCard"
         x: 19
         y: -7
-        width: Math.min(276, Math.max(labelText.implicitWidth, readings.implicitWidth) + 18)
+        visible: marker.cardShown
+        // At most up to 4 px before the view's right edge, so that a card
+        // near it elides its label rather than being cut.
+        width: Math.max(0, Math.min(276, Math.max(labelText.implicitWidth, readings.implicitWidth) + 18,
+                                    marker.schemeView ? marker.schemeView.width - marker.x - 19 - 4 : 276))
         height: 28 + (marker.channels.length > 0 || marker.statusText !== "" ? readings.implicitHeight + 4 : 0)
         radius: 6
         color: Qt.rgba(Theme.floatingSurfaceColor.r, Theme.floatingSurfaceColor.g, Theme.floatingSurfaceColor.b, 0.78)
@@ -229,10 +243,16 @@ Item {
     }
 
     MouseArea {
+        id: markerMouseArea
+
         objectName: "markerMouseArea"
-        y: -7
-        width: marker.width
-        height: Math.max(21, card.height)
+        // The dot alone while the card gives way, so that the pointer
+        // reaches the cards under it; the dot and the card while shown.
+        x: card.visible ? 0 : -3
+        y: card.visible ? -7 : -3
+        width: card.visible ? marker.width : 20
+        height: card.visible ? Math.max(21, card.height) : 20
+        hoverEnabled: true
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         preventStealing: true
         cursorShape: Qt.PointingHandCursor

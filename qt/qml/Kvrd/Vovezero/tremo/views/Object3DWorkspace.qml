@@ -1385,6 +1385,8 @@ Rectangle {
         z: 40
 
         Repeater {
+            id: markerRepeater
+
             model: workspace.pinnedPointsModel
 
             delegate: Object3DPointMarker {}
@@ -1392,13 +1394,44 @@ Rectangle {
         }
     }
 
+    // Whether the card of the marker at `index` would lie over another
+    // marker's dot or over the card of an earlier marker that shows its own:
+    // such a card gives way (the marker shows its dot, and its card while
+    // hovered), so that no label covers another where pins lie close, as in
+    // a narrow panel. Only earlier cards count, so the order of the pins
+    // decides and the answer never flips back and forth.
+    function markerCardCollides(index) {
+        if (!markerRepeater)
+            return false
+        // Read first, so that the answer follows markers made and removed.
+        const count = markerRepeater.count
+        const self = index < count ? markerRepeater.itemAt(index) : null
+        if (!self || !self.visible)
+            return false
+        const card = self.cardBounds
+        const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width
+                                   && a.y < b.y + b.height && b.y < a.y + a.height
+        for (let i = 0; i < count; ++i) {
+            const other = i === index ? null : markerRepeater.itemAt(i)
+            if (!other || !other.visible)
+                continue
+            if (overlaps(card, other.dotBounds))
+                return true
+            if (i < index && !other.cardYields && overlaps(card, other.cardBounds))
+                return true
+        }
+        return false
+    }
+
+    // One line in a 38 px pill; a text wider than the view wraps onto further
+    // lines and the pill grows with them, so the message is read whole.
     Rectangle {
         objectName: "placementMessage"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 18
         z: 60
-        width: Math.min(workspace.width - 40, placementText.implicitWidth + 28)
-        height: 38
+        width: Math.max(0, Math.min(workspace.width - 40, placementText.implicitWidth + 28))
+        height: Math.max(38, placementText.height + 16)
         radius: 19
         color: Theme.floatingSurfaceColor
         border.width: 1
@@ -1410,10 +1443,11 @@ Rectangle {
 
             objectName: "placementMessageText"
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 28)
+            width: Math.max(0, Math.min(implicitWidth, parent.width - 28))
             text: workspace.placementMessage
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             font.family: Theme.fontFamily
             font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
             color: Theme.textColor

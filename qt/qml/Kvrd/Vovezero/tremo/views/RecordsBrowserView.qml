@@ -575,28 +575,49 @@ Rectangle {
         }
     }
 
-    EmptyState {
-        id: emptyState
-        objectName: "recordsEmptyState"
+    // Over the empty list; a state taller than the list (a low panel)
+    // scrolls, so that its action stays reachable.
+    Flickable {
+        id: emptyStateFlick
 
-        readonly property bool pointSelected: view.hasController && view.recordsController.pointNodeSelected === true
-        readonly property bool loading: view.hasController && view.recordsController.loading === true
-
+        objectName: "recordsEmptyStateFlick"
         x: panelColumn.x + recordsList.x
         y: panelColumn.y + recordsList.y
         width: recordsList.width
         height: recordsList.height
         visible: recordsList.count === 0
-        status: loading ? "progress" : view.hasController && view.recordsController.errorMessage !== "" ? "error"
-                                                                                                        : "no-data"
-        title: view.hasController ? view.textOf(view.recordsController.statusMessage, "") : "Записи пока недоступны"
-        detail: !pointSelected ? "Выберите точку измерения в дереве маршрута."
-              : loading ? "Можно продолжать работу с другими панелями."
-              : view.recordsController.errorMessage !== "" ? "Проверьте доступность проекта и повторите загрузку."
-              : "Проверьте период и выбранные теги. Если записей ещё нет, импортируйте WAV или получите данные устройства в редакторе проекта."
-        actionText: pointSelected && !loading ? "Обновить список" : ""
-        onActionRequested: view.recordsController.loadSelectedTags(view.recordsController.currentNode,
-                                                                    view.recordsController.loadLimit)
+        clip: true
+        contentWidth: width
+        contentHeight: emptyState.height
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height + 0.5
+
+        ScrollBar.vertical: AppScrollBar {
+            objectName: "recordsEmptyStateScrollBar"
+            policy: ScrollBar.AsNeeded
+            visible: emptyStateFlick.interactive
+        }
+
+        EmptyState {
+            id: emptyState
+            objectName: "recordsEmptyState"
+
+            readonly property bool pointSelected: view.hasController && view.recordsController.pointNodeSelected === true
+            readonly property bool loading: view.hasController && view.recordsController.loading === true
+
+            width: emptyStateFlick.width
+            height: Math.max(emptyStateFlick.height, implicitHeight)
+            status: loading ? "progress" : view.hasController && view.recordsController.errorMessage !== "" ? "error"
+                                                                                                            : "no-data"
+            title: view.hasController ? view.textOf(view.recordsController.statusMessage, "") : "Записи пока недоступны"
+            detail: !pointSelected ? "Выберите точку измерения в дереве маршрута."
+                  : loading ? "Можно продолжать работу с другими панелями."
+                  : view.recordsController.errorMessage !== "" ? "Проверьте доступность проекта и повторите загрузку."
+                  : "Проверьте период и выбранные теги. Если записей ещё нет, импортируйте WAV или получите данные устройства в редакторе проекта."
+            actionText: pointSelected && !loading ? "Обновить список" : ""
+            onActionRequested: view.recordsController.loadSelectedTags(view.recordsController.currentNode,
+                                                                        view.recordsController.loadLimit)
+        }
     }
 
     PanelBorder {

@@ -38,6 +38,8 @@ Item {
     readonly property var kvrdAdapter: workspace ? workspace.kvrdAdapter : null
     readonly property bool workspaceActive: isWorkspaceActive()
     readonly property bool loading: requestId !== null
+    // The chart's least height with the status line under it.
+    readonly property real leastHeight: chart.leastHeight + (statusLine.visible ? statusLine.height : 0)
 
     signal changed()
     signal viewSettingsChanged()

@@ -38,6 +38,20 @@ Rectangle {
     }
     readonly property real headerBottom: titleBarVisible ? titleBar.y + titleBar.height : 0
     readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
+    // The least height at which the shown chart stays legible: the title bar
+    // and tabs above the deck, the shown pane's least height (the empty
+    // chart's without a pane) and the error line under it. The explorer keeps
+    // at least this for the panel. The title bar's room counts while a tab
+    // group's bar stands for it, as the panels' least heights do.
+    readonly property real leastHeight: {
+        const pane = activeId === "script" ? graphPane : activePane
+        const chart = pane ? null : emptyChart.item
+        const least = pane && pane.leastHeight > 0 ? pane.leastHeight // qmllint disable type
+                    : chart && chart.leastHeight > 0 ? chart.leastHeight : 0 // qmllint disable type
+        const titleRoom = titleBarVisible ? 0 : titleBar.y + titleBar.height + Theme.scaled(5) - Theme.scaled(8)
+        return Math.ceil(deck.y + titleRoom + least
+                         + (errorLine.visible ? errorLine.implicitHeight + Theme.scaled(5) : 0))
+    }
     readonly property alias chartHost: deck
     readonly property var markerAnalysis: markerPane ? markerPane.markerAnalysis : analysis
 

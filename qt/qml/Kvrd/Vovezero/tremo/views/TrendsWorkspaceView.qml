@@ -31,6 +31,15 @@ Rectangle {
     }
     readonly property var applicationStyle: Theme.forDensity(Theme.densityMode)
     readonly property real headerBottom: titleBarVisible ? layout.y + titleBar.y + titleBar.height : 0
+    // The least height at which the trend stays legible: the rows above the
+    // chart, with the title bar's room also while a tab group's bar stands
+    // for it (as the panels' least heights count it), and the chart's axes
+    // around a plot of 120 scaled px.
+    readonly property real leastHeight: {
+        const titleRoom = titleBarVisible ? 0 : Theme.scaled(5) + titleBar.implicitHeight + layout.spacing - Theme.scaled(8)
+        return Math.ceil(layout.y + trendChart.y + titleRoom + trendChart.plotTop + trendChart.plotBottom
+                         + Theme.scaled(120))
+    }
     readonly property bool showingLive: !!liveController && liveController.liveMode === true
                                         && !!liveController.current
     readonly property Component modeButtons: !!liveController && !!liveController.series
@@ -301,6 +310,7 @@ Rectangle {
         }
 
         TrendChart {
+            id: trendChart
             objectName: "masterValuesTrendChart"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -112,6 +112,18 @@ Rectangle {
             Layout.fillWidth: true
         }
 
+        // What a threshold is, and so what 0 means: a parameter is exceeded
+        // when its deviation from the model is greater than the threshold.
+        AppLabel {
+            objectName: "classifierThresholdNote"
+            text: "Порог – допустимое отклонение параметра от ближайшего значения модели: абсолютный – в единицах "
+                  + "параметра, процентный – в процентах от этого значения. Параметр превышен, когда отклонение "
+                  + "больше порога, поэтому порог 0 не допускает никакого отклонения."
+            color: section.page.applicationStyle.secondaryTextColor
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+        }
+
         RowLayout {
             spacing: 6
             Layout.fillWidth: true
