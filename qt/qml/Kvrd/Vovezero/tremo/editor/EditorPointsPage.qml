@@ -677,6 +677,7 @@ CustomizableWorkspace {
                 objectName: "applyPointButton"
                 text: "Применить"
                 accentButton: true
+                enabled: !page.locked
                 onClicked: page.applyPoint()
             }
         }
