@@ -169,6 +169,10 @@ private slots:
         QTest::newRow("back into the same row")
             << QList<Card>{card(36, 36, 1, 1), card(336, 36, 1, 1), card(636, 36, 1, 1)} << Link{2, 0, 0, 0};
         // 1 -> 6 past 2 (beside 1) and 5 (below 2): tall cards, 8 between rows.
+        // A card stored a million pixels away: the router's grids stay small.
+        QTest::newRow("past the card between, a card far away")
+            << QList<Card>{card(36, 36, 0, 1), card(336, 36, 1, 1), card(636, 36, 1, 1), card(1e6, 1e6, 1, 0)}
+            << Link{0, 0, 2, 0};
         QTest::newRow("down past tall cards")
             << QList<Card>{card(36, 36, 0, 3),  card(336, 36, 3, 3),  card(636, 36, 3, 1),
                            card(36, 186, 3, 1), card(336, 186, 3, 3), card(636, 186, 3, 1)}

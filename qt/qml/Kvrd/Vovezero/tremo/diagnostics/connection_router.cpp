@@ -87,14 +87,16 @@ bool better(const Score& a, const Score& b)
 }
 
 // Items of a uniform grid over a bounded area by the cells that their boxes
-// touch; a point outside the area finds nothing.
+// touch; a point outside the area finds nothing. The grid holds at most 256
+// cells a side: cards stored far apart take larger cells, not more of them.
 class Grid
 {
 public:
     Grid(const QRectF& area, qreal cell)
-        : m_left(area.left()), m_top(area.top()), m_cell(cell),
-          m_columns(std::max<qint64>(1, qint64(std::ceil(area.width() / cell)) + 1)),
-          m_rows(std::max<qint64>(1, qint64(std::ceil(area.height() / cell)) + 1)),
+        : m_left(area.left()), m_top(area.top()),
+          m_cell(std::max({cell, area.width() / 255, area.height() / 255})),
+          m_columns(std::max<qint64>(1, qint64(std::ceil(area.width() / m_cell)) + 1)),
+          m_rows(std::max<qint64>(1, qint64(std::ceil(area.height() / m_cell)) + 1)),
           m_cells(std::size_t(m_columns * m_rows))
     {
     }
