@@ -11,7 +11,7 @@ AppDialog {
 
     // The project session: saveProject(), closeProject(), loaded, errorMessage.
     property var session: null
-    // The project editor window: its saveRefusal() is asked before the save.
+    // The project editor window, whose saveChecked() saves the project.
     property var editorWindow: null
     property string errorText: ""
 
@@ -36,9 +36,10 @@ AppDialog {
     }
 
     function saveAndClose() {
-        const refusal = editorWindow ? String(editorWindow.saveRefusal()) : ""
-        if (refusal !== "" || !session || session.saveProject() !== true) {
-            errorText = refusal !== "" ? refusal : sessionError()
+        const failure = editorWindow ? editorWindow.saveChecked(session)
+                                     : session && session.saveProject() === true ? null : sessionError()
+        if (failure !== null) {
+            errorText = failure
             return
         }
         closeProject()

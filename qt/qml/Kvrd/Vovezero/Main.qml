@@ -195,10 +195,9 @@ ApplicationWindow {
             return
         // An edit that the editor's forms hold unapplied refuses the save;
         // the editor comes forward on that form.
-        const refusal = projectEditorWindow.saveRefusal()
-        const ok = refusal === "" && session.saveProject() === true
-        const message = refusal !== "" ? refusal
-                      : !ok ? sessionText("errorMessage")
+        const failure = projectEditorWindow.saveChecked(session)
+        const ok = failure === null
+        const message = !ok ? failure
                             : session.saveMarkersEnabled === true
                               ? "Параметры, структура проекта и маркеры сохранены."
                               : "Параметры и структура проекта сохранены. Сохранение маркеров отключено."
@@ -212,9 +211,9 @@ ApplicationWindow {
     // closed while the marker storage fails.
     function confirmProjectClose(save) {
         if (save) {
-            const refusal = projectEditorWindow.saveRefusal()
-            if (refusal !== "" || !(session && session.saveProject() === true)) {
-                saveBeforeCloseDialog.errorText = refusal !== "" ? refusal : sessionText("errorMessage")
+            const failure = projectEditorWindow.saveChecked(session)
+            if (failure !== null) {
+                saveBeforeCloseDialog.errorText = failure
                 return
             }
         }

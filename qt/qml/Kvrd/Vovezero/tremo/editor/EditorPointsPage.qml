@@ -141,14 +141,9 @@ CustomizableWorkspace {
         const reply = editor ? editor.apply("point", key, values(), editorWindow.pointParentKey) : null
         if (!editorWindow.showResult(reply, "Точка сохранена") || !created)
             return
-        const uuid = editorWindow.normalizedUuid(reply.uuid)
-        const list = editorWindow.points
-        for (let i = 0; uuid !== "" && i < list.length; ++i) {
-            if (list[i] && editorWindow.normalizedUuid(list[i].uuid) === uuid) {
-                editorWindow.selectPoint(i)
-                return
-            }
-        }
+        const index = editorWindow.pointIndex(reply.uuid)
+        if (index >= 0)
+            editorWindow.selectPoint(index)
     }
 
     function selectedUuid() {

@@ -282,14 +282,21 @@ ResponsiveWindow {
         return text
     }
 
+    // Saves `target` (a project session) after saveRefusal() lets it: the
+    // answer is null once saved, else the refusal or the session's error.
+    function saveChecked(target) {
+        const refusal = saveRefusal()
+        if (refusal !== "")
+            return refusal
+        if (target && target.saveProject() === true)
+            return null
+        const text = target ? target.errorMessage : ""
+        return text === undefined || text === null ? "" : String(text)
+    }
+
     function saveProject() {
-        if (saveRefusal() !== "")
-            return
-        const ok = !!session && session.saveProject() === true
-        if (ok)
-            showMessage("Проект сохранён", false)
-        else
-            showMessage(session ? String(session.errorMessage ?? "") : "", true)
+        const failure = saveChecked(session)
+        showMessage(failure === null ? "Проект сохранён" : failure, failure !== null)
         keepEditorOpen()
     }
 
@@ -310,6 +317,15 @@ ResponsiveWindow {
     function openNewDevice() {
         startDevice()
         tabs.currentIndex = 2
+    }
+
+    function pointIndex(uuid) {
+        const wanted = normalizedUuid(uuid)
+        for (let i = 0; wanted !== "" && i < points.length; ++i) {
+            if (points[i] && normalizedUuid(points[i].uuid) === wanted)
+                return i
+        }
+        return -1
     }
 
     function deviceIndex(uuid) {
