@@ -489,6 +489,7 @@ ResponsiveWindow {
     minimumWidth: Theme.scaled(900)
     minimumHeight: schemeActive ? Theme.scaled(560) : Theme.scaled(360)
     visible: false
+    fitsBeforeShowing: true
     color: applicationStyle.backgroundColor
 
     // Each showing once: one showing can be reported twice.

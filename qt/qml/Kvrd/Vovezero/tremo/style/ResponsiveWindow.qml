@@ -11,15 +11,21 @@ Window {
     id: window
 
     readonly property alias windowGeometry: adaptiveGeometry
+    // A window that its opener neither places nor sizes is fitted before it
+    // is mapped, so that the window manager maps it at its fitted size and
+    // not at its declared one (which the fitting's resize then follows).
+    property bool fitsBeforeShowing: false
 
     contentItem.palette: Theme.controlPalette
 
     // Shows the window as the user left it: a maximised or full-screen one
     // stays so (show() would make it normal), a minimised one comes back as it
-    // was before. A hidden window is not fitted ahead of its showing: a size
+    // was before. Unless it fits before showing, a hidden window keeps a size
     // or place its opener gave it (a point's signal window placed beside the
-    // others) stays for the geometry's own fitting on showing.
+    // others) for the geometry's own fitting on showing.
     function showKeepingState() {
+        if (!visible && fitsBeforeShowing)
+            adaptiveGeometry.prepare(false)
         WindowPresenter.show(window) // qmllint disable unqualified
     }
 
