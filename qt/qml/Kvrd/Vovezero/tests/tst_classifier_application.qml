@@ -140,21 +140,26 @@ TestCase {
     // A save refused while the recorder is busy names the device it holds
     // and offers the recorder's disconnect, unless a record or a live
     // diagnostic runs on it; a refusal for any other cause names nothing.
+    // The session's texts: a device held is to be disconnected, a record or
+    // a computation waited for.
     function test_refused_by_the_recorder_data() {
         const held = { busy: true, connecting: true, connectionDeviceUuid: "{A1B2}",
                        connectionStatus: "Связь потеряна. Восстанавливаем подключение к устройству…" }
+        const release = "Перед сохранением применения отключите устройство рекордера."
+        const wait = "Дождитесь завершения расчёта или записи."
         return [
-            { tag: "device held", recorder: held,
+            { tag: "device held", recorder: held, error: release,
               text: "Рекордер удерживает устройство «Стенд»: Связь потеряна. Восстанавливаем подключение к устройству…",
               releasable: true },
             { tag: "unknown device", recorder: Object.assign({}, held, { connectionDeviceUuid: "{C3}" }),
+              error: release,
               text: "Рекордер удерживает устройство «C3»: Связь потеряна. Восстанавливаем подключение к устройству…",
               releasable: true },
             { tag: "recording", recorder: Object.assign({}, held, { connecting: false, connected: true,
                                                                     recording: true }),
-              text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
+              error: wait, text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
               releasable: false },
-            { tag: "recorder idle", recorder: {}, text: null }
+            { tag: "recorder idle", recorder: {}, error: wait, text: null }
         ]
     }
 
@@ -164,12 +169,11 @@ TestCase {
         recorder.devices = [{ uuid: "a1b2", label: "Стенд", alias: "Стенд" }]
         for (const key in data.recorder)
             recorder[key] = data.recorder[key]
-        session.answers.replies.saveClassifierApplication = { success: false,
-                                                              error: "Дождитесь завершения расчёта или записи." }
+        session.answers.replies.saveClassifierApplication = { success: false, error: data.error }
         const hold = item("classifierRecorderHold")
         verify(!hold.visible, "nothing before a refusal")
         mouseClick(item("classifierApplicationSave"))
-        compare(item("classifierMonitorMessage").text, "Дождитесь завершения расчёта или записи.")
+        compare(item("classifierMonitorMessage").text, data.error)
         if (data.text === null) {
             verify(!hold.visible)
             return
@@ -199,6 +203,34 @@ TestCase {
         verify(!hold.visible)
         compare(page.monitorMessage, "Устройство «" + (data.tag === "device held" ? "Стенд" : "C3")
                 + "» отключено. Сохраните применение ещё раз.")
+    }
+
+    // The recorder lets the device go by itself (its own window, a lost
+    // device given up): the refusal that named the hold goes with it, and a
+    // refusal for another cause stays.
+    function test_hold_ends_in_the_recorder() {
+        loadedPage()
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connected = true
+        recorder.busy = true
+        session.answers.replies.saveClassifierApplication = {
+            success: false, error: "Перед сохранением применения отключите устройство рекордера." }
+        mouseClick(item("classifierApplicationSave"))
+        verify(item("classifierRecorderHold").visible)
+        recorder.connected = false
+        recorder.busy = false
+        verify(!item("classifierRecorderHold").visible)
+        compare(page.monitorMessage, "")
+        verify(!item("classifierMonitorMessage").visible)
+
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Сначала создайте модель для этой точки." }
+        mouseClick(item("classifierApplicationSave"))
+        recorder.busy = true
+        recorder.busy = false
+        compare(page.monitorMessage, "Сначала создайте модель для этой точки.")
     }
 
     // Without a single point the controls are disabled, but saving still
@@ -318,8 +350,8 @@ TestCase {
             success: true, nodeName: "Насос", pointName: "Опора 1", pointScript: "vib.js", pointScriptExists: true,
             pointRequired: false, legacySettings: false,
             settings: { quantity_params: 2, name_params_arr: ["СКЗ", "Пик"], classifier_enabled: true } }
-        session.answers.replies.saveClassifierApplication = { success: false,
-                                                              error: "Дождитесь завершения расчёта или записи." }
+        session.answers.replies.saveClassifierApplication = {
+            success: false, error: "Перед сохранением применения отключите устройство рекордера." }
         const recorder = session.recorder
         recorder.devices = [{ uuid: "a1b2", label: "Поток стенда" }]
         recorder.connectionDeviceUuid = "{a1b2}"

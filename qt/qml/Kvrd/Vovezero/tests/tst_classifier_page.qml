@@ -392,10 +392,10 @@ TestCase {
         page.saveSettings()
         page.messageChanged.disconnect(track)
         if (data.ok) {
-            verify(messages.indexOf("Настройки классификатора сохранены.") >= 0, messages.join(" | "))
             compare(session.answers.callsOf("classifierSettings").length, readsBefore + 1)
             compare(page.parametersModel.count, 2, "the stored table is shown again")
-            compare(page.message, "Настройки объекта «Насос» загружены.")
+            compare(page.message, "Настройки классификатора сохранены.")
+            compare(page.messageIsError, false)
         } else {
             compare(page.message, data.text)
             compare(page.messageIsError, true)

@@ -141,24 +141,25 @@ TestCase {
 
     // ---- reading and mapping
 
-    // Saved file index first, then the own name, then the stored training
-    // column, then the position.
+    // Saved file index first, then the stored training column (the one the
+    // model was trained on, before a column of the parameter's own name),
+    // then the own name, then the position.
     function test_mapping_order() {
-        loadedPage(["A", "cur", "B", "D", "E"], {
-            classifier_training_columns: ["x", "y", "TRAIN_B", "z", "w"] })
+        loadedPage(["A", "cur", "B", "D", "note"], {
+            classifier_training_columns: ["x", "temp", "TRAIN_B", "z", "w"] })
         page.inspectTestCsv("file:///data/test.csv", [6, 1, 4, 99])
         compare(session.answers.callsOf("inspectClassifierCsv").slice(-1)[0].args,
                 ["file:///data/test.csv", false])
-        compare(mapping(), ["Temp", "vib_test", "train_b", "train_b", "Temp"])
+        compare(mapping(), ["Temp", "vib_test", "train_b", "train_b", "note"])
         page.inspectTestCsv("file:///data/test.csv")
-        compare(mapping(), ["vib_test", "Cur", "train_b", "train_b", "Temp"])
+        compare(mapping(), ["vib_test", "Temp", "train_b", "train_b", "note"])
         compare(page.testColumnChoices, ["\u2013 Не выбрано \u2013", "vib_test", "Cur", "note", "train_b", "Temp"])
         compare(page.testDelimiterValue, ";")
         compare(page.testMessage, "Тестовый CSV прочитан. Проверьте сопоставление колонок.")
         const grid = page.testingSection.mappingGrid
         tryCompare(grid, "count", 5)
         const box = findChild(grid.itemAtIndex(1), "classifierTestMappingColumn")
-        compare(box.currentText, "Cur")
+        compare(box.currentText, "Temp")
         compare(grid.cellWidth > 0, true)
     }
 

@@ -203,7 +203,8 @@ Item {
     readonly property var recorder: session && session.recorder ? session.recorder : null
     // While that refusal stands: the recorder's device, and whether the
     // recorder can let it go now (no record or live diagnostic on it).
-    readonly property bool recorderHoldShown: applicationRefusedByRecorder && !!recorder && recorder.busy === true
+    readonly property bool recorderBusy: !!recorder && recorder.busy === true
+    readonly property bool recorderHoldShown: applicationRefusedByRecorder && recorderBusy
     readonly property bool recorderReleasable: recorderHoldShown && recorder.recording !== true
                                                && recorder.stopping !== true && recorder.diagnosticRunning !== true
     readonly property string recorderHoldText: {
@@ -374,31 +375,7 @@ Item {
         testResult = ({})
         trainingColumnNames = Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : []
 
-        // The parameter table.
-        const lengthOf = list => Array.isArray(list) ? list.length : 0
-        let count = Number(s.quantity_params)
-        if (!isFinite(count) || count < 1)
-            count = Math.max(1, lengthOf(s.name_params_arr), lengthOf(s.weights), lengthOf(s.deviation_limits),
-                             lengthOf(s.deviation_limit_types))
-        count = Math.min(maximumParameterCount, Math.floor(count))
-        const missingType = s.quantity_params ? "percent" : "absolute"
-        parametersModel.clear()
-        for (let i = 0; i < count; ++i) {
-            const name = valueAt(s.name_params_arr, i, undefined)
-            const weight = valueAt(s.weights, i, undefined)
-            const limit = valueAt(s.deviation_limits, i, undefined)
-            const type = valueAt(s.deviation_limit_types, i, undefined)
-            const typeText = type === undefined || type === null ? missingType : String(type)
-            parametersModel.append({
-                parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
-                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
-                limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
-                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
-            })
-        }
-        const coefficient = s.class_limit_coef
-        generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
-                ? decimalText(coefficient) : "1"
+        fillParameterTable(s)
         messageIsError = false
         message = "Настройки объекта «" + (reply.nodeName === undefined || reply.nodeName === null
                                             ? "" : String(reply.nodeName)) + "» загружены."
@@ -429,6 +406,35 @@ Item {
 
         rebuildResultParameters()
         refreshHistory()
+    }
+
+    // The parameter table and the class limit coefficient of the stored
+    // settings `s`.
+    function fillParameterTable(s) {
+        const lengthOf = list => Array.isArray(list) ? list.length : 0
+        let count = Number(s.quantity_params)
+        if (!isFinite(count) || count < 1)
+            count = Math.max(1, lengthOf(s.name_params_arr), lengthOf(s.weights), lengthOf(s.deviation_limits),
+                             lengthOf(s.deviation_limit_types))
+        count = Math.min(maximumParameterCount, Math.floor(count))
+        const missingType = s.quantity_params ? "percent" : "absolute"
+        parametersModel.clear()
+        for (let i = 0; i < count; ++i) {
+            const name = valueAt(s.name_params_arr, i, undefined)
+            const weight = valueAt(s.weights, i, undefined)
+            const limit = valueAt(s.deviation_limits, i, undefined)
+            const type = valueAt(s.deviation_limit_types, i, undefined)
+            const typeText = type === undefined || type === null ? missingType : String(type)
+            parametersModel.append({
+                parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
+                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
+                limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
+                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
+            })
+        }
+        const coefficient = s.class_limit_coef
+        generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
+                ? decimalText(coefficient) : "1"
     }
 
     function clearSettings(messageText) {
@@ -485,10 +491,83 @@ Item {
         }
         const reply = session.saveClassifierSettings(selectedNode, settingsMap())
         const ok = !!reply && reply.success === true
-        messageIsError = !ok
-        message = ok ? "Настройки классификатора сохранены." : errorText(reply, "Ошибка сохранения.")
-        if (ok)
-            loadSettings()
+        if (ok) {
+            showSavedParameters()
+            return
+        }
+        messageIsError = true
+        message = errorText(reply, "Ошибка сохранения.")
+    }
+
+    // After a stored parameter table: the table, its switches and the model
+    // as stored (the store removes the model and the test result and switches
+    // the application off); what the user chose on the other sections stays,
+    // with one row per stored parameter. A failed read clears the page as a
+    // load does.
+    function showSavedParameters() {
+        const reply = session.classifierSettings(selectedNode)
+        if (!reply || reply.success !== true) {
+            clearSettings(errorText(reply, "Не удалось прочитать настройки."))
+            return
+        }
+        startModelReset()
+        const s = reply.settings && typeof reply.settings === "object" ? reply.settings : ({})
+        const names = Array.isArray(s.name_params_arr) ? s.name_params_arr.map(name => textOf(name)) : []
+        legacyThresholdTypes = s.quantity_params !== undefined && s.deviation_limit_types === undefined
+        useWeights = s.classifier_use_weights !== false
+        useGeneralThreshold = s.classifier_use_general_threshold !== false
+        fillParameterTable(s)
+        classifierModel = s.classifier_model && typeof s.classifier_model === "object" ? s.classifier_model : ({})
+        testResult = ({})
+        trainingColumnNames = Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : []
+
+        // Application: the stored switches; each parameter keeps the source
+        // the section shows for its name.
+        classifierEnabledChecked = s.classifier_enabled === true
+        monitorEnabledChecked = s.classifier_monitor === true
+        const shownSources = Object.create(null)
+        for (let i = 0; i < monitorMappings.count; ++i)
+            shownSources[textOf(monitorMappings.get(i).parameterName)] = textOf(monitorMappings.get(i).sourcePath)
+        const paths = Array.isArray(s.classifier_result_paths) ? s.classifier_result_paths : null
+        monitorMappings.clear()
+        for (let i = 0; i < names.length; ++i) {
+            const path = paths ? textOf(paths[i]) : ""
+            monitorMappings.append({ parameterName: names[i],
+                                     sourcePath: names[i] in shownSources ? shownSources[names[i]]
+                                                                         : path.length > 0 ? path : names[i] })
+        }
+        monitorMessage = ""
+        applicationRefusedByRecorder = false
+
+        // Live capture: ports and kinds by position.
+        const liveCount = Math.max(1, names.length)
+        while (liveMappings.count > liveCount)
+            liveMappings.remove(liveMappings.count - 1)
+        while (liveMappings.count < liveCount)
+            liveMappings.append({ portText: String(liveMappings.count), metric: "value" })
+        ++liveMappingsRevision
+
+        // The chosen training and test CSVs stay; their mappings follow the
+        // parameters.
+        if (csvFilePath.length > 0 && csvColumns.length > 0) {
+            rebuildColumnMappings()
+            later(page.refreshChart)
+        }
+        if (testFilePath.length > 0 && testColumns.length > 0) {
+            const chosen = Object.create(null)
+            for (let i = 0; i < testMappingModel.count; ++i)
+                chosen[textOf(testMappingModel.get(i).parameterName)] = textOf(testMappingModel.get(i).columnName)
+            testMappingModel.clear()
+            for (let i = 0; i < parametersModel.count; ++i) {
+                const name = textOf(parametersModel.get(i).parameterName)
+                const column = name in chosen ? testColumnIndexByName(chosen[name]) : proposedTestColumn(i, name, [])
+                testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+            }
+        }
+
+        rebuildResultParameters()
+        messageIsError = false
+        message = "Настройки классификатора сохранены."
     }
 
     // ---- parameter rows
@@ -763,6 +842,9 @@ Item {
         if (ok) {
             classifierModel = ({})
             testResult = ({})
+            // The next model is trained on these columns: the test proposes them.
+            const stored = reply.settings ? reply.settings.classifier_training_columns : undefined
+            trainingColumnNames = stored !== undefined ? Lists.listOf(stored) : columns // qmllint disable type
         }
         return ok
     }
@@ -977,8 +1059,27 @@ Item {
         return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
     }
 
-    // Reads a test CSV and maps each parameter: by the saved file index, else
-    // by its own name, else by the stored training column, else by position.
+    // The position in `testColumns` proposed for parameter `i` named `name`:
+    // the saved file index, else the column the model was trained on (the
+    // stored training column), else the column of its own name, else the
+    // column at its position; -1 for none.
+    function proposedTestColumn(i, name, saved) {
+        if (i < saved.length) {
+            for (let c = 0; c < testColumns.length; ++c) {
+                if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
+                    return c
+            }
+        }
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        let column = i < training.length ? testColumnIndexByName(training[i]) : -1
+        if (column < 0)
+            column = testColumnIndexByName(name)
+        if (column < 0 && i < testColumns.length)
+            column = i
+        return column
+    }
+
+    // Reads a test CSV and maps each parameter as proposedTestColumn does.
     function inspectTestCsv(fileUrl, savedIndexes) {
         if (!has("inspectClassifierCsv")) {
             testMessageIsError = true
@@ -1000,23 +1101,10 @@ Item {
 
         testMappingModel.clear()
         const saved = Array.isArray(savedIndexes) ? savedIndexes : []
-        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
         for (let i = 0; i < parametersModel.count; ++i) {
             const name = textOf(parametersModel.get(i).parameterName)
-            let column = -1
-            if (i < saved.length) {
-                for (let c = 0; c < testColumns.length && column < 0; ++c) {
-                    if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
-                        column = c
-                }
-            }
-            if (column < 0)
-                column = testColumnIndexByName(name)
-            if (column < 0 && i < training.length)
-                column = testColumnIndexByName(training[i])
-            if (column < 0 && i < testColumns.length)
-                column = i
-            testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+            testMappingModel.append({ parameterName: name,
+                                      columnName: testColumnNameAt(proposedTestColumn(i, name, saved)) })
         }
 
         const shown = textOf(testResult ? testResult.test_source_modified_utc : "")
@@ -1808,6 +1896,14 @@ Item {
             testResult = externalResult
     }
     onCurrentSectionChanged: later(page.syncSectionTabs)
+    // A save refused for the recorder's hold: the refusal goes with the hold,
+    // whether the device was released here or in the recorder.
+    onRecorderBusyChanged: {
+        if (!recorderBusy && applicationRefusedByRecorder) {
+            applicationRefusedByRecorder = false
+            monitorMessage = ""
+        }
+    }
     onTrainingRangesChanged: trainingChartCanvas.requestPaint()
     onTrainingRangeStartChanged: trainingChartCanvas.requestPaint()
     onTrainingRangeEndChanged: trainingChartCanvas.requestPaint()
