@@ -505,6 +505,10 @@ Item {
     // with one row per stored parameter. A failed read clears the page as a
     // load does.
     function showSavedParameters() {
+        if (!has("classifierSettings")) {
+            clearSettings("Чтение настроек классификатора недоступно.")
+            return
+        }
         const reply = session.classifierSettings(selectedNode)
         if (!reply || reply.success !== true) {
             clearSettings(errorText(reply, "Не удалось прочитать настройки."))
