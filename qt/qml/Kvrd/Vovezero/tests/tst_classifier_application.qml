@@ -129,12 +129,19 @@ TestCase {
         ]
     }
 
+    // A refusal shows in the error colour, a save that passed after it in
+    // the label's own.
     function test_refusals(data) {
         loadedPage()
         session.answers.replies.saveClassifierApplication = () => data.reply
         compare(page.saveMonitoring(), false)
         compare(page.monitorMessage, data.text)
         compare(page.selectedPointScript, "vib.js", "the point line keeps the stored script")
+        const label = item("classifierMonitorMessage")
+        verify(Qt.colorEqual(label.color, page.applicationStyle.errorColor), String(label.color))
+        session.answers.replies.saveClassifierApplication = { success: true }
+        verify(page.saveMonitoring())
+        verify(Qt.colorEqual(label.color, Theme.textColor), String(label.color))
     }
 
     // A save refused while the recorder is busy names the device it holds
@@ -231,6 +238,54 @@ TestCase {
         recorder.busy = true
         recorder.busy = false
         compare(page.monitorMessage, "Сначала создайте модель для этой точки.")
+    }
+
+    // A save refused for a record on a held device: the refusal shown names
+    // the cause that holds now as the record ends, another starts, the runner
+    // computes and the recorder lets the device go, and goes when nothing
+    // refuses any more.
+    function test_refusal_follows_the_state() {
+        loadedPage()
+        const recorder = session.recorder
+        const runner = session.diagnosticRunner
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connected = true
+        recorder.recording = true
+        recorder.busy = true
+        const wait = "Дождитесь завершения расчёта или записи."
+        const release = "Перед сохранением применения отключите устройство рекордера."
+        session.answers.replies.saveClassifierApplication = { success: false, error: wait }
+        mouseClick(item("classifierApplicationSave"))
+        const message = item("classifierMonitorMessage")
+        const button = item("classifierReleaseDevice")
+        compare(message.text, wait)
+        compare(button.enabled, false)
+
+        const steps = [
+            { tag: "record ended", set: () => recorder.recording = false, text: release, releasable: true },
+            { tag: "live diagnostic", set: () => recorder.diagnosticRunning = true, text: wait, releasable: false },
+            { tag: "diagnostic ended", set: () => recorder.diagnosticRunning = false, text: release,
+              releasable: true },
+            { tag: "runner computes", set: () => runner.running = true, text: wait, releasable: true },
+            { tag: "device gone", set: () => { recorder.connected = false; recorder.busy = false }, text: wait,
+              hold: false },
+            { tag: "runner done", set: () => runner.running = false, text: "" }
+        ]
+        for (const step of steps) {
+            step.set()
+            compare(page.monitorMessage, step.text, step.tag)
+            compare(message.visible, step.text.length > 0, step.tag)
+            if (step.text.length > 0)
+                verify(Qt.colorEqual(message.color, page.applicationStyle.errorColor), step.tag)
+            const hold = step.hold !== false && step.text.length > 0
+            compare(item("classifierRecorderHold").visible, hold, step.tag)
+            if (hold)
+                compare(button.enabled, step.releasable, step.tag)
+        }
+        runner.running = true
+        compare(page.monitorMessage, "", "a refusal that went stays gone")
+        runner.running = false
     }
 
     // Without a single point the controls are disabled, but saving still
@@ -340,7 +395,8 @@ TestCase {
     }
 
     // The section after a save refused while the recorder holds a device:
-    // the refusal, the held device in the warning colour and its release.
+    // the refusal in the error colour, the held device in the warning colour
+    // and its release.
     function test_look_recorder_hold(data) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
@@ -381,6 +437,13 @@ TestCase {
                 ink = Math.min(ink, distance(pixelAt(window, text, x, y), page.applicationStyle.warningColor))
         }
         verify(ink <= 40, "the hold text in the warning colour " + ink)
+        const refusal = item("classifierMonitorMessage")
+        ink = 255
+        for (let x = 0; x < Math.min(refusal.width, 200); x += 1) {
+            for (let y = 0; y < refusal.height; y += 1)
+                ink = Math.min(ink, distance(pixelAt(window, refusal, x, y), page.applicationStyle.errorColor))
+        }
+        verify(ink <= 40, "the refusal in the error colour " + ink)
         Theme.setThemeMode("light")
     }
 }

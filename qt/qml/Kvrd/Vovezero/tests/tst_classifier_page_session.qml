@@ -282,6 +282,7 @@ TestCase {
         verify(!hold.visible)
         mouseClick(save)
         compare(page.monitorMessage, "Перед сохранением применения отключите устройство рекордера.")
+        compare(page.applicationStateRefusal, page.monitorMessage, "the page names the session's cause")
         verify(hold.visible, "the hold shows beside the refusal")
         const text = findChild(page, "classifierRecorderHoldText").text
         verify(text.indexOf("Рекордер удерживает устройство «Stand»") === 0, text)

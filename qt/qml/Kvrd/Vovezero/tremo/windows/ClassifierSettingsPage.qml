@@ -197,14 +197,27 @@ Item {
         const runner = session ? session.diagnosticRunner : null
         return Lists.listOf(runner ? runner.scripts : null) // qmllint disable type
     }
-    // The last save was refused while the recorder was busy: it holds a
-    // device (connected, connecting or reconnecting), records or diagnoses.
-    property bool applicationRefusedByRecorder: false
+    property bool monitorMessageIsError: false
     readonly property var recorder: session && session.recorder ? session.recorder : null
-    // While that refusal stands: the recorder's device, and whether the
-    // recorder can let it go now (no record or live diagnostic on it).
     readonly property bool recorderBusy: !!recorder && recorder.busy === true
-    readonly property bool recorderHoldShown: applicationRefusedByRecorder && recorderBusy
+    // The refusal that the session gives a save before anything else for the
+    // state that holds now: a computation or a record is waited for, a device
+    // that the recorder only holds (connected, connecting or reconnecting) is
+    // to be disconnected; empty while nothing refuses.
+    readonly property string applicationStateRefusal: {
+        const runner = session ? session.diagnosticRunner : null
+        if ((!!session && (session.classifierBuildRunning === true || session.classifierTestRunning === true))
+                || (!!runner && runner.running === true)
+                || (!!recorder && (recorder.recording === true || recorder.diagnosticRunning === true)))
+            return "Дождитесь завершения расчёта или записи."
+        return recorderBusy ? "Перед сохранением применения отключите устройство рекордера." : ""
+    }
+    // The last save was refused for that state: the refusal shown follows it.
+    property bool applicationRefusedByState: false
+    // While that refusal stands and the recorder is busy: the recorder's
+    // device, and whether the recorder can let it go now (no record or live
+    // diagnostic on it).
+    readonly property bool recorderHoldShown: applicationRefusedByState && recorderBusy
     readonly property bool recorderReleasable: recorderHoldShown && recorder.recording !== true
                                                && recorder.stopping !== true && recorder.diagnosticRunning !== true
     readonly property string recorderHoldText: {
@@ -352,7 +365,8 @@ Item {
                                                  ? name : String(path) })
         }
         monitorMessage = ""
-        applicationRefusedByRecorder = false
+        monitorMessageIsError = false
+        applicationRefusedByState = false
 
         // Live mapping.
         liveMappings.clear()
@@ -454,6 +468,12 @@ Item {
         selectedPointScriptExists = false
         selectedPointRequired = true
         generalSettings.coefficientText = "1"
+        // A refusal that follows the state belongs to the settings cleared.
+        if (applicationRefusedByState) {
+            applicationRefusedByState = false
+            monitorMessageIsError = false
+            monitorMessage = ""
+        }
         const text = messageText === undefined || messageText === null ? "" : String(messageText)
         messageIsError = text.length > 0
         message = text
@@ -541,7 +561,8 @@ Item {
                                                                          : path.length > 0 ? path : names[i] })
         }
         monitorMessage = ""
-        applicationRefusedByRecorder = false
+        monitorMessageIsError = false
+        applicationRefusedByState = false
 
         // Live capture: ports and kinds by position.
         const liveCount = Math.max(1, names.length)
@@ -1334,7 +1355,7 @@ Item {
     // Stores whether and how the model is applied to the point's recordings;
     // with monitoring available, its settings instead.
     function saveMonitoring() {
-        applicationRefusedByRecorder = false
+        applicationRefusedByState = false
         if (!session || !selectedNode)
             return false
         const paths = []
@@ -1346,8 +1367,10 @@ Item {
                                                                         script: applicationScriptName })
                     : null
             const ok = !!reply && reply.success === true
-            // The session refuses first of all while the recorder is busy.
-            applicationRefusedByRecorder = !ok && !!reply && !!recorder && recorder.busy === true
+            // The session refuses first of all for a computation, a record or
+            // a device held.
+            applicationRefusedByState = !ok && !!reply && applicationStateRefusal.length > 0
+            monitorMessageIsError = !ok
             monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
                                 : errorText(reply, "Не удалось сохранить настройки.")
             if (ok)
@@ -1355,6 +1378,7 @@ Item {
             return ok
         }
         if (monitorEnabledChecked && !validateTestMappings()) {
+            monitorMessageIsError = true
             monitorMessage = testMessage
             return false
         }
@@ -1371,6 +1395,7 @@ Item {
                     resultsDirectory: resultsDirectoryText, mode: monitorModeIndex === 1 ? "append" : "snapshot" })
                 : null
         const ok = !!reply && reply.success === true
+        monitorMessageIsError = !ok
         monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
         return ok
     }
@@ -1399,10 +1424,12 @@ Item {
         const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
         if (recorder.disconnectDevice() !== true) {
             const error = textOf(recorder.errorMessage)
+            monitorMessageIsError = true
             monitorMessage = error.length > 0 ? error : "Не удалось отключить устройство."
             return false
         }
-        applicationRefusedByRecorder = false
+        applicationRefusedByState = false
+        monitorMessageIsError = false
         monitorMessage = (device.length > 0 ? "Устройство «" + device + "» отключено." : "Устройство отключено.")
                 + " Сохраните применение ещё раз."
         return true
@@ -1412,8 +1439,10 @@ Item {
         if (!saveMonitoring() || !has("runClassifierMonitoring"))
             return
         const reply = session.runClassifierMonitoring(selectedNode)
-        if (!reply || reply.success !== true)
+        if (!reply || reply.success !== true) {
+            monitorMessageIsError = true
             monitorMessage = errorText(reply, "Не удалось проверить CSV.")
+        }
     }
 
     function stopMonitoring() {
@@ -1900,12 +1929,19 @@ Item {
             testResult = externalResult
     }
     onCurrentSectionChanged: later(page.syncSectionTabs)
-    // A save refused for the recorder's hold: the refusal goes with the hold,
-    // whether the device was released here or in the recorder.
-    onRecorderBusyChanged: {
-        if (!recorderBusy && applicationRefusedByRecorder) {
-            applicationRefusedByRecorder = false
+    // A save refused for a computation, a record or a device held: the
+    // refusal shown names the cause that holds now, and goes when none does
+    // (the device was released here or in the recorder, the record ended).
+    onApplicationStateRefusalChanged: {
+        if (!applicationRefusedByState)
+            return
+        if (applicationStateRefusal.length === 0) {
+            applicationRefusedByState = false
+            monitorMessageIsError = false
             monitorMessage = ""
+        } else {
+            monitorMessageIsError = true
+            monitorMessage = applicationStateRefusal
         }
     }
     onTrainingRangesChanged: trainingChartCanvas.requestPaint()
