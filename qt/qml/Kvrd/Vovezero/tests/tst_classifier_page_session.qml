@@ -98,6 +98,21 @@ TestCase {
         verify(testTools.waitForFrame(page))
     }
 
+    // `target` brought into the view of the scroll panel `panel` by the wheel
+    // over the panel's top left corner.
+    function scrollTo(panel, target) {
+        const shownIn = () => {
+            const at = target.mapToItem(panel, 0, 0)
+            return at.y >= panel.topPadding && at.y + target.height <= panel.topPadding + panel.availableHeight
+        }
+        for (let i = 0; i < 40 && !shownIn(); ++i) {
+            mouseWheel(panel, panel.leftPadding + 4, panel.topPadding + 4, 0,
+                       target.mapToItem(panel, 0, 0).y < panel.topPadding ? 120 : -120)
+            verify(testTools.waitForFrame(panel))
+        }
+        verify(shownIn(), "in view of " + panel.objectName)
+    }
+
     // The entry `text` of a combo box, chosen from its popup.
     function choose(combo, text) {
         const index = combo.find(text)
@@ -170,11 +185,14 @@ TestCase {
         verify(page.classifierModel.sample_count > 0)
     }
 
-    // Rows of crest and kurtosis values that vary; the time first.
-    function levelsCsv(rows) {
-        let text = "time;crest;kurtosis\n"
-        for (let r = 0; r < rows; ++r)
-            text += "t" + r + ";" + ((r * 7 + 13) % 23 + 3) + ";" + ((r * 5 + 2) % 19 + 40) + "\n"
+    // Rows of crest and kurtosis values that vary, with skew values too when
+    // asked; the time first.
+    function levelsCsv(rows, withSkew) {
+        let text = "time;crest;kurtosis" + (withSkew ? ";skew" : "") + "\n"
+        for (let r = 0; r < rows; ++r) {
+            text += "t" + r + ";" + ((r * 7 + 13) % 23 + 3) + ";" + ((r * 5 + 2) % 19 + 40)
+                    + (withSkew ? ";" + ((r * 3 + 1) % 11 - 5) : "") + "\n"
+        }
         return text
     }
 
@@ -334,12 +352,14 @@ TestCase {
     }
 
     // A model trained on columns that neither its parameters' names nor their
-    // order give: the test of the same CSV proposes the trained columns.
+    // order give: the test of the same CSV proposes the trained columns. A
+    // model built again on other columns: the test CSV already read follows
+    // it, but for the column that the user chose by hand.
     function test_test_proposes_the_trained_columns() {
         verify(realSession.openFixtureProject())
         const page = openPage(pointNode())
         saveParameters(page, ["peak", "excess"])
-        const file = freshFile("levels.csv", levelsCsv(30))
+        const file = freshFile("levels.csv", levelsCsv(30, true))
         chooseTraining(page, file, ["kurtosis", "crest"])
         createModel(page)
 
@@ -347,8 +367,22 @@ TestCase {
         chooseCsv(page, page.testingSection.testDialog, "classifierChooseTestCsv", file)
         compare(page.testMessageIsError, false, page.testMessage)
         const grid = page.testingSection.mappingGrid
-        compare(findChild(listRow(grid, 0), "classifierTestMappingColumn").currentText, "kurtosis")
-        compare(findChild(listRow(grid, 1), "classifierTestMappingColumn").currentText, "crest")
+        const testColumn = row => findChild(listRow(grid, row), "classifierTestMappingColumn")
+        compare(testColumn(0).currentText, "kurtosis")
+        compare(testColumn(1).currentText, "crest")
+        scrollTo(findChild(page, "classifierTestInputPanel"), testColumn(1))
+        choose(testColumn(1), "skew")
+
+        clickTab(page, 1)
+        const training = page.trainingSection.mappingList
+        choose(findChild(listRow(training, 0), "classifierMappingColumn"), "crest")
+        choose(findChild(listRow(training, 1), "classifierMappingColumn"), "kurtosis")
+        createModel(page)
+        compare(realSession.classifierSettings(page.selectedNode).settings.classifier_training_columns,
+                ["crest", "kurtosis"])
+        clickTab(page, 2)
+        compare(testColumn(0).currentText, "crest")
+        compare(testColumn(1).currentText, "skew", "the choice by hand stays")
     }
 
     // Sources mapped to values that the point's builder script does not

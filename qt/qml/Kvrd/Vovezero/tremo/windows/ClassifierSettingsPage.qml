@@ -47,6 +47,11 @@ Item {
     property var classifierModel: ({})
     property var testResult: ({})
     property var trainingColumnNames: []
+    // The test mapping: the parameters (by column key) whose column the user
+    // chose by hand since it was proposed, and the training columns it was
+    // proposed with.
+    property var testColumnsChosen: Object.create(null)
+    property var testProposalTrainingColumns: []
     readonly property string selectedNodeName: {
         if (!selectedNode)
             return ""
@@ -582,12 +587,17 @@ Item {
             const chosen = Object.create(null)
             for (let i = 0; i < testMappingModel.count; ++i)
                 chosen[textOf(testMappingModel.get(i).parameterName)] = textOf(testMappingModel.get(i).columnName)
+            const byHand = Object.create(null)
             testMappingModel.clear()
             for (let i = 0; i < parametersModel.count; ++i) {
                 const name = textOf(parametersModel.get(i).parameterName)
                 const column = name in chosen ? testColumnIndexByName(chosen[name]) : proposedTestColumn(i, name, [])
                 testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+                if (columnKey(name) in testColumnsChosen)
+                    byHand[columnKey(name)] = true
             }
+            testColumnsChosen = byHand
+            testProposalTrainingColumns = Array.isArray(trainingColumnNames) ? trainingColumnNames.slice() : []
         }
 
         rebuildResultParameters()
@@ -962,7 +972,27 @@ Item {
             modelProgress = 100
             classifierModel = reply.model && typeof reply.model === "object" ? reply.model : ({})
             testResult = ({})
+            proposeTrainedTestColumns()
         }
+    }
+
+    // A test CSV read before the model was built: each row that the user has
+    // not chosen by hand takes the column the new model was trained on for its
+    // parameter, when that column is not the one the row was proposed with
+    // and the test CSV has it; other rows keep their column.
+    function proposeTrainedTestColumns() {
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        const before = Array.isArray(testProposalTrainingColumns) ? testProposalTrainingColumns : []
+        for (let i = 0; i < testMappingModel.count && i < training.length; ++i) {
+            if (columnKey(testMappingModel.get(i).parameterName) in testColumnsChosen)
+                continue
+            if (i < before.length && columnKey(before[i]) === columnKey(training[i]))
+                continue
+            const column = testColumnIndexByName(training[i])
+            if (column >= 0)
+                testMappingModel.setProperty(i, "columnName", testColumnNameAt(column))
+        }
+        testProposalTrainingColumns = training.slice()
     }
 
     // The footer's cancel: the session ends the build, its finished signal
@@ -1065,6 +1095,8 @@ Item {
         testMessageIsError = false
         testResult = ({})
         testMappingModel.clear()
+        testColumnsChosen = Object.create(null)
+        testProposalTrainingColumns = []
     }
 
     function testColumnIndexByName(name) {
@@ -1131,6 +1163,8 @@ Item {
             testMappingModel.append({ parameterName: name,
                                       columnName: testColumnNameAt(proposedTestColumn(i, name, saved)) })
         }
+        testColumnsChosen = Object.create(null)
+        testProposalTrainingColumns = Array.isArray(trainingColumnNames) ? trainingColumnNames.slice() : []
 
         const shown = textOf(testResult ? testResult.test_source_modified_utc : "")
         const modified = textOf(reply.modifiedUtc)
@@ -1316,10 +1350,13 @@ Item {
     }
 
     // A mapping cell's choice: entry 0 is no column; the shown result no
-    // longer matches the mapping.
+    // longer matches the mapping, and a new model's columns leave the row as
+    // chosen.
     function chooseTestColumn(row, choice) {
         testMappingModel.setProperty(row, "columnName", choice > 0 && choice < testColumnChoices.length
                                                         ? String(testColumnChoices[choice]) : "")
+        if (row >= 0 && row < testMappingModel.count)
+            testColumnsChosen[columnKey(testMappingModel.get(row).parameterName)] = true
         testResult = ({})
     }
 
