@@ -61,6 +61,15 @@ void storeModel(Fixture& f)
     f.fan()->customOptionsString = QString::fromUtf8(QJsonDocument(options).toJson(QJsonDocument::Compact));
 }
 
+// A script of the diagnostics builder whose results are "rms" and "Пик A".
+const QByteArray builtScript = QByteArrayLiteral(
+    "\"use strict\";\n\n/* KVRD_BUILDER_MODEL\n{\"schemaVersion\": 8, \"blocks\": []}\n"
+    "KVRD_BUILDER_MODEL_END */\n\nfunction diagnose() {\n    let diagnosticResults = {\n"
+    "        \"Метка точки\": currentPointName()\n    };\n"
+    "    diagnosticResults[\"rms\"] = {\n        value: block_1.value,\n        comment: \"\"\n    };\n"
+    "    diagnosticResults[\"Пик A\"] = {\n        value: block_2.value,\n        comment: \"\"\n    };\n"
+    "    kvr.results = diagnosticResults;\n    kvr.diagnostic.stop();\n}\n");
+
 } // namespace
 
 class TestClassifierSettings : public QObject
@@ -625,6 +634,13 @@ void TestClassifierSettings::applicationRefusals_data()
         << vovezero::classifier::recordScriptError("kvr.io.from_csv(x)", true);
     QTest::newRow("disabled, changed folder part")
         << QVariantMap{{"enabled", false}, {"script", "../calc.js"}} << false << scriptRefused;
+    const QVariantMap built = withValue(on, "script", "built.js");
+    QTest::newRow("sources the builder script does not publish")
+        << withValue(built, "paths", QVariantList{"Эксцесс", "/Пик A/value"}) << true
+        << "Скрипт «built.js» не рассчитывает значения «Эксцесс». Значения скрипта: «rms», «Пик A».";
+    QTest::newRow("the point label, a text")
+        << withValue(built, "paths", QVariantList{"rms", "Метка точки"}) << true
+        << "Скрипт «built.js» не рассчитывает значения «Метка точки». Значения скрипта: «rms», «Пик A».";
 }
 
 void TestClassifierSettings::applicationRefusals()
@@ -636,6 +652,7 @@ void TestClassifierSettings::applicationRefusals()
     f.writeScript("calc.js", "// parameters of a WAV record");
     f.writeScript("calc.qml", "// not a script");
     f.writeScript("csv.js", "var rows = kvr.io.from_csv(file);");
+    f.writeScript("built.js", builtScript);
     f.writeScript("big.js", QByteArray(4194305, ' '));
     QVERIFY(QDir().mkpath(QDir(f.project()->getScriptsPath()).filePath("sub")));
     f.writeScript("sub/calc.js", "// nested");
@@ -669,6 +686,21 @@ void TestClassifierSettings::applicationStores()
     QCOMPARE(entry.value("classifier_model").toObject().value("version").toInt(), 2);
     QVERIFY(!f.session->dirty());
 
+    // A builder script's own results, by name or by pointer; a hand-written
+    // script's results are not known before it runs.
+    f.writeScript("built.js", builtScript);
+    reply = f.session->saveClassifierApplication(
+        f.gear(),
+        {{"enabled", true}, {"paths", QVariantList{"/Пик A/value", "rms"}}, {"script", "built.js"}});
+    QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
+    reply = f.session->saveClassifierApplication(
+        f.gear(), {{"enabled", true}, {"paths", QVariantList{"Пик", "Эксцесс"}}, {"script", "calc.js"}});
+    QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
+    // Switched off, the sources are not checked.
+    reply = f.session->saveClassifierApplication(
+        f.gear(), {{"enabled", false}, {"paths", QVariantList{"Пик", "Эксцесс"}}, {"script", "built.js"}});
+    QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
+
     // A script of exactly 4 MiB passes, with an upper-case suffix.
     QVERIFY(f.session
                 ->saveClassifierApplication(
@@ -690,30 +722,39 @@ void TestClassifierSettings::applicationStores()
 void TestClassifierSettings::applicationBusy_data()
 {
     QTest::addColumn<QString>("job");
-    QTest::newRow("build") << "build";
-    QTest::newRow("background test") << "test";
-    QTest::newRow("diagnostic run") << "runner";
-    QTest::newRow("recorder connecting") << "recorder";
+    QTest::addColumn<QString>("error");
+    const QString wait = QStringLiteral("Дождитесь завершения расчёта или записи.");
+    const QString release = QStringLiteral("Перед сохранением применения отключите устройство рекордера.");
+    QTest::newRow("build") << "build" << wait;
+    QTest::newRow("background test") << "test" << wait;
+    QTest::newRow("diagnostic run") << "runner" << wait;
+    QTest::newRow("recorder records") << "recording" << wait;
+    QTest::newRow("recorder diagnoses live") << "live" << wait;
+    QTest::newRow("recorder connecting") << "connecting" << release;
+    QTest::newRow("recorder holds a device") << "device" << release;
+    QTest::newRow("build, recorder connected") << "build+device" << wait;
 }
 
 void TestClassifierSettings::applicationBusy()
 {
     QFETCH(QString, job);
+    QFETCH(QString, error);
     Fixture f;
-    if (job == QLatin1String("build"))
+    if (job.startsWith(QLatin1String("build")))
         f.session->setTestClassifierJobs(true, {}, false);
     else if (job == QLatin1String("test"))
         f.session->setTestClassifierJobs(false, "r1", true);
     else if (job == QLatin1String("runner"))
         f.session->diagnosticRunner()->setTestRunning(true);
-    else {
-        RecorderController::State state;
-        state.connecting = true;
-        f.session->recorder()->setTestState(state);
-    }
+    RecorderController::State state;
+    state.recording = job == QLatin1String("recording");
+    state.diagnosticRunning = job == QLatin1String("live");
+    state.connecting = job == QLatin1String("connecting");
+    state.connected = state.deviceOpen = job.endsWith(QLatin1String("device")) || state.recording;
+    f.session->recorder()->setTestState(state);
     const QString before = f.fan()->customOptionsString;
     QCOMPARE(f.session->saveClassifierApplication(f.gear(), {{"enabled", false}}).value("error").toString(),
-             QStringLiteral("Дождитесь завершения расчёта или записи."));
+             error);
     QCOMPARE(f.fan()->customOptionsString, before);
     // The parameter table may still be edited.
     QVERIFY(f.session->saveClassifierSettings(f.gear(), parameters()).value("success").toBool());

@@ -5,6 +5,7 @@
 
 #include <QJSEngine>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -181,6 +182,54 @@ QString recordScriptError(const QString& script, bool enabled)
         script.contains(sharedCsv))
         return message;
     return {};
+}
+
+bool builderScriptResults(const QString& script, QStringList& names)
+{
+    names.clear();
+    const QLatin1String variable("diagnosticResults");
+    static const QRegularExpression opening(QStringLiteral(
+        "let diagnosticResults = \\{\\s*\"(?:[^\"\\\\\\n]|\\\\.)*\"\\s*:\\s*currentPointName\\(\\)\\s*\\};"));
+    static const QRegularExpression entry(
+        QStringLiteral("diagnosticResults\\[(\"(?:[^\"\\\\\\n]|\\\\.)*\")\\] = \\{"));
+    if (!script.contains(QLatin1String("/* KVRD_BUILDER_MODEL")) ||
+        script.count(QLatin1String("kvr.results")) != 1 ||
+        script.count(QLatin1String("kvr.results = diagnosticResults;")) != 1 || script.count(opening) != 1)
+        return false;
+    // Every other mention of the variable must be one of its entries.
+    qsizetype entries = 0;
+    for (auto it = entry.globalMatch(script); it.hasNext(); ++entries) {
+        const QJsonDocument decoded = QJsonDocument::fromJson((u'[' + it.next().captured(1) + u']').toUtf8());
+        if (!decoded.isArray() || !decoded.array().at(0).isString()) {
+            names.clear();
+            return false;
+        }
+        const QString name = decoded.array().at(0).toString();
+        if (!names.contains(name))
+            names.append(name);
+    }
+    if (script.count(variable) != entries + 2) {
+        names.clear();
+        return false;
+    }
+    return true;
+}
+
+QStringList unknownResultPaths(const QVariantList& paths, const QStringList& names)
+{
+    QStringList unknown;
+    for (const QVariant& value : paths) {
+        const QString path = value.toString();
+        QString key = path;
+        if (path.startsWith(u'/')) {
+            key = path.mid(1).section(u'/', 0, 0);
+            key.replace(QLatin1String("~1"), QLatin1String("/"))
+                .replace(QLatin1String("~0"), QLatin1String("~"));
+        }
+        if (!names.contains(key) && !unknown.contains(path))
+            unknown.append(path);
+    }
+    return unknown;
 }
 
 QVariantList resultPlots(const QVariantMap& result)

@@ -46,6 +46,10 @@ private slots:
     void resultPlotMembers();
     void recordScriptError_data();
     void recordScriptError();
+    void builderScriptResults_data();
+    void builderScriptResults();
+    void unknownResultPaths_data();
+    void unknownResultPaths();
 };
 
 // The bodies stand outside the class and the JSON texts outside the test
@@ -353,6 +357,75 @@ void TestClassifierRecord::recordScriptError()
                                   "во вкладке «Тестирование», а точке назначьте скрипт расчёта параметров "
                                   "сигнала.")
                  : QString());
+}
+
+namespace {
+
+// The results part of a builder script: the model comment, the results
+// object with the point label and one entry per name (JSON string texts).
+QString builderScript(const QStringList& entries, const QString& extra = {})
+{
+    QString text = QStringLiteral("\"use strict\";\n\n/* KVRD_BUILDER_MODEL\n{\"schemaVersion\": 8, "
+                                  "\"blocks\": []}\nKVRD_BUILDER_MODEL_END */\n\n"
+                                  "function diagnose() {\n    let diagnosticResults = {\n"
+                                  "        \"Метка точки\": currentPointName()\n    };\n");
+    for (const QString& entry : entries)
+        text += QStringLiteral("    diagnosticResults[%1] = {\n        value: block_1.value,\n"
+                               "        comment: \"\"\n    };\n")
+                    .arg(entry);
+    return text + extra +
+           QStringLiteral("    kvr.results = diagnosticResults;\n    kvr.diagnostic.stop();\n}\n");
+}
+
+} // namespace
+
+void TestClassifierRecord::builderScriptResults_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("builder script") << builderScript({"\"rms\"", "\"Пик \\\"A\\\"\"", "\"rms\""}) << true
+                                    << QStringList{"rms", "Пик \"A\""};
+    QTest::newRow("no results but the label") << builderScript({}) << true << QStringList{};
+    QTest::newRow("no builder model")
+        << builderScript({"\"rms\""}).remove(QStringLiteral("/* KVRD_BUILDER_MODEL")) << false
+        << QStringList{};
+    QTest::newRow("an entry added another way")
+        << builderScript({"\"rms\""}, "    diagnosticResults.peak = {value: 1};\n") << false << QStringList{};
+    QTest::newRow("results assigned again")
+        << builderScript({"\"rms\""}, "    kvr.results = {peak: 1};\n") << false << QStringList{};
+    QTest::newRow("hand-written script")
+        << QStringLiteral("function diagnose() { kvr.results = {rms: 1, spectrum: [1, 2]}; }") << false
+        << QStringList{};
+}
+
+void TestClassifierRecord::builderScriptResults()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, known);
+    QFETCH(QStringList, names);
+    QStringList found{QStringLiteral("stale")};
+    QCOMPARE(vovezero::classifier::builderScriptResults(script, found), known);
+    QCOMPARE(found, names);
+}
+
+void TestClassifierRecord::unknownResultPaths_data()
+{
+    QTest::addColumn<QVariantList>("paths");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("names") << QVariantList{"rms", "a/b"} << QStringList{};
+    QTest::newRow("pointers") << QVariantList{"/rms/value", "/rms", "/a~1b/value", "/~0x"} << QStringList{};
+    QTest::newRow("missing, each once") << QVariantList{"Пик", "rms", "Эксцесс", "Пик", "/Пик/value"}
+                                        << QStringList{"Пик", "Эксцесс", "/Пик/value"};
+    QTest::newRow("as given") << QVariantList{" rms", "/rms~1value", "/", "Метка точки"}
+                              << QStringList{" rms", "/rms~1value", "/", "Метка точки"};
+}
+
+void TestClassifierRecord::unknownResultPaths()
+{
+    QFETCH(QVariantList, paths);
+    QFETCH(QStringList, unknown);
+    QCOMPARE(vovezero::classifier::unknownResultPaths(paths, {"rms", "a/b", "~x"}), unknown);
 }
 
 QTEST_GUILESS_MAIN(TestClassifierRecord)

@@ -73,6 +73,25 @@ bool acceptableScript(const QString& script, const QString& scriptsFolder)
     return file.isFile() && file.size() <= scriptSizeLimit;
 }
 
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(u'«' + name + u'»');
+    return quoted.join(QLatin1String(", "));
+}
+
+// The refusal of classifier sources that the script does not publish, with
+// the values it does.
+QString unknownSourcesText(const QString& script, const QStringList& unknown, const QStringList& results)
+{
+    QString text =
+        QStringLiteral("Скрипт «%1» не рассчитывает значения %2.").arg(script, quotedList(unknown));
+    if (!results.isEmpty())
+        text += QStringLiteral(" Значения скрипта: %1.").arg(quotedList(results));
+    return text;
+}
+
 } // namespace
 
 // --- classifier settings and monitoring ---
@@ -298,9 +317,13 @@ QVariantMap ProjectSession::storeClassifierSettings(QObject* targetNode, const Q
 
 QVariantMap ProjectSession::saveClassifierApplication(QObject* targetNode, const QVariantMap& settings)
 {
+    // A running computation or record is waited for; a device the recorder
+    // only holds (connected, connecting or reconnecting) is disconnected.
     if (classifierBuildRunning() || classifierTestRunning() || (m_runner && m_runner->running()) ||
-        (m_recorder && m_recorder->busy()))
+        (m_recorder && (m_recorder->recording() || m_recorder->diagnosticRunning())))
         return failure(QStringLiteral("Дождитесь завершения расчёта или записи."));
+    if (m_recorder && m_recorder->busy())
+        return failure(QStringLiteral("Перед сохранением применения отключите устройство рекордера."));
     kvrd::data::project* project = m_project.get();
     main_model_item* owner = cls::classifierOwner(project, targetNode);
     main_model_item* point = cls::classifierPoint(project, targetNode);
@@ -345,9 +368,18 @@ QVariantMap ProjectSession::saveClassifierApplication(QObject* targetNode, const
                     "Выберите диагностический JS-скрипт расчёта параметров WAV из папки scripts."));
             if (content.status != CappedFile::Status::Ok)
                 return failure(QStringLiteral("Не удалось прочитать скрипт точки."));
-            const QString error = cls::recordScriptError(QString::fromUtf8(content.bytes), true);
+            const QString text = QString::fromUtf8(content.bytes);
+            const QString error = cls::recordScriptError(text, true);
             if (!error.isEmpty())
                 return failure(error);
+            // A source the script does not publish fails every record of the
+            // point in the diagnostics, which then stores none of its results.
+            QStringList results;
+            if (cls::builderScriptResults(text, results)) {
+                const QStringList unknown = cls::unknownResultPaths(paths, results);
+                if (!unknown.isEmpty())
+                    return failure(unknownSourcesText(script, unknown, results));
+            }
         }
     }
 

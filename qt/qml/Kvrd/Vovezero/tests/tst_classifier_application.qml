@@ -129,32 +129,44 @@ TestCase {
         ]
     }
 
+    // A refusal shows in the error colour, a save that passed after it in
+    // the label's own.
     function test_refusals(data) {
         loadedPage()
         session.answers.replies.saveClassifierApplication = () => data.reply
         compare(page.saveMonitoring(), false)
         compare(page.monitorMessage, data.text)
         compare(page.selectedPointScript, "vib.js", "the point line keeps the stored script")
+        const label = item("classifierMonitorMessage")
+        verify(Qt.colorEqual(label.color, page.applicationStyle.errorColor), String(label.color))
+        session.answers.replies.saveClassifierApplication = { success: true }
+        verify(page.saveMonitoring())
+        verify(Qt.colorEqual(label.color, Theme.textColor), String(label.color))
     }
 
     // A save refused while the recorder is busy names the device it holds
     // and offers the recorder's disconnect, unless a record or a live
     // diagnostic runs on it; a refusal for any other cause names nothing.
+    // The session's texts: a device held is to be disconnected, a record or
+    // a computation waited for.
     function test_refused_by_the_recorder_data() {
         const held = { busy: true, connecting: true, connectionDeviceUuid: "{A1B2}",
                        connectionStatus: "Связь потеряна. Восстанавливаем подключение к устройству…" }
+        const release = "Перед сохранением применения отключите устройство рекордера."
+        const wait = "Дождитесь завершения расчёта или записи."
         return [
-            { tag: "device held", recorder: held,
+            { tag: "device held", recorder: held, error: release,
               text: "Рекордер удерживает устройство «Стенд»: Связь потеряна. Восстанавливаем подключение к устройству…",
               releasable: true },
             { tag: "unknown device", recorder: Object.assign({}, held, { connectionDeviceUuid: "{C3}" }),
+              error: release,
               text: "Рекордер удерживает устройство «C3»: Связь потеряна. Восстанавливаем подключение к устройству…",
               releasable: true },
             { tag: "recording", recorder: Object.assign({}, held, { connecting: false, connected: true,
                                                                     recording: true }),
-              text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
+              error: wait, text: "Рекордер ведёт запись или диагностику: устройство «Стенд» занято до её завершения.",
               releasable: false },
-            { tag: "recorder idle", recorder: {}, text: null }
+            { tag: "recorder idle", recorder: {}, error: wait, text: null }
         ]
     }
 
@@ -164,12 +176,11 @@ TestCase {
         recorder.devices = [{ uuid: "a1b2", label: "Стенд", alias: "Стенд" }]
         for (const key in data.recorder)
             recorder[key] = data.recorder[key]
-        session.answers.replies.saveClassifierApplication = { success: false,
-                                                              error: "Дождитесь завершения расчёта или записи." }
+        session.answers.replies.saveClassifierApplication = { success: false, error: data.error }
         const hold = item("classifierRecorderHold")
         verify(!hold.visible, "nothing before a refusal")
         mouseClick(item("classifierApplicationSave"))
-        compare(item("classifierMonitorMessage").text, "Дождитесь завершения расчёта или записи.")
+        compare(item("classifierMonitorMessage").text, data.error)
         if (data.text === null) {
             verify(!hold.visible)
             return
@@ -199,6 +210,82 @@ TestCase {
         verify(!hold.visible)
         compare(page.monitorMessage, "Устройство «" + (data.tag === "device held" ? "Стенд" : "C3")
                 + "» отключено. Сохраните применение ещё раз.")
+    }
+
+    // The recorder lets the device go by itself (its own window, a lost
+    // device given up): the refusal that named the hold goes with it, and a
+    // refusal for another cause stays.
+    function test_hold_ends_in_the_recorder() {
+        loadedPage()
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connected = true
+        recorder.busy = true
+        session.answers.replies.saveClassifierApplication = {
+            success: false, error: "Перед сохранением применения отключите устройство рекордера." }
+        mouseClick(item("classifierApplicationSave"))
+        verify(item("classifierRecorderHold").visible)
+        recorder.connected = false
+        recorder.busy = false
+        verify(!item("classifierRecorderHold").visible)
+        compare(page.monitorMessage, "")
+        verify(!item("classifierMonitorMessage").visible)
+
+        session.answers.replies.saveClassifierApplication = { success: false,
+                                                              error: "Сначала создайте модель для этой точки." }
+        mouseClick(item("classifierApplicationSave"))
+        recorder.busy = true
+        recorder.busy = false
+        compare(page.monitorMessage, "Сначала создайте модель для этой точки.")
+    }
+
+    // A save refused for a record on a held device: the refusal shown names
+    // the cause that holds now as the record ends, another starts, the runner
+    // computes and the recorder lets the device go, and goes when nothing
+    // refuses any more.
+    function test_refusal_follows_the_state() {
+        loadedPage()
+        const recorder = session.recorder
+        const runner = session.diagnosticRunner
+        recorder.devices = [{ uuid: "a1b2", label: "Стенд" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connected = true
+        recorder.recording = true
+        recorder.busy = true
+        const wait = "Дождитесь завершения расчёта или записи."
+        const release = "Перед сохранением применения отключите устройство рекордера."
+        session.answers.replies.saveClassifierApplication = { success: false, error: wait }
+        mouseClick(item("classifierApplicationSave"))
+        const message = item("classifierMonitorMessage")
+        const button = item("classifierReleaseDevice")
+        compare(message.text, wait)
+        compare(button.enabled, false)
+
+        const steps = [
+            { tag: "record ended", set: () => recorder.recording = false, text: release, releasable: true },
+            { tag: "live diagnostic", set: () => recorder.diagnosticRunning = true, text: wait, releasable: false },
+            { tag: "diagnostic ended", set: () => recorder.diagnosticRunning = false, text: release,
+              releasable: true },
+            { tag: "runner computes", set: () => runner.running = true, text: wait, releasable: true },
+            { tag: "device gone", set: () => { recorder.connected = false; recorder.busy = false }, text: wait,
+              hold: false },
+            { tag: "runner done", set: () => runner.running = false, text: "" }
+        ]
+        for (const step of steps) {
+            step.set()
+            compare(page.monitorMessage, step.text, step.tag)
+            compare(message.visible, step.text.length > 0, step.tag)
+            if (step.text.length > 0)
+                verify(Qt.colorEqual(message.color, page.applicationStyle.errorColor), step.tag)
+            const hold = step.hold !== false && step.text.length > 0
+            compare(item("classifierRecorderHold").visible, hold, step.tag)
+            if (hold)
+                compare(button.enabled, step.releasable, step.tag)
+        }
+        runner.running = true
+        compare(page.monitorMessage, "", "a refusal that went stays gone")
+        runner.running = false
     }
 
     // Without a single point the controls are disabled, but saving still
@@ -308,7 +395,8 @@ TestCase {
     }
 
     // The section after a save refused while the recorder holds a device:
-    // the refusal, the held device in the warning colour and its release.
+    // the refusal in the error colour, the held device in the warning colour
+    // and its release.
     function test_look_recorder_hold(data) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
@@ -318,8 +406,8 @@ TestCase {
             success: true, nodeName: "Насос", pointName: "Опора 1", pointScript: "vib.js", pointScriptExists: true,
             pointRequired: false, legacySettings: false,
             settings: { quantity_params: 2, name_params_arr: ["СКЗ", "Пик"], classifier_enabled: true } }
-        session.answers.replies.saveClassifierApplication = { success: false,
-                                                              error: "Дождитесь завершения расчёта или записи." }
+        session.answers.replies.saveClassifierApplication = {
+            success: false, error: "Перед сохранением применения отключите устройство рекордера." }
         const recorder = session.recorder
         recorder.devices = [{ uuid: "a1b2", label: "Поток стенда" }]
         recorder.connectionDeviceUuid = "{a1b2}"
@@ -349,6 +437,13 @@ TestCase {
                 ink = Math.min(ink, distance(pixelAt(window, text, x, y), page.applicationStyle.warningColor))
         }
         verify(ink <= 40, "the hold text in the warning colour " + ink)
+        const refusal = item("classifierMonitorMessage")
+        ink = 255
+        for (let x = 0; x < Math.min(refusal.width, 200); x += 1) {
+            for (let y = 0; y < refusal.height; y += 1)
+                ink = Math.min(ink, distance(pixelAt(window, refusal, x, y), page.applicationStyle.errorColor))
+        }
+        verify(ink <= 40, "the refusal in the error colour " + ink)
         Theme.setThemeMode("light")
     }
 }

@@ -392,10 +392,10 @@ TestCase {
         page.saveSettings()
         page.messageChanged.disconnect(track)
         if (data.ok) {
-            verify(messages.indexOf("Настройки классификатора сохранены.") >= 0, messages.join(" | "))
             compare(session.answers.callsOf("classifierSettings").length, readsBefore + 1)
             compare(page.parametersModel.count, 2, "the stored table is shown again")
-            compare(page.message, "Настройки объекта «Насос» загружены.")
+            compare(page.message, "Настройки классификатора сохранены.")
+            compare(page.messageIsError, false)
         } else {
             compare(page.message, data.text)
             compare(page.messageIsError, true)
@@ -403,6 +403,45 @@ TestCase {
             compare(page.parametersModel.count, 3, "the table stays as edited")
             compare(page.parametersModel.get(1).weightText, "7")
         }
+    }
+
+    // After a stored table, a test column and a source chosen for a
+    // parameter stay with its name; a renamed or added parameter gets what a
+    // load proposes; the stored application switch shows (the store turned
+    // it off) and the test CSV stays.
+    function test_save_keeps_choices_by_name() {
+        const paths = ["/v/value", "c"]
+        loadedPage({ quantity_params: 2, name_params_arr: ["vib", "cur"], classifier_enabled: true,
+                     classifier_result_paths: paths, classifier_training_columns: ["V", "C"] })
+        session.answers.replies.inspectClassifierCsv = {
+            success: true, filePath: "/data/test.csv", delimiter: ";", delimiterValue: ";", timeColumn: "t",
+            rowCount: 3, columns: [{ index: 1, name: "V", numeric: true }, { index: 2, name: "C", numeric: true },
+                                   { index: 3, name: "T", numeric: true }] }
+        page.inspectTestCsv("file:///data/test.csv")
+        page.chooseTestColumn(0, 3)
+        page.monitorMappings.setProperty(0, "sourcePath", "/vib/rms")
+        page.setLiveMetric(0, 1)
+        page.parametersModel.setProperty(1, "parameterName", "amp")
+        page.addParameter()
+        compare(page.classifierEnabledChecked, true)
+        session.answers.replies.classifierSettings = reply({
+            quantity_params: 3, name_params_arr: ["vib", "amp", "Параметр 3"], classifier_enabled: false,
+            classifier_result_paths: paths, classifier_training_columns: ["V", "C"] })
+        page.saveSettings()
+        compare(page.message, "Настройки классификатора сохранены.")
+        compare(page.testFilePath, "/data/test.csv")
+        const mapping = []
+        const sources = []
+        for (let i = 0; i < 3; ++i) {
+            mapping.push(page.testMappingModel.get(i).columnName)
+            sources.push(page.monitorMappings.get(i).sourcePath)
+        }
+        compare(mapping, ["T", "C", "T"])
+        compare(sources, ["/vib/rms", "c", "Параметр 3"])
+        compare(page.classifierEnabledChecked, false)
+        compare(page.liveMappings.count, 3)
+        compare(page.liveMetricIndex(0), 1)
+        tryCompare(page, "resettingModels", false)
     }
 
     // ---- rows and the reset guard

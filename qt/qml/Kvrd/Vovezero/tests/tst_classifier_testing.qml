@@ -141,25 +141,70 @@ TestCase {
 
     // ---- reading and mapping
 
-    // Saved file index first, then the own name, then the stored training
-    // column, then the position.
+    // Saved file index first, then the stored training column (the one the
+    // model was trained on, before a column of the parameter's own name),
+    // then the own name, then the position.
     function test_mapping_order() {
-        loadedPage(["A", "cur", "B", "D", "E"], {
-            classifier_training_columns: ["x", "y", "TRAIN_B", "z", "w"] })
+        loadedPage(["A", "cur", "B", "D", "note"], {
+            classifier_training_columns: ["x", "temp", "TRAIN_B", "z", "w"] })
         page.inspectTestCsv("file:///data/test.csv", [6, 1, 4, 99])
         compare(session.answers.callsOf("inspectClassifierCsv").slice(-1)[0].args,
                 ["file:///data/test.csv", false])
-        compare(mapping(), ["Temp", "vib_test", "train_b", "train_b", "Temp"])
+        compare(mapping(), ["Temp", "vib_test", "train_b", "train_b", "note"])
         page.inspectTestCsv("file:///data/test.csv")
-        compare(mapping(), ["vib_test", "Cur", "train_b", "train_b", "Temp"])
+        compare(mapping(), ["vib_test", "Temp", "train_b", "train_b", "note"])
         compare(page.testColumnChoices, ["\u2013 Не выбрано \u2013", "vib_test", "Cur", "note", "train_b", "Temp"])
         compare(page.testDelimiterValue, ";")
         compare(page.testMessage, "Тестовый CSV прочитан. Проверьте сопоставление колонок.")
         const grid = page.testingSection.mappingGrid
         tryCompare(grid, "count", 5)
         const box = findChild(grid.itemAtIndex(1), "classifierTestMappingColumn")
-        compare(box.currentText, "Cur")
+        compare(box.currentText, "Temp")
         compare(grid.cellWidth > 0, true)
+    }
+
+    // A model built on the page after the test CSV was read: each row takes
+    // the column that the model was trained on for its parameter, but a row
+    // chosen by hand, a row proposed with that same training column (its
+    // saved column stays) and a row whose trained column the test CSV lacks
+    // keep theirs.
+    function test_new_model_proposes_its_columns_data() {
+        return [
+            { tag: "no model before", trained: undefined, saved: [], before: ["vib_test", "Cur"],
+              retrain: ["Temp", "train_b"], after: ["Temp", "train_b"] },
+            { tag: "columns changed", trained: ["Cur", "Temp"], saved: [2, 6], before: ["Cur", "Temp"],
+              retrain: ["Temp", "Cur"], after: ["Temp", "Cur"] },
+            { tag: "chosen by hand", trained: ["Cur", "Temp"], saved: [2, 6], hand: "vib_test",
+              before: ["Cur", "vib_test"], retrain: ["Temp", "Cur"], after: ["Temp", "vib_test"] },
+            { tag: "same columns", trained: ["Cur", "Temp"], saved: [1, 4], before: ["vib_test", "train_b"],
+              retrain: ["Cur", "Temp"], after: ["vib_test", "train_b"] },
+            { tag: "not in the test CSV", trained: ["Cur", "Temp"], saved: [2, 6], before: ["Cur", "Temp"],
+              retrain: ["vib_test", "x_learn"], after: ["vib_test", "Temp"] }
+        ]
+    }
+
+    function test_new_model_proposes_its_columns(data) {
+        const learnColumns = testCase.columns.concat([{ index: 7, name: "x_learn", numeric: true }])
+        session.answers.replies.inspectClassifierCsv = (file, preview) => csvReply(
+            String(file).indexOf("learn") >= 0 ? { filePath: String(file), columns: learnColumns }
+                                               : { filePath: String(file) })
+        const settings = { name_file_learnData: "/data/learn.csv", name_file_testData: "/data/test.csv",
+                           classifier_test_column_indexes: data.saved }
+        if (data.trained !== undefined)
+            settings.classifier_training_columns = data.trained
+        loadedPage(["A", "B"], settings)
+        compare(page.csvFilePath, "/data/learn.csv")
+        if (data.hand)
+            page.chooseTestColumn(1, page.testColumnChoices.indexOf(data.hand))
+        compare(mapping(), data.before)
+
+        for (let i = 0; i < data.retrain.length; ++i)
+            page.trainingSection.chooseColumn(i, page.csvColumnChoices.indexOf(data.retrain[i]))
+        session.answers.replies.build = { success: true, model: { version: 2, sample_count: 60 } }
+        page.buildModel()
+        tryCompare(page, "modelBuilding", false)
+        compare(page.csvMessage, "Модель создана и сохранена (100 %).")
+        compare(mapping(), data.after)
     }
 
     function test_read_variants_data() {

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -30,6 +31,19 @@ void appendPlots(const QJsonObject& result, QJsonObject& state);
 
 // Empty, or the message that refuses a CSV classifier script for WAV records.
 QString recordScriptError(const QString& script, bool enabled);
+
+// The value names that a script made by the diagnostics builder publishes in
+// kvr.results (its `diagnosticResults["name"] = {value, comment}` entries; the
+// point label, a text, left out), read from the script's text. False when the
+// text is not in the builder's form (no builder model, or its results are
+// built or assigned any other way): its names cannot be known without running
+// it.
+bool builderScriptResults(const QString& script, QStringList& names);
+
+// The classifier source paths, as given, whose top-level member (the whole
+// text, or the first token of a JSON Pointer) is none of `names`; each once,
+// in order.
+QStringList unknownResultPaths(const QVariantList& paths, const QStringList& names);
 
 // Plot descriptors of a CSV test result: 1 + 2 N plots, plus N + 1 with
 // correlation windows (the counter plot only with the general threshold on).

@@ -247,10 +247,16 @@ Rectangle {
                 }
             }
 
+            // A refusal in the error colour, as on the other sections.
             AppLabel {
+                id: monitorMessageLabel
+
                 objectName: "classifierMonitorMessage"
                 visible: section.page.monitorMessage.length > 0
                 text: section.page.monitorMessage
+                color: section.page.monitorMessageIsError ? section.applicationStyle.errorColor
+                                                          : monitorMessageLabel.enabled ? Theme.textColor
+                                                                                        : Theme.disabledTextColor
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }

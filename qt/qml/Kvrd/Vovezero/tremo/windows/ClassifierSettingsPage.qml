@@ -47,6 +47,11 @@ Item {
     property var classifierModel: ({})
     property var testResult: ({})
     property var trainingColumnNames: []
+    // The test mapping: the parameters (by column key) whose column the user
+    // chose by hand since it was proposed, and the training columns it was
+    // proposed with.
+    property var testColumnsChosen: Object.create(null)
+    property var testProposalTrainingColumns: []
     readonly property string selectedNodeName: {
         if (!selectedNode)
             return ""
@@ -197,13 +202,27 @@ Item {
         const runner = session ? session.diagnosticRunner : null
         return Lists.listOf(runner ? runner.scripts : null) // qmllint disable type
     }
-    // The last save was refused while the recorder was busy: it holds a
-    // device (connected, connecting or reconnecting), records or diagnoses.
-    property bool applicationRefusedByRecorder: false
+    property bool monitorMessageIsError: false
     readonly property var recorder: session && session.recorder ? session.recorder : null
-    // While that refusal stands: the recorder's device, and whether the
-    // recorder can let it go now (no record or live diagnostic on it).
-    readonly property bool recorderHoldShown: applicationRefusedByRecorder && !!recorder && recorder.busy === true
+    readonly property bool recorderBusy: !!recorder && recorder.busy === true
+    // The refusal that the session gives a save before anything else for the
+    // state that holds now: a computation or a record is waited for, a device
+    // that the recorder only holds (connected, connecting or reconnecting) is
+    // to be disconnected; empty while nothing refuses.
+    readonly property string applicationStateRefusal: {
+        const runner = session ? session.diagnosticRunner : null
+        if ((!!session && (session.classifierBuildRunning === true || session.classifierTestRunning === true))
+                || (!!runner && runner.running === true)
+                || (!!recorder && (recorder.recording === true || recorder.diagnosticRunning === true)))
+            return "Дождитесь завершения расчёта или записи."
+        return recorderBusy ? "Перед сохранением применения отключите устройство рекордера." : ""
+    }
+    // The last save was refused for that state: the refusal shown follows it.
+    property bool applicationRefusedByState: false
+    // While that refusal stands and the recorder is busy: the recorder's
+    // device, and whether the recorder can let it go now (no record or live
+    // diagnostic on it).
+    readonly property bool recorderHoldShown: applicationRefusedByState && recorderBusy
     readonly property bool recorderReleasable: recorderHoldShown && recorder.recording !== true
                                                && recorder.stopping !== true && recorder.diagnosticRunning !== true
     readonly property string recorderHoldText: {
@@ -351,7 +370,8 @@ Item {
                                                  ? name : String(path) })
         }
         monitorMessage = ""
-        applicationRefusedByRecorder = false
+        monitorMessageIsError = false
+        applicationRefusedByState = false
 
         // Live mapping.
         liveMappings.clear()
@@ -374,31 +394,7 @@ Item {
         testResult = ({})
         trainingColumnNames = Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : []
 
-        // The parameter table.
-        const lengthOf = list => Array.isArray(list) ? list.length : 0
-        let count = Number(s.quantity_params)
-        if (!isFinite(count) || count < 1)
-            count = Math.max(1, lengthOf(s.name_params_arr), lengthOf(s.weights), lengthOf(s.deviation_limits),
-                             lengthOf(s.deviation_limit_types))
-        count = Math.min(maximumParameterCount, Math.floor(count))
-        const missingType = s.quantity_params ? "percent" : "absolute"
-        parametersModel.clear()
-        for (let i = 0; i < count; ++i) {
-            const name = valueAt(s.name_params_arr, i, undefined)
-            const weight = valueAt(s.weights, i, undefined)
-            const limit = valueAt(s.deviation_limits, i, undefined)
-            const type = valueAt(s.deviation_limit_types, i, undefined)
-            const typeText = type === undefined || type === null ? missingType : String(type)
-            parametersModel.append({
-                parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
-                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
-                limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
-                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
-            })
-        }
-        const coefficient = s.class_limit_coef
-        generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
-                ? decimalText(coefficient) : "1"
+        fillParameterTable(s)
         messageIsError = false
         message = "Настройки объекта «" + (reply.nodeName === undefined || reply.nodeName === null
                                             ? "" : String(reply.nodeName)) + "» загружены."
@@ -431,6 +427,35 @@ Item {
         refreshHistory()
     }
 
+    // The parameter table and the class limit coefficient of the stored
+    // settings `s`.
+    function fillParameterTable(s) {
+        const lengthOf = list => Array.isArray(list) ? list.length : 0
+        let count = Number(s.quantity_params)
+        if (!isFinite(count) || count < 1)
+            count = Math.max(1, lengthOf(s.name_params_arr), lengthOf(s.weights), lengthOf(s.deviation_limits),
+                             lengthOf(s.deviation_limit_types))
+        count = Math.min(maximumParameterCount, Math.floor(count))
+        const missingType = s.quantity_params ? "percent" : "absolute"
+        parametersModel.clear()
+        for (let i = 0; i < count; ++i) {
+            const name = valueAt(s.name_params_arr, i, undefined)
+            const weight = valueAt(s.weights, i, undefined)
+            const limit = valueAt(s.deviation_limits, i, undefined)
+            const type = valueAt(s.deviation_limit_types, i, undefined)
+            const typeText = type === undefined || type === null ? missingType : String(type)
+            parametersModel.append({
+                parameterName: name === undefined || name === null ? "Параметр " + (i + 1) : String(name),
+                weightText: decimalText(weight === undefined || weight === null ? 1 : weight),
+                limitType: typeText.toLowerCase() === "absolute" ? "absolute" : "percent",
+                limitText: decimalText(limit === undefined || limit === null ? 0 : limit)
+            })
+        }
+        const coefficient = s.class_limit_coef
+        generalSettings.coefficientText = typeof coefficient === "number" && isFinite(coefficient) && coefficient > 0
+                ? decimalText(coefficient) : "1"
+    }
+
     function clearSettings(messageText) {
         startModelReset()
         trainingSourceMode = 0
@@ -448,6 +473,12 @@ Item {
         selectedPointScriptExists = false
         selectedPointRequired = true
         generalSettings.coefficientText = "1"
+        // A refusal that follows the state belongs to the settings cleared.
+        if (applicationRefusedByState) {
+            applicationRefusedByState = false
+            monitorMessageIsError = false
+            monitorMessage = ""
+        }
         const text = messageText === undefined || messageText === null ? "" : String(messageText)
         messageIsError = text.length > 0
         message = text
@@ -485,10 +516,93 @@ Item {
         }
         const reply = session.saveClassifierSettings(selectedNode, settingsMap())
         const ok = !!reply && reply.success === true
-        messageIsError = !ok
-        message = ok ? "Настройки классификатора сохранены." : errorText(reply, "Ошибка сохранения.")
-        if (ok)
-            loadSettings()
+        if (ok) {
+            showSavedParameters()
+            return
+        }
+        messageIsError = true
+        message = errorText(reply, "Ошибка сохранения.")
+    }
+
+    // After a stored parameter table: the table, its switches and the model
+    // as stored (the store removes the model and the test result and switches
+    // the application off); what the user chose on the other sections stays,
+    // with one row per stored parameter. A failed read clears the page as a
+    // load does.
+    function showSavedParameters() {
+        if (!has("classifierSettings")) {
+            clearSettings("Чтение настроек классификатора недоступно.")
+            return
+        }
+        const reply = session.classifierSettings(selectedNode)
+        if (!reply || reply.success !== true) {
+            clearSettings(errorText(reply, "Не удалось прочитать настройки."))
+            return
+        }
+        startModelReset()
+        const s = reply.settings && typeof reply.settings === "object" ? reply.settings : ({})
+        const names = Array.isArray(s.name_params_arr) ? s.name_params_arr.map(name => textOf(name)) : []
+        legacyThresholdTypes = s.quantity_params !== undefined && s.deviation_limit_types === undefined
+        useWeights = s.classifier_use_weights !== false
+        useGeneralThreshold = s.classifier_use_general_threshold !== false
+        fillParameterTable(s)
+        classifierModel = s.classifier_model && typeof s.classifier_model === "object" ? s.classifier_model : ({})
+        testResult = ({})
+        trainingColumnNames = Array.isArray(s.classifier_training_columns) ? s.classifier_training_columns : []
+
+        // Application: the stored switches; each parameter keeps the source
+        // the section shows for its name.
+        classifierEnabledChecked = s.classifier_enabled === true
+        monitorEnabledChecked = s.classifier_monitor === true
+        const shownSources = Object.create(null)
+        for (let i = 0; i < monitorMappings.count; ++i)
+            shownSources[textOf(monitorMappings.get(i).parameterName)] = textOf(monitorMappings.get(i).sourcePath)
+        const paths = Array.isArray(s.classifier_result_paths) ? s.classifier_result_paths : null
+        monitorMappings.clear()
+        for (let i = 0; i < names.length; ++i) {
+            const path = paths ? textOf(paths[i]) : ""
+            monitorMappings.append({ parameterName: names[i],
+                                     sourcePath: names[i] in shownSources ? shownSources[names[i]]
+                                                                         : path.length > 0 ? path : names[i] })
+        }
+        monitorMessage = ""
+        monitorMessageIsError = false
+        applicationRefusedByState = false
+
+        // Live capture: ports and kinds by position.
+        const liveCount = Math.max(1, names.length)
+        while (liveMappings.count > liveCount)
+            liveMappings.remove(liveMappings.count - 1)
+        while (liveMappings.count < liveCount)
+            liveMappings.append({ portText: String(liveMappings.count), metric: "value" })
+        ++liveMappingsRevision
+
+        // The chosen training and test CSVs stay; their mappings follow the
+        // parameters.
+        if (csvFilePath.length > 0 && csvColumns.length > 0) {
+            rebuildColumnMappings()
+            later(page.refreshChart)
+        }
+        if (testFilePath.length > 0 && testColumns.length > 0) {
+            const chosen = Object.create(null)
+            for (let i = 0; i < testMappingModel.count; ++i)
+                chosen[textOf(testMappingModel.get(i).parameterName)] = textOf(testMappingModel.get(i).columnName)
+            const byHand = Object.create(null)
+            testMappingModel.clear()
+            for (let i = 0; i < parametersModel.count; ++i) {
+                const name = textOf(parametersModel.get(i).parameterName)
+                const column = name in chosen ? testColumnIndexByName(chosen[name]) : proposedTestColumn(i, name, [])
+                testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+                if (columnKey(name) in testColumnsChosen)
+                    byHand[columnKey(name)] = true
+            }
+            testColumnsChosen = byHand
+            testProposalTrainingColumns = Array.isArray(trainingColumnNames) ? trainingColumnNames.slice() : []
+        }
+
+        rebuildResultParameters()
+        messageIsError = false
+        message = "Настройки классификатора сохранены."
     }
 
     // ---- parameter rows
@@ -763,6 +877,9 @@ Item {
         if (ok) {
             classifierModel = ({})
             testResult = ({})
+            // The next model is trained on these columns: the test proposes them.
+            const stored = reply.settings ? reply.settings.classifier_training_columns : undefined
+            trainingColumnNames = stored !== undefined ? Lists.listOf(stored) : columns // qmllint disable type
         }
         return ok
     }
@@ -855,7 +972,27 @@ Item {
             modelProgress = 100
             classifierModel = reply.model && typeof reply.model === "object" ? reply.model : ({})
             testResult = ({})
+            proposeTrainedTestColumns()
         }
+    }
+
+    // A test CSV read before the model was built: each row that the user has
+    // not chosen by hand takes the column the new model was trained on for its
+    // parameter, when that column is not the one the row was proposed with
+    // and the test CSV has it; other rows keep their column.
+    function proposeTrainedTestColumns() {
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        const before = Array.isArray(testProposalTrainingColumns) ? testProposalTrainingColumns : []
+        for (let i = 0; i < testMappingModel.count && i < training.length; ++i) {
+            if (columnKey(testMappingModel.get(i).parameterName) in testColumnsChosen)
+                continue
+            if (i < before.length && columnKey(before[i]) === columnKey(training[i]))
+                continue
+            const column = testColumnIndexByName(training[i])
+            if (column >= 0)
+                testMappingModel.setProperty(i, "columnName", testColumnNameAt(column))
+        }
+        testProposalTrainingColumns = training.slice()
     }
 
     // The footer's cancel: the session ends the build, its finished signal
@@ -958,6 +1095,8 @@ Item {
         testMessageIsError = false
         testResult = ({})
         testMappingModel.clear()
+        testColumnsChosen = Object.create(null)
+        testProposalTrainingColumns = []
     }
 
     function testColumnIndexByName(name) {
@@ -977,8 +1116,27 @@ Item {
         return column >= 0 && column < columns.length && columns[column] ? textOf(columns[column].name) : ""
     }
 
-    // Reads a test CSV and maps each parameter: by the saved file index, else
-    // by its own name, else by the stored training column, else by position.
+    // The position in `testColumns` proposed for parameter `i` named `name`:
+    // the saved file index, else the column the model was trained on (the
+    // stored training column), else the column of its own name, else the
+    // column at its position; -1 for none.
+    function proposedTestColumn(i, name, saved) {
+        if (i < saved.length) {
+            for (let c = 0; c < testColumns.length; ++c) {
+                if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
+                    return c
+            }
+        }
+        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
+        let column = i < training.length ? testColumnIndexByName(training[i]) : -1
+        if (column < 0)
+            column = testColumnIndexByName(name)
+        if (column < 0 && i < testColumns.length)
+            column = i
+        return column
+    }
+
+    // Reads a test CSV and maps each parameter as proposedTestColumn does.
     function inspectTestCsv(fileUrl, savedIndexes) {
         if (!has("inspectClassifierCsv")) {
             testMessageIsError = true
@@ -1000,24 +1158,13 @@ Item {
 
         testMappingModel.clear()
         const saved = Array.isArray(savedIndexes) ? savedIndexes : []
-        const training = Array.isArray(trainingColumnNames) ? trainingColumnNames : []
         for (let i = 0; i < parametersModel.count; ++i) {
             const name = textOf(parametersModel.get(i).parameterName)
-            let column = -1
-            if (i < saved.length) {
-                for (let c = 0; c < testColumns.length && column < 0; ++c) {
-                    if (testColumns[c] && Number(testColumns[c].index) === Number(saved[i]))
-                        column = c
-                }
-            }
-            if (column < 0)
-                column = testColumnIndexByName(name)
-            if (column < 0 && i < training.length)
-                column = testColumnIndexByName(training[i])
-            if (column < 0 && i < testColumns.length)
-                column = i
-            testMappingModel.append({ parameterName: name, columnName: testColumnNameAt(column) })
+            testMappingModel.append({ parameterName: name,
+                                      columnName: testColumnNameAt(proposedTestColumn(i, name, saved)) })
         }
+        testColumnsChosen = Object.create(null)
+        testProposalTrainingColumns = Array.isArray(trainingColumnNames) ? trainingColumnNames.slice() : []
 
         const shown = textOf(testResult ? testResult.test_source_modified_utc : "")
         const modified = textOf(reply.modifiedUtc)
@@ -1203,10 +1350,13 @@ Item {
     }
 
     // A mapping cell's choice: entry 0 is no column; the shown result no
-    // longer matches the mapping.
+    // longer matches the mapping, and a new model's columns leave the row as
+    // chosen.
     function chooseTestColumn(row, choice) {
         testMappingModel.setProperty(row, "columnName", choice > 0 && choice < testColumnChoices.length
                                                         ? String(testColumnChoices[choice]) : "")
+        if (row >= 0 && row < testMappingModel.count)
+            testColumnsChosen[columnKey(testMappingModel.get(row).parameterName)] = true
         testResult = ({})
     }
 
@@ -1242,7 +1392,7 @@ Item {
     // Stores whether and how the model is applied to the point's recordings;
     // with monitoring available, its settings instead.
     function saveMonitoring() {
-        applicationRefusedByRecorder = false
+        applicationRefusedByState = false
         if (!session || !selectedNode)
             return false
         const paths = []
@@ -1254,8 +1404,10 @@ Item {
                                                                         script: applicationScriptName })
                     : null
             const ok = !!reply && reply.success === true
-            // The session refuses first of all while the recorder is busy.
-            applicationRefusedByRecorder = !ok && !!reply && !!recorder && recorder.busy === true
+            // The session refuses first of all for a computation, a record or
+            // a device held.
+            applicationRefusedByState = !ok && !!reply && applicationStateRefusal.length > 0
+            monitorMessageIsError = !ok
             monitorMessage = ok ? "Применение модели к WAV-записям этой точки сохранено. Запустите обычную диагностику."
                                 : errorText(reply, "Не удалось сохранить настройки.")
             if (ok)
@@ -1263,6 +1415,7 @@ Item {
             return ok
         }
         if (monitorEnabledChecked && !validateTestMappings()) {
+            monitorMessageIsError = true
             monitorMessage = testMessage
             return false
         }
@@ -1279,6 +1432,7 @@ Item {
                     resultsDirectory: resultsDirectoryText, mode: monitorModeIndex === 1 ? "append" : "snapshot" })
                 : null
         const ok = !!reply && reply.success === true
+        monitorMessageIsError = !ok
         monitorMessage = ok ? "Настройки мониторинга сохранены." : errorText(reply, "Не удалось сохранить настройки.")
         return ok
     }
@@ -1307,10 +1461,12 @@ Item {
         const device = recorderDeviceName(recorder.connectionDeviceUuid, recorder.devices)
         if (recorder.disconnectDevice() !== true) {
             const error = textOf(recorder.errorMessage)
+            monitorMessageIsError = true
             monitorMessage = error.length > 0 ? error : "Не удалось отключить устройство."
             return false
         }
-        applicationRefusedByRecorder = false
+        applicationRefusedByState = false
+        monitorMessageIsError = false
         monitorMessage = (device.length > 0 ? "Устройство «" + device + "» отключено." : "Устройство отключено.")
                 + " Сохраните применение ещё раз."
         return true
@@ -1320,8 +1476,10 @@ Item {
         if (!saveMonitoring() || !has("runClassifierMonitoring"))
             return
         const reply = session.runClassifierMonitoring(selectedNode)
-        if (!reply || reply.success !== true)
+        if (!reply || reply.success !== true) {
+            monitorMessageIsError = true
             monitorMessage = errorText(reply, "Не удалось проверить CSV.")
+        }
     }
 
     function stopMonitoring() {
@@ -1808,6 +1966,21 @@ Item {
             testResult = externalResult
     }
     onCurrentSectionChanged: later(page.syncSectionTabs)
+    // A save refused for a computation, a record or a device held: the
+    // refusal shown names the cause that holds now, and goes when none does
+    // (the device was released here or in the recorder, the record ended).
+    onApplicationStateRefusalChanged: {
+        if (!applicationRefusedByState)
+            return
+        if (applicationStateRefusal.length === 0) {
+            applicationRefusedByState = false
+            monitorMessageIsError = false
+            monitorMessage = ""
+        } else {
+            monitorMessageIsError = true
+            monitorMessage = applicationStateRefusal
+        }
+    }
     onTrainingRangesChanged: trainingChartCanvas.requestPaint()
     onTrainingRangeStartChanged: trainingChartCanvas.requestPaint()
     onTrainingRangeEndChanged: trainingChartCanvas.requestPaint()
