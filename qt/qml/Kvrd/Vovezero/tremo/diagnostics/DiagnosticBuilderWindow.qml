@@ -386,6 +386,8 @@ ResponsiveWindow {
     function reopenNewSchemeDialog(typed) { return schemeFiles.reopenNewSchemeDialog(typed) }
     function saveScheme() { return schemeFiles.saveScheme() }
     function createScript() { return schemeFiles.createScript() }
+    function staleScriptReason() { return schemeFiles.staleScriptReason() }
+    function requestDiagnosticRun() { return schemeFiles.requestDiagnosticRun() }
     function openSchemeFileDialog() { return schemeFiles.openSchemeFileDialog() }
     function requestOpenExternalGeneratedScript(fileUrl) { return schemeFiles.requestOpenExternalGeneratedScript(fileUrl) }
     function loadExternalGeneratedScript(fileUrl) { return schemeFiles.loadExternalGeneratedScript(fileUrl) }
@@ -438,7 +440,6 @@ ResponsiveWindow {
     function finishCompositeEditing(saveChanges) { return nested.finishCompositeEditing(saveChanges) }
     function finishControlEditing(saveChanges) { return nested.finishControlEditing(saveChanges) }
     function finishNestedEditing(saveChanges) { return nested.finishNestedEditing(saveChanges) }
-    function requestDiagnosticRun() { return nested.requestDiagnosticRun() }
 
     // ---- close and discard ----
 
