@@ -455,6 +455,8 @@ ResponsiveWindow {
     function optionIndex(options, value) { return propertyOptions.optionIndex(options, value) }
     function formattedNumber(value) { return propertyOptions.formattedNumber(value) }
     function applyNumericParameter(field, parameter) { return propertyOptions.applyNumericParameter(field, parameter) }
+    function numberRangeText(parameter) { return propertyOptions.numberRangeText(parameter) }
+    function numberRevertText(parameter, typed, stored) { return propertyOptions.numberRevertText(parameter, typed, stored) }
     function controlBlockAllowed(type) { return propertyOptions.controlBlockAllowed(type) }
 
     // ---- catalogue drag ----
