@@ -94,6 +94,8 @@ TestCase {
         mouseClick(field)
         tryVerify(() => field.activeFocus, 3000, field.objectName + " focused")
         keyClick(Qt.Key_A, Qt.ControlModifier)
+        if (text === "")
+            keyClick(Qt.Key_Backspace)
         for (const ch of text) {
             if (ch >= "0" && ch <= "9")
                 keyClick(Qt.Key_0 + (ch.charCodeAt(0) - 48))
@@ -194,5 +196,64 @@ TestCase {
         compare(part(w, row.field).text, row.shown !== undefined ? row.shown : row.typed,
                 "shown again after another block")
         compare(stored(), row.stored)
+    }
+
+    // A number the block does not take: while it is typed, the line under
+    // the field tells the range; once the field is left the field shows the
+    // stored value again and the line says what was refused and what was
+    // kept, until the next edit or another block.
+    function test_refused_number_says_why_data() {
+        return [
+            { tag: "overlap 50, Tab", block: 1, key: "overlap", was: "0", typed: "50", leave: "tab", valid: "0,5",
+              stored: 0.5, refusal: "Введите число от 0 до 1.",
+              note: "Значение «50» не принято: введите число от 0 до 1. Оставлено 0." },
+            { tag: "averages 0, a click on another field", block: 1, key: "average", was: "4", typed: "0",
+              leave: "field", valid: "8", stored: 8, refusal: "Введите целое число от 1 до 100000.",
+              note: "Значение «0» не принято: введите целое число от 1 до 100000. Оставлено 4." },
+            { tag: "window erased, Tab", block: 2, key: "time", was: "1", typed: "", leave: "tab", valid: "2",
+              stored: 2, refusal: "Введите число от 0.001 до 3600.",
+              note: "Пустое значение не принято: введите число от 0.001 до 3600. Оставлено 1." }
+        ]
+    }
+
+    function test_refused_number_says_why(row) {
+        const w = openScheme()
+        selectBlock(w, row.block)
+        const field = part(w, "parameterNumber_" + row.key)
+        const line = part(w, "parameterRefusal_" + row.key)
+        const leave = () => {
+            if (row.leave === "tab")
+                keyClick(Qt.Key_Tab)
+            else
+                click(w, "blockCommentField")
+            tryVerify(() => !field.activeFocus, 3000, "the field is left")
+        }
+        compare(field.text, row.was)
+        verify(!line.visible, "no line for the stored value")
+
+        typeText(field, row.typed)
+        verify(line.visible, "the line is shown while the text is refused")
+        compare(line.text, row.refusal)
+        compare(line.color, w.applicationStyle.errorColor)
+        compare(w.blockAt(row.block).parameters[row.key], Number(row.was))
+        leave()
+        compare(field.text, row.was, "the stored value is shown again")
+        verify(line.visible, "the line stays after the revert")
+        compare(line.text, row.note)
+
+        // An accepted number takes the line away.
+        typeText(field, row.valid)
+        verify(!line.visible, "no line for an accepted number: " + line.text)
+        leave()
+        compare(w.blockAt(row.block).parameters[row.key], row.stored)
+        verify(!line.visible)
+
+        // Refused again, then another block: the note goes with its block.
+        typeText(field, row.typed)
+        leave()
+        verify(line.visible)
+        selectBlock(w, row.block === 1 ? 2 : 1)
+        selectBlock(w, row.block)
+        verify(!part(w, "parameterRefusal_" + row.key).visible, "the note went with the other block")
     }
 }

@@ -653,7 +653,9 @@ TestCase {
         reopen(w)
         compare(button.text, "Запустить диагностику")
         verify(!panel.visible)
-        compare(part(w, "messageLine").text, row.failed > 0 ? "Диск заполнен" : row.message)
+        // The last batch's summary, a save error under it; the runner's error
+        // of before is not shown on its own over it.
+        compare(part(w, "messageLine").text, row.message)
         compare(part(w, "messageLine").color, row.level === "error" ? w.applicationStyle.errorColor
                                             : row.level === "success" ? w.applicationStyle.successColor
                                             : w.applicationStyle.secondaryTextColor)

@@ -166,6 +166,183 @@ TestCase {
         builder.close()
     }
 
+    // Clicks an item of a window once it can take the click, scrolled into
+    // the view of the flickables around it.
+    function clickItem(item) {
+        verify(item)
+        tryVerify(() => item.visible && item.enabled && item.width > 0, 5000, item.objectName + " clickable")
+        for (let p = item.parent; p; p = p.parent) {
+            if (p.contentItem === undefined || p.contentY === undefined || p.contentHeight === undefined)
+                continue
+            const at = item.mapToItem(p.contentItem, 0, 0)
+            if (at.y < p.contentY || at.y + item.height > p.contentY + p.height)
+                p.contentY = Math.max(0, Math.min(Math.max(0, p.contentHeight - p.height), at.y - 8))
+        }
+        verify(testTools.waitForFrame(item.Window.window.contentItem))
+        mouseClick(item)
+    }
+
+    // A click on the card of the block at `index`, beside its badge: a press
+    // selects, a release without a move moves nothing.
+    function selectCard(builder, index) {
+        const found = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "diagnosticNodeCard")
+                    found.push(child)
+                else
+                    walk(child)
+            }
+        }
+        walk(builder.schemeCanvas)
+        const card = found.find(c => c.index === index)
+        verify(card, "the card of block " + index)
+        verify(testTools.waitForFrame(builder.contentItem))
+        mouseClick(card, card.width / 2, 14)
+        tryCompare(builder, "selectedBlockIndex", index)
+    }
+
+    function typeKeys(text) {
+        for (const ch of text)
+            keyClick(ch >= "0" && ch <= "9" ? Qt.Key_0 + (ch.charCodeAt(0) - 48) : ch)
+    }
+
+    // A field's text replaced by typed keys and left by Tab.
+    function typeInto(field, text) {
+        clickItem(field)
+        tryVerify(() => field.activeFocus, 5000, field.objectName + " takes the keys")
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        typeKeys(text)
+        keyClick(Qt.Key_Tab)
+        compare(field.text, text)
+    }
+
+    // The entry `text` of a choice list taken as a user takes it: the list
+    // opened by a click, the entry reached by arrow keys and taken by Enter.
+    function chooseEntry(box, text) {
+        verify(box)
+        const index = box.find(text)
+        verify(index >= 0, text + " offered")
+        clickItem(box)
+        tryCompare(box.popup, "opened", true)
+        for (let i = 0; i < box.count && box.highlightedIndex < index; ++i)
+            keyClick(Qt.Key_Down)
+        compare(box.highlightedIndex, index)
+        keyClick(Qt.Key_Return)
+        tryCompare(box, "currentIndex", index)
+    }
+
+    // The builder's "Запустить диагностику…" runs the file of the scheme on
+    // the canvas. A new scheme, built and checked ("Схема корректна."), is
+    // not run before "Создать скрипт": the builder refuses and the runner
+    // stays closed (the file is the placeholder that stops every record).
+    // That placeholder run from the header's "Диагностика" stops every record;
+    // the runner opened after "Создать скрипт" shows the run in hand, not that
+    // error, and every record of its run stores a result. A scheme edited
+    // after that is refused again.
+    function test_builder_runs_the_scheme_on_its_canvas() {
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$)(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
+        testTools.removeSetting("CustomWorkspace")
+        const made = projectSession.openResultsFixture()
+        verify(made.success, made.error)
+        const folder = projectSession.filePath.substring(0, projectSession.filePath.lastIndexOf("/"))
+        verify(TestFiles.remove(folder + "/scripts/fixture.js"), TestFiles.files(folder + "/scripts", "*").join())
+        const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        const main = createTemporaryObject(component, null, { session: projectSession, visibility: Window.Windowed,
+                                                              width: 1400, height: 900 })
+        tryVerify(() => main.explorer !== null, 60000, "the explorer loads")
+        const builder = findChild(main, "diagnosticBuilderWindow")
+        const runnerWindow = findChild(main, "diagnosticRunnerWindow")
+        const runner = projectSession.diagnosticRunner
+        finishedSpy.target = runner
+        main.openDiagnosticBuilder()
+        tryCompare(builder, "visible", true)
+        builder.width = 1500
+        builder.height = 1000
+        const builderPart = name => findChild(builder.contentItem, name)
+        const runnerPart = name => findChild(runnerWindow.contentItem, name)
+
+        clickItem(builderPart("newSchemeButton"))
+        tryCompare(builder.newSchemeDialogItem, "opened", true)
+        const nameField = builderPart("newDiagnosticSchemeName")
+        tryVerify(() => nameField.activeFocus, 5000, "the name field takes the keys")
+        typeKeys("rms")
+        clickItem(builderPart("createNewDiagnosticScheme"))
+        tryVerify(() => builder.schemeActive && builder.editingFileName === "rms.js", 5000, builder.statusMessage)
+        tryCompare(builder.builderWorkspace, "ready", true)
+        clickItem(builderPart("catalogButton_analogInput"))
+        clickItem(builderPart("catalogButton_rms"))
+        chooseEntry(builderPart("inputChoice_source"), "1. Входной сигнал")
+        typeInto(builderPart("parameterNumber_average"), "1") // within the fixture's short recordings
+        clickItem(builderPart("catalogButton_diagnosticOutput"))
+        chooseEntry(builderPart("inputChoice_value"), "2. СКЗ")
+        clickItem(builderPart("validateButton"))
+        compare(builder.statusMessage, "Схема корректна.")
+
+        // Not created yet: the file holds the placeholder draft.
+        const run = builderPart("runDiagnosticsButton")
+        clickItem(run)
+        compare(builder.statusLevel, "error")
+        compare(builder.statusMessage, "Скрипт схемы ещё не создан: в файле «rms.js» черновик. Нажмите «Создать "
+                + "скрипт», затем «Запустить диагностику…».")
+        verify(testTools.waitForFrame(builder.contentItem))
+        verify(!runnerWindow.visible, "the runner is not opened for the placeholder")
+
+        // The placeholder chosen in the runner itself: every record stops.
+        clickItem(findChild(main.contentItem, "diagnosticButton"))
+        tryCompare(runnerWindow, "visible", true)
+        tryVerify(() => rowOf(runnerWindow, "Pump") >= 0, 5000, "the rows")
+        runnerWindow.toggleTarget(0, false) // the example group of the project
+        const pumpSelector = findChild(runnerPart("targetRow_" + rowOf(runnerWindow, "Pump")), "scriptSelector")
+        chooseEntry(pumpSelector, "rms.js")
+        runnerPart("tagField").text = "Конструктор"
+        clickItem(runnerPart("onlyNewCheckBox")) // all records, not only new ones
+        finishedSpy.clear()
+        clickItem(runnerPart("startButton"))
+        finishedSpy.wait(60000)
+        compare(runner.savedCount, 0)
+        verify(Array.from(runner.recordIssues).join("\n").indexOf("Схема диагностики ещё не настроена.") >= 0,
+               Array.from(runner.recordIssues).join(" | "))
+        verify(String(runner.errorMessage) !== "", "the runner's error of the run")
+        runnerWindow.close()
+        tryCompare(runnerWindow, "visible", false)
+
+        builder.requestActivate()
+        clickItem(builderPart("createScriptButton"))
+        compare(builder.statusMessage, "Скрипт создан и сохранён: " + builder.editingFilePath)
+        clickItem(run)
+        tryCompare(runnerWindow, "visible", true)
+        const line = runnerPart("messageLine")
+        const inHand = /^Схема «rms\.js» из конструктора (назначена точкам без действующего скрипта: \d+|доступна в списке скриптов точек)\.$/
+        tryVerify(() => inHand.test(line.text), 5000, "the run in hand, not the error of before: " + line.text)
+        compare(line.color, runnerWindow.applicationStyle.secondaryTextColor)
+        compare(runnerWindow.targetModel.get(rowOf(runnerWindow, "P0")).scriptName, "rms.js")
+        runnerWindow.toggleTarget(0, false)
+        finishedSpy.clear()
+        clickItem(runnerPart("startButton"))
+        finishedSpy.wait(60000)
+        verify(runner.savedCount >= 2, "saved " + runner.savedCount + ", skipped " + runner.skippedCount + ": "
+               + Array.from(runner.recordIssues).join(" | "))
+        compare(runner.skippedCount, 0)
+        compare(runner.saveFailedCount, 0)
+        runnerWindow.close()
+        tryCompare(runnerWindow, "visible", false)
+
+        // Edited after "Создать скрипт": the file holds the older scheme.
+        builder.requestActivate()
+        selectCard(builder, 1)
+        typeInto(builderPart("parameterNumber_time"), "2")
+        verify(builder.hasUnsavedSchemeChanges)
+        clickItem(run)
+        compare(builder.statusMessage, "Схема изменена после создания скрипта «rms.js». Нажмите «Создать скрипт», "
+                + "затем «Запустить диагностику…».")
+        verify(testTools.waitForFrame(builder.contentItem))
+        verify(!runnerWindow.visible, "the runner is not opened for the older file")
+        builder.hide()
+    }
+
     function reopen(w) {
         w.close()
         tryCompare(w, "visible", false)

@@ -266,8 +266,4 @@ QtObject {
             return finishCompositeEditing(saveChanges)
         return finishControlEditing(saveChanges)
     }
-
-    function requestDiagnosticRun() {
-        host.diagnosticRunRequested()
-    }
 }

@@ -215,6 +215,17 @@ WorkspaceScrollPanel {
                     AppTextField {
                         id: numberField
                         objectName: "parameterNumber_" + parameterRow.parameterKey
+                        // The last edit: its text, whether it was refused and
+                        // the block it was typed for.
+                        property string typedText: ""
+                        property bool typedRefused: false
+                        property string typedBlock: ""
+                        // A refused text given up on leaving the field: the
+                        // text and its block, told under the field until the
+                        // next edit.
+                        property string revertedText: ""
+                        property string revertedBlock: ""
+                        readonly property bool refusedNow: visible && activeFocus && !numericAcceptableInput
                         Layout.fillWidth: true
                         visible: parameterRow.editor === "number"
                         numericInput: true
@@ -223,7 +234,34 @@ WorkspaceScrollPanel {
                                         ? parameterRow.modelData.minimum : -Number.MAX_VALUE
                         numericMaximum: typeof parameterRow.modelData.maximum === "number"
                                         ? parameterRow.modelData.maximum : Number.MAX_VALUE
-                        onTextEdited: host.applyNumericParameter(numberField, parameterRow.modelData)
+                        onTextEdited: {
+                            typedText = text
+                            typedRefused = !currentInputAcceptable()
+                            typedBlock = host.selectedBlock ? host.text(host.selectedBlock.uid) : ""
+                            revertedText = ""
+                            revertedBlock = ""
+                            host.applyNumericParameter(numberField, parameterRow.modelData)
+                        }
+                        // Leaving the field with a refused text brings back the
+                        // stored value (the binding below); the note says so
+                        // while its block stays selected.
+                        onActiveFocusChanged: {
+                            if (activeFocus || !typedRefused)
+                                return
+                            typedRefused = false
+                            if (!host.selectedBlock || host.text(host.selectedBlock.uid) !== typedBlock)
+                                return
+                            revertedText = typedText
+                            revertedBlock = typedBlock
+                        }
+
+                        Connections {
+                            target: host
+
+                            function onSelectedBlockIndexChanged() {
+                                numberField.revertedBlock = ""
+                            }
+                        }
 
                         Binding {
                             target: numberField
@@ -232,6 +270,22 @@ WorkspaceScrollPanel {
                             when: !numberField.activeFocus
                             restoreMode: Binding.RestoreNone
                         }
+                    }
+
+                    AppLabel {
+                        objectName: "parameterRefusal_" + parameterRow.parameterKey
+                        readonly property bool reverted: !numberField.activeFocus && numberField.revertedBlock !== ""
+                                                         && !!host.selectedBlock
+                                                         && host.text(host.selectedBlock.uid) === numberField.revertedBlock
+                        Layout.fillWidth: true
+                        visible: numberField.visible && (numberField.refusedNow || reverted)
+                        wrapMode: Text.Wrap
+                        color: host.applicationStyle.errorColor
+                        font.pixelSize: host.applicationStyle.fontSizeCaption
+                        text: numberField.refusedNow ? host.numberRangeText(parameterRow.modelData) + "."
+                            : reverted ? host.numberRevertText(parameterRow.modelData, numberField.revertedText,
+                                                               parameterRow.value)
+                            : ""
                     }
 
                     AppTextField {

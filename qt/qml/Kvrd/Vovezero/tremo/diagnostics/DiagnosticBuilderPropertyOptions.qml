@@ -1,5 +1,6 @@
 import QtQml
 import "DiagnosticScriptGenerator.js" as Generator
+import "../utils/MeasurementFormat.js" as MeasurementFormat
 
 // The properties panel's options: the sources an input may take, the
 // parameters shown and their choices.
@@ -77,6 +78,31 @@ QtObject {
         const value = field.currentNumber()
         if (isFinite(value))
             host.updateSelectedParameter(parameter.key, value)
+    }
+
+    // What a number field of the parameter takes, as told beside a refused
+    // text: "Введите число от 0 до 1", "Введите целое число от 1 до 50".
+    // A missing or infinite bound is left out.
+    function numberRangeText(parameter) {
+        const p = parameter || {}
+        const low = typeof p.minimum === "number" && isFinite(p.minimum) && p.minimum > -Number.MAX_VALUE
+        const high = typeof p.maximum === "number" && isFinite(p.maximum) && p.maximum < Number.MAX_VALUE
+        let text = p.integer === true ? "Введите целое число" : "Введите число"
+        if (low)
+            text += (high ? " от " : " не меньше ") + MeasurementFormat.decimal(p.minimum) // qmllint disable type
+        if (high)
+            text += (low ? " до " : " не больше ") + MeasurementFormat.decimal(p.maximum) // qmllint disable type
+        return text
+    }
+
+    // The note a number field leaves after it gave up a refused text and
+    // shows the stored value again.
+    function numberRevertText(parameter, typed, stored) {
+        const shown = host.text(typed).trim()
+        const range = numberRangeText(parameter)
+        const kept = formattedNumber(stored)
+        return (shown === "" ? "Пустое значение не принято" : "Значение «" + shown + "» не принято") + ": "
+                + range.charAt(0).toLowerCase() + range.slice(1) + "." + (kept !== "" ? " Оставлено " + kept + "." : "")
     }
 
     function controlBlockAllowed(type) {

@@ -217,6 +217,36 @@ QtObject {
         return saveGeneratedScript(name, source, true) === true
     }
 
+    // Why the open file does not run the scheme on the canvas: it holds a
+    // draft (the placeholder's code, or code older than the draft's model),
+    // or the scheme changed after the file was written. Empty when the file
+    // holds the script generated from what the canvas shows.
+    function staleScriptReason() {
+        if (!host.schemeActive)
+            return ""
+        if (host.savedSchemeDraft)
+            return "Скрипт схемы ещё не создан: в файле «" + host.editingFileName + "» черновик. Нажмите «Создать "
+                    + "скрипт», затем «Запустить диагностику…»."
+        if (host.hasUnsavedSchemeChanges)
+            return "Схема изменена после создания скрипта «" + host.editingFileName + "». Нажмите «Создать "
+                    + "скрипт», затем «Запустить диагностику…»."
+        return ""
+    }
+
+    // The runner runs the open file, so it is asked for only while that file
+    // holds the script of the scheme on the canvas; nothing is saved here.
+    function requestDiagnosticRun() {
+        if (host.creatingScheme || host.restoringScheme || host.editingNested)
+            return false
+        const reason = staleScriptReason()
+        if (reason !== "") {
+            host.setStatus("error", reason)
+            return false
+        }
+        host.diagnosticRunRequested()
+        return true
+    }
+
     function openSchemeFileDialog() {
         if (host.editingNested || host.creatingScheme)
             return

@@ -386,6 +386,8 @@ ResponsiveWindow {
     function reopenNewSchemeDialog(typed) { return schemeFiles.reopenNewSchemeDialog(typed) }
     function saveScheme() { return schemeFiles.saveScheme() }
     function createScript() { return schemeFiles.createScript() }
+    function staleScriptReason() { return schemeFiles.staleScriptReason() }
+    function requestDiagnosticRun() { return schemeFiles.requestDiagnosticRun() }
     function openSchemeFileDialog() { return schemeFiles.openSchemeFileDialog() }
     function requestOpenExternalGeneratedScript(fileUrl) { return schemeFiles.requestOpenExternalGeneratedScript(fileUrl) }
     function loadExternalGeneratedScript(fileUrl) { return schemeFiles.loadExternalGeneratedScript(fileUrl) }
@@ -438,7 +440,6 @@ ResponsiveWindow {
     function finishCompositeEditing(saveChanges) { return nested.finishCompositeEditing(saveChanges) }
     function finishControlEditing(saveChanges) { return nested.finishControlEditing(saveChanges) }
     function finishNestedEditing(saveChanges) { return nested.finishNestedEditing(saveChanges) }
-    function requestDiagnosticRun() { return nested.requestDiagnosticRun() }
 
     // ---- close and discard ----
 
@@ -454,6 +455,8 @@ ResponsiveWindow {
     function optionIndex(options, value) { return propertyOptions.optionIndex(options, value) }
     function formattedNumber(value) { return propertyOptions.formattedNumber(value) }
     function applyNumericParameter(field, parameter) { return propertyOptions.applyNumericParameter(field, parameter) }
+    function numberRangeText(parameter) { return propertyOptions.numberRangeText(parameter) }
+    function numberRevertText(parameter, typed, stored) { return propertyOptions.numberRevertText(parameter, typed, stored) }
     function controlBlockAllowed(type) { return propertyOptions.controlBlockAllowed(type) }
 
     // ---- catalogue drag ----

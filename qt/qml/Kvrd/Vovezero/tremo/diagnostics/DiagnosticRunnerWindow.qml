@@ -377,12 +377,15 @@ ResponsiveWindow {
             return
         showing.handled = visible
         if (visible) {
-            // The run in hand: a refusal or another run's error of before is
-            // not shown again; this window's own last summary stays.
-            if (!runnerRunning && !summaryShown) {
-                localMessage = ""
-                localLevel = "info"
+            // The run in hand: a refusal or a run's error of before is not
+            // shown again, whichever window started that run; this window's
+            // own last summary stays (with the save errors it names).
+            if (!runnerRunning) {
                 hiddenRunnerError = runnerError
+                if (!summaryShown) {
+                    localMessage = ""
+                    localLevel = "info"
+                }
             }
             refreshScripts()
             rebuildTargets(null)
