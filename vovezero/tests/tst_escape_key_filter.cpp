@@ -1,12 +1,17 @@
 // Who gets a press of Escape: real offscreen windows declaring the names the
 // UI keeps (dockDragActive, workspaceDockController with embeddedDragPanel and
-// cancelEmbeddedDrag()), a main window and a secondary window.
+// cancelEmbeddedDrag()), a main window and a secondary window, and windows
+// of Qt Quick Controls with popups open.
 #include "vovezero/startup/escape_key_filter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <memory>
 
 using vovezero::EscapeKeyFilter;
 
@@ -26,6 +31,53 @@ protected:
         QQuickWindow::keyPressEvent(event);
     }
 };
+
+// Counts the Escape presses that reach the application's filters installed
+// before the Escape filter, that is, the presses the Escape filter let go.
+class EscapeCounter : public QObject
+{
+public:
+    int escapes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            watched->isWindowType())
+            ++escapes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A window with a drop-down popup that closes on Escape, a tool tip and a
+// popup that closes only by its own buttons.
+const char popupWindowQml[] = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+Window {
+    width: 400
+    height: 300
+    property alias dropDown: dropDown
+    property alias tip: tip
+    property alias fixed: fixed
+    Popup {
+        id: dropDown
+        width: 100
+        height: 80
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    }
+    ToolTip {
+        id: tip
+        text: "tip"
+    }
+    Popup {
+        id: fixed
+        width: 100
+        height: 80
+        closePolicy: Popup.NoAutoClose
+    }
+}
+)";
 
 } // namespace
 
@@ -54,6 +106,8 @@ private slots:
     void escape();
     void mainWindowGone();
     void otherKeysPass();
+    void openPopupTakesTheKey_data();
+    void openPopupTakesTheKey();
 };
 
 void TestEscapeKeyFilter::escape_data()
@@ -197,6 +251,91 @@ void TestEscapeKeyFilter::otherKeysPass()
     qApp->removeEventFilter(&filter);
     QCOMPARE(restores, 0);
     QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+}
+
+void TestEscapeKeyFilter::openPopupTakesTheKey_data()
+{
+    QTest::addColumn<bool>("focusMain");
+    QTest::addColumn<QStringList>("popups"); // opened in the focused window, in order
+    QTest::addColumn<QStringList>("closed"); // closed again before the press
+    QTest::addColumn<bool>("consumed");
+    QTest::addColumn<int>("restoreCalls");
+    QTest::addColumn<bool>("maximisedAfter");
+
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("secondary, drop-down open")
+        << false << QStringList{"dropDown"} << none << false << 0 << true;
+    QTest::newRow("secondary, drop-down closed again")
+        << false << QStringList{"dropDown"} << QStringList{"dropDown"} << true << 0 << false;
+    QTest::newRow("secondary, tool tip shown")
+        << false << QStringList{"tip"} << none << true << 0 << false;
+    QTest::newRow("secondary, popup that keeps open on Escape")
+        << false << QStringList{"fixed"} << none << true << 0 << false;
+    QTest::newRow("secondary, tool tip over an open drop-down")
+        << false << QStringList{"dropDown", "tip"} << none << false << 0 << true;
+    QTest::newRow("main, drop-down open over an expanded panel")
+        << true << QStringList{"dropDown"} << none << false << 0 << true;
+    QTest::newRow("main, expanded panel")
+        << true << none << none << true << 1 << true;
+    // clang-format on
+}
+
+// An open popup of the focused window that closes on Escape keeps the key:
+// the filter neither consumes it nor returns the maximised window to normal
+// size nor restores the main window's panel. Tool tips and popups that do not
+// close on Escape take nothing.
+void TestEscapeKeyFilter::openPopupTakesTheKey()
+{
+    QFETCH(bool, focusMain);
+    QFETCH(QStringList, popups);
+    QFETCH(QStringList, closed);
+    QFETCH(bool, consumed);
+    QFETCH(int, restoreCalls);
+    QFETCH(bool, maximisedAfter);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(popupWindowQml, QUrl());
+    std::unique_ptr<QObject> mainObject(component.create());
+    std::unique_ptr<QObject> secondaryObject(component.create());
+    QVERIFY2(mainObject && secondaryObject, qPrintable(component.errorString()));
+    auto* mainWindow = qobject_cast<QQuickWindow*>(mainObject.get());
+    auto* secondary = qobject_cast<QQuickWindow*>(secondaryObject.get());
+    mainWindow->showMaximized();
+    secondary->showMaximized();
+    QQuickWindow* focused = focusMain ? mainWindow : secondary;
+    focused->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(focused));
+
+    for (const QString& name : std::as_const(popups)) {
+        QObject* popup = focused->property(qPrintable(name)).value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+    }
+    for (const QString& name : std::as_const(closed)) {
+        QObject* popup = focused->property(qPrintable(name)).value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    EscapeCounter counter;
+    int restores = 0;
+    EscapeKeyFilter filter(mainWindow, [&] {
+        ++restores;
+        return true;
+    });
+    qApp->installEventFilter(&counter);
+    qApp->installEventFilter(&filter);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused, &press);
+    qApp->removeEventFilter(&filter);
+    qApp->removeEventFilter(&counter);
+
+    QCOMPARE(counter.escapes, consumed ? 0 : 1);
+    QCOMPARE(restores, restoreCalls);
+    QCOMPARE(focused->visibility() == QWindow::Maximized, maximisedAfter);
+    QCOMPARE(mainWindow->visibility(), QWindow::Maximized);
 }
 
 QTEST_MAIN(TestEscapeKeyFilter)

@@ -163,10 +163,11 @@ private slots:
             f.editor()->setTestExchangeBusy(true);
 
         QCOMPARE(f.editor()->editable(), expected);
-        // The window reads the same text before any edit; the runner's, the
-        // recorder's and the exchange's changes announce it.
+        // The window reads the same text before any edit; every change of a
+        // state it reads announces it (a close, an opening started, the
+        // runner, the recorder, the exchange).
         QCOMPARE(f.editor()->property("editLock").toString(), expected);
-        QCOMPARE(announced.isEmpty(), !holds("runner") && (!holds("recorder") || recorderState.isEmpty()));
+        QCOMPARE(announced.isEmpty(), first.isEmpty());
         const QVariantMap reply = f.editor()->apply(QStringLiteral("group"), QString(),
                                                     {{QStringLiteral("name"), QStringLiteral("G")}});
         QCOMPARE(reply.value(QStringLiteral("success")).toBool(), expected.isEmpty());
@@ -174,6 +175,61 @@ private slots:
         QVERIFY(reply.contains(QStringLiteral("error")));
         f.editor()->setTestExchangeBusy(false);
         f.session->diagnosticRunner()->setTestRunning(false);
+    }
+
+    // The lock is announced with every change of a state it reads, so that
+    // what the window last read is what holds now: an empty project (nothing
+    // else runs after its load) opened asynchronously is announced editable
+    // when its opening ends, then each lock is announced gone when it ends.
+    void lockAnnouncedWhenEachStateEnds()
+    {
+        QTemporaryDir dir;
+        ProjectSession session;
+        ProjectEditor* editor = session.editor();
+        const QVariantMap made =
+            editor->createProject(QUrl::fromLocalFile(dir.path()), QStringLiteral("Пусто"), false);
+        QVERIFY2(made.value(QStringLiteral("success")).toBool(),
+                 qPrintable(made.value(QStringLiteral("error")).toString()));
+        session.closeProject();
+        QVERIFY(!session.loaded());
+
+        QStringList announced;
+        QObject scope;
+        QObject::connect(editor, &ProjectEditor::editLockChanged, &scope,
+                         [&] { announced << editor->property("editLock").toString(); });
+        const auto lastAnnounced = [&] {
+            return announced.isEmpty() ? QStringLiteral("(nothing announced)") : announced.last();
+        };
+
+        QSignalSpy finished(&session, &ProjectSession::openingFinished);
+        QVERIFY(session.requestOpenPath(made.value(QStringLiteral("path")).toString()));
+        QCOMPARE(lastAnnounced(), editor->editable());
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(session.loaded(), qPrintable(session.errorMessage()));
+        // Loaded while the opening still ran, then done.
+        QVERIFY(announced.contains(openingText));
+        QCOMPARE(editor->editable(), QString());
+        QCOMPARE(lastAnnounced(), QString());
+
+        session.diagnosticRunner()->setTestRunning(true);
+        QCOMPARE(lastAnnounced(), diagnosticText);
+        session.diagnosticRunner()->setTestRunning(false);
+        QCOMPARE(lastAnnounced(), QString());
+
+        RecorderController::State connecting;
+        connecting.connecting = true;
+        session.recorder()->setTestState(connecting);
+        QCOMPARE(lastAnnounced(), recorderText);
+        session.recorder()->setTestState(RecorderController::State());
+        QCOMPARE(lastAnnounced(), QString());
+
+        editor->setTestExchangeBusy(true);
+        QCOMPARE(lastAnnounced(), exchangeText);
+        editor->setTestExchangeBusy(false);
+        QCOMPARE(lastAnnounced(), QString());
+
+        session.closeProject();
+        QCOMPARE(lastAnnounced(), noProjectText);
     }
 
     // Every structure operation and exchange start refuses with the text,

@@ -12,6 +12,7 @@
 #include "vovezero/session/project_maintenance.h"
 #include "vovezero/session/project_session.h"
 
+#include <kvrd/data/pointModels/points_model.h>
 #include <kvrd/data/project.h>
 
 #include <QEventLoop>
@@ -642,6 +643,31 @@ private slots:
         delete session;
         QCOMPARE(treeState(QFileInfo(g).absolutePath()), project);
         QCOMPARE(treeState(localData()), data);
+    }
+
+    // A project made by the editor (with its example's points, devices and
+    // tree), closed and opened again asynchronously, still open when the
+    // session is destroyed: the session goes with it as at the program's end.
+    void teardownWithReopenedProjectOpen()
+    {
+        QTemporaryDir parent;
+        auto* session = new ProjectSession;
+        const QVariantMap made = session->editor()->createProject(QUrl::fromLocalFile(parent.path()),
+                                                                  QStringLiteral("Стенд"), true);
+        QVERIFY2(made.value(QStringLiteral("success")).toBool(),
+                 qPrintable(made.value(QStringLiteral("error")).toString()));
+        session->closeProject();
+        QVERIFY(!session->loaded());
+        QVERIFY(openAsync(*session, made.value(QStringLiteral("path")).toString()));
+        QPointer<kvrd::data::project> project = session->project();
+        QVERIFY(project && project->pointsModel->rowCount() > 0);
+        QPointer<QObject> points = project->pointsModel;
+        delete session;
+        QVERIFY(!project);
+        QVERIFY(!points);
+        // Nothing queued for the project or its models runs after it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void secondInstance_data()

@@ -82,6 +82,11 @@ ProjectSession::ProjectSession(QObject* parent) : QObject(parent)
             &ProjectMaintenance::onProjectAboutToChange);
     connect(this, &ProjectSession::projectChanged, m_maintenance, &ProjectMaintenance::updateHistory);
     m_editor = new ProjectEditor(this, m_bridge, m_runner, m_recorder, m_tasks, m_maintenance, this);
+    // The editor's lock reads whether a project is open and whether one is
+    // opening: a project is installed while its opening still runs, so the
+    // end of the opening must announce the lock too.
+    connect(this, &ProjectSession::projectChanged, m_editor, &ProjectEditor::editLockChanged);
+    connect(this, &ProjectSession::openingChanged, m_editor, &ProjectEditor::editLockChanged);
     m_recorder->setEditor(m_editor);
     m_maintenance->setEditor(m_editor);
     m_capture = new ClassifierCapture(this);

@@ -2,8 +2,45 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaEnum>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace vovezero {
+
+namespace {
+
+// Whether an open popup of the window (a drop-down, a menu, a dialog of Qt
+// Quick Controls) closes on Escape. Qt Quick Controls keep the item of every
+// open popup in the window's overlay, a child of its content item; the popup
+// itself is that item's QObject parent. Tool tips are left out, as Qt's own
+// shortcut handling leaves them out: a tip under the pointer takes no key.
+bool popupTakesEscape(const QWindow* window)
+{
+    const auto* quick = qobject_cast<const QQuickWindow*>(window);
+    if (!quick || !quick->contentItem())
+        return false;
+    const QList<QQuickItem*> layers = quick->contentItem()->childItems();
+    for (const QQuickItem* layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const QList<QQuickItem*> items = layer->childItems();
+        for (const QQuickItem* item : items) {
+            const QObject* popup = item->parent();
+            if (!item->isVisible() || !item->inherits("QQuickPopupItem") || !popup ||
+                popup->inherits("QQuickToolTip"))
+                continue;
+            const QMetaObject* meta = popup->metaObject();
+            const int index = meta->indexOfEnumerator("ClosePolicyFlag");
+            const int onEscape = index < 0 ? -1 : meta->enumerator(index).keyToValue("CloseOnEscape");
+            if (onEscape > 0 && (popup->property("closePolicy").toInt() & onEscape) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 EscapeKeyFilter::EscapeKeyFilter(QWindow* mainWindow, RestoreCallback restore, QObject* parent)
     : QObject(parent), m_mainWindow(mainWindow), m_restore(std::move(restore))
@@ -34,6 +71,10 @@ bool EscapeKeyFilter::handleEscape()
                 return true;
             }
         }
+        // The Escape closes the popup, and only the popup: the window keeps
+        // its size and the main window its panels.
+        if (popupTakesEscape(focused))
+            return false;
         const QWindow::Visibility visibility = focused->visibility();
         if (focused != m_mainWindow.data() &&
             (visibility == QWindow::Maximized || visibility == QWindow::FullScreen)) {

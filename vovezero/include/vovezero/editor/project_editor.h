@@ -65,8 +65,9 @@ class ProjectEditor : public QObject
     Q_PROPERTY(QString exchangeStatus READ exchangeStatus NOTIFY exchangeProgressChanged)
     Q_PROPERTY(double exchangeProgress READ exchangeProgress NOTIFY exchangeProgressChanged)
     // editable(), for the window to show before the user edits. Announced when
-    // the recorder, the runner or a device exchange changes state; a project
-    // opened or closed is announced by the session's own signals.
+    // any state it reads changes: the recorder's, the runner's, a device
+    // exchange's, and (through the session, which connects its projectChanged()
+    // and openingChanged() to it) a project opened, closed or done opening.
     Q_PROPERTY(QString editLock READ editable NOTIFY editLockChanged)
 
 public:

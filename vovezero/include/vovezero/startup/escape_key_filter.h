@@ -1,9 +1,11 @@
 #pragma once
 
 // Application-wide filter that decides who gets a press of Escape: a running
-// dock drag, an embedded panel drag, a maximised or full-screen secondary
-// window, and last the main window's expanded panel (through the restore
-// callback). Everything else passes untouched.
+// dock drag, an embedded panel drag, an open popup of the focused window that
+// closes on Escape (the key goes on to it, and nothing else happens), a
+// maximised or full-screen secondary window, and last the main window's
+// expanded panel (through the restore callback). Everything else passes
+// untouched.
 
 #include <QObject>
 #include <QPointer>

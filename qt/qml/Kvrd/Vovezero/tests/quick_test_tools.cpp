@@ -4,6 +4,7 @@
 #include "stepwise_incubation_controller.h"
 
 #include "vovezero/charts/packed_points.h"
+#include "vovezero/session/project_session.h"
 #include "vovezero/startup/escape_key_filter.h"
 #include "vovezero/startup/smoke_check.h"
 #include "vovezero/startup/startup.h"
@@ -126,6 +127,15 @@ bool QuickTestTools::installEscapeFilter(QWindow* mainWindow)
         },
         this);
     QCoreApplication::instance()->installEventFilter(m_escapeFilter);
+    return true;
+}
+
+bool QuickTestTools::openAtStart(QObject* session, const QString& projectPath)
+{
+    auto* projectSession = qobject_cast<ProjectSession*>(session);
+    if (!projectSession)
+        return false;
+    vovezero::startup::openAtStart(*projectSession, projectPath);
     return true;
 }
 

@@ -69,6 +69,11 @@ public:
     // window. removeEscapeFilter takes it away again.
     Q_INVOKABLE bool installEscapeFilter(QWindow* mainWindow);
     Q_INVOKABLE void removeEscapeFilter();
+    // The program's first open, as main runs it one turn after start:
+    // startup::openAtStart of `session` (a ProjectSession) with the project
+    // path of the command line, empty for none (the last project reopened).
+    // False when `session` is no ProjectSession.
+    Q_INVOKABLE bool openAtStart(QObject* session, const QString& projectPath);
     // While on, the engine incubates asynchronous objects (an asynchronous
     // Loader's item, a Repeater's delegates within it) one step per event-loop
     // turn instead of in the window's frame budget; off gives the engine its

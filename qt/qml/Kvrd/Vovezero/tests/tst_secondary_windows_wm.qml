@@ -72,6 +72,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.removeEscapeFilter()
         Theme.setThemeMode("system")
         if (main)
             main.destroy()
@@ -269,6 +270,67 @@ TestCase {
         wait(300)
         compare(w.visibility, Window.Maximized, what + ", after the window manager's turn")
         verify(w.width > Screen.desktopAvailableWidth * 0.9, what + ": " + w.width + " wide")
+    }
+
+    // A maximised secondary window with a drop-down open, under the program's
+    // Escape filter: Escape closes the drop-down and leaves the window
+    // maximised; the next, bare Escape returns the window to its normal size.
+    function test_escape_in_maximised_window_data() {
+        return [{ tag: "object settings" }, { tag: "diagnostic builder" }]
+    }
+
+    function test_escape_in_maximised_window(row) {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        openMain()
+        verify(testTools.installEscapeFilter(main))
+        let w = null
+        let combo = null
+        if (row.tag === "object settings") {
+            w = createTemporaryObject(settingsComponent, testCase, {
+                session: createTemporaryObject(classifierSessionComponent, testCase),
+                kvrdAdapter: createTemporaryObject(adapterComponent, testCase),
+                recordsController: createTemporaryObject(recordsComponent, testCase),
+                masterValuesAdapter: createTemporaryObject(masterComponent, testCase)
+            })
+            w.openSettings(1)
+            shownFramed(w)
+            maximise(w)
+            combo = part(w, "trafficTagSelector")
+        } else {
+            main.openDiagnosticBuilder()
+            w = part(main, "diagnosticBuilderWindow")
+            shownFramed(w)
+            maximise(w)
+            w.editingFileName = "schema.js"
+            w.schemeActive = true
+            w.addBlock("analogInput")
+            w.addBlock("rms")
+            w.schemeCanvas.selectCard(1, false)
+            tryVerify(() => findChild(w.contentItem, "inputChoice_source") !== null, 5000, "the RMS block's input")
+            combo = part(w.contentItem, "inputChoice_source")
+        }
+        tryVerify(() => w.active, 10000, row.tag + " active")
+        tryVerify(() => combo.visible && combo.enabled && combo.width > 0 && combo.count > 0, 5000,
+                  "the drop-down laid out")
+        testTools.waitForFrame(w.contentItem, 5000)
+        mouseClick(combo)
+        tryCompare(combo.popup, "opened", true)
+        testTools.waitForFrame(w.contentItem, 5000)
+        verify(testTools.grabScreen(w, "wm-escape-drop-down-" + row.tag.replace(" ", "-") + ".png"))
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(combo.popup, "visible", false)
+        expectMaximised(w, "after Escape on the open drop-down")
+        verify(w.active, "the window keeps the focus")
+        testTools.waitForFrame(w.contentItem, 5000)
+        verify(testTools.grabScreen(w, "wm-escape-closed-" + row.tag.replace(" ", "-") + ".png"))
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(w, "visibility", Window.Windowed, 10000)
+        compare(main.visibility, Window.Maximized)
+        if (row.tag === "diagnostic builder")
+            w.schemeDirty = false
+        w.hide()
     }
 
     // The project editor maximised by the user stays maximised through each
