@@ -127,30 +127,6 @@ private slots:
         QCOMPARE(changed.size(), emitted);
     }
 
-    // The file field shows what start() writes: a local file URL as its
-    // decoded local path; a path or other text as it stands.
-    void localPath_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("local file URL")
-            << QUrl::fromLocalFile("/data/новый #1.csv").toString() << QStringLiteral("/data/новый #1.csv");
-        QTest::newRow("upper-case scheme")
-            << QStringLiteral("FILE:///data/a%20b.csv") << QStringLiteral("/data/a b.csv");
-        QTest::newRow("path") << QStringLiteral("/data/a.csv") << QStringLiteral("/data/a.csv");
-        QTest::newRow("remote URL") << QStringLiteral("https://example.invalid/a.csv")
-                                    << QStringLiteral("https://example.invalid/a.csv");
-        QTest::newRow("empty") << QString() << QString();
-    }
-
-    void localPath()
-    {
-        QFETCH(QString, file);
-        QFETCH(QString, shown);
-        const ClassifierCapture capture;
-        QCOMPARE(capture.localPath(file), shown);
-    }
-
     void refusals_data()
     {
         QTest::addColumn<QVariantList>("names");

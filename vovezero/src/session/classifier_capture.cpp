@@ -4,7 +4,6 @@
 #include "vovezero/recorder/recorder_controller.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QSet>
 
 #include <chrono>
@@ -67,11 +66,6 @@ QString ClassifierCapture::validate(const QVariantList& names, const QVariantLis
         parsed.push_back(std::move(s));
     }
     return {};
-}
-
-QString ClassifierCapture::localPath(const QString& file) const
-{
-    return QDir::toNativeSeparators(vovezero::classifier::csvLocalPath(file));
 }
 
 QVariantMap ClassifierCapture::start(const QString& file, const QVariantList& names,

@@ -59,10 +59,6 @@ public:
                                   int maxPoints, int maxSeconds, int intervalMs);
     // Ends a running capture; nothing without one.
     Q_INVOKABLE void stop();
-    // The file that start() writes for `file` (a path or a local file URL)
-    // as the file field shows it: a local file URL as its local path, in
-    // the platform's separators.
-    Q_INVOKABLE QString localPath(const QString& file) const;
     // The row spacing that `intervalMs` gives: rows wait for the recorder's
     // live tick, so the interval is rounded up to whole ticks (100 ms gives
     // 300 ms, 1000 ms gives 1200 ms); 0 for an interval below 1.

@@ -392,9 +392,10 @@ TestCase {
                     path: "live", name: "capture",
                     window: w, shows: () => part(w.page, "classifierLiveFile"), colour: Theme.textColor,
                     check: () => {
-                        // The field shows the local path, not the file URL.
-                        compare(w.page.liveFileText, folder + "/live/capture.csv")
-                        compare(part(w.page, "classifierLiveFile").text, folder + "/live/capture.csv")
+                        // The field holds the chosen file's URL as text.
+                        const url = String(TestFiles.url(folder + "/live/capture.csv"))
+                        compare(w.page.liveFileText, url)
+                        compare(part(w.page, "classifierLiveFile").text, url)
                     }
                 }
             } },
@@ -407,15 +408,13 @@ TestCase {
                     dialog: part(w.contentItem, "jsonSaveDialog"),
                     open: () => mouseClick(part(w.contentItem, "jsonSaveButton")),
                     path: "export/json", name: "record #1",
-                    window: w, shows: () => part(w.contentItem, "jsonSaveMessage"), colour: Theme.secondaryTextColor,
                     check: () => {
                         const written = TestFiles.read(folder + "/export/json/record #1.json")
                         verify(written.isFile, w.operationError)
                         compare(JSON.parse(written.text), JSON.parse(JSON.stringify(w.currentDocument())))
-                        // The viewer says that it saved, and where.
-                        const message = part(w.contentItem, "jsonSaveMessage")
-                        verify(message.visible)
-                        compare(message.text, "JSON сохранён: " + folder + "/export/json/record #1.json")
+                        // A save that succeeds shows nothing.
+                        compare(part(w.contentItem, "jsonErrorDialog").visible, false)
+                        compare(w.operationError, "")
                     }
                 }
             } },
@@ -533,9 +532,8 @@ TestCase {
     }
 
     function test_look_outcome_texts_data() {
-        const roads = test_road_data().filter(row => row.tag === "classifier: the live training CSV named"
-                                                   || row.tag === "JSON viewer: Сохранить JSON…")
-        compare(roads.length, 2)
+        const roads = test_road_data().filter(row => row.tag === "classifier: the live training CSV named")
+        compare(roads.length, 1)
         const rows = []
         for (const mode of ["light", "dark"]) {
             for (const road of roads)
@@ -544,9 +542,8 @@ TestCase {
         return rows
     }
 
-    // The live capture's file field with the chosen file's path, and the
-    // JSON viewer's line saying where it saved, each after its own road, in
-    // both themes: the text within its item, in its colour.
+    // The live capture's file field with the chosen file's URL after its
+    // road, in both themes: the text within its item, in its colour.
     function test_look_outcome_texts(row) {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")

@@ -539,9 +539,7 @@ TestCase {
 
     function test_save_replies_data() {
         return [
-            { tag: "success", reply: { success: true, path: "/tmp/x.json" }, error: "",
-              message: "JSON сохранён: /tmp/x.json" },
-            { tag: "success without a path", reply: { success: true }, error: "", message: "JSON сохранён." },
+            { tag: "success", reply: { success: true, path: "/tmp/x.json" }, error: "" },
             { tag: "refused location", reply: { success: false, error: "Выберите локальный файл JSON." },
               error: "Выберите локальный файл JSON." },
             { tag: "cannot open", reply: { success: false, error: "Не удалось открыть файл для записи: /a/b.json" },
@@ -553,14 +551,11 @@ TestCase {
         ]
     }
 
-    // A save says where it wrote in the line under the table; a failure
-    // opens the error dialog and takes the line of an earlier save away.
+    // A save that succeeds shows nothing; a failure opens the error dialog
+    // with the session's text or the window's own.
     function test_save_replies(row) {
         const w = openViewer(Records.allTypes())
         const error = dialogOf(w, "jsonErrorDialog")
-        const message = findChild(w.contentItem, "jsonSaveMessage")
-        verify(message && !message.visible)
-        w.saveMessage = "JSON сохранён: /tmp/earlier.json"
         projectSession.scriptedSaveReply = row.reply
         w.requestSave(w.currentDocument())
         w.saveToFile("file:///tmp/x")
@@ -570,13 +565,10 @@ TestCase {
         verify(calls[0].args[1] === w.documents[0].value, "the document itself goes to the session")
         if (row.error === "") {
             compare(error.visible, false)
-            compare(message.text, row.message)
-            verify(message.visible)
-            compare(message.textFormat, Text.PlainText)
+            compare(w.operationError, "")
         } else {
             tryCompare(error, "opened", true)
             compare(w.operationError, row.error)
-            verify(!message.visible, "no line of an earlier save")
         }
         // The pending value stays for a later save.
         verify(w.pendingSaveValue === w.documents[0].value)

@@ -49,12 +49,6 @@ QtObject {
             return reply
         }
 
-        // A local file URL as its decoded path, as the capture shows it.
-        function localPath(file) {
-            const text = String(file)
-            return text.startsWith("file://") ? decodeURIComponent(text.substring("file://".length)) : text
-        }
-
         // The capture's answer: the interval rounded up to whole 300 ms ticks.
         function effectiveIntervalMs(intervalMs) {
             return intervalMs < 1 ? 0 : Math.ceil(intervalMs / 300) * 300

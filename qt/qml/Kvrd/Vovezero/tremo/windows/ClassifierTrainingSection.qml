@@ -71,13 +71,6 @@ Rectangle {
         return /^file:\/\//.test(text) ? decodeURIComponent(text.replace(/^file:\/\//, "")) : text
     }
 
-    // A file chosen in the dialog as the file field shows it: the capture's
-    // local path of it (the decoded path without a capture object).
-    function fieldPath(url) {
-        const text = String(url)
-        return capture && typeof capture.localPath === "function" ? String(capture.localPath(text)) : localPath(text)
-    }
-
     // Scrolls the source panel so that the outcome line under the live
     // buttons shows whole, once it is laid out.
     function revealLiveMessage() {
@@ -858,7 +851,7 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
-        onAccepted: section.page.liveFileText = section.fieldPath(liveSaveDialog.selectedFile)
+        onAccepted: section.page.liveFileText = String(liveSaveDialog.selectedFile)
     }
 
     // The handles follow the page's span. Both are set at once: the slider

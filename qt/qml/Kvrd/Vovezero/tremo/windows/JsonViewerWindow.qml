@@ -34,8 +34,6 @@ ResponsiveWindow {
     property var selectedRow: null
     property var pendingSaveValue: null
     property string operationError: ""
-    // The outcome of the last save, under the table: where it was written.
-    property string saveMessage: ""
 
     readonly property real tableContentWidth: Math.max(0, jsonTree.width - (jsonScrollBar.visible
                                                                               ? jsonScrollBar.width + Theme.scaled(4)
@@ -207,13 +205,8 @@ ResponsiveWindow {
     function saveToFile(file) {
         const session = typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
         const reply = session ? session.saveJsonDocument(file, pendingSaveValue) : null
-        if (reply && reply.success === true) {
-            const path = reply.path !== undefined && reply.path !== null ? String(reply.path) : ""
-            saveMessage = path.length > 0 ? "JSON сохранён: " + path : "JSON сохранён."
+        if (reply && reply.success === true)
             return
-        }
-        // An older success line would read as the outcome of this save.
-        saveMessage = ""
         const error = reply && reply.error !== undefined && reply.error !== null ? String(reply.error) : ""
         operationError = error.length > 0 ? error : "Не удалось сохранить JSON."
         errorDialog.open()
@@ -457,15 +450,6 @@ ResponsiveWindow {
                 text: "JSON не содержит данных"
                 color: Theme.mutedTextColor
             }
-        }
-
-        AppLabel {
-            objectName: "jsonSaveMessage"
-            Layout.fillWidth: true
-            visible: root.saveMessage.length > 0
-            text: root.saveMessage
-            color: Theme.secondaryTextColor
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
 
