@@ -172,6 +172,37 @@ private slots:
                  QStringLiteral("/a/P.kvrd"));
     }
 
+    void missingProjectFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("project file") << "file" << false;
+        QTest::newRow("folder moved away") << "moved" << true;
+        QTest::newRow("a folder of that name") << "folder" << true;
+        QTest::newRow("empty path") << "empty" << true;
+    }
+
+    // An entry whose project was moved stays in the list; the history asks
+    // whether its file is still there.
+    void missingProjectFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, missing);
+        const QString folder = QStringLiteral("missing-") + kind;
+        QString path;
+        if (kind == QLatin1String("file") || kind == QLatin1String("moved"))
+            path = makeNamed(folder, "p", "P");
+        if (kind == QLatin1String("moved"))
+            QVERIFY(QDir().rename(m_root.filePath(folder), m_root.filePath(folder + QStringLiteral("-new"))));
+        if (kind == QLatin1String("folder")) {
+            path = m_root.filePath(folder + QStringLiteral("/q.kvrd"));
+            QVERIFY(QDir().mkpath(path));
+        }
+        QCOMPARE(ProjectRecentStore::isMissing(path), missing);
+        const ProjectSession session;
+        QCOMPARE(session.recentProjectMissing(path), missing);
+    }
+
     void sessionListAfterOpensAndClear()
     {
         const QString a = makeNamed("sa", "a", "  Проект А  ");

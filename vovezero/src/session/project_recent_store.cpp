@@ -89,4 +89,9 @@ bool ProjectRecentStore::rememberLastProject(const QString& path)
     return settings.status() == QSettings::NoError;
 }
 
+bool ProjectRecentStore::isMissing(const QString& path)
+{
+    return path.isEmpty() || !QFileInfo(path).isFile();
+}
+
 } // namespace vovezero

@@ -51,6 +51,11 @@ void ProjectSession::clearRecentProjects()
     storeRecentProjects();
 }
 
+bool ProjectSession::recentProjectMissing(const QString& path) const
+{
+    return vovezero::ProjectRecentStore::isMissing(path);
+}
+
 QVariantMap ProjectSession::loadWorkspace(const QString& suffix, qint64 maxBytes, const QString& invalidText,
                                           const QString& tooLargeText) const
 {

@@ -31,6 +31,9 @@ public:
     // Stores the cleaned path; false for a path that is not an absolute ".kvrd"
     // path, and when the settings report an error.
     static bool rememberLastProject(const QString& path);
+    // True when no regular file is at the path (an empty path included): the
+    // project was moved or deleted. The list keeps such entries.
+    static bool isMissing(const QString& path);
 };
 
 } // namespace vovezero

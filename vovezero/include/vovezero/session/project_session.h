@@ -300,6 +300,9 @@ public:
     QVariantList recentProjects() const { return m_recentProjects; }
     Q_INVOKABLE void storeRecentProjects();
     Q_INVOKABLE void clearRecentProjects();
+    // True when an entry's project file is gone (moved or deleted), so that
+    // the history says so before the user picks it; asked when it opens.
+    Q_INVOKABLE bool recentProjectMissing(const QString& path) const;
 
     // The panel layout (".layout.json") and the spectrum comparisons
     // (".spectra.json") beside the project file, and the workspace context in

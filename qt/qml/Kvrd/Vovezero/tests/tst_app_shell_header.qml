@@ -110,6 +110,7 @@ TestCase {
         Theme.uiScale = 1
         Theme.setThemeMode("system")
         projectSession.backgroundTasks.reset() // qmllint disable unqualified
+        projectSession.missingProjectFiles = [] // qmllint disable unqualified
     }
 
     // The offscreen platform cannot raise a window and says so on each opening.
@@ -464,7 +465,7 @@ TestCase {
         const tip = findChild(recent.itemAt(1), "recentProjectToolTip")
         verify(tip, "an entry has a tool tip")
         compare(tip.text, "/data/projects/second.kvrd")
-        compare(recent.itemAt(0).contentItem.textFormat, Text.PlainText)
+        compare(findChild(recent.itemAt(0), "recentProjectTitle").textFormat, Text.PlainText)
 
         header.recentProjects = [{ path: "/x/<i>c</i>.kvrd", title: "<i>Третий</i>" }].concat(testCase.twoProjects)
         compare(texts(), ["<i>Третий</i>", "Первый проект", "Второй проект", "—", "Очистить список"])
@@ -473,6 +474,72 @@ TestCase {
         header.recentProjects = []
         compare(texts(), ["—", "Очистить список"])
         compare(recentEntry.enabled, false)
+    }
+
+    function test_recent_entry_details_data() {
+        const gone = "Файл проекта .kvrd не найден: "
+        const shared = [{ path: "/data/new/plant.kvrd", title: "Насосная" },
+                        { path: "/data/fan.kvrd", title: "Вентилятор" },
+                        { path: "/data/old/plant.kvrd", title: "Насосная" }]
+        return [
+            { tag: "titles apart", list: testCase.twoProjects, missing: [], details: ["", ""] },
+            { tag: "a title shared", list: shared, missing: [], details: ["/data/new", "", "/data/old"] },
+            { tag: "shared, one moved away", list: shared, missing: ["/data/old/plant.kvrd"],
+              details: ["/data/new", "", gone + "/data/old/plant.kvrd"] },
+            { tag: "gone, title apart", list: testCase.twoProjects, missing: ["/data/projects/second.kvrd"],
+              details: ["", gone + "/data/projects/second.kvrd"] },
+            { tag: "in the root folder", list: [{ path: "/a.kvrd", title: "A" }, { path: "/b/a.kvrd", title: "A" }],
+              missing: [], details: ["/", "/b"] },
+            { tag: "markup in the path", list: [{ path: "/x/<b>y</b>/p.kvrd", title: "P" },
+                                                { path: "/x/p.kvrd", title: "P" }],
+              missing: [], details: ["/x/<b>y</b>", "/x"] }
+        ]
+    }
+
+    // Under its title, an entry that shares the title with another shows its
+    // folder, and one whose file is gone (asked when the history opens, not
+    // only when the entry was made) says so with its path; both elided in
+    // the middle, the whole path in the tool tip, plain text. Either can still
+    // be chosen: the open itself reports what it finds.
+    function test_recent_entry_details(row) {
+        const window = createWindow({ recentProjects: row.list })
+        const header = window.header
+        projectSession.missingProjectFiles = row.missing // qmllint disable unqualified
+        const first = reach(header, ["История проектов", row.list[0].title])
+        const recent = first.menu
+        const detailOf = item => {
+            const note = findChild(item, "recentProjectMissing")
+            const folder = findChild(item, "recentProjectFolder")
+            return !findChild(item, "recentProjectDetail").visible ? null : note.visible ? note : folder
+        }
+        for (let i = 0; i < row.list.length; ++i) {
+            const item = recent.itemAt(i)
+            const detail = detailOf(item)
+            compare(detail ? detail.text : "", row.details[i], "entry " + i)
+            compare(findChild(item, "recentProjectTitle").text, row.list[i].title)
+            compare(findChild(item, "recentProjectToolTip").text, row.list[i].path)
+            compare(item.Accessible.description, row.details[i])
+            if (!detail)
+                continue
+            compare(detail.textFormat, Text.PlainText)
+            const gone = row.missing.indexOf(row.list[i].path) >= 0
+            compare(String(detail.color), String(gone ? Theme.errorColor : Theme.secondaryTextColor))
+            // A folder on one line, elided in the middle; a path of a file
+            // that is gone on up to three.
+            compare(detail.elide, gone ? Text.ElideRight : Text.ElideMiddle)
+            if (gone)
+                compare(detail.maximumLineCount, 3)
+            else
+                compare(detail.lineCount, 1)
+            // The line below the title makes the row taller, within the menu's width.
+            const title = findChild(item, "recentProjectTitle")
+            verify(item.height >= title.implicitHeight + detail.height, "entry " + i + " holds both lines")
+            verify(detail.width <= item.contentItem.width + 0.5)
+        }
+        const log = record(header)
+        const last = recent.itemAt(row.list.length - 1)
+        mouseClick(last)
+        compare(log, [{ name: "recentProjectRequested", args: [row.list[row.list.length - 1].path] }])
     }
 
     function test_recent_entry_touch_mode() {

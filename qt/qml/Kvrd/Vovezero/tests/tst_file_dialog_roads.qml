@@ -58,6 +58,7 @@ TestCase {
             width: 1200
             height: 760
             visible: true
+            color: Theme.backgroundColor
             ClassifierSettingsPage {
                 id: page
                 anchors.fill: parent
@@ -135,6 +136,7 @@ TestCase {
         if (projectSession.loaded)
             projectSession.closeProject()
         tryCompare(projectSession, "opening", false, 60000)
+        Theme.setThemeMode("system")
     }
 
     // A folder of its own for each case.
@@ -388,8 +390,12 @@ TestCase {
                     dialog: w.page.trainingSection.liveFileDialog,
                     open: () => mouseClick(shownPart(w.page, "classifierLiveFileButton")),
                     path: "live", name: "capture",
+                    window: w, shows: () => part(w.page, "classifierLiveFile"), colour: Theme.textColor,
                     check: () => {
-                        compare(w.page.liveFileText, String(TestFiles.url(folder + "/live/capture.csv")))
+                        // The field holds the chosen file's URL as text.
+                        const url = String(TestFiles.url(folder + "/live/capture.csv"))
+                        compare(w.page.liveFileText, url)
+                        compare(part(w.page, "classifierLiveFile").text, url)
                     }
                 }
             } },
@@ -406,6 +412,9 @@ TestCase {
                         const written = TestFiles.read(folder + "/export/json/record #1.json")
                         verify(written.isFile, w.operationError)
                         compare(JSON.parse(written.text), JSON.parse(JSON.stringify(w.currentDocument())))
+                        // A save that succeeds shows nothing.
+                        compare(part(w.contentItem, "jsonErrorDialog").visible, false)
+                        compare(w.operationError, "")
                     }
                 }
             } },
@@ -504,7 +513,10 @@ TestCase {
     }
 
     function test_road(row) {
-        const road = row.prepare(caseFolder())
+        drive(row.prepare(caseFolder()))
+    }
+
+    function drive(road) {
         road.open()
         const shown = user.popup(road.dialog)
         user.walk(shown, road.path)
@@ -517,6 +529,48 @@ TestCase {
         user.accept(shown)
         tryCompare(road.dialog, "visible", false)
         road.check()
+    }
+
+    function test_look_outcome_texts_data() {
+        const roads = test_road_data().filter(row => row.tag === "classifier: the live training CSV named")
+        compare(roads.length, 1)
+        const rows = []
+        for (const mode of ["light", "dark"]) {
+            for (const road of roads)
+                rows.push({ tag: mode + " " + road.tag, mode: mode, prepare: road.prepare })
+        }
+        return rows
+    }
+
+    // The live capture's file field with the chosen file's URL after its
+    // road, in both themes: the text within its item, in its colour.
+    function test_look_outcome_texts(row) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(row.mode)
+        const road = row.prepare(caseFolder())
+        const w = road.window
+        // A window of the X server is not active until it asks.
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        drive(road)
+        const item = road.shows()
+        verify(item.visible)
+        verify(testTools.waitForFrame(w.contentItem))
+        wait(100)
+        verify(w.contentItem.GraphicsInfo.api !== GraphicsInfo.Software, "the look check needs OpenGL")
+        const name = row.tag.replace(/[^A-Za-z]+/g, "-").replace(/^-|-$/g, "")
+        verify(testTools.grabWindow(w, "outcome-" + name + ".png"))
+        const at = item.mapToItem(w.contentItem, 0, 0)
+        let best = 255
+        for (let y = Math.ceil(at.y) + 1; y < at.y + item.height - 1; ++y) {
+            for (let x = Math.ceil(at.x) + 1; x < at.x + Math.min(item.width, 240); ++x) {
+                const c = testTools.grabbedPixel(x, y), e = Qt.color(road.colour)
+                best = Math.min(best, Math.round(255 * Math.max(Math.abs(c.r - e.r), Math.abs(c.g - e.g),
+                                                                Math.abs(c.b - e.b))))
+            }
+        }
+        verify(best <= 40, "text in its colour: " + best)
     }
 
     function classifierCsv(rows) {

@@ -375,6 +375,84 @@ TestCase {
         return texts
     }
 
+    // The label items of a surface, in drawing order, once laid out.
+    function labelItems(surface) {
+        const items = []
+        const visit = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "harmonicLabel")
+                    items.push(child)
+                visit(child)
+            }
+        }
+        visit(surface)
+        return items.sort((a, b) => a.drawingIndex - b.drawingIndex)
+    }
+
+    function labelsOverlap(a, b) {
+        return a.lineData.bottom === b.lineData.bottom && a.x < b.x + b.width && b.x < a.x + a.width
+    }
+
+    function test_labels_give_way_data() {
+        return [
+            { tag: "orders apart", frequency: 200, orders: [1, 2, 3, 4], yielding: false },
+            { tag: "orders close together", frequency: 8, orders: [1, 2, 3, 4], yielding: true },
+            { tag: "close, with sidebands", frequency: 8, orders: [1, 2, 3, 4], yielding: true,
+              modulations: [modulation({ harmonicOrder: 0, count: 2, frequency: 3 })] },
+            { tag: "another marker close by", frequency: 200, orders: [1], yielding: true,
+              second: { frequency: 203, orders: [1] } }
+        ]
+    }
+
+    // A label that would overlap one shown before it (in drawing order: the
+    // markers in model order, each order line before its sidebands) gives
+    // way; the labels at the top and those at the bottom are apart. A
+    // hovered line shows its label, and those it would overlap give way to
+    // it until the pointer leaves.
+    function test_labels_give_way(data) {
+        const chart = makeChart()
+        const layer = chart.ordinaryHarmonicMarkers
+        addMarker(chart, data.frequency, data.orders, data.modulations || [])
+        if (data.second)
+            addMarker(chart, data.second.frequency, data.second.orders, [])
+        chart.analysisController.selectMarker("harmonic", 0)
+        tryVerify(() => layer.selectedIndex === 0)
+        const expected = layer.staticDrawing.filter(entry => entry.label !== "").length
+        tryVerify(() => labelItems(layer.staticSurface).length === expected, 2000,
+                  "labels " + labelItems(layer.staticSurface).length + " of " + expected)
+        waitForItemPolished(layer.staticSurface.tools)
+        const items = labelItems(layer.staticSurface)
+        compare(items[0].text, "H1")
+        verify(items[0].visible, "the first label always shows")
+        const apart = list => {
+            for (let i = 0; i < list.length; ++i) {
+                for (let j = i + 1; j < list.length; ++j)
+                    verify(!labelsOverlap(list[i], list[j]), list[i].text + " over " + list[j].text)
+            }
+        }
+        const shown = items.filter(item => item.visible)
+        apart(shown)
+        const hidden = items.filter(item => !item.visible)
+        compare(hidden.length > 0, data.yielding, "hidden: " + hidden.map(item => item.text).join(", "))
+        // Each hidden label gives way to one shown before it.
+        for (const item of hidden)
+            verify(shown.some(other => other.drawingIndex < item.drawingIndex && labelsOverlap(other, item)),
+                   item.text + " gives way without need")
+        if (!data.yielding)
+            return
+        const quiet = hidden[hidden.length - 1]
+        const line = layer.staticDrawing[quiet.drawingIndex].source
+        mouseMove(chart, pixel(chart, line.frequency), middleY(chart))
+        tryVerify(() => quiet.visible, 2000, quiet.text + " shows on hover")
+        apart(items.filter(item => item.visible))
+        verify(items.some(item => item !== quiet && item.visible !== shown.includes(item)),
+               "a label gives way to the hovered one")
+        mouseMove(chart, chart.plotLeft + chart.plotWidth - 3, middleY(chart))
+        tryVerify(() => !quiet.visible, 2000, quiet.text + " gives way again")
+        compare(items.map(item => item.visible), items.map(item => shown.includes(item)))
+    }
+
     function test_marker_name_is_plain_text() {
         const chart = makeChart()
         const layer = chart.ordinaryHarmonicMarkers

@@ -551,6 +551,8 @@ TestCase {
         ]
     }
 
+    // A save that succeeds shows nothing; a failure opens the error dialog
+    // with the session's text or the window's own.
     function test_save_replies(row) {
         const w = openViewer(Records.allTypes())
         const error = dialogOf(w, "jsonErrorDialog")
@@ -563,6 +565,7 @@ TestCase {
         verify(calls[0].args[1] === w.documents[0].value, "the document itself goes to the session")
         if (row.error === "") {
             compare(error.visible, false)
+            compare(w.operationError, "")
         } else {
             tryCompare(error, "opened", true)
             compare(w.operationError, row.error)

@@ -8,7 +8,9 @@ import Kvrd.Vovezero.Testing
 // fixture: a harmonic marker dragged on a fixture record's spectrum is
 // written to the store once and comes back after switching records. The
 // look check draws a band (selected), a harmonic marker with a modulation
-// and a band placement in light and dark.
+// and a band placement in light and dark, and the labels of a harmonic
+// marker whose orders, set by "Кол-во" in the harmonic panel, lie close
+// together, at two window sizes.
 TestCase {
     id: testCase
 
@@ -66,6 +68,12 @@ TestCase {
     }
 
     SignalSpy {
+        id: spectrumSpy
+        target: realSession.bridge
+        signalName: "spectrumPreviewReady"
+    }
+
+    SignalSpy {
         id: storeSpy
         target: realSession
         signalName: "markerStateChanged"
@@ -90,6 +98,50 @@ TestCase {
         }
     }
 
+    // The chart beside the harmonic panel, as the explorer shows them.
+    Component {
+        id: panelLookComponent
+        Window {
+            property alias content: chartArea
+            property alias panel: harmonicPanel
+            readonly property int graphicsApi: chartArea.GraphicsInfo.api
+
+            visible: true
+            color: Theme.panelColor
+
+            Item {
+                id: chartArea
+
+                x: 10
+                y: 10
+                width: parent.width - panelHost.width - 30
+                height: parent.height - 20
+            }
+
+            Flickable {
+                id: panelHost
+
+                x: parent.width - width - 10
+                y: 10
+                width: 520
+                height: parent.height - 20
+                contentWidth: width
+                contentHeight: harmonicPanel.implicitHeight
+                clip: true
+
+                HarmonicAnalysisPanel {
+                    id: harmonicPanel
+
+                    width: panelHost.width
+                    height: implicitHeight
+                    scrollViewport: panelHost
+                    analysisController: controller
+                    harmonicModel: harmonics
+                }
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/.?/)
     }
@@ -100,6 +152,8 @@ TestCase {
         chart.parent = testCase
         chart.x = 0
         chart.y = 0
+        chart.width = 598
+        chart.height = 400
     }
 
     function replyOf(spy, id) {
@@ -128,8 +182,26 @@ TestCase {
         const records = replyOf(recordsSpy, realSession.bridge.requestRecords(realSession.bridge.node, "T1", 10))
         verify(records.ok)
         compare(records.data.results.length, 2)
+        fixtureRaw = records.data.results
         fixtureRows = records.data.results.map(row => adapter.normalize(row, "P0", true, false))
         return fixtureRows
+    }
+
+    property var fixtureRaw: null
+
+    // The first record with the spectrum the bridge computes from its
+    // recording, as the explorer shows a record.
+    function showComputedSpectrum() {
+        const rows = fixtureRecords()
+        controller.setRecord(rows[0])
+        const id = realSession.bridge.requestSpectrumPreview(fixtureRaw[0], { channel: 0,
+                                                              maxPoints: controller.spectrumPointBudget })
+        const spectrum = replyOf(spectrumSpy, id)
+        verify(spectrum.ok, JSON.stringify(spectrum))
+        controller.applySpectrumPreview(spectrum.data.frequencies.map((x, i) => ({ x: x, y: spectrum.data.amplitudes[i] })),
+                                        spectrum.data)
+        tryVerify(() => chart.pointCount > 100, 5000, "points " + chart.pointCount)
+        tryVerify(() => chart.maximumX > chart.minimumX)
     }
 
     function showRecord(record) {
@@ -292,5 +364,134 @@ TestCase {
                 ++dashed
         }
         verify(dashed >= 20 && dashed < 40, "dashed edge " + dashed)
+    }
+
+    function test_look_harmonic_labels_data() {
+        const rows = []
+        for (const mode of ["light", "dark"]) {
+            rows.push({ tag: mode + " 1100x720", mode: mode, width: 1100, height: 720 })
+            rows.push({ tag: mode + " 1920x1080", mode: mode, width: 1920, height: 1080 })
+        }
+        return rows
+    }
+
+    // A marker typed into the harmonic panel low on the spectrum, then three
+    // lines above the fundamental by its "Кол-во": the labels of the orders
+    // that would overlap an earlier one give way, and a pointer on such a
+    // line shows its label.
+    function test_look_harmonic_labels(data) {
+        if (!testTools.lookCheck)
+            skip("look check: runs under Xvfb only")
+        Theme.setThemeMode(data.mode)
+        const window = createTemporaryObject(panelLookComponent, testCase, { width: data.width, height: data.height })
+        chart.parent = window.content
+        chart.width = Qt.binding(() => window.content.width)
+        chart.height = Qt.binding(() => window.content.height)
+        // A window of the X server takes keys once it is active.
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        showComputedSpectrum()
+        controller.clearMarkers("band")
+        controller.clearMarkers("harmonic")
+        tryVerify(() => chart.width === window.content.width && chart.plotWidth > 0)
+        const panel = window.panel
+        const add = findChild(panel, "addHarmonicButton")
+        tryVerify(() => add.enabled && add.width > 0 && add.height > 0, 5000, "«Добавить по максимуму» enabled")
+        testTools.waitForFrame(window.contentItem, 5000)
+        mouseClick(add)
+        compare(harmonics.count, 1)
+        const row = () => {
+            const repeater = findChild(panel, "harmonicRowRepeater")
+            for (let i = 0; repeater && i < repeater.count; ++i) {
+                const item = repeater.itemAt(i)
+                if (item && findChild(item, "harmonicFrequencyField"))
+                    return item
+            }
+            return null
+        }
+        tryVerify(() => !findChild(panel, "rowRefresh").running && row() !== null, 5000, "the marker's row")
+        // A fundamental on a spectrum line a few pixels into the plot, so
+        // that its orders lie closer together than their labels are wide.
+        const points = controller.spectrumPoints
+        const wanted = chart.minimumX + (chart.maximumX - chart.minimumX) * 0.012
+        let base = NaN
+        for (const point of points) {
+            if (point.x > 0 && (!isFinite(base) || Math.abs(point.x - wanted) < Math.abs(base - wanted)))
+                base = point.x
+        }
+        verify(isFinite(base) && chart.frequencyToPixel(4 * base) < chart.plotLeft + chart.plotWidth * 0.2,
+               "a line low on the spectrum: " + base)
+        // The field takes three decimals, with a decimal comma.
+        const typed = base.toFixed(3)
+        typeInto(findChild(row(), "harmonicFrequencyField"), typed.replace(".", ","))
+        tryVerify(() => Math.abs(harmonics.get(0).frequency - Number(typed)) < 1e-6, 5000,
+                  "fundamental " + harmonics.get(0).frequency + " for " + typed)
+        typeInto(findChild(row(), "superharmonicCountField"), "3")
+        const layer = chart.ordinaryHarmonicMarkers
+        tryVerify(() => layer.lines.length === 4, 5000, "lines " + layer.lines.length)
+        compare(layer.lines.map(line => line.label), ["H1", "H1 ×2", "H1 ×3", "H1 ×4"])
+        // The row typed in is the selected marker: every order is labelled.
+        tryCompare(layer, "selectedIndex", 0)
+        const labels = () => {
+            const items = []
+            const visit = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].objectName === "harmonicLabel")
+                        items.push(item.children[i])
+                    visit(item.children[i])
+                }
+            }
+            visit(layer.staticSurface)
+            return items.sort((a, b) => a.drawingIndex - b.drawingIndex)
+        }
+        tryVerify(() => labels().length === 4, 5000, "labels " + labels().length)
+        testTools.waitForFrame(window.contentItem, 5000)
+        wait(100)
+        verify(window.graphicsApi !== GraphicsInfo.Software && window.graphicsApi !== GraphicsInfo.Unknown,
+               "the look check needs OpenGL, not the software renderer")
+        const file = "harmonic-labels-" + data.tag.replace(/ /g, "-")
+        verify(testTools.grabWindow(window, file + ".png"))
+        const apart = list => {
+            for (let i = 0; i < list.length; ++i) {
+                for (let j = i + 1; j < list.length; ++j)
+                    verify(list[i].x + list[i].width <= list[j].x || list[j].x + list[j].width <= list[i].x,
+                           list[i].text + " over " + list[j].text)
+            }
+        }
+        const shown = labels().filter(item => item.visible)
+        const hidden = labels().filter(item => !item.visible)
+        compare(shown[0].text, "H1")
+        verify(hidden.length > 0, "close orders give way")
+        apart(shown)
+        // The first label in the marker's colour on the chart.
+        const colour = harmonics.get(0).colorValue
+        const first = shown[0].mapToItem(chart, 0, 0)
+        verify(nearestAround(window, first.x + shown[0].width / 2, first.y + shown[0].height / 2, colour,
+                             Math.floor(shown[0].width / 2), 3) <= 60, "the label in the marker's colour")
+
+        // On the line of a label that gave way, that label shows.
+        const quiet = hidden[0]
+        const order = layer.staticDrawing[quiet.drawingIndex].source.order
+        mouseMove(chart, chart.frequencyToPixel(harmonics.get(0).frequency * order), middleY())
+        tryVerify(() => quiet.visible, 3000, quiet.text + " on hover")
+        apart(labels().filter(item => item.visible))
+        testTools.waitForFrame(window.contentItem, 5000)
+        wait(100)
+        verify(testTools.grabWindow(window, file + "-hover.png"))
+        const at = quiet.mapToItem(chart, 0, 0)
+        verify(nearestAround(window, at.x + quiet.width / 2, at.y + quiet.height / 2, colour,
+                             Math.floor(quiet.width / 2), 3) <= 60, "the hovered label in the marker's colour")
+        mouseMove(chart, chart.plotLeft + chart.plotWidth - 2, middleY())
+        tryVerify(() => !quiet.visible, 3000)
+    }
+
+    function typeInto(field, keys) {
+        verify(field)
+        mouseClick(field)
+        tryVerify(() => field.activeFocus, 3000, "the field takes the keys")
+        field.selectAll()
+        for (const ch of keys)
+            keyClick(ch)
+        keyClick(Qt.Key_Return)
     }
 }

@@ -23,7 +23,8 @@ QtObject {
         "copiedTexts", "resetJsonServices", "resetNotices", "answers", "deliver", "trendRows",
         "trendAppendError", "trendHistoryError", "resetTrends",
         "markerData", "markerCalls", "markerFailure", "resetMarkers", "switchProject", "failMarkerStorage",
-        "markerCallsOf", "canonicalJson", "storedContext", "contextSaves", "contextStoreFails"
+        "markerCallsOf", "canonicalJson", "storedContext", "contextSaves", "contextStoreFails",
+        "missingProjectFiles"
     ]
 
     // Every call, oldest first, as {name, args}.
@@ -202,6 +203,12 @@ QtObject {
     property string filePath: ""
     property var recentProjects: []
     property string errorMessage: ""
+    // The project paths whose files recentProjectMissing finds gone.
+    property var missingProjectFiles: []
+
+    function recentProjectMissing(path) {
+        return missingProjectFiles.indexOf(String(path)) >= 0
+    }
     signal projectAboutToChange()
     signal projectChanged()
     signal errorChanged()

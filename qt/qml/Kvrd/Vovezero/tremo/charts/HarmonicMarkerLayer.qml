@@ -13,6 +13,9 @@ import "../utils/ProfilerStage.js" as ProfilerStage
 // surface of its own and committed once on release, and only while the
 // marker row under the drag is still the same marker. Presses, hovers and
 // wheel events away from a line fall through to the chart's input markerLayer.
+// A label that would overlap a label shown before it gives way, as the pins
+// of a scheme do: it is hidden, and shown while its line is hovered, when the
+// labels it would overlap give way to it instead.
 Item {
     id: markerLayer
 
@@ -28,6 +31,11 @@ Item {
                                          && isFinite(Number(analysisController.selectedHarmonicIndex))
                                          ? Number(analysisController.selectedHarmonicIndex) : -1
     property var hitProjectionCache: null
+    // The line under the pointer (its lineKey), empty while none is hovered.
+    property string hoveredKey: ""
+    // Label widths by font size, boldness and text; changed in place only, so
+    // that reading it in a binding never loops.
+    readonly property var labelWidthCache: ({ size: 0, widths: Object.create(null) })
     readonly property var dragSourceLines: {
         const line = dragLine
         if (!line)
@@ -102,6 +110,14 @@ Item {
                  color: order === 0 || ownColour.length === 0 ? markerColour : ownColour,
                  width: ownWidth >= 2 ? 3 : 1, name: ownLabel.length > 0 ? ownLabel : "М" + (index + 1),
                  labelled: entry.labelVisible !== false }
+    }
+
+    // What tells a line from the others of its marker: order, modulation and side.
+    function lineKey(line) {
+        if (!isObject(line))
+            return ""
+        return textOf(line.markerUuid) + "/" + line.markerIndex + "/" + line.order + "/" + line.modulationIndex + "/"
+            + (line.side === undefined ? 0 : line.side * line.direction)
     }
 
     function orderSuffix(order) {
@@ -181,8 +197,96 @@ Item {
                 label: labelShown ? line.label : "",
                 labelBottom: sideband,
                 labelBold: !sideband || line.width >= 2,
-                labelOffset: 7
+                labelOffset: 7,
+                source: line
             })
+        }
+        return result
+    }
+
+    // ---- labels ----
+
+    // The width of a label as the line item's labels draw it.
+    function labelWidth(text, bold) {
+        const metrics = bold ? boldMetrics : plainMetrics
+        const cache = labelWidthCache
+        const key = metrics.font.pixelSize + (bold ? "b" : "r") + text
+        let width = cache.widths[key]
+        if (width === undefined) {
+            if (cache.size >= 4096) {
+                cache.widths = Object.create(null)
+                cache.size = 0
+            }
+            width = Math.ceil(metrics.advanceWidth(text))
+            cache.widths[key] = width
+            ++cache.size
+        }
+        return width
+    }
+
+    // The drawing indices whose labels give way, as a map index -> true. The
+    // labels are placed where the line item puts them (the line's pixel in
+    // a plot `plotWidth` wide plus the label offset, in a row at the top or
+    // at the bottom); the label of the hovered line (lineKey `hovered`)
+    // first, then the others in drawing order (markers in model order, each
+    // order line before its sidebands): a label that would come within 2
+    // pixels of one placed before it in its row gives way. Only shown labels
+    // count, so the order decides and the answer never flips back and forth.
+    function yieldingLabels(drawing, plotWidth, hovered) {
+        const result = Object.create(null)
+        if (!chart || !drawing || drawing.length === 0 || !(plotWidth > 0))
+            return result
+        const left = Number(chart.minimumX), right = Number(chart.maximumX)
+        const logarithmic = chart.logarithmicXAxis === true
+        const lo = logarithmic ? Math.log10(left) : left
+        const hi = logarithmic ? Math.log10(right) : right
+        if (!isFinite(lo) || !isFinite(hi) || !(hi > lo))
+            return result
+        const gap = 2
+        // The shown labels of each row as [start, end] sorted by start; shown
+        // labels never overlap, so a new one need only be held against its
+        // neighbours in that order.
+        const rows = { top: [], bottom: [] }
+        let first = -1
+        if (hovered !== "") {
+            for (let i = 0; i < drawing.length && first < 0; ++i) {
+                if (drawing[i] && textOf(drawing[i].label).length > 0 && lineKey(drawing[i].source) === hovered)
+                    first = i
+            }
+        }
+        for (let n = first < 0 ? 0 : -1; n < drawing.length; ++n) {
+            const i = n < 0 ? first : n
+            if (n >= 0 && i === first)
+                continue
+            const entry = drawing[i]
+            const text = entry ? textOf(entry.label) : ""
+            let frequency = entry ? Number(entry.frequency) : NaN
+            if (text.length === 0 || !(frequency >= left && frequency <= right))
+                continue
+            if (logarithmic) {
+                if (!(frequency > 0))
+                    continue
+                frequency = Math.log10(frequency)
+            }
+            const offset = Number(entry.labelOffset)
+            const start = (frequency - lo) / (hi - lo) * plotWidth + (isFinite(offset) ? offset : 4)
+            const end = start + labelWidth(text, entry.labelBold === true)
+            const row = entry.labelBottom === true ? rows.bottom : rows.top
+            let low = 0, high = row.length
+            while (low < high) {
+                const mid = (low + high) >> 1
+                if (row[mid][0] < start)
+                    low = mid + 1
+                else
+                    high = mid
+            }
+            const before = low > 0 ? row[low - 1] : null
+            const after = low < row.length ? row[low] : null
+            if ((before && before[1] + gap > start) || (after && end + gap > after[0])) {
+                result[i] = true
+                continue
+            }
+            row.splice(low, 0, [start, end])
         }
         return result
     }
@@ -396,6 +500,21 @@ Item {
         onTriggered: markerLayer.rebuild()
     }
 
+    FontMetrics {
+        id: plainMetrics
+
+        font.family: "sans-serif"
+        font.pixelSize: markerLayer.fontSize
+    }
+
+    FontMetrics {
+        id: boldMetrics
+
+        font.family: "sans-serif"
+        font.pixelSize: markerLayer.fontSize
+        font.bold: true
+    }
+
     // One native line item with its labels over the plot.
     // qmllint disable unqualified
     component MarkerSurface: Item {
@@ -404,6 +523,9 @@ Item {
         required property var drawing
         required property string profileLayer
         readonly property alias tools: tools
+        // The drawing indices whose labels give way: to the hovered line's,
+        // then to earlier ones.
+        readonly property var yieldedLabels: markerLayer.yieldingLabels(drawing, width, markerLayer.hoveredKey)
 
         x: markerLayer.plot.x
         y: markerLayer.plot.y
@@ -448,9 +570,14 @@ Item {
 
             delegate: Text {
                 required property var lineData
+                readonly property int drawingIndex: Number(lineData.key)
+                // Gives way to a label placed before it.
+                readonly property bool yields: surface.yieldedLabels[drawingIndex] === true
 
+                objectName: "harmonicLabel"
                 x: Number(lineData.x)
                 y: (lineData.bottom === true ? surface.height - 3 : markerLayer.fontSize) - baselineOffset
+                visible: !yields
                 text: String(lineData.text)
                 textFormat: Text.PlainText
                 color: lineData.color
@@ -524,15 +651,23 @@ Item {
                 markerLayer.previewAt(mouse.x)
                 return
             }
-            if (!(mouse.buttons & Qt.LeftButton))
-                markerLayer.showCursor(markerLayer.hit(mouse.x, mouse.y))
+            if (!(mouse.buttons & Qt.LeftButton)) {
+                const line = markerLayer.hit(mouse.x, mouse.y)
+                markerLayer.hoveredKey = markerLayer.lineKey(line)
+                markerLayer.showCursor(line)
+            }
         }
         onReleased: mouse => {
             if (mouse.button === Qt.LeftButton && markerLayer.dragLine)
                 markerLayer.commitDrag(mouse.x)
         }
-        onEntered: markerLayer.showCursor(markerLayer.hit(mouseX, mouseY))
+        onEntered: {
+            const line = markerLayer.hit(mouseX, mouseY)
+            markerLayer.hoveredKey = markerLayer.lineKey(line)
+            markerLayer.showCursor(line)
+        }
         onExited: {
+            markerLayer.hoveredKey = ""
             if (!pressed && markerLayer.chart)
                 markerLayer.chart.hideCursor(interaction)
         }

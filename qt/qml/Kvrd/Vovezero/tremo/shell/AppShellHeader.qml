@@ -56,6 +56,38 @@ ToolBar {
         return !!tasks && tasks.busy === true
     }
 
+    // How many recent entries show each title: entries that share one show
+    // their folder, so that a moved project is told from its old place.
+    readonly property var recentTitleCounts: {
+        const counts = Object.create(null)
+        const list = recentProjects !== null && recentProjects !== undefined ? recentProjects : []
+        for (let i = 0; i < list.length; ++i) {
+            const title = recentTitleOf(list[i])
+            counts[title] = (counts[title] || 0) + 1
+        }
+        return counts
+    }
+
+    // The text of an entry's title, as its row shows it.
+    function recentTitleOf(entry) {
+        const value = entry !== null && typeof entry === "object" ? entry.title : undefined
+        return value === undefined || value === null ? "" : String(value)
+    }
+
+    // The folder of a project path: everything before its file name.
+    function folderOf(path) {
+        const cut = path.lastIndexOf("/")
+        return cut > 0 ? path.substring(0, cut) : cut === 0 ? path.substring(0, 1) : ""
+    }
+
+    // Whether the session finds no project file at the path; asked when an
+    // entry is made and each time the history opens.
+    function projectFileMissing(path) {
+        const session = typeof projectSession === "undefined" ? null : projectSession // qmllint disable unqualified
+        return path.length > 0 && !!session && typeof session.recentProjectMissing === "function"
+               && session.recentProjectMissing(path) === true
+    }
+
     signal openProjectRequested()
     signal newProjectRequested()
     signal openProjectInNewWindowRequested()
@@ -591,6 +623,16 @@ ToolBar {
             enabled: header.recentProjects !== null && header.recentProjects !== undefined
                      && header.recentProjects.length > 0
 
+            // A project may have been moved or deleted since the list was
+            // shown last.
+            onAboutToShow: {
+                for (let i = 0; i < recentProjectsMenu.count; ++i) {
+                    const item = recentProjectsMenu.itemAt(i)
+                    if (item && typeof item.checkFile === "function")
+                        item.checkFile()
+                }
+            }
+
             AppMenuSeparator {
                 objectName: "recentProjectsSeparator"
             }
@@ -624,13 +666,97 @@ ToolBar {
             // object counts as an entry without path and title.
             readonly property var entry: modelData !== null && typeof modelData === "object" ? modelData : ({})
             readonly property string path: entry.path === undefined || entry.path === null ? "" : String(entry.path)
-            readonly property string title: entry.title === undefined || entry.title === null ? ""
-                                                                                              : String(entry.title)
+            readonly property string title: header.recentTitleOf(entry) // qmllint disable unqualified
+            // Another entry shows the same title: this one shows its folder.
+            readonly property bool titleShared: (header.recentTitleCounts[title] || 0) > 1 // qmllint disable unqualified
+            // The project file is gone: the row says so before it is opened.
+            property bool missing: false
+            readonly property string missingText: "Файл проекта .kvrd не найден: "
+            readonly property string detailText: missing ? missingText + path
+                                                         : titleShared ? header.folderOf(path) : "" // qmllint disable unqualified
+
+            function checkFile() {
+                missing = header.projectFileMissing(path) // qmllint disable unqualified
+            }
 
             text: title
             touchMode: header.touchMode // qmllint disable unqualified
             Accessible.name: title + ". " + path
+            Accessible.description: detailText
             onTriggered: header.recentProjectRequested(path) // qmllint disable unqualified
+            onPathChanged: checkFile()
+            Component.onCompleted: checkFile()
+
+            // The title, and below it the folder of an entry whose title
+            // another shares (elided in the middle), or the note that the
+            // file is gone with its path (on up to three lines); the tool tip
+            // shows the whole path.
+            contentItem: Item { // qmllint disable deferred-property-id
+                readonly property bool detailShown: recentItem.detailText.length > 0
+
+                implicitWidth: titleLabel.implicitWidth
+                implicitHeight: titleLabel.implicitHeight + (detailShown ? detailLine.height : 0)
+
+                Text {
+                    id: titleLabel
+
+                    objectName: "recentProjectTitle"
+                    y: parent.detailShown ? Math.round((parent.height - parent.implicitHeight) / 2) : 0
+                    width: parent.width
+                    height: parent.detailShown ? implicitHeight : parent.height
+                    text: recentItem.title
+                    font: recentItem.font
+                    textFormat: Text.PlainText
+                    renderType: Text.NativeRendering
+                    color: recentItem.foregroundColor
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+
+                Item {
+                    id: detailLine
+
+                    objectName: "recentProjectDetail"
+                    y: titleLabel.y + titleLabel.height
+                    width: parent.width
+                    height: recentItem.missing ? missingNote.implicitHeight : folderLabel.implicitHeight
+                    visible: parent.detailShown
+
+                    Text {
+                        id: folderLabel
+
+                        objectName: "recentProjectFolder"
+                        width: parent.width
+                        visible: !recentItem.missing
+                        text: header.folderOf(recentItem.path) // qmllint disable unqualified
+                        font.family: recentItem.font.family
+                        font.pixelSize: recentItem.applicationStyle.fontSizeCaption
+                        textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
+                        color: recentItem.applicationStyle.secondaryTextColor
+                        elide: Text.ElideMiddle
+                    }
+
+                    // The whole path as a rule: a folder that tells two
+                    // places apart may lie anywhere in it.
+                    Text {
+                        id: missingNote
+
+                        objectName: "recentProjectMissing"
+                        width: parent.width
+                        visible: recentItem.missing
+                        text: recentItem.missingText + recentItem.path
+                        font.family: recentItem.font.family
+                        font.pixelSize: recentItem.applicationStyle.fontSizeCaption
+                        textFormat: Text.PlainText
+                        renderType: Text.NativeRendering
+                        color: recentItem.applicationStyle.errorColor
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                    }
+                }
+            }
 
             AppToolTip {
                 objectName: "recentProjectToolTip"
