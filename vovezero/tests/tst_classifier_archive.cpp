@@ -1,13 +1,16 @@
 // The classifier result archive: the JSON-safe values and the atomic write,
 // result identifiers, the results folders, the history's rules over crafted
-// archive folders, the load of one result and the point of a result; and a
-// writer killed mid-write leaving whole files only.
+// archive folders, the load of one result and the point of a result, which
+// stays the tree's when handed to a script; and a writer killed mid-write
+// leaving whole files only.
 
 #include "classifier_test_support.h"
 
 #include "vovezero/classifier/record_classification.h"
 
+#include <QJSEngine>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <csignal>
 #include <limits>
@@ -111,6 +114,7 @@ private slots:
     void load_data();
     void load();
     void resultPoint();
+    void resultPointStaysInTheTree();
     void killedWriter();
 };
 
@@ -453,6 +457,31 @@ void TestClassifierArchive::resultPoint()
              static_cast<QObject*>(f.node(editor_test::alphaPoint, 2)));
     QCOMPARE(f.session->classifierResultPoint(f.motor(), bare(editor_test::gearPoint)), nullptr);
     QCOMPARE(f.session->classifierResultPoint(nullptr, ""), nullptr);
+}
+
+// The point node handed to a script belongs to the tree: neither the
+// script's garbage collection nor the end of its engine deletes it.
+void TestClassifierArchive::resultPointStaysInTheTree()
+{
+    Fixture f;
+    QPointer<QObject> gear = f.gear();
+    {
+        QJSEngine js;
+        // The session and the object node handed in stay the program's.
+        QJSEngine::setObjectOwnership(f.session.get(), QJSEngine::CppOwnership);
+        QJSEngine::setObjectOwnership(f.fan(), QJSEngine::CppOwnership);
+        js.globalObject().setProperty("session", js.newQObject(f.session.get()));
+        js.globalObject().setProperty("fan", js.newQObject(f.fan()));
+        QCOMPARE(js.evaluate("session.classifierResultPoint(fan, '').name").toString(),
+                 QStringLiteral("Gear"));
+        js.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(gear);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(gear);
+    QCOMPARE(f.gear(), gear.data());
+    QCOMPARE(f.session->classifierResultPoint(f.fan(), ""), gear.data());
 }
 
 // A writer killed while writing leaves either no data file or a whole one,

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -202,7 +203,13 @@ QVariantMap ProjectSession::loadClassifierTestResult(QObject* targetNode, const 
 QObject* ProjectSession::classifierResultPoint(QObject* targetNode, const QString& pointUuid)
 {
     kvrd::data::project* project = m_project.get();
-    return cls::classifierPoint(project, cls::classifierOwner(project, targetNode), pointUuid);
+    main_model_item* point =
+        cls::classifierPoint(project, cls::classifierOwner(project, targetNode), pointUuid);
+    // The tree owns its nodes: a parentless object returned to QML would
+    // otherwise be the script engine's to delete.
+    if (point)
+        QJSEngine::setObjectOwnership(point, QJSEngine::CppOwnership);
+    return point;
 }
 
 // --- end classifier CSV test and result archive ---
