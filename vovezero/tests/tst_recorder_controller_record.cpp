@@ -538,6 +538,47 @@ private slots:
         QTRY_VERIFY(!p.pointRecorder());
     }
 
+    // The elapsed time, length and progress of a saved record stay with its
+    // point: another current point, or a new route, starts without them.
+    void newPointStartsFresh()
+    {
+        RecordProject p(QStringLiteral("2,ok"), {}, {}, QStringLiteral("w420"), true);
+        RecorderController* recorder = p.recorder();
+        QVERIFY(recorder->configureRoute("device", p.deviceUuid, p.deviceUuid));
+        QCOMPARE(recorder->routePoints().size(), 2);
+        QVERIFY(recorder->connectPointDevice(p.deviceUuid));
+        QTRY_VERIFY(recorder->connected());
+        const auto record = [&] {
+            p.push(1000);
+            QVERIFY(recorder->startRecord("custom", 1, QString(), false));
+            p.push(1100);
+            waitIdle(recorder);
+            QCOMPARE(recorder->status(), QStringLiteral("Запись точки «%1» сохранена.")
+                                             .arg(recorder->currentPoint().value("label").toString()));
+            QCOMPARE(recorder->elapsedSeconds(), 1);
+            QCOMPARE(recorder->durationSeconds(), 1);
+            QCOMPARE(recorder->progress(), 1.0);
+        };
+        record();
+        QVERIFY(recorder->setCurrentIndex(0));
+        QCOMPARE(recorder->elapsedSeconds(), 1);
+
+        QSignalSpy state(recorder, &RecorderController::stateChanged);
+        QVERIFY(recorder->nextPoint());
+        QCOMPARE(recorder->currentPoint().value("uuid").toString(), p.secondPointUuid);
+        QCOMPARE(recorder->elapsedSeconds(), 0);
+        QCOMPARE(recorder->durationSeconds(), 0);
+        QCOMPARE(recorder->progress(), 0.0);
+        QVERIFY(state.count() > 0);
+
+        record();
+        QVERIFY(recorder->configureRoute("point", p.deviceUuid, p.secondPointUuid));
+        QCOMPARE(recorder->elapsedSeconds(), 0);
+        QCOMPARE(recorder->durationSeconds(), 0);
+        QCOMPARE(recorder->progress(), 0.0);
+        recorder->releasePointDevice();
+    }
+
     // An open-ended record ends on request; a second request and one without
     // a record change nothing.
     void stopOpenEnded()

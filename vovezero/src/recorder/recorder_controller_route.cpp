@@ -281,6 +281,7 @@ bool RecorderController::configureRoute(const QString& mode, const QString& devi
     m_selectedDeviceUuid = deviceUuid;
     m_route = std::move(route);
     m_currentIndex = m_route.isEmpty() ? -1 : 0;
+    clearRecordProgress();
     m_measurementPreferences.insert(routeKey, QVariantMap{{QStringLiteral("mode"), mode},
                                                           {QStringLiteral("deviceUuid"), deviceUuid},
                                                           {QStringLiteral("choiceKey"), choiceKey}});
@@ -304,6 +305,7 @@ bool RecorderController::setCurrentIndex(int index)
     if (index == m_currentIndex)
         return true;
     m_currentIndex = index;
+    clearRecordProgress();
     rememberRoute();
     m_errorMessage.clear();
     updateChannels();
@@ -332,6 +334,16 @@ void RecorderController::rebuildRoutePoints()
         points.append(pointMap(m_route.at(i), int(i)));
     m_routePoints = std::move(points);
     emit routeChanged();
+}
+
+void RecorderController::clearRecordProgress()
+{
+    if (m_elapsedSeconds == 0 && m_durationSeconds == 0 && m_progress == 0.0)
+        return;
+    m_elapsedSeconds = 0;
+    m_durationSeconds = 0;
+    m_progress = 0.0;
+    emit stateChanged();
 }
 
 void RecorderController::clearRoute()
