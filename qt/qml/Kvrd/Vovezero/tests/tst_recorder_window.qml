@@ -9,9 +9,10 @@ import "support"
 // choices' refresh points, the route-change resets of the stop mode, length
 // and diagnostic box, the start's arguments and its typed-length check, the
 // step buttons, the record's lock on closing and on the route, the tacho and
-// elapsed lines, the traces drawn on a canvas of known size, the layout,
-// robustness without a controller, with many channels and with markup in the
-// data. The look check grabs the window with a formed route, four live cards,
+// elapsed lines, the traces drawn on a canvas of known size, the layout (the
+// record's actions below the scrolling cards), a mobile device's connection
+// refused beside its button, robustness without a controller, with many
+// channels and with markup in the data. The look check grabs the window with a formed route, four live cards,
 // a running record and a diagnostic result in light and dark.
 TestCase {
     id: testCase
@@ -651,6 +652,30 @@ TestCase {
         compare(argsOf(f.controller, "connectDevice"), [["d2"]])
     }
 
+    // A mobile device's entry carries the controller's refusal: the button
+    // takes no click and the reason stands beside it while that device is chosen.
+    function test_mobile_device_cannot_connect() {
+        const refusal = "Для мобильного устройства используйте обмен записями в редакторе проекта."
+        const f = openWindow({ devices: [{ uuid: "d1", label: "Стенд", connectRefusal: "" },
+                                         { uuid: "m1", label: "Переносной", mobile: true,
+                                           connectRefusal: refusal }] })
+        const w = f.window
+        const button = part(w, "connectButton")
+        const reason = part(w, "connectRefusalText")
+        verify(button.enabled)
+        verify(!reason.visible)
+        activate(part(w, "deviceCombo"), 1)
+        verify(!button.enabled)
+        verify(reason.visible)
+        compare(reason.text, refusal)
+        compare(reason.textFormat, Text.PlainText)
+        mouseClick(button)
+        compare(argsOf(f.controller, "connectDevice"), [])
+        activate(part(w, "deviceCombo"), 0)
+        verify(button.enabled)
+        verify(!reason.visible)
+    }
+
     // ---- texts ----
 
     function test_tacho_description_data() {
@@ -974,6 +999,47 @@ TestCase {
         tryVerify(() => path.width > 0 && path.width <= 420, 5000, "record path " + path.width + " wide")
         verify(path.truncated)
         compare(path.elide, Text.ElideMiddle)
+    }
+
+    function test_record_actions_stay_in_view_data() {
+        return [{ tag: "4 channels", channels: 4 }, { tag: "16 channels", channels: 16 },
+                { tag: "16 channels and a result", channels: 16, result: true }]
+    }
+
+    // At the window's least size the progress, the elapsed time and the start
+    // and stop buttons stand below the scrolling cards, inside the window.
+    function test_record_actions_stay_in_view(row) {
+        const f = openWindow({ points: route(2) })
+        const w = f.window
+        const c = f.controller
+        w.width = w.minimumWidth
+        w.height = w.minimumHeight
+        c.connected = true
+        c.receiving = true
+        c.liveChannels = channels(row.channels)
+        if (row.result)
+            c.diagnosticResults = { state: "ok", rms: 0.71 }
+        testTools.waitForFrame(w.contentItem)
+        const area = part(w, "workArea")
+        verify(area.contentHeight > area.height, "the cards scroll")
+        const bar = part(w, "recordActions")
+        compare(bar.width, part(w, "workColumn").width)
+        const barTop = bar.mapToItem(area, 0, 0).y
+        compare(barTop, area.height + 12)
+        const inView = name => {
+            const item = part(w, name)
+            verify(item.visible, name + " shown")
+            verify(!isInside(area, item), name + " outside the scrolling cards")
+            const at = item.mapToItem(w.contentItem, 0, 0)
+            verify(at.x >= 0 && at.y >= 0 && at.x + item.width <= w.width
+                   && at.y + item.height <= part(w, "footerBand").mapToItem(w.contentItem, 0, 0).y,
+                   name + " inside the window above the footer: " + JSON.stringify(at))
+        }
+        for (const name of ["progressTrack", "elapsedText", "startRecordButton"])
+            inView(name)
+        c.recording = true
+        for (const name of ["progressTrack", "elapsedText", "stopRecordButton"])
+            inView(name)
     }
 
     // ---- robustness ----
