@@ -51,7 +51,13 @@ TestCase {
         failOnWarning(/.?/)
     }
 
+    // The project editor a case opened, destroyed by the case or here.
+    property var editorWindow: null
+
     function cleanup() {
+        if (editorWindow)
+            editorWindow.destroy()
+        editorWindow = null
         Theme.setThemeMode("system")
         projectSession.recorder.disconnectDevice()
         if (projectSession.loaded)
@@ -343,6 +349,7 @@ TestCase {
         // Both ticked for "Опора 1" in the project editor's points form.
         const windowsBefore = testTools.windowCount()
         const e = editorComponent.createObject(testCase)
+        editorWindow = e
         e.transientParent = null
         e.show()
         tryVerify(() => e.visible && testTools.frameMargins(e).top > 0, 20000, "the editor framed")
@@ -369,7 +376,9 @@ TestCase {
         }
         clickForm(part(e, "applyPointButton"))
         compare(e.messageText, "Точка сохранена")
-        // Gone, not hidden: a hidden editor of this file maps itself again.
+        // Destroyed, not hidden: an editor that this file hides is shown
+        // again moments later, over the recorder.
+        editorWindow = null
         e.destroy()
         tryVerify(() => testTools.windowCount() <= windowsBefore, 5000, "the editor gone")
         expectWindowOnScreen(w)
