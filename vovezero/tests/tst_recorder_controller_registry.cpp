@@ -193,8 +193,8 @@ private slots:
     }
 
     // The device list carries the label rule, each device's driver state and
-    // the refusal of a mobile device's connection, which the window shows
-    // beside its disabled "Подключить".
+    // the refusals of a mobile device's connection and route, which the
+    // window shows beside its disabled "Подключить" and "Сформировать маршрут".
     void deviceListOfProject()
     {
         const QJsonObject named = device("w410", "0", {channel(0, "a"), channel(1, "b")}, "Стенд", 2000);
@@ -214,10 +214,12 @@ private slots:
         QCOMPARE(first.value("channelCount").toInt(), 2);
         QCOMPARE(first.value("driver").toMap().value("state").toString(), QStringLiteral("missing"));
         QCOMPARE(first.value("connectRefusal").toString(), QString());
+        QCOMPARE(first.value("routeRefusal").toString(), QString());
         const QVariantMap second = devices.at(1).toMap();
         QCOMPARE(second.value("label").toString(), QStringLiteral("ni"));
         QCOMPARE(second.value("alias").toString(), QString());
         QCOMPARE(second.value("connectRefusal").toString(), QString());
+        QCOMPARE(second.value("routeRefusal").toString(), QString());
         const QVariantMap third = devices.at(2).toMap();
         QCOMPARE(third.value("mobile").toBool(), true);
         const QString refusal =
@@ -225,6 +227,11 @@ private slots:
         QCOMPARE(third.value("connectRefusal").toString(), refusal);
         QVERIFY(!f.recorder()->connectDevice(uuidOf(mobile)));
         QCOMPARE(f.recorder()->errorMessage(), refusal);
+        const QString routeRefusal = QStringLiteral("Мобильное устройство используется через обмен записями. "
+                                                    "Для онлайн-измерений выберите АЦП или Rivulet.");
+        QCOMPARE(third.value("routeRefusal").toString(), routeRefusal);
+        QVERIFY(!f.recorder()->configureRoute("empty", uuidOf(mobile), uuidOf(mobile)));
+        QCOMPARE(f.recorder()->errorMessage(), routeRefusal);
     }
 
     void streamAddress_data()

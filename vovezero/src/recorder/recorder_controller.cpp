@@ -87,6 +87,7 @@ void RecorderController::refresh()
                 {QStringLiteral("rate"), item->rate},
                 {QStringLiteral("mobile"), item->isMobile},
                 {QStringLiteral("connectRefusal"), item->isMobile ? mobileDeviceRefusal() : QString()},
+                {QStringLiteral("routeRefusal"), item->isMobile ? mobileRouteRefusal() : QString()},
                 {QStringLiteral("channelCount"),
                  int(item->signalsModel ? item->signalsModel->items().size() : 0)},
             });

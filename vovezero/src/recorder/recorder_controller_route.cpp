@@ -155,6 +155,12 @@ QVariantMap RecorderController::pointMap(const RouteEntry& entry, int index) con
     };
 }
 
+QString RecorderController::mobileRouteRefusal()
+{
+    return tr("Мобильное устройство используется через обмен записями. Для онлайн-измерений "
+              "выберите АЦП или Rivulet.");
+}
+
 QVariantList RecorderController::routeChoices(const QString& mode, const QString& deviceUuid) const
 {
     devices_item* device = deviceByUuid(deviceUuid);
@@ -248,8 +254,7 @@ bool RecorderController::configureRoute(const QString& mode, const QString& devi
     if (!device)
         return refuse(tr("Выберите устройство."));
     if (device->isMobile)
-        return refuse(tr("Мобильное устройство используется через обмен записями. Для онлайн-измерений "
-                         "выберите АЦП или Rivulet."));
+        return refuse(mobileRouteRefusal());
     if (hasDevice() && m_selectedDeviceUuid != deviceUuid)
         return refuse(tr("Перед сменой устройства отключите текущее устройство."));
 
@@ -281,7 +286,6 @@ bool RecorderController::configureRoute(const QString& mode, const QString& devi
     m_selectedDeviceUuid = deviceUuid;
     m_route = std::move(route);
     m_currentIndex = m_route.isEmpty() ? -1 : 0;
-    clearRecordProgress();
     m_measurementPreferences.insert(routeKey, QVariantMap{{QStringLiteral("mode"), mode},
                                                           {QStringLiteral("deviceUuid"), deviceUuid},
                                                           {QStringLiteral("choiceKey"), choiceKey}});
@@ -305,7 +309,6 @@ bool RecorderController::setCurrentIndex(int index)
     if (index == m_currentIndex)
         return true;
     m_currentIndex = index;
-    clearRecordProgress();
     rememberRoute();
     m_errorMessage.clear();
     updateChannels();
@@ -334,16 +337,6 @@ void RecorderController::rebuildRoutePoints()
         points.append(pointMap(m_route.at(i), int(i)));
     m_routePoints = std::move(points);
     emit routeChanged();
-}
-
-void RecorderController::clearRecordProgress()
-{
-    if (m_elapsedSeconds == 0 && m_durationSeconds == 0 && m_progress == 0.0)
-        return;
-    m_elapsedSeconds = 0;
-    m_durationSeconds = 0;
-    m_progress = 0.0;
-    emit stateChanged();
 }
 
 void RecorderController::clearRoute()

@@ -555,6 +555,8 @@ private:
 
     // Route (recorder_controller_route.cpp).
     void rebuildRoutePoints();
+    // Why no route is formed for a mobile device.
+    static QString mobileRouteRefusal();
     // The map of one route entry for the UI; empty when its point is gone.
     QVariantMap pointMap(const RouteEntry& entry, int index) const;
     // The tree node of an entry: the one it was built from while the model
@@ -564,9 +566,6 @@ private:
     // find it again: the first node of their UUID under their object.
     void relinkRouteNodes();
     void clearRoute();
-    // A point that becomes current starts without the elapsed time, length
-    // and progress of the record made before it.
-    void clearRecordProgress();
     void rememberRoute();
     void restoreRoute();
     kvrd::data::mainModel::main_model_item* nodeByUuid(const QString& text) const;

@@ -11,9 +11,10 @@ import "support"
 // step buttons, the record's lock on closing and on the route, the tacho and
 // elapsed lines, the traces drawn on a canvas of known size, the layout (the
 // record's actions below the scrolling cards), a mobile device's connection
-// refused beside its button, robustness without a controller, with many
-// channels and with markup in the data. The look check grabs the window with a formed route, four live cards,
-// a running record and a diagnostic result in light and dark.
+// and route refused beside their buttons, robustness without a controller,
+// with many channels and with markup in the data. The look check grabs the
+// window with a formed route, four live cards, a running record and a
+// diagnostic result in light and dark.
 TestCase {
     id: testCase
     name: "RecorderWindow"
@@ -652,25 +653,41 @@ TestCase {
         compare(argsOf(f.controller, "connectDevice"), [["d2"]])
     }
 
-    // A mobile device's entry carries the controller's refusal: the button
+    // A mobile device's refusals, as the controller's device list carries them.
+    readonly property string mobileConnectRefusal: "Для мобильного устройства используйте обмен записями в "
+                                                   + "редакторе проекта."
+    readonly property string mobileRouteRefusal: "Мобильное устройство используется через обмен записями. Для "
+                                                 + "онлайн-измерений выберите АЦП или Rivulet."
+
+    function test_mobile_device_refused_beside_button_data() {
+        return [
+            { tag: "Подключить", button: "connectButton", reason: "connectRefusalText", call: "connectDevice",
+              text: mobileConnectRefusal },
+            { tag: "Сформировать маршрут", button: "configureRouteButton", reason: "routeRefusalText",
+              call: "configureRoute", text: mobileRouteRefusal }
+        ]
+    }
+
+    // A mobile device's entry carries the controller's refusals: the button
     // takes no click and the reason stands beside it while that device is chosen.
-    function test_mobile_device_cannot_connect() {
-        const refusal = "Для мобильного устройства используйте обмен записями в редакторе проекта."
-        const f = openWindow({ devices: [{ uuid: "d1", label: "Стенд", connectRefusal: "" },
+    function test_mobile_device_refused_beside_button(row) {
+        const f = openWindow({ devices: [{ uuid: "d1", label: "Стенд", connectRefusal: "", routeRefusal: "" },
                                          { uuid: "m1", label: "Переносной", mobile: true,
-                                           connectRefusal: refusal }] })
+                                           connectRefusal: mobileConnectRefusal,
+                                           routeRefusal: mobileRouteRefusal }] })
         const w = f.window
-        const button = part(w, "connectButton")
-        const reason = part(w, "connectRefusalText")
+        const button = part(w, row.button)
         verify(button.enabled)
-        verify(!reason.visible)
         activate(part(w, "deviceCombo"), 1)
+        // The mobile device's route choices are offered; only the button refuses.
+        verify(w.choices.length > 0)
         verify(!button.enabled)
+        const reason = part(w, row.reason)
         verify(reason.visible)
-        compare(reason.text, refusal)
+        compare(reason.text, row.text)
         compare(reason.textFormat, Text.PlainText)
         mouseClick(button)
-        compare(argsOf(f.controller, "connectDevice"), [])
+        compare(argsOf(f.controller, row.call), [])
         activate(part(w, "deviceCombo"), 0)
         verify(button.enabled)
         verify(!reason.visible)

@@ -12,11 +12,12 @@ import Kvrd.Vovezero.Testing
 // recorder. The record's progress, "Начать запись" and "Остановить" are on the
 // screen without scrolling at the size the window opens in and maximised, for
 // a point of four channels and one of sixteen; a mobile device's
-// "Подключить" is disabled with its reason beside it; the notice of the
-// channels a connection added goes once the point records them, ticked in the
-// project editor; and the next point starts without the elapsed time of the
-// record made before it. The screen is the run's: 1920 × 1080, and
-// 1100 × 720 in the run named so. Screenshots in light and dark go to look/.
+// "Подключить" and "Сформировать маршрут" are disabled with their reasons
+// beside them; the notice of the channels a connection added goes once the
+// point records them, ticked in the project editor; and the elapsed time and
+// length of a record stay on show at the next point until its record starts.
+// The screen is the run's: 1920 × 1080, and 1100 × 720 in the run named so.
+// Screenshots in light and dark go to look/.
 // Runs whole under Xvfb with openbox only.
 TestCase {
     id: testCase
@@ -276,8 +277,9 @@ TestCase {
         tryCompare(w, "visible", false)
     }
 
-    // A mobile device's "Подключить"; the notice of added channels before
-    // and after they are ticked for the point; the next point's elapsed time.
+    // A mobile device's "Подключить" and "Сформировать маршрут"; the notice of
+    // added channels before and after they are ticked for the point; the
+    // elapsed time at the next point.
     function test_device_card_texts_follow_the_state() {
         verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
         const stream = createTemporaryObject(streamComponent, testCase, { channels: 2 })
@@ -293,36 +295,56 @@ TestCase {
         // The stream device without channels: connecting takes its inputs in.
         const device = recorder.addStreamDevice(stream.identifier)
         verify(device !== "", recorder.errorMessage)
-        apply("device", "", { alias: "Переносной", deviceName: "w420", deviceId: "0", isMobile: true })
+        const mobile = apply("device", "", { alias: "Переносной", deviceName: "w420", deviceId: "0",
+                                             isMobile: true }).uuid
         const pump = apply("object", "", { name: "Насос" }).key
         for (const label of ["Опора 1", "Опора 2"])
             apply("point", "", { label: label, isDeviceSelected: true, deviceUuid: device, channelsToWrite: [] },
                   pump)
+        // A point of the mobile device: a route of it is offered.
+        apply("point", "", { label: "Опора П", isDeviceSelected: true, deviceUuid: mobile, channelsToWrite: [] },
+              pump)
 
         const w = shownWindow()
         const combo = part(w, "deviceCombo")
         const connect = part(w, "connectButton")
         const refusal = part(w, "connectRefusalText")
+        const route = part(w, "configureRouteButton")
+        activate(part(w, "routeMode"), 1)
         verify(!refusal.visible)
         verify(connect.enabled)
+        verify(route.enabled)
 
-        // The mobile device: the button is disabled and says why beside it.
+        // The mobile device: both buttons are disabled and say why beside them.
         activate(combo, combo.find("Переносной"))
+        compare(part(w, "choiceCombo").currentText, "Все точки устройства · 1")
         verify(!connect.enabled)
-        const told = "Для мобильного устройства используйте обмен записями в редакторе проекта."
-        compare(refusal.text, told)
-        expectInView(w, refusal, "the refusal")
-        compare(String(refusal.color), String(Theme.warningColor))
-        tryVerify(() => refusal.mapToItem(connect, 0, 0).y >= connect.height, 5000, "the reason below the button")
-        mouseClick(connect)
+        verify(!route.enabled, "Сформировать маршрут disabled for a mobile device")
+        const routeRefusal = part(w, "routeRefusalText")
+        const reasons = [
+            [connect, refusal, "Для мобильного устройства используйте обмен записями в редакторе проекта."],
+            [route, routeRefusal, "Мобильное устройство используется через обмен записями. Для онлайн-измерений "
+                                  + "выберите АЦП или Rivulet."]
+        ]
+        for (const [button, reason, told] of reasons) {
+            compare(reason.text, told)
+            expectInView(w, reason, "the reason of " + button.text)
+            compare(String(reason.color), String(Theme.warningColor))
+            tryVerify(() => reason.mapToItem(button, 0, 0).y >= button.height, 5000,
+                      "the reason below " + button.text)
+            mouseClick(button)
+        }
         compare(recorder.errorMessage, "")
         verify(!recorder.connecting && !recorder.connected)
+        compare(recorder.routePoints.length, 0)
         shoot(w, "mobile", "light")
         shoot(w, "mobile", "dark")
         Theme.setThemeMode("light")
         activate(combo, combo.find("Rivulet · " + stream.identifier))
         verify(connect.enabled)
         verify(!refusal.visible)
+        verify(route.enabled)
+        verify(!routeRefusal.visible)
 
         // Connected: the inputs taken in are named until the point records
         // them; the rate taken over is said after them.
@@ -388,25 +410,47 @@ TestCase {
         shoot(w, "notice-gone", "dark")
         Theme.setThemeMode("light")
 
-        // A record of the first point, then the next point starts fresh.
-        connectInWindow(w)
-        activate(part(w, "durationMode"), 1)
-        part(w, "durationSeconds").contentItem.text = "1"
-        clickInView(w, "startRecordButton")
-        tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
-        tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        // A one-second record of the first point; its elapsed time, length
+        // and progress stay on show at the next point and back at the first
+        // until a record starts, from 0 (read as the start is announced: a
+        // later look would race the record's clock). Only the first point
+        // has its channels ticked.
         const elapsed = part(w, "elapsedText")
-        compare(elapsed.text, "Прошло: 1 с из 1 с")
         const fill = part(w, "progressFill")
-        compare(fill.width, part(w, "progressTrack").width)
+        const track = part(w, "progressTrack")
+        let atStart = null
+        const seeStart = () => {
+            if (recorder.recording && atStart === null)
+                atStart = { elapsed: elapsed.text, fill: fill.width }
+        }
+        recorder.stateChanged.connect(seeStart)
+        const recordOneSecond = () => {
+            activate(part(w, "durationMode"), 1)
+            part(w, "durationSeconds").contentItem.text = "1"
+            atStart = null
+            clickInView(w, "startRecordButton")
+            tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
+            compare(atStart, { elapsed: "Прошло: 0 с из 1 с", fill: 0 })
+            tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        }
+        connectInWindow(w)
+        recordOneSecond()
+        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        compare(fill.width, track.width)
         shoot(w, "recorded", "light")
         clickInView(w, "nextPointButton")
         tryCompare(recorder, "currentIndex", 1)
         tryVerify(() => part(w, "startRecordButton").enabled, 5000, "the next point can be recorded")
-        compare(elapsed.text, "Прошло: 0 с")
-        compare(fill.width, 0)
+        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        compare(fill.width, track.width)
         shoot(w, "next-point", "light")
         shoot(w, "next-point", "dark")
+        Theme.setThemeMode("light")
+        clickInView(w, "previousPointButton")
+        tryCompare(recorder, "currentIndex", 0)
+        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        recordOneSecond()
+        recorder.stateChanged.disconnect(seeStart)
         w.close()
         tryCompare(w, "visible", false)
     }

@@ -49,6 +49,8 @@ ResponsiveWindow {
     // Why the device field's device is never connected live (a mobile recorder's
     // records come through the exchange); empty for a device that can be.
     readonly property string connectRefusal: textOf(deviceEntry.connectRefusal)
+    // Why no route is formed for the device field's device; empty when one can be.
+    readonly property string routeRefusal: textOf(deviceEntry.routeRefusal)
     // The device the operator chose last, shown again after the device list is rebuilt.
     property string chosenDeviceUuid: ""
     // The current point and its record defaults as the stop mode and length
@@ -420,8 +422,18 @@ ResponsiveWindow {
                         objectName: "configureRouteButton"
                         Layout.fillWidth: true
                         text: "Сформировать маршрут"
-                        enabled: window.choices.length > 0 && !window.recording
+                        enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
                         onClicked: window.configureRoute()
+                    }
+
+                    // Why "Сформировать маршрут" cannot act for the chosen device.
+                    AppLabel {
+                        objectName: "routeRefusalText"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: window.routeRefusal
+                        color: Theme.warningColor
+                        wrapMode: Text.WordWrap
                     }
 
                     Rectangle {
