@@ -36,15 +36,18 @@ struct RecordProject
     QString pointUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString objectUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString nodeUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // "Насос 2" beside the point, made only when asked for.
+    QString secondPointUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString deviceUuid;
     std::unique_ptr<Fixture> f;
 
     // `identifier` configures the test-double driver (or addresses a stream
     // device of `model` "Rivulet"); `pointKeys` and `objectKeys` are merged
-    // into the stored point and object node.
+    // into the stored point and object node; `secondPoint` adds "Насос 2",
+    // a copy of the point without `pointKeys`, after it.
     explicit RecordProject(const QString& identifier = QStringLiteral("2,ok"),
                            const QJsonObject& pointKeys = {}, const QJsonObject& objectKeys = {},
-                           const QString& model = QStringLiteral("w420"))
+                           const QString& model = QStringLiteral("w420"), bool secondPoint = false)
     {
         const QJsonObject dev = device(model, identifier, {channel(0, "X"), channel(1, "Y")});
         deviceUuid = uuidOf(dev);
@@ -55,19 +58,27 @@ struct RecordProject
                           {"deviceUuid", braced(deviceUuid)},
                           {"channelsToWrite", QJsonArray{0, 1}},
                           {"defaultRecordTime", 5}};
+        QJsonObject second = point;
+        second.insert("uuid", braced(secondPointUuid));
+        second.insert("label", "Насос 2");
         for (auto it = pointKeys.begin(); it != pointKeys.end(); ++it)
             point.insert(it.key(), it.value());
-        QJsonObject object{{"name", "Агрегат"},
-                           {"nodeType", 1},
-                           {"uuid", braced(objectUuid)},
-                           {"items", QJsonArray{QJsonObject{{"name", "Насос 1"},
-                                                            {"nodeType", 2},
-                                                            {"uuid", braced(pointUuid)},
-                                                            {"items", QJsonArray{}}}}}};
+        QJsonArray points{point};
+        QJsonArray nodes{QJsonObject{
+            {"name", "Насос 1"}, {"nodeType", 2}, {"uuid", braced(pointUuid)}, {"items", QJsonArray{}}}};
+        if (secondPoint) {
+            points.append(second);
+            nodes.append(QJsonObject{{"name", "Насос 2"},
+                                     {"nodeType", 2},
+                                     {"uuid", braced(secondPointUuid)},
+                                     {"items", QJsonArray{}}});
+        }
+        QJsonObject object{
+            {"name", "Агрегат"}, {"nodeType", 1}, {"uuid", braced(objectUuid)}, {"items", nodes}};
         for (auto it = objectKeys.begin(); it != objectKeys.end(); ++it)
             object.insert(it.key(), it.value());
         QVERIFY(session_test::writeFile(f->folder.filePath("p_points_model.json"),
-                                        QJsonDocument(QJsonArray{point}).toJson()));
+                                        QJsonDocument(points).toJson()));
         QVERIFY(session_test::writeFile(f->folder.filePath("p_model.json"),
                                         QJsonDocument(QJsonArray{object}).toJson()));
         QVERIFY(f->openProject());

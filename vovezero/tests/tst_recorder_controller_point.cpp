@@ -5,6 +5,7 @@
 #include "recorder_controller_test_support.h"
 
 #include "vovezero/diagnostics/diagnostic_runner.h"
+#include "vovezero/editor/project_editor.h"
 
 #include <kvr_hw/adc.h>
 #include <kvrd/data/customTypes.h>
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
@@ -182,6 +184,55 @@ private slots:
         QVERIFY(recorder->setChannelSelected(4, false));
         QCOMPARE(recorder->selectedChannelCount(), 1);
         recorder->releasePointDevice();
+    }
+
+    // A connection adds the driver's inputs 2 and 3 to the device; its notice
+    // names those of them that the current point does not record, and goes
+    // when the point records both, ticked here or in the project editor.
+    void addedChannelsNoticeFollowsThePoint()
+    {
+        const QJsonObject a = device("w420", "4,ok", {channel(0, "a"), channel(1, "b")});
+        const QString p1 = newUuid();
+        const QString p2 = newUuid();
+        PointProject p({a}, {point(p1, "P1", uuidOf(a), {0, 1}), point(p2, "P2", uuidOf(a), {0})});
+        RecorderController* recorder = p.recorder();
+        QVERIFY(recorder->configureRoute("device", uuidOf(a), uuidOf(a)));
+        QVERIFY(recorder->connectDevice(uuidOf(a)));
+        QTRY_VERIFY(recorder->connected());
+        const auto notice = [](const QString& names) {
+            return QStringLiteral(
+                       "При подключении в устройство «Прибор» проекта добавлены каналы драйвера: %1. "
+                       "Точки их не записывают, пока каналы не отмечены в редакторе проекта: "
+                       "«Точки измерения» → «Каналы записи».")
+                .arg(names);
+        };
+        QCOMPARE(recorder->deviceChangeNotice(), notice("intput 2, intput 3"));
+
+        QSignalSpy state(recorder, &RecorderController::stateChanged);
+        QVERIFY(recorder->setChannelSelected(2, true));
+        QCOMPARE(recorder->deviceChangeNotice(), notice("intput 3"));
+        QVERIFY(state.count() > 0);
+        QVERIFY(recorder->setChannelSelected(3, true));
+        QCOMPARE(recorder->deviceChangeNotice(), QString());
+
+        // The next point records only port 0: the notice holds for it.
+        state.clear();
+        QVERIFY(recorder->nextPoint());
+        QCOMPARE(recorder->currentPoint().value("uuid").toString(), p2);
+        QCOMPARE(recorder->deviceChangeNotice(), notice("intput 2, intput 3"));
+        QVERIFY(state.count() > 0);
+
+        // Ticked in the project editor's point form, which takes no change
+        // while the device is held: the notice stays after the release.
+        QVERIFY(recorder->disconnectDevice());
+        QCOMPARE(recorder->deviceChangeNotice(), notice("intput 2, intput 3"));
+        state.clear();
+        const QVariantMap reply = p.f->session->editor()->apply(
+            "point", p2, {{"label", "P2"}, {"channelsToWrite", QVariantList{0, 2, 3}}}, QString());
+        QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
+        QCOMPARE(written(p.pointOf(p2)), (QList<int>{0, 2, 3}));
+        QCOMPARE(recorder->deviceChangeNotice(), QString());
+        QVERIFY(state.count() > 0);
     }
 
     void busyRefusals_data()

@@ -538,6 +538,49 @@ private slots:
         QTRY_VERIFY(!p.pointRecorder());
     }
 
+    // The elapsed time, length and progress of a saved record stay on show
+    // through another current point and a new route, until the next record
+    // starts from 0.
+    void recordProgressKeptUntilNextStart()
+    {
+        RecordProject p(QStringLiteral("2,ok"), {}, {}, QStringLiteral("w420"), true);
+        RecorderController* recorder = p.recorder();
+        QVERIFY(recorder->configureRoute("device", p.deviceUuid, p.deviceUuid));
+        QCOMPARE(recorder->routePoints().size(), 2);
+        QVERIFY(recorder->connectPointDevice(p.deviceUuid));
+        QTRY_VERIFY(recorder->connected());
+        const auto expectProgress = [&](int elapsed, int duration, double progress) {
+            QCOMPARE(recorder->elapsedSeconds(), elapsed);
+            QCOMPARE(recorder->durationSeconds(), duration);
+            QCOMPARE(recorder->progress(), progress);
+        };
+        // A custom record of `seconds`, which the recorder ends by its samples.
+        const auto record = [&](int seconds) {
+            p.push(1000);
+            QVERIFY(recorder->startRecord("custom", seconds, QString(), false));
+            // Before the clock's first tick: the new record starts from 0.
+            expectProgress(0, seconds, 0.0);
+            p.push(seconds * 1000 + 100);
+            waitIdle(recorder);
+            QCOMPARE(recorder->status(), QStringLiteral("Запись точки «%1» сохранена.")
+                                             .arg(recorder->currentPoint().value("label").toString()));
+            expectProgress(seconds, seconds, 1.0);
+        };
+        record(1);
+        QVERIFY(recorder->setCurrentIndex(0));
+        expectProgress(1, 1, 1.0);
+
+        QVERIFY(recorder->nextPoint());
+        QCOMPARE(recorder->currentPoint().value("uuid").toString(), p.secondPointUuid);
+        expectProgress(1, 1, 1.0);
+
+        record(2);
+        QVERIFY(recorder->configureRoute("point", p.deviceUuid, p.secondPointUuid));
+        QCOMPARE(recorder->currentIndex(), 0);
+        expectProgress(2, 2, 1.0);
+        recorder->releasePointDevice();
+    }
+
     // An open-ended record ends on request; a second request and one without
     // a record change nothing.
     void stopOpenEnded()

@@ -192,14 +192,18 @@ private slots:
         QCOMPARE(f.recorder()->availableDeviceModels().contains(model), available);
     }
 
-    // The device list carries the label rule and each device's driver state.
+    // The device list carries the label rule, each device's driver state and
+    // the refusals of a mobile device's connection and route, which the
+    // window shows beside its disabled "Подключить" and "Сформировать маршрут".
     void deviceListOfProject()
     {
         const QJsonObject named = device("w410", "0", {channel(0, "a"), channel(1, "b")}, "Стенд", 2000);
         const QJsonObject bare = device("ni", "dev1", {}, QString());
-        Fixture f({named, bare});
+        QJsonObject mobile = device("w420", "0", {}, "Переносной");
+        mobile.insert("isMobile", true);
+        Fixture f({named, bare, mobile});
         const QVariantList devices = f.recorder()->devices();
-        QCOMPARE(devices.size(), 2);
+        QCOMPARE(devices.size(), 3);
         const QVariantMap first = devices.at(0).toMap();
         QCOMPARE(first.value("uuid").toString(), uuidOf(named));
         QCOMPARE(first.value("label").toString(), QStringLiteral("Стенд"));
@@ -209,9 +213,25 @@ private slots:
         QCOMPARE(first.value("mobile").toBool(), false);
         QCOMPARE(first.value("channelCount").toInt(), 2);
         QCOMPARE(first.value("driver").toMap().value("state").toString(), QStringLiteral("missing"));
+        QCOMPARE(first.value("connectRefusal").toString(), QString());
+        QCOMPARE(first.value("routeRefusal").toString(), QString());
         const QVariantMap second = devices.at(1).toMap();
         QCOMPARE(second.value("label").toString(), QStringLiteral("ni"));
         QCOMPARE(second.value("alias").toString(), QString());
+        QCOMPARE(second.value("connectRefusal").toString(), QString());
+        QCOMPARE(second.value("routeRefusal").toString(), QString());
+        const QVariantMap third = devices.at(2).toMap();
+        QCOMPARE(third.value("mobile").toBool(), true);
+        const QString refusal =
+            QStringLiteral("Для мобильного устройства используйте обмен записями в редакторе проекта.");
+        QCOMPARE(third.value("connectRefusal").toString(), refusal);
+        QVERIFY(!f.recorder()->connectDevice(uuidOf(mobile)));
+        QCOMPARE(f.recorder()->errorMessage(), refusal);
+        const QString routeRefusal = QStringLiteral("Мобильное устройство используется через обмен записями. "
+                                                    "Для онлайн-измерений выберите АЦП или Rivulet.");
+        QCOMPARE(third.value("routeRefusal").toString(), routeRefusal);
+        QVERIFY(!f.recorder()->configureRoute("empty", uuidOf(mobile), uuidOf(mobile)));
+        QCOMPARE(f.recorder()->errorMessage(), routeRefusal);
     }
 
     void streamAddress_data()

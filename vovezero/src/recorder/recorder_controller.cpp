@@ -39,6 +39,9 @@ RecorderController::RecorderController(ProjectHost* session, DiagnosticRunner* r
     // never hold a live tick back; one core is left to the GUI and data threads.
     m_metricsPool = std::make_unique<QThreadPool>();
     m_metricsPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    // The device change notice names the added channels that the current
+    // point does not record: another current point or ticked channels change it.
+    connect(this, &RecorderController::routeChanged, this, &RecorderController::announceDeviceChangeNotice);
 }
 
 RecorderController::~RecorderController()
@@ -83,6 +86,8 @@ void RecorderController::refresh()
                 {QStringLiteral("identifier"), item->deviceId},
                 {QStringLiteral("rate"), item->rate},
                 {QStringLiteral("mobile"), item->isMobile},
+                {QStringLiteral("connectRefusal"), item->isMobile ? mobileDeviceRefusal() : QString()},
+                {QStringLiteral("routeRefusal"), item->isMobile ? mobileRouteRefusal() : QString()},
                 {QStringLiteral("channelCount"),
                  int(item->signalsModel ? item->signalsModel->items().size() : 0)},
             });
@@ -113,6 +118,7 @@ void RecorderController::shutdown()
     m_status.clear();
     m_errorMessage.clear();
     m_deviceChanges.clear();
+    m_addedChannels.clear();
     m_connectionError.clear();
     m_connectionDeviceUuid.clear();
     m_episodeStartMs = -1;

@@ -91,6 +91,11 @@ QString RecorderController::checkDeviceChannels(const devices_item* item) const
     return {};
 }
 
+QString RecorderController::mobileDeviceRefusal()
+{
+    return tr("Для мобильного устройства используйте обмен записями в редакторе проекта.");
+}
+
 bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool autoReconnect)
 {
     if (exchangeBusy()) {
@@ -111,7 +116,7 @@ bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool au
         return false;
     }
     if (item->isMobile) {
-        setError(tr("Для мобильного устройства используйте обмен записями в редакторе проекта."));
+        setError(mobileDeviceRefusal());
         return false;
     }
     if (uuid == m_connectionDeviceUuid && (m_connected || m_connecting)) {
@@ -150,6 +155,7 @@ bool RecorderController::openDevice(const QString& uuid, bool pointMode, bool au
     m_errorMessage.clear();
     m_connectionError.clear();
     m_deviceChanges.clear();
+    m_addedChannels.clear();
     m_connecting = true;
     m_connectStartMs = monotonicMs();
     m_status = tr("Подключение устройства «%1»…").arg(item->alias);

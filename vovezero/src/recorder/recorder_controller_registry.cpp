@@ -10,6 +10,7 @@
 #include <kvr_hw/adc.h>
 #include <kvr_hw/analog_input.h>
 #include <kvr_hw/hw.h>
+#include <kvrd/data/pointModels/points_item.h>
 #include <kvrd/data/project.h>
 #include <kvrd/data/signalModels/devices_item.h>
 #include <kvrd/data/signalModels/devices_model.h>
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cmath>
 
+using kvrd::data::pointModels::points_item;
 using kvrd::data::signalModels::devices_item;
 using kvrd::data::signalModels::devices_signals_item;
 
@@ -287,7 +289,7 @@ void RecorderController::importDeviceChannels()
     const int previousRate = item->rate;
     if (rateChanged)
         item->rate = int(rate);
-    QStringList added;
+    QList<AddedChannel> added;
 
     for (int i = 0; i < driver->channel_count(); ++i) {
         kvr::hw::analog_input* input = ports.contains(i) ? nullptr : driver->ai(i);
@@ -308,18 +310,20 @@ void RecorderController::importDeviceChannels()
         channel->coupling = input->is_coupling();
         channel->color = QColor(QRgb(0xFF000000u | (unsigned(input->color()) & 0xFFFFFFu)));
         input->unlock_device(QString());
-        added.append(channel->name);
+        added.append({i, channel->name});
         item->signalsModel->append(channel);
     }
     if (!rateChanged && !coloured && added.isEmpty())
         return;
     // The device is changed in the project, not saved: the window says what changed.
     const QString label = item->alias.isEmpty() ? item->deviceName : item->alias;
-    if (!added.isEmpty())
-        m_deviceChanges.append(tr("При подключении в устройство «%1» проекта добавлены каналы драйвера: %2. "
-                                  "Точки их не записывают, пока каналы не отмечены в редакторе проекта: "
-                                  "«Точки измерения» → «Каналы записи».")
-                                   .arg(label, added.join(QStringLiteral(", "))));
+    if (!added.isEmpty()) {
+        if (m_addedChannelsDevice != item->uuid)
+            m_addedChannels.clear();
+        m_addedChannelsDevice = item->uuid;
+        m_addedChannelsLabel = label;
+        m_addedChannels.append(added);
+    }
     if (rateChanged)
         m_deviceChanges.append(tr("При подключении частота устройства «%1» изменена с %2 на %3 Гц.")
                                    .arg(label)
@@ -330,5 +334,49 @@ void RecorderController::importDeviceChannels()
             tr("При подключении прозрачные цвета каналов устройства «%1» сделаны непрозрачными.").arg(label));
     refresh();
     markProjectChanged();
+    emit stateChanged();
+}
+
+QStringList RecorderController::unrecordedAddedChannels() const
+{
+    // The ports the current point records, when it is measured with that device.
+    QSet<int> recorded;
+    const points_item* point = m_currentIndex >= 0 && m_currentIndex < m_route.size()
+                                   ? pointByUuid(m_route.at(m_currentIndex).pointUuid)
+                                   : nullptr;
+    const devices_item* device = point && point->getIsDeviceSelected() ? point->deviceItem : nullptr;
+    if (device && device->uuid == m_addedChannelsDevice && device->signalsModel && point->channelsToWrite) {
+        const auto& channels = device->signalsModel->items();
+        for (int index : std::as_const(*point->channelsToWrite)) {
+            if (index >= 0 && index < channels.size() && channels.at(index))
+                recorded.insert(channels.at(index)->portNumber);
+        }
+    }
+    QStringList names;
+    for (const AddedChannel& channel : m_addedChannels) {
+        if (!recorded.contains(channel.port))
+            names.append(channel.name);
+    }
+    return names;
+}
+
+QString RecorderController::deviceChangeNotice() const
+{
+    QStringList sentences;
+    if (const QStringList names = unrecordedAddedChannels(); !names.isEmpty())
+        sentences.append(tr("При подключении в устройство «%1» проекта добавлены каналы драйвера: %2. "
+                            "Точки их не записывают, пока каналы не отмечены в редакторе проекта: "
+                            "«Точки измерения» → «Каналы записи».")
+                             .arg(m_addedChannelsLabel, names.join(QStringLiteral(", "))));
+    sentences.append(m_deviceChanges);
+    return sentences.join(u' ');
+}
+
+void RecorderController::announceDeviceChangeNotice()
+{
+    const QString notice = deviceChangeNotice();
+    if (notice == m_announcedDeviceChangeNotice)
+        return;
+    m_announcedDeviceChangeNotice = notice;
     emit stateChanged();
 }

@@ -155,6 +155,12 @@ QVariantMap RecorderController::pointMap(const RouteEntry& entry, int index) con
     };
 }
 
+QString RecorderController::mobileRouteRefusal()
+{
+    return tr("Мобильное устройство используется через обмен записями. Для онлайн-измерений "
+              "выберите АЦП или Rivulet.");
+}
+
 QVariantList RecorderController::routeChoices(const QString& mode, const QString& deviceUuid) const
 {
     devices_item* device = deviceByUuid(deviceUuid);
@@ -248,8 +254,7 @@ bool RecorderController::configureRoute(const QString& mode, const QString& devi
     if (!device)
         return refuse(tr("Выберите устройство."));
     if (device->isMobile)
-        return refuse(tr("Мобильное устройство используется через обмен записями. Для онлайн-измерений "
-                         "выберите АЦП или Rivulet."));
+        return refuse(mobileRouteRefusal());
     if (hasDevice() && m_selectedDeviceUuid != deviceUuid)
         return refuse(tr("Перед сменой устройства отключите текущее устройство."));
 

@@ -333,7 +333,7 @@ public:
     QVariantMap lastRecord() const { return m_lastRecord; }
     QVariantMap oscilloscopeOptions() const;
     QString oscilloscopeStatus() const;
-    QString deviceChangeNotice() const { return m_deviceChanges.join(u' '); }
+    QString deviceChangeNotice() const;
     QString connectionDetail() const;
 
     // A device object is held (from the start of a connection attempt until
@@ -465,6 +465,14 @@ private:
 
     // Connection (recorder_controller_connection.cpp).
     bool openDevice(const QString& uuid, bool pointMode, bool autoReconnect);
+    // Why a mobile device is never connected live.
+    static QString mobileDeviceRefusal();
+    // The names of the channels added to the project's device that the
+    // current point does not record.
+    QStringList unrecordedAddedChannels() const;
+    // Emits stateChanged when the device change notice reads otherwise than
+    // it was last announced.
+    void announceDeviceChangeNotice();
     bool failConnection(const QString& text);
     QString checkDeviceChannels(const kvrd::data::signalModels::devices_item* item) const;
     void connectDeviceCallbacks();
@@ -547,6 +555,8 @@ private:
 
     // Route (recorder_controller_route.cpp).
     void rebuildRoutePoints();
+    // Why no route is formed for a mobile device.
+    static QString mobileRouteRefusal();
     // The map of one route entry for the UI; empty when its point is gone.
     QVariantMap pointMap(const RouteEntry& entry, int index) const;
     // The tree node of an entry: the one it was built from while the model
@@ -720,8 +730,23 @@ private:
     // UI texts.
     QString m_status;
     QString m_errorMessage;
-    // What the latest connection changed in the project's device, one sentence each.
+    // What the latest connection changed in the project's device besides
+    // its channels, one sentence each.
     QStringList m_deviceChanges;
+    // The channels that the latest connection added to the project's device
+    // (its UUID and label); the notice names those the current point does
+    // not record.
+    struct AddedChannel
+    {
+        int port = -1;
+        QString name;
+    };
+    QUuid m_addedChannelsDevice;
+    QString m_addedChannelsLabel;
+    QList<AddedChannel> m_addedChannels;
+    // The notice as last announced: a route change (another current point,
+    // channels ticked) that changes it announces it again.
+    QString m_announcedDeviceChangeNotice;
     QVariantList m_devices;
 
     // Test seams.

@@ -9,10 +9,12 @@ import "support"
 // choices' refresh points, the route-change resets of the stop mode, length
 // and diagnostic box, the start's arguments and its typed-length check, the
 // step buttons, the record's lock on closing and on the route, the tacho and
-// elapsed lines, the traces drawn on a canvas of known size, the layout,
-// robustness without a controller, with many channels and with markup in the
-// data. The look check grabs the window with a formed route, four live cards,
-// a running record and a diagnostic result in light and dark.
+// elapsed lines, the traces drawn on a canvas of known size, the layout (the
+// record's actions below the scrolling cards), a mobile device's connection
+// and route refused beside their buttons, robustness without a controller,
+// with many channels and with markup in the data. The look check grabs the
+// window with a formed route, four live cards, a running record and a
+// diagnostic result in light and dark.
 TestCase {
     id: testCase
     name: "RecorderWindow"
@@ -651,6 +653,46 @@ TestCase {
         compare(argsOf(f.controller, "connectDevice"), [["d2"]])
     }
 
+    // A mobile device's refusals, as the controller's device list carries them.
+    readonly property string mobileConnectRefusal: "Для мобильного устройства используйте обмен записями в "
+                                                   + "редакторе проекта."
+    readonly property string mobileRouteRefusal: "Мобильное устройство используется через обмен записями. Для "
+                                                 + "онлайн-измерений выберите АЦП или Rivulet."
+
+    function test_mobile_device_refused_beside_button_data() {
+        return [
+            { tag: "Подключить", button: "connectButton", reason: "connectRefusalText", call: "connectDevice",
+              text: mobileConnectRefusal },
+            { tag: "Сформировать маршрут", button: "configureRouteButton", reason: "routeRefusalText",
+              call: "configureRoute", text: mobileRouteRefusal }
+        ]
+    }
+
+    // A mobile device's entry carries the controller's refusals: the button
+    // takes no click and the reason stands beside it while that device is chosen.
+    function test_mobile_device_refused_beside_button(row) {
+        const f = openWindow({ devices: [{ uuid: "d1", label: "Стенд", connectRefusal: "", routeRefusal: "" },
+                                         { uuid: "m1", label: "Переносной", mobile: true,
+                                           connectRefusal: mobileConnectRefusal,
+                                           routeRefusal: mobileRouteRefusal }] })
+        const w = f.window
+        const button = part(w, row.button)
+        verify(button.enabled)
+        activate(part(w, "deviceCombo"), 1)
+        // The mobile device's route choices are offered; only the button refuses.
+        verify(w.choices.length > 0)
+        verify(!button.enabled)
+        const reason = part(w, row.reason)
+        verify(reason.visible)
+        compare(reason.text, row.text)
+        compare(reason.textFormat, Text.PlainText)
+        mouseClick(button)
+        compare(argsOf(f.controller, row.call), [])
+        activate(part(w, "deviceCombo"), 0)
+        verify(button.enabled)
+        verify(!reason.visible)
+    }
+
     // ---- texts ----
 
     function test_tacho_description_data() {
@@ -974,6 +1016,47 @@ TestCase {
         tryVerify(() => path.width > 0 && path.width <= 420, 5000, "record path " + path.width + " wide")
         verify(path.truncated)
         compare(path.elide, Text.ElideMiddle)
+    }
+
+    function test_record_actions_stay_in_view_data() {
+        return [{ tag: "4 channels", channels: 4 }, { tag: "16 channels", channels: 16 },
+                { tag: "16 channels and a result", channels: 16, result: true }]
+    }
+
+    // At the window's least size the progress, the elapsed time and the start
+    // and stop buttons stand below the scrolling cards, inside the window.
+    function test_record_actions_stay_in_view(row) {
+        const f = openWindow({ points: route(2) })
+        const w = f.window
+        const c = f.controller
+        w.width = w.minimumWidth
+        w.height = w.minimumHeight
+        c.connected = true
+        c.receiving = true
+        c.liveChannels = channels(row.channels)
+        if (row.result)
+            c.diagnosticResults = { state: "ok", rms: 0.71 }
+        testTools.waitForFrame(w.contentItem)
+        const area = part(w, "workArea")
+        verify(area.contentHeight > area.height, "the cards scroll")
+        const bar = part(w, "recordActions")
+        compare(bar.width, part(w, "workColumn").width)
+        const barTop = bar.mapToItem(area, 0, 0).y
+        compare(barTop, area.height + 12)
+        const inView = name => {
+            const item = part(w, name)
+            verify(item.visible, name + " shown")
+            verify(!isInside(area, item), name + " outside the scrolling cards")
+            const at = item.mapToItem(w.contentItem, 0, 0)
+            verify(at.x >= 0 && at.y >= 0 && at.x + item.width <= w.width
+                   && at.y + item.height <= part(w, "footerBand").mapToItem(w.contentItem, 0, 0).y,
+                   name + " inside the window above the footer: " + JSON.stringify(at))
+        }
+        for (const name of ["progressTrack", "elapsedText", "startRecordButton"])
+            inView(name)
+        c.recording = true
+        for (const name of ["progressTrack", "elapsedText", "stopRecordButton"])
+            inView(name)
     }
 
     // ---- robustness ----

@@ -42,6 +42,15 @@ ResponsiveWindow {
     // The device held open (connected or connecting), which the device field
     // shows; empty while none is.
     readonly property string deviceInUse: connected || connecting ? textOf(controller.connectionDeviceUuid) : ""
+    // The entry of the device field's device in the controller's list.
+    readonly property var deviceEntry: deviceCombo.currentIndex >= 0 && deviceCombo.currentIndex < devices.length
+                                       && devices[deviceCombo.currentIndex] ? devices[deviceCombo.currentIndex]
+                                                                             : ({})
+    // Why the device field's device is never connected live (a mobile recorder's
+    // records come through the exchange); empty for a device that can be.
+    readonly property string connectRefusal: textOf(deviceEntry.connectRefusal)
+    // Why no route is formed for the device field's device; empty when one can be.
+    readonly property string routeRefusal: textOf(deviceEntry.routeRefusal)
     // The device the operator chose last, shown again after the device list is rebuilt.
     property string chosenDeviceUuid: ""
     // The current point and its record defaults as the stop mode and length
@@ -413,8 +422,18 @@ ResponsiveWindow {
                         objectName: "configureRouteButton"
                         Layout.fillWidth: true
                         text: "Сформировать маршрут"
-                        enabled: window.choices.length > 0 && !window.recording
+                        enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
                         onClicked: window.configureRoute()
+                    }
+
+                    // Why "Сформировать маршрут" cannot act for the chosen device.
+                    AppLabel {
+                        objectName: "routeRefusalText"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        text: window.routeRefusal
+                        color: Theme.warningColor
+                        wrapMode: Text.WordWrap
                     }
 
                     Rectangle {
@@ -547,399 +566,445 @@ ResponsiveWindow {
 
             // ---- work column
 
-            Flickable {
-                id: workArea
-                objectName: "workArea"
+            // The work column: the cards scroll above the record's progress and
+            // its start and stop buttons, which stay in view however many
+            // channel cards there are. Anchored, not laid out: the bar takes
+            // the cards' width, which follows the pane's.
+            Item {
+                objectName: "workPane"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                clip: true
-                contentWidth: workColumn.width
-                contentHeight: workColumn.height
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
-                ScrollBar.vertical: AppScrollBar {
-                    policy: ScrollBar.AsNeeded
-                }
 
-                Column {
-                    id: workColumn
-                    objectName: "workColumn"
-                    width: Math.max(560, workArea.width - 8)
-                    spacing: 12
-
-                    // Device card
-                    Rectangle {
-                        objectName: "deviceCard"
-                        width: parent.width
-                        height: deviceColumn.height + 24
-                        color: Theme.panelColor
-                        border.width: Theme.borderWidth
-                        border.color: Theme.borderColor
-                        radius: window.applicationStyle.panelRadius
-
-                        ColumnLayout {
-                            id: deviceColumn
-                            anchors.top: parent.top
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.margins: 12
-                            spacing: 8
-
-                            RowLayout {
-                                Layout.fillWidth: true
-
-                                AppLabel {
-                                    Layout.fillWidth: true
-                                    text: "Устройство и текущая точка"
-                                    font.pixelSize: window.applicationStyle.fontSizeTitle
-                                    font.weight: Font.DemiBold
-                                }
-
-                                AppButton {
-                                    objectName: "connectButton"
-                                    text: window.connected ? "Подключено" : "Подключить"
-                                    accentButton: !window.connected
-                                    enabled: window.hasController && !window.connected && !window.connecting
-                                             && window.deviceUuid !== ""
-                                    onClicked: window.controller.connectDevice(window.deviceUuid)
-                                }
-                            }
-
-                            // The attempt in words while it runs or has failed: the
-                            // state, then which device at which address, what was
-                            // tried and why it failed, and when the next try is.
-                            AppLabel {
-                                objectName: "connectionStatusText"
-                                Layout.fillWidth: true
-                                visible: window.connecting || window.connectionState === "failed"
-                                         || window.connectionState === "stale"
-                                text: window.hasController ? window.textOf(window.controller.connectionStatus) : ""
-                                color: window.connectionState === "failed" ? Theme.errorColor : Theme.warningColor
-                                font.weight: Font.DemiBold
-                                wrapMode: Text.WordWrap
-                            }
-
-                            AppLabel {
-                                objectName: "connectionDetailText"
-                                Layout.fillWidth: true
-                                visible: text !== ""
-                                text: window.hasController ? window.textOf(window.controller.connectionDetail) : ""
-                                color: Theme.secondaryTextColor
-                                wrapMode: Text.WordWrap
-                            }
-
-                            AppLabel {
-                                objectName: "pointPath"
-                                Layout.fillWidth: true
-                                text: window.pointNamed ? window.textOf(window.currentPoint.path)
-                                                        : "Маршрут без точки: доступен просмотр каналов устройства."
-                                wrapMode: Text.WordWrap
-                            }
-
-                            AppLabel {
-                                objectName: "pointDetails"
-                                Layout.fillWidth: true
-                                text: {
-                                    if (!window.pointNamed)
-                                        return ""
-                                    const p = window.currentPoint
-                                    const script = window.textOf(p.scriptName)
-                                    return "Каналы: " + window.textOf(p.channelCount) + " · время точки: "
-                                            + window.textOf(p.duration) + " с · скрипт: "
-                                            + (script !== "" ? script : "не задан")
-                                }
-                                color: Theme.secondaryTextColor
-                                wrapMode: Text.WordWrap
-                            }
-
-                            // What connecting changed in the project's device.
-                            AppLabel {
-                                objectName: "deviceChangeNotice"
-                                Layout.fillWidth: true
-                                visible: text !== ""
-                                text: window.hasController ? window.textOf(window.controller.deviceChangeNotice) : ""
-                                color: Theme.warningColor
-                                wrapMode: Text.WordWrap
-                            }
-                        }
+                Flickable {
+                    id: workArea
+                    objectName: "workArea"
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: recordActions.top
+                    anchors.bottomMargin: 12
+                    clip: true
+                    contentWidth: workColumn.width
+                    contentHeight: workColumn.height
+                    boundsBehavior: Flickable.StopAtBounds
+                    flickableDirection: Flickable.VerticalFlick
+                    ScrollBar.vertical: AppScrollBar {
+                        policy: ScrollBar.AsNeeded
                     }
 
-                    // Signal card
-                    Rectangle {
-                        objectName: "signalCard"
-                        width: parent.width
-                        height: Math.max(210, signalColumn.height + 24)
-                        color: Theme.panelColor
-                        border.width: Theme.borderWidth
-                        border.color: Theme.borderColor
-                        radius: window.applicationStyle.panelRadius
+                    Column {
+                        id: workColumn
+                        objectName: "workColumn"
+                        width: Math.max(560, workArea.width - 8)
+                        spacing: 12
 
-                        ColumnLayout {
-                            id: signalColumn
-                            anchors.top: parent.top
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.margins: 12
-                            spacing: 8
+                        // Device card
+                        Rectangle {
+                            objectName: "deviceCard"
+                            width: parent.width
+                            height: deviceColumn.height + 24
+                            color: Theme.panelColor
+                            border.width: Theme.borderWidth
+                            border.color: Theme.borderColor
+                            radius: window.applicationStyle.panelRadius
 
-                            RowLayout {
-                                Layout.fillWidth: true
-
-                                AppLabel {
-                                    Layout.fillWidth: true
-                                    text: "Текущий сигнал"
-                                    font.pixelSize: window.applicationStyle.fontSizeTitle
-                                    font.weight: Font.DemiBold
-                                }
-
-                                AppLabel {
-                                    objectName: "channelCount"
-                                    text: window.liveChannels.length + " каналов"
-                                    color: Theme.secondaryTextColor
-                                }
-                            }
-
-                            AppLabel {
-                                objectName: "signalHint"
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignHCenter
-                                visible: !window.hasController || !window.receiving || window.liveChannels.length === 0
-                                text: !window.connected ? "Подключите устройство, чтобы увидеть сигнал."
-                                                        : window.liveChannels.length === 0
-                                                          ? "Ожидание данных устройства… Список входов пока не получен."
-                                                          : "Нет новых данных устройства. Проверьте Zevaziru."
-                                color: Theme.secondaryTextColor
-                                wrapMode: Text.WordWrap
-                            }
-
-                            // The cards stand in a column of their own, never
-                            // in the layout: a layout of Qt 6.4 that loses
-                            // children while its window is hidden (closing
-                            // disconnects the device) keeps them until it is
-                            // polished, and a resize of the hidden window (a
-                            // maximised one being restored) lays out the
-                            // deleted cards.
-                            Column {
-                                objectName: "channelCardColumn"
-                                Layout.fillWidth: true
-                                visible: channelCards.count > 0
+                            ColumnLayout {
+                                id: deviceColumn
+                                anchors.top: parent.top
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.margins: 12
                                 spacing: 8
 
-                                // Updated in place: a new list of the same length
-                                // gives each card its new entry.
-                                Repeater {
-                                    id: channelCards
-                                    objectName: "channelCards"
-                                    model: window.liveChannels.length
+                                RowLayout {
+                                    Layout.fillWidth: true
 
-                                    // qmllint disable unqualified
-                                    RecorderChannelCard {
-                                        id: channelCard
-
-                                        required property int index
-
-                                        width: parent.width
-                                        height: 132
-                                        rowData: window.liveChannels[channelCard.index]
-                                        receiving: window.receiving
+                                    AppLabel {
+                                        Layout.fillWidth: true
+                                        text: "Устройство и текущая точка"
+                                        font.pixelSize: window.applicationStyle.fontSizeTitle
+                                        font.weight: Font.DemiBold
                                     }
-                                    // qmllint enable unqualified
+
+                                    AppButton {
+                                        objectName: "connectButton"
+                                        text: window.connected ? "Подключено" : "Подключить"
+                                        accentButton: !window.connected
+                                        enabled: window.hasController && !window.connected && !window.connecting
+                                                 && window.deviceUuid !== "" && window.connectRefusal === ""
+                                        onClicked: window.controller.connectDevice(window.deviceUuid)
+                                    }
                                 }
-                            }
-                        }
-                    }
 
-                    // Record parameters card
-                    Rectangle {
-                        objectName: "recordCard"
-                        width: parent.width
-                        height: recordColumn.height + 24
-                        color: Theme.panelColor
-                        border.width: Theme.borderWidth
-                        border.color: Theme.borderColor
-                        radius: window.applicationStyle.panelRadius
-
-                        ColumnLayout {
-                            id: recordColumn
-                            anchors.top: parent.top
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.margins: 12
-                            spacing: 8
-
-                            AppLabel {
-                                text: "Параметры записи"
-                                font.pixelSize: window.applicationStyle.fontSizeTitle
-                                font.weight: Font.DemiBold
-                            }
-
-                            GridLayout {
-                                Layout.fillWidth: true
-                                columns: 2
-                                columnSpacing: 12
-                                rowSpacing: 8
-
+                                // Why "Подключить" cannot act for the chosen device.
                                 AppLabel {
-                                    text: "Остановка"
-                                    color: Theme.secondaryTextColor
-                                }
-
-                                AppComboBox {
-                                    id: durationMode
-                                    objectName: "durationMode"
+                                    objectName: "connectRefusalText"
                                     Layout.fillWidth: true
-                                    model: window.stopModes
-                                    textRole: "text"
-                                    valueRole: "key"
+                                    visible: text !== ""
+                                    text: window.connectRefusal
+                                    color: Theme.warningColor
+                                    wrapMode: Text.WordWrap
                                 }
 
+                                // The attempt in words while it runs or has failed: the
+                                // state, then which device at which address, what was
+                                // tried and why it failed, and when the next try is.
                                 AppLabel {
-                                    objectName: "continuousNote"
-                                    Layout.columnSpan: 2
+                                    objectName: "connectionStatusText"
                                     Layout.fillWidth: true
-                                    visible: window.stopMode === "continuous"
-                                    text: "Для завершения записи нажмите «Остановить»."
+                                    visible: window.connecting || window.connectionState === "failed"
+                                             || window.connectionState === "stale"
+                                    text: window.hasController ? window.textOf(window.controller.connectionStatus) : ""
+                                    color: window.connectionState === "failed" ? Theme.errorColor : Theme.warningColor
+                                    font.weight: Font.DemiBold
                                     wrapMode: Text.WordWrap
                                 }
 
                                 AppLabel {
-                                    objectName: "durationCaption"
-                                    text: "Длительность, с"
-                                    color: window.stopMode === "custom" ? Theme.secondaryTextColor
-                                                                        : Theme.disabledTextColor
-                                }
-
-                                AppSpinBox {
-                                    id: durationSeconds
-                                    objectName: "durationSeconds"
-                                    from: 1
-                                    to: 86400
-                                    value: 10
-                                    editable: true
-                                    enabled: window.stopMode === "custom"
-                                }
-
-                                AppLabel {
-                                    text: "Комментарий"
-                                    color: Theme.secondaryTextColor
-                                }
-
-                                AppTextField {
-                                    id: commentField
-                                    objectName: "commentField"
+                                    objectName: "connectionDetailText"
                                     Layout.fillWidth: true
-                                    placeholderText: "Комментарий к записи"
+                                    visible: text !== ""
+                                    text: window.hasController ? window.textOf(window.controller.connectionDetail) : ""
+                                    color: Theme.secondaryTextColor
+                                    wrapMode: Text.WordWrap
                                 }
-                            }
-
-                            AppCheckBox {
-                                id: runDiagnostic
-                                objectName: "runDiagnostic"
-                                Layout.fillWidth: true
-                                text: "Запустить сохранённую диагностику точки во время записи"
-                                visible: window.stopMode !== "continuous"
-                                enabled: window.currentPoint.runVovezero === true
-                            }
-
-                            AppLabel {
-                                objectName: "tachoLine"
-                                Layout.fillWidth: true
-                                text: window.tachoDescription()
-                                color: Theme.secondaryTextColor
-                                wrapMode: Text.WordWrap
-                            }
-
-                            Rectangle {
-                                id: progressTrack
-                                objectName: "progressTrack"
-                                Layout.fillWidth: true
-                                Layout.preferredHeight: 8
-                                radius: 4
-                                color: Theme.progressTrackColor
-
-                                Rectangle {
-                                    objectName: "progressFill"
-                                    height: parent.height
-                                    radius: 4
-                                    color: Theme.progressFillColor
-                                    width: parent.width * (window.hasController
-                                                           ? Math.max(0, Math.min(1, Number(window.controller.progress) || 0))
-                                                           : 0)
-                                }
-                            }
-
-                            RowLayout {
-                                Layout.fillWidth: true
-                                spacing: window.applicationStyle.controlSpacing
 
                                 AppLabel {
-                                    objectName: "elapsedText"
+                                    objectName: "pointPath"
+                                    Layout.fillWidth: true
+                                    text: window.pointNamed ? window.textOf(window.currentPoint.path)
+                                                            : "Маршрут без точки: доступен просмотр каналов устройства."
+                                    wrapMode: Text.WordWrap
+                                }
+
+                                AppLabel {
+                                    objectName: "pointDetails"
                                     Layout.fillWidth: true
                                     text: {
-                                        if (!window.hasController)
+                                        if (!window.pointNamed)
                                             return ""
-                                        const planned = Number(window.controller.durationSeconds)
-                                        return "Прошло: " + window.textOf(window.controller.elapsedSeconds) + " с"
-                                                + (planned > 0 ? " из " + planned + " с" : "")
+                                        const p = window.currentPoint
+                                        const script = window.textOf(p.scriptName)
+                                        return "Каналы: " + window.textOf(p.channelCount) + " · время точки: "
+                                                + window.textOf(p.duration) + " с · скрипт: "
+                                                + (script !== "" ? script : "не задан")
                                     }
                                     color: Theme.secondaryTextColor
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.WordWrap
                                 }
 
-                                AppButton {
-                                    objectName: "stopRecordButton"
-                                    text: "Остановить"
-                                    visible: window.recording
-                                    onClicked: window.controller.stopRecord()
+                                // What connecting changed in the project's device.
+                                AppLabel {
+                                    objectName: "deviceChangeNotice"
+                                    Layout.fillWidth: true
+                                    visible: text !== ""
+                                    text: window.hasController ? window.textOf(window.controller.deviceChangeNotice) : ""
+                                    color: Theme.warningColor
+                                    wrapMode: Text.WordWrap
+                                }
+                            }
+                        }
+
+                        // Signal card
+                        Rectangle {
+                            objectName: "signalCard"
+                            width: parent.width
+                            height: Math.max(210, signalColumn.height + 24)
+                            color: Theme.panelColor
+                            border.width: Theme.borderWidth
+                            border.color: Theme.borderColor
+                            radius: window.applicationStyle.panelRadius
+
+                            ColumnLayout {
+                                id: signalColumn
+                                anchors.top: parent.top
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.margins: 12
+                                spacing: 8
+
+                                RowLayout {
+                                    Layout.fillWidth: true
+
+                                    AppLabel {
+                                        Layout.fillWidth: true
+                                        text: "Текущий сигнал"
+                                        font.pixelSize: window.applicationStyle.fontSizeTitle
+                                        font.weight: Font.DemiBold
+                                    }
+
+                                    AppLabel {
+                                        objectName: "channelCount"
+                                        text: window.liveChannels.length + " каналов"
+                                        color: Theme.secondaryTextColor
+                                    }
                                 }
 
-                                AppButton {
-                                    objectName: "startRecordButton"
-                                    text: "Начать запись"
-                                    accentButton: true
-                                    visible: !window.recording
-                                    enabled: window.connected && window.currentIndex >= 0 && !recordEndGuard.running
-                                             && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
-                                    onClicked: window.startRecord()
+                                AppLabel {
+                                    objectName: "signalHint"
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: Text.AlignHCenter
+                                    visible: !window.hasController || !window.receiving || window.liveChannels.length === 0
+                                    text: !window.connected ? "Подключите устройство, чтобы увидеть сигнал."
+                                                            : window.liveChannels.length === 0
+                                                              ? "Ожидание данных устройства… Список входов пока не получен."
+                                                              : "Нет новых данных устройства. Проверьте Zevaziru."
+                                    color: Theme.secondaryTextColor
+                                    wrapMode: Text.WordWrap
+                                }
+
+                                // The cards stand in a column of their own, never
+                                // in the layout: a layout of Qt 6.4 that loses
+                                // children while its window is hidden (closing
+                                // disconnects the device) keeps them until it is
+                                // polished, and a resize of the hidden window (a
+                                // maximised one being restored) lays out the
+                                // deleted cards.
+                                Column {
+                                    objectName: "channelCardColumn"
+                                    Layout.fillWidth: true
+                                    visible: channelCards.count > 0
+                                    spacing: 8
+
+                                    // Updated in place: a new list of the same length
+                                    // gives each card its new entry.
+                                    Repeater {
+                                        id: channelCards
+                                        objectName: "channelCards"
+                                        model: window.liveChannels.length
+
+                                        // qmllint disable unqualified
+                                        RecorderChannelCard {
+                                            id: channelCard
+
+                                            required property int index
+
+                                            width: parent.width
+                                            height: 132
+                                            rowData: window.liveChannels[channelCard.index]
+                                            receiving: window.receiving
+                                        }
+                                        // qmllint enable unqualified
+                                    }
+                                }
+                            }
+                        }
+
+                        // Record parameters card
+                        Rectangle {
+                            objectName: "recordCard"
+                            width: parent.width
+                            height: recordColumn.height + 24
+                            color: Theme.panelColor
+                            border.width: Theme.borderWidth
+                            border.color: Theme.borderColor
+                            radius: window.applicationStyle.panelRadius
+
+                            ColumnLayout {
+                                id: recordColumn
+                                anchors.top: parent.top
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.margins: 12
+                                spacing: 8
+
+                                AppLabel {
+                                    text: "Параметры записи"
+                                    font.pixelSize: window.applicationStyle.fontSizeTitle
+                                    font.weight: Font.DemiBold
+                                }
+
+                                GridLayout {
+                                    Layout.fillWidth: true
+                                    columns: 2
+                                    columnSpacing: 12
+                                    rowSpacing: 8
+
+                                    AppLabel {
+                                        text: "Остановка"
+                                        color: Theme.secondaryTextColor
+                                    }
+
+                                    AppComboBox {
+                                        id: durationMode
+                                        objectName: "durationMode"
+                                        Layout.fillWidth: true
+                                        model: window.stopModes
+                                        textRole: "text"
+                                        valueRole: "key"
+                                    }
+
+                                    AppLabel {
+                                        objectName: "continuousNote"
+                                        Layout.columnSpan: 2
+                                        Layout.fillWidth: true
+                                        visible: window.stopMode === "continuous"
+                                        text: "Для завершения записи нажмите «Остановить»."
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    AppLabel {
+                                        objectName: "durationCaption"
+                                        text: "Длительность, с"
+                                        color: window.stopMode === "custom" ? Theme.secondaryTextColor
+                                                                            : Theme.disabledTextColor
+                                    }
+
+                                    AppSpinBox {
+                                        id: durationSeconds
+                                        objectName: "durationSeconds"
+                                        from: 1
+                                        to: 86400
+                                        value: 10
+                                        editable: true
+                                        enabled: window.stopMode === "custom"
+                                    }
+
+                                    AppLabel {
+                                        text: "Комментарий"
+                                        color: Theme.secondaryTextColor
+                                    }
+
+                                    AppTextField {
+                                        id: commentField
+                                        objectName: "commentField"
+                                        Layout.fillWidth: true
+                                        placeholderText: "Комментарий к записи"
+                                    }
+                                }
+
+                                AppCheckBox {
+                                    id: runDiagnostic
+                                    objectName: "runDiagnostic"
+                                    Layout.fillWidth: true
+                                    text: "Запустить сохранённую диагностику точки во время записи"
+                                    visible: window.stopMode !== "continuous"
+                                    enabled: window.currentPoint.runVovezero === true
+                                }
+
+                                AppLabel {
+                                    objectName: "tachoLine"
+                                    Layout.fillWidth: true
+                                    text: window.tachoDescription()
+                                    color: Theme.secondaryTextColor
+                                    wrapMode: Text.WordWrap
+                                }
+                            }
+                        }
+
+                        // Diagnostic result card
+                        Rectangle {
+                            objectName: "diagnosticCard"
+                            width: parent.width
+                            height: diagnosticColumn.height + 24
+                            visible: Object.keys(window.diagnosticResults).length > 0
+                                     || (window.hasController && window.controller.diagnosticRunning === true)
+                            color: Theme.panelColor
+                            border.width: Theme.borderWidth
+                            border.color: Theme.borderColor
+                            radius: window.applicationStyle.panelRadius
+
+                            ColumnLayout {
+                                id: diagnosticColumn
+                                anchors.top: parent.top
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.margins: 12
+                                spacing: 6
+
+                                AppLabel {
+                                    objectName: "diagnosticTitle"
+                                    text: window.hasController && window.controller.diagnosticRunning === true
+                                          ? "Диагностика выполняется" : "Результат диагностики записи"
+                                    font.weight: Font.DemiBold
+                                }
+
+                                AppLabel {
+                                    objectName: "diagnosticJson"
+                                    Layout.fillWidth: true
+                                    text: JSON.stringify(window.diagnosticResults, null, 2)
+                                    font.family: window.monospaceFamily
+                                    wrapMode: Text.WrapAnywhere
+                                    color: Theme.secondaryTextColor
                                 }
                             }
                         }
                     }
+                }
 
-                    // Diagnostic result card
-                    Rectangle {
-                        objectName: "diagnosticCard"
-                        width: parent.width
-                        height: diagnosticColumn.height + 24
-                        visible: Object.keys(window.diagnosticResults).length > 0
-                                 || (window.hasController && window.controller.diagnosticRunning === true)
-                        color: Theme.panelColor
-                        border.width: Theme.borderWidth
-                        border.color: Theme.borderColor
-                        radius: window.applicationStyle.panelRadius
+                // The record's progress, elapsed time and actions
+                Rectangle {
+                    id: recordActions
+                    objectName: "recordActions"
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    width: workColumn.width
+                    height: recordActionsColumn.height + 24
+                    color: Theme.panelColor
+                    border.width: Theme.borderWidth
+                    border.color: Theme.borderColor
+                    radius: window.applicationStyle.panelRadius
 
-                        ColumnLayout {
-                            id: diagnosticColumn
-                            anchors.top: parent.top
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.margins: 12
-                            spacing: 6
+                    ColumnLayout {
+                        id: recordActionsColumn
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.margins: 12
+                        spacing: 8
+
+                        Rectangle {
+                            id: progressTrack
+                            objectName: "progressTrack"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 8
+                            radius: 4
+                            color: Theme.progressTrackColor
+
+                            Rectangle {
+                                objectName: "progressFill"
+                                height: parent.height
+                                radius: 4
+                                color: Theme.progressFillColor
+                                width: parent.width * (window.hasController
+                                                       ? Math.max(0, Math.min(1, Number(window.controller.progress) || 0))
+                                                       : 0)
+                            }
+                        }
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: window.applicationStyle.controlSpacing
 
                             AppLabel {
-                                objectName: "diagnosticTitle"
-                                text: window.hasController && window.controller.diagnosticRunning === true
-                                      ? "Диагностика выполняется" : "Результат диагностики записи"
-                                font.weight: Font.DemiBold
+                                objectName: "elapsedText"
+                                Layout.fillWidth: true
+                                text: {
+                                    if (!window.hasController)
+                                        return ""
+                                    const planned = Number(window.controller.durationSeconds)
+                                    return "Прошло: " + window.textOf(window.controller.elapsedSeconds) + " с"
+                                            + (planned > 0 ? " из " + planned + " с" : "")
+                                }
+                                color: Theme.secondaryTextColor
+                                elide: Text.ElideRight
                             }
 
-                            AppLabel {
-                                objectName: "diagnosticJson"
-                                Layout.fillWidth: true
-                                text: JSON.stringify(window.diagnosticResults, null, 2)
-                                font.family: window.monospaceFamily
-                                wrapMode: Text.WrapAnywhere
-                                color: Theme.secondaryTextColor
+                            AppButton {
+                                objectName: "stopRecordButton"
+                                text: "Остановить"
+                                visible: window.recording
+                                onClicked: window.controller.stopRecord()
+                            }
+
+                            AppButton {
+                                objectName: "startRecordButton"
+                                text: "Начать запись"
+                                accentButton: true
+                                visible: !window.recording
+                                enabled: window.connected && window.currentIndex >= 0 && !recordEndGuard.running
+                                         && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
+                                onClicked: window.startRecord()
                             }
                         }
                     }
