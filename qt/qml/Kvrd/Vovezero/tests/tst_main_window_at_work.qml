@@ -46,8 +46,10 @@ TestCase {
     function init() {
         // Qt's animation timer now and then notes stopping an animation driver
         // that was no longer running when the main window goes right after its
-        // charts drew; it changes nothing drawn.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
+        // charts drew; it changes nothing drawn. A chosen point connects the
+        // project's stream device, whose address nobody runs here: the
+        // recorder warns of it once, a few seconds after.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$|Устройство «Стойка» — Zevaziru 127\.0\.0\.1:7000, слот 0\. )/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
     }
@@ -461,12 +463,29 @@ TestCase {
         const layout = explorer.workspaceDockLayoutObject
         const graphsShown = () => layout.collectPanels(layout.layoutTree).indexOf("spectrum") >= 0
 
+        const c = explorer.dockingController
         togglePanel(explorer, "messages", true)
-        verify(graphsShown(), "the graphs panel stays with the messages")
+        // The graphs panel stays beside the messages, or gives way to a strip
+        // where the messages' five rows leave it no room (1100 × 720); its
+        // tab brings it back, the messages giving way in turn.
+        if (!graphsShown()) {
+            verify(c.fitted("spectrum") !== null, "the graphs panel is neither shown nor fitted")
+            mouseClick(find(main.contentItem, "edgeStripTab_spectrum"))
+            tryVerify(() => explorer.panelToggleStates.spectrum === true, 10000, "the graphs panel back from the strip")
+            settleLayout(explorer)
+            verify(graphsShown(), "the graphs panel shown from its strip")
+        }
         // A plot that holds a few grid steps with their labels.
         verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
         shot("messages")
+        // Closed as a user closes it; from a strip it is opened first.
+        if (!explorer.panelToggleStates.messages)
+            togglePanel(explorer, "messages", true)
         togglePanel(explorer, "messages", false)
+        // The route and the records, which gave way last, come back.
+        tryVerify(() => !c.fitted("records") && !c.fitted("route"), 20000,
+                  "the panels that gave way come back: " + JSON.stringify(c.fittedPanels))
+        settleLayout(explorer)
 
         const compared = compareAnotherTake(explorer, chart)
         settleLayout(explorer)
