@@ -7,12 +7,13 @@ import "../style"
 
 // One row of the route tree: indentation, expand toggle, icon, state dot, the
 // name over its type and record count (each on one line, elided), and for a
-// point with a device its live-connection dot and device tag, and while its
-// connection is attempted or has failed, the reason on a line of its own. A pure view: the tree binds every value
-// and handles `nodeRequested` and `expansionRequested`. While
-// `pointDragEnabled`, a node is dragged out as a native drag run by the
-// session; the row keeps only the short-lived drag and click-suppression
-// flags, which each press resets, so a reused row carries nothing over.
+// point with a device its live-connection dot and device tag, and under them,
+// while its connection is attempted or has failed, the reason. A pure view:
+// the tree binds every value and handles `nodeRequested` and
+// `expansionRequested`. While `pointDragEnabled`, a node is dragged out as a
+// native drag run by the session; the row keeps only the short-lived drag and
+// click-suppression flags, which each press resets, so a reused row carries
+// nothing over.
 ItemDelegate {
     id: delegate
 
@@ -137,9 +138,10 @@ ItemDelegate {
     }
 
     // The parts sit at fixed places in a plain item, and the row's height
-    // comes from the fonts and the toggle alone: no size of a part depends on
-    // another part's laid-out size, so rows never re-lay each other (a layout
-    // here fed the name's wrapped height back into the widths and looped).
+    // comes from the fonts, the toggle and the reason's lines at the row's
+    // width alone: no size of a part depends on another part's laid-out
+    // size, so rows never re-lay each other (a layout here fed the name's
+    // wrapped height back into the widths and looped).
     // The parts keep their ids for the room measure and the tree's tests,
     // which makes this assignment immediate.
     // qmllint disable deferred-property-id
