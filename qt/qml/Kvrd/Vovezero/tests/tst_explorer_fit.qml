@@ -337,33 +337,6 @@ TestCase {
         expectStored(c, row.grow ? [] : ["markers"], row.grow ? "at 1920 x 1080" : "markers closed")
     }
 
-    // At 1100 × 720 "Сообщения" opened by its toggle takes the room with
-    // its five rows and the other panels give way; the route's strip tab
-    // brings the route back and the messages give way in turn, and the
-    // records, which fit beside the route, come back too: the messages in
-    // their strip keep no smaller panel from its place. Nothing of it is
-    // stored.
-    function test_room_returns_behind_the_messages() {
-        const explorer = openExplorer()
-        const c = explorer.dockingController
-        const layout = explorer.workspaceDockLayoutObject
-        expectFit(explorer)
-        mouseClick(find(main.contentItem, "panelToggle_messages"))
-        tryVerify(() => explorer.panelToggleStates.messages === true, 10000, "the messages open")
-        const shown = expectFit(explorer)
-        verify(shown.indexOf("messages") >= 0, "the messages shown: " + shown)
-        verify(c.fitted("route") !== null && c.fitted("records") !== null, "the route and the records gave way: "
-               + JSON.stringify(c.fittedPanels.map(entry => entry.panel)))
-        mouseClick(find(main.contentItem, "edgeStripTab_route"))
-        tryVerify(() => explorer.panelToggleStates.route === true, 10000, "the route back from its strip")
-        verify(settle(() => !c.fitted("records") && layout.collectPanels(layout.layoutTree).indexOf("records") >= 0,
-                      20000), "the records back beside the route: " + JSON.stringify(c.fittedPanels))
-        const back = expectFit(explorer)
-        verify(back.indexOf("route") >= 0 && back.indexOf("messages") < 0, "shown: " + back)
-        verify(c.fitted("messages") !== null, "the messages in their strip")
-        expectStored(c, [], "the messages opened and given way")
-    }
-
     // Headers ------------------------------------------------------------------------
 
     // The first item, breadth first, that is a panel title bar.

@@ -652,15 +652,12 @@ QtObject {
         rebuildLayout()
     }
 
-    // Gives back a fitted panel once the main layout has room for it, the
-    // most recently fitted first. One without room waits: the layout neither
-    // grew since it left (or last found no room) nor shows other panels (a
-    // panel that took the room may have been closed while one that needs
-    // less came back from its strip), or it does not hold every panel at its
-    // least size with this one back; then the one fitted before it is tried,
-    // so that a large panel in its strip keeps no smaller one from its place.
-    // Called whenever the layout found every shown panel at its least size;
-    // each return leads to another such check.
+    // Gives back the most recently fitted panel once the main layout has
+    // room for it: the layout grew since the panel left (or last found no
+    // room), or shows other panels (a panel that took the room may have been
+    // closed while one that needs less came back from its strip), and holds
+    // every panel at its least size with this one back. Called whenever the layout found every shown panel
+    // at its least size; each return leads to another such check.
     function returnFittedPanel() {
         if (shutdownSaved || !view || !stateLoaded || restoringState || transitioning || mainRebuilding()
                 || fittedPanels.length === 0)
@@ -668,32 +665,26 @@ QtObject {
         const layout = mainLayout()
         if (layout.activeResizeCount > 0)
             return false
-        const shown = shownPanelNames("")
-        let entries = fittedPanels
-        for (let i = entries.length - 1; i >= 0; --i) {
-            const entry = entries[i]
-            const name = entry.panel
-            if (owner(name) !== "" || hiddenPanels[name] === true) {
-                unfit([name])
-                return false
-            }
-            if (!(layout.width > entry.width + 0.5 || layout.height > entry.height + 0.5
-                  || JSON.stringify(shown) !== JSON.stringify(entry.shown)))
-                continue
-            const tree = analysisTree(name)
-            if (layout.minimumNodeWidth(tree) > layout.width || layout.minimumNodeHeight(tree) > layout.height) {
-                entries = entries.slice(0, i).concat([{ panel: name, edge: entry.edge, width: layout.width,
-                                                        height: layout.height, shown: shown }], entries.slice(i + 1))
-                continue
-            }
-            fittedPanels = entries.slice(0, i).concat(entries.slice(i + 1))
-            layout.noteReturningPanels([name])
-            rebuildLayout()
-            return true
+        const entry = fittedPanels[fittedPanels.length - 1]
+        const name = entry.panel
+        if (owner(name) !== "" || hiddenPanels[name] === true) {
+            unfit([name])
+            return false
         }
-        if (entries !== fittedPanels)
-            fittedPanels = entries
-        return false
+        const shown = shownPanelNames("")
+        if (!(layout.width > entry.width + 0.5 || layout.height > entry.height + 0.5
+              || JSON.stringify(shown) !== JSON.stringify(entry.shown)))
+            return false
+        const tree = analysisTree(name)
+        if (layout.minimumNodeWidth(tree) > layout.width || layout.minimumNodeHeight(tree) > layout.height) {
+            fittedPanels = fittedPanels.slice(0, -1).concat([{ panel: name, edge: entry.edge, width: layout.width,
+                                                               height: layout.height, shown: shown }])
+            return false
+        }
+        fittedPanels = fittedPanels.slice(0, -1)
+        layout.noteReturningPanels([name])
+        rebuildLayout()
+        return true
     }
 
     function togglePanelMaximized(name) {
