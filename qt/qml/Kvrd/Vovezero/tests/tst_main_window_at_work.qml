@@ -465,26 +465,20 @@ TestCase {
 
         const c = explorer.dockingController
         togglePanel(explorer, "messages", true)
-        // The graphs panel stays beside the messages, or gives way to a strip
-        // where the messages' five rows leave it no room (1100 × 720); its
-        // tab brings it back, the messages giving way in turn.
-        if (!graphsShown()) {
+        // The graphs panel stays beside the messages with a plot that holds a
+        // few grid steps with their labels, or, where the messages' five rows
+        // leave it no room (1100 × 720), gives way to a strip (the strip's
+        // road is test_look_charts_with_the_messages').
+        if (graphsShown())
+            verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
+        else
             verify(c.fitted("spectrum") !== null, "the graphs panel is neither shown nor fitted")
-            mouseClick(find(main.contentItem, "edgeStripTab_spectrum"))
-            tryVerify(() => explorer.panelToggleStates.spectrum === true, 10000, "the graphs panel back from the strip")
-            settleLayout(explorer)
-            verify(graphsShown(), "the graphs panel shown from its strip")
-        }
-        // A plot that holds a few grid steps with their labels.
-        verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
         shot("messages")
-        // Closed as a user closes it; from a strip it is opened first.
-        if (!explorer.panelToggleStates.messages)
-            togglePanel(explorer, "messages", true)
         togglePanel(explorer, "messages", false)
-        // The route and the records, which gave way last, come back.
-        tryVerify(() => !c.fitted("records") && !c.fitted("route"), 20000,
-                  "the panels that gave way come back: " + JSON.stringify(c.fittedPanels))
+        // The panels that gave way come back, and the fit comes to rest.
+        tryVerify(() => graphsShown() && !c.fitted("route") && !c.fitted("records"), 20000,
+                  "the graphs, the route and the records back: " + JSON.stringify(c.fittedPanels))
+        settleLayout(explorer)
         settleLayout(explorer)
 
         const compared = compareAnotherTake(explorer, chart)
