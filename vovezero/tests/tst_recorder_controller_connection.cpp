@@ -260,6 +260,8 @@ private slots:
         QCOMPARE(recorder->status(), QStringLiteral("Подключение устройства «Стенд»…"));
         QCOMPARE(recorder->connectionState(), QStringLiteral("connecting"));
         QCOMPARE(recorder->connectionStatus(), QStringLiteral("Подключение: 2 · 0 из 30 с. Можно отменить."));
+        QVERIFY2(recorder->connectionReason().startsWith(QStringLiteral("Драйвер сообщает состояние ")),
+                 qPrintable(recorder->connectionReason()));
         recorder->advanceTestClock(12500);
         QCOMPARE(recorder->connectionStatus(),
                  QStringLiteral("Подключение: 2 · 12 из 30 с. Можно отменить."));
@@ -271,6 +273,7 @@ private slots:
         QTRY_VERIFY(recorder->connected());
         QVERIFY(!recorder->connecting());
         QCOMPARE(recorder->connectionState(), QStringLiteral("waiting"));
+        QCOMPARE(recorder->connectionReason(), QString());
         QCOMPARE(recorder->connectionStatus(),
                  QStringLiteral("Устройство подключено. Ожидание первых данных…"));
         QCOMPARE(recorder->status(), QStringLiteral("Устройство подключено. Каналов: 2, частота: 1000 Гц."));
@@ -332,6 +335,7 @@ private slots:
         QTRY_VERIFY(!recorder->testDriver());
         QCOMPARE(recorder->connectionState(), QStringLiteral("failed"));
         QCOMPARE(recorder->connectionStatus(), text);
+        QCOMPARE(recorder->connectionReason(), text);
         QCOMPARE(recorder->errorMessage(), text);
         QVERIFY(!recorder->busy());
 
@@ -365,6 +369,9 @@ private slots:
         QCOMPARE(
             recorder->connectionDetail(),
             QStringLiteral("Устройство «Прибор» — w420, идентификатор «2,ok». Следующая попытка через 3 с."));
+        QCOMPARE(recorder->connectionReason(),
+                 QStringLiteral(
+                     "Устройство недоступно: FAILED. Проверьте подключение. Следующая попытка через 3 с."));
         QCOMPARE(log.lines,
                  QStringList{QStringLiteral("warning: Устройство «Прибор» — w420, идентификатор «2,ok». "
                                             "Устройство недоступно: FAILED. Проверьте подключение. "
@@ -443,6 +450,10 @@ private slots:
                                                 "слот 0. ")
                                      .arg(silent.serverPort()) +
                                  text});
+            // The port takes the connection and the service says nothing.
+            QTRY_COMPARE_WITH_TIMEOUT(recorder->connectionReason(),
+                                      QStringLiteral("Порт принимает подключения, но Zevaziru не ответил."),
+                                      10000);
             QVERIFY(recorder->disconnectDevice());
             QCOMPARE(recorder->status(), QStringLiteral("Подключение отменено."));
             QCOMPARE(recorder->connectionDetail(), QString());
@@ -457,6 +468,7 @@ private slots:
                      QStringLiteral(
                          "Устройство «Прибор» — w420, идентификатор «2». Новых попыток не будет: устраните "
                          "причину и подключите устройство снова."));
+            QCOMPARE(recorder->connectionReason(), text);
             QCOMPARE(
                 log.lines,
                 QStringList{QStringLiteral("error: Устройство «Прибор» — w420, идентификатор «2». ") + text});
@@ -499,6 +511,9 @@ private slots:
                 .arg(port);
         QTRY_COMPARE_WITH_TIMEOUT(recorder->connectionDetail(), told, 5000);
         QCOMPARE(recorder->status(), told);
+        // In short, for the route's row: the cause the address check found.
+        QCOMPARE(recorder->connectionReason(),
+                 QStringLiteral("В соединении отказано: по этому адресу служба не запущена."));
         QCOMPARE(recorder->connectionState(), QStringLiteral("connecting"));
         QTRY_VERIFY(!toldLines().isEmpty());
         QTest::qWait(3500);
@@ -518,6 +533,7 @@ private slots:
         QCOMPARE(toldLines().size(), 1);
         QVERIFY(recorder->disconnectDevice());
         QCOMPARE(recorder->connectionDetail(), QString());
+        QCOMPARE(recorder->connectionReason(), QString());
         QCOMPARE(recorder->connectionState(), QStringLiteral("disconnected"));
     }
 

@@ -169,6 +169,41 @@ QString RecorderController::connectionDetail() const
     return parts.join(u' ');
 }
 
+QString RecorderController::connectionReason() const
+{
+    if (!m_connecting && m_connectionError.isEmpty())
+        return {};
+    const devices_item* item = deviceByUuid(m_connectionDeviceUuid);
+    if (!item)
+        return {};
+    if (!m_connectionError.isEmpty())
+        return m_connectionError;
+    if (const QString cause = addressCause(*item); !cause.isEmpty())
+        return cause;
+    if (const QString attempt = attemptText(*item); !attempt.isEmpty())
+        return attempt;
+    // Between two tries: the failure that ended the last one.
+    const QString next = nextTryText(*item);
+    if (m_errorMessage.isEmpty())
+        return next;
+    return next.isEmpty() ? m_errorMessage : m_errorMessage + u' ' + next;
+}
+
+// Why a stream's configuration request failed, as the check of its address
+// found it; empty before the check has answered and for other failures.
+QString RecorderController::addressCause(const devices_item& item) const
+{
+    if (!m_connecting || !m_device || item.deviceName != rivuletModel ||
+        m_streamFailure != connectionErrorInfo || !m_probeAnswered ||
+        !StreamAddress::parse(item.deviceId.trimmed()).valid)
+        return {};
+    if (m_probeReachable)
+        return tr("Порт принимает подключения, но Zevaziru не ответил.");
+    if (m_probeReason.isEmpty())
+        return {};
+    return m_probeReason.left(1).toUpper() + m_probeReason.mid(1) + u'.';
+}
+
 QString RecorderController::deviceIdentity(const devices_item& item) const
 {
     const QString label = item.alias.isEmpty() ? item.deviceName : item.alias;

@@ -152,6 +152,10 @@ class RecorderController : public QObject
     // address, what was tried and why it failed, and when the next try is;
     // empty otherwise.
     Q_PROPERTY(QString connectionDetail READ connectionDetail NOTIFY connectionChanged)
+    // The same attempt or failure in short, without the device: the cause a
+    // check of the address found, else what was tried, else the failure and
+    // when the next try is; empty while no connection is attempted or failed.
+    Q_PROPERTY(QString connectionReason READ connectionReason NOTIFY connectionChanged)
 
 public:
     // One sample ring per port: the oscilloscope's and the one-second
@@ -335,6 +339,7 @@ public:
     QString oscilloscopeStatus() const;
     QString deviceChangeNotice() const;
     QString connectionDetail() const;
+    QString connectionReason() const;
 
     // A device object is held (from the start of a connection attempt until
     // the device is released).
@@ -503,6 +508,7 @@ private:
     void dropConnectionNotes();
     QString deviceIdentity(const kvrd::data::signalModels::devices_item& item) const;
     QString attemptText(const kvrd::data::signalModels::devices_item& item) const;
+    QString addressCause(const kvrd::data::signalModels::devices_item& item) const;
     QString nextTryText(const kvrd::data::signalModels::devices_item& item) const;
     // The stream driver's own status text ("0_zevaziru_info"); empty for others.
     QString streamDriverInfo() const;

@@ -337,6 +337,38 @@ TestCase {
         expectStored(c, row.grow ? [] : ["markers"], row.grow ? "at 1920 x 1080" : "markers closed")
     }
 
+    // At 1100 × 720 "Сообщения" opened by its toggle takes the room with
+    // its five rows and the other panels give way; the graphs panel's strip
+    // tab brings it back and the messages give way in turn; the messages
+    // opened again and closed by their toggle give the room back to every
+    // panel that fits, the route and the records with the graphs. Nothing of
+    // it is stored.
+    function test_room_returns_after_the_messages() {
+        const explorer = openExplorer()
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        expectFit(explorer)
+        const toggle = find(main.contentItem, "panelToggle_messages")
+        mouseClick(toggle)
+        tryVerify(() => explorer.panelToggleStates.messages === true, 10000, "the messages open")
+        verify(expectFit(explorer).indexOf("messages") >= 0, "the messages shown")
+        verify(c.fitted("spectrum") !== null, "the graphs gave way")
+        mouseClick(find(main.contentItem, "edgeStripTab_spectrum"))
+        tryVerify(() => explorer.panelToggleStates.spectrum === true, 10000, "the graphs back from their strip")
+        expectFit(explorer)
+        verify(c.fitted("messages") !== null, "the messages in their strip")
+        mouseClick(toggle)
+        tryVerify(() => explorer.panelToggleStates.messages === true, 10000, "the messages open again")
+        expectFit(explorer)
+        mouseClick(toggle)
+        tryVerify(() => explorer.panelToggleStates.messages === false, 10000, "the messages close")
+        verify(settle(() => ["spectrum", "route", "records"].every(name => !c.fitted(name)
+                                                                    && layout.collectPanels(layout.layoutTree).indexOf(name) >= 0),
+                      20000), "the graphs, the route and the records back: " + JSON.stringify(c.fittedPanels))
+        expectFit(explorer)
+        expectStored(c, [], "the messages opened and closed")
+    }
+
     // Headers ------------------------------------------------------------------------
 
     // The first item, breadth first, that is a panel title bar.

@@ -46,8 +46,10 @@ TestCase {
     function init() {
         // Qt's animation timer now and then notes stopping an animation driver
         // that was no longer running when the main window goes right after its
-        // charts drew; it changes nothing drawn.
-        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$)/)
+        // charts drew; it changes nothing drawn. A chosen point connects the
+        // project's stream device, whose address nobody runs here: the
+        // recorder warns of it once, a few seconds after.
+        failOnWarning(/^(?!This plugin does not support (raise|propagateSizeHints)\(\)$|QUnifiedTimer::stopAnimationDriver: driver is not running$|Устройство «Стойка» — Zevaziru 127\.0\.0\.1:7000, слот 0\. )/)
         testTools.removeSetting("PanelLayout/stateJson")
         testTools.removeSetting("PanelLayout/pointTableOpened")
     }
@@ -461,12 +463,23 @@ TestCase {
         const layout = explorer.workspaceDockLayoutObject
         const graphsShown = () => layout.collectPanels(layout.layoutTree).indexOf("spectrum") >= 0
 
+        const c = explorer.dockingController
         togglePanel(explorer, "messages", true)
-        verify(graphsShown(), "the graphs panel stays with the messages")
-        // A plot that holds a few grid steps with their labels.
-        verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
+        // The graphs panel stays beside the messages with a plot that holds a
+        // few grid steps with their labels, or, where the messages' five rows
+        // leave it no room (1100 × 720), gives way to a strip (the strip's
+        // road is test_look_charts_with_the_messages').
+        if (graphsShown())
+            verify(chart.plotHeight + 1 >= Theme.scaled(120), "the plot is " + chart.plotHeight + " high")
+        else
+            verify(c.fitted("spectrum") !== null, "the graphs panel is neither shown nor fitted")
         shot("messages")
         togglePanel(explorer, "messages", false)
+        // The panels that gave way come back, and the fit comes to rest.
+        tryVerify(() => graphsShown() && !c.fitted("route") && !c.fitted("records"), 20000,
+                  "the graphs, the route and the records back: " + JSON.stringify(c.fittedPanels))
+        settleLayout(explorer)
+        settleLayout(explorer)
 
         const compared = compareAnotherTake(explorer, chart)
         settleLayout(explorer)

@@ -461,6 +461,48 @@ TestCase {
             verify(child(p, name).width <= actions.width)
     }
 
+    function test_least_height_data() {
+        return [
+            { tag: "wide with its title bar", width: 520, titleBar: true, status: "" },
+            { tag: "narrow in a tab group", width: Theme.scaled(300), titleBar: false, status: "" },
+            { tag: "with the status line", width: 520, titleBar: true, status: "Журнал сохранён" }
+        ]
+    }
+
+    // At its least height the panel shows its title bar (or, in a tab group,
+    // the room of one), the filters and actions whole, and five whole rows
+    // of one line under them; a row lower, four.
+    function test_least_height(row) {
+        const journal = createTemporaryObject(fakeJournalComponent, testCase)
+        for (let i = 0; i < 7; ++i)
+            journal.append({ level: i === 0 ? "warning" : "info", timestamp: "19.12.2026 10:00:0" + i + ".000",
+                             source: "qt.vovezero.recorder", message: "Строка " + i })
+        journal.statusMessage = row.status
+        const p = createPanel({ journal: journal, width: row.width, titleBarVisible: row.titleBar })
+        tryVerify(() => p.leastRowHeight > 0, 5000, "a row's least height")
+        const list = child(p, "logList")
+        const whole = () => entries(p).filter(e => {
+            const top = e.mapToItem(list, 0, 0).y
+            return top >= -0.5 && top + e.height <= list.height + 0.5
+        }).length
+        p.height = p.leastHeight
+        tryVerify(() => whole() === 5, 5000, "five whole rows in " + list.height + ": " + whole())
+        for (const name of ["logFilters", "logActions"]) {
+            const item = child(p, name)
+            verify(item.mapToItem(p, 0, 0).y >= 0 && item.mapToItem(list, 0, item.height).y <= 0.5, name + " whole")
+        }
+        compare(child(p, "logStatus").visible, row.status !== "")
+        if (row.status !== "") {
+            const status = child(p, "logStatus")
+            verify(status.mapToItem(p, 0, status.height).y <= p.height, "the status line whole")
+        }
+        if (!row.titleBar)
+            verify(p.leastHeight >= child(p, "messagesTitleBar").implicitHeight + 5 * p.leastRowHeight,
+                   "the room of a tab group's bar")
+        p.height = p.leastHeight - p.leastRowHeight
+        tryVerify(() => whole() === 4, 5000, "four whole rows a row lower: " + whole())
+    }
+
     // 10 000 error lines a second for 3 s with the panel shown, then a burst
     // beyond the queue's capacity: the event loop keeps turning, the model
     // reports the lines it dropped, and nothing stays unread.

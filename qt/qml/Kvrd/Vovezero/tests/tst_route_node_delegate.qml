@@ -28,6 +28,34 @@ TestCase {
         }
     }
 
+    // A row at the right end of a wide window, as the route panel sits in
+    // the explorer: a tip placed by its unwrapped text lands far beside it
+    // without reaching the window's edge.
+    Component {
+        id: wideRowComponent
+
+        Window {
+            property alias row: wideRow
+            width: 1600
+            height: 240
+            visible: true
+            color: Theme.panelColor
+
+            RouteNodeDelegate {
+                id: wideRow
+                x: 1160
+                y: 160
+                width: 420
+                nodeName: "Опора 1"
+                nodeType: "Точка"
+                deviceSelected: true
+                deviceText: "Стойка : Rivulet : 127.0.0.1:7391::0"
+                deviceState: "connecting"
+                deviceStatus: "Устройство не отвечает 4 с."
+            }
+        }
+    }
+
     Component {
         id: indicatorComponent
 
@@ -465,13 +493,103 @@ TestCase {
         compare(tip.text, "A : B : 1\nПриём данных")
         row.deviceDetail = "Устройство «A» — B, идентификатор «1». Следующая попытка через 3 с."
         compare(tip.text, "A : B : 1\nПриём данных\n" + row.deviceDetail)
-        row.deviceDetail = ""
         compare(tip.delay, Theme.tooltipDelay)
         compare(tip.visible, false)
+        row.deviceDetail = ""
         mouseMove(dot, dot.width / 2, dot.height / 2)
         tryCompare(tip, "visible", true, 5000)
         mouseMove(row, 250, 2)
         tryCompare(tip, "visible", false, 5000)
+    }
+
+    // The tips of the connection dot and of the reason, with the detail of
+    // a failed request as long as the recorder's, lie over their targets
+    // (their box spans the target's middle), not far beside the row.
+    function test_connection_tips_over_their_targets() {
+        const w = createTemporaryObject(wideRowComponent, testCase)
+        verify(w)
+        const row = w.row
+        row.deviceReason = "В соединении отказано: по этому адресу служба не запущена."
+        row.deviceDetail = "Устройство «Стойка» — Zevaziru 127.0.0.1:7391, слот 0. Запрос конфигурации "
+                + "http://127.0.0.1:7391/zevaziruConfig?index=0 не прошёл: в соединении отказано: по этому адресу "
+                + "служба не запущена. Драйвер повторяет запрос каждую секунду. Проверьте, что Zevaziru запущен по "
+                + "этому адресу, или исправьте адрес устройства в редакторе проекта."
+        testTools.waitForFrame(w.contentItem)
+        for (const [name, tipName] of [["connectionDot", "connectionToolTip"],
+                                       ["connectionReasonLabel", "connectionReasonToolTip"]]) {
+            const target = part(row, name)
+            const tip = part(row, tipName)
+            tryVerify(() => target.visible && target.width > 0, 5000, name)
+            mouseMove(target, target.width / 2, target.height / 2)
+            tryVerify(() => tip.opened, 5000, tipName + " opens")
+            const box = tip.background.mapToItem(null, 0, 0)
+            const middle = target.mapToItem(null, target.width / 2, 0).x
+            verify(box.x >= 0 && box.x + tip.background.width <= w.width, tipName + " inside the window")
+            verify(box.x <= middle && middle <= box.x + tip.background.width,
+                   tipName + " at " + Math.round(box.x) + ", " + Math.round(tip.background.width) + " wide, over "
+                   + Math.round(middle))
+            mouseMove(row, 2, 2)
+            tryVerify(() => !tip.visible, 5000)
+        }
+    }
+
+    function test_connection_reason_data() {
+        return [
+            { tag: "attempt", state: "connecting", selected: true, color: "warningColor", shown: true },
+            { tag: "failure", state: "failed", selected: true, color: "errorColor", shown: true },
+            { tag: "point without device", state: "disconnected", selected: false, shown: false }
+        ]
+    }
+
+    // The reason of an attempt or a failure under the name and the state,
+    // from where they begin to the row's end, on two lines at most, elided
+    // to the row's room, and whole with the recorder's detail in the tool
+    // tip of that line; the row grows to hold it only while it shows, the
+    // parts staying centred on their own line.
+    function test_connection_reason(data) {
+        const row = createRow({ deviceSelected: data.selected, deviceText: "Стойка : Rivulet : 127.0.0.1:7391::0",
+                                deviceState: data.state, deviceStatus: "Нет связи", recordCount: 3 })
+        const label = part(row, "connectionReasonLabel")
+        const tip = part(row, "connectionReasonToolTip")
+        const toggle = part(row, "toggle")
+        verify(!label.visible)
+        const height = row.height
+        const centre = toggle.mapToItem(row, 0, toggle.height / 2).y
+        row.deviceReason = "В соединении отказано: по этому адресу служба не запущена."
+        row.deviceDetail = "Устройство «Стойка» — Zevaziru 127.0.0.1:7391, слот 0. Запрос конфигурации "
+                + "http://127.0.0.1:7391/zevaziruConfig?index=0 не прошёл: в соединении отказано: по этому адресу "
+                + "служба не запущена. Драйвер повторяет запрос каждую секунду. Проверьте, что Zevaziru запущен по "
+                + "этому адресу, или исправьте адрес устройства в редакторе проекта."
+        compare(label.visible, data.shown)
+        if (!data.shown) {
+            compare(row.height, height)
+            return
+        }
+        compare(label.text, row.deviceReason)
+        compare(Token.name(label.color), Token.name(Theme[data.color]))
+        compare(tip.text, row.deviceReason + "\n" + row.deviceDetail)
+        const detail = part(row, "detailLabel")
+        const inRow = (item, y) => item.mapToItem(row, 0, y).y
+        const whole = () => label.lineCount >= 1 && inRow(label, 0) >= inRow(detail, detail.height) - 0.5
+                            && inRow(label, label.height) <= row.height - row.bottomPadding + 0.5
+        tryVerify(whole, 5000, "under the state, whole in the row")
+        verify(!label.truncated, "whole in a wide row")
+        compare(label.mapToItem(row, 0, 0).x, part(row, "nameLabel").mapToItem(row, 0, 0).x)
+        compare(label.width, row.availableWidth - label.x)
+        verify(row.height > height)
+        compare(toggle.mapToItem(row, 0, toggle.height / 2).y, centre, "the parts keep their line")
+        // Narrow: two lines at most, shortened to the row's room.
+        row.width = Theme.scaled(200)
+        tryCompare(label, "truncated", true)
+        compare(label.lineCount, 2)
+        tryVerify(whole, 5000, "two lines whole in the row")
+        mouseMove(label, 4, label.height / 2)
+        tryCompare(tip, "visible", true, 5000)
+        mouseMove(row, 4, 2)
+        tryCompare(tip, "visible", false, 5000)
+        row.deviceReason = ""
+        verify(!label.visible)
+        tryCompare(row, "height", height)
     }
 
     function test_accessible_texts_data() {

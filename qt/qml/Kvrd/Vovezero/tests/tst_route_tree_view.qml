@@ -332,6 +332,7 @@ TestCase {
         projectSession.recorder.connectionState = "receiving"
         projectSession.recorder.connectionStatus = "Приём данных"
         projectSession.recorder.connectionDetail = "Устройство «A» — Stand, идентификатор «7»."
+        projectSession.recorder.connectionReason = "Драйвер сообщает состояние INIT_IN_PROGRESS."
         show(root, root, looks)
         const row = rowAt(1)
         compare(row.deviceText, data.text)
@@ -339,11 +340,44 @@ TestCase {
         compare(row.deviceState, data.state)
         compare(row.deviceStatus, data.status)
         compare(row.deviceDetail, data.owner && data.state !== "mobile" ? projectSession.recorder.connectionDetail : "")
+        compare(row.deviceReason, data.owner && data.state !== "mobile" ? projectSession.recorder.connectionReason : "")
         compare(row.recordCount, data.count)
         compare(row.connectionOwner, data.owner)
         // The live state follows the recorder.
         projectSession.recorder.connectionState = "stale"
         compare(row.deviceState, data.state === "receiving" ? "stale" : data.state)
+    }
+
+    // The recorder's reason under the state of its device's point, and the
+    // tool tips of the reason and of the connection dot on hover in the tree.
+    function test_connection_reason_tool_tips() {
+        const root = makeTree({ name: "R", children: [{ name: "P", uuid: uuidText(2).toUpperCase() }] })
+        const looks = {}
+        looks[uuidText(2).slice(1, -1)] = { nodeType: 2, deviceSelected: true, deviceAlias: "Стойка",
+                                            deviceName: "Rivulet", deviceId: "127.0.0.1:7391::0", deviceUuid: "d1" }
+        const recorder = projectSession.recorder
+        recorder.connectionDeviceUuid = "d1"
+        recorder.connectionState = "connecting"
+        recorder.connectionStatus = "Устройство не отвечает 4 с."
+        recorder.connectionDetail = "Устройство «Стойка» — Zevaziru 127.0.0.1:7391, слот 0. Запрос конфигурации "
+                + "http://127.0.0.1:7391/zevaziruConfig?index=0 не прошёл: в соединении отказано: по этому адресу "
+                + "служба не запущена. Драйвер повторяет запрос каждую секунду."
+        recorder.connectionReason = "В соединении отказано: по этому адресу служба не запущена."
+        show(root, root, looks)
+        const row = rowAt(1)
+        const label = part(row, "connectionReasonLabel")
+        tryVerify(() => label.visible && label.text === recorder.connectionReason, 5000)
+        for (const name of ["connectionReasonLabel", "connectionDot"]) {
+            const item = part(row, name)
+            const tip = part(row, name === "connectionDot" ? "connectionToolTip" : "connectionReasonToolTip")
+            mouseMove(item, item.width / 2, item.height / 2)
+            tryCompare(tip, "visible", true, 5000, name)
+            verify(tip.text.indexOf(recorder.connectionDetail) >= 0, tip.text)
+            mouseMove(list, 2, list.height - 2)
+            tryCompare(tip, "visible", false, 5000, name)
+        }
+        recorder.connectionReason = ""
+        verify(!label.visible)
     }
 
     // Icons by node type and kind, out-of-range kinds falling back to the

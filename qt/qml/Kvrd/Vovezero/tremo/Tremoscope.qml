@@ -223,7 +223,8 @@ Item {
         trends: Math.max(Theme.scaled(140), trendsPane.leastHeight),
         pointTable: Theme.scaled(120),
         mnemonic: Theme.scaled(160),
-        messages: Theme.scaled(120),
+        // The toolbar and five whole rows.
+        messages: Math.max(Theme.scaled(120), messagesPane.leastHeight),
         oscilloscope: Theme.scaled(250),
         liveSpectrum: Theme.scaled(200),
         // The first channel whole, with legible axes.

@@ -36,6 +36,7 @@ QtObject {
     property string connectionDeviceUuid: ""
     property string connectionStatus: ""
     property string connectionDetail: ""
+    property string connectionReason: ""
     // routeChanged
     property string selectedDeviceUuid: ""
     property string measurementDeviceUuid: ""
@@ -158,6 +159,7 @@ QtObject {
         connectionDeviceUuid = ""
         connectionStatus = ""
         connectionDetail = ""
+        connectionReason = ""
         selectedDeviceUuid = ""
         measurementDeviceUuid = ""
         devices = []

@@ -624,8 +624,9 @@ QtObject {
             fittedPanels = fittedPanels.filter(entry => names.indexOf(entry.panel) < 0)
     }
 
-    function shownPanelCount() {
-        return mainLayout().collectPanels(view.workspaceDockTree).length
+    // The panels the main layout shows, but `except`, in name order.
+    function shownPanelNames(except) {
+        return mainLayout().collectPanels(view.workspaceDockTree).filter(name => name !== except).sort()
     }
 
     // The main layout has no room for these panels: each goes to the strip of
@@ -643,7 +644,7 @@ QtObject {
                 continue
             entries = entries.filter(entry => entry.panel !== name)
             entries = entries.concat([{ panel: name, edge: Number(edge), width: layout.width, height: layout.height,
-                                        shown: shownPanelCount() - 1 }])
+                                        shown: shownPanelNames(name) }])
             if (view.maximizedPanel === name)
                 view.maximizedPanel = ""
         }
@@ -653,8 +654,9 @@ QtObject {
 
     // Gives back the most recently fitted panel once the main layout has
     // room for it: the layout grew since the panel left (or last found no
-    // room), or shows fewer panels, and holds every panel at its least size
-    // with this one back. Called whenever the layout found every shown panel
+    // room), or shows other panels (a panel that took the room may have been
+    // closed while one that needs less came back from its strip), and holds
+    // every panel at its least size with this one back. Called whenever the layout found every shown panel
     // at its least size; each return leads to another such check.
     function returnFittedPanel() {
         if (shutdownSaved || !view || !stateLoaded || restoringState || transitioning || mainRebuilding()
@@ -669,8 +671,9 @@ QtObject {
             unfit([name])
             return false
         }
-        const shown = shownPanelCount()
-        if (!(layout.width > entry.width + 0.5 || layout.height > entry.height + 0.5 || shown < entry.shown))
+        const shown = shownPanelNames("")
+        if (!(layout.width > entry.width + 0.5 || layout.height > entry.height + 0.5
+              || JSON.stringify(shown) !== JSON.stringify(entry.shown)))
             return false
         const tree = analysisTree(name)
         if (layout.minimumNodeWidth(tree) > layout.width || layout.minimumNodeHeight(tree) > layout.height) {

@@ -7,11 +7,13 @@ import "../style"
 
 // One row of the route tree: indentation, expand toggle, icon, state dot, the
 // name over its type and record count (each on one line, elided), and for a
-// point with a device its live-connection dot and device tag. A pure view: the tree binds every value
-// and handles `nodeRequested` and `expansionRequested`. While
-// `pointDragEnabled`, a node is dragged out as a native drag run by the
-// session; the row keeps only the short-lived drag and click-suppression
-// flags, which each press resets, so a reused row carries nothing over.
+// point with a device its live-connection dot and device tag, and under them,
+// while its connection is attempted or has failed, the reason. A pure view:
+// the tree binds every value and handles `nodeRequested` and
+// `expansionRequested`. While `pointDragEnabled`, a node is dragged out as a
+// native drag run by the session; the row keeps only the short-lived drag and
+// click-suppression flags, which each press resets, so a reused row carries
+// nothing over.
 ItemDelegate {
     id: delegate
 
@@ -29,6 +31,10 @@ ItemDelegate {
     // when the next try is, while a connection of the point's device is
     // attempted or has failed.
     property string deviceDetail: ""
+    // The same in short, without the device: why the attempt does not come
+    // up or why it failed. Shown under the state, elided to the row's room,
+    // whole with the detail on hover.
+    property string deviceReason: ""
     property string nodeState: ""
     property color nodeStateColor: Theme.neutralStatusColor
     property bool nodeHasExceedance: false
@@ -132,9 +138,10 @@ ItemDelegate {
     }
 
     // The parts sit at fixed places in a plain item, and the row's height
-    // comes from the fonts and the toggle alone: no size of a part depends on
-    // another part's laid-out size, so rows never re-lay each other (a layout
-    // here fed the name's wrapped height back into the widths and looped).
+    // comes from the fonts, the toggle and the reason's lines at the row's
+    // width alone: no size of a part depends on another part's laid-out
+    // size, so rows never re-lay each other (a layout here fed the name's
+    // wrapped height back into the widths and looped).
     // The parts keep their ids for the room measure and the tree's tests,
     // which makes this assignment immediate.
     // qmllint disable deferred-property-id
@@ -150,15 +157,19 @@ ItemDelegate {
                                                                                                      : width + spacing)
                                         - spacing
 
+        // The parts' line, and under it the connection's reason while it shows.
+        readonly property real lineHeight: height - (reasonLabel.visible ? reasonLabel.height : 0)
+
         implicitWidth: textStart + Math.ceil(Math.max(nameLabel.implicitWidth, deviceTag.connectionWidth))
         implicitHeight: Math.max(toggle.implicitHeight, icon.height, pointStatus.height, textColumn.implicitHeight)
+                        + (reasonLabel.visible ? reasonLabel.implicitHeight : 0)
 
         AppTreeToggleButton {
             id: toggle
             objectName: "toggle"
             width: implicitWidth
             height: implicitHeight
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             hasChildren: delegate.nodeHasChildren
             expanded: delegate.nodeExpanded
             toolTipText: Accessible.name
@@ -171,7 +182,7 @@ ItemDelegate {
             x: toggle.width + row.spacing
             width: 24
             height: 24
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             source: delegate.nodeIconSource
             sourceSize.width: 24
             sourceSize.height: 24
@@ -185,7 +196,7 @@ ItemDelegate {
             x: icon.x + icon.width + row.spacing
             width: 18
             height: 18
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             indicatorColor: delegate.nodeStateColor
             stateText: delegate.nodeState
             hasExceedance: delegate.nodeHasExceedance
@@ -198,7 +209,7 @@ ItemDelegate {
             objectName: "textColumn"
             x: row.textStart
             width: Math.max(0, row.textEnd - x)
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             spacing: 0
 
             Text {
@@ -243,7 +254,7 @@ ItemDelegate {
             x: (deviceTag.visible ? deviceTag.x - row.spacing : row.width) - width
             width: Theme.scaled(9)
             height: Theme.scaled(9)
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             visible: delegate.deviceSelected
             radius: width / 2
             color: delegate.connectionColor(delegate.deviceState)
@@ -252,8 +263,12 @@ ItemDelegate {
                 id: connectionHover
             }
 
+            // Centred over the dot by its own width: the tip's default
+            // centres it by its unwrapped text width, which put a long
+            // detail far beside the row.
             AppToolTip {
                 objectName: "connectionToolTip"
+                x: Math.round((connectionDot.width - width) / 2)
                 target: connectionDot
                 active: connectionHover.hovered
                 text: delegate.deviceText + "\n" + delegate.deviceStatus
@@ -277,7 +292,7 @@ ItemDelegate {
                                          - Math.ceil(Math.max(nameLabel.implicitWidth, connectionWidth))
             x: row.width - width
             width: Math.min(implicitWidth, Math.max(0, room))
-            anchors.verticalCenter: parent.verticalCenter
+            y: (row.lineHeight - height) / 2
             visible: delegate.deviceText !== "" && room >= Theme.scaled(18)
             text: "[ " + delegate.deviceText + " ]"
             textFormat: Text.PlainText
@@ -288,6 +303,39 @@ ItemDelegate {
             color: delegate.deviceSelected ? Theme.secondaryTextColor : Theme.errorColor
             font.family: Theme.fontFamily
             font.pixelSize: delegate.applicationStyle.fontSizeSubtitle
+        }
+
+        // Under the name and the state, from where they begin to the row's
+        // end: the reason on two lines at most, elided, whole with the
+        // recorder's detail in the tool tip.
+        Text {
+            id: reasonLabel
+            objectName: "connectionReasonLabel"
+            x: row.textStart
+            y: row.lineHeight
+            width: Math.max(0, row.width - x)
+            visible: delegate.deviceSelected && text !== ""
+            text: delegate.deviceReason
+            textFormat: Text.PlainText
+            renderType: Text.NativeRendering
+            color: delegate.deviceState === "failed" ? Theme.errorColor : Theme.warningColor
+            font.family: Theme.fontFamily
+            font.pixelSize: delegate.applicationStyle.fontSizeTiny
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+
+            HoverHandler {
+                id: reasonHover
+            }
+
+            AppToolTip {
+                objectName: "connectionReasonToolTip"
+                x: Math.round((reasonLabel.width - width) / 2)
+                target: reasonLabel
+                active: reasonHover.hovered
+                text: delegate.deviceReason + (delegate.deviceDetail !== "" ? "\n" + delegate.deviceDetail : "")
+            }
         }
     }
 

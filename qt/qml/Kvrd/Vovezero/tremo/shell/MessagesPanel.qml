@@ -25,6 +25,24 @@ Rectangle {
     readonly property bool journalExposed: visible && Window.window !== null && Window.window.visible
 
     readonly property var levelFilters: ["all", "problems", "error", "debug"]
+    // The least height of a row: an entry of a one-line message.
+    readonly property real leastRowHeight: entryProbe.entry ? entryProbe.entry.height : 0
+    // The least height at which the toolbar and five whole rows of one line
+    // show at the panel's width: the margins, the title bar's room (counted
+    // also while a tab group's bar stands for it, as the panels' least
+    // heights count it), the filters, the actions, five rows with their
+    // spacing and the status line.
+    readonly property real laidOutLeastHeight: Math.ceil(5 + titleBar.implicitHeight + 5 + logFilters.implicitHeight
+                                                         + 5 + logActions.implicitHeight + 5 + 5 * leastRowHeight
+                                                         + 4 * logList.spacing
+                                                         + (logStatus.visible ? 5 + logStatus.implicitHeight : 0)
+                                                         + 5)
+    // The same as the panel was last laid out where it shows, 0 before: it
+    // holds while the panel is put away outside the layout, where it has no
+    // width and its toolbar and rows fold to nothing, so that the explorer,
+    // which keeps at least this for the panel, weighs a return by the room
+    // the panel takes.
+    readonly property alias leastHeight: leastShown.height
 
     signal closeRequested()
     signal lockToggled(bool locked)
@@ -37,6 +55,20 @@ Rectangle {
     radius: Theme.forDensity(Theme.densityMode).panelRadius
     implicitWidth: Theme.scaled(420)
     implicitHeight: Theme.scaled(480)
+
+    onLaidOutLeastHeightChanged: noteLeastHeight()
+    onVisibleChanged: noteLeastHeight()
+
+    function noteLeastHeight() {
+        if (visible && width > 0)
+            leastShown.height = laidOutLeastHeight
+    }
+
+    QtObject {
+        id: leastShown
+
+        property real height: 0
+    }
 
     onJournalExposedChanged: {
         if (journalExposed && journal)
@@ -96,6 +128,7 @@ Rectangle {
             spacing: 5
 
             GridLayout {
+                id: logFilters
                 objectName: "logFilters"
                 Layout.fillWidth: true
                 columns: panel.compactLayout ? 1 : 2
@@ -182,80 +215,7 @@ Rectangle {
                 model: panel.journal
                 ScrollBar.vertical: AppScrollBar {}
 
-                // The delegate reads the list and the panel by id; the linter
-                // of Qt 6.4 counts that as unqualified (hence the marks).
-                delegate: Rectangle {
-                    id: entry
-
-                    required property int index
-                    required property string level
-                    required property string timestamp
-                    required property string source
-                    required property string message
-
-                    objectName: "logEntry"
-                    width: Math.max(0, logList.width - Theme.scrollBarSize - 4) // qmllint disable unqualified
-                    height: entryContent.implicitHeight + 12
-                    radius: Theme.forDensity(Theme.densityMode).controlRadius
-                    color: level === "error" ? Theme.errorSurfaceColor : Theme.panelAlternativeColor
-
-                    Column {
-                        id: entryContent
-                        objectName: "entryContent"
-                        x: 6
-                        y: 6
-                        width: Math.max(0, entry.width - 12)
-                        spacing: 3
-
-                        AppLabel {
-                            objectName: "entryHeader"
-                            width: parent.width
-                            text: entry.timestamp + " · " + entry.level.toUpperCase() + " · " + entry.source
-                            textFormat: Text.PlainText
-                            color: entry.level === "error" ? Theme.errorColor
-                                 : entry.level === "warning" ? Theme.warningColor
-                                 : Theme.secondaryTextColor
-                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeCaption
-                            elide: Text.ElideRight
-                        }
-
-                        // The journal keeps an event on one line, its line
-                        // feeds written as backslash and "n"; shown as breaks.
-                        AppLabel {
-                            objectName: "entryMessage"
-                            width: parent.width
-                            text: entry.message.replace(/\\n/g, "\n")
-                            textFormat: Text.PlainText
-                            color: Theme.textColor
-                            wrapMode: Text.WrapAnywhere
-                        }
-
-                        Row {
-                            width: parent.width
-
-                            AppButton {
-                                objectName: "copyEntry"
-                                width: Math.max(0, Math.min(implicitWidth, entryContent.width))
-                                densityMode: "compact"
-                                text: "Копировать"
-                                onClicked: {
-                                    const journal = panel.journal // qmllint disable unqualified
-                                    if (journal)
-                                        journal.copyRow(entry.index)
-                                }
-                                // Tab can reach an entry beyond the list's edge: the
-                                // button scrolls into view.
-                                onVisualFocusChanged: {
-                                    if (!visualFocus)
-                                        return
-                                    const list = logList // qmllint disable unqualified
-                                    const top = mapToItem(list.contentItem, 0, 0).y
-                                    list.contentY = Math.max(Math.min(list.contentY, top), top + height - list.height)
-                                }
-                            }
-                        }
-                    }
-                }
+                delegate: entryComponent
 
                 // Over the list, not inside its scrolling content.
                 AppLabel {
@@ -273,12 +233,121 @@ Rectangle {
             }
 
             AppLabel {
+                id: logStatus
                 objectName: "logStatus"
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: panel.journal ? String(panel.journal.statusMessage) : ""
                 color: Theme.secondaryTextColor
                 wrapMode: Text.WrapAnywhere
+            }
+        }
+    }
+
+    // One entry of the list. The delegate reads the list and the panel by id;
+    // the linter of Qt 6.4 counts that as unqualified (hence the marks).
+    Component {
+        id: entryComponent
+
+        Rectangle {
+            id: entry
+
+            required property int index
+            required property string level
+            required property string timestamp
+            required property string source
+            required property string message
+
+            objectName: "logEntry"
+            width: Math.max(0, logList.width - Theme.scrollBarSize - 4) // qmllint disable unqualified
+            height: entryContent.implicitHeight + 12
+            radius: Theme.forDensity(Theme.densityMode).controlRadius
+            color: level === "error" ? Theme.errorSurfaceColor : Theme.panelAlternativeColor
+
+            Column {
+                id: entryContent
+                objectName: "entryContent"
+                x: 6
+                y: 6
+                width: Math.max(0, entry.width - 12)
+                spacing: 3
+
+                AppLabel {
+                    objectName: "entryHeader"
+                    width: parent.width
+                    text: entry.timestamp + " · " + entry.level.toUpperCase() + " · " + entry.source
+                    textFormat: Text.PlainText
+                    color: entry.level === "error" ? Theme.errorColor
+                         : entry.level === "warning" ? Theme.warningColor
+                         : Theme.secondaryTextColor
+                    font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeCaption
+                    elide: Text.ElideRight
+                }
+
+                // The journal keeps an event on one line, its line
+                // feeds written as backslash and "n"; shown as breaks.
+                AppLabel {
+                    objectName: "entryMessage"
+                    width: parent.width
+                    text: entry.message.replace(/\\n/g, "\n")
+                    textFormat: Text.PlainText
+                    color: Theme.textColor
+                    wrapMode: Text.WrapAnywhere
+                }
+
+                Row {
+                    width: parent.width
+
+                    AppButton {
+                        objectName: "copyEntry"
+                        width: Math.max(0, Math.min(implicitWidth, entryContent.width))
+                        densityMode: "compact"
+                        text: "Копировать"
+                        onClicked: {
+                            const journal = panel.journal // qmllint disable unqualified
+                            if (journal)
+                                journal.copyRow(entry.index)
+                        }
+                        // Tab can reach an entry beyond the list's edge: the
+                        // button scrolls into view.
+                        onVisualFocusChanged: {
+                            if (!visualFocus)
+                                return
+                            const list = logList // qmllint disable unqualified
+                            const top = mapToItem(list.contentItem, 0, 0).y
+                            list.contentY = Math.max(Math.min(list.contentY, top), top + height - list.height)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // An entry of one line, never shown: the least height of a row, which
+    // the panel's least height counts five times.
+    Item {
+        objectName: "entryProbe"
+        visible: false
+        width: logList.width
+
+        Repeater {
+            id: entryProbe
+
+            // The entry once made: an asynchronous load of the panel makes
+            // it later than the count tells.
+            property Item entry: null
+
+            model: ListModel {
+                ListElement {
+                    level: "info"
+                    timestamp: "00.00.0000 00:00:00.000"
+                    source: "events"
+                    message: "–"
+                }
+            }
+            delegate: entryComponent
+            onItemAdded: function (index, item) {
+                entry = item
             }
         }
     }

@@ -182,6 +182,10 @@ Rectangle {
         return owner && look.deviceMobile !== true ? partText(recorder.connectionDetail) : ""
     }
 
+    function deviceReasonOf(look, owner) {
+        return owner && look.deviceMobile !== true ? partText(recorder.connectionReason) : ""
+    }
+
     function previewMenuEnabled(look) {
         const channels = look.previewChannels
         return look.deviceMobile !== true && channels !== undefined && channels !== null
@@ -513,6 +517,7 @@ Rectangle {
                 deviceState: view.deviceStateOf(row.deviceInfo, row.connectionOwner)
                 deviceStatus: view.deviceStatusOf(row.deviceInfo, row.connectionOwner)
                 deviceDetail: view.deviceDetailOf(row.deviceInfo, row.connectionOwner)
+                deviceReason: view.deviceReasonOf(row.deviceInfo, row.connectionOwner)
                 nodeState: view.partText(row.model.state)
                 nodeStateColor: view.partText(row.model.stateColor) !== "" ? row.model.stateColor
                                                                           : Theme.neutralStatusColor
