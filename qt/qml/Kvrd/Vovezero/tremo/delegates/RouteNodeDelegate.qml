@@ -161,8 +161,12 @@ ItemDelegate {
         readonly property real lineHeight: height - (reasonLabel.visible ? reasonLabel.height : 0)
 
         implicitWidth: textStart + Math.ceil(Math.max(nameLabel.implicitWidth, deviceTag.connectionWidth))
+        // The reason's laid-out height, not its implicitHeight: the first
+        // read of a wrapped text's implicit size lays it out again inside the
+        // getter and announces the new size while this binding still runs,
+        // which Qt reports as a binding loop.
         implicitHeight: Math.max(toggle.implicitHeight, icon.height, pointStatus.height, textColumn.implicitHeight)
-                        + (reasonLabel.visible ? reasonLabel.implicitHeight : 0)
+                        + (reasonLabel.visible ? reasonLabel.height : 0)
 
         AppTreeToggleButton {
             id: toggle

@@ -719,7 +719,10 @@ ToolBar {
                     objectName: "recentProjectDetail"
                     y: titleLabel.y + titleLabel.height
                     width: parent.width
-                    height: recentItem.missing ? missingNote.implicitHeight : folderLabel.implicitHeight
+                    // The texts' laid-out heights: reading a wrapped text's
+                    // implicitHeight first lays it out again inside this
+                    // binding, which Qt reports as a binding loop.
+                    height: recentItem.missing ? missingNote.height : folderLabel.height
                     visible: parent.detailShown
 
                     Text {
