@@ -60,12 +60,21 @@ TestCase {
         SignalSpy {}
     }
 
+    // A view built asynchronously, as the explorer is: a box and then parts
+    // enough to leave the build unfinished across several frames.
+    Loader {
+        id: slowViewLoader
+        asynchronous: true
+        active: false
+    }
+
     function init() {
         failOnWarning(/.?/)
         mouseMove(host, host.width - 1, host.height - 1)
     }
 
     function cleanup() {
+        slowViewLoader.active = false
         Theme.setThemeMode("system")
         Theme.uiScale = 1
     }
@@ -419,5 +428,41 @@ TestCase {
         combo.indicatorColor = "#ff0000"
         compare(Token.name(arrow.strokeColor), "#ff0000")
         tryVerify(() => spy.count > 0, 10000)
+    }
+
+    // A build given up while it runs (a row removed, a loader switched off)
+    // deletes what it made, the last made first. The box's popup is made
+    // outside that build, so it still exists when the box goes: a popup
+    // made inside it went first and the box's own teardown used it after it
+    // was freed (a crash under ASan, at some 10 ms into the build).
+    function test_build_given_up_after_the_box() {
+        let parts = ""
+        for (let i = 0; i < 4000; ++i)
+            parts += "Rectangle { x: " + i + "; width: 1; height: 1 }\n"
+        const view = Qt.createQmlObject("import QtQuick\nimport Kvrd.Vovezero\nComponent { Item {\n"
+                                        + "AppComboBox { model: [\"Гц\", \"об/мин\"] }\n" + parts + "} }",
+                                        testCase, "slowView")
+        slowViewLoader.sourceComponent = view
+        // Given up later each time, until a build ends before it is given up.
+        let givenUp = 0
+        for (let delay = 0; delay < 200; ++delay) {
+            slowViewLoader.active = true
+            wait(delay)
+            const running = slowViewLoader.status === Loader.Loading
+            slowViewLoader.active = false
+            compare(slowViewLoader.item, null)
+            if (!running)
+                break
+            ++givenUp
+        }
+        verify(givenUp >= 3, "builds given up while they ran: " + givenUp)
+        slowViewLoader.active = true
+        tryCompare(slowViewLoader, "status", Loader.Ready, 10000)
+        const box = slowViewLoader.item.children[0]
+        verify(box.popup !== null)
+        compare(box.popup.parent, box)
+        slowViewLoader.active = false
+        slowViewLoader.sourceComponent = null
+        view.destroy()
     }
 }

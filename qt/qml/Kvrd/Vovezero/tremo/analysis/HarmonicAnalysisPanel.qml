@@ -788,7 +788,7 @@ Item {
                                 model: visible ? row.modulations.map((set, index) => row.modulationDescription(set, index))
                                                : []
                                 currentIndex: row.modulationIndex
-                                popup.width: Math.min(Theme.scaled(310), panel.width)
+                                popupWidth: Math.min(Theme.scaled(310), panel.width)
                                 // A new list (any edit of a set) resets the
                                 // index to the first entry without touching
                                 // the binding: show the row's set again.

@@ -21,6 +21,10 @@ T.ComboBox {
     property color indicatorColor: enabled ? Theme.mutedTextColor : Theme.disabledTextColor
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(densityMode)
     property real widestOptionTextWidth: 0
+    // The popup's width, where a box wants another than its fitted one; the
+    // popup comes after the box's own bindings, so it takes no grouped
+    // settings.
+    property real popupWidth: -1
 
     leftPadding: applicationStyle.controlHorizontalPadding
     rightPadding: applicationStyle.toolButtonSize
@@ -178,48 +182,58 @@ T.ComboBox {
                     : control.applicationStyle.controlBorderColor
     }
 
-    // The ids inside the popup make its assignment immediate; the popup is
-    // needed from the start anyway.
-    // qmllint disable deferred-property-id
-    popup: T.Popup {
-        id: comboPopup
+    // Made by its own component, outside the build that makes the box, and
+    // owned by the box: a build given up while it runs (a list row removed
+    // while its delegate is built asynchronously) deletes what it made, the
+    // last made first, and a popup declared here went before the box, whose
+    // destructor then used the freed popup. The popup is needed from the
+    // start anyway.
+    popup: popupComponent.createObject(control)
 
-        y: control.height + Theme.scaled(3)
-        margins: Theme.scaled(8)
-        padding: Theme.scaled(4)
-        width: Math.min(Math.max(control.width, control.implicitWidth),
-                        control.Window.window ? control.Window.window.width - 2 * margins : control.implicitWidth)
-        implicitHeight: Math.min(Math.ceil(optionList.implicitHeight) + 2 * padding, Theme.scaled(260))
-        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    Component {
+        id: popupComponent
 
-        contentItem: ListView {
-            id: optionList
-            objectName: "optionList"
-            clip: true
-            implicitHeight: Math.ceil(contentHeight)
-            // No row items exist while the box is closed.
-            model: comboPopup.visible ? control.delegateModel : null
-            currentIndex: control.highlightedIndex
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
-            interactive: contentHeight > height + 1
+        T.Popup {
+            id: comboPopup
 
-            ScrollBar.vertical: AppScrollBar {
-                objectName: "scrollBar"
-                policy: control.popupScrollBarVisible ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-                interactive: control.popupScrollBarEnabled
+            y: control.height + Theme.scaled(3)
+            margins: Theme.scaled(8)
+            padding: Theme.scaled(4)
+            width: control.popupWidth >= 0
+                   ? control.popupWidth
+                   : Math.min(Math.max(control.width, control.implicitWidth),
+                              control.Window.window ? control.Window.window.width - 2 * margins
+                                                    : control.implicitWidth)
+            implicitHeight: Math.min(Math.ceil(optionList.implicitHeight) + 2 * padding, Theme.scaled(260))
+            closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+
+            contentItem: ListView {
+                id: optionList
+                objectName: "optionList"
+                clip: true
+                implicitHeight: Math.ceil(contentHeight)
+                // No row items exist while the box is closed.
+                model: comboPopup.visible ? control.delegateModel : null
+                currentIndex: control.highlightedIndex
+                boundsBehavior: Flickable.StopAtBounds
+                flickableDirection: Flickable.VerticalFlick
+                interactive: contentHeight > height + 1
+
+                ScrollBar.vertical: AppScrollBar {
+                    objectName: "scrollBar"
+                    policy: control.popupScrollBarVisible ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                    interactive: control.popupScrollBarEnabled
+                }
+            }
+
+            background: Rectangle {
+                color: control.applicationStyle.panelColor
+                border.color: control.applicationStyle.controlBorderColor
+                border.width: Theme.borderWidth
+                radius: control.applicationStyle.popupRadius
             }
         }
-
-        background: Rectangle {
-            color: control.applicationStyle.panelColor
-            border.color: control.applicationStyle.controlBorderColor
-            border.width: Theme.borderWidth
-            radius: control.applicationStyle.popupRadius
-        }
     }
-
-    // qmllint enable deferred-property-id
 
     // The rows refer to the control by its id (bound component behaviour is
     // Qt 6.5+, so qmllint cannot see that they are bound).
