@@ -163,7 +163,11 @@ void orsp::init()
     bool moved = false;
     {
         detail::device_hold hold(m_device);
-        const fft& t = *m_transform;
+        // The transform may have gone while the hold was awaited.
+        const fft* transform = m_transform.data();
+        if (!transform)
+            return;
+        const fft& t = *transform;
         if (search_freq() > t.frequency()) {
             m_search_freq.store(t.frequency(), std::memory_order_relaxed);
             moved = true;
