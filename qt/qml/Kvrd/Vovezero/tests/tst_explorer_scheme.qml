@@ -392,7 +392,11 @@ TestCase {
 
         // What the session's drag drops on the middle of the picture. The
         // pane's layout sizes the view at the window's next polish, which
-        // may come after the drag: the drop waits for the picture drawn.
+        // may come after the drag: until then the view and its picture are
+        // 0 × 0 and the drop lies outside the picture ("Метка вне
+        // изображения схемы"). A real drop cannot come so early, as its drop
+        // area is as small until then; this call waits for the picture laid
+        // out.
         const picture = findChild(item, "projectSchemeImage")
         verify(picture, "the scheme's picture")
         tryVerify(() => picture.paintedWidth > 0 && picture.paintedHeight > 0, 5000, "the picture is laid out")
