@@ -11,15 +11,18 @@
 //   marker function called in a bare loop over the records normalised
 //   beforehand, inside one batch (the floor, whose records are let go before
 //   the run, so that the engine's collections during the run walk only what
-//   the run holds); records_per_second and the largest gap between two probe
-//   ticks are reported;
+//   the run holds); records_per_second and the gaps between two probe shots,
+//   the last closed by a shot after the run ended (so that the turn that ends
+//   it counts too), are reported: the largest of five runs (largest_gap_ms)
+//   beside the median of each run's largest (median_gap_ms);
 // - the outstanding non-blocking point read of the same 5000 rows: the largest
-//   probe gap from the start until its answer is taken (the iteration time;
-//   median_gap_ms, max_gap_ms), against the largest gap of the idle probe
-//   over as long (the floor: median_idle_gap_ms, max_idle_gap_ms), measured
-//   once the cancelled run's transitions have ended; ratio_to_floor is
-//   median over median; delivery_gap_ms is the largest gap that also spans
-//   taking the answer (5000 rows handed to the GUI thread).
+//   probe gap from the start until its answer is taken (median_gap_ms over
+//   five reads, the reported time; max_gap_ms), against the largest gap of
+//   the idle probe over as long (the floor: median_idle_gap_ms,
+//   max_idle_gap_ms), measured once the cancelled run's transitions have
+//   ended; ratio_to_floor is median over median; delivery_gap_ms is the
+//   largest gap that also spans taking the answer (5000 rows handed to the
+//   GUI thread).
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "bench_result_project.h"
@@ -40,6 +43,7 @@ Q_IMPORT_QML_PLUGIN(Kvrd_PlatformPlugin)
 namespace {
 
 constexpr int resultRows = ResultProject::resultRows;
+constexpr int pointReads = 5;
 
 constexpr char benchQml[] = R"(
 import QtQml
@@ -155,6 +159,7 @@ struct GapProbe
     QTimer timer;
     QElapsedTimer since;
     qint64 largestNs = 0;
+    int shots = 0;
 
     GapProbe()
     {
@@ -163,6 +168,7 @@ struct GapProbe
         QObject::connect(&timer, &QTimer::timeout, [this] {
             largestNs = std::max(largestNs, since.nsecsElapsed());
             since.restart();
+            ++shots;
         });
     }
 
@@ -213,6 +219,14 @@ struct Bench
         while (condition())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+
+    // Runs the event loop until the probe shoots once more: that shot's gap
+    // spans the turn that ended the measured work.
+    void closingShot()
+    {
+        const int before = probe.shots;
+        spin([&] { return probe.shots == before; });
+    }
 };
 
 // Made after the application and destroyed before it.
@@ -241,25 +255,29 @@ BENCHMARK(BM_apply_floor)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_apply_run(benchmark::State& state)
 {
     Bench& b = bench();
-    double gap = 0;
+    std::vector<double> gaps;
     const double ns = timed(state, [&] {
         b.host.call("prepareRun");
         b.probe.start();
         if (!b.flag("startRun"))
             qFatal("the run did not start");
         b.spin([&] { return b.flag("running"); });
+        b.closingShot();
         if (b.host.call("applied").toInt() != resultRows)
             qFatal("the run added %d markers", b.host.call("applied").toInt());
-        gap = std::max(gap, b.largestGapMs());
+        gaps.push_back(b.largestGapMs());
         return 0;
     });
     setRatio(state, "apply", ns);
     state.counters["records_per_second"] = double(resultRows) / (ns / 1e9);
-    state.counters["largest_gap_ms"] = gap;
+    state.counters["largest_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
+    state.counters["median_gap_ms"] = medianOf(gaps);
 }
-BENCHMARK(BM_apply_run)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Five runs: each gives its largest gap.
+BENCHMARK(BM_apply_run)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The largest probe gap, as the iteration time, over the point read.
+// The largest probe gap over the point read: one iteration of five reads,
+// whose time is their median.
 void BM_point_read_outstanding(benchmark::State& state)
 {
     Bench& b = bench();
@@ -267,36 +285,39 @@ void BM_point_read_outstanding(benchmark::State& state)
     std::vector<double> idleGaps;
     std::vector<double> reads;
     double deliveryGap = 0;
+    double gapMs = 0;
     for (auto _ : state) {
-        b.host.call("prepareRun");
-        QElapsedTimer clock;
-        clock.start();
-        b.probe.start();
-        if (!b.flag("startRun"))
-            qFatal("the run did not start");
-        b.spin([&] { return b.flag("pointReadOutstanding"); });
-        // The probe has not fired since the answer was taken: this is the
-        // largest gap while the read was outstanding.
-        const double gap = b.largestGapMs();
-        const double answeredMs = double(clock.nsecsElapsed()) / 1e6;
-        // A few probe shots more: the gap that spans the answer's delivery.
-        b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < answeredMs + 5; });
-        const double outstandingMs = double(clock.nsecsElapsed()) / 1e6;
-        deliveryGap = std::max(deliveryGap, b.largestGapMs());
-        if (b.host.call("recordsTaken").toInt() != resultRows)
-            qFatal("the point read did not deliver its rows");
-        b.host.call("cancelRun");
-        // The cancelled run's button transitions (100 ms) end first.
-        b.spinFor(300);
-        // The idle probe over the same time: the floor of this iteration.
-        b.probe.start();
-        b.spinFor(outstandingMs);
-        idleGaps.push_back(b.largestGapMs());
-        gaps.push_back(gap);
-        reads.push_back(answeredMs);
-        state.SetIterationTime(gap / 1e3);
+        for (int read = 0; read < pointReads; ++read) {
+            b.host.call("prepareRun");
+            QElapsedTimer clock;
+            clock.start();
+            b.probe.start();
+            if (!b.flag("startRun"))
+                qFatal("the run did not start");
+            b.spin([&] { return b.flag("pointReadOutstanding"); });
+            // The probe has not fired since the answer was taken: this is the
+            // largest gap while the read was outstanding.
+            const double gap = b.largestGapMs();
+            const double answeredMs = double(clock.nsecsElapsed()) / 1e6;
+            // A few probe shots more: the gap that spans the answer's delivery.
+            b.spin([&] { return double(clock.nsecsElapsed()) / 1e6 < answeredMs + 5; });
+            const double outstandingMs = double(clock.nsecsElapsed()) / 1e6;
+            deliveryGap = std::max(deliveryGap, b.largestGapMs());
+            if (b.host.call("recordsTaken").toInt() != resultRows)
+                qFatal("the point read did not deliver its rows");
+            b.host.call("cancelRun");
+            // The cancelled run's button transitions (100 ms) end first.
+            b.spinFor(300);
+            // The idle probe over the same time: the floor of this read.
+            b.probe.start();
+            b.spinFor(outstandingMs);
+            idleGaps.push_back(b.largestGapMs());
+            gaps.push_back(gap);
+            reads.push_back(answeredMs);
+        }
+        gapMs = medianOf(gaps);
+        state.SetIterationTime(gapMs / 1e3);
     }
-    const double gapMs = medianOf(gaps);
     const double idleMs = medianOf(idleGaps);
     state.counters["median_gap_ms"] = gapMs;
     state.counters["max_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
@@ -309,7 +330,7 @@ void BM_point_read_outstanding(benchmark::State& state)
 }
 // A few reads: the manual time is a gap of milliseconds, while a read and its
 // idle twin take far longer.
-BENCHMARK(BM_point_read_outstanding)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_point_read_outstanding)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

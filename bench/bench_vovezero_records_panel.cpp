@@ -2,20 +2,25 @@
 // scripted workspace adapter that answers reads on the next event-loop turn:
 // - a same-tag reload of 5000 rows in append mode (merge, then the summary
 //   batches on the 1 ms timer, sort and model fill), timed until `loaded`,
-//   with the largest gap seen by a 1 ms probe timer on the same event loop
-//   (its clock started before the load's start call), against
-//   normalizeSummary alone over the same rows;
+//   with the gaps seen by a 1 ms probe timer on the same event loop (its
+//   clock started before the load's start call, the last gap closed by a
+//   probe shot after `loaded`, so that the turn that sorts, fills the model
+//   and selects counts too): the largest of five reloads
+//   (max_event_loop_gap_ms) beside the median of each reload's largest
+//   (median_event_loop_gap_ms), against normalizeSummary alone over the same
+//   rows;
 // - dragRecords over a range of 500 rows whose details are deferred (each
 //   read synchronously through loadComparisonDetails), against 500 bare
 //   loadComparisonDetails calls;
 // - a load of a point's 5000 stored results through the real result bridge
 //   and bridge adapter, the rows' summaries built on the pool (the read's
 //   summary options), until `loaded`: the largest gap of a 1 ms probe timer
-//   whose clock starts before the load's start call (the iteration time; its
-//   median over the iterations median_gap_ms, the largest of all max_gap_ms)
-//   and the load's time, against the largest gap of the idle probe over as
-//   long (the floor: median_idle_gap_ms, max_idle_gap_ms); ratio_to_floor is
-//   median_gap_ms over median_idle_gap_ms.
+//   whose clock starts before the load's start call, closed by a probe shot
+//   after `loaded` (median_gap_ms over five loads, the reported time; the
+//   largest of all max_gap_ms), and the load's time, against the largest gap
+//   of the idle probe over as long (the floor: median_idle_gap_ms,
+//   max_idle_gap_ms); ratio_to_floor is median_gap_ms over
+//   median_idle_gap_ms.
 #include "bench_floor.h"
 #include "bench_qml_host.h"
 #include "bench_result_project.h"
@@ -38,6 +43,16 @@ namespace {
 
 constexpr int loadRows = 5000;
 constexpr int dragRows = 500;
+constexpr int bridgeLoads = 5;
+
+// Runs the event loop until the probe of `host`'s component shoots once
+// more: that shot's gap spans the turn that ended the measured work.
+void closingShot(QmlBenchHost& host)
+{
+    const int before = host.root->property("probeShots").toInt();
+    while (host.root->property("probeShots").toInt() == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 FloorTime g_summaryFloorNs;
 FloorTime g_detailsFloorNs;
@@ -52,6 +67,7 @@ QtObject {
     property int loadedCount: 0
     property real lastProbe: 0
     property real maxGap: 0
+    property int probeShots: 0
     property int answered: 0
 
     property QtObject node: QtObject { property string name: "P0" }
@@ -105,6 +121,7 @@ QtObject {
             if (root.lastProbe > 0)
                 root.maxGap = Math.max(root.maxGap, now - root.lastProbe)
             root.lastProbe = now
+            root.probeShots += 1
         }
     }
 
@@ -201,18 +218,21 @@ void BM_records_reload_append(benchmark::State& state)
     Bench b;
     b.call("makeRows", loadRows, false);
     b.loadAndWait(false);
-    double maxGapMs = 0;
+    std::vector<double> gaps;
     const double ns = timed(state, [&] {
         b.call("startProbe");
         b.loadAndWait(true);
-        maxGapMs = std::max(maxGapMs, b.call("stopProbe").toDouble());
+        closingShot(b);
+        gaps.push_back(b.call("stopProbe").toDouble());
         return b.root->property("loadedCount").toInt();
     });
     state.counters["us_per_row"] = ns / loadRows / 1000.0;
-    state.counters["max_event_loop_gap_ms"] = maxGapMs;
+    state.counters["max_event_loop_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
+    state.counters["median_event_loop_gap_ms"] = medianOf(gaps);
     setRatio(state, g_summaryFloorNs, ns);
 }
-BENCHMARK(BM_records_reload_append)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Five reloads: each gives its largest gap.
+BENCHMARK(BM_records_reload_append)->UseRealTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_comparison_details_floor(benchmark::State& state)
 {
@@ -247,6 +267,7 @@ QtObject {
     property int loadedCount: 0
     property real lastProbe: 0
     property real maxGap: 0
+    property int probeShots: 0
 
     property KvrdAdapter adapter: KvrdAdapter { bridge: root.bridge }
     property MasterValuesAdapter masterValues: MasterValuesAdapter {}
@@ -266,6 +287,7 @@ QtObject {
             if (root.lastProbe > 0)
                 root.maxGap = Math.max(root.maxGap, now - root.lastProbe)
             root.lastProbe = now
+            root.probeShots += 1
         }
     }
 
@@ -301,7 +323,8 @@ struct BridgeBench
         root->setProperty("pointNode", QVariant::fromValue<QObject*>(project.pointNode()));
     }
 
-    // A load until `loaded`, the probe's gap clock started before its start call.
+    // A load until `loaded` and the probe's next shot, its gap clock started
+    // before the start call: the largest gap.
     double load()
     {
         const int before = host.root->property("loadedCount").toInt();
@@ -310,10 +333,11 @@ struct BridgeBench
             qFatal("the records load did not start");
         while (host.root->property("loadedCount").toInt() == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        closingShot(host);
         return host.call("stopProbe").toDouble();
     }
 
-    // The idle probe for as long.
+    // The idle probe for as long, closed by a shot as a load is.
     double idle(double ms)
     {
         host.call("startProbe");
@@ -321,6 +345,7 @@ struct BridgeBench
         clock.start();
         while (clock.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        closingShot(host);
         return host.call("stopProbe").toDouble();
     }
 };
@@ -334,17 +359,21 @@ void BM_records_load_bridge(benchmark::State& state)
     std::vector<double> gaps;
     std::vector<double> idleGaps;
     std::vector<double> loads;
+    double gapMs = 0;
+    // One iteration of five loads, whose time is their median gap.
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const double gap = b.load();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        idleGaps.push_back(b.idle(ms));
-        gaps.push_back(gap);
-        loads.push_back(ms);
-        state.SetIterationTime(gap / 1e3);
+        for (int i = 0; i < bridgeLoads; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const double gap = b.load();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            idleGaps.push_back(b.idle(ms));
+            gaps.push_back(gap);
+            loads.push_back(ms);
+        }
+        gapMs = medianOf(gaps);
+        state.SetIterationTime(gapMs / 1e3);
     }
-    const double gapMs = medianOf(gaps);
     const double idleMs = medianOf(idleGaps);
     state.counters["median_gap_ms"] = gapMs;
     state.counters["max_gap_ms"] = *std::max_element(gaps.cbegin(), gaps.cend());
@@ -354,7 +383,7 @@ void BM_records_load_bridge(benchmark::State& state)
     if (idleMs > 0)
         state.counters["ratio_to_floor"] = gapMs / idleMs;
 }
-BENCHMARK(BM_records_load_bridge)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_records_load_bridge)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -179,8 +179,9 @@ private slots:
         QVERIFY(changed.isEmpty());
     }
 
-    // The session's state refuses first, in the Part's order: a diagnostic
-    // run, then an opening, then an open project.
+    // The session's state refuses before the name is read, one cause at a
+    // time in this order: a diagnostic run, then an opening, then an open
+    // project.
     void sessionRefusals()
     {
         QTemporaryDir parent;

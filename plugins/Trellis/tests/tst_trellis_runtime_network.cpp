@@ -391,8 +391,9 @@ private slots:
         QVERIFY(r.c.out.eachAnsweredOnce());
     }
 
-    // Failures of the steps and of the commit: the Part's message, the old
-    // selector kept, automatic reconnection on and the cluster running again.
+    // Failures of the steps and of the commit: the message that names the
+    // failed register (or the disconnect), the old selector kept, automatic
+    // reconnection on and the cluster running again.
     void faults_data()
     {
         QTest::addColumn<int>("kind");

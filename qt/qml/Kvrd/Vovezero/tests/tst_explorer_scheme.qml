@@ -390,11 +390,21 @@ TestCase {
         const key = String(calls()[before].args[1])
         compare(key, String(row.nodeKey))
 
-        // What the session's drag drops on the view.
+        // What the session's drag drops on the middle of the picture. The
+        // pane's layout sizes the view at the window's next polish, which
+        // may come after the drag: until then the view and its picture are
+        // 0 × 0 and the drop lies outside the picture ("Метка вне
+        // изображения схемы"). A real drop cannot come so early, as its drop
+        // area is as small until then; this call waits for the picture laid
+        // out.
+        const picture = findChild(item, "projectSchemeImage")
+        verify(picture, "the scheme's picture")
+        tryVerify(() => picture.paintedWidth > 0 && picture.paintedHeight > 0, 5000, "the picture is laid out")
+        const middle = picture.mapToItem(item, picture.width / 2, picture.height / 2)
         const mime = "application/x-kvrd-vovezero-route-node"
         const payload = JSON.stringify({ projectFile: session.filePath, nodeKey: key })
-        verify(item.dropRouteNode([mime], format => format === mime ? payload : "", null, item.width / 2,
-                                  item.height / 2))
+        verify(item.dropRouteNode([mime], format => format === mime ? payload : "", null, middle.x, middle.y),
+               item.placementMessage)
         compare(item.pinnedPointsModel.count, 1)
         compare(item.placementMessage, "Узел «Точка 1» закреплён")
         compare(objectNode.scheme3DPointPlacements.length, 1)

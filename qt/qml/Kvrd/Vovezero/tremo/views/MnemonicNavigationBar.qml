@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 // The style folder's controls and Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
 import "../style"
@@ -50,25 +49,53 @@ RowLayout {
         onClicked: bar.navigation.goUp()
 
         contentItem: Item {
-            Shape {
+            // Strokes of rectangles, not a Shape: Qt 6.4's software scene
+            // graph crashes drawing a Shape moved to another window (the
+            // panel detached or docked again) once the window it left has
+            // drawn first.
+            Item {
                 objectName: "upArrow"
+                readonly property real side: Theme.scaled(24)
+                readonly property real stroke: Theme.scaled(2)
+                readonly property color strokeColor: upButton.enabled ? Theme.accentColor
+                                                                      : upButton.applicationStyle.stronglyDisabledTextColor
                 anchors.centerIn: parent
-                width: Theme.scaled(24)
-                height: Theme.scaled(24)
+                width: side
+                height: side
 
-                ShapePath {
-                    strokeWidth: Theme.scaled(2)
-                    strokeColor: upButton.enabled ? Theme.accentColor
-                                                  : upButton.applicationStyle.stronglyDisabledTextColor
-                    fillColor: "transparent"
-                    capStyle: ShapePath.RoundCap
-                    joinStyle: ShapePath.RoundJoin
-                    startX: Theme.scaled(24) * 0.25
-                    startY: Theme.scaled(24) * 0.45
-                    PathLine { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.2 }
-                    PathLine { x: Theme.scaled(24) * 0.75; y: Theme.scaled(24) * 0.45 }
-                    PathMove { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.2 }
-                    PathLine { x: Theme.scaled(24) * 0.5; y: Theme.scaled(24) * 0.8 }
+                // The stem, from the tip down.
+                Rectangle {
+                    x: parent.side * 0.5 - width / 2
+                    y: parent.side * 0.2 - parent.stroke / 2
+                    width: parent.stroke
+                    height: parent.side * 0.6 + parent.stroke
+                    radius: width / 2
+                    color: parent.strokeColor
+                    antialiasing: true
+                }
+
+                // The head's strokes, from the tip down to the left and to
+                // the right.
+                Rectangle {
+                    x: parent.side * 0.375 - width / 2
+                    y: parent.side * 0.325 - height / 2
+                    width: parent.side * 0.25 * Math.SQRT2 + parent.stroke
+                    height: parent.stroke
+                    radius: height / 2
+                    rotation: -45
+                    color: parent.strokeColor
+                    antialiasing: true
+                }
+
+                Rectangle {
+                    x: parent.side * 0.625 - width / 2
+                    y: parent.side * 0.325 - height / 2
+                    width: parent.side * 0.25 * Math.SQRT2 + parent.stroke
+                    height: parent.stroke
+                    radius: height / 2
+                    rotation: 45
+                    color: parent.strokeColor
+                    antialiasing: true
                 }
             }
         }
@@ -187,24 +214,45 @@ RowLayout {
                                                   : navigateButton.applicationStyle.stronglyDisabledTextColor
                 }
 
-                Shape {
+                // Two strokes of rectangles, as the up arrow.
+                Item {
                     objectName: "navigateChevron"
+                    readonly property real stroke: Theme.scaled(2)
+                    readonly property real inset: Theme.scaled(1)
+                    // Each stroke's run across and drop, from a top corner to
+                    // the middle of the bottom.
+                    readonly property real run: width / 2 - inset
+                    readonly property real drop: height - 2 * inset
+                    readonly property real strokeLength: Math.hypot(run, drop) + stroke
+                    readonly property real slope: Math.atan2(drop, run) * 180 / Math.PI
+                    readonly property color strokeColor: navigateButton.enabled
+                                                         ? Theme.accentColor
+                                                         : navigateButton.applicationStyle.stronglyDisabledTextColor
                     anchors.verticalCenter: parent.verticalCenter
                     width: Theme.scaled(14)
                     height: Theme.scaled(8)
                     rotation: navigationMenu.opened ? 180 : 0
 
-                    ShapePath {
-                        strokeWidth: Theme.scaled(2)
-                        strokeColor: navigateButton.enabled ? Theme.accentColor
-                                                            : navigateButton.applicationStyle.stronglyDisabledTextColor
-                        fillColor: "transparent"
-                        capStyle: ShapePath.RoundCap
-                        joinStyle: ShapePath.RoundJoin
-                        startX: Theme.scaled(1)
-                        startY: Theme.scaled(1)
-                        PathLine { x: Theme.scaled(14) / 2; y: Theme.scaled(8) - Theme.scaled(1) }
-                        PathLine { x: Theme.scaled(14) - Theme.scaled(1); y: Theme.scaled(1) }
+                    Rectangle {
+                        x: parent.inset + parent.run / 2 - width / 2
+                        y: parent.height / 2 - height / 2
+                        width: parent.strokeLength
+                        height: parent.stroke
+                        radius: height / 2
+                        rotation: parent.slope
+                        color: parent.strokeColor
+                        antialiasing: true
+                    }
+
+                    Rectangle {
+                        x: parent.width - parent.inset - parent.run / 2 - width / 2
+                        y: parent.height / 2 - height / 2
+                        width: parent.strokeLength
+                        height: parent.stroke
+                        radius: height / 2
+                        rotation: -parent.slope
+                        color: parent.strokeColor
+                        antialiasing: true
                     }
                 }
             }
