@@ -188,8 +188,12 @@ T.ComboBox {
     // last made first, and a popup declared here went before the box, whose
     // destructor then used the freed popup. The popup is needed from the
     // start anyway.
-    popup: popupComponent.createObject(control)
+    popup: popupComponent.createObject(control) as T.Popup
 
+    // The popup refers to the box by its id (bound component behaviour is
+    // Qt 6.5+, so qmllint cannot see that it is bound), and the ids inside it
+    // make its parts' assignments immediate.
+    // qmllint disable unqualified deferred-property-id
     Component {
         id: popupComponent
 
@@ -234,6 +238,7 @@ T.ComboBox {
             }
         }
     }
+    // qmllint enable unqualified deferred-property-id
 
     // The rows refer to the control by its id (bound component behaviour is
     // Qt 6.5+, so qmllint cannot see that they are bound).
