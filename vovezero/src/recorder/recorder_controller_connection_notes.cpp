@@ -154,11 +154,16 @@ void RecorderController::followConnectionAttempt()
     }
 }
 
-QString RecorderController::connectionDetail() const
+const devices_item* RecorderController::attemptedDevice() const
 {
     if (!m_connecting && m_connectionError.isEmpty())
-        return {};
-    const devices_item* item = deviceByUuid(m_connectionDeviceUuid);
+        return nullptr;
+    return deviceByUuid(m_connectionDeviceUuid);
+}
+
+QString RecorderController::connectionDetail() const
+{
+    const devices_item* item = attemptedDevice();
     if (!item)
         return {};
     QStringList parts{deviceIdentity(*item)};
@@ -171,9 +176,7 @@ QString RecorderController::connectionDetail() const
 
 QString RecorderController::connectionReason() const
 {
-    if (!m_connecting && m_connectionError.isEmpty())
-        return {};
-    const devices_item* item = deviceByUuid(m_connectionDeviceUuid);
+    const devices_item* item = attemptedDevice();
     if (!item)
         return {};
     if (!m_connectionError.isEmpty())

@@ -507,6 +507,8 @@ private:
     void followConnectionAttempt();
     void dropConnectionNotes();
     QString deviceIdentity(const kvrd::data::signalModels::devices_item& item) const;
+    // The device of the connection being attempted or that failed, or null.
+    const kvrd::data::signalModels::devices_item* attemptedDevice() const;
     QString attemptText(const kvrd::data::signalModels::devices_item& item) const;
     QString addressCause(const kvrd::data::signalModels::devices_item& item) const;
     QString nextTryText(const kvrd::data::signalModels::devices_item& item) const;
