@@ -707,7 +707,13 @@ TestCase {
                                  "Все гармоники · М3 · ±6.000 Гц · 3 (скрыта)"])
         compare(selector.currentIndex, 0)
         compare(part(markerRow(0), "modulationOffsetField").text, "4.000")
-        selector.activated(2)
+        // Chosen as a user does: the box opened, the third row clicked.
+        mouseClick(selector)
+        tryVerify(() => selector.popup.opened)
+        const options = selector.popup.contentItem
+        tryVerify(() => options.itemAtIndex(2) && options.itemAtIndex(2).height > 0)
+        mouseClick(options.itemAtIndex(2))
+        tryVerify(() => !selector.popup.visible)
         const rowBefore = markerRow(0)
         compare(selector.currentIndex, 2)
         compare(part(markerRow(0), "modulationOffsetField").text, "6.000")

@@ -791,11 +791,11 @@ Item {
                                 popupWidth: Math.min(Theme.scaled(310), panel.width)
                                 // A new list (any edit of a set) resets the
                                 // index to the first entry without touching
-                                // the binding: show the row's set again.
-                                onCurrentIndexChanged: {
-                                    if (currentIndex !== row.modulationIndex)
-                                        currentIndex = Qt.binding(() => row.modulationIndex)
-                                }
+                                // the binding: show the row's set again. Only
+                                // then: a choice in the list also changes the
+                                // index first and is announced after, with
+                                // the index it left.
+                                onModelChanged: currentIndex = Qt.binding(() => row.modulationIndex)
                                 onActivated: index => {
                                     row.selectedModulation = index
                                 }
