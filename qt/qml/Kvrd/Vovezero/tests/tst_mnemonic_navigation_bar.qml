@@ -282,6 +282,33 @@ TestCase {
         }
     }
 
+    // Choosing an entry closes the menu, also one that opens another level
+    // and so replaces the entries while it is being chosen.
+    function test_choice_closes_the_menu_data() {
+        return [
+            { tag: "a child group", level: "r", entry: "Линия", key: "r/g" },
+            { tag: "a point", level: "r/g/o", entry: "Подшипник · точка", key: "r/g/o" }
+        ]
+    }
+
+    function test_choice_closes_the_menu(data) {
+        const bar = makeBar()
+        navigation.visitKey(data.level)
+        const menu = bar.navigationMenu
+        mouseClick(part(bar, "mnemonicNavigateButton"))
+        tryCompare(menu, "opened", true)
+        let chosen = null
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i).text === data.entry)
+                chosen = menu.itemAt(i)
+        }
+        verify(chosen, data.entry)
+        mouseClick(chosen)
+        compare(navigation.currentKey, data.key)
+        tryCompare(menu, "visible", false)
+        compare(part(bar, "navigateChevron").rotation, 0)
+    }
+
     function test_menu() {
         const bar = makeBar()
         navigation.visitKey("r/g/o")

@@ -276,7 +276,13 @@ RowLayout {
                     object.objectName = "navigationEntry" + index
                     object.text = String(entry.name)
                     object.enabled = !entry.section
-                    object.triggered.connect(() => bar.navigation.openKey(entry.key))
+                    // Closed first: an entry that opens another level
+                    // replaces the entries, and the menu's own closing on a
+                    // choice goes with the chosen entry.
+                    object.triggered.connect(() => {
+                        navigationMenu.close()
+                        bar.navigation.openKey(entry.key)
+                    })
                     navigationMenu.insertItem(index, object)
                 }
                 onObjectRemoved: (index, object) => {
