@@ -166,6 +166,17 @@ TestCase {
         compare(state.harmonics[0].frequency, 40)
         compare(JSON.stringify(state.harmonics[0].harmonicOrders), JSON.stringify([{ order: 1 }]))
         verify(persistence.liveSnapshot === state)
+        // Only fields are saved: a list row's signals and hidden members
+        // would reach the project's markers file as meaningless null keys.
+        analysis.harmonicModel.addModulation(0, 1)
+        analysis.saveCurrentMarkers()
+        const saved = stateOf("key\u001fa").harmonics[0]
+        const functions = entry => Object.keys(entry).filter(name => typeof entry[name] === "function")
+        compare(functions(saved), [])
+        compare(Object.keys(saved.harmonicOrders[0]), ["order"])
+        compare(saved.modulations.length, 1)
+        compare(functions(saved.modulations[0]), [])
+        compare(saved.modulations[0].frequency, 10)
         compare(persistence.liveMarkersDirty, false)
         analysis.harmonicModel.setProperty(0, "lineWidth", 3)
         compare(persistence.liveMarkersDirty, true)

@@ -170,13 +170,15 @@ QtObject {
     // ---- copies ----
 
     // The fields of a marker or a nested entry; a list model row also shows
-    // its object name, which is no field.
+    // its object name and, as functions, its signals and hidden members,
+    // which are no fields.
     function plainCopy(source) {
         var result = {}
         var names = Object.keys(source)
         for (var i = 0; i < names.length; ++i) {
-            if (names[i] !== "objectName")
-                result[names[i]] = source[names[i]]
+            var value = source[names[i]]
+            if (names[i] !== "objectName" && typeof value !== "function")
+                result[names[i]] = value
         }
         if (result.colorValue !== undefined && result.colorValue !== null)
             result.colorValue = String(result.colorValue)
