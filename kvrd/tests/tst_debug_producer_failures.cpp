@@ -503,6 +503,10 @@ private slots:
     {
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
+        // At full time scale: a scaled registration time-out (750 ms) would
+        // overtake a slow handshake's refusal on a loaded machine and add a
+        // diagnostic of its own.
+        kvrd::data::sync::sync_time_scale::factor = 1.0;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(QSslCertificate(QByteArray(untrusted_certificate)));
         configuration.setPrivateKey(QSslKey(QByteArray(untrusted_key), QSsl::Ec));
