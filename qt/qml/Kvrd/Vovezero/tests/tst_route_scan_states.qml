@@ -236,6 +236,9 @@ TestCase {
         if (data.rule !== null)
             rules[tag] = data.rule
         const byRoute = makeSet(false, rules, data.fallback)
+        // A still clock: the walk's time slice never ends, so one request
+        // takes up to scanPointsPerRequest points however slow a turn runs.
+        byRoute.controller.clock = () => 0
         scan(byRoute, tag)
         const points = byRoute.model.allRows.filter(r => byRoute.adapter.nodeIsPoint(r.sourceNode)).length
         verify(points >= 2)
