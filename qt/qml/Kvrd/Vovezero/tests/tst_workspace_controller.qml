@@ -719,6 +719,30 @@ TestCase {
         compare(storedDocument(c).edges.records, 1)
     }
 
+    // The save timer running out before the stored layout is restored (a
+    // slow start still building the view) writes nothing: the stored layout
+    // is restored, not the empty state the controller starts with.
+    function test_save_before_the_restore_keeps_the_stored_layout() {
+        const first = makeController()
+        first.controller.openWorkspacePanel("messages")
+        settle(first)
+        first.controller.collapsePanels(["markers"], 8)
+        first.controller.saveState(false)
+        const text = storedDocument(first) && first.controller.layoutSettings.stateJson
+
+        const view = createTemporaryObject(viewComponent, testCase)
+        const controller = createTemporaryObject(controllerComponent, testCase, { view: view })
+        view.dockingController = controller
+        verify(!controller.stateLoaded)
+        controller.scheduleSave()
+        controller.saveTimer.triggered()
+        compare(controller.layoutSettings.stateJson, text)
+        tryVerify(() => controller.stateLoaded)
+        compare(hiddenNames({ controller: controller }), hiddenNames(first))
+        compare(controller.panelsAtEdge(8), ["markers"])
+        compare(JSON.stringify(controller.savedLayoutTree), JSON.stringify(first.controller.savedLayoutTree))
+    }
+
     function test_forced_save_writes_at_once() {
         const c = makeController()
         c.controller.collapsePanels(["trends"], 2)

@@ -1198,7 +1198,10 @@ QtObject {
     }
 
     function saveState(forceSync) {
-        if (restoringState || !view)
+        // Before the stored state is restored there is nothing of the user's
+        // to keep: a save then (its timer run out while a slow start still
+        // builds the view) would replace the stored layout with the empty one.
+        if (restoringState || !view || !stateLoaded)
             return
         if (!forceSync && saveBlocked()) {
             scheduleSave()
