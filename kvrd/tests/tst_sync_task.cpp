@@ -7,6 +7,7 @@
 
 #include <kvrd/storage/local_storage.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QNetworkProxy>
 #include <QTest>
@@ -68,6 +69,8 @@ private slots:
     void cancelBeforeStart();
     void cancelInsideStartSendsNothing_data();
     void cancelInsideStartSendsNothing();
+    void cancelBeforeTheRequestRunsSendsNothing_data();
+    void cancelBeforeTheRequestRunsSendsNothing();
     void abortWithoutCancelFlag();
     void stalledServerTimesOut_data();
     void stalledServerTimesOut();
@@ -539,6 +542,49 @@ void tst_sync_task::cancelInsideStartSendsNothing()
     // A request sent after it is the first the peer sees.
     QCOMPARE(run(sync_task::GET_POINTS, {})->outcomes(), QStringList{"taskFinished"});
     QCOMPARE(peer->endpoints(), QStringList{"getPoints"});
+}
+
+void tst_sync_task::cancelBeforeTheRequestRunsSendsNothing_data()
+{
+    QTest::addColumn<sync_task::taskType>("type");
+    QTest::addColumn<QJsonObject>("options");
+    QTest::addColumn<QString>("endpoint");
+    const QJsonObject record{{"record_uuid", QUuid::createUuid().toString()}, {"file_name", "x.wav"}};
+    QTest::newRow("post") << sync_task::POST_RECORD_META << record << "postRecordMeta";
+    QJsonObject managed = record;
+    managed.insert("sessionManaged", true);
+    QTest::newRow("session-managed post") << sync_task::POST_RECORD_META << managed << "postRecordMeta";
+    QTest::newRow("upload") << sync_task::UPLOAD_RECORD << record << "uploadRecord";
+    QTest::newRow("drop") << sync_task::DROP_RECORD << record << "dropRecord";
+}
+
+// Cancelled in the turn it started, before its reply has run: Qt still holds
+// the start of a request with a body queued, and it must not go out later.
+void tst_sync_task::cancelBeforeTheRequestRunsSendsNothing()
+{
+    QFETCH(sync_task::taskType, type);
+    QFETCH(QJsonObject, options);
+    QFETCH(QString, endpoint);
+    QVERIFY(peer->script(endpoint, answer(200, confirmed)));
+    f->project()->localStorage->_ensureMigrationQueue();
+    QFile source(f->pointFolder(0) + "x.wav");
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.write("RIFF") == 4);
+    source.close();
+    options.insert("point_uuid", f->point(0));
+    auto* task = new sync_task(type, f->container.get(), nullptr);
+    task->options = options;
+    recorder rec(task);
+    task->start();
+    QVERIFY(task->reply);
+    task->cancel();
+    // The task stays alive (its deletion waits for an event loop), so a
+    // request that went out all the same would be answered and handled here.
+    QVERIFY(!peer->pump([&] { return !peer->requests().isEmpty(); }, 500));
+    QVERIFY(rec.waitDeleted(*peer));
+    QCOMPARE(rec.outcomes(), QStringList{"taskFailed"});
+    QCOMPARE(rec.named("requestFinished").size(), 1);
+    QCOMPARE(rec.named("requestFinished").value(0).value("networkError").toInt(), 5);
+    QVERIFY(source.remove());
 }
 
 void tst_sync_task::abortWithoutCancelFlag()

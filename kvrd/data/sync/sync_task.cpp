@@ -10,6 +10,7 @@
 #include <kvrd/data/sync/r_project.h>
 #include <kvrd/storage/local_storage.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -418,7 +419,13 @@ void sync_task::cancel()
         options.insert(QStringLiteral("_sessionCancelRequested"), true);
     support::debug(QStringLiteral("%1 [SYNC][sync_task] cancel called").arg(support::now()));
     if (reply) {
-        reply->abort();
+        const QPointer<QNetworkReply> r = reply;
+        r->abort();
+        // Qt queues the start of a request with a body, and an abort before
+        // that start leaves it queued: it would still send the request and
+        // finish the reply a second time. The aborted reply's queued calls go.
+        if (r)
+            QCoreApplication::removePostedEvents(r, QEvent::MetaCall);
         return;
     }
     if (cancelRequested)
@@ -430,7 +437,12 @@ void sync_task::cancel()
 void sync_task::_wrapReply()
 {
     watchReply(this, reply, type);
-    connect(reply, &QNetworkReply::finished, reply, [this] { handleReply(); });
+    QNetworkReply* const r = reply;
+    // Only the task's current reply is handled, and only once.
+    connect(r, &QNetworkReply::finished, r, [this, r] {
+        if (r == reply)
+            handleReply();
+    });
 }
 
 void sync_task::handleReply()
@@ -585,8 +597,8 @@ void sync_task::_uploadRecord()
     reply = network->post(request, form);
     form->setParent(reply);
 
-    connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64) {
-        if (sent != 0)
+    connect(reply, &QNetworkReply::uploadProgress, reply, [this, r = reply](qint64 sent, qint64) {
+        if (sent != 0 && r == reply)
             emit monitoring({{"sentTotal", double(sent)}});
     });
     const auto close = [this, path](const char* tag) {
@@ -633,7 +645,9 @@ void sync_task::_downloadRecord()
         return;
     }
 
-    connect(reply, &QNetworkReply::readyRead, reply, [this] {
+    connect(reply, &QNetworkReply::readyRead, reply, [this, r = reply] {
+        if (r != reply)
+            return;
         const QByteArray bytes = reply->readAll();
         receivedTotal += bytes.size();
         if (httpStatusOf(reply) != 200) {
@@ -716,12 +730,16 @@ void sync_task::_verifiedDownload()
             emit monitoring({{"receivedTotal", double(state->receivedTotal)}});
         }
     };
-    connect(r, &QNetworkReply::readyRead, this, [r, state, consume] {
+    connect(r, &QNetworkReply::readyRead, this, [this, r, state, consume] {
+        if (r != reply)
+            return;
         consume();
         if (!state->error.isEmpty() && !r->isFinished())
             r->abort();
     });
     connect(r, &QNetworkReply::finished, this, [this, r, state, expectedSize, consume] {
+        if (r != reply)
+            return;
         const QNetworkReply::NetworkError error = errorOf(r);
         const int status = httpStatusOf(r);
         bool retryable = false;
