@@ -538,7 +538,8 @@ TestCase {
         settle(first)
         first.controller.splitRatios = first.controller.withEntry(first.controller.splitRatios, "route|records", 0.3)
         first.controller.saveState(false)
-        const text = storedDocument(first) && first.controller.layoutSettings.stateJson
+        verify(storedDocument(first))
+        const text = first.controller.layoutSettings.stateJson
         verify(text.indexOf("{\"version\":9,\"workspaces\":{\"route\":") === 0, text.slice(0, 60))
         const keys = Object.keys(JSON.parse(text))
         compare(keys, ["version", "workspaces", "ratios", "ratioKeys", "tree", "hidden", "edges"])

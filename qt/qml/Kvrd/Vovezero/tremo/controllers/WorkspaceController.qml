@@ -1199,8 +1199,9 @@ QtObject {
 
     function saveState(forceSync) {
         // Before the stored state is restored there is nothing of the user's
-        // to keep: a save then (its timer run out while a slow start still
-        // builds the view) would replace the stored layout with the empty one.
+        // to keep: a save then (the timer's or the shutdown's, while a slow
+        // start still builds the view) would replace the stored layout with
+        // the empty one.
         if (restoringState || !view || !stateLoaded)
             return
         if (!forceSync && saveBlocked()) {
@@ -1430,10 +1431,7 @@ QtObject {
             return
         clearDockDrop()
         storeTimer.stop()
-        // A workspace whose stored state was never restored has nothing of
-        // the user's to keep; saving it would replace the stored layout.
-        if (stateLoaded)
-            saveState(true)
+        saveState(true)
         shutdownSaved = true
         if (!view)
             return
@@ -1471,7 +1469,7 @@ QtObject {
 
     Component.onCompleted: later(() => restoreState())
     Component.onDestruction: {
-        if (!shutdownSaved && stateLoaded) {
+        if (!shutdownSaved) {
             try {
                 saveState(true)
             } catch (e) {
