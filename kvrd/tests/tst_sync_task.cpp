@@ -69,8 +69,8 @@ private slots:
     void cancelBeforeStart();
     void cancelInsideStartSendsNothing_data();
     void cancelInsideStartSendsNothing();
-    void cancelBeforeTheRequestRunsSendsNothing_data();
-    void cancelBeforeTheRequestRunsSendsNothing();
+    void cancelBeforeTheRequestRuns_data();
+    void cancelBeforeTheRequestRuns();
     void abortWithoutCancelFlag();
     void stalledServerTimesOut_data();
     void stalledServerTimesOut();
@@ -544,27 +544,33 @@ void tst_sync_task::cancelInsideStartSendsNothing()
     QCOMPARE(peer->endpoints(), QStringList{"getPoints"});
 }
 
-void tst_sync_task::cancelBeforeTheRequestRunsSendsNothing_data()
+void tst_sync_task::cancelBeforeTheRequestRuns_data()
 {
     QTest::addColumn<sync_task::taskType>("type");
     QTest::addColumn<QJsonObject>("options");
     QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("held"); // a request with a body, whose start Qt queues
     const QJsonObject record{{"record_uuid", QUuid::createUuid().toString()}, {"file_name", "x.wav"}};
-    QTest::newRow("post") << sync_task::POST_RECORD_META << record << "postRecordMeta";
+    QTest::newRow("post") << sync_task::POST_RECORD_META << record << "postRecordMeta" << true;
     QJsonObject managed = record;
     managed.insert("sessionManaged", true);
-    QTest::newRow("session-managed post") << sync_task::POST_RECORD_META << managed << "postRecordMeta";
-    QTest::newRow("upload") << sync_task::UPLOAD_RECORD << record << "uploadRecord";
-    QTest::newRow("drop") << sync_task::DROP_RECORD << record << "dropRecord";
+    QTest::newRow("session-managed post")
+        << sync_task::POST_RECORD_META << managed << "postRecordMeta" << true;
+    QTest::newRow("upload") << sync_task::UPLOAD_RECORD << record << "uploadRecord" << true;
+    QTest::newRow("drop") << sync_task::DROP_RECORD << record << "dropRecord" << false;
 }
 
-// Cancelled in the turn it started, before its reply has run: Qt still holds
-// the start of a request with a body queued, and it must not go out later.
-void tst_sync_task::cancelBeforeTheRequestRunsSendsNothing()
+// Cancelled in the turn it started, before its reply has run: the task ends
+// once, as cancelled. Qt holds the start of a request with a body in this
+// thread's queue, and the cancel takes it out, so it never goes. A request
+// without a body is handed to Qt's network thread at once and may be out
+// before the cancel; its answer is not handled.
+void tst_sync_task::cancelBeforeTheRequestRuns()
 {
     QFETCH(sync_task::taskType, type);
     QFETCH(QJsonObject, options);
     QFETCH(QString, endpoint);
+    QFETCH(bool, held);
     QVERIFY(peer->script(endpoint, answer(200, confirmed)));
     f->project()->localStorage->_ensureMigrationQueue();
     QFile source(f->pointFolder(0) + "x.wav");
@@ -578,8 +584,12 @@ void tst_sync_task::cancelBeforeTheRequestRunsSendsNothing()
     QVERIFY(task->reply);
     task->cancel();
     // The task stays alive (its deletion waits for an event loop), so a
-    // request that went out all the same would be answered and handled here.
-    QVERIFY(!peer->pump([&] { return !peer->requests().isEmpty(); }, 500));
+    // request that went out would be answered and handled here.
+    const bool reached = peer->pump([&] { return !peer->requests().isEmpty(); }, 500);
+    if (held)
+        QVERIFY2(!reached, qPrintable(peer->endpoints().join(u' ')));
+    else if (reached)
+        peer->pump([] { return false; }, 200); // time for its answer to come back
     QVERIFY(rec.waitDeleted(*peer));
     QCOMPARE(rec.outcomes(), QStringList{"taskFailed"});
     QCOMPARE(rec.named("requestFinished").size(), 1);
