@@ -384,10 +384,21 @@ TestCase {
         const rowOfPoint = part(e, "pointRow" + index)
         mouseClick(rowOfPoint)
         const form = part(e, "pointPropertiesScroll").contentItem
+        // An item of the form is scrolled until it is in view after a frame:
+        // the form can still take its two columns as the window settles, which
+        // moves every row. "Применить" stands below the form.
         const clickForm = item => {
-            const at = item.mapToItem(form.contentItem, 0, 0)
-            form.contentY = Math.max(0, Math.min(at.y - 20, form.contentHeight - form.height))
-            testTools.waitForFrame(e.contentItem, 5000)
+            let inForm = false
+            for (let p = item.parent; p && !inForm; p = p.parent)
+                inForm = p === form.contentItem
+            if (inForm)
+                tryVerify(() => {
+                    const at = item.mapToItem(form.contentItem, 0, 0)
+                    form.contentY = Math.max(0, Math.min(at.y - 20, form.contentHeight - form.height))
+                    testTools.waitForFrame(e.contentItem, 5000)
+                    const shown = item.mapToItem(form, 0, 0)
+                    return shown.y >= 0 && shown.y + item.height <= form.height
+                }, 5000, item.objectName + " in view")
             mouseClick(item)
         }
         for (const name of ["pointChannel0", "pointChannel1"]) {
