@@ -205,16 +205,15 @@ TestCase {
         return String(node.key)
     }
 
-    // The route panel's row delegates built so far.
-    function routeDelegates(explorer) {
+    // The name a user reads on the route panel's row at this list index,
+    // once the list has scrolled it into view; "" while no delegate shows
+    // it. The list reuses delegates, so a pooled one may still hold an old
+    // row's text: only the list's own item at the index counts.
+    function shownRouteName(explorer, index) {
         const list = find(find(explorer, "routePane"), "routeList")
-        const items = []
-        const children = list.contentItem.children
-        for (let i = 0; i < children.length; ++i) {
-            if (children[i].nodeName !== undefined && children[i].visible)
-                items.push(children[i])
-        }
-        return items
+        list.positionViewAtIndex(index, ListView.Contain)
+        const item = list.itemAtIndex(index)
+        return item ? find(item, "nameLabel").text : ""
     }
 
     // The main window over the session, once its explorer is laid out.
@@ -319,7 +318,8 @@ TestCase {
             verify(records.currentNode === p1, edit.tag)
         }
         compare(model.get(visibleIndexOf(model, "Station <i>A</i>")).name, "Station <i>A</i>")
-        tryVerify(() => routeDelegates(explorer).some(item => item.nodeName === "Station <i>A</i>"), 5000,
+        const renamedIndex = visibleIndexOf(model, "Station <i>A</i>")
+        tryVerify(() => shownRouteName(explorer, renamedIndex) === "Station <i>A</i>", 5000,
                   "the renamed row's text")
         compare(navigation.breadcrumbRows.map(crumb => crumb.name), ["Station <i>A</i>", "Pump"])
         tryCompare(find(explorer, "routePane"), "selectedNodeKey", String(rowOf(model, "P1").key))
