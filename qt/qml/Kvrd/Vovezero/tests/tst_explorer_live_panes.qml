@@ -83,11 +83,16 @@ TestCase {
                  deviceMobile: mobile, previewChannels: channels }
     }
 
+    // Quiet: no transition, and no panel request queued behind one. A panel
+    // opened during a transition waits in the controller's queue and is served
+    // a tick after the transition ends; a detach made before that tick is
+    // undone when the queued opening brings the panel back.
     function settle() {
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject
         const placed = () => layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null)
-        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed(), 5000)
+        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && placed()
+                  && Object.keys(c.pendingPanelVisibility).length === 0, 5000)
         wait(0)
     }
 
