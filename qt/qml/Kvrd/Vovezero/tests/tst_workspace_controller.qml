@@ -63,6 +63,21 @@ TestCase {
         }
     }
 
+    // Calls `ended` once, in the turn in which the controller's transition ends.
+    Component {
+        id: transitionEndComponent
+        Connections {
+            property var ended: null
+            function onTransitioningChanged() {
+                if (target.transitioning || !ended)
+                    return
+                const f = ended
+                ended = null
+                f()
+            }
+        }
+    }
+
     function init() {
         failOnWarning(/.?/)
         testTools.removeSetting("PanelLayout/stateJson")
@@ -417,6 +432,41 @@ TestCase {
         verify(!c.view.trendsDetached)
         verify(c.layout.collectPanels(c.view.workspaceDockTree).indexOf("trends") >= 0)
         verify(!c.view.routeWindowObject.visible, "the emptied window is hidden")
+    }
+
+    function test_detach_outranks_an_older_queued_request_data() {
+        return [
+            { tag: "queued opening of a revealed panel", panel: "trends", show: true },
+            { tag: "queued hiding", panel: "markers", show: false }
+        ]
+    }
+
+    // A request queued during a transition, then a detach of the same panel
+    // in the turn the transition ends, before the queue is served: the panel
+    // stays in its new window, shown.
+    function test_detach_outranks_an_older_queued_request(row) {
+        const c = makeController()
+        c.controller.hideWorkspacePanel("route")
+        verify(c.controller.transitioning)
+        if (row.show)
+            c.controller.openWorkspacePanel(row.panel)
+        else
+            c.controller.hideWorkspacePanel(row.panel)
+        compare(c.controller.pendingPanelVisibility[row.panel], row.show)
+        let detached = false
+        createTemporaryObject(transitionEndComponent, testCase, {
+            target: c.controller,
+            ended: () => {
+                c.controller.createWorkspace(row.panel)
+                detached = c.controller.transitioning
+            }
+        })
+        settle(c)
+        verify(detached, "the detach started in the gap before the queue's tick")
+        verify(c.controller.owner(row.panel) !== "", "the panel stays in a window of its own")
+        verify(c.controller.hiddenPanels[row.panel] !== true)
+        verify(c.layout.collectPanels(c.view.workspaceDockTree).indexOf(row.panel) < 0)
+        compare(c.controller.hiddenPanels["route"], true)
     }
 
     function test_hide_detached_panel_docks_back_first() {

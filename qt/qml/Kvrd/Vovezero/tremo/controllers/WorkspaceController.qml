@@ -992,6 +992,10 @@ QtObject {
         }
 
         transitioning = true
+        // The placement is the panel's newest request: one for the panel still
+        // queued from before it would be served after it and undo it.
+        if (name in pendingPanelVisibility)
+            pendingPanelVisibility = withoutEntry(pendingPanelVisibility, name)
         clearDockDrop()
         for (const w of [sourceWindow, targetWindow]) {
             if (w && w.layoutObject)
