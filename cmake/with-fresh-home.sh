@@ -8,7 +8,9 @@ for owner in "${TMPDIR:-/tmp}"/kvr-home.*.owner; do
     kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null || rm -rf "${owner%.owner}" "$owner"
 done
 home=$(mktemp -d "${TMPDIR:-/tmp}/kvr-home.XXXXXX") || exit 1
-echo $$ > "$home.owner"
+# The owner file appears whole, by a rename: a sweep of another run that
+# read it while it was still empty would take this run for a dead one.
+echo $$ > "$home.pid" && mv "$home.pid" "$home.owner" || exit 1
 trap 'rm -rf "$home" "$home.owner"' EXIT
 trap 'exit 143' TERM INT
 mkdir -m 700 "$home/runtime"

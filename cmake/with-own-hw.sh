@@ -14,7 +14,9 @@ for owner in "${TMPDIR:-/tmp}"/kvr-hw.*.owner; do
     kill -0 "$(cat "$owner" 2>/dev/null)" 2>/dev/null || rm -rf "${owner%.owner}" "$owner"
 done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kvr-hw.XXXXXX") || exit 1
-echo $$ > "$dir.owner"
+# The owner file appears whole, by a rename: a sweep of another run that
+# read it while it was still empty would take this run for a dead one.
+echo $$ > "$dir.pid" && mv "$dir.pid" "$dir.owner" || exit 1
 trap 'rm -rf "$dir" "$dir.owner"' EXIT
 trap 'exit 143' TERM INT
 mkdir "$dir/hw" || exit 1
