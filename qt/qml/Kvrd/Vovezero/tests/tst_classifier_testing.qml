@@ -133,6 +133,19 @@ TestCase {
         return list
     }
 
+    // The control `name` in row `index` of the mapping grid, once the grid has
+    // made that row: its count is the model's, and the rows of a model that
+    // was reset are made again only on the view's next layout.
+    function mappingControl(grid, index, name) {
+        let found = null
+        tryVerify(() => {
+            const row = grid.itemAtIndex(index)
+            found = row ? findChild(row, name) : null
+            return found !== null
+        }, 5000, "row " + index + " " + name)
+        return found
+    }
+
     function item(name) {
         const found = findChild(page, name)
         verify(found, name)
@@ -158,7 +171,7 @@ TestCase {
         compare(page.testMessage, "Тестовый CSV прочитан. Проверьте сопоставление колонок.")
         const grid = page.testingSection.mappingGrid
         tryCompare(grid, "count", 5)
-        const box = findChild(grid.itemAtIndex(1), "classifierTestMappingColumn")
+        const box = mappingControl(grid, 1, "classifierTestMappingColumn")
         compare(box.currentText, "Temp")
         compare(grid.cellWidth > 0, true)
     }
@@ -594,10 +607,10 @@ TestCase {
         page.resultTag = markup
         const grid = page.testingSection.mappingGrid
         tryCompare(grid, "count", 1)
-        const name = findChild(grid.itemAtIndex(0), "classifierTestMappingName")
+        const name = mappingControl(grid, 0, "classifierTestMappingName")
         compare(name.text, markup)
         compare(name.textFormat, Text.PlainText)
-        compare(findChild(grid.itemAtIndex(0), "classifierTestMappingColumn").currentText, markup)
+        compare(mappingControl(grid, 0, "classifierTestMappingColumn").currentText, markup)
         compare(item("classifierTestFile").text, "/data/" + markup + ".csv")
         compare(item("classifierResultTag").text, markup)
         page.testMappingModel.setProperty(0, "columnName", "")
