@@ -85,8 +85,7 @@ TestCase {
 
     // Quiet: no transition, and no panel request queued behind one. A panel
     // opened during a transition waits in the controller's queue and is served
-    // a tick after the transition ends; a detach made before that tick is
-    // undone when the queued opening brings the panel back.
+    // a tick after the transition ends, which starts a transition of its own.
     function settle() {
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject
