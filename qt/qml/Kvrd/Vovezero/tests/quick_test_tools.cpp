@@ -269,6 +269,11 @@ QStringList QuickTestTools::declaredProperties(QObject* object, const QString& t
     return names;
 }
 
+void QuickTestTools::sendDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool QuickTestTools::waitForFrame(QQuickItem* item, int timeout)
 {
     QQuickWindow* const window = item ? item->window() : nullptr;

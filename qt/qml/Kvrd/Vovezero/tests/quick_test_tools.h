@@ -119,6 +119,11 @@ public:
     // events, under the connection lock.
     Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeout = 5000);
 
+    // Deletes at once every object whose deleteLater() is pending, with no
+    // other event and no frame before it: the order in which a busy event
+    // loop can reach a deferred deletion ahead of the next polish.
+    Q_INVOKABLE void sendDeferredDeletes();
+
     // Grabs the window's frame through QQuickWindow::grabWindow, saves it as
     // outputDirectory/fileName (unless fileName is empty) and keeps it for
     // grabbedPixel and grabbedRegionKey. Answers whether both worked.

@@ -109,6 +109,39 @@ TestCase {
         compare(item("classifierScriptLine").text, "Точка: Опора 1 · скрипт: cur.js", "and in the testing section")
     }
 
+    // The source rows renewed by a model reset while another section is
+    // shown, with the old rows deleted before the page draws again (as a busy
+    // event loop can order it): the tab then opens on the new rows, laid out
+    // one under the other at the new width, and no deleted row is measured
+    // or placed.
+    function test_rows_renewed_while_hidden() {
+        loadedPage()
+        const rows = page.applicationSection.sourceRows
+        tryCompare(rows, "count", 2)
+        verify(testTools.waitForFrame(page))
+        mouseClick(page.sectionTabs.itemAt(0))
+        tryCompare(page, "currentSection", 0)
+        // A narrower window: the hidden section keeps its old width until it
+        // is shown again, so showing it lays its rows out at once.
+        page.width = 1000
+        verify(testTools.waitForFrame(page))
+
+        page.startModelReset()
+        page.finishModelReset()
+        compare(rows.count, 2, "the rows are made again at once")
+        testTools.sendDeferredDeletes()
+        mouseClick(page.sectionTabs.itemAt(3))
+        compare(page.currentSection, 3)
+        verify(testTools.waitForFrame(page))
+        const first = rows.itemAt(0)
+        const second = rows.itemAt(1)
+        compare(findChild(first, "classifierSourceName").text, "A")
+        compare(findChild(second, "classifierSourceName").text, "B")
+        verify(first.width > 0 && first.width < page.width && first.height > 0, "the first row is laid out at the new width")
+        compare(second.width, first.width)
+        verify(second.mapToItem(first, 0, 0).y >= first.height, "the second row stands under the first")
+    }
+
     // A stored script the project no longer has: no entry, sent unchanged.
     function test_missing_script() {
         loadedPage({ quantity_params: 1, name_params_arr: ["A"], classifier_script: "old.js" })

@@ -182,40 +182,53 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
-            Repeater {
-                id: sourceRepeater
+            // The rows stand in a positioner, not in the layout itself: a
+            // layout forgets a removed child only at its next polish, and a
+            // row deleted before it (after a model reset while this section
+            // is hidden) was still measured and placed when the section was
+            // shown at a new size. A Column drops a removed child at once.
+            Column {
+                objectName: "classifierSourceRows"
+                visible: sourceRepeater.count > 0
+                spacing: 12
+                Layout.fillWidth: true
 
-                model: section.page.resettingModels || section.page.shuttingDown ? null : section.page.monitorMappings
+                Repeater {
+                    id: sourceRepeater
 
-                // qmllint disable unqualified
-                delegate: RowLayout {
-                    id: sourceRow
+                    model: section.page.resettingModels || section.page.shuttingDown ? null
+                                                                                      : section.page.monitorMappings
 
-                    required property int index
-                    required property string parameterName
-                    required property string sourcePath
+                    // qmllint disable unqualified
+                    delegate: RowLayout {
+                        id: sourceRow
 
-                    spacing: 8
-                    Layout.fillWidth: true
+                        required property int index
+                        required property string parameterName
+                        required property string sourcePath
 
-                    AppLabel {
-                        objectName: "classifierSourceName"
-                        text: sourceRow.parameterName
-                        wrapMode: Text.WordWrap
-                        Layout.preferredWidth: 180
+                        width: sourceRow.parent ? sourceRow.parent.width : 0
+                        spacing: 8
+
+                        AppLabel {
+                            objectName: "classifierSourceName"
+                            text: sourceRow.parameterName
+                            wrapMode: Text.WordWrap
+                            Layout.preferredWidth: 180
+                        }
+
+                        AppTextField {
+                            id: pathField
+
+                            objectName: "classifierSourcePath"
+                            text: sourceRow.sourcePath
+                            Layout.fillWidth: true
+                            onTextEdited: section.page.monitorMappings.setProperty(sourceRow.index, "sourcePath",
+                                                                                   pathField.text)
+                        }
                     }
-
-                    AppTextField {
-                        id: pathField
-
-                        objectName: "classifierSourcePath"
-                        text: sourceRow.sourcePath
-                        Layout.fillWidth: true
-                        onTextEdited: section.page.monitorMappings.setProperty(sourceRow.index, "sourcePath",
-                                                                               pathField.text)
-                    }
+                    // qmllint enable unqualified
                 }
-                // qmllint enable unqualified
             }
 
             Flow {
