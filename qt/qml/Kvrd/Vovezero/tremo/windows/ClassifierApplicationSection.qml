@@ -188,7 +188,8 @@ Rectangle {
             // is hidden) was still measured and placed when the section was
             // shown at a new size. A Column drops a removed child at once.
             Column {
-                objectName: "classifierSourceRows"
+                id: sourceColumn
+
                 visible: sourceRepeater.count > 0
                 spacing: 12
                 Layout.fillWidth: true
@@ -207,7 +208,7 @@ Rectangle {
                         required property string parameterName
                         required property string sourcePath
 
-                        width: sourceRow.parent ? sourceRow.parent.width : 0
+                        width: sourceColumn.width
                         spacing: 8
 
                         AppLabel {
