@@ -30,20 +30,29 @@ ExplorerContextFixture {
         verify(!explorer.rememberContext(), "no node selected")
         compare(session.contextSaves.length, 0)
         choosePoint(0)
-        tryVerify(() => session.contextSaves.length === 1, 5000)
-        const saved = session.contextSaves[0]
+        // The timer stores the point with its chosen record. A tick in the
+        // moment between the choice and the request of the point's records
+        // (nothing is loading yet) stores the point with no record first, and
+        // the next tick the record.
+        const lastSave = () => session.contextSaves[session.contextSaves.length - 1]
+        tryVerify(() => session.contextSaves.length > 0 && lastSave().recordKey !== "", 5000)
+        const stored = session.contextSaves.length
+        verify(stored <= 2, "stored " + stored + " times")
+        const saved = lastSave()
         compare(saved.version, 1)
         compare(saved.nodeUuid, p1Uuid.replace(/[{}]/g, ""))
         compare(saved.limit, find("recordsController").initialLoadLimit)
         verify(Array.isArray(saved.tags) && Array.isArray(saved.expanded))
         verify(!explorer.rememberContext(), "the same context")
         timer.triggered()
-        compare(session.contextSaves.length, 1, "stored once")
+        compare(session.contextSaves.length, stored, "stored once")
         choosePoint(1)
-        // The timer may have stored the new context while the point loaded.
-        verify(explorer.rememberContext() || session.contextSaves.length === 2, "the new context is stored")
-        compare(session.contextSaves.length, 2)
-        compare(session.contextSaves[1].nodeUuid, p2Uuid.replace(/[{}]/g, ""))
+        // The timer may have stored the new context, with or without its
+        // record, while the point loaded.
+        explorer.rememberContext()
+        verify(session.contextSaves.length > stored, "the new context is stored")
+        compare(lastSave().nodeUuid, p2Uuid.replace(/[{}]/g, ""))
+        verify(!explorer.rememberContext(), "the new context stored once")
     }
 
     function test_no_save_data() {
