@@ -143,11 +143,13 @@ TestCase {
         const seconds = part(w, "durationSeconds")
         seconds.contentItem.text = "2"
         part(w, "commentField").text = "Прогон"
+        const startedAt = Date.now()
         click(w, "startRecordButton")
         tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
         verify(part(w, "stopRecordButton").visible)
         verify(!part(w, "startRecordButton").visible)
         tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+        const wallSeconds = Math.floor((Date.now() - startedAt) / 1000)
 
         compare(part(w, "statusText").text, "Запись точки «P1» сохранена.")
         const path = recorder.recordPath
@@ -165,8 +167,15 @@ TestCase {
         compare(recorder.durationSeconds, 2)
         const list = part(w, "routeList")
         tryVerify(() => list.itemAtIndex(0) && findChild(list.itemAtIndex(0), "recordedMark").checked, 5000)
-        // The whole record is counted, not the stopwatch that started after it.
-        compare(part(w, "elapsedText").text, "Прошло: 2 с из 2 с")
+        // The whole record is counted, not the stopwatch that started after
+        // it. The text gives the seconds since the start, so a machine too
+        // slow to take the samples in time shows more, never more than the
+        // test has waited.
+        const elapsedText = part(w, "elapsedText").text
+        const shown = /^Прошло: (\d+) с из 2 с$/.exec(elapsedText)
+        verify(shown !== null, elapsedText)
+        verify(Number(shown[1]) >= 2 && Number(shown[1]) <= Math.max(2, wallSeconds),
+               elapsedText + " after " + wallSeconds + " s")
 
         w.close()
         tryCompare(w, "visible", false)

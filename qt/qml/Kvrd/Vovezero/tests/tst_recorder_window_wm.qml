@@ -435,31 +435,40 @@ TestCase {
                 atStart = { elapsed: elapsed.text, fill: fill.width }
         }
         recorder.stateChanged.connect(seeStart)
+        // The elapsed text gives the seconds since the start: the whole
+        // second, or more on a machine too slow to take the samples in time,
+        // never more than the test has waited.
         const recordOneSecond = () => {
             activate(part(w, "durationMode"), 1)
             part(w, "durationSeconds").contentItem.text = "1"
             atStart = null
+            const startedAt = Date.now()
             clickInView(w, "startRecordButton")
             tryVerify(() => recorder.recording, 20000, "recording: " + recorder.status)
             compare(atStart, { elapsed: "Прошло: 0 с из 1 с", fill: 0 })
             tryVerify(() => !recorder.recording, 30000, "saved: " + recorder.status)
+            const wallSeconds = Math.floor((Date.now() - startedAt) / 1000)
+            const shown = /^Прошло: (\d+) с из 1 с$/.exec(elapsed.text)
+            verify(shown !== null, elapsed.text)
+            verify(Number(shown[1]) >= 1 && Number(shown[1]) <= Math.max(1, wallSeconds),
+                   elapsed.text + " after " + wallSeconds + " s")
+            return elapsed.text
         }
         connectInWindow(w)
-        recordOneSecond()
-        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        const recorded = recordOneSecond()
         compare(fill.width, track.width)
         shoot(w, "recorded", "light")
         clickInView(w, "nextPointButton")
         tryCompare(recorder, "currentIndex", 1)
         tryVerify(() => part(w, "startRecordButton").enabled, 5000, "the next point can be recorded")
-        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        compare(elapsed.text, recorded)
         compare(fill.width, track.width)
         shoot(w, "next-point", "light")
         shoot(w, "next-point", "dark")
         Theme.setThemeMode("light")
         clickInView(w, "previousPointButton")
         tryCompare(recorder, "currentIndex", 0)
-        compare(elapsed.text, "Прошло: 1 с из 1 с")
+        compare(elapsed.text, recorded)
         recordOneSecond()
         recorder.stateChanged.disconnect(seeStart)
         w.close()
