@@ -228,6 +228,21 @@ TestCase {
         compare(session.answers.callsOf("classifierSettings").length, reads + 1)
     }
 
+    // At the settings window's smallest width (640, the page's width) the
+    // form stays inside the section: the coefficient's label wraps rather
+    // than pushing the rows and their buttons past the window's edge.
+    function test_fits_the_narrowest_window() {
+        open({ quantity_params: 2 })
+        page.width = 640
+        testTools.waitForFrame(section)
+        const form = findChild(section, "classifierSettingsForm")
+        const rightEdge = item => item.mapToItem(form, item.width, 0).x
+        for (const item of [section.addButton, section.reloadButton, section.saveButton, rowItem(1, "parameterRemove")])
+            verify(rightEdge(item) <= form.width, item.objectName + " ends at " + rightEdge(item) + " of " + form.width)
+        verify(rightEdge(section.coefficientInput) <= form.width)
+        compare(section.parameterList.width, form.width)
+    }
+
     function test_message_line() {
         open({ quantity_params: 1 })
         const label = findChild(section, "classifierMessage")

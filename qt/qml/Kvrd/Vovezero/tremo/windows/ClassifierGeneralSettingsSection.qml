@@ -46,8 +46,14 @@ Rectangle {
             spacing: 10
             Layout.fillWidth: true
 
+            // Wraps in a narrow window instead of pushing the row, and with it
+            // the whole form, past the section's edge.
             AppLabel {
                 text: "Коэффициент границы класса"
+                wrapMode: Text.WordWrap
+                verticalAlignment: Text.AlignVCenter
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
             }
 
             AppTextField {
