@@ -746,6 +746,34 @@ TestCase {
         compare(item("classifierCsvMessage").text, page.csvMessage)
     }
 
+    // The outcome of "Начать запись" stays in view while the block is laid
+    // out again: the page narrows after the refusal showed, the texts above
+    // it wrap and push it down. The user's own scroll ends that.
+    function test_live_refusal_stays_in_view() {
+        loadedPage(["СКЗ", "Пик"])
+        page.trainingSourceMode = 1
+        const start = item("classifierLiveStart")
+        tryVerify(() => start.visible && start.width > 0)
+        start.clicked()
+        const message = item("classifierLiveMessage")
+        const panel = item("classifierSourcePanel")
+        const flick = panel.contentItem
+        const end = () => message.mapToItem(panel.contentHolder, 0, message.height).y
+        const inView = () => message.visible && end() > flick.contentY && end() <= flick.contentY + flick.height
+        tryVerify(inView, 5000, "the refusal in view")
+        const shownAt = end()
+        page.width = 700
+        tryVerify(() => end() > shownAt + 20, 5000, "the refusal pushed down by the wrapping texts")
+        testTools.waitForFrame(page)
+        tryVerify(inView, 5000, "the refusal in view after the block grew: ends at " + end() + ", view "
+                  + flick.contentY + " + " + flick.height)
+        flick.movementStarted()
+        const scrolled = flick.contentY
+        page.width = 1200
+        testTools.waitForFrame(page)
+        compare(flick.contentY <= scrolled, true, "no reveal after the user's scroll")
+    }
+
     function test_capture_buttons() {
         loadedPage(["VIB"])
         page.trainingSourceMode = 1

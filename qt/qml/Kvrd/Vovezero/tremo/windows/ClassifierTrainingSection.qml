@@ -39,7 +39,8 @@ Rectangle {
     readonly property alias csvDialog: csvFileDialog
     readonly property alias liveFileDialog: liveSaveDialog
 
-    // Set by "Начать запись" until its outcome is scrolled into view.
+    // Set by "Начать запись": its outcome is kept in view while the block is
+    // laid out again, until the user scrolls the panel or the outcome goes.
     property bool liveMessagePending: false
 
     readonly property var recorder: page.session && page.session.recorder ? page.session.recorder : null
@@ -77,14 +78,47 @@ Rectangle {
         if (!liveMessagePending || !liveMessage.visible || liveMessage.height <= 0
                 || liveMessage.y <= liveButtons.y)
             return
-        liveMessagePending = false
         // The panel's content item is its Flickable.
         // qmllint disable type
         const flick = sourcePanel.contentItem
-        const bottom = liveMessage.mapToItem(sourcePanel.contentHolder, 0, liveMessage.height).y + 8
+        const end = liveMessage.mapToItem(sourcePanel.contentHolder, 0, liveMessage.height).y
+        // The content's height follows the layout's own pass, which can come
+        // after the message has moved: a scroll clamped to the old height
+        // would leave the message out of view. The content's growth calls
+        // again (revealConnection), as does every later move of the message:
+        // a pass that places it anew (the panel's final width, the texts
+        // above it wrapping) must not leave it below the view.
+        if (end > flick.contentHeight)
+            return
+        const bottom = end + 8
         if (bottom > flick.contentY + flick.height)
             flick.contentY = Math.max(0, Math.min(bottom - flick.height, flick.contentHeight - flick.height))
         // qmllint enable type
+    }
+
+    // While a reveal is pending: the content's growth reveals again, and the
+    // user's own scroll ends the reveal.
+    Connections {
+        id: revealConnection
+
+        target: section.liveMessagePending ? sourcePanel.contentItem : null
+        ignoreUnknownSignals: true
+
+        function onContentHeightChanged() {
+            section.revealLiveMessage()
+        }
+
+        function onMovementStarted() {
+            section.liveMessagePending = false
+        }
+    }
+
+    Connections {
+        target: section.liveMessagePending ? sourcePanel.verticalBar : null
+
+        function onPressedChanged() {
+            section.liveMessagePending = false
+        }
     }
 
     objectName: "classifierTrainingSection"
@@ -368,6 +402,10 @@ Rectangle {
                         visible: !section.csvSet && section.page.csvMessage.length > 0
                         onYChanged: section.revealLiveMessage()
                         onHeightChanged: section.revealLiveMessage()
+                        onVisibleChanged: {
+                            if (!visible)
+                                section.liveMessagePending = false
+                        }
                         text: section.page.csvMessage
                         color: section.page.csvMessageIsError ? section.applicationStyle.errorColor
                                                               : section.applicationStyle.secondaryTextColor
