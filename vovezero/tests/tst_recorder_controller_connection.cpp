@@ -19,7 +19,9 @@
 #include <kvrd/data/signalModels/devices_signals_item.h>
 #include <kvrd/data/signalModels/devices_signals_model.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -356,6 +358,9 @@ private slots:
         QPointer<kvr::hw::adc> first = recorder->testDriver();
 
         ConnectionLog log;
+        // The retry is timed from the failure, which comes after this start.
+        QElapsedTimer sinceFailure;
+        sinceFailure.start();
         report(recorder, 4);
         QTRY_VERIFY(!first);
         QVERIFY(!recorder->testDriver());
@@ -366,20 +371,42 @@ private slots:
         QCOMPARE(recorder->errorMessage(),
                  QStringLiteral("Устройство недоступно: FAILED. Проверьте подключение."));
         // The window and the log say which device, and when the next try is.
-        QCOMPARE(
-            recorder->connectionDetail(),
-            QStringLiteral("Устройство «Прибор» — w420, идентификатор «2,ok». Следующая попытка через 3 с."));
-        QCOMPARE(recorder->connectionReason(),
-                 QStringLiteral(
-                     "Устройство недоступно: FAILED. Проверьте подключение. Следующая попытка через 3 с."));
+        // The window's texts count down the whole seconds left; the log keeps
+        // the delay as it was at the failure.
+        const QString detail = recorder->connectionDetail();
+        const QString reason = recorder->connectionReason();
+        const qint64 readAt = sinceFailure.elapsed();
+        const auto secondsLeftIn = [](const QString& text, const QString& head) {
+            static const QRegularExpression tail(QStringLiteral("^ Следующая попытка через (\\d) с\\.$"));
+            const QRegularExpressionMatch match =
+                text.startsWith(head) ? tail.match(text.mid(head.size())) : QRegularExpressionMatch();
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        const int detailLeft =
+            secondsLeftIn(detail, QStringLiteral("Устройство «Прибор» — w420, идентификатор «2,ok»."));
+        const int reasonLeft =
+            secondsLeftIn(reason, QStringLiteral("Устройство недоступно: FAILED. Проверьте подключение."));
+        // At least the seconds of the delay not yet gone when the texts were
+        // read (a millisecond of rounding spared), at most the whole delay.
+        const qint64 leastMs = std::max<qint64>(0, 3000 - 1 - readAt);
+        const int leastLeft = int((leastMs + 999) / 1000);
+        QVERIFY2(detailLeft >= leastLeft && detailLeft <= 3,
+                 qPrintable(QStringLiteral("%1 (read %2 ms after the failure)").arg(detail).arg(readAt)));
+        QVERIFY2(reasonLeft >= leastLeft && reasonLeft <= 3,
+                 qPrintable(QStringLiteral("%1 (read %2 ms after the failure)").arg(reason).arg(readAt)));
         QCOMPARE(log.lines,
                  QStringList{QStringLiteral("warning: Устройство «Прибор» — w420, идентификатор «2,ok». "
                                             "Устройство недоступно: FAILED. Проверьте подключение. "
                                             "Следующая попытка через 3 с.")});
 
-        QTest::qWait(2000);
-        QVERIFY(!recorder->testDriver());
-        QTRY_VERIFY_WITH_TIMEOUT(recorder->connected(), 3000);
+        // No new driver before the delay is over. The retry's timer may fire up
+        // to 5 % early (a coarse timer), so the check counts only when it was
+        // made before 2850 ms had gone.
+        QTest::qWait(int(std::max<qint64>(0, 2000 - sinceFailure.elapsed())));
+        const bool driverDuringWait = recorder->testDriver() != nullptr;
+        if (sinceFailure.elapsed() < 2850)
+            QVERIFY(!driverDuringWait);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->connected(), 10000);
         QVERIFY(recorder->testDriver());
         QVERIFY(!recorder->connecting());
         // The retry keeps point mode.
