@@ -17,7 +17,11 @@ stop() {
 }
 trap stop EXIT
 trap 'exit 143' TERM INT
-openbox --startup "touch $dir/ready" >"$dir/openbox.log" 2>&1 &
+# openbox splits its start-up command as a shell would, and the folder's path
+# (under TMPDIR) may hold spaces or quotes: it goes in single quotes, each of
+# its own quotes written as '\''.
+quoted=$(printf '%s' "$dir/ready" | sed "s/'/'\\\\''/g")
+openbox --startup "touch '$quoted'" >"$dir/openbox.log" 2>&1 &
 wm=$!
 # A bounded wait (600 x 0.1 s) that ends early when openbox is ready or gone.
 tries=0
