@@ -172,11 +172,12 @@ void tst_docx_readers::initTestCase()
     office.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
-    office.start(
-        soffice,
-        QStringList{"-env:UserInstallation=" + QUrl::fromLocalFile(m_temp->folder("profile")).toString(),
-                    "--headless", "--norestore", "--convert-to", "txt:Text", "--outdir", out} +
-            files);
+    // The profile is given as a URL: the folder's spaces and non-ASCII letters are percent-encoded.
+    office.start(soffice,
+                 QStringList{"-env:UserInstallation=" +
+                                 QUrl::fromLocalFile(m_temp->folder("profile")).toString(QUrl::FullyEncoded),
+                             "--headless", "--norestore", "--convert-to", "txt:Text", "--outdir", out} +
+                     files);
     const bool finished = office.waitForFinished(90000);
     if (!finished) {
         office.kill();
