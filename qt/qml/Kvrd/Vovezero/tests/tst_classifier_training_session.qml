@@ -237,15 +237,16 @@ TestCase {
         const status = findChild(page, "classifierLiveStatus")
         verify(status.visible)
         compare(status.text, "Запись завершена. Векторов: " + capture.count + ".")
-        // A new file typed: the line of the capture into the old one goes.
+        // Another file typed: the line of the capture into the old one goes.
         const file = findChild(page, "classifierLiveFile")
         file.forceActiveFocus()
-        file.selectAll()
+        keyClick(Qt.Key_End)
         keyClick(Qt.Key_N)
+        compare(page.liveFileText, first + "n")
         verify(!status.visible, status.text)
-        file.selectAll()
-        for (const character of first)
-            keyClick(character)
+        // The letter erased (the folder's path may hold letters that no key
+        // event of the test can type): the field names the captured file again.
+        keyClick(Qt.Key_Backspace)
         compare(page.liveFileText, first)
         verify(status.visible, "the field names the captured file again")
         win.close()
