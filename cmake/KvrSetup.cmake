@@ -100,6 +100,23 @@ endfunction()
 # The platform gives geometry in logical pixels.
 set(KVR_OFFSCREEN_SCREENS "${CMAKE_CURRENT_LIST_DIR}/offscreen-screens.json")
 
+# kvr_offscreen_platform(out file): the QT_QPA_PLATFORM value that runs a test
+# of this folder (run in CMAKE_CURRENT_BINARY_DIR) offscreen on the screens of
+# file. Qt reads that variable as Latin-1, so a path with other letters (a
+# clone in "~/Рабочая папка") names no file and the test aborts; such a path
+# is given relative to the test's working folder.
+function(kvr_offscreen_platform out file)
+  set(path "${file}")
+  if(NOT path MATCHES "^[ -~]*$")
+    file(RELATIVE_PATH path "${CMAKE_CURRENT_BINARY_DIR}" "${file}")
+    if(NOT path MATCHES "^[ -~]*$")
+      message(WARNING "The offscreen UI tests need the sources and the build folder under one folder whose "
+                      "path is ASCII below it: ${file}")
+    endif()
+  endif()
+  set(${out} "offscreen:configfile=${path}" PARENT_SCOPE)
+endfunction()
+
 # Command prefix of a run in a real window: an X server of its own, the xcb
 # platform and OpenGL on Mesa's software rasteriser.
 set(KVR_XVFB "${CMAKE_CURRENT_LIST_DIR}/with-xvfb.sh")
@@ -187,6 +204,7 @@ function(kvr_add_quick_tests)
     endforeach()
     set(runner_${name} ${KVR_OWN_HW} $<TARGET_FILE:${Q_RUNNER}> ${plugins} --)
   endforeach()
+  kvr_offscreen_platform(offscreen "${KVR_OFFSCREEN_SCREENS}")
   foreach(name ${Q_TESTS})
     set(file "${Q_DIRECTORY}/${name}.qml")
     string(REPLACE "/" "_" rel "${name}")
@@ -195,7 +213,7 @@ function(kvr_add_quick_tests)
     add_test(NAME ${test} COMMAND ${KVR_FRESH_HOME} ${runner_${name}} -input "${file}"
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${Q_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${KVR_OFFSCREEN_SCREENS};${env}")
+        ENVIRONMENT "QT_QPA_PLATFORM=${offscreen};${env}")
     if(Q_LABELS)
       set_tests_properties(${test} PROPERTIES LABELS "${Q_LABELS}")
     endif()
