@@ -1,6 +1,7 @@
 // The repair of a project file without a valid identity, through the project
 // database, and its resumption after the repaired file could not be written.
 #include "project_test_support.h"
+#include "shim_test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -183,10 +184,8 @@ void tst_project_identity::interruptedRepairResumes()
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", KVRD_RENAME_SHIM);
+    preloadShim(environment, KVRD_RENAME_SHIM);
     environment.insert("KVRD_FAIL_RENAME_SUFFIX", "/pump.kvrd");
-    // The shim is loaded ahead of the sanitizer runtime.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(KVRD_PROJECT_CHILD, {"repair", dir.path(), "pump"});

@@ -3,6 +3,7 @@
 // files) and the remapping of the names held by the tree and the points.
 
 #include "reference_test_support.h"
+#include "shim_test_support.h"
 
 #include <kvrd/data/mainModel/main_model.h>
 #include <kvrd/data/mainModel/main_model_item.h>
@@ -391,11 +392,9 @@ void tst_reference_updater::unreadableFile()
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LD_PRELOAD", KVRD_OPEN_SHIM);
+    preloadShim(environment, KVRD_OPEN_SHIM);
     environment.insert("KVRD_FAIL_OPEN_PATH", tree.expand("@scripts/locked.js"));
     environment.insert("KVRD_FAIL_READ_PATH", tree.expand("@scripts/broken.js"));
-    // The shim is loaded ahead of the sanitizer runtime.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),

@@ -2,6 +2,7 @@
 // of a save, and saves that fail or are interrupted (a file size limit, a
 // kill) leaving the old file whole. The interrupted saves run in a child:
 // this program started again with KVRD_SYNC_FILE_CHILD set.
+#include "shim_test_support.h"
 #include "sync_test_support.h"
 
 #include <kvrd/data/sync/r_file.h>
@@ -483,10 +484,8 @@ void tst_sync_file::killKeepsOldFile()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(childVariable, "kill");
     environment.insert(childRootVariable, p.folder());
-    environment.insert("LD_PRELOAD", KVRD_RENAME_SHIM);
+    preloadShim(environment, KVRD_RENAME_SHIM);
     environment.insert("KVRD_HOLD_RENAME_SUFFIX", "/scripts/main.js");
-    // The shim is loaded ahead of the sanitizer runtime.
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {});
