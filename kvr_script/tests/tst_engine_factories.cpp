@@ -932,7 +932,9 @@ void tst_engine_factories::recorder_folders()
                           "ERROR|recorder: the relative folder \"\" needs a base folder, and none is set"}));
     QVERIFY(!QDir(QDir::currentPath()).exists("rel"));
 
-    QVERIFY(test::js(e, QStringLiteral("r.start(1, '', '%1', 'abs')").arg(elsewhere.path())).toBool());
+    // The folder goes in as a value: its path may hold quotes.
+    e.qml_engine()->globalObject().setProperty(QStringLiteral("elsewhere"), elsewhere.path());
+    QVERIFY(test::js(e, "r.start(1, '', elsewhere, 'abs')").toBool());
     dev.deliver(100);
     auto* recorder = static_cast<kvr::hw::recorder*>(test::js(e, "r").toQObject());
     QCOMPARE(recorder->path(), QDir(elsewhere.path()).filePath("abs.wav"));
