@@ -45,9 +45,11 @@ run_tsan() {
   # internal functions that Debian's Qt has no names for); every access of our
   # code is still checked. die_after_fork=0: QProcess starts a child with a
   # vfork-like clone that the sanitizer takes for a fork of the parent, which
-  # goes on making threads; the child itself only execs.
+  # goes on making threads; the child itself only execs. The sanitizer splits
+  # its options at spaces, commas and colons, so the suppressions file's path
+  # goes in double quotes.
   QT_QPA_PLATFORM=offscreen \
-  TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:${TSAN_OPTIONS:-}" \
+  TSAN_OPTIONS="suppressions=\"$root/tools/tsan.supp\":halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0:${TSAN_OPTIONS:-}" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L tsan --timeout 300 "$@"
 }
 
