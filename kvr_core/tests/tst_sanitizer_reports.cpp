@@ -183,9 +183,10 @@ void tst_sanitizer_reports::planted_race_is_reported()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The run's own options (./build.sh tsan) stay in force for the child.
+    // The sanitizer splits its options at spaces, so the path is quoted.
     const QString options = qEnvironmentVariable("TSAN_OPTIONS");
     env.insert(QStringLiteral("TSAN_OPTIONS"),
-               QStringLiteral("%1:suppressions=%2:halt_on_error=1:exitcode=%3")
+               QStringLiteral("%1:suppressions=\"%2\":halt_on_error=1:exitcode=%3")
                    .arg(options, suppressions)
                    .arg(report_exit_code));
     child.setProcessEnvironment(env);
