@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
+import "support/explorer_layout.js" as ExplorerLayout
 
 // hw plug-ins: Rivulet
 
@@ -130,15 +131,9 @@ TestCase {
         verify(realSession.saveProject(), realSession.errorMessage)
     }
 
-    // The layout idle with every panel placed.
+    // The layout at rest with every panel placed.
     function settleLayout(explorer) {
-        const c = explorer.dockingController
-        const layout = explorer.workspaceDockLayoutObject
-        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running
-                  && layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null),
-                  20000, "the layout settles")
-        wait(100)
-        tryVerify(() => !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running, 20000)
+        ExplorerLayout.settle(testCase, explorer)
     }
 
     // The main window over the session, framed by the manager, windowed at

@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "data/diagnostic_schemes.js" as Schemes
+import "support/explorer_layout.js" as ExplorerLayout
 
 // The main window at work over the program's own session: a project made by
 // the editor, recordings of a machine's tones written by the system's WAV
@@ -315,15 +316,9 @@ TestCase {
 
     // ---- the graphs panel's room
 
-    // The layout idle with every panel placed.
+    // The layout at rest with every panel placed.
     function settleLayout(explorer) {
-        const c = explorer.dockingController
-        const layout = explorer.workspaceDockLayoutObject
-        tryVerify(() => c.stateLoaded && !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running
-                  && layout.collectPanels(layout.layoutTree).every(name => layout.registeredSlot(name) !== null),
-                  20000, "the layout settles")
-        wait(100)
-        tryVerify(() => !c.transitioning && !layout.rebuilding && !layout.minimumWidthTimer.running, 20000)
+        ExplorerLayout.settle(testCase, explorer)
     }
 
     // A panel opened or closed by its button in the toggle bar, as a user does.
