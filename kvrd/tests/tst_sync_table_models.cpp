@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
+
 using namespace kvrd::data::sync;
 using kvrd::data::sync::table::sync_points_list_model;
 using kvrd::data::sync::table::sync_records_model;
@@ -369,6 +371,11 @@ void tst_sync_table_models::removeRows()
 
 int main(int argc, char** argv)
 {
+    // The fixture's recordings are dated at midnight UTC and the table shows
+    // local dates, so the tests run in one zone east of UTC (Moscow, UTC+3
+    // all year): west of UTC those dates fall on the day before.
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
     QGuiApplication app(argc, argv);
     tst_sync_table_models test;
     QTEST_SET_MAIN_SOURCE_PATH
