@@ -213,9 +213,21 @@ TestCase {
         verify(nearestIn(child("recentProjectFolder", history.itemAt(0)), Theme.secondaryTextColor) <= 40,
                "the folder of a shared title")
         verify(nearestIn(child("recentProjectMissing", history.itemAt(2)), Theme.errorColor) <= 40, "the moved note")
-        // The path of the moved project is read whole, within its entry.
+        // The path of the moved project is read whole, within its entry,
+        // when three lines hold it; a longer one (under a deep temporary
+        // folder) fills its three lines and ends elided.
         const note = child("recentProjectMissing", history.itemAt(2))
-        verify(!note.truncated, "the whole path: " + note.text)
+        const free = createTemporaryQmlObject("import QtQuick; Text {}", testCase)
+        free.width = note.width
+        free.wrapMode = note.wrapMode
+        free.font = note.font
+        free.textFormat = note.textFormat
+        free.renderType = note.renderType
+        free.text = note.text
+        if (free.lineCount <= 3)
+            verify(!note.truncated, "the whole path: " + note.text)
+        else
+            verify(note.truncated && note.lineCount === 3, "three lines, elided: " + note.lineCount)
         verify(note.width <= history.itemAt(2).contentItem.width + 0.5, "the path within the entry")
         history.close()
         tryCompare(history, "visible", false)
