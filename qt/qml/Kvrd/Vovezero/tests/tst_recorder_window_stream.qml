@@ -105,6 +105,18 @@ TestCase {
         combo.activated(index)
     }
 
+    // Connected through the window's button, with the cards showing data: a
+    // record starts only once the stream has reported its inputs online, and
+    // until then each card says "АЦП канала недоступен".
+    function connectInWindow(w) {
+        const recorder = projectSession.recorder
+        click(w, "connectButton")
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        tryVerify(() => !part(w, "signalHint").visible && recorder.liveChannels.length > 0
+                        && recorder.liveChannels.every(c => c.valid === true), 20000,
+                  "the cards show data: " + part(w, "signalHint").text)
+    }
+
     function test_form_connect_and_record() {
         const stream = createTemporaryObject(streamComponent, testCase)
         verify(stream.start())
@@ -132,10 +144,8 @@ TestCase {
         compare(part(w, "pointCount").text, "1")
         compare(part(w, "routeList").count, 1)
 
-        click(w, "connectButton")
-        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        connectInWindow(w)
         tryVerify(() => part(w, "channelCount").text === "2 каналов", 20000)
-        tryVerify(() => !part(w, "signalHint").visible, 20000, "cards instead of the hint: " + part(w, "signalHint").text)
         compare(part(w, "signalCard").children.length > 0, true)
         compare(part(w, "connectionText").text, "● Устройство подключено")
 
@@ -398,8 +408,7 @@ TestCase {
         activate(part(w, "routeMode"), 2)
         click(w, "configureRouteButton")
         tryCompare(recorder, "currentIndex", 0)
-        click(w, "connectButton")
-        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        connectInWindow(w)
         activate(part(w, "durationMode"), 1)
         part(w, "durationSeconds").contentItem.text = "1"
         click(w, "startRecordButton")
@@ -458,9 +467,7 @@ TestCase {
         click(w, "configureRouteButton")
         tryCompare(recorder, "currentIndex", 0)
         compare(recorder.routePoints[0].recordCount, 0)
-        click(w, "connectButton")
-        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
-        tryVerify(() => !part(w, "signalHint").visible, 20000, "live cards: " + part(w, "signalHint").text)
+        connectInWindow(w)
         activate(part(w, "durationMode"), 1)
         part(w, "durationSeconds").contentItem.text = "2"
         click(w, "startRecordButton")
