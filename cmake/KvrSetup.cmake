@@ -270,3 +270,43 @@ function(kvr_add_bench name)
   kvr_target_defaults(${name})
 endfunction()
 
+
+# The variables of a user's Qt set-up that change the screens' scale or the
+# fonts' resolution. Each test runs without them unless its own ENVIRONMENT
+# sets one: the UI tests measure windows on the screens they describe, and a
+# desktop's QT_SCALE_FACTOR=1.5 moved and resized what they measure.
+set(KVR_TEST_CLEARED_ENV QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
+    QT_AUTO_SCREEN_SCALE_FACTOR QT_SCALE_FACTOR_ROUNDING_POLICY QT_FONT_DPI QT_USE_PHYSICAL_DPI
+    QT_DEVICE_PIXEL_RATIO)
+
+# kvr_clear_test_env(): clears KVR_TEST_CLEARED_ENV for every test of the
+# current folder; called at the end of each folder that adds tests (a test's
+# properties can be set only in the folder that added it).
+function(kvr_clear_test_env)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} ENVIRONMENT env)
+    set(cleared "")
+    foreach(var IN LISTS KVR_TEST_CLEARED_ENV)
+      if(NOT env MATCHES "(^|;)${var}=")
+        list(APPEND cleared "${var}=unset:")
+      endif()
+    endforeach()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${cleared})
+  endforeach()
+  set_property(DIRECTORY PROPERTY KVR_TEST_ENV_CLEARED ON)
+endfunction()
+
+# kvr_check_test_env(dir): stops the configuration when a folder at or below
+# dir adds tests without kvr_clear_test_env().
+function(kvr_check_test_env dir)
+  get_property(tests DIRECTORY "${dir}" PROPERTY TESTS)
+  get_property(cleared DIRECTORY "${dir}" PROPERTY KVR_TEST_ENV_CLEARED)
+  if(tests AND NOT cleared)
+    message(FATAL_ERROR "${dir} adds tests but does not end with kvr_clear_test_env()")
+  endif()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kvr_check_test_env("${sub}")
+  endforeach()
+endfunction()
