@@ -450,7 +450,11 @@ private slots:
         const QJsonObject target = device(model, identifier, {channel(0, "a")});
         Fixture f({target});
         RecorderController* recorder = f.recorder();
+        QElapsedTimer beforeConnect;
+        beforeConnect.start();
         QVERIFY(recorder->connectDevice(uuidOf(target)));
+        QElapsedTimer afterConnect;
+        afterConnect.start();
 
         // Real time goes on beside the skew: a second short of the limit, the
         // ticks of 600 ms leave the attempt alone; the next second passes it.
@@ -467,8 +471,21 @@ private slots:
             const QString text = QStringLiteral(
                 "Не удалось подключиться за 30 с. Драйвер продолжает попытки; подключение можно отменить.");
             QTRY_COMPARE(recorder->status(), text);
-            QVERIFY2(recorder->connectionStatus().startsWith(QStringLiteral("Устройство не отвечает 30 с.")),
-                     qPrintable(recorder->connectionStatus()));
+            // The seconds are counted at the read: the skew and the real time
+            // since the attempt began in connectDevice(), which under
+            // ThreadSanitizer can pass a second.
+            const qint64 least = (RecorderController::connectTimeoutMs + afterConnect.elapsed() - 1) / 1000;
+            const QString status = recorder->connectionStatus();
+            const qint64 most = (RecorderController::connectTimeoutMs + beforeConnect.elapsed() + 1) / 1000;
+            const QRegularExpressionMatch seconds =
+                QRegularExpression(
+                    QStringLiteral("^Устройство не отвечает (\\d+) с\\. Драйвер повторяет попытки; "
+                                   "подключение можно отменить\\.$"))
+                    .match(status);
+            QVERIFY2(seconds.hasMatch(), qPrintable(status));
+            const qint64 told = seconds.captured(1).toLongLong();
+            QVERIFY2(told >= least && told <= most,
+                     qPrintable(status + QStringLiteral(" (%1 to %2 s)").arg(least).arg(most)));
             QTest::qWait(600);
             QVERIFY(recorder->connecting());
             QVERIFY(recorder->testDriver());
