@@ -19,9 +19,14 @@ namespace {
 
 // Modes through FAKE_BALSAM_MODE; every run appends its arguments, one a line,
 // and a "--" line to FAKE_BALSAM_LOG, and writes its pid to FAKE_BALSAM_PID.
+// The record goes in one write: a run killed as soon as its record shows
+// (the queue cancels it) must not leave half a record for the next run's to
+// join.
 const QByteArray fakeBalsam = R"(#!/bin/sh
-for a in "$@"; do printf '%s\n' "$a" >> "$FAKE_BALSAM_LOG"; done
-echo -- >> "$FAKE_BALSAM_LOG"
+record=
+for a in "$@"; do record="$record$a
+"; done
+printf '%s--\n' "$record" >> "$FAKE_BALSAM_LOG"
 echo $$ > "$FAKE_BALSAM_PID"
 while [ $# -gt 1 ]; do [ "$1" = --outputPath ] && out="$2"; shift; done
 case "$FAKE_BALSAM_MODE" in
