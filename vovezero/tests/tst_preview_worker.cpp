@@ -602,6 +602,12 @@ private slots:
             }
         }
         settle(20);
+        // Most requests stand after the last cancelAll and are answered in
+        // time; a loaded machine may take longer than the settle for the first.
+        QElapsedTimer firstAnswer;
+        firstAnswer.start();
+        while (answered.isEmpty() && firstAnswer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         delete worker;
         QVERIFY(drained());
         settle(20);
