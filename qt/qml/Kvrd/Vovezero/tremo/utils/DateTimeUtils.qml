@@ -82,9 +82,12 @@ QtObject {
             month = Number(match[2])
             day = Number(match[1])
         }
-        const date = localDate(year, month, day, 0, 0, 0, 0)
-        if (date === null)
+        // Checked at noon, which every day has; a day whose midnight the
+        // clocks skip is a day all the same.
+        const noon = localDate(year, month, day, 12, 0, 0, 0)
+        if (noon === null)
             return null
+        const date = dayStart(noon)
         if (rejectFuture === true && date.getTime() > todayStart().getTime())
             return null
         return date
@@ -116,9 +119,25 @@ QtObject {
     }
 
     function todayStart() {
-        const date = new Date()
-        date.setHours(0, 0, 0, 0)
-        return date
+        return dayStart(new Date())
+    }
+
+    // The first instant of the local day of a Date or epoch milliseconds; null
+    // for an invalid time. Where the clocks go forward at midnight (as in
+    // America/Santiago), the engine reads the missing midnight as the last
+    // hour of the day before: such a day begins where the clocks land, its
+    // midnight read in the offset that held before.
+    function dayStart(value) {
+        const source = new Date(value)
+        if (isNaN(source.getTime()))
+            return null
+        const year = source.getFullYear()
+        const month = source.getMonth()
+        const day = source.getDate()
+        const midnight = new Date(year, month, day)
+        if (midnight.getDate() === day)
+            return midnight
+        return new Date(Date.UTC(year, month, day) + midnight.getTimezoneOffset() * 60000)
     }
 
     // Magnitudes below 10^11 are seconds, larger ones milliseconds.

@@ -15,9 +15,9 @@ import "../utils"
 Rectangle {
     id: calendar
 
-    // The first day of the shown month at local midnight.
+    // The start of the first day of the shown month.
     property date displayedMonth: monthStart(new Date())
-    // The picked ends (dates at local midnight) or null; no end without a start.
+    // The picked ends (the starts of their days) or null; no end without a start.
     property var rangeStart: null
     property var rangeEnd: null
     // The last day that can be picked: the creation day. It does not advance,
@@ -36,22 +36,17 @@ Rectangle {
     color: Theme.panelColor
     border.color: Theme.neutralStatusColor
 
-    // Local midnight of a date value; null for no value or an invalid one.
+    // The first instant (local midnight, where the day has one) of a date
+    // value's day; null for no value or an invalid one.
     function dayStart(value) {
         if (value === undefined || value === null)
             return null
-        const d = new Date(value)
-        if (isNaN(d.getTime()))
-            return null
-        const day = new Date(d.getTime())
-        day.setHours(0, 0, 0, 0)
-        return day
+        return dateTimeUtils.dayStart(value)
     }
 
     function monthStart(value) {
         const day = dayStart(value)
-        day.setDate(1)
-        return day
+        return day === null ? null : dayStart(new Date(day.getFullYear(), day.getMonth(), 1, 12))
     }
 
     function sameDay(left, right) {
@@ -145,7 +140,7 @@ Rectangle {
     }
 
     function previousMonth() {
-        displayedMonth = new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() - 1, 1)
+        displayedMonth = monthStart(new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() - 1, 1, 12))
     }
 
     function canShowNextMonth() {
@@ -156,7 +151,7 @@ Rectangle {
 
     function nextMonth() {
         if (canShowNextMonth())
-            displayedMonth = new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() + 1, 1)
+            displayedMonth = monthStart(new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() + 1, 1, 12))
     }
 
     DateTimeUtils {
@@ -233,7 +228,7 @@ Rectangle {
             font.family: Theme.fontFamily
 
             // The cell's day is built from the model's year, month and day, so
-            // it is local midnight whatever time zone the date role carries.
+            // it is the day's start whatever time zone the date role carries.
             delegate: Rectangle {
                 id: cell
 
@@ -242,7 +237,7 @@ Rectangle {
                 required property int day
                 required property bool today
 
-                readonly property date cellDate: new Date(year, month, day)
+                readonly property date cellDate: calendar.dayStart(new Date(year, month, day, 12))
                 readonly property bool selectable: calendar.isSelectableDate(cellDate)
                 readonly property bool boundary: calendar.isBoundary(cellDate)
                 readonly property bool inside: calendar.isInsideRange(cellDate)
