@@ -62,7 +62,7 @@ TestCase {
         const now = new Date()
         const midnight = new Date(now.getTime())
         midnight.setHours(0, 0, 0, 0)
-        const next = new Date(midnight.getFullYear(), midnight.getMonth(), midnight.getDate() + 1)
+        const next = dayOf(midnight.getFullYear(), midnight.getMonth(), midnight.getDate() + 1)
         if (now.getTime() - midnight.getTime() < 60000 || next.getTime() - now.getTime() < 60000)
             skip("within a minute of midnight")
     }
@@ -81,10 +81,20 @@ TestCase {
         return calendar
     }
 
+    // The first instant of a local day, found a minute at a time from the
+    // evening before: where the clocks skip midnight the day begins later,
+    // and new Date(y, m, d) reads the evening before.
+    function dayOf(year, month, day) {
+        const noon = new Date(year, month, day, 12)
+        let t = noon.getTime() - 15 * 3600000
+        while (new Date(t).getDate() !== noon.getDate())
+            t += 60000
+        return new Date(t)
+    }
+
     function today() {
-        const day = new Date()
-        day.setHours(0, 0, 0, 0)
-        return day
+        const now = new Date()
+        return dayOf(now.getFullYear(), now.getMonth(), now.getDate())
     }
 
     function iso(year, month, day) {
@@ -115,13 +125,13 @@ TestCase {
     // The month before the current one: every day of it can be picked.
     function previousMonthStart() {
         const t = today()
-        return new Date(t.getFullYear(), t.getMonth() - 1, 1)
+        return dayOf(t.getFullYear(), t.getMonth() - 1, 1)
     }
 
     function test_initial_state() {
         const calendar = createCalendar()
         const t = today()
-        compare(time(calendar.displayedMonth), new Date(t.getFullYear(), t.getMonth(), 1).getTime())
+        compare(time(calendar.displayedMonth), dayOf(t.getFullYear(), t.getMonth(), 1).getTime())
         compare(time(calendar.maximumDate), t.getTime())
         compare(calendar.rangeStart, null)
         compare(calendar.rangeEnd, null)
@@ -179,11 +189,11 @@ TestCase {
         const label = part(calendar, "rangeLabel")
         for (let i = 0; i < data.picks.length; ++i) {
             const [day, start, end] = data.picks[i]
-            mouseClick(cell(calendar, new Date(y, m, day)))
+            mouseClick(cell(calendar, dayOf(y, m, day)))
             compare(changedSpy.count, i + 1)
             compare(args(i), [iso(y, m, start), end === null ? "" : iso(y, m, end)])
-            compare(time(calendar.rangeStart), new Date(y, m, start).getTime())
-            compare(time(calendar.rangeEnd), end === null ? null : new Date(y, m, end).getTime())
+            compare(time(calendar.rangeStart), dayOf(y, m, start).getTime())
+            compare(time(calendar.rangeEnd), end === null ? null : dayOf(y, m, end).getTime())
             compare(label.text, end === null ? iso(y, m, start) + " – …" : iso(y, m, start) + " – " + iso(y, m, end))
             compare(part(calendar, "calendarResetButton").enabled, true)
             compare(part(calendar, "calendarApplyButton").enabled, true)
@@ -198,10 +208,10 @@ TestCase {
         const month = previousMonthStart()
         const y = month.getFullYear(), m = month.getMonth()
         calendar.selectDate(new Date(y, m, 5, 13, 45))
-        const startOnly = cell(calendar, new Date(y, m, 5))
+        const startOnly = cell(calendar, dayOf(y, m, 5))
         compare(Token.name(startOnly.color), Token.name(Theme.accentColor))
         compare(startOnly.radius, startOnly.height / 2)
-        calendar.selectDate(new Date(y, m, 10))
+        calendar.selectDate(dayOf(y, m, 10))
         const rows = [
             { day: 5, fill: Theme.accentColor, end: true },
             { day: 10, fill: Theme.accentColor, end: true },
@@ -209,7 +219,7 @@ TestCase {
             { day: 12, fill: "transparent", end: false }
         ]
         for (const row of rows) {
-            const item = cell(calendar, new Date(y, m, row.day))
+            const item = cell(calendar, dayOf(y, m, row.day))
             const number = part(item, "dayNumber")
             compare(Token.name(item.color), Token.name(row.fill), "fill of " + row.day)
             compare(item.radius, row.end ? item.height / 2 : 4, "radius of " + row.day)
@@ -217,7 +227,7 @@ TestCase {
             compare(number.font.bold, row.end, "bold " + row.day)
             compare(number.text, String(row.day))
             compare(item.opacity, 1)
-            compare(calendar.isInsideRange(new Date(y, m, row.day)), row.day >= 5 && row.day <= 10)
+            compare(calendar.isInsideRange(dayOf(y, m, row.day)), row.day >= 5 && row.day <= 10)
             compare(calendar.isBoundary(new Date(y, m, row.day, 9)), row.end)
         }
         calendar.nextMonth()
@@ -233,12 +243,12 @@ TestCase {
         compare(nextButton.enabled, false)
         compare(calendar.canShowNextMonth(), false)
         calendar.nextMonth()
-        compare(time(calendar.displayedMonth), new Date(t.getFullYear(), t.getMonth(), 1).getTime())
+        compare(time(calendar.displayedMonth), dayOf(t.getFullYear(), t.getMonth(), 1).getTime())
         compare(cell(calendar, t).opacity, 1)
         compare(part(cell(calendar, t), "dayArea").enabled, true)
         // Tomorrow lies in this month or in the next one, whose days the grid
         // shows greyed out: either way it is not drawn and cannot be picked.
-        const tomorrow = new Date(t.getFullYear(), t.getMonth(), t.getDate() + 1)
+        const tomorrow = dayOf(t.getFullYear(), t.getMonth(), t.getDate() + 1)
         const future = cell(calendar, tomorrow)
         compare(future.opacity, 0)
         compare(part(future, "dayArea").enabled, false)
@@ -248,9 +258,9 @@ TestCase {
         compare(changedSpy.count, 0)
         compare(calendar.rangeStart, null)
         // A day of the previous month in the first week is not drawn either.
-        const firstOfMonth = new Date(t.getFullYear(), t.getMonth(), 1)
+        const firstOfMonth = dayOf(t.getFullYear(), t.getMonth(), 1)
         if (firstOfMonth.getDay() !== 1) {
-            const before = cell(calendar, new Date(t.getFullYear(), t.getMonth(), 0))
+            const before = cell(calendar, dayOf(t.getFullYear(), t.getMonth(), 0))
             compare(before.opacity, 0)
             compare(part(before, "dayArea").enabled, false)
         }
@@ -263,14 +273,14 @@ TestCase {
         const title = part(calendar, "monthTitle")
         verify(title.font.bold)
         compare(Token.name(title.color), Token.name(Theme.textColor))
-        calendar.displayedMonth = new Date(2024, 1, 1)
+        calendar.displayedMonth = dayOf(2024, 1, 1)
         compare(title.text, "Февраль 2024")
         compare(calendar.monthTitle(), "Февраль 2024")
         calendar.previousMonth()
         compare(title.text, "Январь 2024")
         calendar.previousMonth()
         compare(title.text, "Декабрь 2023")
-        compare(time(calendar.displayedMonth), new Date(2023, 11, 1).getTime())
+        compare(time(calendar.displayedMonth), dayOf(2023, 11, 1).getTime())
         verify(part(calendar, "nextMonthButton").enabled)
         mouseClick(part(calendar, "nextMonthButton"))
         compare(title.text, "Январь 2024")
@@ -279,14 +289,14 @@ TestCase {
         // No lower limit.
         for (let i = 0; i < 30; ++i)
             calendar.previousMonth()
-        compare(time(calendar.displayedMonth), new Date(2021, 5, 1).getTime())
+        compare(time(calendar.displayedMonth), dayOf(2021, 5, 1).getTime())
         // Forward up to the month of the last day, no further.
         let steps = 0
         while (calendar.canShowNextMonth() && steps < 2000) {
             calendar.nextMonth()
             ++steps
         }
-        compare(time(calendar.displayedMonth), new Date(t.getFullYear(), t.getMonth(), 1).getTime())
+        compare(time(calendar.displayedMonth), dayOf(t.getFullYear(), t.getMonth(), 1).getTime())
         compare(part(calendar, "nextMonthButton").enabled, false)
         // Navigation leaves the range alone.
         compare(time(calendar.rangeStart), t.getTime())
@@ -295,7 +305,7 @@ TestCase {
 
     function test_set_range_text_data() {
         const t = today()
-        const future = new Date(t.getFullYear(), t.getMonth(), t.getDate() + 1)
+        const future = dayOf(t.getFullYear(), t.getMonth(), t.getDate() + 1)
         const futureText = iso(future.getFullYear(), future.getMonth(), future.getDate())
         const todayText = iso(t.getFullYear(), t.getMonth(), t.getDate())
         return [
@@ -326,11 +336,11 @@ TestCase {
         changedSpy.clear()
         const before = time(calendar.displayedMonth)
         calendar.setRangeText(data.from, data.to)
-        const day = parts => parts === null ? null : new Date(parts[0], parts[1], parts[2]).getTime()
+        const day = parts => parts === null ? null : dayOf(parts[0], parts[1], parts[2]).getTime()
         compare(time(calendar.rangeStart), day(data.start))
         compare(time(calendar.rangeEnd), day(data.end))
         compare(time(calendar.displayedMonth), data.month === "kept" ? before
-                                                                     : new Date(data.month[0], data.month[1], 1).getTime())
+                                                                     : dayOf(data.month[0], data.month[1], 1).getTime())
         compare(changedSpy.count, 0)
     }
 
@@ -341,8 +351,8 @@ TestCase {
         compare(args(0), ["", ""])
         calendar.previousMonth()
         const month = previousMonthStart()
-        calendar.selectDate(new Date(month.getFullYear(), month.getMonth(), 3))
-        calendar.selectDate(new Date(month.getFullYear(), month.getMonth(), 4))
+        calendar.selectDate(dayOf(month.getFullYear(), month.getMonth(), 3))
+        calendar.selectDate(dayOf(month.getFullYear(), month.getMonth(), 4))
         mouseClick(part(calendar, "calendarApplyButton"))
         compare(acceptedSpy.count, 1)
         compare(changedSpy.count, 3)
@@ -360,9 +370,9 @@ TestCase {
         compare(calendar.formatDate(null), "")
         compare(calendar.formatDate(undefined), "")
         compare(calendar.formatDate(new Date(2024, 2, 5, 23, 59)), "2024-03-05")
-        compare(calendar.formatDate(new Date(2024, 11, 31)), "2024-12-31")
-        compare(time(calendar.dayStart(new Date(2024, 2, 5, 23, 59, 59, 999))), new Date(2024, 2, 5).getTime())
-        compare(time(calendar.parseDate("05.03.2024")), new Date(2024, 2, 5).getTime())
+        compare(calendar.formatDate(dayOf(2024, 11, 31)), "2024-12-31")
+        compare(time(calendar.dayStart(new Date(2024, 2, 5, 23, 59, 59, 999))), dayOf(2024, 2, 5).getTime())
+        compare(time(calendar.parseDate("05.03.2024")), dayOf(2024, 2, 5).getTime())
         compare(calendar.parseDate("2024-3-5"), null)
         compare(calendar.parseDate(null), null)
     }
@@ -391,12 +401,12 @@ TestCase {
         verify(window)
         const calendar = window.calendar
         const t = today()
-        let start = new Date(t.getFullYear(), t.getMonth(), t.getDate() - 3)
+        let start = dayOf(t.getFullYear(), t.getMonth(), t.getDate() - 3)
         let end = t
         if (start.getMonth() !== t.getMonth()) {
             calendar.previousMonth()
-            start = new Date(start.getFullYear(), start.getMonth(), 10)
-            end = new Date(start.getFullYear(), start.getMonth(), 13)
+            start = dayOf(start.getFullYear(), start.getMonth(), 10)
+            end = dayOf(start.getFullYear(), start.getMonth(), 13)
         }
         calendar.selectDate(start)
         calendar.selectDate(end)
@@ -407,7 +417,7 @@ TestCase {
         const endCell = cell(calendar, end)
         const endFill = pixelAt(window, endCell, endCell.width / 2, 2)
         verify(distance(endFill, Theme.accentColor) <= 8, "end fill " + endFill)
-        const inner = cell(calendar, new Date(start.getFullYear(), start.getMonth(), start.getDate() + 1))
+        const inner = cell(calendar, dayOf(start.getFullYear(), start.getMonth(), start.getDate() + 1))
         const innerFill = pixelAt(window, inner, 3, inner.height / 2)
         verify(distance(innerFill, Theme.selectedColor) <= 8, "inner fill " + innerFill)
         const outer = pixelAt(window, calendar, 4, calendar.height / 2)

@@ -94,10 +94,20 @@ TestCase {
         fakeKvrd.reset()
     }
 
+    // The first instant of a local day, found a minute at a time from the
+    // evening before: where the clocks skip midnight the day begins later,
+    // and new Date(y, m, d) reads the evening before.
+    function dayOf(year, month, day) {
+        const noon = new Date(year, month, day, 12)
+        let t = noon.getTime() - 15 * 3600000
+        while (new Date(t).getDate() !== noon.getDate())
+            t += 60000
+        return new Date(t)
+    }
+
     function today() {
-        const day = new Date()
-        day.setHours(0, 0, 0, 0)
-        return day
+        const now = new Date()
+        return dayOf(now.getFullYear(), now.getMonth(), now.getDate())
     }
 
     function two(n) {
@@ -114,7 +124,7 @@ TestCase {
 
     function nearMidnight() {
         const now = new Date()
-        const next = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1)
+        const next = dayOf(now.getFullYear(), now.getMonth(), now.getDate() + 1)
         return now.getTime() - today().getTime() < 60000 || next.getTime() - now.getTime() < 60000
     }
 
@@ -171,7 +181,7 @@ TestCase {
     // rows come in through the controller's period texts.
     function test_validity_data() {
         const t = today()
-        const tomorrow = new Date(t.getFullYear(), t.getMonth(), t.getDate() + 1)
+        const tomorrow = dayOf(t.getFullYear(), t.getMonth(), t.getDate() + 1)
         return [
             { tag: "both empty", from: "", to: "", valid: [true, true, true] },
             { tag: "only the last day", from: "", to: "05.01.2024", valid: [true, true, true] },
@@ -249,9 +259,9 @@ TestCase {
             toolbar.openCalendar()
             tryCompare(popup(toolbar, "calendarPopup"), "opened", true)
             const calendar = part(toolbar, "calendarView")
-            compare(calendar.rangeStart.getTime(), new Date(2024, 0, 5).getTime())
+            compare(calendar.rangeStart.getTime(), dayOf(2024, 0, 5).getTime())
             compare(calendar.rangeEnd, null)
-            compare(calendar.displayedMonth.getTime(), new Date(2024, 0, 1).getTime())
+            compare(calendar.displayedMonth.getTime(), dayOf(2024, 0, 1).getTime())
         }
         compare([toolbar.selectedDateFrom, from.text], ["05.01.2024", "05.01.2024"])
         compare([toolbar.selectedDateTo, to.text], [data.normal, data.normal])
@@ -586,10 +596,10 @@ TestCase {
         const calendarPopup = popup(toolbar, "calendarPopup")
         tryCompare(calendarPopup, "opened", true)
         const calendar = part(toolbar, "calendarView")
-        compare(calendar.displayedMonth.getTime(), new Date(2024, 0, 1).getTime())
+        compare(calendar.displayedMonth.getTime(), dayOf(2024, 0, 1).getTime())
         compare(calendar.rangeStart, null)
         const t = today()
-        const first = new Date(t.getFullYear(), t.getMonth(), 1)
+        const first = dayOf(t.getFullYear(), t.getMonth(), 1)
         calendar.displayedMonth = first
         calendar.selectDate(t)
         compare([toolbar.selectedDateFrom, toolbar.selectedDateTo], [dotted(t), ""])
@@ -1001,7 +1011,7 @@ TestCase {
                   "select, inline")
 
         const t = today()
-        const start = t.getDate() >= 3 ? new Date(t.getFullYear(), t.getMonth(), 1) : t
+        const start = t.getDate() >= 3 ? dayOf(t.getFullYear(), t.getMonth(), 1) : t
         toolbar.selectedDateFrom = dotted(start)
         toolbar.selectedDateTo = dotted(t)
         mouseClick(part(toolbar, "calendarButton"))
@@ -1015,7 +1025,7 @@ TestCase {
         const mark = pixelAt(host, todayCell, todayCell.width / 2, 2)
         verify(distance(mark, Theme.accentColor) <= 8, "today as the range end: " + mark)
         if (start !== t) {
-            const inner = part(calendar, "day-" + dashed(new Date(t.getFullYear(), t.getMonth(), 2)))
+            const inner = part(calendar, "day-" + dashed(dayOf(t.getFullYear(), t.getMonth(), 2)))
             checkFill(host, inner, Theme.selectedColor, "inner day")
         }
         calendarPopup.close()
