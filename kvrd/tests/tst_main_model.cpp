@@ -13,13 +13,11 @@
 
 #include <QBrush>
 #include <QFont>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <ctime>
 #include <memory>
 
 using kvrd::data::mainModel::local_tree_mime_data;
@@ -458,17 +456,5 @@ void tst_main_model::objectNames()
     QVERIFY(!f.tree.checkParent(f.at({0}), QModelIndex()));
 }
 
-int main(int argc, char** argv)
-{
-    // Results are stored and selected by local time as text, and results()
-    // selects a window of a minute each side of now: where the clocks go back
-    // within it, its start reads later than its end. The tests run in a zone
-    // without clock changes (Moscow, UTC+3 all year).
-    qputenv("TZ", "Europe/Moscow");
-    tzset();
-    QGuiApplication app(argc, argv);
-    tst_main_model test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(tst_main_model)
 #include "tst_main_model.moc"

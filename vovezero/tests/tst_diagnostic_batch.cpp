@@ -7,13 +7,11 @@
 #include "vovezero/diagnostics/diagnostic_runner.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
-#include <ctime>
 #include <thread>
 
 using bridge_test::main_model_item;
@@ -547,17 +545,5 @@ void tst_diagnostic_batch::topLevelPointNode()
                                         .arg(a.toString()));
 }
 
-int main(int argc, char** argv)
-{
-    // Results keep their calculation time as local text, and sameTagReplacesRow
-    // expects a later run's text to sort after the earlier one's; where the
-    // clocks go back between the runs it sorts before. The tests run in a zone
-    // without clock changes (Moscow, UTC+3 all year).
-    qputenv("TZ", "Europe/Moscow");
-    tzset();
-    QGuiApplication app(argc, argv);
-    tst_diagnostic_batch test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(tst_diagnostic_batch)
 #include "tst_diagnostic_batch.moc"
