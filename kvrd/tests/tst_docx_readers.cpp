@@ -168,7 +168,8 @@ void tst_docx_readers::initTestCase()
     QProcess office;
     office.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LANG", "C.UTF-8");
+    // LC_ALL outranks a user's LC_ALL and LC_CTYPE: in a C locale the text export writes "?" for Cyrillic.
+    environment.insert("LC_ALL", "C.UTF-8");
     office.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
