@@ -40,6 +40,20 @@ QString identityLine(const QString& text)
     return "^\\d\\d:\\d\\d:\\d\\d \\[SYNC\\]\\[IDENTITY\\] " + QRegularExpression::escape(text) + "$";
 }
 
+// The warnings of the recovery and the project, less one of Qt's own: an abort
+// that meets the end of the transfer in Qt's HTTP thread can make the reply
+// set an error twice and say so ("QNetworkReplyImplPrivate::error: Internal
+// problem, this method must only be called once."), now and then on a loaded
+// machine.
+QStringList ownWarnings(const log_capture& log)
+{
+    QStringList warnings = log.all(QtWarningMsg);
+    warnings.removeIf([](const QString& text) {
+        return text.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem"));
+    });
+    return warnings;
+}
+
 } // namespace
 
 class tst_identity_delivery_recovery : public QObject
@@ -452,7 +466,7 @@ void tst_identity_delivery_recovery::answers()
         QVERIFY(stored(r.point, r.record).value("identity_delivery_confirmed").toBool());
     } else {
         QCOMPARE(stored(r.point, r.record), before);
-        QVERIFY2(log->all(QtWarningMsg).isEmpty(), qPrintable(log->all(QtWarningMsg).join('\n')));
+        QVERIFY2(ownWarnings(*log).isEmpty(), qPrintable(ownWarnings(*log).join('\n')));
         QCOMPARE(log->matching(QtInfoMsg, "\\[SYNC\\]\\[IDENTITY\\]"), QStringList());
     }
     QCOMPARE(peer->log.first().path, QByteArray("/records/getRecordDeliveryStatus"));
