@@ -44,9 +44,15 @@ Rectangle {
         return dateTimeUtils.dayStart(value)
     }
 
+    // The start of a local day given by year, month (from 0, may run past
+    // either end of the year) and day; built from its noon, which every day has.
+    function dayAt(year, month, day) {
+        return dayStart(new Date(year, month, day, 12))
+    }
+
     function monthStart(value) {
         const day = dayStart(value)
-        return day === null ? null : dayStart(new Date(day.getFullYear(), day.getMonth(), 1, 12))
+        return day === null ? null : dayAt(day.getFullYear(), day.getMonth(), 1)
     }
 
     function sameDay(left, right) {
@@ -140,7 +146,7 @@ Rectangle {
     }
 
     function previousMonth() {
-        displayedMonth = monthStart(new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() - 1, 1, 12))
+        displayedMonth = dayAt(displayedMonth.getFullYear(), displayedMonth.getMonth() - 1, 1)
     }
 
     function canShowNextMonth() {
@@ -151,7 +157,7 @@ Rectangle {
 
     function nextMonth() {
         if (canShowNextMonth())
-            displayedMonth = monthStart(new Date(displayedMonth.getFullYear(), displayedMonth.getMonth() + 1, 1, 12))
+            displayedMonth = dayAt(displayedMonth.getFullYear(), displayedMonth.getMonth() + 1, 1)
     }
 
     DateTimeUtils {
@@ -237,7 +243,7 @@ Rectangle {
                 required property int day
                 required property bool today
 
-                readonly property date cellDate: calendar.dayStart(new Date(year, month, day, 12))
+                readonly property date cellDate: calendar.dayAt(year, month, day)
                 readonly property bool selectable: calendar.isSelectableDate(cellDate)
                 readonly property bool boundary: calendar.isBoundary(cellDate)
                 readonly property bool inside: calendar.isInsideRange(cellDate)
