@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -115,6 +114,8 @@ void generator::run()
 void generator::produce(qint64 elapsed_ms, double& t)
 {
     const double r = rate();
+    if (!std::isfinite(r) || !(r > 0))
+        return;
     const double dt = 1 / r;
     double frames = std::round(double(elapsed_ms) / dt / 1000);
     if (!(frames >= 1))
@@ -122,14 +123,18 @@ void generator::produce(qint64 elapsed_ms, double& t)
     const int channels = channel_count();
     // More than the ring holds would be dropped by it anyway (a long pause at a
     // high rate): the surplus is skipped in time instead of being computed.
-    double limit = std::round(buffer_length() * r);
-    if (channels > 0)
-        limit = std::min(limit, std::floor(double(INT_MAX) / channels));
+    // The ring is sized as its set() sizes it; at a rate it refused (more than
+    // INT_MAX values, a rate read from a model file) it holds nothing of this
+    // rate, so the whole block is skipped rather than built in memory.
+    const double ring = std::round(buffer_length() * r * double(channels));
+    const double limit = ring >= 1 && ring <= double(INT_MAX) ? std::round(buffer_length() * r) : 0.0;
     if (frames > limit) {
         t += (frames - limit) * dt;
         frames = limit;
     }
     const size_t n = size_t(frames);
+    if (n == 0)
+        return;
 
     m_frame.clear();
     {

@@ -144,6 +144,7 @@ private slots:
     void enable_setting();
     void generated_blocks_are_continuous();
     void rate_change_while_running();
+    void rate_beyond_the_ring();
     void restart_while_running_rebuilds_inputs();
 };
 
@@ -515,6 +516,26 @@ void tst_generator::rate_change_while_running()
     g.stop();
     rec.freeze();
     QCOMPARE(rec.sizes().back(), 300);
+}
+
+// A device's model file gives the rate to start() as it stands. At 5e17 Hz the
+// ring refuses its ten seconds (more than INT_MAX values); the generator then
+// builds no block for that rate, where it once reserved 2^31 values (16 GiB)
+// for its first block. A sane rate set afterwards gives blocks again.
+void tst_generator::rate_beyond_the_ring()
+{
+    generator g;
+    g.start("g", 1000);
+    g.stop();
+    recorder rec(g);
+    g.start("g", 5e17);
+    // Long enough for the run loop's first blocks at that rate.
+    QTest::qWait(350);
+    QVERIFY(g.kvr_device()->set_parameter("rate", 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.blocks() >= 2, 10000);
+    g.stop();
+    rec.freeze();
+    QCOMPARE(rec.sizes().back(), 100);
 }
 
 void tst_generator::restart_while_running_rebuilds_inputs()
