@@ -125,6 +125,14 @@ TestCase {
         return found
     }
 
+    // Waits until the item and the layouts around it have taken their
+    // places: a click computed from a place that a pending polish still
+    // moves may press at one place and release at another.
+    function settled(target) {
+        for (let p = target; p; p = p.parent)
+            waitForItemPolished(p, 5000)
+    }
+
     // ---- reading
 
     function test_new_file() {
@@ -468,6 +476,7 @@ TestCase {
         compare(page.classifierModel.sample_count, 3)
         const button = item(data.button)
         tryVerify(() => button.visible && button.width > 0)
+        settled(button)
         mouseClick(button)
         compare(page.trainingRangesText, data.after)
         compare(item("classifierTrainingRanges").text, data.after)
