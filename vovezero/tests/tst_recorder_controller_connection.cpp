@@ -10,6 +10,7 @@
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/editor/project_editor.h"
 #include "vovezero/log/log_model.h"
+#include "zevaziru_refused_port.h"
 
 #include <kvr_core/device.h>
 #include <kvr_hw/adc.h>
@@ -88,17 +89,6 @@ private:
     static inline ConnectionLog* active = nullptr;
     static inline QtMessageHandler previous = nullptr;
 };
-
-// A port of 127.0.0.1 that nobody answers: bound, then closed.
-quint16 deadPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 } // namespace
 
@@ -526,7 +516,9 @@ private slots:
     // and the status says the limit has passed.
     void unreachableStreamIsTold()
     {
-        const quint16 port = deadPort();
+        // A port of 127.0.0.1 that refuses, held for the whole test.
+        const Zevaziru_refused_port refused;
+        const quint16 port = refused.port();
         QVERIFY(port != 0);
         const QJsonObject target = device("Rivulet", QStringLiteral("127.0.0.1:%1::0").arg(port),
                                           {channel(0, "a")}, QStringLiteral("Поток"));

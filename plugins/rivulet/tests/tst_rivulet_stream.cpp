@@ -1,6 +1,7 @@
 // The driver against a simulated service: the sample stream, the slot state
 // poll, lost and failed data connections.
 #include "rivulet_session.h"
+#include "zevaziru_refused_port.h"
 #include "zevaziru_unanswered_port.h"
 
 #include <QJsonArray>
@@ -219,14 +220,17 @@ void tst_rivulet_stream::failed_data_connection_recovers()
     QFETCH(int, within_ms);
 
     Zevaziru_unanswered_port unanswered;
+    Zevaziru_refused_port refused;
     int port = 70000;
     if (kind == "unanswered") {
         port = unanswered.port();
         QVERIFY(port);
     } else if (kind == "refused") {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        port = closed.serverPort();
+        port = refused.port();
+        QVERIFY(port);
+        // Held: no service of a test beside this one can answer there.
+        QTcpServer other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, quint16(port)));
     }
     Rivulet_session s;
     s.sim.call([port](Zevaziru_service& z) {

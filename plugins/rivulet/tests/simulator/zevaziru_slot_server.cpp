@@ -1,5 +1,7 @@
 #include "zevaziru_slot_server.h"
 
+#include "zevaziru_refused_port.h"
+
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -63,10 +65,15 @@ void Zevaziru_slot_server::drop()
 
 void Zevaziru_slot_server::set_refusing(bool refusing)
 {
-    if (refusing)
+    if (refusing) {
+        if (!m_server.isListening())
+            return;
         m_server.close();
-    else if (!m_server.isListening())
+        m_refused = std::make_unique<Zevaziru_refused_port>(m_port);
+    } else if (!m_server.isListening()) {
+        m_refused.reset();
         m_server.listen(QHostAddress::LocalHost, m_port);
+    }
 }
 
 void Zevaziru_slot_server::end_with_partial_frame()

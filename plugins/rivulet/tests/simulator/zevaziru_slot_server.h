@@ -7,7 +7,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
+
+class Zevaziru_refused_port;
 
 class QTcpSocket;
 
@@ -46,7 +49,8 @@ public:
     void set_stalled(bool stalled) { m_stalled = stalled; }
     // Closes every open data connection.
     void drop();
-    // Stops listening (connections are refused) or listens again on the port.
+    // Stops listening (connections are refused) or listens again on the port;
+    // the port stays held meanwhile, so no other service can take it.
     void set_refusing(bool refusing);
     // Writes are cut at multiples of this many bytes, not at frames (0: at
     // frames); the rest goes with a later write.
@@ -90,6 +94,8 @@ private:
     std::vector<double> m_amplitude;
     QTcpServer m_server{this};
     quint16 m_port = 0;
+    // Holds the port while refusing.
+    std::unique_ptr<Zevaziru_refused_port> m_refused;
     QTimer m_timer{this};
     std::vector<client> m_clients;
     bool m_stalled = false;

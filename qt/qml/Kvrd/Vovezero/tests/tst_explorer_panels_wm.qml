@@ -11,7 +11,7 @@ import "support/explorer_layout.js" as ExplorerLayout
 // new user meets (1100 × 720 windowed, 1920 × 1080 maximised), light and
 // dark, over the program's own session: a project made by the editor whose
 // points read a stream device at a 127.0.0.1 address nobody answers (a port
-// bound and closed again). A point chosen in the route connects its device:
+// held bound and never listened on). A point chosen in the route connects its device:
 // the row says why it does not come up, and its tip shows the recorder's
 // whole detail over the row. "Сообщения" opened by its toggle shows its
 // toolbar and five whole rows, also with one more panel opened, or sits in
@@ -28,13 +28,9 @@ TestCase {
     }
 
     Component {
-        id: streamComponent
+        id: refusedComponent
 
-        LiveStreamFixture {
-            channels: 2
-            rate: 1000
-            frequencies: [50, 120]
-        }
+        RefusedPortFixture {}
     }
 
     property var main: null
@@ -92,13 +88,12 @@ TestCase {
         return reply
     }
 
-    // A port nobody answers: the simulator's, bound and closed again.
+    // A port of 127.0.0.1 that refuses, held until the test function ends so
+    // that no service of another test can take it meanwhile.
     function deadPort() {
-        const stream = createTemporaryObject(streamComponent, testCase)
-        verify(stream.start())
-        const port = stream.port
-        stream.stop()
-        return port
+        const refused = createTemporaryObject(refusedComponent, testCase)
+        verify(refused.port > 0)
+        return refused.port
     }
 
     // The project as a user makes it: created by the editor, a stream device

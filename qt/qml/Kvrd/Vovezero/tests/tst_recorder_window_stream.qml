@@ -37,6 +37,12 @@ TestCase {
     }
 
     Component {
+        id: refusedComponent
+
+        RefusedPortFixture {}
+    }
+
+    Component {
         id: windowComponent
         RecorderWindow {}
     }
@@ -258,8 +264,8 @@ TestCase {
         verify(recorder.connected, "the recorder keeps the connection it shows")
     }
 
-    // A stream device whose address nobody answers (a port bound and closed
-    // again), connected through the main window's recorder: the window says
+    // A stream device whose address nobody answers (a port held bound and
+    // never listened on), connected through the main window's recorder: the window says
     // which device at which address, what was tried, why it failed and what
     // to do, and goes on saying it while the driver retries. (The line that
     // "Сообщения" gets is the controller's warning; Qt Quick Test keeps Qt's
@@ -267,10 +273,9 @@ TestCase {
     function test_unreachable_device_is_told() {
         if (projectSession.loaded)
             projectSession.closeProject()
-        const stream = createTemporaryObject(streamComponent, testCase)
-        verify(stream.start())
-        const deadPort = stream.port
-        stream.stop()
+        const refused = createTemporaryObject(refusedComponent, testCase)
+        const deadPort = refused.port
+        verify(deadPort > 0)
         const component = Qt.createComponent("qrc:/qt/qml/Kvrd/Vovezero/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
         const main = createTemporaryObject(component, null, { session: projectSession, visibility: Window.Windowed,
