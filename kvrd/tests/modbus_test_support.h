@@ -6,8 +6,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -22,14 +26,42 @@ extern "C" const char* __tsan_default_options()
 
 namespace modbus_test {
 
-// A free high port on 127.0.0.1 (the system picks one, the test then uses it).
-inline quint16 freePort()
+// A port on 127.0.0.1 kept for the test while the object lives: a socket is
+// bound to it with SO_REUSEADDR and never listens. Until the test's own server
+// (the peer or the slave under test, both binding with SO_REUSEADDR) listens
+// there, connections are refused; and the system hands the port to no other
+// program meanwhile, as it would a port found free and let go.
+class reserved_port
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
+public:
+    reserved_port()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int reuse = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+            ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~reserved_port()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    reserved_port(const reserved_port&) = delete;
+    reserved_port& operator=(const reserved_port&) = delete;
+
+    // 0 when no port could be bound.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+};
 
 // One line of the peer's output and when it arrived.
 // One line of the peer's output: when the test read it, when the peer wrote it
@@ -49,11 +81,20 @@ public:
     peer(const peer&) = delete;
     peer& operator=(const peer&) = delete;
 
-    // Starts the peer as a server and waits (bounded) until it listens.
-    bool startServer(quint16 port)
+    // Starts the peer as a server and waits (bounded) until it listens; the
+    // port it listens on, 0 when it does not. With 0 the peer's system picks
+    // the port as it binds, so no other program can take it in between, as
+    // it could take a port found free and then handed to the peer.
+    quint16 startServer(quint16 port = 0)
     {
         start({QStringLiteral("server"), QString::number(port)});
-        return waitFor(QStringLiteral("^ready$"), 5000);
+        if (!waitFor(QStringLiteral("^ready \\d+$"), 5000))
+            return 0;
+        for (const peer_line& line : std::as_const(lines)) {
+            if (line.text.startsWith(QLatin1String("ready ")))
+                return quint16(line.text.mid(6).toUInt());
+        }
+        return 0;
     }
 
     // Runs the commands as a client and returns its answer lines; the event loop

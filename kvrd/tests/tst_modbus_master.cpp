@@ -80,9 +80,9 @@ private slots:
 void tst_modbus_master::pollsEveryRegisterOncePerCycle()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     server.send(QStringLiteral("set hr 10 1 0 0 0 0 16256"));
     server.send(QStringLiteral("set hr 30 65535 65535"));
 
@@ -126,9 +126,9 @@ void tst_modbus_master::pollsEveryRegisterOncePerCycle()
 void tst_modbus_master::cyclesNeverOverlapWhenTheServerStalls()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     server.send(QStringLiteral("stall 150"));
 
     modbus_tcp_master master;
@@ -154,7 +154,9 @@ void tst_modbus_master::cyclesNeverOverlapWhenTheServerStalls()
 void tst_modbus_master::writesCollapseWhileOneIsOnTheWire()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_master master;
     master.setModbusConfig(json(QString::fromLatin1(writeConfig), port));
 
@@ -196,9 +198,9 @@ void tst_modbus_master::writesCollapseWhileOneIsOnTheWire()
 void tst_modbus_master::writeToAReadOnlyTable()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     modbus_tcp_master master;
     master.setModbusConfig(json(QStringLiteral(R"({"port":%PORT%,"registers":[
         {"regName":"in","regAddress":3,"regMode":"inputRegisters"},
@@ -248,9 +250,9 @@ void tst_modbus_master::exceptionAnswers()
     QFETCH(bool, write);
     QFETCH(QString, line);
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     server.send(QStringLiteral("set hr 10 3 0 0 0 0 0"));
     server.send(rule);
     server.send(QStringLiteral("stall 50"));
@@ -278,9 +280,9 @@ void tst_modbus_master::exceptionAnswers()
 void tst_modbus_master::oversizedBlockFailsAtRunTime()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     modbus_tcp_master master;
     master.setModbusConfig(json(QStringLiteral(R"({"port":%PORT%,"pollPeriod":50,"registers":[
         {"regName":"big","regAddress":0,"regMode":"holdingRegisters","multi":true,"polling":true,
@@ -304,7 +306,9 @@ void tst_modbus_master::oversizedBlockFailsAtRunTime()
 void tst_modbus_master::reconnectsAfterTheServerRestarts()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     auto server = std::make_unique<peer>();
     QVERIFY(server->startServer(port));
     modbus_tcp_master master;
@@ -326,9 +330,9 @@ void tst_modbus_master::reconnectsAfterTheServerRestarts()
 void tst_modbus_master::refusedConfigurationKeepsPolling()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     server.send(QStringLiteral("set hr 30 9 0"));
     modbus_tcp_master master;
     QJsonObject configuration = json(QString::fromLatin1(polledConfig), port);
@@ -367,12 +371,11 @@ void tst_modbus_master::refusedConfigurationKeepsPolling()
 void tst_modbus_master::configurationAppliedTwiceReconnects()
 {
     storage_test::log_capture capture;
-    const quint16 first = modbus_test::freePort();
-    const quint16 second = modbus_test::freePort();
     peer before;
     peer after;
-    QVERIFY(before.startServer(first));
-    QVERIFY(after.startServer(second));
+    const quint16 first = before.startServer();
+    const quint16 second = after.startServer();
+    QVERIFY(first && second);
     modbus_tcp_master master;
     QJsonObject configuration = json(QString::fromLatin1(polledConfig), first);
     configuration.insert(QStringLiteral("pollPeriod"), 50);
@@ -393,9 +396,9 @@ void tst_modbus_master::configurationAppliedTwiceReconnects()
 void tst_modbus_master::callsFromAnotherThreadWaitForTheObjectsThread()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     modbus_tcp_master master;
 
     std::thread([&] { master.setModbusConfig(json(QString::fromLatin1(writeConfig), port)); }).join();
@@ -433,9 +436,10 @@ void tst_modbus_master::unitIdentifier()
     QFETCH(QString, keys);
     QFETCH(QJsonValue, unit);
     storage_test::log_capture capture;
+    const modbus_test::reserved_port reserved;
     modbus_tcp_master master;
     master.setModbusConfig(
-        json(QStringLiteral(R"({"port":%PORT%,"registers":[],%1})").arg(keys), modbus_test::freePort()));
+        json(QStringLiteral(R"({"port":%PORT%,"registers":[],%1})").arg(keys), reserved.port()));
     const QJsonObject status = master.panelStatus();
     QCOMPARE(status.value(QLatin1String("unitId")), unit);
     QCOMPARE(status.value(QLatin1String("configured")), QJsonValue(!unit.isNull()));
@@ -456,9 +460,10 @@ void tst_modbus_master::panelStatusBudget()
     registers.append(QJsonObject{{QStringLiteral("regName"), QStringLiteral("short")},
                                  {QStringLiteral("regAddress"), 100},
                                  {QStringLiteral("regMode"), QStringLiteral("coils")}});
+    const modbus_test::reserved_port reserved;
     modbus_tcp_master master;
-    master.setModbusConfig(QJsonObject{{QStringLiteral("port"), modbus_test::freePort()},
-                                       {QStringLiteral("registers"), registers}});
+    master.setModbusConfig(
+        QJsonObject{{QStringLiteral("port"), reserved.port()}, {QStringLiteral("registers"), registers}});
     const QJsonObject status = master.panelStatus();
     const QJsonObject values = status.value(QLatin1String("values")).toObject();
     QCOMPARE(status.value(QLatin1String("registerCount")), QJsonValue(41));

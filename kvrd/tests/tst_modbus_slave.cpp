@@ -83,7 +83,9 @@ private slots:
 void tst_modbus_slave::publishesExactlyTheConfiguredBlock()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QString::fromLatin1(publishedConfig), port));
     QVERIFY(listening(slave));
@@ -117,7 +119,9 @@ void tst_modbus_slave::publishesExactlyTheConfiguredBlock()
 void tst_modbus_slave::valuesFlowBothWays()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QString::fromLatin1(publishedConfig), port));
 
@@ -151,7 +155,9 @@ void tst_modbus_slave::valuesFlowBothWays()
 void tst_modbus_slave::standardAddressingAndDuplicateNames()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(
         json(QStringLiteral(R"({"localPort":%PORT%,"addressing":"standard","registersArray":[
@@ -169,7 +175,9 @@ void tst_modbus_slave::standardAddressingAndDuplicateNames()
 void tst_modbus_slave::otherUnitIsNotAnswered()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QStringLiteral(R"({"localPort":%PORT%,"serverAddress":17,"registersArray":[
         {"regName":"x","regAddress":0,"regMode":"holdingRegisters"}]})"),
@@ -184,7 +192,9 @@ void tst_modbus_slave::otherUnitIsNotAnswered()
 void tst_modbus_slave::refusedConfigurationKeepsServing()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QString::fromLatin1(publishedConfig), port));
     slave.setData(QStringLiteral("p10"), 42);
@@ -216,7 +226,9 @@ void tst_modbus_slave::refusedConfigurationKeepsServing()
 void tst_modbus_slave::emptyRegisterListListens()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     QCOMPARE(slave.panelStatus().value(QLatin1String("configured")), QJsonValue(false));
     QCOMPARE(slave.panelStatus().value(QLatin1String("unitId")), QJsonValue(QJsonValue::Null));
@@ -250,7 +262,9 @@ void tst_modbus_slave::listenFailureIsLogged()
 void tst_modbus_slave::setDataFromAnotherThreadWaitsForTheObjectsThread()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QString::fromLatin1(publishedConfig), port));
     std::thread([&] {
@@ -269,7 +283,9 @@ void tst_modbus_slave::setDataFromAnotherThreadWaitsForTheObjectsThread()
 void tst_modbus_slave::badFramesChangeNothing()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QString::fromLatin1(publishedConfig), port));
     slave.setData(QStringLiteral("p10"), 11);
@@ -332,8 +348,9 @@ void tst_modbus_slave::panelStatusBudget()
             QJsonObject{{QStringLiteral("regName"), QString(500, QChar(u'a' + i % 26)) + QString::number(i)},
                         {QStringLiteral("regAddress"), i},
                         {QStringLiteral("regMode"), QStringLiteral("holdingRegisters")}});
+    const modbus_test::reserved_port reserved;
     modbus_tcp_slave slave;
-    slave.setModbusConfig(QJsonObject{{QStringLiteral("localPort"), modbus_test::freePort()},
+    slave.setModbusConfig(QJsonObject{{QStringLiteral("localPort"), reserved.port()},
                                       {QStringLiteral("registersArray"), registers}});
     const QJsonObject status = slave.panelStatus();
     QCOMPARE(status.value(QLatin1String("registerCount")), QJsonValue(40));

@@ -39,7 +39,9 @@ private slots:
 void tst_modbus_threads::serverValuesWhileAClientWrites()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
+    const modbus_test::reserved_port reserved;
+    const quint16 port = reserved.port();
+    QVERIFY(port);
     modbus_tcp_slave slave;
     slave.setModbusConfig(json(QStringLiteral(R"({"localPort":%PORT%,"registersArray":[
         {"regName":"pair","regAddress":0,"regMode":"holdingRegisters","regType":"int32"}]})"),
@@ -77,9 +79,9 @@ void tst_modbus_threads::serverValuesWhileAClientWrites()
 void tst_modbus_threads::clientValuesWhilePolling()
 {
     storage_test::log_capture capture;
-    const quint16 port = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(port));
+    const quint16 port = server.startServer();
+    QVERIFY(port);
     modbus_tcp_master master;
     master.setModbusConfig(json(QStringLiteral(R"({"port":%PORT%,"pollPeriod":10,"registers":[
         {"regName":"blk","regAddress":0,"regMode":"holdingRegisters","multi":true,"polling":true,

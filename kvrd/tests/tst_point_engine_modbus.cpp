@@ -21,10 +21,12 @@ private slots:
 void tst_point_engine_modbus::scriptDrivesClientAndServer()
 {
     engine_test::fixture f;
-    const quint16 remote = modbus_test::freePort();
-    const quint16 local = modbus_test::freePort();
     peer server;
-    QVERIFY(server.startServer(remote));
+    const quint16 remote = server.startServer();
+    QVERIFY(remote);
+    const modbus_test::reserved_port reserved;
+    const quint16 local = reserved.port();
+    QVERIFY(local);
     server.send("set hr 30 1234");
 
     auto engine = f.liveEngine();

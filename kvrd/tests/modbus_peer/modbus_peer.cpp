@@ -2,7 +2,8 @@
 //
 //   modbus_peer server <port>
 //     Serves coils, discrete inputs, holding and input registers (10000 each) on
-//     127.0.0.1:<port>. Prints "ready" once listening and, for every request,
+//     127.0.0.1:<port> (0: a port the system picks). Prints "ready <port>" once
+//     listening and, for every request,
 //     "req unit=<u> fc=<f> start=<s> count=<c> at=<ms since start>". Commands on
 //     standard input:
 //       set hr|ir|co|di <address> <value>...   fill a table
@@ -27,6 +28,8 @@
 // Both modes end after 50 s at the latest.
 #include <modbus/modbus.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,7 +95,13 @@ public:
             return 1;
         }
         modbus_set_indication_timeout(context, 1, 0);
-        say("ready");
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            say(std::string("error ") + std::strerror(errno));
+            return 1;
+        }
+        say("ready " + std::to_string(ntohs(address.sin_port)));
         std::string pending;
         bool inputOpen = true;
         while (inputOpen) {
