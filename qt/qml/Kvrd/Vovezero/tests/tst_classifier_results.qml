@@ -112,6 +112,8 @@ TestCase {
         compare(page.selectedTestAnomalyDetail, 0, "the first row is selected")
         const list = page.testingSection.anomalyList
         tryCompare(list, "count", 2)
+        // The rows are made by the list's next layout, after its count.
+        tryVerify(() => list.itemAtIndex(1) !== null, 5000, "the second row is made")
         const second = list.itemAtIndex(1)
         compare(findChild(second, "classifierAnomalyCause").text, "Параметры")
         const area = findChild(second, "classifierAnomalyClick")
