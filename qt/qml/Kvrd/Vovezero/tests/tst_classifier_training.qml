@@ -263,6 +263,8 @@ TestCase {
         compare(mapping(), [" vib ", "Cur", "TEMP"])
         const list = item("classifierMappingList")
         tryCompare(list, "count", 3)
+        // The rows are made by the list's next layout, after its count.
+        tryVerify(() => list.itemAtIndex(0) !== null, 5000, "the first row is made")
         const box = findChild(list.itemAtIndex(0), "classifierMappingColumn")
         compare(box.currentIndex, 1, "the file's column is shown")
         compare(box.currentText, "VIB")
@@ -831,6 +833,7 @@ TestCase {
         compare(mapping(), [markup])
         const list = item("classifierMappingList")
         tryCompare(list, "count", 1)
+        tryVerify(() => list.itemAtIndex(0) !== null, 5000, "the row is made")
         const row = list.itemAtIndex(0)
         const name = findChild(row, "classifierMappingName")
         compare(name.text, markup)
