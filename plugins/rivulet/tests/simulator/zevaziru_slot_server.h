@@ -50,7 +50,7 @@ public:
     // Closes every open data connection.
     void drop();
     // Stops listening (connections are refused) or listens again on the port;
-    // the port stays held meanwhile, so no other service can take it.
+    // the port stays bound meanwhile, so the system gives it to no other service.
     void set_refusing(bool refusing);
     // Writes are cut at multiples of this many bytes, not at frames (0: at
     // frames); the rest goes with a later write.
