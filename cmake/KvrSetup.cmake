@@ -272,18 +272,19 @@ endfunction()
 
 
 # The variables of a user's Qt set-up that change the screens' scale, the
-# fonts' resolution, the scene graph's renderer or the log's rules and line
-# form. Each test runs without them unless its own ENVIRONMENT sets one: the UI
+# fonts' resolution, the scene graph's renderer and render loop or the log's
+# rules and line form. Each test runs without them unless it sets one: the UI
 # tests measure windows on the screens they describe, and a desktop's
 # QT_SCALE_FACTOR=1.5 moved and resized what they measure; the look tests read
 # OpenGL frames on Xvfb, which has no Vulkan, and the software renderer draws
-# no such frames; the log tests read lines in Qt's default form and count on
+# no such frames; the program's runs count on the render loop it picks for
+# the renderer; the log tests read lines in Qt's default form and count on
 # the program's own default rules, which rules read from the environment at
 # start-up outrank.
 set(KVR_TEST_CLEARED_ENV QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_ENABLE_HIGHDPI_SCALING
     QT_AUTO_SCREEN_SCALE_FACTOR QT_SCALE_FACTOR_ROUNDING_POLICY QT_FONT_DPI QT_USE_PHYSICAL_DPI
-    QT_DEVICE_PIXEL_RATIO QT_QUICK_BACKEND QMLSCENE_DEVICE QSG_RHI_BACKEND QT_XCB_GL_INTEGRATION
-    QT_LOGGING_RULES QT_LOGGING_CONF QT_MESSAGE_PATTERN)
+    QT_DEVICE_PIXEL_RATIO QT_QUICK_BACKEND QMLSCENE_DEVICE QSG_RHI_BACKEND QSG_RENDER_LOOP
+    QT_XCB_GL_INTEGRATION QT_LOGGING_RULES QT_LOGGING_CONF QT_MESSAGE_PATTERN)
 
 # kvr_clear_test_env(): clears KVR_TEST_CLEARED_ENV for every test of the
 # current folder; called at the end of each folder that adds tests (a test's

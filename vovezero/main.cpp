@@ -29,6 +29,7 @@ int main(int argc, char* argv[])
     startup::prepareEnvironment();
     PerformanceApplication app(argc, argv);
     startup::useNativeTextRendering();
+    startup::chooseRenderLoop();
     startup::applyIdentity();
 
     QCommandLineParser parser;

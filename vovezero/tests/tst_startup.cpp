@@ -27,8 +27,8 @@ using namespace vovezero;
 
 namespace {
 
-const char* const touchedVariables[] = {"KVRD_PROFILE", "QSG_INFO", "QT_LOGGING_RULES",
-                                        "KVRD_PREVIEW_TIMING"};
+const char* const touchedVariables[] = {"KVRD_PROFILE", "QSG_INFO", "QT_LOGGING_RULES", "KVRD_PREVIEW_TIMING",
+                                        "QSG_RENDER_LOOP"};
 
 // A null text unsets the variable; an empty text sets it empty.
 void setVariable(const char* name, const QString& value)
@@ -130,6 +130,42 @@ private slots:
         QCOMPARE(step.debugFilterInstalled, expectedFilter);
         QCOMPARE(QLoggingCategory::defaultCategory()->isDebugEnabled(), !expectedFilter);
         QVERIFY(QLoggingCategory::defaultCategory()->isWarningEnabled());
+    }
+
+    void threadedRenderingUnsafe_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("unsafe");
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QByteArray("softpipe") << false;
+        QTest::newRow("Mesa on a GPU") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("radeonsi") << QByteArray("AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)")
+                                  << false;
+        QTest::newRow("vendor driver") << QByteArray("NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2") << false;
+        QTest::newRow("no renderer") << QByteArray() << false;
+    }
+
+    void threadedRenderingUnsafe()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, unsafe);
+        QCOMPARE(startup::threadedRenderingUnsafe(renderer), unsafe);
+    }
+
+    // The user's own choice of render loop stands, whatever the renderer.
+    void renderLoopGivenIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("loop");
+        QTest::newRow("threaded") << QByteArray("threaded");
+        QTest::newRow("basic") << QByteArray("basic");
+    }
+
+    void renderLoopGivenIsKept()
+    {
+        QFETCH(QByteArray, loop);
+        qputenv("QSG_RENDER_LOOP", loop);
+        QVERIFY(!startup::chooseRenderLoop());
+        QCOMPARE(qgetenv("QSG_RENDER_LOOP"), loop);
     }
 
     void identity()

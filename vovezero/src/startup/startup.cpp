@@ -10,6 +10,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -68,6 +71,34 @@ EnvironmentStep prepareEnvironment()
 void useNativeTextRendering()
 {
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+bool threadedRenderingUnsafe(const QByteArray& glRenderer)
+{
+    return glRenderer.startsWith("llvmpipe");
+}
+
+bool chooseRenderLoop()
+{
+    if (!qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP") ||
+        QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
+        return false;
+    // The renderer is known only from a current context; this one goes before
+    // the windows make their own.
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        return false;
+    const QByteArray renderer(reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER)));
+    context.doneCurrent();
+    if (!threadedRenderingUnsafe(renderer))
+        return false;
+    qputenv("QSG_RENDER_LOOP", "basic");
+    return true;
 }
 
 void applyIdentity()

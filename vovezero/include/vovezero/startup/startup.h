@@ -4,6 +4,7 @@
 // that decides something from the environment, the command line or the
 // application object is a small function here, so that tests run it directly.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,19 @@ EnvironmentStep prepareEnvironment();
 
 // Switches Qt Quick to native text rendering; before any window exists.
 void useNativeTextRendering();
+
+// True for an OpenGL renderer (GL_RENDERER) on which windows must not render
+// on threads of their own: with a render thread for each window, Mesa's
+// llvmpipe read freed memory in a swap, and the program crashed as a second
+// window opened.
+bool threadedRenderingUnsafe(const QByteArray& glRenderer);
+
+// Runs after the application object exists and before any window: where Qt
+// Quick draws with OpenGL on a renderer of threadedRenderingUnsafe, sets
+// QSG_RENDER_LOOP to "basic", so that every window renders on the GUI thread.
+// A render loop already given in QSG_RENDER_LOOP is kept. Answers whether it
+// set the variable.
+bool chooseRenderLoop();
 
 // Organisation, application name, display name, version and window icon.
 void applyIdentity();

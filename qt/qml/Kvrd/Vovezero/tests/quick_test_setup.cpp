@@ -41,6 +41,7 @@ void QuickTestSetup::applicationAvailable()
 {
     using namespace vovezero::startup;
     useNativeTextRendering();
+    chooseRenderLoop();
     applyIdentity();
     QCoreApplication::setApplicationName(QStringLiteral("kvrd-vovezero-tests"));
     QStandardPaths::setTestModeEnabled(true);
