@@ -203,10 +203,12 @@ void tst_docx_checks::verify_refuses_crafted_archives_data()
                                             "    data[i + at] |= 1\n"
                                             "open(sys.argv[1], 'wb').write(data)\n")
                                      << 30000;
+    // Unpacking the 256 MiB took about 100 ms on a fast idle machine, so a wait
+    // of 100 ms let it finish there; no machine writes it in 10 ms.
     QTest::newRow("large zero-filled entry past the deadline")
         << QString("    with z.open('big.bin', 'w', force_zip64=True) as f:\n"
                    "        block = bytes(1 << 20)\n        for _ in range(256): f.write(block)\n")
-        << 100;
+        << 10;
 }
 
 void tst_docx_checks::verify_refuses_crafted_archives()
@@ -216,9 +218,10 @@ void tst_docx_checks::verify_refuses_crafted_archives()
     QDir().mkpath(m_temp->root() + "/outside");
     const QString archive = m_temp->root() + QStringLiteral("/crafted%1.zip").arg(++m_runs);
     QVERIFY(make_archive(archive, code, {m_temp->root()}));
-    const QStringList before = outside_verification(m_temp->root());
+    // The output's folder is made with the first output path.
     probe creator(next_output(), {});
     creator.m_process_wait_ms = wait_ms;
+    const QStringList before = outside_verification(m_temp->root());
     log_capture log;
     QVERIFY(!creator.verify_docx_integrity(archive));
     QCOMPARE(log.matching(QtDebugMsg, tag + "Failed to extract DOCX for verification$").size(), 1);
