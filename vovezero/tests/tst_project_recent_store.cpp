@@ -8,6 +8,7 @@
 #include "vovezero/session/project_session.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -163,6 +164,8 @@ private slots:
 
         // A comment in the file would not survive a rewrite.
         const QByteArray handWritten = "; hand written\n[projects]\nlastOpened=/a/p.kvrd\n";
+        // Run alone, nothing has written the settings yet, so their folder is new.
+        QVERIFY(QDir().mkpath(QFileInfo(store_test::settingsFile()).absolutePath()));
         QVERIFY(session_test::writeFile(store_test::settingsFile(), handWritten));
         QVERIFY(ProjectRecentStore::rememberLastProject("/a/p.kvrd"));
         QCOMPARE(session_test::readFile(store_test::settingsFile()), handWritten);
