@@ -471,6 +471,9 @@ TestCase {
     function test_hover_and_leaving() {
         threeLanes()
         const area = display.plotArea
+        // The move that brings the pointer into the area enters it and reports
+        // no position; run alone, no earlier function has left the pointer there.
+        mouseMove(area, 90, 50)
         mouseMove(area, 100, 50)
         const queued = chart.hostCallsOf("queueCursorUpdate").pop()
         compare(queued.args[0], chart.plotLeft + 100)
