@@ -66,16 +66,9 @@ private slots:
     // Two windows at the first turn get ids 1 and 2; a window shown later gets 3.
     void window_ids()
     {
-        QQmlComponent component(&engine_);
-        component.setData(animatedWindow, QUrl());
-        window_.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(window_, qPrintable(component.errorString()));
-        // Connected before the render thread exists, which then only reads it.
-        connect(
-            window_.get(), &QQuickWindow::frameSwapped, this, [this] { swaps_.fetch_add(1); },
-            Qt::DirectConnection);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        showAnimatedWindow();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(window_->rendererInterface()->graphicsApi() != QSGRendererInterface::Software,
                  "no hardware scene graph: the frame phases cannot be measured");
         diagnostics_->flush();
@@ -94,7 +87,9 @@ private slots:
 
     void frame_stages()
     {
-        QVERIFY(window_);
+        showAnimatedWindow();
+        if (QTest::currentTestFailed())
+            return;
         diagnostics_->flush();
         QVERIFY(waitForSwaps(10));
         diagnostics_->flush();
@@ -114,7 +109,9 @@ private slots:
     // Destroying a window writes its summaries at once, before the next flush.
     void destroyed_window_drained()
     {
-        QVERIFY(window_);
+        showAnimatedWindow();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(waitForSwaps(3));
         window_.reset();
         diagnostics_->record(QStringLiteral("after"), 1);
@@ -144,6 +141,24 @@ private slots:
     }
 
 private:
+    // The third window, shown by whichever function comes first, so that each
+    // function also runs alone; its id is 3 either way.
+    void showAnimatedWindow()
+    {
+        if (window_)
+            return;
+        QQmlComponent component(&engine_);
+        component.setData(animatedWindow, QUrl());
+        window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window_, qPrintable(component.errorString()));
+        // Connected before the render thread exists, which then only reads it.
+        connect(
+            window_.get(), &QQuickWindow::frameSwapped, this, [this] { swaps_.fetch_add(1); },
+            Qt::DirectConnection);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
     // Waits for `count` more swaps of the window.
     bool waitForSwaps(int count)
     {
