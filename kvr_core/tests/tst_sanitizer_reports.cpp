@@ -27,7 +27,9 @@ void later()
     QThread::msleep(100);
 }
 
-int shared_value = 0;
+// Nothing reads it, so an optimising build would drop its stores, and the
+// race with them: volatile keeps every store, and the sanitizer checks each.
+volatile int shared_value = 0;
 
 // Two threads write one plain variable.
 __attribute__((noinline)) void plain()
