@@ -22,9 +22,11 @@
 #include <QJSValue>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine_test {
@@ -98,10 +100,28 @@ inline bool writeFile(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-// A global of the engine's current script run.
+// A global of the engine's current script run; only while no thread of a
+// recording delivers to the engine.
 inline QJSValue global(const kvrd::engine::daemon_engine& engine, const QString& name)
 {
     return engine.qml_engine() ? engine.qml_engine()->globalObject().property(name) : QJSValue();
+}
+
+// The engine of a recording, with its script lock in reach: the playback
+// thread runs the script's callbacks, so the test reads script state under
+// that lock, as the engine's own calls do.
+struct playback_engine : kvrd::engine::daemon_engine
+{
+    using daemon_engine::daemon_engine;
+    using kvr::scr::engine::script_lock;
+};
+
+// A global of the current run, read under the script lock while blocks may
+// arrive. The script value is converted and dropped inside the lock too.
+inline QVariant locked_global(const playback_engine& engine, const QString& name)
+{
+    const std::lock_guard locker(engine.script_lock());
+    return global(engine, name).toVariant();
 }
 
 } // namespace engine_test

@@ -324,14 +324,14 @@ void tst_point_engine::recordedFileEngineScalesItsChannels()
         {"signalsModel", QJsonArray{QJsonObject{{"portNumber", 2}, {"scaleFactor", 2.0}, {"name", "c"}},
                                     QJsonObject{{"portNumber", 5}, {"scaleFactor", 3.0}, {"name", "x"}},
                                     QJsonObject{{"portNumber", 0}, {"scaleFactor", 0.5}, {"name", "a"}}}}});
-    daemon_engine engine(&record, f.project.get());
+    playback_engine engine(&record, f.project.get());
     QCOMPARE(engine.count_ai(), 2);
     QCOMPARE(engine.analog_input(0)->scale(), 2.0);
     QCOMPARE(engine.analog_input(1)->scale(), 0.5);
     QVERIFY(engine.analog_input(0) != engine.analog_input(1));
 
     QVERIFY(engine.evaluate("blocks = 0; function device_recieved_data() { blocks++; }"));
-    QTRY_VERIFY_WITH_TIMEOUT(global(engine, "blocks").toInt() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(locked_global(engine, "blocks").toInt() > 0, 5000);
     engine.stopRecordedDiagnostic();
     engine.stopRecordedDiagnostic();
 }
