@@ -83,6 +83,10 @@ bool engine::evaluate(QString script)
     m_interruptible.store(nullptr);
     delete m_qml_engine;
     m_qml_engine = new QQmlEngine(this);
+    // A script value dropped in a delivering thread is freed later through
+    // this engine's event loop; that free edits the same value storage as the
+    // callbacks, so it runs under the script lock too.
+    watch(m_qml_engine);
     m_interruptible.store(m_qml_engine);
 
     init();

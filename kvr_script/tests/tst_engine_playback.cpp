@@ -71,6 +71,7 @@ private slots:
     void playback_loops_until_stopped();
     void recording_without_channels();
     void thread_rule_over_a_recording();
+    void script_values_dropped_in_the_playback_thread();
 
 private:
     test::log_lines* m_log = nullptr;
@@ -323,6 +324,28 @@ void tst_engine_playback::thread_rule_over_a_recording()
     // The timer made in the playback thread lives in the engine's thread.
     QVERIFY(e.kept);
     QCOMPARE(e.kept->thread(), e.thread());
+}
+
+void tst_engine_playback::script_values_dropped_in_the_playback_thread()
+{
+    // A script value that a callback in the playback thread hands to a slot
+    // is dropped in that thread, and QtQml frees it later through the event
+    // loop of the engine's thread. Those frees edit the value storage that
+    // the next callbacks allocate from, so they must not run beside them.
+    open_diagnostic e;
+    QVERIFY(e.set_file(m_two));
+    QVERIFY(e.evaluate("var blocks = 0;"
+                       "function device_recieved_data(id) {"
+                       "  for (var i = 0; i < 500; i++) kvr.keep({ n: i });"
+                       "  blocks++; }"));
+    QVERIFY(e.played()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(test::locked_js(e, "blocks >= 30").toBool(), 20000);
+    // The storage still hands out sound values after all those frees.
+    QCOMPARE(test::locked_js(e, "var a = []; for (var i = 0; i < 1000; i++) a.push({ n: i });"
+                                "a.reduce(function(s, o) { return s + o.n; }, 0)")
+                 .toInt(),
+             499500);
+    e.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_engine_playback)
