@@ -173,12 +173,23 @@ inline QJSValue js(kvr::scr::engine& e, const QString& expression)
     return e.qml_engine()->evaluate(expression);
 }
 
-// The same while blocks may arrive: under the engine's script lock.
+// The same while blocks may arrive: under the engine's script lock. The value
+// is read and dropped after the lock is released, so while blocks arrive it
+// serves only results held in the value itself (booleans, numbers, undefined).
 template <typename Engine>
 QJSValue locked_js(Engine& e, const QString& expression)
 {
     const std::lock_guard locker(e.script_lock());
     return e.qml_engine()->evaluate(expression);
+}
+
+// A text result while blocks may arrive: a script string lives in the
+// engine's storage, so it is read and dropped inside the lock.
+template <typename Engine>
+QString locked_text(Engine& e, const QString& expression)
+{
+    const std::lock_guard locker(e.script_lock());
+    return e.qml_engine()->evaluate(expression).toString();
 }
 
 } // namespace test

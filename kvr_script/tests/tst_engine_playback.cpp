@@ -181,7 +181,7 @@ void tst_engine_playback::playback_reaches_the_callback()
     QCOMPARE(e.played()->speed(), 1000.0);
     QVERIFY(e.played()->cyclic());
     QTRY_VERIFY(test::locked_js(e, "blocks > 40").toBool());
-    QCOMPARE(test::locked_js(e, "Object.keys(ids).join('|')").toString(), m_two);
+    QCOMPARE(test::locked_text(e, "Object.keys(ids).join('|')"), m_two);
     QVERIFY(test::locked_js(e, "ordered").toBool());
     e.stop();
     QVERIFY(e.played()->isRunning()); // suspended, not ended
