@@ -297,9 +297,13 @@ private slots:
         QVERIFY(p.connect());
         setScript(p, "broken.js", "broken.js", "function diagnose( {\n");
         QSignalSpy finished(recorder, &RecorderController::recordFinished);
-        // One block reaches the file between the start and the stop.
+        // One block reaches the file between the start and the stop. The
+        // handler reads locals of this function, so its connection goes with
+        // `handler`, before them: the recorder still announces its state as
+        // the project is torn down.
         bool pushed = false;
-        connect(recorder, &RecorderController::stateChanged, this, [&] {
+        QObject handler;
+        connect(recorder, &RecorderController::stateChanged, &handler, [&] {
             if (recorder->recording() && !pushed) {
                 pushed = true;
                 p.push(300);

@@ -439,7 +439,9 @@ private slots:
         Connected c;
         QVERIFY(c.up());
         RecorderController* recorder = c.recorder;
-        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&] {
+        // The controller announces its channels once more as it is torn down,
+        // after `recorder` has gone: the handler keeps its own copy.
+        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&seen, recorder] {
             seen.append(recorder->liveChannels().value(0).toMap().value("value").toDouble());
         });
         const auto last = [](std::size_t end) {
@@ -483,7 +485,8 @@ private slots:
         Connected c;
         QVERIFY(c.up());
         RecorderController* recorder = c.recorder;
-        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&] {
+        // As above: `recorder` goes before the controller's last announcement.
+        QObject::connect(recorder, &RecorderController::liveChanged, recorder, [&seen, recorder] {
             const QVariantList channels = recorder->liveChannels();
             const QVariantMap first = channels.value(0).toMap();
             seen.append({first.value("valid").toBool(), first.value("value").toDouble(), channels.size()});
