@@ -36,4 +36,10 @@ while [ ! -e "$dir/ready" ]; do
 done
 status=0
 "$@" || status=$?
+# A manager gone before the command ended leaves its windows unmanaged (no
+# frame, no maximising); the checks that fail then say nothing of why.
+if ! kill -0 "$wm" 2>/dev/null; then
+    echo "with-openbox.sh: openbox ended while the command ran:" >&2
+    cat "$dir/openbox.log" >&2
+fi
 exit "$status"
