@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Templates as T
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -418,6 +419,26 @@ TestCase {
                     }
                 }
             } },
+            { tag: "JSON viewer: Сохранить JSON… over a file that is there", prepare: folder => {
+                const target = folder + "/export/json/record.json"
+                verify(TestFiles.write(target, "старое\n"))
+                FileDialogSupport.lastFolder = TestFiles.url(folder)
+                const w = showWindow(viewerComponent, { recordData: { uuid: "r1", fileName: "one.wav" } })
+                w.openRecord()
+                return {
+                    dialog: part(w.contentItem, "jsonSaveDialog"),
+                    open: () => mouseClick(part(w.contentItem, "jsonSaveButton")),
+                    path: "export/json", file: "record.json",
+                    // "Нет" first: the file stays; then "Да".
+                    replace: () => compare(TestFiles.read(target).text, "старое\n"),
+                    check: () => {
+                        const written = TestFiles.read(target)
+                        compare(JSON.parse(written.text), JSON.parse(JSON.stringify(w.currentDocument())))
+                        compare(part(w.contentItem, "jsonErrorDialog").visible, false)
+                        compare(w.operationError, "")
+                    }
+                }
+            } },
             { tag: "messages: Сохранить…", prepare: folder => {
                 verify(TestFiles.write(folder + "/logs/saved/keep", ""))
                 FileDialogSupport.lastFolder = TestFiles.url(folder)
@@ -528,7 +549,27 @@ TestCase {
             compare(user.nameField(shown).text, road.keep)
         user.accept(shown)
         tryCompare(road.dialog, "visible", false)
+        if (road.replace !== undefined)
+            answerReplace(road)
         road.check()
+    }
+
+    // The question a save over a file that is there asks: "Нет" hands
+    // nothing over and opens the dialog again with the name, whose accept
+    // button asks again; "Да" hands the file over.
+    function answerReplace(road) {
+        const question = road.dialog.replaceQuestion
+        tryCompare(question, "opened", true)
+        mouseClick(question.footer.standardButton(T.Dialog.No))
+        tryCompare(question, "visible", false)
+        const shown = user.popup(road.dialog)
+        compare(user.nameField(shown).text, road.file)
+        road.replace()
+        user.accept(shown)
+        tryCompare(road.dialog, "visible", false)
+        tryCompare(question, "opened", true)
+        mouseClick(question.footer.standardButton(T.Dialog.Yes))
+        tryCompare(question, "visible", false)
     }
 
     function test_look_outcome_texts_data() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
@@ -35,7 +36,7 @@ TestCase {
             property alias fileDialog: fileDialog
             property alias saveDialog: saveDialog
             property alias folderDialog: folderDialog
-            // What the dialogs' own accepted handlers read: the chosen file
+            // What reaches the command that opened a dialog: the chosen file
             // and the folder the dialog stands in.
             property var chosen: []
             width: 900
@@ -48,7 +49,7 @@ TestCase {
                 id: fileDialog
                 title: "Открыть журнал"
                 nameFilters: ["Журналы (*.txt)"]
-                onAccepted: host.chosen.push({ file: String(selectedFile), folder: String(currentFolder) })
+                onChosen: file => host.chosen.push({ file: String(file), folder: String(currentFolder) })
             }
 
             AppFileDialog {
@@ -57,7 +58,7 @@ TestCase {
                 fileMode: FileDialog.SaveFile
                 defaultSuffix: "txt"
                 nameFilters: ["Журналы (*.txt)"]
-                onAccepted: host.chosen.push({ file: String(selectedFile), folder: String(currentFolder) })
+                onChosen: file => host.chosen.push({ file: String(file), folder: String(currentFolder) })
             }
 
             AppFolderDialog {
@@ -216,9 +217,7 @@ TestCase {
             { tag: "a name with a blank, # and %", save: true, path: "deep", name: "plan #2 100%.txt",
               expected: "/deep/plan #2 100%.txt" },
             { tag: "a name typed over a picked file", save: true, path: "deep", pick: "notes.txt", name: "copy.txt",
-              expected: "/deep/copy.txt" },
-            { tag: "a picked file to be written over", save: true, path: "deep", pick: "notes.txt",
-              expected: "/deep/notes.txt" }
+              expected: "/deep/copy.txt" }
         ]
     }
 
@@ -263,6 +262,91 @@ TestCase {
             verify(String(again.selectedFile) !== host.chosen[0].file, "the file chosen before is not chosen again")
         dialog.close()
         tryCompare(dialog, "visible", false)
+    }
+
+    // Replacing a file ------------------------------------------------------------
+
+    function test_replace_question_data() {
+        return [
+            { tag: "a picked file, Да", pick: "notes.txt", answer: "yes", expected: "notes.txt" },
+            { tag: "a double-clicked file, Да", open: "notes.txt", answer: "yes", expected: "notes.txt" },
+            { tag: "a name the suffix makes a file that exists, Да", name: "notes", answer: "yes",
+              expected: "notes.txt" },
+            { tag: "a picked file, Нет, then another name", pick: "notes.txt", answer: "no", again: "fresh",
+              expected: "fresh.txt" },
+            { tag: "a typed name, Escape, then Да", name: "notes.txt", answer: "escape", againYes: true,
+              expected: "notes.txt" },
+            { tag: "not asked with DontConfirmOverwrite", pick: "notes.txt", options: FileDialog.DontConfirmOverwrite,
+              expected: "notes.txt" }
+        ]
+    }
+
+    // A save dialog given a file that exists, by any road, asks whether to
+    // replace it before the file reaches the command: "Да" hands it over,
+    // "Нет" and Escape hand nothing over and open the dialog again in that
+    // folder with that name, where another name is taken at once. The file
+    // stays as it was until the command writes it.
+    function test_replace_question(row) {
+        session.filePath = root + "/start/Plant.kvrd"
+        session.loaded = true
+        const host = openHost()
+        const dialog = host.saveDialog
+        if (row.options !== undefined)
+            dialog.options = row.options
+        const question = dialog.replaceQuestion
+        dialog.open()
+        let shown = user.popup(dialog)
+        user.walk(shown, "deep")
+        if (row.pick !== undefined)
+            user.pick(shown, row.pick)
+        if (row.name !== undefined)
+            user.typeName(shown, row.name)
+        if (row.open !== undefined)
+            mouseDoubleClickSequence(user.row(shown, row.open))
+        else
+            user.accept(shown)
+        tryCompare(dialog, "visible", false)
+        const deep = url(root + "/start/deep")
+        if (row.answer === undefined) {
+            compare(host.chosen.map(entry => entry.file), [deep + "/" + row.expected])
+            wait(0)
+            verify(!question.visible, "nothing asked")
+            return
+        }
+        tryCompare(question, "opened", true)
+        compare(host.chosen.length, 0, "nothing handed over before the answer")
+        compare(findChild(question.header, "dialogTitle").text, "Файл «notes.txt» уже существует. Заменить его?")
+        compare(findChild(question.contentItem, "replaceQuestionText").text,
+                "В папке «deep» уже есть файл с таким именем. Замена перезапишет его содержимое.")
+        const yes = question.footer.standardButton(T.Dialog.Yes)
+        const no = question.footer.standardButton(T.Dialog.No)
+        compare([yes.text, no.text], ["Да", "Нет"])
+        if (row.answer === "yes") {
+            mouseClick(yes)
+        } else {
+            if (row.answer === "no")
+                mouseClick(no)
+            else
+                keyClick(Qt.Key_Escape)
+            tryCompare(question, "visible", false)
+            shown = user.popup(dialog)
+            compare(user.folder(shown), deep, "open again where the file is")
+            compare(user.nameField(shown).text, "notes.txt")
+            compare(host.chosen.length, 0)
+            if (row.again !== undefined) {
+                user.typeName(shown, row.again)
+                user.accept(shown)
+            } else {
+                user.accept(shown)
+                tryCompare(question, "opened", true)
+                mouseClick(yes)
+            }
+        }
+        tryCompare(question, "visible", false)
+        tryCompare(host.chosen, "length", 1)
+        compare(host.chosen[0].file, deep + "/" + row.expected)
+        compare(TestFiles.read(root + "/start/deep/notes.txt").text, "x", "the file as it was")
+        verify(!dialog.visible)
     }
 
     function test_file_in_folder_data() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Templates as T
 import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
@@ -249,10 +250,20 @@ TestCase {
         compare(log.unreadCount, 0)
     }
 
+    // The save dialog accepted with `url`; a file that is there already is
+    // replaced by a click on "Да" in the question the dialog then asks.
     function acceptSave(panel, url) {
         const dialog = child(panel, "exportDialog")
         dialog.selectedFile = url
         dialog.accepted()
+        if (!FileDialogSupport.existingFile(url))
+            return
+        const question = dialog.replaceQuestion
+        tryCompare(question, "opened", true)
+        const yes = question.footer.standardButton(T.Dialog.Yes)
+        compare(yes.text, "Да")
+        mouseClick(yes)
+        tryCompare(question, "visible", false)
     }
 
     // Three visible rows saved newest first as tab-separated UTF-8 lines.

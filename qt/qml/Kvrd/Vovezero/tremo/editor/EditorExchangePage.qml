@@ -587,6 +587,6 @@ CustomizableWorkspace {
         fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
-        onAccepted: page.acceptCsvFile(selectedFile)
+        onChosen: file => page.acceptCsvFile(file)
     }
 }

@@ -711,7 +711,7 @@ ColumnLayout {
         title: "Экспорт ветки"
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON (*.json)"]
-        onAccepted: page.exportBranchTo(selectedFile)
+        onChosen: file => page.exportBranchTo(file)
     }
 
     AppFileDialog {

@@ -365,9 +365,9 @@ Rectangle {
         title: "Сохранить видимые сообщения журнала"
         defaultSuffix: "txt"
         nameFilters: ["Текстовый журнал (*.txt)"]
-        onAccepted: {
+        onChosen: file => {
             if (panel.journal)
-                panel.journal.saveVisible(selectedFile)
+                panel.journal.saveVisible(file)
         }
     }
 }

@@ -16,6 +16,15 @@ import "DialogFolders.js" as DialogFolders
 // read the file the user chose; the folder for the next opening is set then.
 // A save dialog's accept button reads as a save and takes a typed name at
 // once, and the name reaches the handlers as the local file it names.
+//
+// The command that opened the dialog takes the file from `chosen`. A save
+// dialog given a file that exists asks first whether to replace it, as Qt's
+// own dialog does in its later releases and 6.4's does not: "Да" hands the
+// file over, "Нет" opens the dialog again in that folder with that name, for
+// another. Qt has closed its dialog by then, on every road to the file (the
+// accept button, a double click on the file's row), so the question comes
+// after its `accepted` and leaves the dialog's own state alone. A dialog whose
+// options hold FileDialog.DontConfirmOverwrite hands the file over at once.
 FileDialog {
     id: dialog
 
@@ -33,6 +42,12 @@ FileDialog {
     property var nameField: null
     property var acceptButton: null
     property string typedName: ""
+    // The existing file the replace question asks about.
+    property url replacedFile: ""
+    readonly property string replacedName: FileDialogSupport.fileNameOf(replacedFile)
+
+    // The file the user chose, for the command that opened the dialog.
+    signal chosen(url file)
 
     function startFolder() {
         return String(startFolderUrl)
@@ -97,6 +112,24 @@ FileDialog {
         implementation.selectedFile = FileDialogSupport.fileInFolder(implementation.currentFolder, typedName)
     }
 
+    function asksBeforeReplacing(file) {
+        return fileMode === FileDialog.SaveFile
+               && (options & FileDialog.DontConfirmOverwrite) === 0 // qmllint disable type property
+               && FileDialogSupport.existingFile(file)
+    }
+
+    function replaceAnswered(replace) {
+        const file = replacedFile
+        replacedFile = ""
+        if (replace) {
+            chosen(file)
+            return
+        }
+        currentFolder = DialogFolders.folderOf(file, false)
+        selectedFile = file
+        open()
+    }
+
     // The next opening starts afresh, in the start folder with nothing chosen.
     function prepareNextOpening() {
         settling = false
@@ -123,9 +156,35 @@ FileDialog {
         Qt.callLater(dialog.prepareNextOpening) // qmllint disable type
     }
     onAccepted: {
-        const folder = DialogFolders.folderOf(selectedFile, false)
+        const file = selectedFile
+        const folder = DialogFolders.folderOf(file, false)
         if (folder !== "")
             FileDialogSupport.lastFolder = folder
+        if (!asksBeforeReplacing(file)) {
+            chosen(file)
+            return
+        }
+        replacedFile = file
+        Qt.callLater(replaceQuestion.open) // qmllint disable type
+    }
+
+    readonly property AppDialog replaceQuestion: AppDialog {
+        objectName: "replaceQuestion"
+        // Over the window that holds the dialog.
+        parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null // qmllint disable type property
+        width: Math.min(Theme.scaled(520), parent ? parent.width - Theme.scaled(32) : Theme.scaled(520))
+        title: "Файл «" + dialog.replacedName + "» уже существует. Заменить его?"
+        standardButtons: T.Dialog.Yes | T.Dialog.No // qmllint disable type
+        onAccepted: dialog.replaceAnswered(true)
+        onRejected: dialog.replaceAnswered(false)
+
+        AppLabel {
+            objectName: "replaceQuestionText"
+            width: parent ? parent.width : 0
+            text: "В папке «" + FileDialogSupport.fileNameOf(DialogFolders.folderOf(dialog.replacedFile, false))
+                  + "» уже есть файл с таким именем. Замена перезапишет его содержимое."
+            wrapMode: Text.Wrap
+        }
     }
 
     readonly property Connections themeConnections: Connections {

@@ -1,6 +1,7 @@
 #include "file_dialog_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QWindow>
@@ -110,6 +111,23 @@ QUrl FileDialogSupport::fileInFolder(const QUrl& folder, const QString& name) co
     if (name.isEmpty() || !folder.isLocalFile())
         return {};
     return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+}
+
+bool FileDialogSupport::existingFile(const QUrl& file) const
+{
+    if (!file.isLocalFile())
+        return false;
+    const QFileInfo info(file.toLocalFile());
+    return info.exists() && !info.isDir();
+}
+
+QString FileDialogSupport::fileNameOf(const QUrl& url) const
+{
+    if (!url.isLocalFile())
+        return {};
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
 }
 
 } // namespace vovezero

@@ -42,6 +42,14 @@ public:
     // local. Unlike Qt's own reading, "#", "?" and "%" stay part of the name.
     Q_INVOKABLE QUrl fileInFolder(const QUrl& folder, const QString& name) const;
 
+    // Whether `file` names a local file that exists (a folder is none), the
+    // file a save to it would replace.
+    Q_INVOKABLE bool existingFile(const QUrl& file) const;
+
+    // The last name of the local path `url` names ("/" for the root), as the
+    // user reads it; empty for a URL that is not local.
+    Q_INVOKABLE QString fileNameOf(const QUrl& url) const;
+
 signals:
     void lastFolderChanged();
 

@@ -889,7 +889,10 @@ Rectangle {
         fileMode: FileDialog.SaveFile
         nameFilters: ["CSV (*.csv)"]
         defaultSuffix: "csv"
-        onAccepted: section.page.liveFileText = String(liveSaveDialog.selectedFile)
+        // The capture writes a new file and refuses one that exists, with its
+        // own message: nothing is replaced, so nothing is asked.
+        options: FileDialog.DontConfirmOverwrite // qmllint disable type property
+        onChosen: file => section.page.liveFileText = String(file)
     }
 
     // The handles follow the page's span. Both are set at once: the slider

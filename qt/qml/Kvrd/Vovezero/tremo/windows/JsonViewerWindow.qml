@@ -551,7 +551,7 @@ ResponsiveWindow {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "json"
         nameFilters: ["JSON (*.json)"]
-        onAccepted: root.saveToFile(selectedFile)
+        onChosen: file => root.saveToFile(file)
     }
 
     AppDialog {
