@@ -558,8 +558,7 @@ TestCase {
     // nothing over and opens the dialog again with the name, whose accept
     // button asks again; "Да" hands the file over.
     function answerReplace(road) {
-        const question = road.dialog.replaceQuestion
-        tryCompare(question, "opened", true)
+        const question = user.replaceQuestion(road.dialog)
         mouseClick(question.footer.standardButton(T.Dialog.No))
         tryCompare(question, "visible", false)
         const shown = user.popup(road.dialog)

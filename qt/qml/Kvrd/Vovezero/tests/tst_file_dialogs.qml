@@ -293,7 +293,6 @@ TestCase {
         const dialog = host.saveDialog
         if (row.options !== undefined)
             dialog.options = row.options
-        const question = dialog.replaceQuestion
         dialog.open()
         let shown = user.popup(dialog)
         user.walk(shown, "deep")
@@ -310,10 +309,10 @@ TestCase {
         if (row.answer === undefined) {
             compare(host.chosen.map(entry => entry.file), [deep + "/" + row.expected])
             wait(0)
-            verify(!question.visible, "nothing asked")
+            verify(!dialog.replaceQuestion || !dialog.replaceQuestion.visible, "nothing asked")
             return
         }
-        tryCompare(question, "opened", true)
+        const question = user.replaceQuestion(dialog)
         compare(host.chosen.length, 0, "nothing handed over before the answer")
         compare(findChild(question.header, "dialogTitle").text, "Файл «notes.txt» уже существует. Заменить его?")
         compare(findChild(question.contentItem, "replaceQuestionText").text,
@@ -573,14 +572,32 @@ TestCase {
         testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "folder-dialog-" + row.mode + ".png"))
         folders.close()
+        tryCompare(folders, "visible", false)
+
+        // The question before a file is replaced, its title and text drawn.
+        const saving = openedImplementation(host.saveDialog, root + "/files")
+        user.pick(saving, "journal.txt")
+        user.accept(saving)
+        const question = user.replaceQuestion(host.saveDialog)
+        testTools.waitForFrame(host.contentItem, 5000)
+        verify(testTools.grabWindow(host, "replace-question-" + row.mode + ".png"))
+        const questionTitle = findChild(question.header, "dialogTitle")
+        // Both wrap onto two lines: along the middle of the first.
+        verify(drawnContrast(questionTitle, Theme.panelColor, questionTitle.height / 4) >= 4.5,
+               "the question's title drawn")
+        const questionText = findChild(question.contentItem, "replaceQuestionText")
+        verify(drawnContrast(questionText, Theme.panelColor, questionText.height / 4) >= 4.5,
+               "the question's text drawn")
+        mouseClick(question.footer.standardButton(T.Dialog.Yes))
+        tryCompare(question, "visible", false)
     }
 
     // The strongest contrast a text item's drawn pixels make with `ground`,
-    // along its middle line.
-    function drawnContrast(item, ground) {
+    // along its middle line, or along the line at `y` in the item.
+    function drawnContrast(item, ground, y) {
         let best = 1
         for (let x = 0; x < item.width; x += 1) {
-            const p = item.mapToItem(null, x, item.height / 2)
+            const p = item.mapToItem(null, x, y === undefined ? item.height / 2 : y)
             best = Math.max(best, contrast(testTools.grabbedPixel(p.x, p.y), ground))
         }
         return best

@@ -258,8 +258,8 @@ TestCase {
         dialog.accepted()
         if (!FileDialogSupport.existingFile(url))
             return
-        const question = dialog.replaceQuestion
-        tryCompare(question, "opened", true)
+        let question = null
+        tryVerify(() => (question = dialog.replaceQuestion) !== null && question.opened, 5000, "the replace question")
         const yes = question.footer.standardButton(T.Dialog.Yes)
         compare(yes.text, "Да")
         mouseClick(yes)

@@ -107,6 +107,14 @@ QtObject {
         testCase.mouseClick(button)
     }
 
+    // The question a save dialog asks before it replaces a file, once open.
+    function replaceQuestion(dialog) {
+        let question = null
+        testCase.tryVerify(() => (question = dialog.replaceQuestion) !== null && question.opened, 5000,
+                           "the replace question of " + dialog.title)
+        return question
+    }
+
     // The whole road of an open dialog: down `path` from the folder it opened
     // in, a click on the file's row, the accept button.
     function choose(dialog, path, fileName) {

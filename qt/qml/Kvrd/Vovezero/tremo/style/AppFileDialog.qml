@@ -45,6 +45,10 @@ FileDialog {
     // The existing file the replace question asks about.
     property url replacedFile: ""
     readonly property string replacedName: FileDialogSupport.fileNameOf(replacedFile)
+    readonly property string replacedFolderName:
+        FileDialogSupport.fileNameOf(DialogFolders.folderOf(replacedFile, false))
+    // The replace question, made the first time a save asks it.
+    property AppDialog replaceQuestion: null
 
     // The file the user chose, for the command that opened the dialog.
     signal chosen(url file)
@@ -118,6 +122,16 @@ FileDialog {
                && FileDialogSupport.existingFile(file)
     }
 
+    // Over the window that holds the dialog; a child of the dialog, so that
+    // it goes with it.
+    function askReplace() {
+        if (!replaceQuestion) {
+            const host = parentWindow ? parentWindow.contentItem : null // qmllint disable type property
+            replaceQuestion = replaceQuestionComponent.createObject(dialog, { parent: host })
+        }
+        replaceQuestion.open()
+    }
+
     function replaceAnswered(replace) {
         const file = replacedFile
         replacedFile = ""
@@ -165,25 +179,25 @@ FileDialog {
             return
         }
         replacedFile = file
-        Qt.callLater(replaceQuestion.open) // qmllint disable type
+        Qt.callLater(dialog.askReplace) // qmllint disable type
     }
 
-    readonly property AppDialog replaceQuestion: AppDialog {
-        objectName: "replaceQuestion"
-        // Over the window that holds the dialog.
-        parent: dialog.parentWindow ? dialog.parentWindow.contentItem : null // qmllint disable type property
-        width: Math.min(Theme.scaled(520), parent ? parent.width - Theme.scaled(32) : Theme.scaled(520))
-        title: "Файл «" + dialog.replacedName + "» уже существует. Заменить его?"
-        standardButtons: T.Dialog.Yes | T.Dialog.No // qmllint disable type
-        onAccepted: dialog.replaceAnswered(true)
-        onRejected: dialog.replaceAnswered(false)
+    readonly property Component replaceQuestionComponent: Component {
+        AppDialog {
+            objectName: "replaceQuestion"
+            width: Math.min(Theme.scaled(520), parent ? parent.width - Theme.scaled(32) : Theme.scaled(520))
+            title: "Файл «" + dialog.replacedName + "» уже существует. Заменить его?" // qmllint disable unqualified
+            standardButtons: T.Dialog.Yes | T.Dialog.No // qmllint disable type
+            onAccepted: dialog.replaceAnswered(true) // qmllint disable unqualified
+            onRejected: dialog.replaceAnswered(false) // qmllint disable unqualified
 
-        AppLabel {
-            objectName: "replaceQuestionText"
-            width: parent ? parent.width : 0
-            text: "В папке «" + FileDialogSupport.fileNameOf(DialogFolders.folderOf(dialog.replacedFile, false))
-                  + "» уже есть файл с таким именем. Замена перезапишет его содержимое."
-            wrapMode: Text.Wrap
+            AppLabel {
+                objectName: "replaceQuestionText"
+                width: parent ? parent.width : 0
+                text: "В папке «" + dialog.replacedFolderName // qmllint disable unqualified
+                      + "» уже есть файл с таким именем. Замена перезапишет его содержимое."
+                wrapMode: Text.Wrap
+            }
         }
     }
 
