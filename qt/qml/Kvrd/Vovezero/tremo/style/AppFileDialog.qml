@@ -132,9 +132,9 @@ FileDialog {
         replaceQuestion.open()
     }
 
+    // The question keeps its file while it closes, so its texts stay.
     function replaceAnswered(replace) {
         const file = replacedFile
-        replacedFile = ""
         if (replace) {
             chosen(file)
             return
