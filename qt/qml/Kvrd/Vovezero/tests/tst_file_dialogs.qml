@@ -93,6 +93,8 @@ TestCase {
         session.loaded = false
         session.filePath = ""
         Theme.setThemeMode("system")
+        Theme.densityMode = "normal"
+        Theme.uiScale = 1
     }
 
     function url(path) {
@@ -314,9 +316,9 @@ TestCase {
         }
         const question = user.replaceQuestion(dialog)
         compare(host.chosen.length, 0, "nothing handed over before the answer")
-        compare(findChild(question.header, "dialogTitle").text, "Файл «notes.txt» уже существует. Заменить его?")
+        compare(findChild(question.header, "dialogTitle").text, "Заменить файл?")
         compare(findChild(question.contentItem, "replaceQuestionText").text,
-                "В папке «deep» уже есть файл с таким именем. Замена перезапишет его содержимое.")
+                "Файл «notes.txt» уже есть в папке «deep». Замена перезапишет его содержимое.")
         const yes = question.footer.standardButton(T.Dialog.Yes)
         const no = question.footer.standardButton(T.Dialog.No)
         compare([yes.text, no.text], ["Да", "Нет"])
@@ -346,6 +348,36 @@ TestCase {
         compare(host.chosen[0].file, deep + "/" + row.expected)
         compare(TestFiles.read(root + "/start/deep/notes.txt").text, "x", "the file as it was")
         verify(!dialog.visible)
+    }
+
+    // The question laid out again, without a warning, as the density and the
+    // scale change under it, open and closed.
+    function test_replace_question_rescaled() {
+        session.filePath = root + "/start/Plant.kvrd"
+        session.loaded = true
+        const host = openHost()
+        const dialog = host.saveDialog
+        dialog.open()
+        const shown = user.popup(dialog)
+        user.walk(shown, "deep")
+        user.pick(shown, "notes.txt")
+        user.accept(shown)
+        const question = user.replaceQuestion(dialog)
+        const steps = [["touch", 1.5], ["compact", 0.9], ["normal", 1.25], ["normal", 1]]
+        for (const [density, scale] of steps) {
+            Theme.densityMode = density
+            Theme.uiScale = scale
+            testTools.waitForFrame(host.contentItem)
+            verify(question.height <= host.height, "in the window at " + density + " " + scale)
+        }
+        mouseClick(question.footer.standardButton(T.Dialog.Yes))
+        tryCompare(question, "visible", false)
+        for (const [density, scale] of steps) {
+            Theme.densityMode = density
+            Theme.uiScale = scale
+            wait(0)
+        }
+        compare(host.chosen.length, 1)
     }
 
     function test_file_in_folder_data() {
@@ -582,10 +614,10 @@ TestCase {
         testTools.waitForFrame(host.contentItem, 5000)
         verify(testTools.grabWindow(host, "replace-question-" + row.mode + ".png"))
         const questionTitle = findChild(question.header, "dialogTitle")
-        // Both wrap onto two lines: along the middle of the first.
-        verify(drawnContrast(questionTitle, Theme.panelColor, questionTitle.height / 4) >= 4.5,
-               "the question's title drawn")
+        verify(drawnContrast(questionTitle, Theme.panelColor) >= 4.5, "the question's title drawn")
+        // The text wraps onto two lines: along the middle of the first.
         const questionText = findChild(question.contentItem, "replaceQuestionText")
+        verify(questionText.lineCount === 2, "the text on " + questionText.lineCount + " lines")
         verify(drawnContrast(questionText, Theme.panelColor, questionText.height / 4) >= 4.5,
                "the question's text drawn")
         mouseClick(question.footer.standardButton(T.Dialog.Yes))

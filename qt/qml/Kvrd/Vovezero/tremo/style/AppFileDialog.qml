@@ -186,7 +186,9 @@ FileDialog {
         AppDialog {
             objectName: "replaceQuestion"
             width: Math.min(Theme.scaled(520), parent ? parent.width - Theme.scaled(32) : Theme.scaled(520))
-            title: "Файл «" + dialog.replacedName + "» уже существует. Заменить его?" // qmllint disable unqualified
+            // A title that never wraps: a wrapped one loops on its height
+            // when the density or the scale changes.
+            title: "Заменить файл?"
             standardButtons: T.Dialog.Yes | T.Dialog.No // qmllint disable type
             onAccepted: dialog.replaceAnswered(true) // qmllint disable unqualified
             onRejected: dialog.replaceAnswered(false) // qmllint disable unqualified
@@ -194,8 +196,9 @@ FileDialog {
             AppLabel {
                 objectName: "replaceQuestionText"
                 width: parent ? parent.width : 0
-                text: "В папке «" + dialog.replacedFolderName // qmllint disable unqualified
-                      + "» уже есть файл с таким именем. Замена перезапишет его содержимое."
+                text: "Файл «" + dialog.replacedName + "» уже есть в папке «" // qmllint disable unqualified
+                      + dialog.replacedFolderName // qmllint disable unqualified
+                      + "». Замена перезапишет его содержимое."
                 wrapMode: Text.Wrap
             }
         }
