@@ -301,6 +301,60 @@ TestCase {
         compare(lines[2].split("\t").slice(1), ["INFO", "net", "Подключено"])
     }
 
+    Component {
+        id: leastHeightHost
+        // As the explorer holds the panel: never lower than the least height
+        // it reports, so that it grows at once for a status line.
+        Item {
+            property alias panel: held
+            width: 520
+            height: Math.max(100, held.leastHeight)
+
+            MessagesPanel {
+                id: held
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function test_status_line_under_the_list_data() {
+        return [
+            { tag: "saved", status: "Журнал сохранён" },
+            { tag: "failed, on two lines", status: "Не удалось сохранить журнал: " + "/очень/длинный/путь".repeat(12) }
+        ]
+    }
+
+    // The status line of a save takes its place under the list, at the
+    // panel's width, when the panel grows for it the moment it shows (it
+    // stayed at the top left over the level selector, at its own width).
+    // The journal is a fake, whose status starts empty as the program's does
+    // at its start, and takes the texts the program's gives a save.
+    function test_status_line_under_the_list(row) {
+        const journal = createTemporaryObject(fakeJournalComponent, testCase)
+        for (let i = 0; i < 3; ++i)
+            journal.append({ level: "info", timestamp: "19.12.2026 10:00:0" + i + ".000", source: "net", message: "m" + i })
+        const host = createTemporaryObject(leastHeightHost, testCase)
+        verify(host)
+        const p = host.panel
+        p.journal = journal
+        testTools.waitForFrame(host)
+        const status = child(p, "logStatus")
+        const list = child(p, "logList")
+        verify(!status.visible)
+        const before = host.height
+        acceptSave(p, TestFiles.url(TestFiles.folder + "/placed/out.txt"))
+        compare(journal.calls.map(call => call.name), ["saveVisible"])
+        journal.statusMessage = "Сохранение журнала…"
+        journal.statusMessage = row.status
+        verify(host.height > before, "the panel grew for the line")
+        testTools.waitForFrame(host)
+        const line = status.mapToItem(p, 0, 0)
+        const listBottom = list.mapToItem(p, 0, list.height).y
+        verify(line.y >= listBottom, "under the list: " + line.y + " < " + listBottom)
+        verify(line.y + status.height <= p.height, "inside the panel")
+        compare(status.width, list.width)
+    }
+
     // A parent that is a regular file makes the save fail (permissions prove
     // nothing for root); an earlier file stays as it was.
     function test_save_failure() {

@@ -120,127 +120,119 @@ Rectangle {
             onMaximizeRequested: panel.maximizeRequested()
         }
 
-        ColumnLayout {
+        GridLayout {
+            id: logFilters
+            objectName: "logFilters"
+            Layout.fillWidth: true
+            columns: panel.compactLayout ? 1 : 2
+
+            AppComboBox {
+                id: levelSelector
+                objectName: "levelSelector"
+                Layout.preferredWidth: Theme.scaled(150)
+                Layout.minimumWidth: 0
+                Layout.fillWidth: panel.compactLayout
+                model: ["Все уровни", "Проблемы", "Ошибки", "Отладка"]
+                currentIndex: panel.journal ? panel.levelFilters.indexOf(String(panel.journal.levelFilter)) : 0
+                onActivated: function (index) {
+                    if (panel.journal)
+                        panel.journal.levelFilter = panel.levelFilters[index]
+                    // The user's pick broke the binding; the model's
+                    // filter is what the selector shows.
+                    currentIndex = Qt.binding(() => panel.journal
+                                                     ? panel.levelFilters.indexOf(String(panel.journal.levelFilter))
+                                                     : 0)
+                }
+            }
+
+            AppTextField {
+                id: search
+                objectName: "search"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                placeholderText: "Поиск по сообщениям, источнику и времени"
+                text: panel.journal ? String(panel.journal.searchText) : ""
+                onTextEdited: searchTimer.restart()
+            }
+        }
+
+        Flow {
+            id: logActions
+            objectName: "logActions"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            spacing: 5
+
+            AppButton {
+                objectName: "saveLog"
+                width: Math.min(implicitWidth, logActions.width)
+                densityMode: "compact"
+                text: "Сохранить…"
+                enabled: !!panel.journal && panel.journal.count > 0 && !panel.journal.exporting
+                onClicked: exportDialog.open()
+            }
+
+            AppButton {
+                objectName: "openLogFolder"
+                width: Math.min(implicitWidth, logActions.width)
+                densityMode: "compact"
+                text: "Папка журнала"
+                onClicked: {
+                    if (panel.journal)
+                        panel.journal.openFolder()
+                }
+            }
+
+            AppButton {
+                objectName: "clearLog"
+                width: Math.min(implicitWidth, logActions.width)
+                densityMode: "compact"
+                text: "Очистить"
+                toolTipText: "Очистить список в панели. Файлы журнала останутся на диске"
+                onClicked: {
+                    if (panel.journal)
+                        panel.journal.clear()
+                }
+            }
+        }
+
+        ListView {
+            id: logList
+            objectName: "logList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: 0
             Layout.minimumHeight: 0
-            spacing: 5
+            clip: true
+            spacing: 3
+            model: panel.journal
+            ScrollBar.vertical: AppScrollBar {}
 
-            GridLayout {
-                id: logFilters
-                objectName: "logFilters"
-                Layout.fillWidth: true
-                columns: panel.compactLayout ? 1 : 2
+            delegate: entryComponent
 
-                AppComboBox {
-                    id: levelSelector
-                    objectName: "levelSelector"
-                    Layout.preferredWidth: Theme.scaled(150)
-                    Layout.minimumWidth: 0
-                    Layout.fillWidth: panel.compactLayout
-                    model: ["Все уровни", "Проблемы", "Ошибки", "Отладка"]
-                    currentIndex: panel.journal ? panel.levelFilters.indexOf(String(panel.journal.levelFilter)) : 0
-                    onActivated: function (index) {
-                        if (panel.journal)
-                            panel.journal.levelFilter = panel.levelFilters[index]
-                        // The user's pick broke the binding; the model's
-                        // filter is what the selector shows.
-                        currentIndex = Qt.binding(() => panel.journal
-                                                         ? panel.levelFilters.indexOf(String(panel.journal.levelFilter))
-                                                         : 0)
-                    }
-                }
-
-                AppTextField {
-                    id: search
-                    objectName: "search"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    placeholderText: "Поиск по сообщениям, источнику и времени"
-                    text: panel.journal ? String(panel.journal.searchText) : ""
-                    onTextEdited: searchTimer.restart()
-                }
-            }
-
-            Flow {
-                id: logActions
-                objectName: "logActions"
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                spacing: 5
-
-                AppButton {
-                    objectName: "saveLog"
-                    width: Math.min(implicitWidth, logActions.width)
-                    densityMode: "compact"
-                    text: "Сохранить…"
-                    enabled: !!panel.journal && panel.journal.count > 0 && !panel.journal.exporting
-                    onClicked: exportDialog.open()
-                }
-
-                AppButton {
-                    objectName: "openLogFolder"
-                    width: Math.min(implicitWidth, logActions.width)
-                    densityMode: "compact"
-                    text: "Папка журнала"
-                    onClicked: {
-                        if (panel.journal)
-                            panel.journal.openFolder()
-                    }
-                }
-
-                AppButton {
-                    objectName: "clearLog"
-                    width: Math.min(implicitWidth, logActions.width)
-                    densityMode: "compact"
-                    text: "Очистить"
-                    toolTipText: "Очистить список в панели. Файлы журнала останутся на диске"
-                    onClicked: {
-                        if (panel.journal)
-                            panel.journal.clear()
-                    }
-                }
-            }
-
-            ListView {
-                id: logList
-                objectName: "logList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumWidth: 0
-                Layout.minimumHeight: 0
-                clip: true
-                spacing: 3
-                model: panel.journal
-                ScrollBar.vertical: AppScrollBar {}
-
-                delegate: entryComponent
-
-                // Over the list, not inside its scrolling content.
-                AppLabel {
-                    objectName: "logEmptyState"
-                    parent: logList
-                    anchors.centerIn: parent
-                    width: Math.max(0, logList.width - 20)
-                    // The model's count: the view's own follows at its next layout.
-                    visible: !panel.journal || panel.journal.count === 0
-                    text: "Нет сообщений, соответствующих фильтру"
-                    wrapMode: Text.WordWrap
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.secondaryTextColor
-                }
-            }
-
+            // Over the list, not inside its scrolling content.
             AppLabel {
-                id: logStatus
-                objectName: "logStatus"
-                Layout.fillWidth: true
-                visible: text !== ""
-                text: panel.journal ? String(panel.journal.statusMessage) : ""
+                objectName: "logEmptyState"
+                parent: logList
+                anchors.centerIn: parent
+                width: Math.max(0, logList.width - 20)
+                // The model's count: the view's own follows at its next layout.
+                visible: !panel.journal || panel.journal.count === 0
+                text: "Нет сообщений, соответствующих фильтру"
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 color: Theme.secondaryTextColor
-                wrapMode: Text.WrapAnywhere
             }
+        }
+
+        AppLabel {
+            id: logStatus
+            objectName: "logStatus"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: panel.journal ? String(panel.journal.statusMessage) : ""
+            color: Theme.secondaryTextColor
+            wrapMode: Text.WrapAnywhere
         }
     }
 
