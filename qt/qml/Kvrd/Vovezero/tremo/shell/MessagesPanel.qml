@@ -94,6 +94,9 @@ Rectangle {
         }
     }
 
+    // One column for every row: the explorer resizes the panel in the turn
+    // in which the status line shows, and Qt 6.4 lays out a nested column at
+    // its new size before it takes the line in, and never again.
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 5
