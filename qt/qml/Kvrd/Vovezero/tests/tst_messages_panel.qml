@@ -20,6 +20,11 @@ TestCase {
 
     readonly property var log: applicationLog // qmllint disable unqualified
 
+    FileDialogUser {
+        id: user
+        testCase: testCase
+    }
+
     Component {
         id: panelComponent
         MessagesPanel {
@@ -258,8 +263,7 @@ TestCase {
         dialog.accepted()
         if (!FileDialogSupport.existingFile(url))
             return
-        let question = null
-        tryVerify(() => (question = dialog.replaceQuestion) !== null && question.opened, 5000, "the replace question")
+        const question = user.replaceQuestion(dialog)
         const yes = question.footer.standardButton(T.Dialog.Yes)
         compare(yes.text, "Да")
         mouseClick(yes)
