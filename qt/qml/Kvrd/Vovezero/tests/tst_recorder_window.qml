@@ -61,6 +61,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     function devices() {
@@ -764,6 +765,28 @@ TestCase {
         verify(!part(w, "recordPathText").visible)
         c.recordPath = "/p/records/П2/a.wav"
         verify(part(w, "recordPathText").visible)
+    }
+
+    function test_texts_follow_the_interface_scale_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // The window's texts without a size of their own (captions, route rows,
+    // the point, the footer) take the body size of the interface scale, as
+    // the main window's do.
+    function test_texts_follow_the_interface_scale(row) {
+        Theme.uiScale = row.scale
+        const f = openWindow({ points: route(2) })
+        const w = f.window
+        f.controller.status = "Маршрут подготовлен: 2 точек."
+        const size = w.applicationStyle.fontSizeBody
+        verify(size === Theme.fontSize(13), "body size " + size)
+        const first = rowItem(w, 0)
+        for (const item of [findChild(first, "routeRowName"), findChild(first, "routeRowDetails"),
+                            part(w, "connectionText"), part(w, "choiceCaption"), part(w, "pointCount"),
+                            part(w, "pointPath"), part(w, "pointDetails"), part(w, "tachoLine"),
+                            part(w, "elapsedText"), part(w, "statusText")])
+            compare(item.font.pixelSize, size, item.objectName)
     }
 
     function test_signal_hint_data() {

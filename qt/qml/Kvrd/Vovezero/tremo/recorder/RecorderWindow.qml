@@ -283,770 +283,779 @@ ResponsiveWindow {
         }
     }
 
-    ColumnLayout {
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "recorderContent"
         anchors.fill: parent
-        spacing: 0
+        font.family: window.applicationStyle.fontFamily
+        font.pixelSize: window.applicationStyle.fontSizeBody
 
-        // ---- header
+        contentItem: ColumnLayout {
+            spacing: 0
 
-        Rectangle {
-            objectName: "headerBand"
-            Layout.fillWidth: true
-            Layout.preferredHeight: window.applicationStyle.titleBarHeight + 2 * window.applicationStyle.panelSpacing
-            color: Theme.shellColor
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 18
-                anchors.rightMargin: 18
-                spacing: window.applicationStyle.panelSpacing
-
-                AppLabel {
-                    text: "Рекордер"
-                    color: Theme.inverseTextColor
-                    font.pixelSize: window.applicationStyle.fontSizeHeading
-                    font.weight: Font.DemiBold
-                }
-
-                AppLabel {
-                    objectName: "connectionText"
-                    Layout.fillWidth: true
-                    text: window.connected ? "● Устройство подключено"
-                                           : window.connecting ? "● Подключение…" : "○ Устройство отключено"
-                    color: window.connected ? Theme.successColor : Theme.shellSecondaryTextColor
-                    elide: Text.ElideRight
-                }
-
-                AppHelpButton {
-                    objectName: "recorderHelpButton"
-                    helpTitle: "Рекордер"
-                    helpText: "Выберите режим и маршрут записи, затем устройство и нажмите «Подключить». "
-                              + "Точку маршрута можно выбрать в списке или кнопками «Предыдущая» и «Следующая»."
-                              + "\n\nВ режиме без маршрута доступен просмотр каналов устройства. "
-                              + "Для записи нужна точка маршрута."
-                }
-
-                AppButton {
-                    objectName: "disconnectButton"
-                    text: "Отключить"
-                    visible: window.connected || window.connecting
-                    enabled: !window.recording
-                    onClicked: window.controller.disconnectDevice()
-                }
-            }
-        }
-
-        // ---- body
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.margins: window.applicationStyle.outerMargin
-            spacing: window.applicationStyle.panelSpacing
+            // ---- header
 
             Rectangle {
-                id: routePanel
-                objectName: "routePanel"
-                Layout.preferredWidth: Theme.scaled(370)
-                Layout.fillHeight: true
-                color: Theme.panelColor
-                border.width: Theme.borderWidth
-                border.color: Theme.borderColor
-                radius: window.applicationStyle.panelRadius
+                objectName: "headerBand"
+                Layout.fillWidth: true
+                Layout.preferredHeight: window.applicationStyle.titleBarHeight + 2 * window.applicationStyle.panelSpacing
+                color: Theme.shellColor
 
-                ColumnLayout {
+                RowLayout {
                     anchors.fill: parent
-                    anchors.margins: window.applicationStyle.outerMargin
-                    spacing: window.applicationStyle.controlSpacing
+                    anchors.leftMargin: 18
+                    anchors.rightMargin: 18
+                    spacing: window.applicationStyle.panelSpacing
 
                     AppLabel {
-                        text: "Маршрут записи"
-                        font.pixelSize: window.applicationStyle.fontSizeTitle
+                        text: "Рекордер"
+                        color: Theme.inverseTextColor
+                        font.pixelSize: window.applicationStyle.fontSizeHeading
                         font.weight: Font.DemiBold
                     }
 
                     AppLabel {
-                        text: "Режим"
-                        color: Theme.secondaryTextColor
-                    }
-
-                    AppComboBox {
-                        id: routeMode
-                        objectName: "routeMode"
+                        objectName: "connectionText"
                         Layout.fillWidth: true
-                        model: window.routeModes
-                        textRole: "text"
-                        valueRole: "key"
-                        onActivated: window.refreshChoices()
+                        text: window.connected ? "● Устройство подключено"
+                                               : window.connecting ? "● Подключение…" : "○ Устройство отключено"
+                        color: window.connected ? Theme.successColor : Theme.shellSecondaryTextColor
+                        elide: Text.ElideRight
                     }
 
-                    AppLabel {
-                        text: "Устройство"
-                        color: Theme.secondaryTextColor
-                    }
-
-                    AppComboBox {
-                        id: deviceCombo
-                        objectName: "deviceCombo"
-                        Layout.fillWidth: true
-                        model: window.devices
-                        textRole: "label"
-                        valueRole: "uuid"
-                        enabled: !window.controller || window.controller.busy !== true
-                        onActivated: {
-                            window.chosenDeviceUuid = window.deviceUuid
-                            window.refreshChoices()
-                        }
-                        // A new device list resets the index: show the device in use or chosen before.
-                        onModelChanged: window.showDeviceInUse()
-                    }
-
-                    AppLabel {
-                        objectName: "choiceCaption"
-                        text: routeMode.currentIndex >= 0 ? window.routeModes[routeMode.currentIndex].caption
-                                                          : "Маршрут"
-                        color: Theme.secondaryTextColor
-                    }
-
-                    AppComboBox {
-                        id: choiceCombo
-                        objectName: "choiceCombo"
-                        Layout.fillWidth: true
-                        model: window.choices
-                        textRole: "text"
-                        valueRole: "key"
-                        enabled: window.choices.length > 0
+                    AppHelpButton {
+                        objectName: "recorderHelpButton"
+                        helpTitle: "Рекордер"
+                        helpText: "Выберите режим и маршрут записи, затем устройство и нажмите «Подключить». "
+                                  + "Точку маршрута можно выбрать в списке или кнопками «Предыдущая» и «Следующая»."
+                                  + "\n\nВ режиме без маршрута доступен просмотр каналов устройства. "
+                                  + "Для записи нужна точка маршрута."
                     }
 
                     AppButton {
-                        objectName: "configureRouteButton"
-                        Layout.fillWidth: true
-                        text: "Сформировать маршрут"
-                        enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
-                        onClicked: window.configureRoute()
-                    }
-
-                    // Why "Сформировать маршрут" cannot act for the chosen device.
-                    AppLabel {
-                        objectName: "routeRefusalText"
-                        Layout.fillWidth: true
-                        visible: text !== ""
-                        text: window.routeRefusal
-                        color: Theme.warningColor
-                        wrapMode: Text.WordWrap
-                    }
-
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 1
-                        color: Theme.subtleBorderColor
-                    }
-
-                    RowLayout {
-                        Layout.fillWidth: true
-
-                        AppLabel {
-                            Layout.fillWidth: true
-                            text: "Точки"
-                            font.weight: Font.DemiBold
-                        }
-
-                        AppLabel {
-                            objectName: "pointCount"
-                            text: String(window.routePoints.length)
-                            color: Theme.secondaryTextColor
-                        }
-                    }
-
-                    ListView {
-                        id: routeList
-                        objectName: "routeList"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        clip: true
-                        spacing: 4
-                        model: window.routePoints
-                        boundsBehavior: Flickable.StopAtBounds
-                        ScrollBar.vertical: AppScrollBar {
-                            policy: ScrollBar.AsNeeded
-                        }
-
-                        // The rows reach the window and the list by id.
-                        // qmllint disable unqualified
-                        delegate: Rectangle {
-                            id: pointRow
-
-                            required property int index
-                            required property var modelData
-                            readonly property var entry: modelData || {}
-                            readonly property bool current: window.currentIndex === pointRow.index
-
-                            objectName: "routeRow" + index
-                            width: routeList.width - 12
-                            height: Theme.scaled(58)
-                            radius: 5
-                            border.width: Theme.borderWidth
-                            border.color: current ? Theme.focusColor : Theme.subtleBorderColor
-                            color: current ? Theme.selectedColor
-                                           : rowArea.containsMouse ? Theme.controlHoverColor
-                                                                   : Theme.panelAlternativeColor
-
-                            Column {
-                                anchors.left: parent.left
-                                anchors.leftMargin: 10
-                                anchors.right: recordedMark.left
-                                anchors.rightMargin: 8
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: Theme.scaled(3)
-
-                                AppLabel {
-                                    objectName: "routeRowName"
-                                    width: parent.width
-                                    text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
-                                    font.weight: Font.Medium
-                                    elide: Text.ElideRight
-                                }
-
-                                AppLabel {
-                                    objectName: "routeRowDetails"
-                                    width: parent.width
-                                    text: window.textOf(pointRow.entry.channelCount) + " каналов · "
-                                          + window.textOf(pointRow.entry.duration) + " с · записей "
-                                          + window.textOf(pointRow.entry.recordCount)
-                                    color: Theme.secondaryTextColor
-                                    elide: Text.ElideRight
-                                }
-                            }
-
-                            AppCheckIndicator {
-                                id: recordedMark
-                                objectName: "recordedMark"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 10
-                                anchors.verticalCenter: parent.verticalCenter
-                                checked: pointRow.entry.recorded === true
-                                width: checked ? implicitWidth : 0
-                                strokeColor: Theme.successColor
-                            }
-
-                            MouseArea {
-                                id: rowArea
-                                objectName: "routeRowArea"
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                enabled: !window.recording
-                                onClicked: window.controller.setCurrentIndex(pointRow.index)
-                            }
-                        }
-                        // qmllint enable unqualified
-                    }
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: window.applicationStyle.controlSpacing
-
-                        AppButton {
-                            objectName: "previousPointButton"
-                            text: "← Предыдущая"
-                            enabled: window.hasController && !window.recording && window.currentIndex > 0
-                            onClicked: window.controller.previousPoint()
-                        }
-
-                        AppButton {
-                            objectName: "nextPointButton"
-                            Layout.fillWidth: true
-                            text: "Следующая →"
-                            enabled: window.hasController && !window.recording && window.currentIndex >= 0
-                                     && window.currentIndex < window.routePoints.length - 1
-                            onClicked: window.controller.nextPoint()
-                        }
+                        objectName: "disconnectButton"
+                        text: "Отключить"
+                        visible: window.connected || window.connecting
+                        enabled: !window.recording
+                        onClicked: window.controller.disconnectDevice()
                     }
                 }
             }
 
-            // ---- work column
+            // ---- body
 
-            // The work column: the cards scroll above the record's progress and
-            // its start and stop buttons, which stay in view however many
-            // channel cards there are. Anchored, not laid out: the bar takes
-            // the cards' width, which follows the pane's.
-            Item {
-                objectName: "workPane"
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.margins: window.applicationStyle.outerMargin
+                spacing: window.applicationStyle.panelSpacing
 
-                Flickable {
-                    id: workArea
-                    objectName: "workArea"
-                    anchors.top: parent.top
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: recordActions.top
-                    anchors.bottomMargin: 12
-                    clip: true
-                    contentWidth: workColumn.width
-                    contentHeight: workColumn.height
-                    boundsBehavior: Flickable.StopAtBounds
-                    flickableDirection: Flickable.VerticalFlick
-                    ScrollBar.vertical: AppScrollBar {
-                        policy: ScrollBar.AsNeeded
-                    }
-
-                    Column {
-                        id: workColumn
-                        objectName: "workColumn"
-                        width: Math.max(560, workArea.width - 8)
-                        spacing: 12
-
-                        // Device card
-                        Rectangle {
-                            objectName: "deviceCard"
-                            width: parent.width
-                            height: deviceColumn.height + 24
-                            color: Theme.panelColor
-                            border.width: Theme.borderWidth
-                            border.color: Theme.borderColor
-                            radius: window.applicationStyle.panelRadius
-
-                            ColumnLayout {
-                                id: deviceColumn
-                                anchors.top: parent.top
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.margins: 12
-                                spacing: 8
-
-                                RowLayout {
-                                    Layout.fillWidth: true
-
-                                    AppLabel {
-                                        Layout.fillWidth: true
-                                        text: "Устройство и текущая точка"
-                                        font.pixelSize: window.applicationStyle.fontSizeTitle
-                                        font.weight: Font.DemiBold
-                                    }
-
-                                    AppButton {
-                                        objectName: "connectButton"
-                                        text: window.connected ? "Подключено" : "Подключить"
-                                        accentButton: !window.connected
-                                        enabled: window.hasController && !window.connected && !window.connecting
-                                                 && window.deviceUuid !== "" && window.connectRefusal === ""
-                                        onClicked: window.controller.connectDevice(window.deviceUuid)
-                                    }
-                                }
-
-                                // Why "Подключить" cannot act for the chosen device.
-                                AppLabel {
-                                    objectName: "connectRefusalText"
-                                    Layout.fillWidth: true
-                                    visible: text !== ""
-                                    text: window.connectRefusal
-                                    color: Theme.warningColor
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                // The attempt in words while it runs or has failed: the
-                                // state, then which device at which address, what was
-                                // tried and why it failed, and when the next try is.
-                                AppLabel {
-                                    objectName: "connectionStatusText"
-                                    Layout.fillWidth: true
-                                    visible: window.connecting || window.connectionState === "failed"
-                                             || window.connectionState === "stale"
-                                    text: window.hasController ? window.textOf(window.controller.connectionStatus) : ""
-                                    color: window.connectionState === "failed" ? Theme.errorColor : Theme.warningColor
-                                    font.weight: Font.DemiBold
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                AppLabel {
-                                    objectName: "connectionDetailText"
-                                    Layout.fillWidth: true
-                                    visible: text !== ""
-                                    text: window.hasController ? window.textOf(window.controller.connectionDetail) : ""
-                                    color: Theme.secondaryTextColor
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                AppLabel {
-                                    objectName: "pointPath"
-                                    Layout.fillWidth: true
-                                    text: window.pointNamed ? window.textOf(window.currentPoint.path)
-                                                            : "Маршрут без точки: доступен просмотр каналов устройства."
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                AppLabel {
-                                    objectName: "pointDetails"
-                                    Layout.fillWidth: true
-                                    text: {
-                                        if (!window.pointNamed)
-                                            return ""
-                                        const p = window.currentPoint
-                                        const script = window.textOf(p.scriptName)
-                                        return "Каналы: " + window.textOf(p.channelCount) + " · время точки: "
-                                                + window.textOf(p.duration) + " с · скрипт: "
-                                                + (script !== "" ? script : "не задан")
-                                    }
-                                    color: Theme.secondaryTextColor
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                // What connecting changed in the project's device.
-                                AppLabel {
-                                    objectName: "deviceChangeNotice"
-                                    Layout.fillWidth: true
-                                    visible: text !== ""
-                                    text: window.hasController ? window.textOf(window.controller.deviceChangeNotice) : ""
-                                    color: Theme.warningColor
-                                    wrapMode: Text.WordWrap
-                                }
-                            }
-                        }
-
-                        // Signal card
-                        Rectangle {
-                            objectName: "signalCard"
-                            width: parent.width
-                            height: Math.max(210, signalColumn.height + 24)
-                            color: Theme.panelColor
-                            border.width: Theme.borderWidth
-                            border.color: Theme.borderColor
-                            radius: window.applicationStyle.panelRadius
-
-                            ColumnLayout {
-                                id: signalColumn
-                                anchors.top: parent.top
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.margins: 12
-                                spacing: 8
-
-                                RowLayout {
-                                    Layout.fillWidth: true
-
-                                    AppLabel {
-                                        Layout.fillWidth: true
-                                        text: "Текущий сигнал"
-                                        font.pixelSize: window.applicationStyle.fontSizeTitle
-                                        font.weight: Font.DemiBold
-                                    }
-
-                                    AppLabel {
-                                        objectName: "channelCount"
-                                        text: window.liveChannels.length + " каналов"
-                                        color: Theme.secondaryTextColor
-                                    }
-                                }
-
-                                AppLabel {
-                                    objectName: "signalHint"
-                                    Layout.fillWidth: true
-                                    horizontalAlignment: Text.AlignHCenter
-                                    visible: !window.hasController || !window.receiving || window.liveChannels.length === 0
-                                    text: !window.connected ? "Подключите устройство, чтобы увидеть сигнал."
-                                                            : window.liveChannels.length === 0
-                                                              ? "Ожидание данных устройства… Список входов пока не получен."
-                                                              : "Нет новых данных устройства. Проверьте Zevaziru."
-                                    color: Theme.secondaryTextColor
-                                    wrapMode: Text.WordWrap
-                                }
-
-                                // The cards stand in a column of their own, never
-                                // in the layout: a layout of Qt 6.4 that loses
-                                // children while its window is hidden (closing
-                                // disconnects the device) keeps them until it is
-                                // polished, and a resize of the hidden window (a
-                                // maximised one being restored) lays out the
-                                // deleted cards.
-                                Column {
-                                    objectName: "channelCardColumn"
-                                    Layout.fillWidth: true
-                                    visible: channelCards.count > 0
-                                    spacing: 8
-
-                                    // Updated in place: a new list of the same length
-                                    // gives each card its new entry.
-                                    Repeater {
-                                        id: channelCards
-                                        objectName: "channelCards"
-                                        model: window.liveChannels.length
-
-                                        // qmllint disable unqualified
-                                        RecorderChannelCard {
-                                            id: channelCard
-
-                                            required property int index
-
-                                            width: parent.width
-                                            height: 132
-                                            rowData: window.liveChannels[channelCard.index]
-                                            receiving: window.receiving
-                                        }
-                                        // qmllint enable unqualified
-                                    }
-                                }
-                            }
-                        }
-
-                        // Record parameters card
-                        Rectangle {
-                            objectName: "recordCard"
-                            width: parent.width
-                            height: recordColumn.height + 24
-                            color: Theme.panelColor
-                            border.width: Theme.borderWidth
-                            border.color: Theme.borderColor
-                            radius: window.applicationStyle.panelRadius
-
-                            ColumnLayout {
-                                id: recordColumn
-                                anchors.top: parent.top
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.margins: 12
-                                spacing: 8
-
-                                AppLabel {
-                                    text: "Параметры записи"
-                                    font.pixelSize: window.applicationStyle.fontSizeTitle
-                                    font.weight: Font.DemiBold
-                                }
-
-                                GridLayout {
-                                    Layout.fillWidth: true
-                                    columns: 2
-                                    columnSpacing: 12
-                                    rowSpacing: 8
-
-                                    AppLabel {
-                                        text: "Остановка"
-                                        color: Theme.secondaryTextColor
-                                    }
-
-                                    AppComboBox {
-                                        id: durationMode
-                                        objectName: "durationMode"
-                                        Layout.fillWidth: true
-                                        model: window.stopModes
-                                        textRole: "text"
-                                        valueRole: "key"
-                                    }
-
-                                    AppLabel {
-                                        objectName: "continuousNote"
-                                        Layout.columnSpan: 2
-                                        Layout.fillWidth: true
-                                        visible: window.stopMode === "continuous"
-                                        text: "Для завершения записи нажмите «Остановить»."
-                                        wrapMode: Text.WordWrap
-                                    }
-
-                                    AppLabel {
-                                        objectName: "durationCaption"
-                                        text: "Длительность, с"
-                                        color: window.stopMode === "custom" ? Theme.secondaryTextColor
-                                                                            : Theme.disabledTextColor
-                                    }
-
-                                    AppSpinBox {
-                                        id: durationSeconds
-                                        objectName: "durationSeconds"
-                                        from: 1
-                                        to: 86400
-                                        value: 10
-                                        editable: true
-                                        enabled: window.stopMode === "custom"
-                                    }
-
-                                    AppLabel {
-                                        text: "Комментарий"
-                                        color: Theme.secondaryTextColor
-                                    }
-
-                                    AppTextField {
-                                        id: commentField
-                                        objectName: "commentField"
-                                        Layout.fillWidth: true
-                                        placeholderText: "Комментарий к записи"
-                                    }
-                                }
-
-                                AppCheckBox {
-                                    id: runDiagnostic
-                                    objectName: "runDiagnostic"
-                                    Layout.fillWidth: true
-                                    text: "Запустить сохранённую диагностику точки во время записи"
-                                    visible: window.stopMode !== "continuous"
-                                    enabled: window.currentPoint.runVovezero === true
-                                }
-
-                                AppLabel {
-                                    objectName: "tachoLine"
-                                    Layout.fillWidth: true
-                                    text: window.tachoDescription()
-                                    color: Theme.secondaryTextColor
-                                    wrapMode: Text.WordWrap
-                                }
-                            }
-                        }
-
-                        // Diagnostic result card
-                        Rectangle {
-                            objectName: "diagnosticCard"
-                            width: parent.width
-                            height: diagnosticColumn.height + 24
-                            visible: Object.keys(window.diagnosticResults).length > 0
-                                     || (window.hasController && window.controller.diagnosticRunning === true)
-                            color: Theme.panelColor
-                            border.width: Theme.borderWidth
-                            border.color: Theme.borderColor
-                            radius: window.applicationStyle.panelRadius
-
-                            ColumnLayout {
-                                id: diagnosticColumn
-                                anchors.top: parent.top
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.margins: 12
-                                spacing: 6
-
-                                AppLabel {
-                                    objectName: "diagnosticTitle"
-                                    text: window.hasController && window.controller.diagnosticRunning === true
-                                          ? "Диагностика выполняется" : "Результат диагностики записи"
-                                    font.weight: Font.DemiBold
-                                }
-
-                                AppLabel {
-                                    objectName: "diagnosticJson"
-                                    Layout.fillWidth: true
-                                    text: JSON.stringify(window.diagnosticResults, null, 2)
-                                    font.family: window.monospaceFamily
-                                    wrapMode: Text.WrapAnywhere
-                                    color: Theme.secondaryTextColor
-                                }
-                            }
-                        }
-                    }
-                }
-
-                // The record's progress, elapsed time and actions
                 Rectangle {
-                    id: recordActions
-                    objectName: "recordActions"
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    width: workColumn.width
-                    height: recordActionsColumn.height + 24
+                    id: routePanel
+                    objectName: "routePanel"
+                    Layout.preferredWidth: Theme.scaled(370)
+                    Layout.fillHeight: true
                     color: Theme.panelColor
                     border.width: Theme.borderWidth
                     border.color: Theme.borderColor
                     radius: window.applicationStyle.panelRadius
 
                     ColumnLayout {
-                        id: recordActionsColumn
-                        anchors.top: parent.top
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.margins: 12
-                        spacing: 8
+                        anchors.fill: parent
+                        anchors.margins: window.applicationStyle.outerMargin
+                        spacing: window.applicationStyle.controlSpacing
+
+                        AppLabel {
+                            text: "Маршрут записи"
+                            font.pixelSize: window.applicationStyle.fontSizeTitle
+                            font.weight: Font.DemiBold
+                        }
+
+                        AppLabel {
+                            text: "Режим"
+                            color: Theme.secondaryTextColor
+                        }
+
+                        AppComboBox {
+                            id: routeMode
+                            objectName: "routeMode"
+                            Layout.fillWidth: true
+                            model: window.routeModes
+                            textRole: "text"
+                            valueRole: "key"
+                            onActivated: window.refreshChoices()
+                        }
+
+                        AppLabel {
+                            text: "Устройство"
+                            color: Theme.secondaryTextColor
+                        }
+
+                        AppComboBox {
+                            id: deviceCombo
+                            objectName: "deviceCombo"
+                            Layout.fillWidth: true
+                            model: window.devices
+                            textRole: "label"
+                            valueRole: "uuid"
+                            enabled: !window.controller || window.controller.busy !== true
+                            onActivated: {
+                                window.chosenDeviceUuid = window.deviceUuid
+                                window.refreshChoices()
+                            }
+                            // A new device list resets the index: show the device in use or chosen before.
+                            onModelChanged: window.showDeviceInUse()
+                        }
+
+                        AppLabel {
+                            objectName: "choiceCaption"
+                            text: routeMode.currentIndex >= 0 ? window.routeModes[routeMode.currentIndex].caption
+                                                              : "Маршрут"
+                            color: Theme.secondaryTextColor
+                        }
+
+                        AppComboBox {
+                            id: choiceCombo
+                            objectName: "choiceCombo"
+                            Layout.fillWidth: true
+                            model: window.choices
+                            textRole: "text"
+                            valueRole: "key"
+                            enabled: window.choices.length > 0
+                        }
+
+                        AppButton {
+                            objectName: "configureRouteButton"
+                            Layout.fillWidth: true
+                            text: "Сформировать маршрут"
+                            enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
+                            onClicked: window.configureRoute()
+                        }
+
+                        // Why "Сформировать маршрут" cannot act for the chosen device.
+                        AppLabel {
+                            objectName: "routeRefusalText"
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            text: window.routeRefusal
+                            color: Theme.warningColor
+                            wrapMode: Text.WordWrap
+                        }
 
                         Rectangle {
-                            id: progressTrack
-                            objectName: "progressTrack"
                             Layout.fillWidth: true
-                            Layout.preferredHeight: 8
-                            radius: 4
-                            color: Theme.progressTrackColor
+                            Layout.preferredHeight: 1
+                            color: Theme.subtleBorderColor
+                        }
 
-                            Rectangle {
-                                objectName: "progressFill"
-                                height: parent.height
-                                radius: 4
-                                color: Theme.progressFillColor
-                                width: parent.width * (window.hasController
-                                                       ? Math.max(0, Math.min(1, Number(window.controller.progress) || 0))
-                                                       : 0)
+                        RowLayout {
+                            Layout.fillWidth: true
+
+                            AppLabel {
+                                Layout.fillWidth: true
+                                text: "Точки"
+                                font.weight: Font.DemiBold
                             }
+
+                            AppLabel {
+                                objectName: "pointCount"
+                                text: String(window.routePoints.length)
+                                color: Theme.secondaryTextColor
+                            }
+                        }
+
+                        ListView {
+                            id: routeList
+                            objectName: "routeList"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            clip: true
+                            spacing: 4
+                            model: window.routePoints
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: AppScrollBar {
+                                policy: ScrollBar.AsNeeded
+                            }
+
+                            // The rows reach the window and the list by id.
+                            // qmllint disable unqualified
+                            delegate: Rectangle {
+                                id: pointRow
+
+                                required property int index
+                                required property var modelData
+                                readonly property var entry: modelData || {}
+                                readonly property bool current: window.currentIndex === pointRow.index
+
+                                objectName: "routeRow" + index
+                                width: routeList.width - 12
+                                height: Theme.scaled(58)
+                                radius: 5
+                                border.width: Theme.borderWidth
+                                border.color: current ? Theme.focusColor : Theme.subtleBorderColor
+                                color: current ? Theme.selectedColor
+                                               : rowArea.containsMouse ? Theme.controlHoverColor
+                                                                       : Theme.panelAlternativeColor
+
+                                Column {
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 10
+                                    anchors.right: recordedMark.left
+                                    anchors.rightMargin: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: Theme.scaled(3)
+
+                                    AppLabel {
+                                        objectName: "routeRowName"
+                                        width: parent.width
+                                        text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
+                                        font.weight: Font.Medium
+                                        elide: Text.ElideRight
+                                    }
+
+                                    AppLabel {
+                                        objectName: "routeRowDetails"
+                                        width: parent.width
+                                        text: window.textOf(pointRow.entry.channelCount) + " каналов · "
+                                              + window.textOf(pointRow.entry.duration) + " с · записей "
+                                              + window.textOf(pointRow.entry.recordCount)
+                                        color: Theme.secondaryTextColor
+                                        elide: Text.ElideRight
+                                    }
+                                }
+
+                                AppCheckIndicator {
+                                    id: recordedMark
+                                    objectName: "recordedMark"
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 10
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    checked: pointRow.entry.recorded === true
+                                    width: checked ? implicitWidth : 0
+                                    strokeColor: Theme.successColor
+                                }
+
+                                MouseArea {
+                                    id: rowArea
+                                    objectName: "routeRowArea"
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    enabled: !window.recording
+                                    onClicked: window.controller.setCurrentIndex(pointRow.index)
+                                }
+                            }
+                            // qmllint enable unqualified
                         }
 
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: window.applicationStyle.controlSpacing
 
-                            AppLabel {
-                                objectName: "elapsedText"
+                            AppButton {
+                                objectName: "previousPointButton"
+                                text: "← Предыдущая"
+                                enabled: window.hasController && !window.recording && window.currentIndex > 0
+                                onClicked: window.controller.previousPoint()
+                            }
+
+                            AppButton {
+                                objectName: "nextPointButton"
                                 Layout.fillWidth: true
-                                text: {
-                                    if (!window.hasController)
-                                        return ""
-                                    const planned = Number(window.controller.durationSeconds)
-                                    return "Прошло: " + window.textOf(window.controller.elapsedSeconds) + " с"
-                                            + (planned > 0 ? " из " + planned + " с" : "")
+                                text: "Следующая →"
+                                enabled: window.hasController && !window.recording && window.currentIndex >= 0
+                                         && window.currentIndex < window.routePoints.length - 1
+                                onClicked: window.controller.nextPoint()
+                            }
+                        }
+                    }
+                }
+
+                // ---- work column
+
+                // The work column: the cards scroll above the record's progress and
+                // its start and stop buttons, which stay in view however many
+                // channel cards there are. Anchored, not laid out: the bar takes
+                // the cards' width, which follows the pane's.
+                Item {
+                    objectName: "workPane"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    Flickable {
+                        id: workArea
+                        objectName: "workArea"
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: recordActions.top
+                        anchors.bottomMargin: 12
+                        clip: true
+                        contentWidth: workColumn.width
+                        contentHeight: workColumn.height
+                        boundsBehavior: Flickable.StopAtBounds
+                        flickableDirection: Flickable.VerticalFlick
+                        ScrollBar.vertical: AppScrollBar {
+                            policy: ScrollBar.AsNeeded
+                        }
+
+                        Column {
+                            id: workColumn
+                            objectName: "workColumn"
+                            width: Math.max(560, workArea.width - 8)
+                            spacing: 12
+
+                            // Device card
+                            Rectangle {
+                                objectName: "deviceCard"
+                                width: parent.width
+                                height: deviceColumn.height + 24
+                                color: Theme.panelColor
+                                border.width: Theme.borderWidth
+                                border.color: Theme.borderColor
+                                radius: window.applicationStyle.panelRadius
+
+                                ColumnLayout {
+                                    id: deviceColumn
+                                    anchors.top: parent.top
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.margins: 12
+                                    spacing: 8
+
+                                    RowLayout {
+                                        Layout.fillWidth: true
+
+                                        AppLabel {
+                                            Layout.fillWidth: true
+                                            text: "Устройство и текущая точка"
+                                            font.pixelSize: window.applicationStyle.fontSizeTitle
+                                            font.weight: Font.DemiBold
+                                        }
+
+                                        AppButton {
+                                            objectName: "connectButton"
+                                            text: window.connected ? "Подключено" : "Подключить"
+                                            accentButton: !window.connected
+                                            enabled: window.hasController && !window.connected && !window.connecting
+                                                     && window.deviceUuid !== "" && window.connectRefusal === ""
+                                            onClicked: window.controller.connectDevice(window.deviceUuid)
+                                        }
+                                    }
+
+                                    // Why "Подключить" cannot act for the chosen device.
+                                    AppLabel {
+                                        objectName: "connectRefusalText"
+                                        Layout.fillWidth: true
+                                        visible: text !== ""
+                                        text: window.connectRefusal
+                                        color: Theme.warningColor
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    // The attempt in words while it runs or has failed: the
+                                    // state, then which device at which address, what was
+                                    // tried and why it failed, and when the next try is.
+                                    AppLabel {
+                                        objectName: "connectionStatusText"
+                                        Layout.fillWidth: true
+                                        visible: window.connecting || window.connectionState === "failed"
+                                                 || window.connectionState === "stale"
+                                        text: window.hasController ? window.textOf(window.controller.connectionStatus) : ""
+                                        color: window.connectionState === "failed" ? Theme.errorColor : Theme.warningColor
+                                        font.weight: Font.DemiBold
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    AppLabel {
+                                        objectName: "connectionDetailText"
+                                        Layout.fillWidth: true
+                                        visible: text !== ""
+                                        text: window.hasController ? window.textOf(window.controller.connectionDetail) : ""
+                                        color: Theme.secondaryTextColor
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    AppLabel {
+                                        objectName: "pointPath"
+                                        Layout.fillWidth: true
+                                        text: window.pointNamed ? window.textOf(window.currentPoint.path)
+                                                                : "Маршрут без точки: доступен просмотр каналов устройства."
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    AppLabel {
+                                        objectName: "pointDetails"
+                                        Layout.fillWidth: true
+                                        text: {
+                                            if (!window.pointNamed)
+                                                return ""
+                                            const p = window.currentPoint
+                                            const script = window.textOf(p.scriptName)
+                                            return "Каналы: " + window.textOf(p.channelCount) + " · время точки: "
+                                                    + window.textOf(p.duration) + " с · скрипт: "
+                                                    + (script !== "" ? script : "не задан")
+                                        }
+                                        color: Theme.secondaryTextColor
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    // What connecting changed in the project's device.
+                                    AppLabel {
+                                        objectName: "deviceChangeNotice"
+                                        Layout.fillWidth: true
+                                        visible: text !== ""
+                                        text: window.hasController ? window.textOf(window.controller.deviceChangeNotice) : ""
+                                        color: Theme.warningColor
+                                        wrapMode: Text.WordWrap
+                                    }
                                 }
-                                color: Theme.secondaryTextColor
-                                elide: Text.ElideRight
                             }
 
-                            AppButton {
-                                objectName: "stopRecordButton"
-                                text: "Остановить"
-                                visible: window.recording
-                                onClicked: window.controller.stopRecord()
+                            // Signal card
+                            Rectangle {
+                                objectName: "signalCard"
+                                width: parent.width
+                                height: Math.max(210, signalColumn.height + 24)
+                                color: Theme.panelColor
+                                border.width: Theme.borderWidth
+                                border.color: Theme.borderColor
+                                radius: window.applicationStyle.panelRadius
+
+                                ColumnLayout {
+                                    id: signalColumn
+                                    anchors.top: parent.top
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.margins: 12
+                                    spacing: 8
+
+                                    RowLayout {
+                                        Layout.fillWidth: true
+
+                                        AppLabel {
+                                            Layout.fillWidth: true
+                                            text: "Текущий сигнал"
+                                            font.pixelSize: window.applicationStyle.fontSizeTitle
+                                            font.weight: Font.DemiBold
+                                        }
+
+                                        AppLabel {
+                                            objectName: "channelCount"
+                                            text: window.liveChannels.length + " каналов"
+                                            color: Theme.secondaryTextColor
+                                        }
+                                    }
+
+                                    AppLabel {
+                                        objectName: "signalHint"
+                                        Layout.fillWidth: true
+                                        horizontalAlignment: Text.AlignHCenter
+                                        visible: !window.hasController || !window.receiving || window.liveChannels.length === 0
+                                        text: !window.connected ? "Подключите устройство, чтобы увидеть сигнал."
+                                                                : window.liveChannels.length === 0
+                                                                  ? "Ожидание данных устройства… Список входов пока не получен."
+                                                                  : "Нет новых данных устройства. Проверьте Zevaziru."
+                                        color: Theme.secondaryTextColor
+                                        wrapMode: Text.WordWrap
+                                    }
+
+                                    // The cards stand in a column of their own, never
+                                    // in the layout: a layout of Qt 6.4 that loses
+                                    // children while its window is hidden (closing
+                                    // disconnects the device) keeps them until it is
+                                    // polished, and a resize of the hidden window (a
+                                    // maximised one being restored) lays out the
+                                    // deleted cards.
+                                    Column {
+                                        objectName: "channelCardColumn"
+                                        Layout.fillWidth: true
+                                        visible: channelCards.count > 0
+                                        spacing: 8
+
+                                        // Updated in place: a new list of the same length
+                                        // gives each card its new entry.
+                                        Repeater {
+                                            id: channelCards
+                                            objectName: "channelCards"
+                                            model: window.liveChannels.length
+
+                                            // qmllint disable unqualified
+                                            RecorderChannelCard {
+                                                id: channelCard
+
+                                                required property int index
+
+                                                width: parent.width
+                                                height: 132
+                                                rowData: window.liveChannels[channelCard.index]
+                                                receiving: window.receiving
+                                            }
+                                            // qmllint enable unqualified
+                                        }
+                                    }
+                                }
                             }
 
-                            AppButton {
-                                objectName: "startRecordButton"
-                                text: "Начать запись"
-                                accentButton: true
-                                visible: !window.recording
-                                enabled: window.connected && window.currentIndex >= 0 && !recordEndGuard.running
-                                         && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
-                                onClicked: window.startRecord()
+                            // Record parameters card
+                            Rectangle {
+                                objectName: "recordCard"
+                                width: parent.width
+                                height: recordColumn.height + 24
+                                color: Theme.panelColor
+                                border.width: Theme.borderWidth
+                                border.color: Theme.borderColor
+                                radius: window.applicationStyle.panelRadius
+
+                                ColumnLayout {
+                                    id: recordColumn
+                                    anchors.top: parent.top
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.margins: 12
+                                    spacing: 8
+
+                                    AppLabel {
+                                        text: "Параметры записи"
+                                        font.pixelSize: window.applicationStyle.fontSizeTitle
+                                        font.weight: Font.DemiBold
+                                    }
+
+                                    GridLayout {
+                                        Layout.fillWidth: true
+                                        columns: 2
+                                        columnSpacing: 12
+                                        rowSpacing: 8
+
+                                        AppLabel {
+                                            text: "Остановка"
+                                            color: Theme.secondaryTextColor
+                                        }
+
+                                        AppComboBox {
+                                            id: durationMode
+                                            objectName: "durationMode"
+                                            Layout.fillWidth: true
+                                            model: window.stopModes
+                                            textRole: "text"
+                                            valueRole: "key"
+                                        }
+
+                                        AppLabel {
+                                            objectName: "continuousNote"
+                                            Layout.columnSpan: 2
+                                            Layout.fillWidth: true
+                                            visible: window.stopMode === "continuous"
+                                            text: "Для завершения записи нажмите «Остановить»."
+                                            wrapMode: Text.WordWrap
+                                        }
+
+                                        AppLabel {
+                                            objectName: "durationCaption"
+                                            text: "Длительность, с"
+                                            color: window.stopMode === "custom" ? Theme.secondaryTextColor
+                                                                                : Theme.disabledTextColor
+                                        }
+
+                                        AppSpinBox {
+                                            id: durationSeconds
+                                            objectName: "durationSeconds"
+                                            from: 1
+                                            to: 86400
+                                            value: 10
+                                            editable: true
+                                            enabled: window.stopMode === "custom"
+                                        }
+
+                                        AppLabel {
+                                            text: "Комментарий"
+                                            color: Theme.secondaryTextColor
+                                        }
+
+                                        AppTextField {
+                                            id: commentField
+                                            objectName: "commentField"
+                                            Layout.fillWidth: true
+                                            placeholderText: "Комментарий к записи"
+                                        }
+                                    }
+
+                                    AppCheckBox {
+                                        id: runDiagnostic
+                                        objectName: "runDiagnostic"
+                                        Layout.fillWidth: true
+                                        text: "Запустить сохранённую диагностику точки во время записи"
+                                        visible: window.stopMode !== "continuous"
+                                        enabled: window.currentPoint.runVovezero === true
+                                    }
+
+                                    AppLabel {
+                                        objectName: "tachoLine"
+                                        Layout.fillWidth: true
+                                        text: window.tachoDescription()
+                                        color: Theme.secondaryTextColor
+                                        wrapMode: Text.WordWrap
+                                    }
+                                }
+                            }
+
+                            // Diagnostic result card
+                            Rectangle {
+                                objectName: "diagnosticCard"
+                                width: parent.width
+                                height: diagnosticColumn.height + 24
+                                visible: Object.keys(window.diagnosticResults).length > 0
+                                         || (window.hasController && window.controller.diagnosticRunning === true)
+                                color: Theme.panelColor
+                                border.width: Theme.borderWidth
+                                border.color: Theme.borderColor
+                                radius: window.applicationStyle.panelRadius
+
+                                ColumnLayout {
+                                    id: diagnosticColumn
+                                    anchors.top: parent.top
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.margins: 12
+                                    spacing: 6
+
+                                    AppLabel {
+                                        objectName: "diagnosticTitle"
+                                        text: window.hasController && window.controller.diagnosticRunning === true
+                                              ? "Диагностика выполняется" : "Результат диагностики записи"
+                                        font.weight: Font.DemiBold
+                                    }
+
+                                    AppLabel {
+                                        objectName: "diagnosticJson"
+                                        Layout.fillWidth: true
+                                        text: JSON.stringify(window.diagnosticResults, null, 2)
+                                        font.family: window.monospaceFamily
+                                        wrapMode: Text.WrapAnywhere
+                                        color: Theme.secondaryTextColor
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    // The record's progress, elapsed time and actions
+                    Rectangle {
+                        id: recordActions
+                        objectName: "recordActions"
+                        anchors.left: parent.left
+                        anchors.bottom: parent.bottom
+                        width: workColumn.width
+                        height: recordActionsColumn.height + 24
+                        color: Theme.panelColor
+                        border.width: Theme.borderWidth
+                        border.color: Theme.borderColor
+                        radius: window.applicationStyle.panelRadius
+
+                        ColumnLayout {
+                            id: recordActionsColumn
+                            anchors.top: parent.top
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.margins: 12
+                            spacing: 8
+
+                            Rectangle {
+                                id: progressTrack
+                                objectName: "progressTrack"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 8
+                                radius: 4
+                                color: Theme.progressTrackColor
+
+                                Rectangle {
+                                    objectName: "progressFill"
+                                    height: parent.height
+                                    radius: 4
+                                    color: Theme.progressFillColor
+                                    width: parent.width * (window.hasController
+                                                           ? Math.max(0, Math.min(1, Number(window.controller.progress) || 0))
+                                                           : 0)
+                                }
+                            }
+
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: window.applicationStyle.controlSpacing
+
+                                AppLabel {
+                                    objectName: "elapsedText"
+                                    Layout.fillWidth: true
+                                    text: {
+                                        if (!window.hasController)
+                                            return ""
+                                        const planned = Number(window.controller.durationSeconds)
+                                        return "Прошло: " + window.textOf(window.controller.elapsedSeconds) + " с"
+                                                + (planned > 0 ? " из " + planned + " с" : "")
+                                    }
+                                    color: Theme.secondaryTextColor
+                                    elide: Text.ElideRight
+                                }
+
+                                AppButton {
+                                    objectName: "stopRecordButton"
+                                    text: "Остановить"
+                                    visible: window.recording
+                                    onClicked: window.controller.stopRecord()
+                                }
+
+                                AppButton {
+                                    objectName: "startRecordButton"
+                                    text: "Начать запись"
+                                    accentButton: true
+                                    visible: !window.recording
+                                    enabled: window.connected && window.currentIndex >= 0 && !recordEndGuard.running
+                                             && (window.stopMode !== "custom" || durationSeconds.inputAcceptable)
+                                    onClicked: window.startRecord()
+                                }
                             }
                         }
                     }
                 }
             }
-        }
 
-        // ---- footer
+            // ---- footer
 
-        Rectangle {
-            objectName: "footerBand"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 42
-            color: Theme.panelColor
-            border.width: Theme.borderWidth
-            border.color: Theme.borderColor
+            Rectangle {
+                objectName: "footerBand"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 42
+                color: Theme.panelColor
+                border.width: Theme.borderWidth
+                border.color: Theme.borderColor
 
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: window.applicationStyle.controlSpacing
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    spacing: window.applicationStyle.controlSpacing
 
-                AppLabel {
-                    objectName: "statusText"
-                    Layout.fillWidth: true
-                    text: window.hasController ? window.textOf(window.controller.status) : ""
-                    color: window.hasController && window.textOf(window.controller.errorMessage) !== ""
-                           ? Theme.errorColor : Theme.secondaryTextColor
-                    elide: Text.ElideRight
-                }
+                    AppLabel {
+                        objectName: "statusText"
+                        Layout.fillWidth: true
+                        text: window.hasController ? window.textOf(window.controller.status) : ""
+                        color: window.hasController && window.textOf(window.controller.errorMessage) !== ""
+                               ? Theme.errorColor : Theme.secondaryTextColor
+                        elide: Text.ElideRight
+                    }
 
-                AppLabel {
-                    objectName: "recordPathText"
-                    readonly property string path: window.hasController ? window.textOf(window.controller.recordPath)
-                                                                        : ""
-                    Layout.maximumWidth: 420
-                    Layout.preferredWidth: Math.min(420, implicitWidth)
-                    visible: path !== ""
-                    text: path
-                    color: Theme.secondaryTextColor
-                    elide: Text.ElideMiddle
+                    AppLabel {
+                        objectName: "recordPathText"
+                        readonly property string path: window.hasController ? window.textOf(window.controller.recordPath)
+                                                                            : ""
+                        Layout.maximumWidth: 420
+                        Layout.preferredWidth: Math.min(420, implicitWidth)
+                        visible: path !== ""
+                        text: path
+                        color: Theme.secondaryTextColor
+                        elide: Text.ElideMiddle
+                    }
                 }
             }
         }
