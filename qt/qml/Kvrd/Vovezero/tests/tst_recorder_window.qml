@@ -767,6 +767,28 @@ TestCase {
         verify(part(w, "recordPathText").visible)
     }
 
+    // A point name too long for its row is elided, and whole in a tool tip
+    // while the pointer is over the row; a name that fits has no tip.
+    function test_long_point_name_in_a_tool_tip() {
+        const longName = "Подшипник выходного вала редуктора насосного агрегата № 3, сторона привода"
+        const f = openWindow({ points: [point(longName), point("П2")] })
+        const w = f.window
+        const first = rowItem(w, 0)
+        const name = findChild(first, "routeRowName")
+        const tip = findChild(first, "routeRowNameToolTip")
+        verify(tip !== null, "the name's tool tip")
+        tryCompare(name, "truncated", true)
+        mouseMove(first, first.width / 2, first.height / 2)
+        tryCompare(tip, "visible", true, 5000)
+        compare(tip.text, "1. " + longName)
+        const second = rowItem(w, 1)
+        mouseMove(second, second.width / 2, second.height / 2)
+        tryCompare(tip, "visible", false, 5000)
+        verify(!findChild(second, "routeRowName").truncated)
+        testTools.waitForFrame(w.contentItem)
+        verify(!findChild(second, "routeRowNameToolTip").visible, "no tip for a name that fits")
+    }
+
     function test_texts_follow_the_interface_scale_data() {
         return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
     }

@@ -508,11 +508,22 @@ ResponsiveWindow {
                                     spacing: Theme.scaled(3)
 
                                     AppLabel {
+                                        id: rowName
                                         objectName: "routeRowName"
                                         width: parent.width
                                         text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
                                         font.weight: Font.Medium
                                         elide: Text.ElideRight
+
+                                        // A name cut to the row's width is shown whole while
+                                        // the pointer is over the row, centred over the name.
+                                        AppToolTip {
+                                            objectName: "routeRowNameToolTip"
+                                            x: Math.round((rowName.width - width) / 2)
+                                            target: rowName
+                                            active: rowArea.containsMouse && rowName.truncated
+                                            text: rowName.text
+                                        }
                                     }
 
                                     AppLabel {
