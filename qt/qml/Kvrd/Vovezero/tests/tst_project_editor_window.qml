@@ -655,6 +655,100 @@ TestCase {
                               look: data.mode })
     }
 
+    // A focusable box in the window's bottom-right corner, where the notice
+    // stands: the field the user is typing into.
+    Component {
+        id: cornerFieldComponent
+        Rectangle {
+            activeFocusOnTab: true
+            color: "#808080"
+        }
+    }
+
+    // The notice never covers the control with the keyboard focus (the
+    // field a failure names is focused): it stands above it, and goes back
+    // to where it stood once the focus leaves it.
+    function test_notice_beside_focused_field() {
+        const w = showWindow(createWindow())
+        testTools.waitForFrame(w.contentItem)
+        w.showMessage("Введите число в допустимом диапазоне. Поле выделено красным.", true)
+        const notice = child(w, "messageNotice")
+        verify(notice.visible)
+        wait(400)
+        const before = notice.lift
+        const place = rectIn(w, notice)
+        const field = createTemporaryObject(cornerFieldComponent, w.contentItem, {
+            x: place.x, y: place.y + place.height - 40, width: place.width, height: 40, z: 2000
+        })
+        field.forceActiveFocus()
+        verify(field.activeFocus)
+        tryVerify(() => !overlaps(rectIn(w, notice), rectIn(w, field)), 5000,
+                  JSON.stringify(rectIn(w, notice)) + " over " + JSON.stringify(rectIn(w, field)))
+        compare(rectIn(w, notice).x + notice.width, w.contentItem.width - 20)
+        child(w, "editorTabs").forceActiveFocus()
+        tryCompare(notice, "lift", before)
+    }
+
+    function test_state_notice_goes_with_its_state_data() {
+        return [
+            { tag: "bad number, another point chosen", refusal: false, end: "point" },
+            { tag: "bad number, another tab chosen", refusal: false, end: "tab" },
+            { tag: "bad number, corrected", refusal: false, end: "corrected" },
+            { tag: "edit not applied, another point chosen", refusal: true, end: "point" },
+            { tag: "edit not applied, typed back", refusal: true, end: "corrected" }
+        ]
+    }
+
+    // A notice that names a state of a form (a field holding a bad number, a
+    // form with an edit not applied) stays while that state holds and goes
+    // when it ends: another record chosen, another tab, the input put right.
+    function test_state_notice_goes_with_its_state(data) {
+        useSnapshot({
+            points: [{ uuid: "p1", label: "Bearing", key: "1", defaultRecordTime: 10 },
+                     { uuid: "p2", label: "Shaft", key: "2", defaultRecordTime: 20 }]
+        })
+        const w = showWindow(createWindow())
+        w.selectPoint(0)
+        child(w, "editorTabs").currentIndex = 1
+        const apply = child(w, "applyPointButton")
+        tryVerify(() => apply.visible && apply.width > 0, 5000)
+        const recordTime = child(w, "recordTime")
+        const label = child(w, "pointLabel")
+        const type = (field, text) => {
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            for (const ch of text)
+                keyClick(ch)
+        }
+        compare(w.unappliedForm(), null)
+        if (data.refusal) {
+            type(label, "Bearing 2")
+            w.saveProject()
+            compare(w.messageText, "Изменения в форме «Параметры точки» не применены: примените или отмените их, "
+                    + "затем сохраните проект.")
+        } else {
+            type(recordTime.contentItem, "0")
+            mouseClick(apply)
+            compare(w.messageText, "Введите число в допустимом диапазоне. Поле выделено красным.")
+        }
+        verify(w.messageError)
+        wait(600)
+        verify(w.messageText !== "", "the notice stays while its state holds")
+        if (data.end === "point")
+            w.selectPoint(1)
+        else if (data.end === "tab")
+            child(w, "editorTabs").currentIndex = 0
+        else if (data.refusal)
+            type(label, "Bearing")
+        else
+            type(recordTime.contentItem, "15")
+        tryCompare(w, "messageText", "", 2000)
+        // A failure of an operation is no state of a form: it stays.
+        w.showResult({ success: false, error: "Нет открытого проекта." }, "")
+        wait(600)
+        compare(w.messageText, "Нет открытого проекта.")
+    }
+
     // ---- numeric check
 
     function test_validate_numeric_fields() {

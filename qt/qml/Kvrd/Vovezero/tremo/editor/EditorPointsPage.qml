@@ -131,7 +131,9 @@ CustomizableWorkspace {
         if (!editorWindow.validateNumericFields(fields))
             return
         if (tachoFromSignal && tachoMin.numberValue >= tachoMax.numberValue) {
-            editorWindow.showMessage("Максимум тахометра должен быть больше минимума.", true)
+            editorWindow.showStateMessage("Максимум тахометра должен быть больше минимума.",
+                                          () => page.tachoFromSignal && tachoMax.visible && tachoMax.enabled
+                                                && tachoMin.numberValue >= tachoMax.numberValue)
             tachoMax.forceActiveFocus()
             return
         }

@@ -50,6 +50,11 @@ ResponsiveWindow {
     property string pointParentKey: ""
     property string messageText: ""
     property bool messageError: false
+    // While the notice names a state of the forms (a field holding a bad
+    // number, a form with edits not applied): a function that answers whether
+    // that state still holds. The notice goes once it does not, so that it
+    // never names a field or a form that no longer shows what it says.
+    property var messageHolds: null
     property var checkedPointUuids: []
     property var highlightedPointKeys: []
     property bool quickPointCreationActive: false
@@ -165,12 +170,21 @@ ResponsiveWindow {
             const good = typeof field.commitInput === "function" ? field.commitInput() === true
                                                                  : field.numericAcceptableInput === true
             if (!good) {
-                showMessage("Введите число в допустимом диапазоне. Поле выделено красным.", true)
+                showStateMessage("Введите число в допустимом диапазоне. Поле выделено красным.",
+                                 () => root.holdsBadNumber(field))
                 field.forceActiveFocus()
                 return false
             }
         }
         return true
+    }
+
+    // The field is shown, takes input and still holds a number it refuses.
+    function holdsBadNumber(field) {
+        if (!field || !field.visible || !field.enabled)
+            return false
+        return typeof field.inputAcceptable === "boolean" ? !field.inputAcceptable
+                                                          : field.numericAcceptableInput !== true
     }
 
     function normalizedUuid(value) {
@@ -180,10 +194,24 @@ ResponsiveWindow {
     // An empty text hides the notice; a success hides itself after a while.
     function showMessage(text, isError) {
         messageAutoHideTimer.stop()
+        messageHolds = null
         messageError = !!isError
         messageText = text === undefined || text === null ? "" : String(text)
         if (messageText !== "" && !messageError)
             messageAutoHideTimer.start()
+    }
+
+    // A failure notice that stays while `holds()` answers true.
+    function showStateMessage(text, holds) {
+        showMessage(text, true)
+        messageHolds = holds
+    }
+
+    // Hides a notice whose state has ended.
+    function checkMessageState() {
+        const holds = messageHolds
+        if (messageText !== "" && typeof holds === "function" && holds() !== true)
+            showMessage("", false)
     }
 
     // Brings the window forward on the next turn, unless the project was
@@ -277,7 +305,10 @@ ResponsiveWindow {
         const text = "Изменения в форме «" + pending.title + "» не применены: примените или отмените их, "
                      + "затем сохраните проект."
         tabs.currentIndex = pending.tab
-        showMessage(text, true)
+        showStateMessage(text, () => {
+            const still = root.unappliedForm()
+            return !!still && still.tab === pending.tab && still.title === pending.title
+        })
         keepEditorOpen()
         return text
     }
@@ -296,8 +327,31 @@ ResponsiveWindow {
 
     function saveProject() {
         const failure = saveChecked(session)
-        showMessage(failure === null ? "Проект сохранён" : failure, failure !== null)
+        // A refusal is on the notice already, together with the form state it names.
+        if (failure === null || failure !== messageText || !messageError)
+            showMessage(failure === null ? "Проект сохранён" : failure, failure !== null)
         keepEditorOpen()
+    }
+
+    // The part of the window's content that the control with the keyboard
+    // focus shows (the field a failure names is focused), so that the notice
+    // does not cover it; null when the focus lies outside the content or in
+    // the notice.
+    function focusedFieldArea() {
+        const content = contentItem
+        const focused = activeFocusItem
+        if (!focused || focused === content)
+            return null
+        let inContent = false
+        for (let p = focused; p; p = p.parent) {
+            if (p === messageNotice)
+                return null
+            if (p === content) {
+                inContent = true
+                break
+            }
+        }
+        return inContent ? NoticePlacement.shownArea(content, focused) : null // qmllint disable type
     }
 
     // ---- devices
@@ -979,6 +1033,14 @@ ResponsiveWindow {
         onTriggered: root.showMessage("", false)
     }
 
+    Timer {
+        objectName: "messageStateTimer"
+        interval: 250
+        repeat: true
+        running: root.messageText !== "" && typeof root.messageHolds === "function"
+        onTriggered: root.checkMessageState()
+    }
+
     ObjectCatalogDialog {
         id: catalogWindow
         objectName: "catalogDialog"
@@ -1240,8 +1302,11 @@ ResponsiveWindow {
                 return
             }
             const content = root.contentItem
-            lift = NoticePlacement.liftAbove(content, NoticePlacement.commandButtonAreas(content, messageNotice), // qmllint disable type
-                                             width, height, 20, 8)
+            const areas = NoticePlacement.commandButtonAreas(content, messageNotice) // qmllint disable type
+            const typing = root.focusedFieldArea()
+            if (typing !== null)
+                areas.push(typing)
+            lift = NoticePlacement.liftAbove(content, areas, width, height, 20, 8) // qmllint disable type
         }
 
         parent: root.contentItem
@@ -1254,6 +1319,11 @@ ResponsiveWindow {
         onVisibleChanged: place()
         onWidthChanged: place()
         onHeightChanged: place()
+
+        Connections {
+            target: root
+            function onActiveFocusItemChanged() { messageNotice.place() }
+        }
 
         Connections {
             target: root.contentItem
