@@ -406,7 +406,8 @@ TestCase {
     // the interface scales a user picks, and at its own size: the list's
     // controls lie whole in their panel without a horizontal scroll bar, the
     // form scrolls down to its last field, and "Применить" stays whole in
-    // view wherever the form is scrolled, and applies.
+    // view wherever the form is scrolled, and applies; no command of the
+    // list is cut short.
     function test_form_reachable_at_small_sizes_data() {
         return [{ tag: "least size", width: 980, height: 640, scale: 1 },
                 { tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
@@ -431,6 +432,10 @@ TestCase {
                             "checkVisiblePointsButton", "uncheckPointsButton", "checkedPointCount", "clonePointButton",
                             "deletePointButton", "applyPointButton"])
             verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + size)
+        // The list's command says in full what it does, and the count shows whole.
+        const assign = part(w, "assignDeviceButton")
+        verify(!assign.contentItem.truncated, "«" + assign.text + "» cut to " + assign.width + size)
+        verify(!part(w, "pointCount").truncated, "the point count whole" + size)
         const flick = part(w, "pointPropertiesScroll").contentItem
         verify(flick.contentHeight > flick.height, "the form scrolls" + size)
         flick.contentY = flick.contentHeight - flick.height

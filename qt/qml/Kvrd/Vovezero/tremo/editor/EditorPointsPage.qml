@@ -212,31 +212,44 @@ CustomizableWorkspace {
             anchors.margins: 8
             spacing: 8
 
-            RowLayout {
+            // In a panel too narrow for one line the count moves under the
+            // buttons, so that "Назначить устройство…" keeps its whole text
+            // (a disabled button shows no tool tip). Only where even the two
+            // buttons do not fit does it give way, eliding its text.
+            GridLayout {
+                id: pointListActions
+                objectName: "pointListActions"
                 Layout.fillWidth: true
-                spacing: 8
+                columnSpacing: 8
+                rowSpacing: 8
+                columns: width >= addPointButton.implicitWidth + assignDeviceButton.implicitWidth
+                                  + pointCount.implicitWidth + 3 * columnSpacing ? 4 : 2
 
                 AppButton {
+                    id: addPointButton
                     objectName: "addPointButton"
                     text: "+ Точка"
                     onClicked: page.editorWindow.startPoint("")
                 }
-                // Gives way, eliding its text, before the count does in a
-                // narrow panel.
                 AppButton {
+                    id: assignDeviceButton
                     objectName: "assignDeviceButton"
                     Layout.fillWidth: true
                     Layout.minimumWidth: Theme.scaled(80)
                     Layout.maximumWidth: implicitWidth
                     text: "Назначить устройство…"
+                    toolTipText: contentItem.implicitWidth > contentItem.width + 0.5 ? text : ""
                     enabled: page.editorWindow.checkedPointUuids.length > 0 && page.editorWindow.devices.length > 0
                     onClicked: bulkDeviceDialog.open()
                 }
                 Item {
-                    Layout.fillWidth: true
+                    Layout.fillWidth: pointListActions.columns === 4
+                    Layout.preferredHeight: 0
                 }
                 AppLabel {
+                    id: pointCount
                     objectName: "pointCount"
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     text: page.editorWindow.points.length + " шт."
                 }
             }
