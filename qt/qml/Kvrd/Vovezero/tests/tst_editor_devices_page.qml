@@ -38,6 +38,7 @@ TestCase {
 
     function cleanup() {
         Theme.uiScale = 1
+        Theme.densityMode = "normal"
         testTools.setDefaultLocale("")
         session.resetServices()
         session.resetNotices()
@@ -296,11 +297,13 @@ TestCase {
                 { tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
                 { tag: "least size, scale 0.9", width: 980, height: 640, scale: 0.9 },
                 { tag: "least size, scale 1.25", width: 980, height: 640, scale: 1.25 },
+                { tag: "1100 x 720 screen, touch", width: 1084, height: 672, scale: 1, density: "touch" },
                 { tag: "full HD", width: 1280, height: 820, scale: 1 }]
     }
 
     function test_form_reachable_at_small_sizes(data) {
         Theme.uiScale = data.scale
+        Theme.densityMode = data.density || "normal"
         const w = openPage()
         // Set once shown: the window's geometry scales the size it is made with.
         w.width = Theme.scaled(data.width)
@@ -323,6 +326,13 @@ TestCase {
         for (const name of ["deviceAlias", "deviceName", "deviceId", "deviceRate", "mobileDevice", "addChannelButton"])
             verify(Reach.wholeAcross(part(w, name), w), Reach.describe(part(w, name), w))
         verify(Reach.wholeInView(list, w), "the channel table in view once scrolled: " + Reach.describe(list, w))
+        // The arrows of the channel rows are drawn whole.
+        for (const name of ["channelUpButton", "channelDownButton"]) {
+            const arrow = findChild(list, name)
+            verify(arrow, name + " found")
+            verify(arrow.contentItem.implicitWidth <= arrow.contentItem.width + 0.5,
+                   "«" + arrow.text + "» in " + arrow.contentItem.width + " of " + arrow.contentItem.implicitWidth)
+        }
         verify(Reach.wholeInView(part(w, "applyDeviceButton"), w), "Применить stays in view")
         mouseClick(part(w, "applyDeviceButton"))
         compare(appliedValues()[1], "d0")

@@ -22,6 +22,10 @@ RowLayout {
     AppButton {
         objectName: "channelUpButton"
         Layout.preferredWidth: Theme.scaled(40)
+        // An arrow needs little room: the wide padding of the touch density
+        // would leave it none inside the narrow button.
+        leftPadding: Theme.scaled(4)
+        rightPadding: Theme.scaled(4)
         text: "↑"
         enabled: buttons.row > 0
         onClicked: buttons.moveRequested(-1)
@@ -29,6 +33,8 @@ RowLayout {
     AppButton {
         objectName: "channelDownButton"
         Layout.preferredWidth: Theme.scaled(40)
+        leftPadding: Theme.scaled(4)
+        rightPadding: Theme.scaled(4)
         text: "↓"
         enabled: buttons.row < buttons.count - 1
         onClicked: buttons.moveRequested(1)
