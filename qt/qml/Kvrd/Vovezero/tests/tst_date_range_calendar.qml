@@ -47,6 +47,23 @@ TestCase {
         }
     }
 
+    // A host that hands its texts a font, as the main window does.
+    Component {
+        id: fontHostComponent
+
+        Control {
+            property alias calendar: hostedCalendar
+            width: 340
+            height: 380
+            font.pixelSize: 20
+
+            DateRangeCalendarView {
+                id: hostedCalendar
+                anchors.fill: parent
+            }
+        }
+    }
+
     SignalSpy {
         id: changedSpy
         signalName: "rangeChanged"
@@ -168,6 +185,16 @@ TestCase {
         const weekday = (calendar.displayedMonth.getDay() + 6) % 7
         verify(Math.abs(first.x - weekday * (first.width + part(calendar, "monthGrid").spacing)) < 1,
                "the first day sits in its weekday's column")
+    }
+
+    // The month title is set in the size the grid's days take from their
+    // host, not in the application's font.
+    function test_month_title_takes_the_host_size() {
+        const host = createTemporaryObject(fontHostComponent, testCase)
+        verify(host !== null)
+        const grid = part(host.calendar, "monthGrid")
+        compare(grid.font.pixelSize, 20)
+        compare(part(host.calendar, "monthTitle").font.pixelSize, 20)
     }
 
     // Picks in the previous month as [day, start, end, emitted start, emitted end].

@@ -184,6 +184,9 @@ Rectangle {
                 text: calendar.monthTitle()
                 textFormat: Text.PlainText
                 font.family: Theme.fontFamily
+                // The grid's size, which its window hands it: a Text takes
+                // no font from its window and kept the application's.
+                font.pixelSize: monthGrid.font.pixelSize
                 font.bold: true
                 color: Theme.textColor
                 horizontalAlignment: Text.AlignHCenter
