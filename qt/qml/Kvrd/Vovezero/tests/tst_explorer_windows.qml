@@ -188,7 +188,8 @@ TestCase {
         compare(explorer.rightStrip.width, 0)
     }
 
-    // The caption keeps 8 pixels each side; a narrow preview gives it none.
+    // The caption keeps 8 pixels each side, a narrow preview gives it none,
+    // and it is set in the body size of the interface scale.
     function test_drop_preview() {
         const explorer = openExplorer()
         const preview = explorer.dropPreview
@@ -206,6 +207,7 @@ TestCase {
         const caption = child(preview, "dockDropCaption")
         compare(caption.width, 184)
         compare(caption.textFormat, Text.PlainText)
+        compare(caption.font.pixelSize, explorer.applicationStyle.fontSizeBody, "the body size of the scale")
         compare(String(preview.color), String(explorer.applicationStyle.dropTargetOverlayColor))
         explorer.dockDropWidth = 12
         compare(caption.width, 0)

@@ -992,6 +992,8 @@ Item {
             width: Math.max(0, parent.width - 16)
             text: explorer.dockDropCaption
             textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: explorer.applicationStyle.fontSizeBody
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
