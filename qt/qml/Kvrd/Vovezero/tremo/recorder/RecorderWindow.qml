@@ -292,7 +292,10 @@ ResponsiveWindow {
         font.family: window.applicationStyle.fontFamily
         font.pixelSize: window.applicationStyle.fontSizeBody
 
-        contentItem: ColumnLayout {
+        // A child rather than the content item: the rows carry ids, which a
+        // deferred content item would have to build at once.
+        ColumnLayout {
+            anchors.fill: parent
             spacing: 0
 
             // ---- header
