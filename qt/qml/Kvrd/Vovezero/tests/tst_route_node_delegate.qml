@@ -502,6 +502,47 @@ TestCase {
         tryCompare(tip, "visible", false, 5000)
     }
 
+    function test_tips_under_the_pointer_data() {
+        const longName = "Подшипник выходного вала редуктора насосного агрегата № 3, сторона привода"
+        const device = { deviceSelected: true, deviceText: "A : B : 1", deviceStatus: "Нет связи",
+                         deviceState: "failed", deviceReason: "В соединении отказано." }
+        return [
+            { tag: "cut name", row: { nodeName: longName, width: 220 }, target: "nameLabel", tip: "nameToolTip",
+              text: longName },
+            { tag: "cut name of a point that drags", row: { nodeName: longName, width: 220, pointDragEnabled: true },
+              target: "nameLabel", tip: "nameToolTip", text: longName },
+            { tag: "dot of a point that drags", row: Object.assign({ pointDragEnabled: true }, device),
+              target: "connectionDot", tip: "connectionToolTip", text: "A : B : 1\nНет связи" },
+            { tag: "reason of a point that drags", row: Object.assign({ pointDragEnabled: true }, device),
+              target: "connectionReasonLabel", tip: "connectionReasonToolTip", text: "В соединении отказано." }
+        ]
+    }
+
+    // The tips of the name, the dot and the reason open under the pointer,
+    // also on a point's row, whose drag area lies over them and takes the
+    // hover; they close when the pointer leaves.
+    function test_tips_under_the_pointer(data) {
+        const row = createRow(data.row)
+        const target = part(row, data.target)
+        const tip = part(row, data.tip)
+        tryVerify(() => target.visible && target.width > 0, 5000, data.target)
+        mouseMove(target, target.width / 2, target.height / 2)
+        tryCompare(tip, "visible", true, 5000)
+        compare(tip.text, data.text)
+        mouseMove(row, 2, 2)
+        tryCompare(tip, "visible", false, 5000)
+    }
+
+    // A name that fits its row has no tip.
+    function test_whole_name_without_a_tip() {
+        const row = createRow({ nodeName: "Насос", width: 220, pointDragEnabled: true })
+        const name = part(row, "nameLabel")
+        mouseMove(name, name.width / 2, name.height / 2)
+        testTools.waitForFrame(row)
+        verify(!name.truncated)
+        verify(!part(row, "nameToolTip").active, "no tip for a name that fits")
+    }
+
     // The tips of the connection dot and of the reason, with the detail of
     // a failed request as long as the recorder's, lie over their targets
     // (their box spans the target's middle), not far beside the row.

@@ -102,6 +102,18 @@ ItemDelegate {
         return Theme.neutralStatusColor
     }
 
+    // True while the pointer is over `item`. The drag area over a point's
+    // row takes the hover events, so the hover handlers under it see none;
+    // its own pointer position counts then.
+    function pointerOver(item, handler) {
+        if (handler.hovered)
+            return true
+        if (!pointDragArea.enabled || !pointDragArea.containsMouse || !item.visible)
+            return false
+        const p = pointDragArea.mapToItem(item, pointDragArea.mouseX, pointDragArea.mouseY)
+        return p.x >= 0 && p.y >= 0 && p.x < item.width && p.y < item.height
+    }
+
     // Runs one turn after the move that crossed the threshold, outside the
     // mouse handler; the session's native drag returns when it has ended.
     function startNativeDrag() {
@@ -229,6 +241,20 @@ ItemDelegate {
                 font.weight: delegate.selectedNode ? Font.DemiBold : Font.Normal
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+
+                HoverHandler {
+                    id: nameHover
+                }
+
+                // A name cut to the row is shown whole while the pointer is
+                // over it; the row has no other place that shows it.
+                AppToolTip {
+                    objectName: "nameToolTip"
+                    x: Math.round((nameLabel.width - width) / 2)
+                    target: nameLabel
+                    active: nameLabel.truncated && delegate.pointerOver(nameLabel, nameHover)
+                    text: nameLabel.text
+                }
             }
 
             Text {
@@ -274,7 +300,7 @@ ItemDelegate {
                 objectName: "connectionToolTip"
                 x: Math.round((connectionDot.width - width) / 2)
                 target: connectionDot
-                active: connectionHover.hovered
+                active: delegate.pointerOver(connectionDot, connectionHover)
                 text: delegate.deviceText + "\n" + delegate.deviceStatus
                       + (delegate.deviceDetail !== "" ? "\n" + delegate.deviceDetail : "")
             }
@@ -337,7 +363,7 @@ ItemDelegate {
                 objectName: "connectionReasonToolTip"
                 x: Math.round((reasonLabel.width - width) / 2)
                 target: reasonLabel
-                active: reasonHover.hovered
+                active: delegate.pointerOver(reasonLabel, reasonHover)
                 text: delegate.deviceReason + (delegate.deviceDetail !== "" ? "\n" + delegate.deviceDetail : "")
             }
         }
