@@ -625,116 +625,129 @@ ResponsiveWindow {
         visible: false
     }
 
-    ColumnLayout {
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        id: builderContent
+        objectName: "builderContent"
         anchors.fill: parent
-        anchors.margins: Theme.scaled(16)
-        spacing: Theme.scaled(12)
+        font.family: window.applicationStyle.fontFamily
+        font.pixelSize: window.applicationStyle.fontSizeBody
 
-        DiagnosticBuilderHeader {
-            id: header
-            objectName: "diagnosticBuilderHeader"
-            host: window
-        }
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: Theme.scaled(16)
+            spacing: Theme.scaled(12)
 
-        EmptyState {
-            objectName: "diagnosticBuilderEmptyScheme"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: !window.schemeActive
-            title: "Конструктор диагностики"
-            detail: "Откройте существующую схему или создайте новую, чтобы начать работу с диагностическими "
-                    + "блоками."
-            actionText: "Открыть схему…"
-            status: "info"
-            onActionRequested: window.openSchemeFileDialog()
-        }
-
-        CustomizableWorkspace {
-            id: workspace
-            objectName: "diagnosticBuilderWorkspace"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: window.schemeActive
-            enabled: !window.creatingScheme
-            settingsKey: "DiagnosticBuilder"
-            panelTitles: ["Блоки", "Схема диагностики",
-                window.selectedDefinition ? window.text(window.selectedDefinition.title) : "Параметры блока"]
-            panelCounters: ["", window.blockCount + " блоков", ""]
-            panelIcons: [Qt.resolvedUrl("../assets/window-route.svg"), Qt.resolvedUrl("../assets/window-spectrum.svg"),
-                Theme.settingsIconSource]
-            panelHeaderTools: [null, schemeTools, null]
-            initialWeights: [260, 540, 290]
-            panelMinimumWidths: [Theme.scaled(230), Theme.scaled(420), Theme.scaled(260)]
-            panelOwnsScrolling: [true, true, true]
-
-            DiagnosticBuilderCatalogPanel {
-                id: catalogPanel
-                objectName: "catalogPanel"
+            DiagnosticBuilderHeader {
+                id: header
+                objectName: "diagnosticBuilderHeader"
                 host: window
             }
 
-            DiagnosticNodeCanvas {
-                id: canvas
-                objectName: "schemeCanvas"
-                blockModel: window.pipelineModel
-                blockCatalog: catalog
-                selectedIndex: window.selectedBlockIndex
-                revision: window.canvasRevision
-
-                onBlockSelected: function (index) {
-                    window.selectBlockFromCanvas(index)
-                }
-                onBlockMoved: function (index, x, y) {
-                    window.setBlockPosition(index, x, y)
-                }
-                onBlocksMoved: function (positions) {
-                    window.setBlockPositions(positions)
-                }
-                onBlockRemoved: function (index) {
-                    window.removeBlock(index)
-                }
-                onDeleteSelectionRequested: window.removeSelectedBlocks()
-                onInputConnected: function (index, inputKey, sourceUid) {
-                    window.updateBlockInput(index, inputKey, sourceUid)
-                }
-                onConnectionRejected: function (message) {
-                    window.setStatus("error", message)
-                }
-                onBlockOpenRequested: function (index) {
-                    window.openBlockEditor(index)
-                }
-                onCutRequested: window.copySelectedBlocks(true)
-                onCopyRequested: window.copySelectedBlocks(false)
-                onPasteRequested: window.pasteBlocks()
-                onUndoRequested: window.undoEdit()
-                onRedoRequested: window.redoEdit()
+            EmptyState {
+                objectName: "diagnosticBuilderEmptyScheme"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: !window.schemeActive
+                title: "Конструктор диагностики"
+                detail: "Откройте существующую схему или создайте новую, чтобы начать работу с диагностическими "
+                        + "блоками."
+                actionText: "Открыть схему…"
+                status: "info"
+                onActionRequested: window.openSchemeFileDialog()
             }
 
-            DiagnosticBuilderPropertiesPanel {
-                id: propertiesPanel
-                objectName: "propertiesPanel"
+            CustomizableWorkspace {
+                id: workspace
+                objectName: "diagnosticBuilderWorkspace"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: window.schemeActive
+                enabled: !window.creatingScheme
+                settingsKey: "DiagnosticBuilder"
+                panelTitles: ["Блоки", "Схема диагностики",
+                    window.selectedDefinition ? window.text(window.selectedDefinition.title) : "Параметры блока"]
+                panelCounters: ["", window.blockCount + " блоков", ""]
+                panelIcons: [Qt.resolvedUrl("../assets/window-route.svg"), Qt.resolvedUrl("../assets/window-spectrum.svg"),
+                    Theme.settingsIconSource]
+                panelHeaderTools: [null, schemeTools, null]
+                initialWeights: [260, 540, 290]
+                panelMinimumWidths: [Theme.scaled(230), Theme.scaled(420), Theme.scaled(260)]
+                panelOwnsScrolling: [true, true, true]
+
+                DiagnosticBuilderCatalogPanel {
+                    id: catalogPanel
+                    objectName: "catalogPanel"
+                    host: window
+                }
+
+                DiagnosticNodeCanvas {
+                    id: canvas
+                    objectName: "schemeCanvas"
+                    blockModel: window.pipelineModel
+                    blockCatalog: catalog
+                    selectedIndex: window.selectedBlockIndex
+                    revision: window.canvasRevision
+
+                    onBlockSelected: function (index) {
+                        window.selectBlockFromCanvas(index)
+                    }
+                    onBlockMoved: function (index, x, y) {
+                        window.setBlockPosition(index, x, y)
+                    }
+                    onBlocksMoved: function (positions) {
+                        window.setBlockPositions(positions)
+                    }
+                    onBlockRemoved: function (index) {
+                        window.removeBlock(index)
+                    }
+                    onDeleteSelectionRequested: window.removeSelectedBlocks()
+                    onInputConnected: function (index, inputKey, sourceUid) {
+                        window.updateBlockInput(index, inputKey, sourceUid)
+                    }
+                    onConnectionRejected: function (message) {
+                        window.setStatus("error", message)
+                    }
+                    onBlockOpenRequested: function (index) {
+                        window.openBlockEditor(index)
+                    }
+                    onCutRequested: window.copySelectedBlocks(true)
+                    onCopyRequested: window.copySelectedBlocks(false)
+                    onPasteRequested: window.pasteBlocks()
+                    onUndoRequested: window.undoEdit()
+                    onRedoRequested: window.redoEdit()
+                }
+
+                DiagnosticBuilderPropertiesPanel {
+                    id: propertiesPanel
+                    objectName: "propertiesPanel"
+                    host: window
+                }
+            }
+
+            DiagnosticBuilderFooter {
+                id: footer
+                objectName: "diagnosticBuilderFooter"
                 host: window
             }
         }
 
-        DiagnosticBuilderFooter {
-            id: footer
-            objectName: "diagnosticBuilderFooter"
+        // The scheme panel's header tools.
+        DiagnosticBuilderSchemeTools {
+            id: schemeTools
+            objectName: "schemeTools"
             host: window
         }
     }
 
-    // The scheme panel's header tools.
-    DiagnosticBuilderSchemeTools {
-        id: schemeTools
-        objectName: "schemeTools"
-        host: window
-    }
-
-    // The catalogue drag preview, above everything.
+    // The catalogue drag preview, above everything; in the content, for its
+    // caption's font.
     DiagnosticBuilderDragPreview {
         id: preview
         objectName: "catalogDragPreview"
+        parent: builderContent
         z: 1000
         host: window
     }

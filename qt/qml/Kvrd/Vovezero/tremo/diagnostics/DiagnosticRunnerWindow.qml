@@ -451,478 +451,488 @@ ResponsiveWindow {
         }
     }
 
-    ColumnLayout {
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "runnerContent"
         anchors.fill: parent
-        anchors.margins: Theme.scaled(16)
-        spacing: Theme.scaled(12)
+        font.family: window.applicationStyle.fontFamily
+        font.pixelSize: window.applicationStyle.fontSizeBody
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: Theme.scaled(8)
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: Theme.scaled(16)
+            spacing: Theme.scaled(12)
 
-            AppLabel {
-                text: "Диагностика"
-                color: window.applicationStyle.textColor
-                font.pixelSize: window.applicationStyle.fontSizeHeading
-                font.weight: Font.DemiBold
-            }
-
-            AppHelpButton {
-                objectName: "runnerHelpButton"
-                helpTitle: "Запуск диагностики"
-                helpText: "Выберите скрипты объектов и точек, задайте тег и отметьте группы, объекты или отдельные точки. Результаты сохраняются в проекте под указанным тегом."
-                          + "\n\n" + "Флажок точки включает её в диагностику. Флажок группы или объекта выбирает либо снимает выбор всех вложенных точек."
-                          + "\n\n" + "Назначение скрипта объекту заменяет скрипт у всех вложенных точек, включая неотмеченные. После этого можно изменить скрипт отдельной точки."
-                          + "\n\n" + "Диапазоны для каждой записи задаются в панели «Временной сигнал». При включённом выборе диагностика использует только отмеченные участки всех каналов."
-                          + "\n\n" + "«Только новые записи без диагностики» пропускает уже обработанные записи с теми же диапазонами и выбранным тегом. Изменение диапазонов требует нового расчёта."
-            }
-
-            Item {
+            RowLayout {
                 Layout.fillWidth: true
-            }
-        }
-
-        Rectangle {
-            objectName: "configurationPanel"
-            Layout.fillWidth: true
-            implicitHeight: configGrid.implicitHeight + 2 * Theme.scaled(12)
-            radius: window.applicationStyle.panelRadius
-            color: window.applicationStyle.panelColor
-            border.width: window.applicationStyle.borderWidth
-            border.color: window.applicationStyle.subtleBorderColor
-
-            GridLayout {
-                id: configGrid
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(12)
-                columns: 4
-                columnSpacing: Theme.scaled(10)
-                rowSpacing: Theme.scaled(8)
-
-                AppLabel {
-                    objectName: "scriptsWarning"
-                    Layout.columnSpan: 4
-                    Layout.fillWidth: true
-                    visible: !window.runner || window.scripts.length === 0
-                    text: window.runner ? "В папке scripts открытого проекта нет сохранённых JS-скриптов."
-                                        : window.notConnectedText
-                    color: window.applicationStyle.warningColor
-                    wrapMode: Text.WordWrap
-                }
-
-                AppLabel {
-                    text: "Тег"
-                    color: window.applicationStyle.secondaryTextColor
-                }
-
-                AppTextField {
-                    id: tagField
-                    objectName: "tagField"
-                    Layout.columnSpan: 3
-                    Layout.fillWidth: true
-                    placeholderText: "Например: Основные параметры"
-                    enabled: !window.runnerRunning
-                    onTextEdited: invalidInput = false
-                }
-            }
-        }
-
-        Rectangle {
-            id: targetsPanel
-            objectName: "targetsPanel"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            radius: window.applicationStyle.panelRadius
-            color: window.applicationStyle.panelColor
-            border.width: window.applicationStyle.borderWidth
-            border.color: window.applicationStyle.subtleBorderColor
-
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(12)
                 spacing: Theme.scaled(8)
 
                 AppLabel {
-                    text: "Группы, объекты и точки"
+                    text: "Диагностика"
+                    color: window.applicationStyle.textColor
+                    font.pixelSize: window.applicationStyle.fontSizeHeading
                     font.weight: Font.DemiBold
-                    font.pixelSize: window.applicationStyle.fontSizeSubtitle
                 }
 
-                ListView {
-                    id: targetList
-                    objectName: "targetList"
+                AppHelpButton {
+                    objectName: "runnerHelpButton"
+                    helpTitle: "Запуск диагностики"
+                    helpText: "Выберите скрипты объектов и точек, задайте тег и отметьте группы, объекты или отдельные точки. Результаты сохраняются в проекте под указанным тегом."
+                              + "\n\n" + "Флажок точки включает её в диагностику. Флажок группы или объекта выбирает либо снимает выбор всех вложенных точек."
+                              + "\n\n" + "Назначение скрипта объекту заменяет скрипт у всех вложенных точек, включая неотмеченные. После этого можно изменить скрипт отдельной точки."
+                              + "\n\n" + "Диапазоны для каждой записи задаются в панели «Временной сигнал». При включённом выборе диагностика использует только отмеченные участки всех каналов."
+                              + "\n\n" + "«Только новые записи без диагностики» пропускает уже обработанные записи с теми же диапазонами и выбранным тегом. Изменение диапазонов требует нового расчёта."
+                }
+
+                Item {
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    spacing: Theme.scaled(4)
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: window.targetModel
-                    ScrollBar.vertical: targetScrollBar
+                }
+            }
 
-                    // The delegate reads the window by id; the linter of Qt
-                    // 6.4 counts that as unqualified.
-                    // qmllint disable unqualified
-                    delegate: Rectangle {
-                        id: row
+            Rectangle {
+                objectName: "configurationPanel"
+                Layout.fillWidth: true
+                implicitHeight: configGrid.implicitHeight + 2 * Theme.scaled(12)
+                radius: window.applicationStyle.panelRadius
+                color: window.applicationStyle.panelColor
+                border.width: window.applicationStyle.borderWidth
+                border.color: window.applicationStyle.subtleBorderColor
 
-                        required property int index
-                        required property string name
-                        required property string uuid
-                        required property int depth
-                        required property string nodeType
-                        required property string scriptName
-                        required property bool checkable
-                        required property bool checked
-                        required property bool partiallyChecked
-                        required property bool hasPoints
+                GridLayout {
+                    id: configGrid
+                    anchors.fill: parent
+                    anchors.margins: Theme.scaled(12)
+                    columns: 4
+                    columnSpacing: Theme.scaled(10)
+                    rowSpacing: Theme.scaled(8)
 
-                        readonly property bool point: nodeType === "Точка"
-                        readonly property bool object: nodeType === "Объект"
-                        readonly property var choice: {
-                            window.scriptAssignmentsRevision
-                            return window.scriptChoice(index)
-                        }
-                        readonly property int choiceIndex: {
-                            window.scriptAssignmentsRevision
-                            return window.scriptIndex(choice.name)
-                        }
-
-                        objectName: "targetRow_" + index
-                        width: ListView.view.width
-                        height: Math.max(window.applicationStyle.controlHeight, scriptSelector.implicitHeight)
-                                + Theme.scaled(12)
-                        radius: window.applicationStyle.controlRadius
-                        color: checked || partiallyChecked ? window.applicationStyle.selectionSurfaceColor
-                                                           : window.applicationStyle.panelAlternativeColor
-
-                        RowLayout {
-                            anchors.fill: parent
-                            anchors.leftMargin: Theme.scaled(8 + 18 * row.depth)
-                            anchors.rightMargin: Theme.scaled(8)
-                            anchors.topMargin: Theme.scaled(6)
-                            anchors.bottomMargin: Theme.scaled(6)
-                            spacing: Theme.scaled(8)
-
-                            AppCheckBox {
-                                id: targetBox
-                                objectName: "targetCheckBox"
-                                visible: row.checkable
-                                checked: row.checked
-                                partiallyChecked: row.partiallyChecked
-                                enabled: row.hasPoints && !!window.runner && !window.runnerRunning
-                                Accessible.name: row.name
-                                Accessible.description: row.point ? "Включить эту точку в диагностику"
-                                                                  : "Выбрать или снять выбор всех вложенных точек"
-                                onClicked: {
-                                    window.toggleTarget(row.index, checked)
-                                    checked = Qt.binding(() => row.checked)
-                                }
-                            }
-
-                            Item {
-                                visible: !row.checkable
-                                implicitWidth: Theme.scaled(22)
-                            }
-
-                            AppLabel {
-                                objectName: "targetName"
-                                Layout.fillWidth: true
-                                text: row.name
-                                color: window.applicationStyle.textColor
-                                elide: Text.ElideRight
-                            }
-
-                            AppComboBox {
-                                id: scriptSelector
-                                objectName: "scriptSelector"
-                                visible: row.point || row.object
-                                Layout.preferredWidth: Math.max(Theme.scaled(190), implicitWidth)
-                                model: window.scripts
-                                textRole: "text"
-                                valueRole: "fileName"
-                                currentIndex: row.choiceIndex
-                                enabled: !!window.runner && !window.runnerRunning && window.scripts.length > 0
-                                displayText: row.choice.mixed ? "Разные скрипты"
-                                    : row.choiceIndex >= 0 ? String(window.scripts[row.choiceIndex].text ?? "")
-                                    : row.choice.name !== "" ? row.choice.name + " (файл не найден)"
-                                    : row.object ? "Для всех точек" : "Выберите скрипт"
-                                Accessible.description: row.object
-                                    ? "Заменить скрипт у всех вложенных точек, включая неотмеченные. Затем его можно изменить у отдельной точки."
-                                    : "Скрипт только для этой точки"
-                                onActivated: function (chosen) {
-                                    const entry = window.scripts[chosen]
-                                    window.assignScript(row.index, entry ? String(entry.fileName ?? "") : "")
-                                    currentIndex = Qt.binding(() => row.choiceIndex)
-                                }
-                            }
-
-                            AppLabel {
-                                objectName: "targetType"
-                                visible: !scriptSelector.visible
-                                Layout.preferredWidth: Theme.scaled(190)
-                                text: row.nodeType
-                                color: window.applicationStyle.secondaryTextColor
-                                font.pixelSize: window.applicationStyle.fontSizeCaption
-                                elide: Text.ElideRight
-                            }
-                        }
+                    AppLabel {
+                        objectName: "scriptsWarning"
+                        Layout.columnSpan: 4
+                        Layout.fillWidth: true
+                        visible: !window.runner || window.scripts.length === 0
+                        text: window.runner ? "В папке scripts открытого проекта нет сохранённых JS-скриптов."
+                                            : window.notConnectedText
+                        color: window.applicationStyle.warningColor
+                        wrapMode: Text.WordWrap
                     }
-                    // qmllint enable unqualified
-                }
 
-                AppLabel {
-                    objectName: "emptyTargets"
-                    Layout.fillWidth: true
-                    visible: window.targetModel.count === 0
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    color: window.applicationStyle.warningColor
-                    text: window.session ? "В открытом проекте не найдены объекты и точки." : window.notConnectedText
+                    AppLabel {
+                        text: "Тег"
+                        color: window.applicationStyle.secondaryTextColor
+                    }
+
+                    AppTextField {
+                        id: tagField
+                        objectName: "tagField"
+                        Layout.columnSpan: 3
+                        Layout.fillWidth: true
+                        placeholderText: "Например: Основные параметры"
+                        enabled: !window.runnerRunning
+                        onTextEdited: invalidInput = false
+                    }
                 }
             }
 
-            AppScrollBar {
-                id: targetScrollBar
-                objectName: "targetScrollBar"
-                x: targetsPanel.width - width - 2
-                y: targetList.y + Theme.scaled(12)
-                height: targetList.height
-            }
-        }
-
-        Rectangle {
-            objectName: "recordsPanel"
-            Layout.fillWidth: true
-            implicitHeight: recordsColumn.implicitHeight + 2 * Theme.scaled(10)
-            radius: window.applicationStyle.panelRadius
-            color: window.applicationStyle.panelColor
-            border.width: window.applicationStyle.borderWidth
-            border.color: window.applicationStyle.subtleBorderColor
-
-            ColumnLayout {
-                id: recordsColumn
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(10)
-                spacing: Theme.scaled(6)
-
-                AppCheckBox {
-                    id: onlyNewBox
-                    objectName: "onlyNewCheckBox"
-                    text: "Только новые записи без диагностики"
-                    checked: true
-                    enabled: !window.runnerRunning
-                }
-
-                AppLabel {
-                    Layout.fillWidth: true
-                    text: "Учитываются диапазоны, выбранные для записей в панели «Временной сигнал». Если выбор выключен — обрабатывается вся запись."
-                    wrapMode: Text.WordWrap
-                    color: window.applicationStyle.secondaryTextColor
-                }
+            Rectangle {
+                id: targetsPanel
+                objectName: "targetsPanel"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: window.applicationStyle.panelRadius
+                color: window.applicationStyle.panelColor
+                border.width: window.applicationStyle.borderWidth
+                border.color: window.applicationStyle.subtleBorderColor
 
                 ColumnLayout {
-                    objectName: "progressRow"
-                    Layout.fillWidth: true
-                    visible: window.runnerRunning
-                    spacing: Theme.scaled(6)
+                    anchors.fill: parent
+                    anchors.margins: Theme.scaled(12)
+                    spacing: Theme.scaled(8)
 
                     AppLabel {
-                        objectName: "progressText"
-                        Layout.fillWidth: true
-                        color: window.applicationStyle.textColor
-                        text: window.runner ? "Обработано " + window.runner.completedCount + " из "
-                                              + window.runner.totalCount + " · сохранено: " + window.runner.savedCount
-                                              + " · пропущено: " + window.runner.skippedCount
-                                            : ""
-                    }
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: Theme.scaled(8)
-
-                        Rectangle {
-                            id: progressTrack
-                            objectName: "progressTrack"
-                            Layout.fillWidth: true
-                            implicitHeight: Theme.scaled(9)
-                            radius: Theme.scaled(5)
-                            color: window.applicationStyle.progressTrackColor
-                            clip: true
-
-                            Rectangle {
-                                id: progressFill
-                                objectName: "progressFill"
-                                readonly property real targetWidth: progressTrack.width * window.clampedProgress
-                                width: targetWidth
-                                height: progressTrack.height
-                                radius: progressTrack.radius
-                                color: window.applicationStyle.progressFillColor
-                                clip: true
-
-                                Behavior on width {
-                                    NumberAnimation {
-                                        duration: 160
-                                    }
-                                }
-
-                                Rectangle {
-                                    id: shimmer
-                                    objectName: "progressShimmer"
-                                    readonly property bool running: shimmerAnimation.running
-                                    width: Theme.scaled(82)
-                                    height: progressFill.height
-                                    radius: progressFill.radius
-                                    color: "white"
-                                    opacity: 0.42
-                                    x: -width
-
-                                    NumberAnimation on x {
-                                        id: shimmerAnimation
-                                        from: -shimmer.width
-                                        to: progressTrack.width
-                                        duration: 1150
-                                        loops: Animation.Infinite
-                                        running: window.runnerRunning && window.visible
-                                    }
-                                }
-                            }
-                        }
-
-                        AppLabel {
-                            objectName: "progressPercent"
-                            Layout.preferredWidth: Theme.scaled(46)
-                            horizontalAlignment: Text.AlignRight
-                            font.weight: Font.DemiBold
-                            color: window.applicationStyle.accentColor
-                            text: Math.round(window.clampedProgress * 100) + "%"
-                        }
-                    }
-                }
-            }
-        }
-
-        // A batch that skipped records or failed to store results is drawn in
-        // the warning colours with each point's reason; one that stored
-        // nothing gets no check mark.
-        Rectangle {
-            id: completionPanel
-            objectName: "completionPanel"
-            readonly property bool warned: !!window.runner && (Number(window.runner.skippedCount) > 0
-                                                               || Number(window.runner.saveFailedCount) > 0)
-            readonly property bool nothingSaved: !window.runner || Number(window.runner.savedCount) === 0
-            readonly property var issues: window.runner && window.runner.recordIssues
-                                          ? Array.from(window.runner.recordIssues) : []
-            readonly property color markColor: warned ? window.applicationStyle.warningColor
-                                                      : window.applicationStyle.successColor
-            Layout.fillWidth: true
-            visible: window.completionVisible && !window.runnerRunning
-            implicitHeight: completionRow.implicitHeight + 2 * Theme.scaled(10)
-            radius: window.applicationStyle.panelRadius
-            color: warned ? window.applicationStyle.warningSurfaceColor : window.applicationStyle.selectionSurfaceColor
-            border.width: window.applicationStyle.borderWidth
-            border.color: markColor
-
-            RowLayout {
-                id: completionRow
-                anchors.fill: parent
-                anchors.margins: Theme.scaled(10)
-                spacing: Theme.scaled(10)
-
-                Rectangle {
-                    objectName: "completionCircle"
-                    implicitWidth: Theme.scaled(34)
-                    implicitHeight: Theme.scaled(34)
-                    radius: Theme.scaled(17)
-                    color: completionPanel.markColor
-
-                    AppCheckIndicator {
-                        objectName: "completionTick"
-                        anchors.centerIn: parent
-                        visible: !completionPanel.nothingSaved
-                        width: Theme.scaled(18)
-                        height: Theme.scaled(14)
-                        strokeColor: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
-                    }
-
-                    AppLabel {
-                        objectName: "completionAlert"
-                        anchors.centerIn: parent
-                        visible: completionPanel.nothingSaved
-                        text: "!"
-                        font.weight: Font.Bold
-                        font.pixelSize: window.applicationStyle.fontSizeSubtitle
-                        color: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
-                    }
-                }
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: Theme.scaled(2)
-
-                    AppLabel {
-                        text: "Диагностика завершена"
+                        text: "Группы, объекты и точки"
                         font.weight: Font.DemiBold
                         font.pixelSize: window.applicationStyle.fontSizeSubtitle
                     }
 
-                    AppLabel {
-                        objectName: "completionSummary"
+                    ListView {
+                        id: targetList
+                        objectName: "targetList"
                         Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        color: window.applicationStyle.secondaryTextColor
-                        text: window.runner ? "Сохранено результатов: " + window.runner.savedCount + " · пропущено: "
-                                              + window.runner.skippedCount
-                                            : ""
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: Theme.scaled(4)
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: window.targetModel
+                        ScrollBar.vertical: targetScrollBar
+
+                        // The delegate reads the window by id; the linter of Qt
+                        // 6.4 counts that as unqualified.
+                        // qmllint disable unqualified
+                        delegate: Rectangle {
+                            id: row
+
+                            required property int index
+                            required property string name
+                            required property string uuid
+                            required property int depth
+                            required property string nodeType
+                            required property string scriptName
+                            required property bool checkable
+                            required property bool checked
+                            required property bool partiallyChecked
+                            required property bool hasPoints
+
+                            readonly property bool point: nodeType === "Точка"
+                            readonly property bool object: nodeType === "Объект"
+                            readonly property var choice: {
+                                window.scriptAssignmentsRevision
+                                return window.scriptChoice(index)
+                            }
+                            readonly property int choiceIndex: {
+                                window.scriptAssignmentsRevision
+                                return window.scriptIndex(choice.name)
+                            }
+
+                            objectName: "targetRow_" + index
+                            width: ListView.view.width
+                            height: Math.max(window.applicationStyle.controlHeight, scriptSelector.implicitHeight)
+                                    + Theme.scaled(12)
+                            radius: window.applicationStyle.controlRadius
+                            color: checked || partiallyChecked ? window.applicationStyle.selectionSurfaceColor
+                                                               : window.applicationStyle.panelAlternativeColor
+
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: Theme.scaled(8 + 18 * row.depth)
+                                anchors.rightMargin: Theme.scaled(8)
+                                anchors.topMargin: Theme.scaled(6)
+                                anchors.bottomMargin: Theme.scaled(6)
+                                spacing: Theme.scaled(8)
+
+                                AppCheckBox {
+                                    id: targetBox
+                                    objectName: "targetCheckBox"
+                                    visible: row.checkable
+                                    checked: row.checked
+                                    partiallyChecked: row.partiallyChecked
+                                    enabled: row.hasPoints && !!window.runner && !window.runnerRunning
+                                    Accessible.name: row.name
+                                    Accessible.description: row.point ? "Включить эту точку в диагностику"
+                                                                      : "Выбрать или снять выбор всех вложенных точек"
+                                    onClicked: {
+                                        window.toggleTarget(row.index, checked)
+                                        checked = Qt.binding(() => row.checked)
+                                    }
+                                }
+
+                                Item {
+                                    visible: !row.checkable
+                                    implicitWidth: Theme.scaled(22)
+                                }
+
+                                AppLabel {
+                                    objectName: "targetName"
+                                    Layout.fillWidth: true
+                                    text: row.name
+                                    color: window.applicationStyle.textColor
+                                    elide: Text.ElideRight
+                                }
+
+                                AppComboBox {
+                                    id: scriptSelector
+                                    objectName: "scriptSelector"
+                                    visible: row.point || row.object
+                                    Layout.preferredWidth: Math.max(Theme.scaled(190), implicitWidth)
+                                    model: window.scripts
+                                    textRole: "text"
+                                    valueRole: "fileName"
+                                    currentIndex: row.choiceIndex
+                                    enabled: !!window.runner && !window.runnerRunning && window.scripts.length > 0
+                                    displayText: row.choice.mixed ? "Разные скрипты"
+                                        : row.choiceIndex >= 0 ? String(window.scripts[row.choiceIndex].text ?? "")
+                                        : row.choice.name !== "" ? row.choice.name + " (файл не найден)"
+                                        : row.object ? "Для всех точек" : "Выберите скрипт"
+                                    Accessible.description: row.object
+                                        ? "Заменить скрипт у всех вложенных точек, включая неотмеченные. Затем его можно изменить у отдельной точки."
+                                        : "Скрипт только для этой точки"
+                                    onActivated: function (chosen) {
+                                        const entry = window.scripts[chosen]
+                                        window.assignScript(row.index, entry ? String(entry.fileName ?? "") : "")
+                                        currentIndex = Qt.binding(() => row.choiceIndex)
+                                    }
+                                }
+
+                                AppLabel {
+                                    objectName: "targetType"
+                                    visible: !scriptSelector.visible
+                                    Layout.preferredWidth: Theme.scaled(190)
+                                    text: row.nodeType
+                                    color: window.applicationStyle.secondaryTextColor
+                                    font.pixelSize: window.applicationStyle.fontSizeCaption
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                        // qmllint enable unqualified
                     }
 
                     AppLabel {
-                        objectName: "completionDetails"
+                        objectName: "emptyTargets"
                         Layout.fillWidth: true
-                        visible: completionPanel.issues.length > 0
+                        visible: window.targetModel.count === 0
+                        horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
-                        color: window.applicationStyle.textColor
-                        text: completionPanel.issues.join("\n")
+                        color: window.applicationStyle.warningColor
+                        text: window.session ? "В открытом проекте не найдены объекты и точки." : window.notConnectedText
+                    }
+                }
+
+                AppScrollBar {
+                    id: targetScrollBar
+                    objectName: "targetScrollBar"
+                    x: targetsPanel.width - width - 2
+                    y: targetList.y + Theme.scaled(12)
+                    height: targetList.height
+                }
+            }
+
+            Rectangle {
+                objectName: "recordsPanel"
+                Layout.fillWidth: true
+                implicitHeight: recordsColumn.implicitHeight + 2 * Theme.scaled(10)
+                radius: window.applicationStyle.panelRadius
+                color: window.applicationStyle.panelColor
+                border.width: window.applicationStyle.borderWidth
+                border.color: window.applicationStyle.subtleBorderColor
+
+                ColumnLayout {
+                    id: recordsColumn
+                    anchors.fill: parent
+                    anchors.margins: Theme.scaled(10)
+                    spacing: Theme.scaled(6)
+
+                    AppCheckBox {
+                        id: onlyNewBox
+                        objectName: "onlyNewCheckBox"
+                        text: "Только новые записи без диагностики"
+                        checked: true
+                        enabled: !window.runnerRunning
+                    }
+
+                    AppLabel {
+                        Layout.fillWidth: true
+                        text: "Учитываются диапазоны, выбранные для записей в панели «Временной сигнал». Если выбор выключен — обрабатывается вся запись."
+                        wrapMode: Text.WordWrap
+                        color: window.applicationStyle.secondaryTextColor
+                    }
+
+                    ColumnLayout {
+                        objectName: "progressRow"
+                        Layout.fillWidth: true
+                        visible: window.runnerRunning
+                        spacing: Theme.scaled(6)
+
+                        AppLabel {
+                            objectName: "progressText"
+                            Layout.fillWidth: true
+                            color: window.applicationStyle.textColor
+                            text: window.runner ? "Обработано " + window.runner.completedCount + " из "
+                                                  + window.runner.totalCount + " · сохранено: " + window.runner.savedCount
+                                                  + " · пропущено: " + window.runner.skippedCount
+                                                : ""
+                        }
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.scaled(8)
+
+                            Rectangle {
+                                id: progressTrack
+                                objectName: "progressTrack"
+                                Layout.fillWidth: true
+                                implicitHeight: Theme.scaled(9)
+                                radius: Theme.scaled(5)
+                                color: window.applicationStyle.progressTrackColor
+                                clip: true
+
+                                Rectangle {
+                                    id: progressFill
+                                    objectName: "progressFill"
+                                    readonly property real targetWidth: progressTrack.width * window.clampedProgress
+                                    width: targetWidth
+                                    height: progressTrack.height
+                                    radius: progressTrack.radius
+                                    color: window.applicationStyle.progressFillColor
+                                    clip: true
+
+                                    Behavior on width {
+                                        NumberAnimation {
+                                            duration: 160
+                                        }
+                                    }
+
+                                    Rectangle {
+                                        id: shimmer
+                                        objectName: "progressShimmer"
+                                        readonly property bool running: shimmerAnimation.running
+                                        width: Theme.scaled(82)
+                                        height: progressFill.height
+                                        radius: progressFill.radius
+                                        color: "white"
+                                        opacity: 0.42
+                                        x: -width
+
+                                        NumberAnimation on x {
+                                            id: shimmerAnimation
+                                            from: -shimmer.width
+                                            to: progressTrack.width
+                                            duration: 1150
+                                            loops: Animation.Infinite
+                                            running: window.runnerRunning && window.visible
+                                        }
+                                    }
+                                }
+                            }
+
+                            AppLabel {
+                                objectName: "progressPercent"
+                                Layout.preferredWidth: Theme.scaled(46)
+                                horizontalAlignment: Text.AlignRight
+                                font.weight: Font.DemiBold
+                                color: window.applicationStyle.accentColor
+                                text: Math.round(window.clampedProgress * 100) + "%"
+                            }
+                        }
                     }
                 }
             }
-        }
 
-        AppLabel {
-            objectName: "messageLine"
-            Layout.fillWidth: true
-            visible: !completionPanel.visible
-            wrapMode: Text.WordWrap
-            text: window.shownRunnerError !== "" ? window.shownRunnerError : window.localMessage
-            color: window.shownRunnerError !== "" || window.localLevel === "error" ? window.applicationStyle.errorColor
-                 : window.localLevel === "success" ? window.applicationStyle.successColor
-                 : window.applicationStyle.secondaryTextColor
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: Theme.scaled(8)
-
-            Item {
+            // A batch that skipped records or failed to store results is drawn in
+            // the warning colours with each point's reason; one that stored
+            // nothing gets no check mark.
+            Rectangle {
+                id: completionPanel
+                objectName: "completionPanel"
+                readonly property bool warned: !!window.runner && (Number(window.runner.skippedCount) > 0
+                                                                   || Number(window.runner.saveFailedCount) > 0)
+                readonly property bool nothingSaved: !window.runner || Number(window.runner.savedCount) === 0
+                readonly property var issues: window.runner && window.runner.recordIssues
+                                              ? Array.from(window.runner.recordIssues) : []
+                readonly property color markColor: warned ? window.applicationStyle.warningColor
+                                                          : window.applicationStyle.successColor
                 Layout.fillWidth: true
+                visible: window.completionVisible && !window.runnerRunning
+                implicitHeight: completionRow.implicitHeight + 2 * Theme.scaled(10)
+                radius: window.applicationStyle.panelRadius
+                color: warned ? window.applicationStyle.warningSurfaceColor : window.applicationStyle.selectionSurfaceColor
+                border.width: window.applicationStyle.borderWidth
+                border.color: markColor
+
+                RowLayout {
+                    id: completionRow
+                    anchors.fill: parent
+                    anchors.margins: Theme.scaled(10)
+                    spacing: Theme.scaled(10)
+
+                    Rectangle {
+                        objectName: "completionCircle"
+                        implicitWidth: Theme.scaled(34)
+                        implicitHeight: Theme.scaled(34)
+                        radius: Theme.scaled(17)
+                        color: completionPanel.markColor
+
+                        AppCheckIndicator {
+                            objectName: "completionTick"
+                            anchors.centerIn: parent
+                            visible: !completionPanel.nothingSaved
+                            width: Theme.scaled(18)
+                            height: Theme.scaled(14)
+                            strokeColor: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
+                        }
+
+                        AppLabel {
+                            objectName: "completionAlert"
+                            anchors.centerIn: parent
+                            visible: completionPanel.nothingSaved
+                            text: "!"
+                            font.weight: Font.Bold
+                            font.pixelSize: window.applicationStyle.fontSizeSubtitle
+                            color: Theme.dark ? Theme.accentTextColor : window.applicationStyle.inverseTextColor
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: Theme.scaled(2)
+
+                        AppLabel {
+                            text: "Диагностика завершена"
+                            font.weight: Font.DemiBold
+                            font.pixelSize: window.applicationStyle.fontSizeSubtitle
+                        }
+
+                        AppLabel {
+                            objectName: "completionSummary"
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            color: window.applicationStyle.secondaryTextColor
+                            text: window.runner ? "Сохранено результатов: " + window.runner.savedCount + " · пропущено: "
+                                                  + window.runner.skippedCount
+                                                : ""
+                        }
+
+                        AppLabel {
+                            objectName: "completionDetails"
+                            Layout.fillWidth: true
+                            visible: completionPanel.issues.length > 0
+                            wrapMode: Text.WordWrap
+                            color: window.applicationStyle.textColor
+                            text: completionPanel.issues.join("\n")
+                        }
+                    }
+                }
             }
 
-            AppButton {
-                objectName: "stopButton"
-                visible: window.runnerRunning
-                text: "Остановить"
-                onClicked: window.runner.stop()
+            AppLabel {
+                objectName: "messageLine"
+                Layout.fillWidth: true
+                visible: !completionPanel.visible
+                wrapMode: Text.WordWrap
+                text: window.shownRunnerError !== "" ? window.shownRunnerError : window.localMessage
+                color: window.shownRunnerError !== "" || window.localLevel === "error" ? window.applicationStyle.errorColor
+                     : window.localLevel === "success" ? window.applicationStyle.successColor
+                     : window.applicationStyle.secondaryTextColor
             }
 
-            AppButton {
-                objectName: "startButton"
-                accentButton: true
-                text: window.completionVisible ? "Закрыть" : "Запустить диагностику"
-                enabled: !!window.runner && !window.runnerRunning && !window.recording
-                onClicked: {
-                    if (window.completionVisible)
-                        window.close()
-                    else
-                        window.startBatch()
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Theme.scaled(8)
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AppButton {
+                    objectName: "stopButton"
+                    visible: window.runnerRunning
+                    text: "Остановить"
+                    onClicked: window.runner.stop()
+                }
+
+                AppButton {
+                    objectName: "startButton"
+                    accentButton: true
+                    text: window.completionVisible ? "Закрыть" : "Запустить диагностику"
+                    enabled: !!window.runner && !window.runnerRunning && !window.recording
+                    onClicked: {
+                        if (window.completionVisible)
+                            window.close()
+                        else
+                            window.startBatch()
+                    }
                 }
             }
         }
