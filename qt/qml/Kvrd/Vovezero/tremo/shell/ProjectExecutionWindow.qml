@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder's controls and its Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
@@ -106,55 +107,65 @@ ResponsiveWindow {
         }
     }
 
-    ColumnLayout {
-        id: statusLayout
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: Theme.scaled(24)
-        spacing: Theme.scaled(14)
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "executionContent"
+        anchors.fill: parent
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
-        AppLabel {
-            objectName: "executionStatus"
-            Layout.fillWidth: true
-            text: window.stopping ? "Остановка выполнения…"
-                : window.building ? "Создаётся модель классификатора"
-                : window.testing ? "Выполняется проверка модели"
-                : window.runner ? String(window.runner.status ?? "") : ""
-            textFormat: Text.PlainText
-            color: Theme.textColor
-            font.weight: Font.DemiBold
-            wrapMode: Text.WordWrap
-        }
+        ColumnLayout {
+            id: statusLayout
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: Theme.scaled(24)
+            spacing: Theme.scaled(14)
 
-        AppProgressBar {
-            objectName: "executionProgress"
-            Layout.fillWidth: true
-            from: 0
-            to: 100
-            value: window.building || window.testing ? window.classifierProgress
-                 : window.runner ? Number(window.runner.progress ?? 0) * 100 : 0
-            Accessible.name: "Ход выполнения"
-        }
+            AppLabel {
+                objectName: "executionStatus"
+                Layout.fillWidth: true
+                text: window.stopping ? "Остановка выполнения…"
+                    : window.building ? "Создаётся модель классификатора"
+                    : window.testing ? "Выполняется проверка модели"
+                    : window.runner ? String(window.runner.status ?? "") : ""
+                textFormat: Text.PlainText
+                color: Theme.textColor
+                font.weight: Font.DemiBold
+                wrapMode: Text.WordWrap
+            }
 
-        AppLabel {
-            objectName: "executionHint"
-            Layout.fillWidth: true
-            text: window.stopping ? "Дождитесь завершения остановки."
-                : "Действия в проекте временно заблокированы. Дождитесь завершения или остановите выполнение."
-            color: Theme.secondaryTextColor
-            wrapMode: Text.WordWrap
-        }
+            AppProgressBar {
+                objectName: "executionProgress"
+                Layout.fillWidth: true
+                from: 0
+                to: 100
+                value: window.building || window.testing ? window.classifierProgress
+                     : window.runner ? Number(window.runner.progress ?? 0) * 100 : 0
+                Accessible.name: "Ход выполнения"
+            }
 
-        AppButton {
-            id: stopButton
-            objectName: "projectExecutionStopButton"
-            Layout.alignment: Qt.AlignRight
-            text: window.stopping ? "Остановка…" : "Остановить"
-            enabled: window.locked && !window.stopping
-            onClicked: window.stopExecution()
-            Keys.onReturnPressed: window.stopExecution()
-            Keys.onEnterPressed: window.stopExecution()
+            AppLabel {
+                objectName: "executionHint"
+                Layout.fillWidth: true
+                text: window.stopping ? "Дождитесь завершения остановки."
+                    : "Действия в проекте временно заблокированы. Дождитесь завершения или остановите выполнение."
+                color: Theme.secondaryTextColor
+                wrapMode: Text.WordWrap
+            }
+
+            AppButton {
+                id: stopButton
+                objectName: "projectExecutionStopButton"
+                Layout.alignment: Qt.AlignRight
+                text: window.stopping ? "Остановка…" : "Остановить"
+                enabled: window.locked && !window.stopping
+                onClicked: window.stopExecution()
+                Keys.onReturnPressed: window.stopExecution()
+                Keys.onEnterPressed: window.stopExecution()
+            }
         }
     }
 }

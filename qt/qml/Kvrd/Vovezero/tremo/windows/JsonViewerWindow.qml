@@ -216,239 +216,249 @@ ResponsiveWindow {
     Component.onCompleted: refreshDocuments()
     onClosing: Qt.callLater(() => root.destroy()) // qmllint disable type
 
-    ColumnLayout {
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "jsonViewerContent"
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 8
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
-        RowLayout {
-            Layout.fillWidth: true
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 10
             spacing: 8
 
-            AppLabel {
-                objectName: "jsonRecordFileName"
+            RowLayout {
                 Layout.fillWidth: true
-                text: root.recordData ? root.textOf(root.recordData.recordFileName) : ""
-                color: Theme.secondaryTextColor
-                elide: Text.ElideMiddle
-            }
-            AppButton {
-                objectName: "jsonExpandLevelButton"
-                text: "Развернуть уровень"
-                enabled: root.rows.length > 0
-                onClicked: root.expandFirstLevel()
-            }
-            AppButton {
-                objectName: "jsonCollapseAllButton"
-                text: "Свернуть всё"
-                enabled: root.rows.length > 0
-                onClicked: root.collapseAll()
-            }
-            AppButton {
-                objectName: "jsonSaveButton"
-                text: "Сохранить JSON…"
-                onClicked: root.requestSave(root.currentDocument())
-            }
-        }
+                spacing: 8
 
-        AppTabBar {
-            id: documentTabs
-            objectName: "jsonDocumentTabs"
-            Layout.fillWidth: true
-            implicitWidth: 0
-
-            onCurrentIndexChanged: {
-                root.expandedPaths = Object.create(null)
-                root.selectedRow = null
-                root.rebuildRows()
-                jsonTree.positionViewAtBeginning()
-            }
-
-            Repeater {
-                model: root.documentTitles
-                AppTabButton {
-                    required property string modelData
-                    text: modelData
-                    width: Math.max(0, documentTabs.availableWidth - 3 * documentTabs.spacing) / 4 // qmllint disable unqualified
+                AppLabel {
+                    objectName: "jsonRecordFileName"
+                    Layout.fillWidth: true
+                    text: root.recordData ? root.textOf(root.recordData.recordFileName) : ""
+                    color: Theme.secondaryTextColor
+                    elide: Text.ElideMiddle
+                }
+                AppButton {
+                    objectName: "jsonExpandLevelButton"
+                    text: "Развернуть уровень"
+                    enabled: root.rows.length > 0
+                    onClicked: root.expandFirstLevel()
+                }
+                AppButton {
+                    objectName: "jsonCollapseAllButton"
+                    text: "Свернуть всё"
+                    enabled: root.rows.length > 0
+                    onClicked: root.collapseAll()
+                }
+                AppButton {
+                    objectName: "jsonSaveButton"
+                    text: "Сохранить JSON…"
+                    onClicked: root.requestSave(root.currentDocument())
                 }
             }
-        }
 
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            color: Theme.panelColor
-            radius: Theme.forDensity(Theme.densityMode).panelRadius
-            border.width: Theme.borderWidth
-            border.color: Theme.subtleBorderColor
-            clip: true
+            AppTabBar {
+                id: documentTabs
+                objectName: "jsonDocumentTabs"
+                Layout.fillWidth: true
+                implicitWidth: 0
 
-            ColumnLayout {
-                anchors.fill: parent
-                spacing: 0
-
-                Rectangle {
-                    id: tableHeader
-                    objectName: "jsonTableHeader"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: Theme.metric("smallControlHeight", Theme.densityMode)
-                    color: Theme.selectedColor
-                    border.width: 0
-
-                    Text {
-                        objectName: "jsonKeyHeader"
-                        x: root.keyColumnX
-                        width: Math.max(0, root.valueColumnX - x - Theme.scaled(12))
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Ключ"
-                        textFormat: Text.PlainText
-                        color: Theme.textColor
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                    }
-                    Rectangle {
-                        objectName: "jsonHeaderDivider"
-                        x: root.valueColumnX - Theme.scaled(8)
-                        y: Theme.scaled(7)
-                        width: Theme.borderWidth
-                        height: Math.max(0, tableHeader.height - 2 * y)
-                        color: Theme.controlBorderColor
-                    }
-                    Text {
-                        objectName: "jsonValueHeader"
-                        x: root.valueColumnX
-                        width: Math.max(0, root.tableContentWidth - x - Theme.scaled(10))
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Значение"
-                        textFormat: Text.PlainText
-                        color: Theme.textColor
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                    }
-                    Rectangle {
-                        objectName: "jsonHeaderRule"
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: Theme.borderWidth
-                        color: Theme.controlBorderColor
-                    }
+                onCurrentIndexChanged: {
+                    root.expandedPaths = Object.create(null)
+                    root.selectedRow = null
+                    root.rebuildRows()
+                    jsonTree.positionViewAtBeginning()
                 }
 
-                ListView {
-                    id: jsonTree
-                    objectName: "jsonTree"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    // The row count, not the rows: Qt 6.4 turns a script array
-                    // model into variants, deeply, on every replacement (each
-                    // row's whole subtree copied, object keys re-sorted), so
-                    // each delegate reads its row from `rows` instead.
-                    model: root.rows.length
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: AppScrollBar {
-                        id: jsonScrollBar
-                        objectName: "jsonScrollBar"
-                        policy: ScrollBar.AsNeeded
+                Repeater {
+                    model: root.documentTitles
+                    AppTabButton {
+                        required property string modelData
+                        text: modelData
+                        width: Math.max(0, documentTabs.availableWidth - 3 * documentTabs.spacing) / 4 // qmllint disable unqualified
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                color: Theme.panelColor
+                radius: Theme.forDensity(Theme.densityMode).panelRadius
+                border.width: Theme.borderWidth
+                border.color: Theme.subtleBorderColor
+                clip: true
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    Rectangle {
+                        id: tableHeader
+                        objectName: "jsonTableHeader"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Theme.metric("smallControlHeight", Theme.densityMode)
+                        color: Theme.selectedColor
+                        border.width: 0
+
+                        Text {
+                            objectName: "jsonKeyHeader"
+                            x: root.keyColumnX
+                            width: Math.max(0, root.valueColumnX - x - Theme.scaled(12))
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Ключ"
+                            textFormat: Text.PlainText
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+                        Rectangle {
+                            objectName: "jsonHeaderDivider"
+                            x: root.valueColumnX - Theme.scaled(8)
+                            y: Theme.scaled(7)
+                            width: Theme.borderWidth
+                            height: Math.max(0, tableHeader.height - 2 * y)
+                            color: Theme.controlBorderColor
+                        }
+                        Text {
+                            objectName: "jsonValueHeader"
+                            x: root.valueColumnX
+                            width: Math.max(0, root.tableContentWidth - x - Theme.scaled(10))
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Значение"
+                            textFormat: Text.PlainText
+                            color: Theme.textColor
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+                        Rectangle {
+                            objectName: "jsonHeaderRule"
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            height: Theme.borderWidth
+                            color: Theme.controlBorderColor
+                        }
                     }
 
-                    delegate: ItemDelegate {
-                        id: rowDelegate
-
-                        required property int index
-                        // The row itself; a stand-in while the list drops a
-                        // delegate beyond the new end.
-                        readonly property var modelData: index < root.rows.length ? root.rows[index] : root.placeholderRow // qmllint disable unqualified
-                        readonly property bool selected: root.selectedRow !== null // qmllint disable unqualified
-                                                         && root.selectedRow.path === modelData.path
-
-                        objectName: "jsonRow"
-                        width: root.tableContentWidth // qmllint disable unqualified
-                        height: Math.max(32, rowKey.implicitHeight + topPadding + bottomPadding,
-                                         rowValue.implicitHeight + topPadding + bottomPadding)
-                        topPadding: 7
-                        bottomPadding: 7
-                        leftPadding: Theme.scaled(8) + modelData.depth * Theme.scaled(18)
-                        rightPadding: Theme.scaled(10)
-                        hoverEnabled: true
+                    ListView {
+                        id: jsonTree
+                        objectName: "jsonTree"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        // The row count, not the rows: Qt 6.4 turns a script array
+                        // model into variants, deeply, on every replacement (each
+                        // row's whole subtree copied, object keys re-sorted), so
+                        // each delegate reads its row from `rows` instead.
+                        model: root.rows.length
                         clip: true
-                        Accessible.name: modelData.key + ": " + modelData.text
-
-                        background: Rectangle {
-                            color: rowDelegate.selected ? Theme.selectedColor
-                                                        : rowDelegate.hovered ? Theme.controlHoverColor : "transparent"
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: AppScrollBar {
+                            id: jsonScrollBar
+                            objectName: "jsonScrollBar"
+                            policy: ScrollBar.AsNeeded
                         }
 
-                        contentItem: Item { // qmllint disable deferred-property-id
-                            Text {
-                                objectName: "jsonDisclosure"
-                                width: 14
-                                text: rowDelegate.modelData.hasChildren ? (rowDelegate.modelData.expanded ? "▾" : "▸")
-                                                                        : ""
-                                textFormat: Text.PlainText
-                                horizontalAlignment: Text.AlignHCenter
-                                color: Theme.secondaryTextColor
-                                font.family: Theme.fontFamily
-                                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                        delegate: ItemDelegate {
+                            id: rowDelegate
+
+                            required property int index
+                            // The row itself; a stand-in while the list drops a
+                            // delegate beyond the new end.
+                            readonly property var modelData: index < root.rows.length ? root.rows[index] : root.placeholderRow // qmllint disable unqualified
+                            readonly property bool selected: root.selectedRow !== null // qmllint disable unqualified
+                                                             && root.selectedRow.path === modelData.path
+
+                            objectName: "jsonRow"
+                            width: root.tableContentWidth // qmllint disable unqualified
+                            height: Math.max(32, rowKey.implicitHeight + topPadding + bottomPadding,
+                                             rowValue.implicitHeight + topPadding + bottomPadding)
+                            topPadding: 7
+                            bottomPadding: 7
+                            leftPadding: Theme.scaled(8) + modelData.depth * Theme.scaled(18)
+                            rightPadding: Theme.scaled(10)
+                            hoverEnabled: true
+                            clip: true
+                            Accessible.name: modelData.key + ": " + modelData.text
+
+                            background: Rectangle {
+                                color: rowDelegate.selected ? Theme.selectedColor
+                                                            : rowDelegate.hovered ? Theme.controlHoverColor : "transparent"
                             }
-                            Text {
-                                id: rowKey
-                                objectName: "jsonKey"
-                                x: Theme.scaled(22)
-                                width: Math.max(0, root.valueColumnX - rowDelegate.leftPadding - x - 8) // qmllint disable unqualified
-                                text: JsonTree.shownText(rowDelegate.modelData.key) // qmllint disable type
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                color: Theme.textColor
-                                font.family: Theme.fontFamily
-                                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
-                            }
-                            Text {
-                                id: rowValue
-                                objectName: "jsonValue"
-                                x: root.valueColumnX - rowDelegate.leftPadding // qmllint disable unqualified
-                                width: Math.max(1, parent.width - x)
-                                text: JsonTree.shownText(rowDelegate.modelData.text) // qmllint disable type
-                                textFormat: Text.PlainText
-                                wrapMode: Text.Wrap
-                                color: root.valueColor(rowDelegate.modelData.valueType) // qmllint disable unqualified
-                                font.family: Theme.fontFamily
-                                font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
-                            }
-                        }
 
-                        onClicked: {
-                            root.selectedRow = modelData // qmllint disable unqualified
-                            root.toggleRow(modelData)
-                        }
-                        onDoubleClicked: {
-                            if (!modelData.hasChildren)
-                                root.showValue(modelData)
-                        }
+                            contentItem: Item { // qmllint disable deferred-property-id
+                                Text {
+                                    objectName: "jsonDisclosure"
+                                    width: 14
+                                    text: rowDelegate.modelData.hasChildren ? (rowDelegate.modelData.expanded ? "▾" : "▸")
+                                                                            : ""
+                                    textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignHCenter
+                                    color: Theme.secondaryTextColor
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                                }
+                                Text {
+                                    id: rowKey
+                                    objectName: "jsonKey"
+                                    x: Theme.scaled(22)
+                                    width: Math.max(0, root.valueColumnX - rowDelegate.leftPadding - x - 8) // qmllint disable unqualified
+                                    text: JsonTree.shownText(rowDelegate.modelData.key) // qmllint disable type
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: Theme.textColor
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                                }
+                                Text {
+                                    id: rowValue
+                                    objectName: "jsonValue"
+                                    x: root.valueColumnX - rowDelegate.leftPadding // qmllint disable unqualified
+                                    width: Math.max(1, parent.width - x)
+                                    text: JsonTree.shownText(rowDelegate.modelData.text) // qmllint disable type
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    color: root.valueColor(rowDelegate.modelData.valueType) // qmllint disable unqualified
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.metric("fontSizeControl", Theme.densityMode)
+                                }
+                            }
 
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: (eventPoint, button) => root.openRowMenu(rowDelegate, rowDelegate.modelData,
-                                                                               eventPoint.position)
+                            onClicked: {
+                                root.selectedRow = modelData // qmllint disable unqualified
+                                root.toggleRow(modelData)
+                            }
+                            onDoubleClicked: {
+                                if (!modelData.hasChildren)
+                                    root.showValue(modelData)
+                            }
+
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: (eventPoint, button) => root.openRowMenu(rowDelegate, rowDelegate.modelData,
+                                                                                   eventPoint.position)
+                            }
                         }
                     }
                 }
-            }
 
-            // Over the middle of the table; the layout fills the frame, so its
-            // coordinates are the frame's.
-            AppLabel {
-                objectName: "jsonEmptyText"
-                x: jsonTree.x + Math.round((jsonTree.width - width) / 2)
-                y: jsonTree.y + Math.round((jsonTree.height - height) / 2)
-                visible: root.rows.length === 0
-                text: "JSON не содержит данных"
-                color: Theme.mutedTextColor
+                // Over the middle of the table; the layout fills the frame, so its
+                // coordinates are the frame's.
+                AppLabel {
+                    objectName: "jsonEmptyText"
+                    x: jsonTree.x + Math.round((jsonTree.width - width) / 2)
+                    y: jsonTree.y + Math.round((jsonTree.height - height) / 2)
+                    visible: root.rows.length === 0
+                    text: "JSON не содержит данных"
+                    color: Theme.mutedTextColor
+                }
             }
         }
     }
