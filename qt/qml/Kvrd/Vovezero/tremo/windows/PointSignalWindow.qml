@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 import "../recorder"
@@ -54,16 +55,40 @@ ResponsiveWindow {
         onTriggered: window.destroy()
     }
 
-    PointSignalView {
-        id: signalView
-        objectName: "pointSignalView"
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "pointSignalContent"
         anchors.fill: parent
-        anchors.margins: Theme.scaled(6)
-        controller: typeof projectSession === "undefined" ? null : projectSession.recorder // qmllint disable unqualified
-        deviceUuid: window.deviceUuid
-        port: window.port
-        channelName: window.channelName
-        caption: window.caption
-        hasChannels: true
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
+
+        PointSignalView {
+            id: signalView
+            objectName: "pointSignalView"
+            anchors.fill: parent
+            anchors.margins: Theme.scaled(6)
+            controller: typeof projectSession === "undefined" ? null : projectSession.recorder // qmllint disable unqualified
+            deviceUuid: window.deviceUuid
+            port: window.port
+            channelName: window.channelName
+            caption: window.caption
+            hasChannels: true
+        }
+    }
+
+    // The oscilloscope's settings popup lives in the window's overlay, outside
+    // the content's font, so it is given the same one.
+    Binding {
+        target: signalView.oscilloscope.controlsPopup
+        property: "font.family"
+        value: Theme.fontFamily
+    }
+
+    Binding {
+        target: signalView.oscilloscope.controlsPopup
+        property: "font.pixelSize"
+        value: Theme.forDensity(Theme.densityMode).fontSizeBody
     }
 }

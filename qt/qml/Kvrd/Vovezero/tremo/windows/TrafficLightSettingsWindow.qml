@@ -455,291 +455,400 @@ ResponsiveWindow {
         }
     }
 
-    ColumnLayout {
-        id: content
-
-        objectName: "settingsContent"
+    // The texts without a size of their own take the body font of the
+    // interface scale, as the main window's do: a plain window hands its
+    // labels the application's font, which no scale changes.
+    Control {
+        objectName: "settingsWindowContent"
         anchors.fill: parent
-        spacing: 0
-        enabled: !window.classifierTestRunning
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
-        AppTabBar {
-            id: tabs
+        ColumnLayout {
+            id: content
 
-            objectName: "settingsTabs"
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.topMargin: 12
-            implicitWidth: 0
-            currentIndex: window.currentSettingsTab
-            onCurrentIndexChanged: window.currentSettingsTab = currentIndex
+            objectName: "settingsContent"
+            anchors.fill: parent
+            spacing: 0
+            enabled: !window.classifierTestRunning
 
-            readonly property real tabWidth: Math.max(0, (width - 2 * spacing) / 3)
+            AppTabBar {
+                id: tabs
 
-            AppTabButton {
-                objectName: "classifierTab"
-                text: "Классификатор"
-                width: tabs.tabWidth
+                objectName: "settingsTabs"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 12
+                implicitWidth: 0
+                currentIndex: window.currentSettingsTab
+                onCurrentIndexChanged: window.currentSettingsTab = currentIndex
+
+                readonly property real tabWidth: Math.max(0, (width - 2 * spacing) / 3)
+
+                AppTabButton {
+                    objectName: "classifierTab"
+                    text: "Классификатор"
+                    width: tabs.tabWidth
+                }
+                AppTabButton {
+                    objectName: "trafficLightTab"
+                    text: "Настройки светофора"
+                    width: tabs.tabWidth
+                }
+                AppTabButton {
+                    objectName: "pointThresholdTab"
+                    text: "Пороги точек"
+                    width: tabs.tabWidth
+                }
             }
-            AppTabButton {
-                objectName: "trafficLightTab"
-                text: "Настройки светофора"
-                width: tabs.tabWidth
-            }
-            AppTabButton {
-                objectName: "pointThresholdTab"
-                text: "Пороги точек"
-                width: tabs.tabWidth
+
+            StackLayout {
+                objectName: "settingsPages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: window.currentSettingsTab
+
+                ClassifierSettingsPage {
+                    id: classifierPage
+
+                    session: window.session
+                    selectedNode: window.selectedNode
+                    onOpenResultRequested: function (result) {
+                        window.classifierResultRequested(result)
+                    }
+                }
+
+                Item {
+                    objectName: "trafficLightPage"
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 12
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.scaled(8)
+
+                            AppLabel {
+                                text: "Настройка превышений"
+                                color: Theme.textColor
+                                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeHeading
+                                font.weight: Font.DemiBold
+                            }
+                            AppHelpButton {
+                                helpTitle: "Настройка превышений"
+                                helpText: "Выберите тег диагностики и мастер-значение, затем задайте пороги и цвета. "
+                                          + "Настраивайте нужные мастер-значения по очереди. Все сохранённые правила "
+                                          + "тега действуют одновременно; светофор показывает самый опасный уровень."
+                                          + "\n\n«Удалить правило» удаляет настройку выбранного мастер-значения. "
+                                          + "«Восстановить настройки KVRd» возвращает исходные настройки для тега."
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                        }
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: ruleGrid.implicitHeight + 28
+                            color: Theme.panelColor
+                            border.color: Theme.controlBorderColor
+                            border.width: Theme.borderWidth
+                            radius: Theme.forDensity(Theme.densityMode).panelRadius
+
+                            GridLayout {
+                                id: ruleGrid
+
+                                anchors.fill: parent
+                                anchors.margins: 14
+                                columns: 2
+                                columnSpacing: 12
+                                rowSpacing: 12
+
+                                AppLabel {
+                                    text: "Тег диагностики"
+                                    color: Theme.textColor
+                                }
+                                AppComboBox {
+                                    id: tagSelector
+
+                                    // The tags as a plain list of texts.
+                                    function tagList() {
+                                        const source = window.recordsController ? window.recordsController.availableTags : []
+                                        const list = []
+                                        const count = source ? Number(source.length ?? 0) : 0
+                                        for (let i = 0; i < count; ++i)
+                                            list.push(String(source[i]))
+                                        return list
+                                    }
+
+                                    objectName: "trafficTagSelector"
+                                    Layout.fillWidth: true
+                                    model: window.recordsController ? window.recordsController.availableTags : []
+                                    displayText: currentIndex < 0 ? "Выберите тег" : currentText
+                                    onActivated: window.refreshTag()
+                                }
+
+                                AppLabel {
+                                    text: "Мастер-значение"
+                                    color: Theme.textColor
+                                }
+                                AppComboBox {
+                                    id: metricSelector
+
+                                    objectName: "trafficMetricSelector"
+                                    Layout.fillWidth: true
+                                    model: window.metricOptions
+                                    textRole: "displayName"
+                                    valueRole: "key"
+                                    enabled: !window.metricsLoading && count > 0
+                                    displayText: currentIndex < 0 ? "Выберите мастер-значение" : currentText
+                                    onActivated: window.selectMetric()
+                                }
+
+                                AppLabel {
+                                    text: "Уровень A/B"
+                                    color: Theme.textColor
+                                }
+                                AppTextField {
+                                    id: abField
+
+                                    objectName: "trafficAbField"
+                                    Layout.fillWidth: true
+                                    numericInput: true
+                                    horizontalAlignment: TextInput.AlignLeft
+                                    placeholderText: "Граница A/B"
+                                    invalidInput: (text.trim().length > 0 && !isFinite(window.abValue))
+                                                  || (isFinite(window.bcValue) && window.abValue >= window.bcValue)
+                                }
+
+                                AppLabel {
+                                    text: "Уровень B/C"
+                                    color: Theme.textColor
+                                }
+                                AppTextField {
+                                    id: bcField
+
+                                    objectName: "trafficBcField"
+                                    Layout.fillWidth: true
+                                    numericInput: true
+                                    horizontalAlignment: TextInput.AlignLeft
+                                    placeholderText: "Граница B/C"
+                                    invalidInput: (text.trim().length > 0 && !isFinite(window.bcValue))
+                                                  || (isFinite(window.abValue) && window.abValue >= window.bcValue)
+                                                  || (isFinite(window.cdValue) && window.bcValue >= window.cdValue)
+                                }
+
+                                AppLabel {
+                                    text: "Уровень C/D"
+                                    color: Theme.textColor
+                                }
+                                AppTextField {
+                                    id: cdField
+
+                                    objectName: "trafficCdField"
+                                    Layout.fillWidth: true
+                                    numericInput: true
+                                    horizontalAlignment: TextInput.AlignLeft
+                                    placeholderText: "Граница C/D"
+                                    invalidInput: (text.trim().length > 0 && !isFinite(window.cdValue))
+                                                  || (isFinite(window.bcValue) && window.bcValue >= window.cdValue)
+                                }
+
+                                AppLabel {
+                                    text: "Цвета уровней"
+                                    color: Theme.textColor
+                                }
+                                ThresholdColorPicker {
+                                    id: trafficPicker
+
+                                    objectName: "trafficColorPicker"
+                                    Layout.fillWidth: true
+                                    colors: window.levelColors
+                                    onEdited: function (colors) {
+                                        window.levelColors = colors
+                                    }
+                                }
+
+                                RowLayout {
+                                    Layout.columnSpan: 2
+                                    Layout.fillWidth: true
+                                    spacing: Theme.scaled(8)
+
+                                    AppButton {
+                                        objectName: "standardColorsButton"
+                                        text: "Стандартные цвета"
+                                        onClicked: window.standardColors()
+                                    }
+                                    Item {
+                                        Layout.fillWidth: true
+                                    }
+                                    AppButton {
+                                        objectName: "deleteTrafficLightMetricButton"
+                                        text: "Удалить правило"
+                                        accentButton: true
+                                        accentColor: Theme.errorActionColor
+                                        enabled: !!window.session && !window.metricsLoading && window.selectedRule !== null
+                                        onClicked: window.requestMetricDeletion()
+                                    }
+                                }
+                            }
+                        }
+
+                        AppLabel {
+                            objectName: "trafficStatus"
+                            Layout.fillWidth: true
+                            text: window.message
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: window.messageIsError ? Theme.errorColor : Theme.secondaryTextColor
+                        }
+
+                        Item {
+                            Layout.fillHeight: true
+                        }
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: Theme.scaled(8)
+
+                            AppButton {
+                                objectName: "restoreKvrdButton"
+                                text: "Восстановить настройки KVRd"
+                                enabled: window.selectedTag !== ""
+                                         && (window.selectedTagRules.length > 0 || !window.kvrdInForce)
+                                onClicked: window.restoreKvrd()
+                            }
+                            Item {
+                                Layout.fillWidth: true
+                            }
+                            AppButton {
+                                objectName: "clearTagButton"
+                                text: "Удалить настройки тега"
+                                accentButton: true
+                                accentColor: Theme.errorActionColor
+                                enabled: !!window.session && window.selectedTag !== ""
+                                         && (window.selectedTagRules.length > 0 || window.kvrdInForce)
+                                onClicked: window.requestClearTag()
+                            }
+                            AppButton {
+                                objectName: "saveRuleButton"
+                                text: "Сохранить"
+                                accentButton: true
+                                enabled: window.canSave
+                                onClicked: window.saveRule()
+                            }
+                        }
+                    }
+                }
+
+                PointThresholdPage {
+                    id: pointPage
+
+                    session: window.session
+                    measurements: window.pointMeasurements
+                }
             }
         }
 
-        StackLayout {
-            objectName: "settingsPages"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            currentIndex: window.currentSettingsTab
+        // The classifier test overlay: swallows every mouse button and shows the
+        // page's progress with the stop button, which takes the focus.
+        Rectangle {
+            id: overlay
 
-            ClassifierSettingsPage {
-                id: classifierPage
+            objectName: "classifierTestOverlay"
+            anchors.fill: parent
+            z: 1000
+            color: "#66000000"
+            visible: window.classifierTestRunning
+            onVisibleChanged: {
+                if (visible)
+                    stopButton.forceActiveFocus(Qt.ActiveWindowFocusReason)
+            }
 
-                session: window.session
-                selectedNode: window.selectedNode
-                onOpenResultRequested: function (result) {
-                    window.classifierResultRequested(result)
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                onWheel: function (wheel) {
+                    wheel.accepted = true
                 }
             }
 
-            Item {
-                objectName: "trafficLightPage"
+            Rectangle {
+                objectName: "classifierTestCard"
+                anchors.centerIn: parent
+                width: Math.min(460, window.width - 32)
+                height: cardColumn.implicitHeight + 40
+                radius: 8
+                color: Theme.panelColor
+                border.color: Theme.subtleBorderColor
+                border.width: 1
 
                 ColumnLayout {
-                    anchors.fill: parent
-                    anchors.margins: 16
-                    spacing: 12
+                    id: cardColumn
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: Theme.scaled(8)
-
-                        AppLabel {
-                            text: "Настройка превышений"
-                            color: Theme.textColor
-                            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeHeading
-                            font.weight: Font.DemiBold
-                        }
-                        AppHelpButton {
-                            helpTitle: "Настройка превышений"
-                            helpText: "Выберите тег диагностики и мастер-значение, затем задайте пороги и цвета. "
-                                      + "Настраивайте нужные мастер-значения по очереди. Все сохранённые правила "
-                                      + "тега действуют одновременно; светофор показывает самый опасный уровень."
-                                      + "\n\n«Удалить правило» удаляет настройку выбранного мастер-значения. "
-                                      + "«Восстановить настройки KVRd» возвращает исходные настройки для тега."
-                        }
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                    }
-
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: ruleGrid.implicitHeight + 28
-                        color: Theme.panelColor
-                        border.color: Theme.controlBorderColor
-                        border.width: Theme.borderWidth
-                        radius: Theme.forDensity(Theme.densityMode).panelRadius
-
-                        GridLayout {
-                            id: ruleGrid
-
-                            anchors.fill: parent
-                            anchors.margins: 14
-                            columns: 2
-                            columnSpacing: 12
-                            rowSpacing: 12
-
-                            AppLabel {
-                                text: "Тег диагностики"
-                                color: Theme.textColor
-                            }
-                            AppComboBox {
-                                id: tagSelector
-
-                                // The tags as a plain list of texts.
-                                function tagList() {
-                                    const source = window.recordsController ? window.recordsController.availableTags : []
-                                    const list = []
-                                    const count = source ? Number(source.length ?? 0) : 0
-                                    for (let i = 0; i < count; ++i)
-                                        list.push(String(source[i]))
-                                    return list
-                                }
-
-                                objectName: "trafficTagSelector"
-                                Layout.fillWidth: true
-                                model: window.recordsController ? window.recordsController.availableTags : []
-                                displayText: currentIndex < 0 ? "Выберите тег" : currentText
-                                onActivated: window.refreshTag()
-                            }
-
-                            AppLabel {
-                                text: "Мастер-значение"
-                                color: Theme.textColor
-                            }
-                            AppComboBox {
-                                id: metricSelector
-
-                                objectName: "trafficMetricSelector"
-                                Layout.fillWidth: true
-                                model: window.metricOptions
-                                textRole: "displayName"
-                                valueRole: "key"
-                                enabled: !window.metricsLoading && count > 0
-                                displayText: currentIndex < 0 ? "Выберите мастер-значение" : currentText
-                                onActivated: window.selectMetric()
-                            }
-
-                            AppLabel {
-                                text: "Уровень A/B"
-                                color: Theme.textColor
-                            }
-                            AppTextField {
-                                id: abField
-
-                                objectName: "trafficAbField"
-                                Layout.fillWidth: true
-                                numericInput: true
-                                horizontalAlignment: TextInput.AlignLeft
-                                placeholderText: "Граница A/B"
-                                invalidInput: (text.trim().length > 0 && !isFinite(window.abValue))
-                                              || (isFinite(window.bcValue) && window.abValue >= window.bcValue)
-                            }
-
-                            AppLabel {
-                                text: "Уровень B/C"
-                                color: Theme.textColor
-                            }
-                            AppTextField {
-                                id: bcField
-
-                                objectName: "trafficBcField"
-                                Layout.fillWidth: true
-                                numericInput: true
-                                horizontalAlignment: TextInput.AlignLeft
-                                placeholderText: "Граница B/C"
-                                invalidInput: (text.trim().length > 0 && !isFinite(window.bcValue))
-                                              || (isFinite(window.abValue) && window.abValue >= window.bcValue)
-                                              || (isFinite(window.cdValue) && window.bcValue >= window.cdValue)
-                            }
-
-                            AppLabel {
-                                text: "Уровень C/D"
-                                color: Theme.textColor
-                            }
-                            AppTextField {
-                                id: cdField
-
-                                objectName: "trafficCdField"
-                                Layout.fillWidth: true
-                                numericInput: true
-                                horizontalAlignment: TextInput.AlignLeft
-                                placeholderText: "Граница C/D"
-                                invalidInput: (text.trim().length > 0 && !isFinite(window.cdValue))
-                                              || (isFinite(window.bcValue) && window.bcValue >= window.cdValue)
-                            }
-
-                            AppLabel {
-                                text: "Цвета уровней"
-                                color: Theme.textColor
-                            }
-                            ThresholdColorPicker {
-                                id: trafficPicker
-
-                                objectName: "trafficColorPicker"
-                                Layout.fillWidth: true
-                                colors: window.levelColors
-                                onEdited: function (colors) {
-                                    window.levelColors = colors
-                                }
-                            }
-
-                            RowLayout {
-                                Layout.columnSpan: 2
-                                Layout.fillWidth: true
-                                spacing: Theme.scaled(8)
-
-                                AppButton {
-                                    objectName: "standardColorsButton"
-                                    text: "Стандартные цвета"
-                                    onClicked: window.standardColors()
-                                }
-                                Item {
-                                    Layout.fillWidth: true
-                                }
-                                AppButton {
-                                    objectName: "deleteTrafficLightMetricButton"
-                                    text: "Удалить правило"
-                                    accentButton: true
-                                    accentColor: Theme.errorActionColor
-                                    enabled: !!window.session && !window.metricsLoading && window.selectedRule !== null
-                                    onClicked: window.requestMetricDeletion()
-                                }
-                            }
-                        }
-                    }
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.margins: 20
+                    spacing: 16
 
                     AppLabel {
-                        objectName: "trafficStatus"
+                        objectName: "classifierTestTitle"
                         Layout.fillWidth: true
-                        text: window.message
-                        textFormat: Text.PlainText
+                        text: classifierPage.testStopping ? "Остановка проверки" : "Выполняется проверка модели"
+                        color: Theme.textColor
+                        font.weight: Font.DemiBold
                         wrapMode: Text.Wrap
-                        color: window.messageIsError ? Theme.errorColor : Theme.secondaryTextColor
                     }
-
-                    Item {
-                        Layout.fillHeight: true
-                    }
-
-                    RowLayout {
+                    AppProgressBar {
+                        objectName: "classifierTestProgress"
                         Layout.fillWidth: true
-                        spacing: Theme.scaled(8)
+                        from: 0
+                        to: 100
+                        value: classifierPage.testProgress
+                        Accessible.name: "Ход проверки модели"
+                    }
+                    AppLabel {
+                        objectName: "classifierTestMessage"
+                        Layout.fillWidth: true
+                        text: classifierPage.testMessage + " " + classifierPage.testProgress + " %"
+                        textFormat: Text.PlainText
+                        color: Theme.textColor
+                        wrapMode: Text.Wrap
+                    }
+                    AppLabel {
+                        objectName: "classifierTestRemaining"
+                        Layout.fillWidth: true
+                        // The binding follows the page state that the function reads.
+                        text: classifierPage.remainingTimeText()
+                        textFormat: Text.PlainText
+                        color: Theme.secondaryTextColor
+                        wrapMode: Text.Wrap
+                    }
+                    AppLabel {
+                        objectName: "classifierTestNote"
+                        Layout.fillWidth: true
+                        text: classifierPage.testStopping ? "Завершается текущий пакет расчёта. Дождитесь остановки."
+                                                          : "Дождитесь завершения или остановите проверку. Остальные действия заблокированы."
+                        color: Theme.secondaryTextColor
+                        wrapMode: Text.Wrap
+                    }
+                    AppButton {
+                        id: stopButton
 
-                        AppButton {
-                            objectName: "restoreKvrdButton"
-                            text: "Восстановить настройки KVRd"
-                            enabled: window.selectedTag !== ""
-                                     && (window.selectedTagRules.length > 0 || !window.kvrdInForce)
-                            onClicked: window.restoreKvrd()
-                        }
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                        AppButton {
-                            objectName: "clearTagButton"
-                            text: "Удалить настройки тега"
-                            accentButton: true
-                            accentColor: Theme.errorActionColor
-                            enabled: !!window.session && window.selectedTag !== ""
-                                     && (window.selectedTagRules.length > 0 || window.kvrdInForce)
-                            onClicked: window.requestClearTag()
-                        }
-                        AppButton {
-                            objectName: "saveRuleButton"
-                            text: "Сохранить"
-                            accentButton: true
-                            enabled: window.canSave
-                            onClicked: window.saveRule()
-                        }
+                        objectName: "projectExecutionStopButton"
+                        Layout.alignment: Qt.AlignRight
+                        text: classifierPage.testStopping ? "Остановка…" : "Остановить проверку"
+                        enabled: classifierPage.testRunning && !classifierPage.testStopping
+                        onClicked: classifierPage.stopModelTest()
+                        Keys.onReturnPressed: classifierPage.stopModelTest()
+                        Keys.onEnterPressed: classifierPage.stopModelTest()
                     }
                 }
-            }
-
-            PointThresholdPage {
-                id: pointPage
-
-                session: window.session
-                measurements: window.pointMeasurements
             }
         }
     }
@@ -794,105 +903,6 @@ ResponsiveWindow {
             color: Theme.textColor
             text: "Удалить пороги и цвета для тега «" + window.pendingClearTag
                   + "»? Поля и светофор этого тега будут очищены. Настройки других тегов не изменятся."
-        }
-    }
-
-    // The classifier test overlay: swallows every mouse button and shows the
-    // page's progress with the stop button, which takes the focus.
-    Rectangle {
-        id: overlay
-
-        objectName: "classifierTestOverlay"
-        anchors.fill: parent
-        z: 1000
-        color: "#66000000"
-        visible: window.classifierTestRunning
-        onVisibleChanged: {
-            if (visible)
-                stopButton.forceActiveFocus(Qt.ActiveWindowFocusReason)
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            onWheel: function (wheel) {
-                wheel.accepted = true
-            }
-        }
-
-        Rectangle {
-            objectName: "classifierTestCard"
-            anchors.centerIn: parent
-            width: Math.min(460, window.width - 32)
-            height: cardColumn.implicitHeight + 40
-            radius: 8
-            color: Theme.panelColor
-            border.color: Theme.subtleBorderColor
-            border.width: 1
-
-            ColumnLayout {
-                id: cardColumn
-
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.margins: 20
-                spacing: 16
-
-                AppLabel {
-                    objectName: "classifierTestTitle"
-                    Layout.fillWidth: true
-                    text: classifierPage.testStopping ? "Остановка проверки" : "Выполняется проверка модели"
-                    color: Theme.textColor
-                    font.weight: Font.DemiBold
-                    wrapMode: Text.Wrap
-                }
-                AppProgressBar {
-                    objectName: "classifierTestProgress"
-                    Layout.fillWidth: true
-                    from: 0
-                    to: 100
-                    value: classifierPage.testProgress
-                    Accessible.name: "Ход проверки модели"
-                }
-                AppLabel {
-                    objectName: "classifierTestMessage"
-                    Layout.fillWidth: true
-                    text: classifierPage.testMessage + " " + classifierPage.testProgress + " %"
-                    textFormat: Text.PlainText
-                    color: Theme.textColor
-                    wrapMode: Text.Wrap
-                }
-                AppLabel {
-                    objectName: "classifierTestRemaining"
-                    Layout.fillWidth: true
-                    // The binding follows the page state that the function reads.
-                    text: classifierPage.remainingTimeText()
-                    textFormat: Text.PlainText
-                    color: Theme.secondaryTextColor
-                    wrapMode: Text.Wrap
-                }
-                AppLabel {
-                    objectName: "classifierTestNote"
-                    Layout.fillWidth: true
-                    text: classifierPage.testStopping ? "Завершается текущий пакет расчёта. Дождитесь остановки."
-                                                      : "Дождитесь завершения или остановите проверку. Остальные действия заблокированы."
-                    color: Theme.secondaryTextColor
-                    wrapMode: Text.Wrap
-                }
-                AppButton {
-                    id: stopButton
-
-                    objectName: "projectExecutionStopButton"
-                    Layout.alignment: Qt.AlignRight
-                    text: classifierPage.testStopping ? "Остановка…" : "Остановить проверку"
-                    enabled: classifierPage.testRunning && !classifierPage.testStopping
-                    onClicked: classifierPage.stopModelTest()
-                    Keys.onReturnPressed: classifierPage.stopModelTest()
-                    Keys.onEnterPressed: classifierPage.stopModelTest()
-                }
-            }
         }
     }
 }
