@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
@@ -49,6 +50,22 @@ TestCase {
         id: detachedComponent
         AdaptiveWindowGeometry {}
     }
+
+    // A label outside every secondary window: it holds the application's font.
+    Label {
+        id: applicationFontLabel
+    }
+
+    // Secondary windows as their openers make them before any data arrives.
+    Component { id: builderWindowComponent; DiagnosticBuilderWindow {} }
+    Component { id: runnerWindowComponent; DiagnosticRunnerWindow {} }
+    Component { id: executionWindowComponent; ProjectExecutionWindow { session: null } }
+    Component {
+        id: pointSignalWindowComponent
+        PointSignalWindow { deviceUuid: "dev"; port: 1; channelName: "A1"; caption: "Точка" }
+    }
+    Component { id: jsonViewerWindowComponent; JsonViewerWindow {} }
+    Component { id: trafficLightWindowComponent; TrafficLightSettingsWindow {} }
 
     function init() {
         // Every warning fails, except the offscreen plug-in's note at each
@@ -119,6 +136,73 @@ TestCase {
         compare(window.contentItem.palette.window, Theme.controlPalette.window)
         compare(window.contentItem.palette.buttonText, Theme.controlPalette.buttonText)
         compare([geometry.visible, geometry.width, geometry.height], [false, 0, 0])
+    }
+
+    // Every text of Qt Quick Controls and every popup under `object` (its
+    // items and the popups they declare) that holds the application's own
+    // font (its size and family), which no interface scale changes. `counts`
+    // counts the texts looked at.
+    function applicationFontTexts(object, found, counts) {
+        const appFont = applicationFontLabel.font
+        const f = object.font
+        const isControlText = f !== undefined && object.topInset !== undefined && typeof object.text === "string"
+        const isPopup = f !== undefined && object.closePolicy !== undefined
+        if (isControlText || isPopup) {
+            if (isControlText)
+                counts.texts += 1
+            if (f.pixelSize === appFont.pixelSize && f.family === appFont.family)
+                found.push((object.objectName || String(object)) + (isControlText ? " \"" + object.text + "\"" : ""))
+        }
+        // A closed popup resolves its items' fonts only when it opens; they
+        // follow its own.
+        if (isPopup)
+            return found
+        const data = object.data
+        if (data !== undefined)
+            for (let i = 0; i < data.length; ++i)
+                if (data[i] && data[i] !== object)
+                    applicationFontTexts(data[i], found, counts)
+        return found
+    }
+
+    function test_secondary_window_texts_follow_the_interface_scale_data() {
+        // [name, component, the window raises itself on showing, the dialog
+        // that notes a binding loop when it is made at 150 %]
+        const windows = [
+            ["diagnostic builder", builderWindowComponent, false, "DiagnosticBuilderUnsavedDialog"],
+            ["diagnostic runner", runnerWindowComponent, false, ""],
+            ["project execution", executionWindowComponent, true, ""],
+            ["point signal", pointSignalWindowComponent, false, ""],
+            ["JSON viewer", jsonViewerWindowComponent, false, ""],
+            ["traffic light settings", trafficLightWindowComponent, false, "AppDialog"]
+        ]
+        const rows = []
+        for (const w of windows)
+            for (const scale of [1, 1.5])
+                rows.push({ tag: w[0] + " " + (scale * 100) + " %", component: w[1], scale: scale,
+                            raises: w[2], dialogLoop: scale > 1 ? w[3] : "" })
+        return rows
+    }
+
+    // A secondary window is a plain Window, which hands its Controls texts the
+    // application's font (12 px at every scale). Its content and its popups
+    // carry a font of the interface scale instead; none keeps the
+    // application's.
+    function test_secondary_window_texts_follow_the_interface_scale(row) {
+        Theme.uiScale = row.scale
+        if (row.raises)
+            ignoreWarning("This plugin does not support raise()")
+        if (row.dialogLoop !== "")
+            ignoreWarning(new RegExp("QML " + row.dialogLoop + ": Binding loop detected for property \"implicitHeight\"$"))
+        const window = createTemporaryObject(row.component, testCase)
+        verify(window !== null)
+        window.show()
+        verify(waitForRendering(window.contentItem))
+        const counts = { texts: 0 }
+        // The content item's data hold the window's own items and popups.
+        compare(applicationFontTexts(window.contentItem, [], counts), [])
+        verify(counts.texts > 0, "texts looked at")
+        window.close()
     }
 
     function test_completion_data() {
