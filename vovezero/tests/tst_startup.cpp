@@ -12,14 +12,18 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Kvrd_VovezeroPlugin)
 
@@ -367,6 +371,59 @@ private slots:
         // Nothing asks the loop to end after a good load.
         QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // The theme starts at the density and scale that the main window stored,
+    // checked as the main window checks them, so that the windows made with
+    // the main window are built at them before it applies them.
+    void themeStartsAtStoredAppearance_data()
+    {
+        QTest::addColumn<QVariant>("storedDensity");
+        QTest::addColumn<QVariant>("storedScale");
+        QTest::addColumn<QString>("density");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << "normal" << 1.0;
+        QTest::newRow("touch at 150 %") << QVariant("touch") << QVariant(1.5) << "touch" << 1.5;
+        QTest::newRow("compact at 90 %") << QVariant("compact") << QVariant(0.9) << "compact" << 0.9;
+        QTest::newRow("out of range") << QVariant("huge") << QVariant(7.0) << "normal" << 1.5;
+        QTest::newRow("not a number") << QVariant("normal") << QVariant("wide") << "normal" << 1.0;
+    }
+
+    void themeStartsAtStoredAppearance()
+    {
+        QFETCH(QVariant, storedDensity);
+        QFETCH(QVariant, storedScale);
+        QFETCH(QString, density);
+        QFETCH(double, scale);
+        const auto forget = [] {
+            QSettings settings;
+            settings.remove(QStringLiteral("Appearance/densityMode"));
+            settings.remove(QStringLiteral("Appearance/uiScale"));
+            settings.sync();
+        };
+        forget();
+        const auto cleanup = qScopeGuard(forget);
+        {
+            QSettings settings;
+            if (storedDensity.isValid())
+                settings.setValue(QStringLiteral("Appearance/densityMode"), storedDensity);
+            if (storedScale.isValid())
+                settings.setValue(QStringLiteral("Appearance/uiScale"), storedScale);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+
+        QQmlEngine engine;
+        startup::addModuleImportPath(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kvrd.Vovezero\n"
+                          "QtObject { readonly property string density: Theme.densityMode\n"
+                          "           readonly property real scale: Theme.uiScale }\n",
+                          QUrl(QStringLiteral("qrc:/startup-theme-probe.qml")));
+        std::unique_ptr<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        QCOMPARE(probe->property("density").toString(), density);
+        QCOMPARE(probe->property("scale").toDouble(), scale);
     }
 
     // Runs last: test mode and the name stay for the rest of the process.

@@ -18,6 +18,9 @@ QtObject {
     readonly property Settings appearanceSettings: Settings {
         category: "Appearance"
         property string themeMode: "system"
+        // The main window's density and scale, read here once (below).
+        property string densityMode: "normal"
+        property real uiScale: 1
     }
 
     // The stored mode when it is exactly "light" or "dark", else "system"; the
@@ -356,9 +359,19 @@ QtObject {
 
     // Density, interface scale and size metrics -----------------------------------
 
-    // Written by the main window; the Theme does not store them.
+    // Written by the main window; the Theme does not store them. They start
+    // at the values the main window stored (checked as it checks them), so
+    // that the windows made with the main window, before it applies them, are
+    // built at them: a layout of a window not yet shown can keep the sizes its
+    // items had before a later change of scale until the window is resized.
     property string densityMode: "normal"
     property real uiScale: 1
+    Component.onCompleted: {
+        const density = appearanceSettings.densityMode
+        densityMode = density === "compact" || density === "touch" ? density : "normal"
+        const scale = Number(appearanceSettings.uiScale)
+        uiScale = Number.isFinite(scale) ? Math.max(0.9, Math.min(1.5, scale)) : 1
+    }
     property real viewportScale: 1
     readonly property real effectiveScale: uiScale * viewportScale
 
