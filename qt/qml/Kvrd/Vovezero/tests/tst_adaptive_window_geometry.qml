@@ -56,6 +56,8 @@ TestCase {
         id: applicationFontLabel
     }
 
+    Component { id: editorWindowComponent; ProjectEditorWindow {} }
+
     // Secondary windows as their openers make them before any data arrives.
     Component { id: builderWindowComponent; DiagnosticBuilderWindow {} }
     Component { id: runnerWindowComponent; DiagnosticRunnerWindow {} }
@@ -76,6 +78,7 @@ TestCase {
 
     function cleanup() {
         Theme.uiScale = 1
+        Theme.densityMode = "normal"
         Theme.viewportScale = 1
         projectSession.reset()
     }
@@ -163,6 +166,41 @@ TestCase {
                 if (data[i] && data[i] !== object)
                     applicationFontTexts(data[i], found, counts)
         return found
+    }
+
+    function test_hidden_window_laid_out_anew_when_shown_data() {
+        return [
+            { tag: "scale raised while hidden", scales: [1.4, 1.5], densities: ["normal", "normal"] },
+            { tag: "density changed while hidden", scales: [1.5, 1.5], densities: ["compact", "normal"] }
+        ]
+    }
+
+    // A window hidden while the scale or the density changes comes back at
+    // the same size with its buttons at their new widths, not cut to the old.
+    function test_hidden_window_laid_out_anew_when_shown(data) {
+        ignoreWarning("This plugin does not support raise()")
+        Theme.uiScale = data.scales[0]
+        Theme.densityMode = data.densities[0]
+        const w = createTemporaryObject(editorWindowComponent, testCase)
+        verify(w !== null)
+        w.presentKeepingState()
+        tryCompare(w, "visible", true)
+        testTools.waitForFrame(w.contentItem)
+        w.close()
+        tryCompare(w, "visible", false)
+        Theme.uiScale = data.scales[1]
+        Theme.densityMode = data.densities[1]
+        ignoreWarning("This plugin does not support raise()")
+        w.presentKeepingState()
+        tryCompare(w, "visible", true)
+        testTools.waitForFrame(w.contentItem)
+        for (const name of ["addGroupButton", "addObjectButton", "newQuickPointButton", "attachPointsButton",
+                            "importBranchButton", "exportBranchButton"]) {
+            const button = findChild(w.contentItem, name)
+            verify(button !== null, name)
+            tryVerify(() => button.width >= button.implicitWidth - 0.5, 3000,
+                      name + " " + button.width + " wide of " + button.implicitWidth)
+        }
     }
 
     function test_secondary_window_texts_follow_the_interface_scale_data() {

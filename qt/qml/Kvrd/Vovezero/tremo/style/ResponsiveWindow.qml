@@ -18,6 +18,35 @@ Window {
 
     contentItem.palette: Theme.controlPalette
 
+    // Set while the scale or the density changed with the window hidden. A
+    // layout that is not shown takes in the first size change of its items
+    // and drops the rest until it is laid out again, so the window would come
+    // back with items at their old sizes (buttons cut short) until it is
+    // resized; its content is laid out once more after its first frame.
+    property bool relayoutWhenShown: false
+
+    onFrameSwapped: {
+        if (!relayoutWhenShown || !visible)
+            return
+        relayoutWhenShown = false
+        const content = contentItem
+        const width = content.width
+        content.width = width + 1
+        content.width = width
+    }
+
+    Connections {
+        target: Theme
+        function onEffectiveScaleChanged() {
+            if (!window.visible)
+                window.relayoutWhenShown = true
+        }
+        function onDensityModeChanged() {
+            if (!window.visible)
+                window.relayoutWhenShown = true
+        }
+    }
+
     // Shows the window as the user left it: a maximised or full-screen one
     // stays so (show() would make it normal), a minimised one comes back as it
     // was before. Unless it fits before showing, a hidden window keeps a size
