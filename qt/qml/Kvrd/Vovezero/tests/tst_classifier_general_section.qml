@@ -55,6 +55,11 @@ TestCase {
         testTools.waitForFrame(section)
     }
 
+    function cleanup() {
+        Theme.uiScale = 1
+        Theme.densityMode = "normal"
+    }
+
     function rowItem(row, name) {
         return findChild(section.parameterList.itemAtIndex(row), name)
     }
@@ -68,6 +73,28 @@ TestCase {
         }
         for (const character of text)
             keyClick(character)
+    }
+
+    function test_remove_mark_drawn_data() {
+        return [
+            { tag: "normal at 100 %", scale: 1, density: "normal" },
+            { tag: "normal at 150 %", scale: 1.5, density: "normal" },
+            { tag: "touch at 100 %", scale: 1, density: "touch" },
+            { tag: "compact at 90 %", scale: 0.9, density: "compact" }
+        ]
+    }
+
+    // The narrow remove button of a parameter row leaves its "×" room to be
+    // drawn at every density and scale.
+    function test_remove_mark_drawn(data) {
+        Theme.uiScale = data.scale
+        Theme.densityMode = data.density
+        open({ parameters: [{ name: "A" }, { name: "B" }] })
+        const button = rowItem(0, "parameterRemove")
+        verify(button !== null)
+        testTools.waitForFrame(section)
+        verify(button.contentItem.implicitWidth <= button.contentItem.width + 0.5,
+               "«×» in " + button.contentItem.width + " of " + button.contentItem.implicitWidth)
     }
 
     function test_object_names() {

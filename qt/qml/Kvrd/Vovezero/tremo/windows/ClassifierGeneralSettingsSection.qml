@@ -244,6 +244,10 @@ Rectangle {
                     text: "×"
                     enabled: section.rowCount > 1
                     Layout.preferredWidth: section.removeWidth
+                    // The mark needs little room: the button's own padding
+                    // would leave it none inside the narrow column.
+                    leftPadding: Math.round(4 * section.scale)
+                    rightPadding: Math.round(4 * section.scale)
                     onClicked: section.page.removeParameter(parameterRow.index)
                 }
             }
