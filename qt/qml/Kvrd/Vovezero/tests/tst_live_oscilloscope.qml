@@ -66,6 +66,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     // A sine entry of 64 samples on a port.
@@ -114,6 +115,20 @@ TestCase {
         verify(scope !== null)
         verify(testTools.waitForFrame(scope))
         return scope
+    }
+
+    function test_settings_popup_takes_the_scale_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // The settings popup lives in the window's overlay, where a plain window
+    // hands it the application's font: it carries the body font of the scale.
+    function test_settings_popup_takes_the_scale(data) {
+        Theme.uiScale = data.scale
+        const popup = makeScope().controlsPopup
+        const style = Theme.forDensity(Theme.densityMode)
+        compare(popup.font.pixelSize, style.fontSizeBody)
+        compare(popup.font.family, style.fontFamily)
     }
 
     // The plots in view, top to bottom.

@@ -17,6 +17,12 @@ Popup {
 
     required property var scope
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(Theme.densityMode)
+
+    // On the window's overlay, where a plain window hands the popup the
+    // application's font, the texts without a size of their own take the body
+    // font of the interface scale.
+    font.family: applicationStyle.fontFamily
+    font.pixelSize: applicationStyle.fontSizeBody
     readonly property alias markerMenu: markerMenu
     readonly property alias form: form
 

@@ -77,18 +77,4 @@ ResponsiveWindow {
             hasChannels: true
         }
     }
-
-    // The oscilloscope's settings popup lives in the window's overlay, outside
-    // the content's font, so it is given the same one.
-    Binding {
-        target: signalView.oscilloscope.controlsPopup
-        property: "font.family"
-        value: Theme.fontFamily
-    }
-
-    Binding {
-        target: signalView.oscilloscope.controlsPopup
-        property: "font.pixelSize"
-        value: Theme.forDensity(Theme.densityMode).fontSizeBody
-    }
 }
