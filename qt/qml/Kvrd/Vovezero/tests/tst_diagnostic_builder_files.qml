@@ -143,6 +143,36 @@ TestCase {
         compare(findChild(w.contentItem, "newDiagnosticSchemeName").text, "Дубль")
     }
 
+    function test_new_scheme_buttons_whole_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // "Создать" and "Отмена" of the new scheme's dialog show their whole
+    // texts at the interface scale; at 100 % they keep their 108 pixels.
+    function test_new_scheme_buttons_whole(data) {
+        Theme.uiScale = data.scale
+        // Made at 150 %, the unsaved-changes dialog notes a binding loop of its
+        // own (known, and left as it is).
+        if (data.scale !== 1)
+            ignoreWarning(/QML DiagnosticBuilderUnsavedDialog: Binding loop detected for property "implicitHeight"$/)
+        try {
+            const w = openWindow()
+            w.newSchemeDialogItem.open()
+            tryVerify(() => w.newSchemeDialogItem.opened)
+            for (const name of ["createNewDiagnosticScheme", "cancelNewDiagnosticScheme"]) {
+                const button = findChild(w.contentItem, name)
+                verify(button !== null, name)
+                tryVerify(() => button.contentItem.implicitWidth <= button.contentItem.width + 0.5, 3000,
+                          name + ": " + button.contentItem.width + " of " + button.contentItem.implicitWidth)
+                if (data.scale === 1)
+                    compare(button.width, 108)
+            }
+            w.newSchemeDialogItem.close()
+        } finally {
+            Theme.uiScale = 1
+        }
+    }
+
     // ---- complete scripts ----
 
     function test_create_script() {

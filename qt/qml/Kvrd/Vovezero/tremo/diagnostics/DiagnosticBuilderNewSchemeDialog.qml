@@ -93,7 +93,8 @@ AppDialog {
 
             AppButton {
                 objectName: "createNewDiagnosticScheme"
-                Layout.preferredWidth: 108
+                // 108 wide, or as wide as the text at a larger interface scale.
+                Layout.preferredWidth: Math.max(108, implicitWidth)
                 accentButton: true
                 text: "Создать"
                 enabled: newSchemeName.text.trim() !== ""
@@ -102,7 +103,7 @@ AppDialog {
 
             AppButton {
                 objectName: "cancelNewDiagnosticScheme"
-                Layout.preferredWidth: 108
+                Layout.preferredWidth: Math.max(108, implicitWidth)
                 text: "Отмена"
                 onClicked: dialog.close()
             }
