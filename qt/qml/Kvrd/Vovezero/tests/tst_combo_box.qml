@@ -443,17 +443,19 @@ TestCase {
                                         + "AppComboBox { model: [\"Гц\", \"об/мин\"] }\n" + parts + "} }",
                                         testCase, "slowView")
         slowViewLoader.sourceComponent = view
-        // Given up later each time, until a build ends before it is given up.
+        // Given up at 0 to 19 ms into the build, round after round, until at
+        // least three builds were given up while they ran and every delay was
+        // tried once; a build that ended first (a loaded machine oversleeps
+        // its wait) counts for nothing.
         let givenUp = 0
-        for (let delay = 0; delay < 200; ++delay) {
+        for (let attempt = 0; attempt < 200 && (attempt < 20 || givenUp < 3); ++attempt) {
             slowViewLoader.active = true
-            wait(delay)
+            wait(attempt % 20)
             const running = slowViewLoader.status === Loader.Loading
             slowViewLoader.active = false
             compare(slowViewLoader.item, null)
-            if (!running)
-                break
-            ++givenUp
+            if (running)
+                ++givenUp
         }
         verify(givenUp >= 3, "builds given up while they ran: " + givenUp)
         slowViewLoader.active = true
