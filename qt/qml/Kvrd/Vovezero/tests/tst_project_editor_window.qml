@@ -659,10 +659,7 @@ TestCase {
     // stands: the field the user is typing into.
     Component {
         id: cornerFieldComponent
-        Rectangle {
-            activeFocusOnTab: true
-            color: "#808080"
-        }
+        AppTextField {}
     }
 
     // The notice never covers the control with the keyboard focus (the
@@ -687,6 +684,32 @@ TestCase {
         compare(rectIn(w, notice).x + notice.width, w.contentItem.width - 20)
         child(w, "editorTabs").forceActiveFocus()
         tryCompare(notice, "lift", before)
+    }
+
+    // A saved project disables "Сохранить проект", and the keyboard focus
+    // that the click gave it falls back to the window's pane. The pane is no
+    // field to stand clear of: the notice keeps its corner and leaves the
+    // header's buttons in view.
+    function test_notice_in_its_corner_after_saving() {
+        useSnapshot({ points: [{ uuid: "p1", label: "Bearing", key: "1", defaultRecordTime: 10 }] })
+        const w = showWindow(createWindow())
+        w.selectPoint(0)
+        child(w, "editorTabs").currentIndex = 1
+        const apply = child(w, "applyPointButton")
+        tryVerify(() => apply.visible && apply.width > 0, 5000)
+        session.dirty = true
+        const save = child(w, "editorSaveButton")
+        tryVerify(() => save.enabled)
+        mouseClick(save)
+        compare(w.messageText, "Проект сохранён")
+        tryVerify(() => !save.enabled)
+        const notice = child(w, "messageNotice")
+        wait(400)
+        for (const name of ["editorSaveButton", "editorMaintenanceButton", "editorHelpButton", "editorTabs"])
+            verify(!overlaps(rectIn(w, notice), rectIn(w, child(w, name))),
+                   JSON.stringify(rectIn(w, notice)) + " over " + name)
+        verify(!overlaps(rectIn(w, notice), rectIn(w, apply)))
+        verify(rectIn(w, notice).y > rectIn(w, child(w, "editorTabs")).y, "the notice stays in the lower part")
     }
 
     function test_state_notice_goes_with_its_state_data() {

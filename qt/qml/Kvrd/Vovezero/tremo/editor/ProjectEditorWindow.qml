@@ -333,14 +333,18 @@ ResponsiveWindow {
         keepEditorOpen()
     }
 
-    // The part of the window's content that the control with the keyboard
+    // The part of the window's content that the field with the keyboard
     // focus shows (the field a failure names is focused), so that the notice
     // does not cover it; null when the focus lies outside the content or in
-    // the notice.
+    // the notice, or rests on something other than a text field. A container
+    // holds the focus when the control that had it went disabled (a saved
+    // project's "Сохранить проект"), and standing clear of it would send the
+    // notice over the header.
     function focusedFieldArea() {
         const content = contentItem
         const focused = activeFocusItem
-        if (!focused || focused === content)
+        // A text field or area, or the editor inside a spin box, has a cursor.
+        if (!focused || focused === content || typeof focused.cursorPosition !== "number") // qmllint disable type
             return null
         let inContent = false
         for (let p = focused; p; p = p.parent) {
