@@ -378,6 +378,16 @@ void tst_main_model_item::properties()
     QCOMPARE(object->property("parent").value<QObject*>(), group);
     QCOMPARE(group->property("children").value<QObjectList>(), QObjectList{object});
     QVERIFY(object->property("children").value<QObjectList>().isEmpty());
+    // A leaf group or object is no point node; only a point node says so.
+    auto* leafGroup = new main_model_item(QStringLiteral("L"), types::group, nullptr);
+    model.appendRow(leafGroup);
+    auto* point = new main_model_item(QStringLiteral("P"), types::point, nullptr);
+    object->appendRow(point);
+    QCOMPARE(group->property("isPoint").toBool(), false);
+    QCOMPARE(leafGroup->property("isPoint").toBool(), false);
+    QCOMPARE(point->property("isPoint").toBool(), true);
+    object->removeRow(0);
+    QCOMPARE(object->property("isPoint").toBool(), false);
     QCOMPARE(object->property("name").toString(), QStringLiteral("O"));
     QCOMPARE(object->property("uuid").value<QUuid>(), object->uuid);
     QCOMPARE(object->property("options").toJsonObject().value("name").toString(), QStringLiteral("O"));

@@ -155,6 +155,8 @@ void tst_meta_surface::surface_data()
                                                "public signal void expendMe(QModelIndex index)",
                                                "public signal void expendAll()",
                                                "public slot void refreshModel()"};
+    // isPoint tells a point node from a group or an object without children,
+    // which the views would otherwise take for a point.
     QTest::newRow("main_model_item")
         << &main_model_item::staticMetaObject << "kvrd::data::mainModel::main_model_item"
         << QStringList{"base QObject",
@@ -166,6 +168,7 @@ void tst_meta_surface::surface_data()
                        "property QJsonObject options read constant",
                        "property QObject* parent read constant",
                        "property QList<QObject*> children read constant",
+                       "property bool isPoint read constant",
                        "property QString model3DName read constant",
                        "property bool scheme3DActive read constant",
                        "property QVariantList scheme3DPointPlacements read write notify "

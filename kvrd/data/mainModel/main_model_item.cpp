@@ -559,6 +559,11 @@ void main_model_item::getAllDevices(points_model* points, QSet<devices_item*>* s
     }
 }
 
+bool main_model_item::isPoint() const
+{
+    return nodeType == types::point;
+}
+
 QList<QObject*> main_model_item::getPoints() const
 {
     QList<QObject*> nodes;

@@ -52,6 +52,10 @@ class KVRD_EXPORT main_model_item : public QObject, public QStandardItem
     Q_PROPERTY(QJsonObject options READ getOptions CONSTANT)
     Q_PROPERTY(QObject* parent READ parentNode CONSTANT)
     Q_PROPERTY(QObjectList children READ getPoints CONSTANT)
+    // Whether the node places a measuring point. Views would otherwise take a
+    // group or an object without children, a leaf as a point node is, for a
+    // point.
+    Q_PROPERTY(bool isPoint READ isPoint CONSTANT)
     Q_PROPERTY(QString model3DName MEMBER model3DName CONSTANT)
     Q_PROPERTY(bool scheme3DActive MEMBER scheme3DActive CONSTANT)
     Q_PROPERTY(QVariantList scheme3DPointPlacements MEMBER scheme3DPointPlacements WRITE
@@ -101,6 +105,7 @@ public:
     void getAllDevices(kvrd::data::pointModels::points_model* points,
                        QSet<kvrd::data::signalModels::devices_item*>* set);
     QList<QObject*> getPoints() const;
+    bool isPoint() const;
     bool hasValidObjects() const;
     void reCreateUuids();
     void refreshItem(kvrd::data::pointModels::points_model* points);

@@ -851,6 +851,33 @@ TestCase {
         signalName: "pointResultsReady"
     }
 
+    // A group or an object without children is a leaf of the tree, as a
+    // point node is; the tree's own nodes still tell it from a point.
+    function test_real_leaf_nodes_are_not_points() {
+        const made = realSession.openResultsFixture()
+        verify(made.success, made.error)
+        const editor = realSession.editor
+        const group = editor.apply("group", "", Object.assign(editor.defaults("group"), { name: "Empty" }), "")
+        verify(group.success, group.error)
+        const object = editor.apply("object", "", Object.assign(editor.defaults("object"), { name: "Bare" }),
+                                    group.key)
+        verify(object.success, object.error)
+        const adapter = makeAdapter({ bridge: realSession.bridge })
+        const roots = realSession.bridge.routeRootNodes()
+        const empty = roots.find(root => adapter.nodeName(root) === "Empty")
+        verify(empty, "the new group is a root")
+        compare(empty.children.length, 1)
+        const bare = empty.children[0]
+        compare(adapter.nodeName(bare), "Bare")
+        compare(bare.children.length, 0)
+        verify(!adapter.nodeIsPoint(bare), "an object without points")
+        verify(editor.remove("node", object.key).success)
+        compare(empty.children.length, 0)
+        verify(!adapter.nodeIsPoint(empty), "a group without children")
+        verify(realSession.selectNode(made.points.P1))
+        verify(adapter.nodeIsPoint(adapter.node))
+    }
+
     function test_real_bridge() {
         const made = realSession.openResultsFixture()
         verify(made.success, made.error)

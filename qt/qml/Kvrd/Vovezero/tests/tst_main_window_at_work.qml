@@ -220,6 +220,29 @@ TestCase {
         compare(peaks(shown.spectrumPoints), takes[takes.length - 1])
     }
 
+    // A new project's first group, added in the editor, is the route's only
+    // node and the one chosen; it has no children yet, as a point has none,
+    // and still it is no point: the point panes stay covered and offer no
+    // import of recordings into it.
+    function test_first_group_of_a_new_project_is_no_point() {
+        const folder = realSession.fixtureFolder + "/first-group-" + (++projects)
+        verify(TestFiles.write(folder + "/.folder", ""))
+        const reply = realSession.editor.createProject(TestFiles.url(folder), "Вентиляция", false)
+        verify(reply.success, "createProject: " + reply.error)
+        const explorer = openMain()
+        applied("group", { name: "Цех 1" })
+        const selection = find(explorer, "selectionController")
+        const kvrdAdapter = find(explorer, "kvrdAdapter")
+        tryVerify(() => selection.selectedNode !== null && kvrdAdapter.nodeName(selection.selectedNode) === "Цех 1",
+                  10000, "the group is chosen")
+        wait(200)
+        verify(!explorer.pointSelected, "a point is chosen")
+        const records = find(explorer, "recordsController")
+        verify(!records.pointNodeSelected)
+        verify(!find(explorer, "recordsImportFile").enabled)
+        verify(!find(explorer, "recordsImportFolder").enabled)
+    }
+
     function test_look_main_window_at_work() {
         if (!testTools.lookCheck)
             skip("look check: runs under Xvfb only")
