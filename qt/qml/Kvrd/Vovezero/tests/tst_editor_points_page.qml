@@ -295,10 +295,13 @@ TestCase {
         Object.assign(expected, {
             label: " Насос A2 ", comment: "c", defaultRecordTime: 60, isRRDEnabled: false, RRDSize: 100,
             stopRecorderFromScript: true, deviceUuid: "d1", isDeviceSelected: true,
-            daemonScriptName: "s", daemonConfigName: "cfg", daemonUseMigrator: false, migratorUrl: "typed while off"
+            daemonScriptName: "s", daemonConfigName: "cfg", daemonUseMigrator: false, migratorUrl: "typed while off",
+            // The chosen device has no channels: none is recorded, and the
+            // tachometer's channel has no name there.
+            channelsToWrite: []
         })
         expected.tachoOptions = { isTachoEnabled: true, tachoState: 0, tachoChannel: 2, maxTacho: 2500,
-                                  minTacho: 100, custom: "keep", tachoValue: 5, tachoChannelName: "Z" }
+                                  minTacho: 100, custom: "keep", tachoValue: 5, tachoChannelName: "" }
         compare(args[2], expected)
     }
 
@@ -570,6 +573,47 @@ TestCase {
         const sent = appliedValues()[2]
         compare([sent.label, sent.comment, sent.defaultRecordTime, sent.isRRDEnabled, sent.tachoOptions.maxTacho,
                  sent.channelsToWrite], ["typed label", "typed comment", 77, true, 900, [2]])
+    }
+
+    function test_channels_follow_the_chosen_device_data() {
+        return [
+            { tag: "a channel ticked on the new device", written: [0], tick: [1], sent: [0, 1] },
+            { tag: "a position the new device lacks", written: [0, 2], tick: [], sent: [0] }
+        ]
+    }
+
+    // Another device chosen, not yet applied: the check boxes list its
+    // channels, and what is applied is what they show, the tachometer's
+    // channel named from that device.
+    function test_channels_follow_the_chosen_device(data) {
+        const snapshot = fixture()
+        snapshot.devices.push({ uuid: "d2", alias: "Третий", signalsModel: [{ name: "A" }, { name: "B" }] })
+        snapshot.points[0].channelsToWrite = data.written
+        const w = openPage(snapshot)
+        w.selectPoint(0)
+        compare(channelBoxes(w).map(box => box.text), ["X", "Канал 2", "Z"])
+        choose(part(w, "pointDevice"), 2)
+        const shown = () => {
+            const boxes = []
+            for (let i = 0; ; ++i) {
+                const box = findChild(part(w, "pointChannels"), "pointChannel" + i)
+                if (!box)
+                    return boxes
+                boxes.push(box)
+            }
+        }
+        tryVerify(() => shown().length === 2, 5000)
+        compare(shown().map(box => box.text), ["A", "B"])
+        compare(shown().map(box => box.checked), [true, false])
+        for (const index of data.tick)
+            click(w, shown()[index])
+        apply(w)
+        compare(w.messageText, "Точка сохранена")
+        const sent = appliedValues()[2]
+        compare(sent.deviceUuid, "d2")
+        compare(sent.channelsToWrite, data.sent)
+        compare(sent.tachoOptions.tachoChannel, 1)
+        compare(sent.tachoOptions.tachoChannelName, "B")
     }
 
     function test_channel_indices() {

@@ -40,6 +40,10 @@ CustomizableWorkspace {
     // The device the form shows; the chooser is set from it again when the
     // device list is replaced.
     property string chosenDeviceUuid: ""
+    // The channels of that device: the check boxes list them and the
+    // tachometer's channel is named from them, so that what is applied is
+    // what the form shows, also before a new device choice is applied.
+    readonly property var chosenDeviceChannels: editorWindow ? editorWindow.channelsForPoint(chosenDeviceUuid) : []
     readonly property bool tachoFromSignal: tachoEnabled.checked && tachoState.currentIndex === 0
     readonly property bool tachoManual: tachoEnabled.checked && tachoState.currentIndex === 1
 
@@ -104,6 +108,12 @@ CustomizableWorkspace {
         v.stopRecorderFromScript = stopFromScript.checked
         v.deviceUuid = editorWindow.deviceUuidAt(pointDevice.currentIndex)
         v.isDeviceSelected = v.deviceUuid !== ""
+        // Positions the chosen device has no channel at are neither shown
+        // nor kept; with no device found the list stays as it was.
+        const channels = chosenDeviceChannels
+        if (v.isDeviceSelected && editorWindow.deviceIndex(v.deviceUuid) >= 0)
+            v.channelsToWrite = editorWindow.pointChannelIndices().filter(entry => Number(entry) >= 0
+                                                                          && Number(entry) < channels.length)
         const t = editorWindow.cloneValue(v.tachoOptions)
         t.isTachoEnabled = tachoEnabled.checked
         t.tachoState = tachoState.currentIndex
@@ -111,7 +121,7 @@ CustomizableWorkspace {
             t.tachoChannel = tachoChannel.value
             t.minTacho = tachoMin.numberValue
             t.maxTacho = tachoMax.numberValue
-            const list = editorWindow.channelsForPoint()
+            const list = chosenDeviceChannels
             t.tachoChannelName = tachoChannel.value < list.length && list[tachoChannel.value]
                                  ? textOf(list[tachoChannel.value].name) : ""
         } else if (tachoManual) {
@@ -475,7 +485,7 @@ CustomizableWorkspace {
                 // The linter of Qt 6.4 does not see the page's ids from the delegate.
                 // qmllint disable unqualified
                 Repeater {
-                    model: page.editorWindow ? page.editorWindow.channelsForPoint() : []
+                    model: page.chosenDeviceChannels
 
                     AppCheckBox {
                         required property int index

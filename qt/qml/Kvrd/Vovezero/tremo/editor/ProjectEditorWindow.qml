@@ -754,8 +754,11 @@ ResponsiveWindow {
         checkedPointUuids = points.filter(point => pointMatchesSearch(point)).map(point => String(point.uuid))
     }
 
-    function channelsForPoint() {
-        const index = pointDraft && pointDraft.deviceUuid ? deviceIndex(pointDraft.deviceUuid) : -1
+    // The channel list of the device `deviceUuid`, or of the draft's device
+    // when it is not given.
+    function channelsForPoint(deviceUuid) {
+        const uuid = deviceUuid !== undefined ? deviceUuid : (pointDraft ? pointDraft.deviceUuid : "")
+        const index = uuid ? deviceIndex(uuid) : -1
         const list = index >= 0 ? devices[index].signalsModel : null
         return Array.isArray(list) ? list : (list ? Array.from(list) : [])
     }
