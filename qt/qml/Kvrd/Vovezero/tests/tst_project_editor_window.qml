@@ -87,6 +87,8 @@ TestCase {
         session.resetNotices()
         session.reset()
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
+        Theme.densityMode = "normal"
     }
 
     function createWindow() {
@@ -710,6 +712,28 @@ TestCase {
                    JSON.stringify(rectIn(w, notice)) + " over " + name)
         verify(!overlaps(rectIn(w, notice), rectIn(w, apply)))
         verify(rectIn(w, notice).y > rectIn(w, child(w, "editorTabs")).y, "the notice stays in the lower part")
+    }
+
+    function test_short_notice_on_one_line_data() {
+        return [
+            { tag: "100 %", scale: 1, density: "normal" },
+            { tag: "150 %", scale: 1.5, density: "normal" },
+            { tag: "touch", scale: 1, density: "touch" },
+            { tag: "compact at 90 %", scale: 0.9, density: "compact" }
+        ]
+    }
+
+    // A short notice is as wide as its text beside the badge and the close
+    // button, at every scale and density: it never breaks a line.
+    function test_short_notice_on_one_line(data) {
+        Theme.uiScale = data.scale
+        Theme.densityMode = data.density
+        const w = showWindow(createWindow())
+        w.showMessage("Проект сохранён", false)
+        const label = child(w, "messageLabel")
+        tryVerify(() => label.width > 0)
+        compare(label.lineCount, 1, label.width + " for " + label.implicitWidth)
+        verify(label.width >= label.implicitWidth - 0.5, label.width + " for " + label.implicitWidth)
     }
 
     function test_state_notice_goes_with_its_state_data() {

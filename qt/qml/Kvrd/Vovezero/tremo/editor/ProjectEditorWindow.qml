@@ -1345,7 +1345,12 @@ ResponsiveWindow {
             running: messageNotice.visible
             onTriggered: messageNotice.place()
         }
-        width: Math.min(parent.width - 40, Math.max(240, Math.min(480, messageMetrics.advanceWidth + 96)))
+        // The text's own width beside the badge and the close button, with the
+        // row's margins and spacing, so that a short notice keeps one line at
+        // every scale.
+        width: Math.min(parent.width - 40,
+                        Math.max(240, Math.min(480, messageMetrics.advanceWidth + 2 * 12 + 2 * 10
+                                                    + 2 * Theme.scaled(24) + 4)))
         height: messageNoticeRow.implicitHeight + 24
         color: Theme.panelColor
         border.color: Theme.subtleBorderColor
