@@ -625,15 +625,10 @@ ResponsiveWindow {
         visible: false
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         id: builderContent
         objectName: "builderContent"
-        anchors.fill: parent
-        font.family: window.applicationStyle.fontFamily
-        font.pixelSize: window.applicationStyle.fontSizeBody
 
         ColumnLayout {
             anchors.fill: parent

@@ -451,14 +451,9 @@ ResponsiveWindow {
         }
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "runnerContent"
-        anchors.fill: parent
-        font.family: window.applicationStyle.fontFamily
-        font.pixelSize: window.applicationStyle.fontSizeBody
 
         ColumnLayout {
             anchors.fill: parent

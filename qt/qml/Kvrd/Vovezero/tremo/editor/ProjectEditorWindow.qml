@@ -1349,8 +1349,10 @@ ResponsiveWindow {
         // row's margins and spacing, so that a short notice keeps one line at
         // every scale.
         width: Math.min(parent.width - 40,
-                        Math.max(240, Math.min(480, messageMetrics.advanceWidth + 2 * 12 + 2 * 10
-                                                    + 2 * Theme.scaled(24) + 4)))
+                        Math.max(240, Math.min(480, messageMetrics.advanceWidth
+                                                    + 2 * (messageNoticeRow.anchors.margins + messageNoticeRow.spacing)
+                                                    + messageBadge.implicitWidth
+                                                    + dismissMessageButton.implicitWidth + 4)))
         height: messageNoticeRow.implicitHeight + 24
         color: Theme.panelColor
         border.color: Theme.subtleBorderColor
@@ -1372,6 +1374,7 @@ ResponsiveWindow {
             spacing: 10
 
             Rectangle {
+                id: messageBadge
                 objectName: "messageBadge"
                 Layout.alignment: Qt.AlignVCenter
                 implicitWidth: Theme.scaled(24)

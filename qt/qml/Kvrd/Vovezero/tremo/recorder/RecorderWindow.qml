@@ -283,17 +283,10 @@ ResponsiveWindow {
         }
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "recorderContent"
-        anchors.fill: parent
-        font.family: window.applicationStyle.fontFamily
-        font.pixelSize: window.applicationStyle.fontSizeBody
 
-        // A child rather than the content item: the rows carry ids, which a
-        // deferred content item would have to build at once.
         ColumnLayout {
             anchors.fill: parent
             spacing: 0

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder's controls and its Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
@@ -107,14 +106,9 @@ ResponsiveWindow {
         }
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "executionContent"
-        anchors.fill: parent
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
         ColumnLayout {
             id: statusLayout

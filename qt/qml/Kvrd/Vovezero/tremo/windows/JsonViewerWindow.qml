@@ -216,14 +216,9 @@ ResponsiveWindow {
     Component.onCompleted: refreshDocuments()
     onClosing: Qt.callLater(() => root.destroy()) // qmllint disable type
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "jsonViewerContent"
-        anchors.fill: parent
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
         ColumnLayout {
             anchors.fill: parent

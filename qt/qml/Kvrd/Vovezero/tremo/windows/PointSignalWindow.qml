@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
 import "../recorder"
@@ -55,14 +54,9 @@ ResponsiveWindow {
         onTriggered: window.destroy()
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "pointSignalContent"
-        anchors.fill: parent
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
         PointSignalView {
             id: signalView

@@ -455,14 +455,9 @@ ResponsiveWindow {
         }
     }
 
-    // The texts without a size of their own take the body font of the
-    // interface scale, as the main window's do: a plain window hands its
-    // labels the application's font, which no scale changes.
-    Control {
+    // The content, in the body font of the interface scale.
+    WindowBodyContent {
         objectName: "settingsWindowContent"
-        anchors.fill: parent
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
 
         ColumnLayout {
             id: content
