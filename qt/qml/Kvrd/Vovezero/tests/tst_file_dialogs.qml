@@ -477,6 +477,30 @@ TestCase {
         host.fileDialog.close()
     }
 
+    function test_file_dialog_takes_the_scale_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // Opened from a plain window, as every secondary window is, Qt's file
+    // dialog draws its labels, fields and rows in the body font of the
+    // interface scale, not in the application's font.
+    function test_file_dialog_takes_the_scale(row) {
+        Theme.uiScale = row.scale
+        const host = openHost()
+        const popup = openedImplementation(host.saveDialog, root + "/files")
+        const size = Theme.forDensity(Theme.densityMode).fontSizeBody
+        const shown = item => texts(item).filter(text => text.visible && text.text !== "")
+        const footer = shown(popup.footer)
+        verify(footer.length > 1, "the footer's labels")
+        for (const label of footer)
+            compare(label.font.pixelSize, size, label.text)
+        // A row's name in the body size; Qt draws its size and date smaller.
+        const rowTexts = shown(popup.contentItem.itemAtIndex(0))
+        verify(rowTexts.length > 0, "a row's texts")
+        compare(Math.max(...rowTexts.map(text => text.font.pixelSize)), size, "the row's name")
+        host.saveDialog.close()
+    }
+
     function test_file_dialog_theme_switch_data() {
         return [
             { tag: "light to dark, opened again", from: "light", to: "dark", dialog: "fileDialog" },

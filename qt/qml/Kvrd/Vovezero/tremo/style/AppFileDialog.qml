@@ -80,6 +80,11 @@ FileDialog {
                 part.palette = palette
         }
         implementation.palette = palette
+        // Opened from a plain window, the popup would take the application's
+        // font, which no interface scale changes; it passes a font on to the
+        // items it has made.
+        const style = Theme.forDensity(Theme.densityMode)
+        implementation.font = Qt.font({ family: style.fontFamily, pixelSize: style.fontSizeBody })
         const pathBar = FileDialogSupport.implementationItem(implementation, "QQuickFolderBreadcrumbBar")
         if (!pathBar)
             return
