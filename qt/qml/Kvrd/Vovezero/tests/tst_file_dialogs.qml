@@ -498,6 +498,13 @@ TestCase {
         const rowTexts = shown(popup.contentItem.itemAtIndex(0))
         verify(rowTexts.length > 0, "a row's texts")
         compare(Math.max(...rowTexts.map(text => text.font.pixelSize)), size, "the row's name")
+        // The row's size and date stand apart.
+        const details = rowTexts.filter(text => text.font.pixelSize < size)
+        compare(details.length, 2, "the row's size and date")
+        const first = details[0].mapToItem(popup.contentItem, 0, 0)
+        const second = details[1].mapToItem(popup.contentItem, 0, 0)
+        verify(first.x + details[0].width + 4 <= second.x,
+               details[0].text + " at " + first.x + " +" + details[0].width + ", " + details[1].text + " at " + second.x)
         host.saveDialog.close()
     }
 

@@ -85,6 +85,11 @@ FileDialog {
         // items it has made.
         const style = Theme.forDensity(Theme.densityMode)
         implementation.font = Qt.font({ family: style.fontFamily, pixelSize: style.fontSizeBody })
+        // Qt places a row's date at the right end of a line as wide as the
+        // filter box, which its buttons narrow as the font grows: the popup
+        // grows with the scale, so that the date stays clear of the size.
+        const overlay = implementation.parent
+        implementation.width = Math.min(Theme.scaled(640), overlay ? overlay.width - Theme.scaled(32) : Theme.scaled(640))
         const pathBar = FileDialogSupport.implementationItem(implementation, "QQuickFolderBreadcrumbBar")
         if (!pathBar)
             return
