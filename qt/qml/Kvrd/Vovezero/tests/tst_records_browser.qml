@@ -153,6 +153,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("light")
+        Theme.uiScale = 1
     }
 
     function part(item, name) {
@@ -870,6 +871,50 @@ TestCase {
         })
         compare(controller.statusMessage, "Запись импортирована · 1 шт. · пропущено повторов: 1")
         tryCompare(d, "visible", false, 5000)
+    }
+
+    function test_dialog_fields_clear_of_the_scroll_bar_data() {
+        return [
+            { tag: "import, 100 %", scale: 1, dialog: "recordImportDialog", field: "importComment",
+              scrollBar: "importScrollBar" },
+            { tag: "import, 150 %", scale: 1.5, dialog: "recordImportDialog", field: "importComment",
+              scrollBar: "importScrollBar" },
+            { tag: "edit, 100 %", scale: 1, dialog: "recordEditDialog", field: "editComment",
+              scrollBar: "editScrollBar" },
+            { tag: "edit, 150 %", scale: 1.5, dialog: "recordEditDialog", field: "editComment",
+              scrollBar: "editScrollBar" }
+        ]
+    }
+
+    // The import and edit dialogs scroll their fields; the comment field and
+    // the channel table end left of the scroll bar at every scale.
+    function test_dialog_fields_clear_of_the_scroll_bar(data) {
+        Theme.uiScale = data.scale
+        const channels = []
+        for (let i = 0; i < 12; ++i)
+            channels.push({ portNumber: i, name: "К" + i, units: "g", scaleFactor: 1 })
+        const meta = { success: true, fileName: "in.wav", duration: 3, channelCount: channels.length,
+                       channelNames: channels.map(c => c.name), channels: channels, comment: "",
+                       tacho: { isTachoEnabled: false } }
+        if (data.dialog === "recordImportDialog") {
+            controller.currentNode = set.point
+            projectSession.answers.replies.inspectRecordFile = meta
+            verify(view.acceptImportFile("file:///tmp/in.wav"))
+        } else {
+            loadRows(2)
+            projectSession.answers.replies.recordMetadata = meta
+            view.editRecord(1)
+        }
+        const d = openedDialog(data.dialog)
+        const bar = part(d.contentItem, data.scrollBar)
+        tryVerify(() => bar.visible, 5000, "the fields overflow the dialog")
+        const barLeft = bar.mapToItem(d.contentItem, 0, 0).x
+        for (const name of [data.field, "channelsFrame"]) {
+            const field = part(d.contentItem, name)
+            const right = field.mapToItem(d.contentItem, field.width, 0).x
+            verify(right <= barLeft, name + " ends at " + right + ", the scroll bar starts at " + barLeft)
+        }
+        closeDialog(data.dialog)
     }
 
     function test_import_folder() {

@@ -881,11 +881,15 @@ Rectangle {
             contentHeight: editColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
 
-            ScrollBar.vertical: AppScrollBar {}
+            ScrollBar.vertical: AppScrollBar {
+                id: editScrollBar
+                objectName: "editScrollBar"
+            }
 
+            // The fields keep clear of the scroll bar, whose width follows the scale.
             ColumnLayout {
                 id: editColumn
-                width: Math.max(0, editFlick.width - 8)
+                width: Math.max(0, editFlick.width - editScrollBar.width - 4)
                 spacing: 8
 
                 RecordHeading {
@@ -959,11 +963,15 @@ Rectangle {
             contentHeight: importColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
 
-            ScrollBar.vertical: AppScrollBar {}
+            ScrollBar.vertical: AppScrollBar {
+                id: importScrollBar
+                objectName: "importScrollBar"
+            }
 
+            // The fields keep clear of the scroll bar, whose width follows the scale.
             ColumnLayout {
                 id: importColumn
-                width: Math.max(0, importFlick.width - 8)
+                width: Math.max(0, importFlick.width - importScrollBar.width - 4)
                 spacing: 8
 
                 RecordHeading {
