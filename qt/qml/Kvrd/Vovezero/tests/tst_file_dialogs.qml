@@ -80,6 +80,9 @@ TestCase {
         verify(TestFiles.write(root + "/start/top.txt", "x"))
         verify(TestFiles.write(root + "/start/deep/notes.txt", "x"))
         verify(TestFiles.write(root + "/start/deep/inner/data.txt", "x"))
+        verify(TestFiles.write(root + "/rows/alpha/.keep", ""))
+        verify(TestFiles.write(root + "/rows/zeta/one.txt", "x"))
+        verify(TestFiles.write(root + "/rows/zeta/two.txt", "x"))
     }
 
     function init() {
@@ -262,6 +265,45 @@ TestCase {
         compare(user.folder(again), url(root + "/start"), "the next opening in the start folder")
         if (folder !== "")
             verify(String(again.selectedFile) !== host.chosen[0].file, "the file chosen before is not chosen again")
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+    }
+
+    function test_entered_folder_current_row_data() {
+        return [{ tag: "open", save: false }, { tag: "save", save: true }]
+    }
+
+    // A folder entered by a double click on its row, the second of its
+    // folder, shows as chosen only the file that is selected: Qt's list kept
+    // its current row at that position, where the entered folder has a file
+    // ("two.txt") that nobody chose, and the Return key opened it while the
+    // accept button stood disabled. The Down key then chooses the first row.
+    function test_entered_folder_current_row(row) {
+        const host = openHost()
+        const dialog = row.save ? host.saveDialog : host.fileDialog
+        dialog.currentFolder = url(root + "/rows")
+        dialog.open()
+        const shown = user.popup(dialog)
+        user.enter(shown, "zeta")
+        const list = shown.contentItem
+        tryVerify(() => list.count === 2, 5000, "the folder listed")
+        const two = user.row(shown, "two.txt")
+        const selected = String(shown.selectedFile)
+        const one = url(root + "/rows/zeta/one.txt")
+        verify(selected === "" || selected === one, selected)
+        compare(list.currentIndex, selected === "" ? -1 : 0, "the current row is the selected file's")
+        verify(!two.highlighted, "two.txt shown as chosen")
+        if (selected === "") {
+            verify(!user.acceptButton(shown).enabled)
+            keyClick(Qt.Key_Return)
+            wait(50)
+            verify(dialog.visible, "Return opened " + String(dialog.selectedFile))
+            compare(host.chosen.length, 0)
+            keyClick(Qt.Key_Down)
+        }
+        tryCompare(list, "currentIndex", 0)
+        tryVerify(() => String(shown.selectedFile) === one, 5000, "one.txt chosen: " + String(shown.selectedFile))
+        verify(user.acceptButton(shown).enabled)
         dialog.close()
         tryCompare(dialog, "visible", false)
     }

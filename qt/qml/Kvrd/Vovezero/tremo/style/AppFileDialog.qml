@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Templates as T
 import QtCore
+import Qt.labs.folderlistmodel
 import Kvrd.Vovezero
 import "DialogFolders.js" as DialogFolders
 
@@ -154,6 +155,28 @@ FileDialog {
         open()
     }
 
+    // Qt's list keeps its current row at the position it had in the folder
+    // left, when the entered folder is listed after Qt has placed it: the row
+    // there shows as chosen, and Return opens its file, while the selection
+    // is empty and the accept button disabled. Once the folder is listed, the
+    // current row is the selected file's, or none.
+    function placeCurrentRow() {
+        const list = implementation ? implementation.contentItem : null
+        const rows = list && list.objectName === "fileDialogListView" ? list.model : null
+        if (!rows || rows.status !== FolderListModel.Ready)
+            return
+        const selected = String(implementation.selectedFile)
+        let index = -1
+        for (let i = 0; selected !== "" && i < rows.count; ++i) {
+            if (String(rows.get(i, "fileUrl")) === selected) {
+                index = i
+                break
+            }
+        }
+        if (list.currentIndex !== index)
+            list.currentIndex = index
+    }
+
     // The next opening starts afresh, in the start folder with nothing chosen.
     function prepareNextOpening() {
         settling = false
@@ -227,6 +250,26 @@ FileDialog {
         ignoreUnknownSignals: true
         function onTextEdited() {
             dialog.nameTyped()
+        }
+    }
+
+    readonly property Connections rowConnections: Connections {
+        target: dialog.implementation
+        ignoreUnknownSignals: true
+        function onSelectedFileChanged() {
+            Qt.callLater(dialog.placeCurrentRow) // qmllint disable type
+        }
+        function onCurrentFolderChanged() {
+            Qt.callLater(dialog.placeCurrentRow) // qmllint disable type
+        }
+    }
+
+    readonly property Connections listingConnections: Connections {
+        target: dialog.implementation && dialog.implementation.contentItem ? dialog.implementation.contentItem.model
+                                                                           : null
+        ignoreUnknownSignals: true
+        function onStatusChanged() {
+            Qt.callLater(dialog.placeCurrentRow) // qmllint disable type
         }
     }
 
