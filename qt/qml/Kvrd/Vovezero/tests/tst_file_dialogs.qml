@@ -270,24 +270,33 @@ TestCase {
     }
 
     function test_entered_folder_current_row_data() {
-        return [{ tag: "open", save: false }, { tag: "save", save: true }]
+        return [
+            { tag: "open, entered", save: false, enter: true },
+            { tag: "save, entered", save: true, enter: true },
+            { tag: "open, opened in it", save: false, enter: false },
+            { tag: "save, opened in it", save: true, enter: false }
+        ]
     }
 
     // A folder entered by a double click on its row, the second of its
     // folder, shows as chosen only the file that is selected: Qt's list kept
     // its current row at that position, where the entered folder has a file
     // ("two.txt") that nobody chose, and the Return key opened it while the
-    // accept button stood disabled. The Down key then chooses the first row.
+    // accept button stood disabled. A dialog opened in that folder started on
+    // its first row ("one.txt") the same way. The Down key then chooses the
+    // first row.
     function test_entered_folder_current_row(row) {
         const host = openHost()
         const dialog = row.save ? host.saveDialog : host.fileDialog
-        dialog.currentFolder = url(root + "/rows")
+        dialog.currentFolder = url(root + (row.enter ? "/rows" : "/rows/zeta"))
         dialog.open()
         const shown = user.popup(dialog)
-        user.enter(shown, "zeta")
+        if (row.enter)
+            user.enter(shown, "zeta")
         const list = shown.contentItem
         tryVerify(() => list.count === 2, 5000, "the folder listed")
         const two = user.row(shown, "two.txt")
+        testTools.waitForFrame(list)
         const selected = String(shown.selectedFile)
         const one = url(root + "/rows/zeta/one.txt")
         verify(selected === "" || selected === one, selected)

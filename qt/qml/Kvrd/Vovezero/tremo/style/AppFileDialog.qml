@@ -156,10 +156,11 @@ FileDialog {
     }
 
     // Qt's list keeps its current row at the position it had in the folder
-    // left, when the entered folder is listed after Qt has placed it: the row
-    // there shows as chosen, and Return opens its file, while the selection
-    // is empty and the accept button disabled. Once the folder is listed, the
-    // current row is the selected file's, or none.
+    // left, when the entered folder is listed after Qt has placed it, and
+    // starts on the first row: the row there shows as chosen, and Return opens
+    // its file, while the selection is empty and the accept button disabled.
+    // Once the folder is listed, the current row is the selected file's, or
+    // none.
     function placeCurrentRow() {
         const list = implementation ? implementation.contentItem : null
         const rows = list && list.objectName === "fileDialogListView" ? list.model : null
@@ -173,8 +174,9 @@ FileDialog {
                 break
             }
         }
-        if (list.currentIndex !== index)
-            list.currentIndex = index
+        // Set even when it is -1 already: the list then keeps no current row
+        // instead of taking the first one when its rows are made.
+        list.currentIndex = index
     }
 
     // The next opening starts afresh, in the start folder with nothing chosen.
@@ -261,6 +263,9 @@ FileDialog {
         }
         function onCurrentFolderChanged() {
             Qt.callLater(dialog.placeCurrentRow) // qmllint disable type
+        }
+        function onOpened() {
+            dialog.placeCurrentRow()
         }
     }
 
