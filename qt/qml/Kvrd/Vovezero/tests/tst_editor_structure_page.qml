@@ -353,6 +353,33 @@ TestCase {
         compare(editor.callsOf("pasteNode"), [])
     }
 
+    function test_context_menu_entries_whole_data() {
+        const rows = []
+        for (const scale of [1, 1.5]) {
+            rows.push({ tag: "point, " + scale, index: 3, menu: "pointContextMenu", scale: scale })
+            rows.push({ tag: "object, " + scale, index: 1, menu: "objectContextMenu", scale: scale })
+            rows.push({ tag: "group, " + scale, index: 4, menu: "groupContextMenu", scale: scale })
+        }
+        return rows
+    }
+
+    // Every entry of a row's menu shows whole, at a larger interface scale
+    // too ("Вставить в корень" read "Вставить в коре…" at 150 %).
+    function test_context_menu_entries_whole(data) {
+        Theme.uiScale = data.scale
+        const w = openPage()
+        rightClick(w, data.index)
+        const menu = page(w)[data.menu]
+        tryCompare(menu, "opened", true)
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item.text !== undefined && item.text !== "")
+                tryCompare(item.contentItem, "truncated", false, 5000, item.text)
+        }
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "visible", false)
+    }
+
     function test_context_menu_without_selection() {
         const w = openPage()
         w.openTreeContextMenu(row(w, 0), 4, 4)

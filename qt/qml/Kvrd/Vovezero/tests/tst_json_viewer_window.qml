@@ -39,6 +39,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     function createViewer(record) {
@@ -447,7 +448,7 @@ TestCase {
         const expected = item.mapToItem(menu.parent, 40, 12)
         compare(menu.x, Math.round(expected.x))
         compare(menu.y, Math.round(expected.y))
-        compare(menu.width, 220)
+        verify(menu.width >= Theme.scaled(210), menu.width)
         menu.close()
         tryCompare(menu, "visible", false)
     }
@@ -607,6 +608,24 @@ TestCase {
         menu.itemAt(0).triggered()
         tryCompare(dialogOf(w, "jsonValueDialog"), "opened", true)
         compare(dialogOf(w, "jsonValueDialog").valueText, "vibro")
+    }
+
+    function test_row_menu_entries_whole_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // Every entry of the row menu shows whole at a larger interface scale too
+    // ("Сохранить узел в JSON…" was cut at 150 %).
+    function test_row_menu_entries_whole(row) {
+        Theme.uiScale = row.scale
+        const w = openViewer(Records.allTypes())
+        const menu = dialogOf(w, "jsonRowMenu")
+        mouseClick(rowItem(w, indexOfKey(w, "tag")), 40, 12, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        for (let i = 0; i < menu.count; ++i)
+            tryCompare(menu.itemAt(i).contentItem, "truncated", false, 5000, menu.itemAt(i).text)
+        menu.close()
+        tryCompare(menu, "visible", false)
     }
 
     // ---- the window ----

@@ -560,7 +560,6 @@ ColumnLayout {
     AppMenu {
         id: pointContextMenu
         objectName: "pointContextMenu"
-        width: 230
 
         AppMenuItem {
             objectName: "pointMenuEdit"
@@ -591,7 +590,6 @@ ColumnLayout {
     AppMenu {
         id: objectContextMenu
         objectName: "objectContextMenu"
-        width: 250
 
         AppMenuItem {
             objectName: "objectMenuNewPoint"
@@ -639,7 +637,6 @@ ColumnLayout {
     AppMenu {
         id: groupContextMenu
         objectName: "groupContextMenu"
-        width: 250
 
         AppMenuItem {
             objectName: "groupMenuAddGroup"

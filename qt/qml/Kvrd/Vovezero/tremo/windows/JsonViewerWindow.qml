@@ -480,7 +480,6 @@ ResponsiveWindow {
         id: rowMenu
         objectName: "jsonRowMenu"
         parent: T.Overlay.overlay
-        width: 220
 
         AppMenuItem {
             objectName: "jsonShowValueItem"
