@@ -283,7 +283,8 @@ TestCase {
     // its current row at that position, where the entered folder has a file
     // ("two.txt") that nobody chose, and the Return key opened it while the
     // accept button stood disabled. A dialog opened in that folder started on
-    // its first row ("one.txt") the same way. The Down key then chooses the
+    // its first row ("one.txt") the same way, and that row kept the keyboard
+    // focus once it was no longer current. The Down key then chooses the
     // first row.
     function test_entered_folder_current_row(row) {
         const host = openHost()
@@ -304,6 +305,8 @@ TestCase {
         verify(!two.highlighted, "two.txt shown as chosen")
         if (selected === "") {
             verify(!user.acceptButton(shown).enabled)
+            // No row keeps the keyboard focus of a row that was current.
+            compare(host.activeFocusItem, list, "the focus on the list")
             keyClick(Qt.Key_Return)
             wait(50)
             verify(dialog.visible, "Return opened " + String(dialog.selectedFile))

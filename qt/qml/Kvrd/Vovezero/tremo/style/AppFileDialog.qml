@@ -177,6 +177,16 @@ FileDialog {
         // Set even when it is -1 already: the list then keeps no current row
         // instead of taking the first one when its rows are made.
         list.currentIndex = index
+        // A row that was current keeps the keyboard focus, and Return would
+        // take its file: the list itself takes the focus.
+        const focused = index < 0 ? list.Window.activeFocusItem : null
+        for (let item = focused; item && item !== list; item = item.parent) {
+            if (item.parent === list.contentItem) {
+                item.focus = false
+                list.forceActiveFocus()
+                break
+            }
+        }
     }
 
     // The next opening starts afresh, in the start folder with nothing chosen.
