@@ -54,6 +54,10 @@ TestCase {
 
     property var chart: null
 
+    function cleanup() {
+        Theme.uiScale = 1
+    }
+
     function init() {
         failOnWarning(/.?/)
         Theme.setThemeMode("light")
@@ -189,6 +193,35 @@ TestCase {
         compare(chart.maximumX - chart.minimumX, 86400000)
         compare([chart.minimumY, chart.maximumY], [3, 5])
         compare(chart.pointY(chart.points[0]), 10 + 262 / 2)
+    }
+
+    function test_value_labels_fit_data() {
+        return [
+            { tag: "narrow range", low: 2.5893589, high: 2.5893733, scale: 1, first: "2.5893" },
+            { tag: "narrow range, 150 %", low: 2.5893589, high: 2.5893733, scale: 1.5, first: "2.5893" },
+            { tag: "large negative values", low: -123456.78, high: -123455.9, scale: 1, first: "-12345" }
+        ]
+    }
+
+    // Every value label stands whole inside the chart, which clips its
+    // children: the plot moves right of scaled 56 px as far as the widest
+    // label needs ("2.5893733" read "5893733"), and the points follow it.
+    function test_value_labels_fit(data) {
+        Theme.uiScale = data.scale
+        makeChart([point(29, 10, data.low), point(30, 9, data.high)])
+        const lines = findChild(chart, "majorYLines")
+        compare(lines.count, chart.majorYGridDivisions + 1)
+        for (let k = 0; k < lines.count; ++k) {
+            const label = findChild(chart, "trendValueLabel" + k)
+            verify(label.text.indexOf(data.first) === 0, label.text)
+            const left = label.mapToItem(chart, 0, 0).x
+            verify(left >= 0, label.text + " starts at " + left)
+            verify(label.mapToItem(chart, label.width, 0).x <= chart.plotLeft, label.text + " reaches into the plot")
+        }
+        verify(chart.plotLeft > Theme.scaled(56), "plot left " + chart.plotLeft)
+        near(chart.pointX(chart.points[0], 0), chart.plotLeft + 5.5, "first point")
+        near(chart.pointX(chart.points[1], 1), chart.plotLeft + chart.plotWidth - 5.5, "last point")
+        Theme.uiScale = 1
     }
 
     function test_narrow_plot_data() {

@@ -64,7 +64,23 @@ Rectangle {
     property real maximumY: 1
     property bool pointActivationEnabled: true
 
-    readonly property real plotLeft: Theme.scaled(56)
+    // The plot starts scaled 56 px in, or further when the widest value label
+    // would not fit left of it: the chart clips its children, and a label of a
+    // narrow value range (2.5893733) lost its leading digits.
+    readonly property real plotLeft: Math.max(Theme.scaled(56),
+                                              Math.ceil(valueLabelWidth) + Theme.scaled(5) + Theme.scaled(4))
+    readonly property real valueLabelStep: (maximumY - minimumY) / majorYGridDivisions
+    readonly property real valueLabelWidth: {
+        // The font's height is read so that a new font measures the labels again.
+        if (!(valueLabelMetrics.height > 0))
+            return 0
+        let widest = 0
+        for (let k = 0; k <= majorYGridDivisions; ++k)
+            widest = Math.max(widest,
+                              valueLabelMetrics.advanceWidth(MeasurementFormat.tick(maximumY - k * valueLabelStep,
+                                                                                    valueLabelStep)))
+        return widest
+    }
     readonly property real plotRight: Theme.scaled(42)
     readonly property real plotTop: Theme.scaled(10)
     readonly property real plotBottom: Theme.scaled(28)
@@ -104,6 +120,10 @@ Rectangle {
         scheduleResizePaint()
     }
     onHeightChanged: scheduleResizePaint()
+    onPlotLeftChanged: {
+        updatePointOffsets()
+        scheduleResizePaint()
+    }
     onPrimaryTagChanged: repaintCanvas()
     // The linter of Qt 6.4 cannot see the members of Kvrd.Charts' items, so
     // the bindings ask for a paint through an untyped reference to the item.
@@ -458,6 +478,12 @@ Rectangle {
     // The delegates read the chart by id; the linter of Qt 6.4 counts that as
     // unqualified.
     // qmllint disable unqualified
+    FontMetrics {
+        id: valueLabelMetrics
+        font.family: chart.applicationStyle.fontFamily
+        font.pixelSize: chart.applicationStyle.fontSizeCaption
+    }
+
     Item {
         id: grid
         objectName: "trendGrid"
@@ -493,7 +519,7 @@ Rectangle {
             delegate: Rectangle {
                 id: majorLine
                 required property int index
-                readonly property real step: (chart.maximumY - chart.minimumY) / chart.majorYGridDivisions
+                readonly property real step: chart.valueLabelStep
                 x: chart.plotLeft
                 y: Math.round(chart.plotTop + index * chart.plotHeight / chart.majorYGridDivisions)
                 width: chart.plotWidth
