@@ -69,17 +69,19 @@ Rectangle {
     // narrow value range (2.5893733) lost its leading digits.
     readonly property real plotLeft: Math.max(Theme.scaled(56),
                                               Math.ceil(valueLabelWidth) + Theme.scaled(5) + Theme.scaled(4))
-    readonly property real valueLabelStep: (maximumY - minimumY) / majorYGridDivisions
-    readonly property real valueLabelWidth: {
-        // The font's height is read so that a new font measures the labels again.
-        if (!(valueLabelMetrics.height > 0))
-            return 0
-        let widest = 0
+    // The tick text of each major line, from the top line down.
+    readonly property var valueLabelTexts: {
+        const step = (maximumY - minimumY) / majorYGridDivisions
+        const texts = []
         for (let k = 0; k <= majorYGridDivisions; ++k)
-            widest = Math.max(widest,
-                              valueLabelMetrics.advanceWidth(MeasurementFormat.tick(maximumY - k * valueLabelStep,
-                                                                                    valueLabelStep)))
-        return widest
+            texts.push(MeasurementFormat.tick(maximumY - k * step, step))
+        return texts
+    }
+    // Bound to the metrics' font too, so that a new font measures the labels again.
+    readonly property real valueLabelWidth: {
+        if (!(valueLabelMetrics.font.pixelSize > 0))
+            return 0
+        return Math.max(0, ...valueLabelTexts.map(text => valueLabelMetrics.advanceWidth(text)))
     }
     readonly property real plotRight: Theme.scaled(42)
     readonly property real plotTop: Theme.scaled(10)
@@ -519,7 +521,6 @@ Rectangle {
             delegate: Rectangle {
                 id: majorLine
                 required property int index
-                readonly property real step: chart.valueLabelStep
                 x: chart.plotLeft
                 y: Math.round(chart.plotTop + index * chart.plotHeight / chart.majorYGridDivisions)
                 width: chart.plotWidth
@@ -530,7 +531,7 @@ Rectangle {
                     objectName: "trendValueLabel" + majorLine.index
                     x: -Theme.scaled(5) - width
                     y: majorLine.height / 2 - height / 2
-                    text: MeasurementFormat.tick(chart.maximumY - majorLine.index * majorLine.step, majorLine.step)
+                    text: chart.valueLabelTexts[majorLine.index] ?? ""
                     textFormat: Text.PlainText
                     renderType: Text.NativeRendering
                     color: chart.applicationStyle.chartTextColor
