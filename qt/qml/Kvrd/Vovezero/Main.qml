@@ -171,7 +171,7 @@ ApplicationWindow {
         if (!projectLoaded)
             return
         if (exchangeBusy()) {
-            maintenanceWindow.showKeepingState()
+            maintenanceWindow.presentKeepingState()
             notify("import-active", "Получение данных выполняется",
                    "Дождитесь завершения или отмените операцию перед закрытием проекта.", "info")
             return
@@ -391,7 +391,8 @@ ApplicationWindow {
         onRecorderRequested: window.openRecorder()
         onNotificationsRequested: window.openMessages()
         onAboutRequested: aboutDialog.open()
-        onMaintenanceRequested: maintenanceWindow.showKeepingState()
+        // Raised as well: an open maintenance window may stand behind this one.
+        onMaintenanceRequested: maintenanceWindow.presentKeepingState()
         onExitRequested: window.close()
         onOpenProjectRequested: projectDialog.open()
         onNewProjectRequested: newProjectDialog.open()

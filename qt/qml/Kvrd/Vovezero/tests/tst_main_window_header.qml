@@ -118,6 +118,37 @@ MainWindowShellCase {
         tryVerify(row.check, 10000, row.signal)
     }
 
+    // The maintenance window left open behind the main window comes forward
+    // when the header asks for it again, and when a project close during an
+    // exchange shows it.
+    function test_open_maintenance_window_comes_forward_data() {
+        return [
+            { tag: "header request", close: false },
+            { tag: "close during an exchange", close: true }
+        ]
+    }
+
+    function test_open_maintenance_window_comes_forward(row) {
+        createMain()
+        openProject()
+        const maintenance = child("maintenanceWindow")
+        const ask = () => {
+            if (row.close) {
+                session.editor.exchangeBusy = true
+                main.requestProjectClose()
+            } else {
+                child("mainShellHeader").maintenanceRequested()
+            }
+        }
+        ask()
+        tryVerify(() => maintenance.visible && maintenance.active, 5000, "shown and active")
+        main.requestActivate()
+        tryVerify(() => main.active && !maintenance.active, 5000, "the main window in front")
+        ask()
+        tryVerify(() => maintenance.active, 5000, "brought forward")
+        compare(session.callsOf("closeProject").length, 0)
+    }
+
     // The builder, runner and recorder windows are independent top-level
     // windows, the builder's run request shows the runner.
     function test_independent_windows() {

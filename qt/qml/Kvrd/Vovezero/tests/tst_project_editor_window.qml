@@ -319,6 +319,11 @@ TestCase {
         mouseClick(child(w, "editorMaintenanceButton"))
         tryCompare(maintenance, "visible", true)
         compare(maintenance.transientParent, null)
+        // Left open behind the editor, it comes forward on the next click.
+        w.requestActivate()
+        tryVerify(() => w.active && !maintenance.active)
+        mouseClick(child(w, "editorMaintenanceButton"))
+        tryVerify(() => maintenance.active, 5000, "the open maintenance window is brought forward")
         maintenance.hide()
         tryCompare(maintenance, "visible", false)
     }

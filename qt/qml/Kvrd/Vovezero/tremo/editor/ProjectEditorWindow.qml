@@ -1116,7 +1116,8 @@ ResponsiveWindow {
                     AppButton {
                         objectName: "editorMaintenanceButton"
                         text: "Копии и кэш…"
-                        onClicked: maintenanceWindow.showKeepingState()
+                        // Raised as well: an open one may stand behind the editor.
+                        onClicked: maintenanceWindow.presentKeepingState()
                     }
 
                     AppButton {
