@@ -171,7 +171,7 @@ ApplicationWindow {
         if (!projectLoaded)
             return
         if (exchangeBusy()) {
-            maintenanceWindow.presentKeepingState()
+            present(maintenanceWindow, true)
             notify("import-active", "Получение данных выполняется",
                    "Дождитесь завершения или отмените операцию перед закрытием проекта.", "info")
             return
@@ -391,8 +391,7 @@ ApplicationWindow {
         onRecorderRequested: window.openRecorder()
         onNotificationsRequested: window.openMessages()
         onAboutRequested: aboutDialog.open()
-        // Raised as well: an open maintenance window may stand behind this one.
-        onMaintenanceRequested: maintenanceWindow.presentKeepingState()
+        onMaintenanceRequested: window.present(maintenanceWindow, true)
         onExitRequested: window.close()
         onOpenProjectRequested: projectDialog.open()
         onNewProjectRequested: newProjectDialog.open()
