@@ -102,6 +102,7 @@ private slots:
     void writeLock_data();
     void writeLock();
     void topLevelPointNode();
+    void everyPlacementTakesTheScript();
 };
 
 void tst_diagnostic_batch::threeRecordsOneWithoutWav()
@@ -543,6 +544,31 @@ void tst_diagnostic_batch::topLevelPointNode()
     QCOMPARE(runner.errorMessage(), QStringLiteral("Не удалось сохранить результат записи %1 (тег «T1»): "
                                                    "Не удалось определить запись или хранилище результата.")
                                         .arg(a.toString()));
+}
+
+// A point placed under a second object runs once, and both of its nodes are
+// given the script that ran.
+void tst_diagnostic_batch::everyPlacementTakesTheScript()
+{
+    namespace types = kvrd::customTypes;
+    Plant p;
+    p.record(0, "a", 1);
+    auto* support = new main_model_item(QStringLiteral("Support"), types::object, p.p->localStorage);
+    auto* placement = new main_model_item(QStringLiteral("P0"), types::point, p.p->localStorage);
+    placement->uuid = p.points[0];
+    placement->scriptName = QStringLiteral("rolling_bearing.js");
+    support->appendRow(placement);
+    p.p->mainModel->appendRow(support);
+    DiagnosticRunner runner;
+    runner.setProject(p.p.get());
+    QSignalSpy finished(&runner, &DiagnosticRunner::batchFinished);
+
+    QVERIFY(runner.startBatch(tag, scripts(p), {p.pointText(0)}, false));
+    QCOMPARE(runner.totalCount(), 1);
+    QCOMPARE(p.pointNode(0)->scriptName, QStringLiteral("run.js"));
+    QCOMPARE(placement->scriptName, QStringLiteral("run.js"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(runner.savedCount(), 1);
 }
 
 QTEST_MAIN(tst_diagnostic_batch)

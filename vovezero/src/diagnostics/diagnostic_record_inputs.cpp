@@ -159,6 +159,25 @@ main_model_item* DiagnosticRecordInputs::findNode(QStandardItem* parent, const Q
     return nullptr;
 }
 
+QHash<QUuid, QList<main_model_item*>> DiagnosticRecordInputs::nodesByUuid(QStandardItem* parent)
+{
+    QHash<QUuid, QList<main_model_item*>> nodes;
+    if (!parent)
+        return nodes;
+    const auto collect = [&](const auto& self, QStandardItem* item) -> void {
+        for (int row = 0; row < item->rowCount(); ++row) {
+            auto* child = dynamic_cast<main_model_item*>(item->child(row, 0));
+            if (!child)
+                continue;
+            if (!child->uuid.isNull())
+                nodes[child->uuid].append(child);
+            self(self, child);
+        }
+    };
+    collect(collect, parent);
+    return nodes;
+}
+
 main_model_item* DiagnosticRecordInputs::resultHolder(main_model_item* node)
 {
     return node ? dynamic_cast<main_model_item*>(node->QStandardItem::parent()) : nullptr;

@@ -763,6 +763,7 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
     QStandardItem* root = m_project->mainModel ? m_project->mainModel->invisibleRootItem() : nullptr;
     QHash<QString, QString> scriptTexts;
     QList<QPair<main_model_item*, QString>> assignments;
+    const QHash<QUuid, QList<main_model_item*>> placements = DiagnosticRecordInputs::nodesByUuid(root);
     QList<PendingRecord> queue;
     for (const QVariant& value : points) {
         const QString text = value.toString();
@@ -770,8 +771,11 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
         kvrd::data::pointModels::points_item* point = m_project->pointsModel->getPointByUuid(uuid);
         main_model_item* node = DiagnosticRecordInputs::findNode(root, uuid);
         const QString assigned = pointScripts.value(text).toString().trimmed();
+        // The point runs once, with one script: every placement of it in the
+        // tree is given that script, so that none keeps one that did not run.
         if (node)
-            assignments.append({node, assigned});
+            for (main_model_item* placement : placements.value(uuid))
+                assignments.append({placement, assigned});
         main_model_item* object = DiagnosticRecordInputs::owningObject(node);
         if (!point || !node || !object)
             continue;

@@ -422,6 +422,67 @@ TestCase {
         compare(w.targetModel.get(12).scriptName, "b.js")
     }
 
+    // A point placed under two objects runs once, with one script: its rows
+    // show the script of its first node, take every choice and tick
+    // together, and the start hands the runner what they show.
+    function test_point_placed_twice() {
+        const f = openWindow({ hierarchy: [
+            { name: "Насос", uuid: "o1", depth: 0, nodeType: "Объект", scriptName: "" },
+            { name: "П1", uuid: "p1", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "П2", uuid: "p2", depth: 1, nodeType: "Точка", scriptName: "a.js" },
+            { name: "Опора", uuid: "o2", depth: 0, nodeType: "Объект", scriptName: "" },
+            { name: "П2", uuid: "p2", depth: 1, nodeType: "Точка", scriptName: "gone.js" },
+            { name: "П3", uuid: "p3", depth: 1, nodeType: "Точка", scriptName: "b.js" }
+        ] })
+        const w = f.window
+        const scriptOf = index => w.targetModel.get(index).scriptName
+        compare(rowPart(w, 4, "scriptSelector").displayText, "Скрипт A")
+        compare(rowPart(w, 3, "scriptSelector").displayText, "Разные скрипты")
+        // A choice on either row reaches the other.
+        rowPart(w, 4, "scriptSelector").activated(1)
+        compare([scriptOf(2), scriptOf(4)], ["b.js", "b.js"])
+        compare(rowPart(w, 0, "scriptSelector").displayText, "Разные скрипты")
+        compare(w.localMessage, "Скрипт «b.js» назначен точкам: 1.")
+        // An object's choice reaches the point's rows under the other object.
+        rowPart(w, 3, "scriptSelector").activated(0)
+        compare([scriptOf(2), scriptOf(4), scriptOf(5)], ["a.js", "a.js", "a.js"])
+        compare(rowPart(w, 0, "scriptSelector").displayText, "Скрипт A")
+        compare(w.localMessage, "Скрипт «a.js» назначен точкам: 2.")
+        // Unticking one row unticks the point: both objects are partial.
+        clickBox(w, 4)
+        compare([w.targetModel.get(2).checked, w.targetModel.get(4).checked], [false, false])
+        compareState(w, 0, false, true, true)
+        compareState(w, 3, false, true, true)
+        clickBox(w, 2)
+        compare(w.targetModel.get(4).checked, true)
+        rowPart(w, 2, "scriptSelector").activated(1)
+        const field = part(w, "tagField")
+        field.forceActiveFocus()
+        field.insert(0, "Т1")
+        mouseClick(part(w, "startButton"))
+        const calls = f.runner.startBatchArguments
+        compare(calls.length, 1)
+        compare(Object.entries(calls[0][1]), [["p1", "a.js"], ["p2", "b.js"], ["p3", "a.js"]])
+        compare(calls[0][2], ["p1", "p2", "p3"])
+    }
+
+    // The builder's scheme goes to a point by its first node's script: both
+    // rows of a point whose first node names a vanished script take it.
+    function test_builder_scheme_proposed_to_a_placed_point() {
+        const f = openWindow({ hierarchy: [
+            { name: "Насос", uuid: "o1", depth: 0, nodeType: "Объект", scriptName: "" },
+            { name: "П2", uuid: "p2", depth: 1, nodeType: "Точка", scriptName: "gone.js" },
+            { name: "Опора", uuid: "o2", depth: 0, nodeType: "Объект", scriptName: "" },
+            { name: "П2", uuid: "p2", depth: 1, nodeType: "Точка", scriptName: "a.js" }
+        ] })
+        const w = f.window
+        compare(rowPart(w, 3, "scriptSelector").displayText, "gone.js (файл не найден)")
+        w.proposeScript("b.js")
+        compare([w.targetModel.get(1).scriptName, w.targetModel.get(3).scriptName], ["b.js", "b.js"])
+        compare(part(w, "messageLine").text,
+                "Схема «b.js» из конструктора назначена точкам без действующего скрипта: 1.")
+    }
+
     // ---- validation and start ----
 
     function test_validation_data() {

@@ -70,13 +70,22 @@ ResponsiveWindow {
         const only = pointUuids === null || pointUuids === undefined ? null : selectedPointMap(pointUuids)
         const nodes = session && session.hierarchy ? session.hierarchy : []
         const rows = []
+        // A point placed under several objects runs once, with the script of
+        // its first node, which the run also writes: all its rows show that.
+        const firstScripts = Object.create(null)
         for (let i = 0; i < nodes.length; ++i) {
             const node = nodes[i] || {}
             const type = String(node.nodeType ?? "")
             const point = type === "Точка"
             const uuid = String(node.uuid ?? "")
             const name = String(node.name ?? "")
-            const stored = point ? String(node.scriptName ?? "") : ""
+            let stored = point ? String(node.scriptName ?? "") : ""
+            if (point && uuid !== "") {
+                if (uuid in firstScripts)
+                    stored = firstScripts[uuid]
+                else
+                    firstScripts[uuid] = stored
+            }
             rows.push({
                 name: name === "" ? "Без имени" : name,
                 uuid: uuid,
@@ -137,15 +146,13 @@ ResponsiveWindow {
         proposedScript = ""
         if (name === "" || !runner || runnerRunning || scriptIndex(name) < 0)
             return
-        let count = 0
+        const wanted = pointSet()
         for (let i = 0; i < targetModel.count; ++i) {
             const row = targetModel.get(i)
-            if (row.nodeType !== "Точка" || scriptIndex(row.scriptName) >= 0)
-                continue
-            rememberChoice(i, name)
-            targetModel.setProperty(i, "scriptName", name)
-            ++count
+            if (row.nodeType === "Точка" && scriptIndex(row.scriptName) < 0)
+                wanted.add(i, row.uuid)
         }
+        const count = setPointScripts(wanted, name)
         ++scriptAssignmentsRevision
         summaryShown = false
         localLevel = "info"
@@ -202,6 +209,57 @@ ResponsiveWindow {
         })
     }
 
+    // Points named by row and, so that every row of a point placed under
+    // several objects goes with the others, by uuid (an empty uuid links
+    // nothing). `points` counts the distinct points.
+    function pointSet() {
+        return {
+            rows: Object.create(null),
+            uuids: Object.create(null),
+            points: 0,
+            add(index, uuid) {
+                if (uuid === "") {
+                    this.rows[index] = true
+                    ++this.points
+                } else if (!(uuid in this.uuids)) {
+                    this.uuids[uuid] = true
+                    ++this.points
+                }
+            },
+            has(index, uuid) {
+                return index in this.rows || (uuid !== "" && uuid in this.uuids)
+            }
+        }
+    }
+
+    // The point row at `index`, or every point row of the branch there.
+    function pointsAt(index) {
+        const set = pointSet()
+        const row = targetModel.get(index)
+        if (row.nodeType === "Точка") {
+            set.add(index, row.uuid)
+        } else {
+            const end = branchEnd(index)
+            for (let i = index + 1; i < end; ++i) {
+                const nested = targetModel.get(i)
+                if (nested.nodeType === "Точка")
+                    set.add(i, nested.uuid)
+            }
+        }
+        return set
+    }
+
+    function setPointScripts(set, name) {
+        for (let i = 0; i < targetModel.count; ++i) {
+            const row = targetModel.get(i)
+            if (row.nodeType === "Точка" && set.has(i, row.uuid)) {
+                rememberChoice(i, name)
+                targetModel.setProperty(i, "scriptName", name)
+            }
+        }
+        return set.points
+    }
+
     function toggleTarget(index, checked) {
         if (index < 0 || index >= targetModel.count || runnerRunning)
             return
@@ -209,14 +267,11 @@ ResponsiveWindow {
         if (!row.checkable || !row.hasPoints)
             return
         const state = !!checked
-        if (row.nodeType === "Точка") {
-            targetModel.setProperty(index, "checked", state)
-        } else {
-            const end = branchEnd(index)
-            for (let i = index + 1; i < end; ++i) {
-                if (targetModel.get(i).nodeType === "Точка")
-                    targetModel.setProperty(i, "checked", state)
-            }
+        const set = pointsAt(index)
+        for (let i = 0; i < targetModel.count; ++i) {
+            const nested = targetModel.get(i)
+            if (nested.nodeType === "Точка" && nested.checked !== state && set.has(i, nested.uuid))
+                targetModel.setProperty(i, "checked", state)
         }
         refreshSelectionStates()
     }
@@ -245,36 +300,26 @@ ResponsiveWindow {
         const name = String(fileName ?? "")
         if (!runner || runnerRunning || scriptIndex(name) < 0 || index < 0 || index >= targetModel.count)
             return
-        const row = targetModel.get(index)
-        let count = 0
-        if (row.nodeType === "Точка") {
-            rememberChoice(index, name)
-            targetModel.setProperty(index, "scriptName", name)
-            count = 1
-        } else if (row.nodeType === "Объект") {
-            const end = branchEnd(index)
-            for (let i = index + 1; i < end; ++i) {
-                if (targetModel.get(i).nodeType === "Точка") {
-                    rememberChoice(i, name)
-                    targetModel.setProperty(i, "scriptName", name)
-                    ++count
-                }
-            }
-        } else {
+        const type = targetModel.get(index).nodeType
+        if (type !== "Точка" && type !== "Объект")
             return
-        }
+        const count = setPointScripts(pointsAt(index), name)
         ++scriptAssignmentsRevision
         summaryShown = false
         localLevel = "info"
         localMessage = "Скрипт «" + name + "» назначен точкам: " + count + "."
     }
 
+    // Each point once, also one placed under several objects.
     function selectedPointUuids() {
         const uuids = []
+        const seen = pointSet()
         for (let i = 0; i < targetModel.count; ++i) {
             const row = targetModel.get(i)
-            if (row.nodeType === "Точка" && row.checked)
-                uuids.push(row.uuid)
+            if (row.nodeType !== "Точка" || !row.checked || seen.has(i, row.uuid))
+                continue
+            seen.add(i, row.uuid)
+            uuids.push(row.uuid)
         }
         return uuids
     }
