@@ -87,6 +87,11 @@ TestCase {
         signalName: "nodeActivated"
     }
 
+    SignalSpy {
+        id: recordSpy
+        signalName: "recordSelected"
+    }
+
     property var set: null
     property var controller: null
     property var model: null
@@ -281,6 +286,42 @@ TestCase {
         compare(controller.pendingPointCalculation, null)
         verify(isNaN(row("P1").statePriority))
         compare(controller.statusMessage, "Иерархия маршрута загружена")
+    }
+
+    // A point of another root than the one built first is selected with a
+    // record (a refresh of a node in the tree only selects it); the project
+    // changes elsewhere and the rows are rebuilt: the route follows the
+    // node's root, and the node keeps its record, which the records list
+    // still shows as chosen.
+    function test_rebuild_keeps_the_selected_record() {
+        const a = makeTree({ name: "A", children: [{ name: "PA" }] })
+        const b = makeTree({ name: "B", children: [{ name: "PB" }] })
+        const point = b.children[0]
+        kvrd.node = a.children[0]
+        set.adapter.refresh()
+        set.adapter.routeRoots = [a, b]
+        verify(controller.refresh(a.children[0]))
+        compare(model.mode, "forest")
+        compare(set.selection.selectedRoute, a)
+        verify(controller.refresh(point))
+        compare(set.selection.selectedNode, point)
+        const record = { key: "PB-record", recordUuid: "{R1}" }
+        verify(set.selection.selectRecord(record, 2))
+        recordSpy.target = set.selection
+        recordSpy.clear()
+        for (const rebuilt of [() => controller.rebuild(point), () => controller.refresh(point)]) {
+            verify(rebuilt())
+            compare(set.selection.selectedRoute, b)
+            compare(set.selection.selectedNode, point)
+            compare(set.selection.selectedRecord, record)
+            compare(set.selection.selectedRecordIndex, 2)
+            compare(recordSpy.count, 0)
+        }
+        // A rebuild for another node still clears the record.
+        verify(controller.rebuild(a.children[0]))
+        compare(set.selection.selectedRoute, a)
+        compare(set.selection.selectedRecord, null)
+        compare(recordSpy.count, 1)
     }
 
     // An edit of the open project keeps the node objects: a refresh for a node

@@ -344,7 +344,12 @@ QtObject {
     function select(route, node, withRoute) {
         if (!isSet(selectionController))
             return
-        if (withRoute)
+        // The node already selected keeps its record: choosing another route
+        // would clear the node and the record that the records list still
+        // shows as chosen. The route is then only the node's own root.
+        if (withRoute && isSet(node) && node === selectionController.selectedNode)
+            selectionController.selectedRoute = isSet(route) ? route : null
+        else if (withRoute)
             selectionController.selectRoute(route)
         selectionController.selectNode(node)
     }
