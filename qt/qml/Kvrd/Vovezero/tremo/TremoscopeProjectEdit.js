@@ -94,11 +94,10 @@ function resumeAfterEdit() {
     const sameNode = selectionController.selectedNode === node
     restoringDiagnosticContext = true
     try {
-        // The route is the node's own root: choosing another route would
-        // clear the node and its record.
+        // The route is the node's own root; the node already selected keeps
+        // its record.
         const branch = routeAdapter.parentBranch(node)
-        selectionController.selectedRoute = branch.length > 0 ? branch[0] : node
-        selectionController.selectNode(node)
+        routeController.select(branch.length > 0 ? branch[0] : node, node, true)
         if (kvrdAdapter.node !== node)
             kvrdAdapter.activateNode(node)
         const record = selectionController.selectedRecord
