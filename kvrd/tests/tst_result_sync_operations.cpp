@@ -174,13 +174,15 @@ private slots:
         QCOMPARE(f.server.transfer.uploads.size(), 2);
     }
 
+    // The row is changed to a text that addLocal never writes: a value it may
+    // draw would leave the row as uploaded.
     void rowChangedBeforeRemoval()
     {
         sync_fixture f;
         const QJsonObject local = f.addLocal();
         f.peer.tweak = [&](const http_request& request, http_response&, int) {
             if (request.path.endsWith("/commit"))
-                QVERIFY(f.db.raw->exec("UPDATE pointResults SET resultJSON='{\"rms\":9}'", {}));
+                QVERIFY(f.db.raw->exec("UPDATE pointResults SET resultJSON='{\"changed\":true}'", {}));
         };
         result_sync_service service(f.project.get(), nullptr);
         service_spies spies(&service);
