@@ -47,8 +47,9 @@ public:
     // children); children that are no tree nodes are skipped with their
     // sub-trees. Null for a null parent or UUID.
     static kvrd::data::mainModel::main_model_item* findNode(QStandardItem* parent, const QUuid& uuid);
-    // The nodes below parent by UUID, each list in the order of findNode: a
-    // point placed under several objects has one node under each.
+    // The nodes below parent by UUID, each list in the order of findNode (so
+    // its first node is the one findNode returns): a point placed under
+    // several objects has one node under each.
     static QHash<QUuid, QList<kvrd::data::mainModel::main_model_item*>> nodesByUuid(QStandardItem* parent);
     // The nearest ancestor of node (itself excluded) that is an object.
     static kvrd::data::mainModel::main_model_item* owningObject(kvrd::data::mainModel::main_model_item* node);

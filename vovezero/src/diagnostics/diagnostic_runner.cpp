@@ -769,13 +769,14 @@ bool DiagnosticRunner::startBatch(const QString& tag, const QVariantMap& pointSc
         const QString text = value.toString();
         const QUuid uuid(text);
         kvrd::data::pointModels::points_item* point = m_project->pointsModel->getPointByUuid(uuid);
-        main_model_item* node = DiagnosticRecordInputs::findNode(root, uuid);
+        // The point runs once, in the context of its first node, with one
+        // script: every placement of it in the tree is given that script, so
+        // that none keeps one that did not run.
+        const QList<main_model_item*> nodes = placements.value(uuid);
+        main_model_item* node = nodes.value(0, nullptr);
         const QString assigned = pointScripts.value(text).toString().trimmed();
-        // The point runs once, with one script: every placement of it in the
-        // tree is given that script, so that none keeps one that did not run.
-        if (node)
-            for (main_model_item* placement : placements.value(uuid))
-                assignments.append({placement, assigned});
+        for (main_model_item* placement : nodes)
+            assignments.append({placement, assigned});
         main_model_item* object = DiagnosticRecordInputs::owningObject(node);
         if (!point || !node || !object)
             continue;
