@@ -297,10 +297,22 @@ TestCase {
         compare(menu.itemAt(data.texts.length).objectName, "focusPointItem")
         compare(findChild(view, "spectrumItem").enabled, data.spectrum)
         const plots = createTemporaryObject(spyComponent, testCase, { target: view, signalName: "pointPlotRequested" })
+        // The request opens the channel's window, as in the program, which
+        // makes the channel entries again during the click.
+        const chosen = data.channels[data.texts.length - 1]
+        const openWindow = () => {
+            const open = Object.assign({}, data.open)
+            open["dev|" + chosen.port] = true
+            selection.openWindows = open
+        }
+        view.pointPlotRequested.connect(openWindow)
         mouseClick(menu.itemAt(data.texts.length - 1))
+        view.pointPlotRequested.disconnect(openWindow)
         compare(plots.count, 1)
         compare(plots.signalArguments[0][0], point)
         compare(plots.signalArguments[0][1], data.texts.length - 1)
+        tryCompare(menu, "visible", false)
+        compare(menu.itemAt(data.texts.length - 1).text.indexOf("Показать осциллограф"), 0)
     }
 
     // A pin at the window's edges: the menu and its metrics sub-menu open

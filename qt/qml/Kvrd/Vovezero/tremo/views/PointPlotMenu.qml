@@ -35,13 +35,7 @@ AppMenu {
     PointPlotMenuItems {
         menu: menu
         channels: menu.channels
-        // Closed first: the entries are made again when the channel's window
-        // opens, and a menu whose entry is taken out mid-click never closes.
-        onChannelRequested: channelIndex => {
-            const node = menu.targetNode
-            menu.close()
-            menu.plotRequested(node, channelIndex)
-        }
+        onChannelRequested: channelIndex => menu.plotRequested(menu.targetNode, channelIndex)
     }
 
     AppMenuItem {

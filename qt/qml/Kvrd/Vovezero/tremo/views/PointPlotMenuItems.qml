@@ -5,7 +5,8 @@ import "../style"
 
 // The live-plot entries of a point menu, one per channel, inserted into
 // `menu` at the channel's position and taken out again when the channels
-// change. An entry names its channel only when there are several.
+// change. An entry names its channel only when there are several; choosing
+// one closes the menu, then asks for the channel.
 Instantiator {
     id: items
 
@@ -28,7 +29,14 @@ Instantiator {
         const channel = items.channels[index]
         object.objectName = "pointPlotItem" + index
         object.text = items.entryText(channel)
-        object.triggered.connect(() => items.channelRequested(Number(channel.index)))
+        // The menu is closed before the request: opening the channel's window
+        // makes the entries again, and a menu whose entry is taken out during
+        // its click never closes by itself.
+        object.triggered.connect(() => {
+            if (items.menu)
+                items.menu.close()
+            items.channelRequested(Number(channel.index))
+        })
         if (items.menu)
             items.menu.insertItem(index, object)
     }
