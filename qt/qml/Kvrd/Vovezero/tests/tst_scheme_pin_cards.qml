@@ -315,6 +315,54 @@ TestCase {
         compare(menu.itemAt(data.texts.length - 1).text.indexOf("Показать осциллограф"), 0)
     }
 
+    // A pin by the view's right edge: the card ends before the edge, and each
+    // of its lines (label, status, channel names, readings) ends inside the
+    // card, elided, rather than running past it and being cut mid-value.
+    function test_card_lines_by_the_right_edge_data() {
+        return [
+            { tag: "readings", receiving: true, cut: "metricText" },
+            { tag: "status line", receiving: false, cut: "markerStatus" }
+        ]
+    }
+
+    function test_card_lines_by_the_right_edge(data) {
+        rule()
+        const view = makeView([channel(0, 0, "Вертикальный канал", "мм/с"), channel(1, 1, "Горизонтальный канал",
+                                                                                     "мм/с")], ["rms", "peak"])
+        if (data.receiving)
+            receive({ 0: { rms: 0.258911, peak: 0.412345, unit: "мм/с" }, 1: { rms: 12.5, peak: 20, unit: "мм/с" } })
+        else
+            session.recorder.connectionState = "disconnected"
+        const item = marker(view)
+        const card = findChild(item, "markerCard")
+        // The readings laid out: wider than the label alone.
+        tryVerify(() => card.width > 140, 2000, "the card holds its readings")
+        // Moved so that the card has room for about a third of its width.
+        const natural = card.width
+        verify(view.pinRouteNode("r/pump/p", "Подшипник", view.selectedOwnerKey, point,
+                                 view.width - 16 - Math.round(natural / 3), 250))
+        tryVerify(() => card.width < natural / 2, 2000, "the card narrows by the edge")
+        const right = card.mapToItem(view, card.width, 0).x
+        verify(right <= view.width - 4 + 0.5, "card ends at " + right + " of " + view.width)
+        const lines = []
+        const collect = (at, names) => {
+            for (let i = 0; i < at.children.length; ++i) {
+                const child = at.children[i]
+                if (names.indexOf(child.objectName) >= 0 && child.visible)
+                    lines.push(child)
+                collect(child, names)
+            }
+        }
+        collect(card, ["markerLabel", "markerStatus", "channelName", "metricText"])
+        verify(lines.length >= (data.receiving ? 7 : 3), "lines: " + lines.length)
+        for (const line of lines) {
+            const end = line.mapToItem(card, line.width, 0).x
+            verify(end <= card.width - 9 + 0.5, line.objectName + " \"" + line.text + "\" ends at " + end + " of "
+                   + card.width)
+        }
+        verify(lines.some(line => line.objectName === data.cut && line.truncated), data.cut + " elided")
+    }
+
     // A pin at the window's edges: the menu and its metrics sub-menu open
     // inside the window, and no entry is cut short (two channels name
     // theirs, which takes more than the menu's least width).

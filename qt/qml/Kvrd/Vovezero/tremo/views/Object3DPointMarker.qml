@@ -101,6 +101,11 @@ Item {
     // shows while its marker is hovered or dragged, above the others.
     readonly property rect dotBounds: Qt.rect(x, y, 14, 14)
     readonly property rect cardBounds: Qt.rect(x + card.x, y + card.y, card.width, card.height)
+    // The card ends at most 4 px before the view's right edge, and so does
+    // each of its lines: a card near the edge elides its label, status and
+    // readings rather than cutting a value short.
+    readonly property real cardRoom: schemeView ? schemeView.width - x - 19 - 4 : 276
+    readonly property real lineRoom: Math.max(0, cardRoom - 18)
     readonly property bool cardYields: !!schemeView && typeof schemeView.markerCardCollides === "function"
                                        && schemeView.markerCardCollides(index) === true
     readonly property bool cardShown: !cardYields || markerMouseArea.containsMouse || dragging
@@ -130,10 +135,8 @@ Item {
         x: 19
         y: -7
         visible: marker.cardShown
-        // At most up to 4 px before the view's right edge, so that a card
-        // near it elides its label rather than being cut.
         width: Math.max(0, Math.min(276, Math.max(labelText.implicitWidth, readings.implicitWidth) + 18,
-                                    marker.schemeView ? marker.schemeView.width - marker.x - 19 - 4 : 276))
+                                    marker.cardRoom))
         height: 28 + (marker.channels.length > 0 || marker.statusText !== "" ? readings.implicitHeight + 4 : 0)
         radius: 6
         color: Qt.rgba(Theme.floatingSurfaceColor.r, Theme.floatingSurfaceColor.g, Theme.floatingSurfaceColor.b, 0.78)
@@ -167,9 +170,11 @@ Item {
 
             Text {
                 objectName: "markerStatus"
+                width: Math.min(implicitWidth, marker.lineRoom)
                 visible: marker.statusText !== ""
                 text: marker.statusText
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.scaled(11)
                 color: Theme.secondaryTextColor
@@ -194,7 +199,7 @@ Item {
                     Text {
                         objectName: "channelName"
                         visible: marker.channels.length > 1
-                        width: Math.min(implicitWidth, 258)
+                        width: Math.min(implicitWidth, 258, marker.lineRoom)
                         text: String(channelColumn.modelData.name === undefined ? "" : channelColumn.modelData.name)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -226,7 +231,8 @@ Item {
 
                             Text {
                                 objectName: "metricText"
-                                width: Math.min(implicitWidth, 242)
+                                width: Math.max(0, Math.min(implicitWidth, 242,
+                                                            marker.lineRoom - metricRow.spacing - Theme.scaled(10)))
                                 text: marker.readingText(metricRow.modelData, channelColumn.values)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
