@@ -312,6 +312,27 @@ TestCase {
         verify(!bare.navigate(1, Qt.NoModifier))
     }
 
+    // A reload keeps the chosen record (a diagnostic run, a tag deleted or
+    // changed thresholds reload the list): the model is emptied and filled
+    // again, and the row stays in view instead of the list going back to its
+    // top.
+    function test_reload_keeps_the_selected_row_in_view() {
+        loadRows(30)
+        verify(controller.select(27))
+        const inView = index => {
+            list.forceLayout()
+            const item = list.itemAtIndex(index)
+            return item !== null && item.y >= list.contentY - 0.5
+                   && item.y + item.height <= list.contentY + list.height + 0.5
+        }
+        list.positionViewAtIndex(27, ListView.Contain)
+        verify(inView(27))
+        verify(controller.reload())
+        tryCompare(loadedSpy, "count", 2, 30000)
+        compare(controller.selectedIndex, 27)
+        tryVerify(() => inView(27), 2000, "row 27 in view after the reload")
+    }
+
     // ---- keyboard focus
 
     // Which rings show: the rows' indices, "list" for the list's own.

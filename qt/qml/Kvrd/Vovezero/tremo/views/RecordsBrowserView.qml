@@ -220,6 +220,23 @@ Rectangle {
         return true
     }
 
+    // A load empties the list and fills it again, which takes the view back
+    // near its top; the selected record, often the one kept by a reload, is
+    // brought back into view.
+    function revealSelection() {
+        if (!hasController)
+            return
+        const index = recordsController.selectedIndex
+        if (index >= 0 && index < recordsList.count)
+            recordsList.positionViewAtIndex(index, ListView.Contain)
+    }
+
+    Connections {
+        target: view.recordsController
+        ignoreUnknownSignals: true
+        function onLoaded() { Qt.callLater(view.revealSelection) } // qmllint disable type
+    }
+
     // ---- drag preview
 
     function showDragPreview(text, globalX, globalY, previewWidth) {
