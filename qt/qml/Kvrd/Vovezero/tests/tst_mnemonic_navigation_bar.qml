@@ -334,6 +334,58 @@ TestCase {
         tryCompare(menu, "visible", false)
     }
 
+    Component {
+        id: asyncLoaderComponent
+
+        Loader {
+            asynchronous: true
+            active: false
+            width: testCase.width
+
+            sourceComponent: MnemonicNavigationBar {
+                width: testCase.width
+                navigation: testCase.navigation
+            }
+        }
+    }
+
+    // The entries keep their order also when the bar is made by an
+    // asynchronous load, as the program's workspace is: its entries are then
+    // made one by one and announced last first. Many roots, one of them with
+    // two points, with and without a level.
+    function test_menu_order_after_an_asynchronous_load_data() {
+        return [
+            { tag: "roots", level: "" },
+            { tag: "a level", level: "k2" }
+        ]
+    }
+
+    function test_menu_order_after_an_asynchronous_load(data) {
+        const all = []
+        for (let i = 0; i < 10; ++i)
+            all.push(row("k" + i, "", makeNode("Корень " + i)))
+        all.splice(3, 0, row("k2/a", "k2", makeNode("А", true)), row("k2/b", "k2", makeNode("Б", true)))
+        model.replace(all, true, true, "tree")
+        if (data.level !== "")
+            verify(navigation.visitKey(data.level))
+        const expected = data.level === "" ? ["Корни маршрута"] : ["Дочерние узлы", "А · точка", "Б · точка",
+                                                                  "На этом уровне"]
+        for (let i = 0; i < 10; ++i) {
+            if ("k" + i !== data.level)
+                expected.push("Корень " + i)
+        }
+        compare(navigation.menuRows.length, expected.length)
+        const loader = createTemporaryObject(asyncLoaderComponent, testCase)
+        loader.active = true
+        tryCompare(loader, "status", Loader.Ready, 5000)
+        const menu = loader.item.navigationMenu
+        tryCompare(menu, "count", expected.length, 5000)
+        const texts = []
+        for (let i = 0; i < menu.count; ++i)
+            texts.push(menu.itemAt(i).text)
+        compare(texts, expected)
+    }
+
     // ---- the list
 
     function test_list_messages_data() {

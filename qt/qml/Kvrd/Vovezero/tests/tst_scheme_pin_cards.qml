@@ -437,6 +437,40 @@ TestCase {
         verify(metrics.itemAt(2).checked)
     }
 
+    Component {
+        id: asyncViewComponent
+
+        Loader {
+            asynchronous: true
+            active: false
+
+            sourceComponent: Object3DWorkspace {
+                width: testCase.width
+                height: testCase.height
+                session: testCase.fakeSession
+                livePlotSelection: testCase.fakeSelection
+            }
+        }
+    }
+
+    readonly property var fakeSession: session
+    readonly property var fakeSelection: selection
+
+    // A view made by an asynchronous load, as the program's workspace is,
+    // makes its metric entries one by one and announces them last first; they
+    // still stand in the display names' order.
+    function test_metrics_menu_order_after_an_asynchronous_load() {
+        const loader = createTemporaryObject(asyncViewComponent, testCase)
+        loader.active = true
+        tryCompare(loader, "status", Loader.Ready, 5000)
+        const metrics = findChild(loader.item, "metricsMenu")
+        tryCompare(metrics, "count", 3, 5000)
+        const texts = []
+        for (let i = 0; i < metrics.count; ++i)
+            texts.push(metrics.itemAt(i).text)
+        compare(texts, ["Дисперсия", "Пик", "СКЗ"])
+    }
+
     // The sub-menu's entries take tab focus one after another (and back with
     // Shift+Tab), the arrows move on from there, and the focused entry's key
     // toggles its metric.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import "../style"
+import "../style/MenuEntries.js" as MenuEntries
 
 // The application header: a menu strip ("Файл", "О программе", "Справка")
 // above the navigation bar (brand, section buttons, project title and the
@@ -652,10 +653,12 @@ ToolBar {
         }
     }
 
-    // One entry per recent project, inserted at its list index so that the
+    // One entry per recent project, inserted in list order so that the
     // entries stay above the separator. The menu only lets go of an entry;
     // the instantiator destroys it.
     Instantiator {
+        id: recentEntries
+
         model: header.recentProjects
 
         delegate: AppMenuItem {
@@ -767,14 +770,8 @@ ToolBar {
             }
         }
 
-        onObjectAdded: (index, object) => recentProjectsMenu.insertItem(index, object)
-        onObjectRemoved: (index, object) => {
-            for (let i = 0; i < recentProjectsMenu.count; ++i) {
-                if (recentProjectsMenu.itemAt(i) === object) {
-                    recentProjectsMenu.takeItem(i)
-                    return
-                }
-            }
-        }
+        onObjectAdded: (index, object) => recentProjectsMenu.insertItem(
+                           MenuEntries.position(recentProjectsMenu, recentEntries, index), object)
+        onObjectRemoved: (index, object) => MenuEntries.take(recentProjectsMenu, object)
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 // The style folder's controls and Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
 import "../style"
+import "../style/MenuEntries.js" as MenuEntries
 
 // The mnemonic panel's navigation row: up one level, the breadcrumb path
 // (scrolled to its end, the current level in bold) and the button with the
@@ -267,6 +268,8 @@ RowLayout {
             width: Math.max(Theme.scaled(160), Math.min(Theme.scaled(360), bar.width))
 
             Instantiator {
+                id: navigationEntries
+
                 model: bar.navigation ? bar.navigation.menuRows : []
 
                 delegate: AppMenuItem {}
@@ -283,16 +286,9 @@ RowLayout {
                         navigationMenu.close()
                         bar.navigation.openKey(entry.key)
                     })
-                    navigationMenu.insertItem(index, object)
+                    navigationMenu.insertItem(MenuEntries.position(navigationMenu, navigationEntries, index), object)
                 }
-                onObjectRemoved: (index, object) => {
-                    for (let i = 0; i < navigationMenu.count; ++i) {
-                        if (navigationMenu.itemAt(i) === object) {
-                            navigationMenu.takeItem(i)
-                            return
-                        }
-                    }
-                }
+                onObjectRemoved: (index, object) => MenuEntries.take(navigationMenu, object)
             }
         }
     }

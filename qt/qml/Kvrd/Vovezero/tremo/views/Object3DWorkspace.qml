@@ -7,6 +7,7 @@ import Qt.labs.settings
 // The style folder's controls and Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
 import "../style"
+import "../style/MenuEntries.js" as MenuEntries
 
 // The mnemonic scheme of one tree node: a 2D picture, or a 3D model that the
 // session prepares into a cached scene (or that loads directly when its file
@@ -1535,6 +1536,8 @@ Rectangle {
             enabled: pointContextMenu.channels.length > 0
 
             Instantiator {
+                id: metricEntries
+
                 model: pointContextMenu.metricKeys
 
                 // Each entry sits in a focus scope of its own size that takes
@@ -1608,16 +1611,9 @@ Rectangle {
                     object.checked = Qt.binding(() => pointContextMenu.metrics.indexOf(key) >= 0)
                     object.triggered.connect(() => pointContextMenu.toggleMetric(key))
                     object.ownerMenu = metricsMenu
-                    metricsMenu.insertItem(index, object)
+                    metricsMenu.insertItem(MenuEntries.position(metricsMenu, metricEntries, index), object)
                 }
-                onObjectRemoved: (index, object) => {
-                    for (let i = 0; i < metricsMenu.count; ++i) {
-                        if (metricsMenu.itemAt(i) === object) {
-                            metricsMenu.takeItem(i)
-                            return
-                        }
-                    }
-                }
+                onObjectRemoved: (index, object) => MenuEntries.take(metricsMenu, object)
             }
         }
 

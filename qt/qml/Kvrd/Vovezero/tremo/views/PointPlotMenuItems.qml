@@ -2,6 +2,7 @@ import QtQuick
 // The style folder's controls; the linter of Qt 6.4 calls this import unused,
 // but this folder needs it at run time.
 import "../style"
+import "../style/MenuEntries.js" as MenuEntries
 
 // The live-plot entries of a point menu, one per channel, inserted into
 // `menu` at the channel's position and taken out again when the channels
@@ -38,17 +39,10 @@ Instantiator {
             items.channelRequested(Number(channel.index))
         })
         if (items.menu)
-            items.menu.insertItem(index, object)
+            items.menu.insertItem(MenuEntries.position(items.menu, items, index), object)
     }
-    // Taken out, not removed: the instantiator destroys its own objects.
     onObjectRemoved: (index, object) => {
-        if (!items.menu)
-            return
-        for (let i = 0; i < items.menu.count; ++i) {
-            if (items.menu.itemAt(i) === object) {
-                items.menu.takeItem(i)
-                return
-            }
-        }
+        if (items.menu)
+            MenuEntries.take(items.menu, object)
     }
 }
