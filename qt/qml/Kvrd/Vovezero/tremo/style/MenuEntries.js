@@ -5,24 +5,22 @@
 // program's workspace is one) announces its entries out of order, last first,
 // so an entry's index among the instantiator's entries is not yet its menu
 // position; it goes after the entries of lower index that the menu already
-// holds.
+// holds. The instantiator's entries come first in the menu.
 
-function holds(menu, object) {
+function indexIn(menu, object) {
     for (let i = 0; i < menu.count; ++i) {
         if (menu.itemAt(i) === object)
-            return true
+            return i
     }
-    return false
+    return -1
 }
 
-// The menu position of the instantiator's entry `index`; `first` is the
-// menu position of the instantiator's first entry (0 when its entries come
-// first).
-function position(menu, instantiator, index, first) {
-    let at = first === undefined ? 0 : first
+// The menu position of the instantiator's entry `index`.
+function position(menu, instantiator, index) {
+    let at = 0
     for (let i = 0; i < index; ++i) {
         const earlier = instantiator.objectAt(i)
-        if (earlier && holds(menu, earlier))
+        if (earlier && indexIn(menu, earlier) >= 0)
             ++at
     }
     return at
@@ -31,10 +29,7 @@ function position(menu, instantiator, index, first) {
 // Takes the entry out of the menu without destroying it: the instantiator
 // destroys its own objects.
 function take(menu, object) {
-    for (let i = 0; i < menu.count; ++i) {
-        if (menu.itemAt(i) === object) {
-            menu.takeItem(i)
-            return
-        }
-    }
+    const at = indexIn(menu, object)
+    if (at >= 0)
+        menu.takeItem(at)
 }
