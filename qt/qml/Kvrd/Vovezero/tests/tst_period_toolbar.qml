@@ -797,6 +797,42 @@ TestCase {
         compare(toolbar.pendingDeleteTag, "B")
     }
 
+    function test_filters_popup_labels_whole_data() {
+        return [
+            { tag: "normal", scale: 1, density: "normal" },
+            { tag: "normal at 1.5", scale: 1.5, density: "normal" },
+            { tag: "touch", scale: 1, density: "touch" },
+            { tag: "touch at 1.5", scale: 1.5, density: "touch" }
+        ]
+    }
+
+    // The buttons of the filters popup show their whole texts at every scale:
+    // the popup keeps its 460 pixels where three columns hold them and grows
+    // to them where they do not.
+    function test_filters_popup_labels_whole(data) {
+        Theme.uiScale = data.scale
+        Theme.densityMode = data.density
+        const host = createHost({ availableTags: ["A", "B"], resultTag: "A", selectedResultTags: ["A"] },
+                                { width: 1400, height: 700 })
+        const toolbar = host.toolbar
+        toolbar.layoutWidth = Theme.scaled(960) - 1
+        const filters = popup(toolbar, "filtersPopup")
+        mouseClick(part(toolbar, "filtersButton"))
+        tryCompare(filters, "opened", true)
+        waitForItemPolished(part(toolbar, "periodRow"))
+        compare(part(toolbar, "period_selectButton").text, "Добавить")
+        for (const name of ["period_selectButton", "period_resetButton", "period_deleteResultsButton"]) {
+            const button = part(toolbar, name)
+            verify(button.contentItem.implicitWidth <= button.contentItem.width + 0.5,
+                   name + ": " + button.contentItem.width + " of " + button.contentItem.implicitWidth)
+        }
+        const widest = Math.max(part(toolbar, "period_selectButton").implicitWidth,
+                                part(toolbar, "period_resetButton").implicitWidth)
+        compare(filters.width, Math.max(460, 3 * widest + 10 + 24))
+        if (data.scale === 1 && data.density === "normal")
+            compare(filters.width, 460)
+    }
+
     // Filters popup: hung 6 below the toolbar, right edges aligned, kept 12
     // inside the window, as [window size, toolbar x, y, width].
     function test_filters_popup_position_data() {

@@ -50,6 +50,11 @@ Item {
                                             : Math.max(36, Theme.scaled(36))
     readonly property int controlFontSize: Math.max(13, Theme.fontSize(14))
     readonly property real compactColumnWidth: Math.max(0, (filtersPopup.availableWidth - 10) / 3)
+    // 460 pixels, or wider where three such columns would cut the labels of
+    // "Добавить" and "Сброс" (a large scale, the touch density).
+    readonly property real filtersPopupWidth: Math.max(460, 3 * Math.max(selectButton.implicitWidth,
+                                                                          resetButton.implicitWidth)
+                                                            + 10 + filtersPopup.leftPadding + filtersPopup.rightPadding)
     readonly property real dateFieldWidth: Math.ceil(dateTextMetrics.advanceWidth) + dateFromField.leftPadding
                                            + dateFromField.rightPadding + Theme.scaled(8)
     readonly property bool hasDateFilter: selectedDateFrom !== "" || selectedDateTo !== ""
@@ -447,7 +452,7 @@ Item {
         modal: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        width: parent ? Math.min(460, parent.width - 24) : 460
+        width: parent ? Math.min(toolbar.filtersPopupWidth, parent.width - 24) : toolbar.filtersPopupWidth
         height: 164
         padding: 12
         onAboutToShow: toolbar.positionFilters()
