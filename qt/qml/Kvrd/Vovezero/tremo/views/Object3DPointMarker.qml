@@ -104,7 +104,7 @@ Item {
     // The card ends at most 4 px before the view's right edge, and so does
     // each of its lines: a card near the edge elides its label, status and
     // readings rather than cutting a value short.
-    readonly property real cardRoom: schemeView ? schemeView.width - x - 19 - 4 : 276
+    readonly property real cardRoom: schemeView ? schemeView.width - x - card.x - 4 : 276
     readonly property real lineRoom: Math.max(0, cardRoom - 18)
     readonly property bool cardYields: !!schemeView && typeof schemeView.markerCardCollides === "function"
                                        && schemeView.markerCardCollides(index) === true
@@ -220,6 +220,8 @@ Item {
                             spacing: 5
 
                             Rectangle {
+                                id: levelDot
+
                                 objectName: "levelDot"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Theme.scaled(10)
@@ -232,7 +234,7 @@ Item {
                             Text {
                                 objectName: "metricText"
                                 width: Math.max(0, Math.min(implicitWidth, 242,
-                                                            marker.lineRoom - metricRow.spacing - Theme.scaled(10)))
+                                                            marker.lineRoom - metricRow.spacing - levelDot.width))
                                 text: marker.readingText(metricRow.modelData, channelColumn.values)
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
