@@ -51,7 +51,11 @@ struct fixture
         delivery_seams::clock = [this] {
             return now;
         };
-        const QString base = folder.isEmpty() ? dir.path() : folder;
+        // A folder of its own only when none is given: the child process is
+        // killed at the end of its test and could never remove one.
+        if (folder.isEmpty())
+            dir = std::make_unique<QTemporaryDir>();
+        const QString base = folder.isEmpty() ? dir->path() : folder;
         prj = std::make_unique<kvrd::data::project>(base + '/', "pump");
         prj->projectUUID = projectUuid;
         QDir(base).mkpath("records/" + pointUuid.toString());
@@ -166,7 +170,7 @@ struct fixture
         return prj->projectDir + entry(recordUuid).value("relative_file").toString();
     }
 
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     qint64 now = 1800000000;
     std::unique_ptr<kvrd::data::project> prj;
     std::unique_ptr<kvrd::data::pointModels::points_item> point;

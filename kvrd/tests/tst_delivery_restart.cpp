@@ -2,11 +2,13 @@
 // against the fake delivery server and is killed while the server holds a
 // request or while an entry is "recording"; the restarted queue asks for the
 // status before any new send, completes erasing and never delivers an
-// incomplete WAV.
+// incomplete WAV. The child runs with a temporary folder of its own, which
+// must be empty once it is killed: nothing it made there could be removed.
 
 #include "delivery_test_support.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 using delivery_test::fixture;
 using kvrd_test::delivery_peer;
@@ -53,6 +55,8 @@ private:
 
     std::unique_ptr<delivery_peer> peer;
     std::unique_ptr<fixture> f;
+    // TMPDIR of the child.
+    std::unique_ptr<QTemporaryDir> childTemp;
     std::unique_ptr<QProcess> child;
 };
 
@@ -61,6 +65,8 @@ void tst_delivery_restart::init()
     peer = std::make_unique<delivery_peer>();
     QVERIFY(peer->isListening());
     f = std::make_unique<fixture>();
+    childTemp = std::make_unique<QTemporaryDir>();
+    QVERIFY(childTemp->isValid());
 }
 
 void tst_delivery_restart::cleanup()
@@ -68,6 +74,7 @@ void tst_delivery_restart::cleanup()
     killChild();
     f.reset();
     peer.reset();
+    childTemp.reset();
 }
 
 bool tst_delivery_restart::startChild(const QString& mode, const QString& action)
@@ -75,7 +82,10 @@ bool tst_delivery_restart::startChild(const QString& mode, const QString& action
     killChild();
     child = std::make_unique<QProcess>();
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(KVRD_DELIVERY_CHILD, {f->dir.path(), mode, peer->url(), action});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", childTemp->path());
+    child->setProcessEnvironment(environment);
+    child->start(KVRD_DELIVERY_CHILD, {f->dir->path(), mode, peer->url(), action});
     if (!child->waitForStarted(5000))
         return false;
     return peer->pump([this] { return child->canReadLine() && child->readLine().startsWith("READY"); },
@@ -89,6 +99,9 @@ void tst_delivery_restart::killChild()
     child->kill();
     child->waitForFinished(5000);
     child.reset();
+    const QStringList left =
+        QDir(childTemp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY2(left.isEmpty(), qPrintable("the killed child left " + left.join(", ")));
 }
 
 void tst_delivery_restart::killedWhileTheServerHoldsARequest_data()

@@ -156,7 +156,7 @@ void tst_delivery_startup::completeWavHeaders()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, complete);
-    const QString path = f->dir.filePath("crafted.wav");
+    const QString path = f->dir->filePath("crafted.wav");
     QVERIFY(records_test::writeFile(path, bytes));
     QCOMPARE(completeWav(path), complete);
 }
