@@ -432,6 +432,45 @@ TestCase {
         dialog.close()
     }
 
+    // The start and end fields of a row are equally wide whatever they hold,
+    // keep their widths while they are typed in, and stand in columns from
+    // row to row.
+    function test_dialog_field_widths() {
+        const editor = makeEditor({ enabled: true, ranges: [{ from: 1.6596638655462184, to: 5.063025210084033,
+                                                              enabled: true },
+                                                            { from: 6, to: 8, enabled: true }] })
+        const dialog = openDialog(editor)
+        const fromField = control(dialog, "fromField")
+        const toField = control(dialog, "toField")
+        const firstFrom = rowItem(dialog, 0, "rowFrom")
+        const firstTo = rowItem(dialog, 0, "rowTo")
+        const secondFrom = rowItem(dialog, 1, "rowFrom")
+        const secondTo = rowItem(dialog, 1, "rowTo")
+        const rows = [["entry", fromField, toField], ["first range", firstFrom, firstTo],
+                      ["second range", secondFrom, secondTo]]
+        const checkRows = stage => {
+            for (const [row, from, to] of rows) {
+                verify(from.width > 0, stage + ", " + row)
+                fuzzyCompare(from.width, to.width, 1, stage + ", " + row + ": start and end")
+            }
+            fuzzyCompare(secondFrom.x, firstFrom.x, 1, stage + ": start column")
+            fuzzyCompare(secondFrom.width, firstFrom.width, 1, stage + ": start column")
+            fuzzyCompare(secondTo.x, firstTo.x, 1, stage + ": end column")
+        }
+        waitForRendering(dialog.contentItem)
+        checkRows("opened")
+        const entryWidth = fromField.width
+        const rangeWidth = secondFrom.width
+        fromField.text = "9"
+        toField.text = "12.125000000001"
+        secondFrom.text = "6.000000000000001"
+        waitForRendering(dialog.contentItem)
+        checkRows("typed")
+        fuzzyCompare(fromField.width, entryWidth, 1, "the entry field keeps its width")
+        fuzzyCompare(secondFrom.width, rangeWidth, 1, "the range field keeps its width")
+        dialog.close()
+    }
+
     // A refused switch shows the stored state again.
     function test_dialog_check_box_refused() {
         const editor = makeEditor(twoRanges())

@@ -309,6 +309,9 @@ Item {
                                              ? " · длительность " + rangeEditor.duration.toFixed(3) + " с" : "")
             }
 
+            // The two fields of a row share its width equally, whatever their
+            // texts: a field keeps its width while it is typed in, and the
+            // rows' fields stand in columns.
             RowLayout {
                 Layout.fillWidth: true
 
@@ -317,6 +320,7 @@ Item {
                     objectName: "fromField"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
                     placeholderText: "Начало, с"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                 }
@@ -325,6 +329,7 @@ Item {
                     objectName: "toField"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
+                    Layout.preferredWidth: 1
                     placeholderText: "Конец, с"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                 }
@@ -383,6 +388,7 @@ Item {
                         objectName: "rowFrom"
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
+                        Layout.preferredWidth: 1
                         text: String(Number(rangeRow.modelData.from))
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         Accessible.name: "Начало диапазона, секунды"
@@ -396,6 +402,7 @@ Item {
                         objectName: "rowTo"
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
+                        Layout.preferredWidth: 1
                         text: String(Number(rangeRow.modelData.to))
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         Accessible.name: "Конец диапазона, секунды"
