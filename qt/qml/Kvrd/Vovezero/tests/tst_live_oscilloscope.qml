@@ -633,6 +633,25 @@ TestCase {
         compare(to.text, "6400")
     }
 
+    // "От" and "До" are equally wide whatever they hold, and keep their
+    // widths while they are typed in.
+    function test_frequency_field_widths() {
+        const c = makeController()
+        c.liveChannels = [spectrum(0, 65, 100)]
+        const scope = makeScope({ controller: c, frequencyDomain: true, standScope: true })
+        openPopup(scope)
+        const from = popupPart(scope, "fromField")
+        const to = popupPart(scope, "toField")
+        waitForRendering(scope.controlsPopup.contentItem)
+        verify(from.width > 0)
+        fuzzyCompare(from.width, to.width, 1, "opened with 0 and 6400")
+        const width = from.width
+        from.text = "1234.567890123"
+        waitForRendering(scope.controlsPopup.contentItem)
+        fuzzyCompare(from.width, width, 1, "the start keeps its width")
+        fuzzyCompare(to.width, width, 1, "the end keeps its width")
+    }
+
     function test_trigger_grid() {
         const c = makeController()
         c.answers.replies = { setOscilloscopeOption: (key, value) => {

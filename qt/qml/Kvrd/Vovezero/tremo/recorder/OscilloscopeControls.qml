@@ -95,6 +95,8 @@ Popup {
                 visible: controls.scope.frequencyDomain
                 text: "Диапазон частот, Гц"
             }
+            // The two fields share the row equally, whatever their texts, and
+            // keep their widths while they are typed in.
             RowLayout {
                 visible: controls.scope.frequencyDomain
                 Layout.fillWidth: true
@@ -104,6 +106,7 @@ Popup {
                     id: fromField
                     objectName: "fromField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     numericInput: true
                     numericMinimum: 0
                     numericMaximum: controls.scope.horizontalExtent
@@ -115,6 +118,7 @@ Popup {
                     id: toField
                     objectName: "toField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     numericInput: true
                     numericMinimum: 0
                     numericMaximum: controls.scope.horizontalExtent
