@@ -207,6 +207,9 @@ TestCase {
         w.show()
         tryCompare(w, "visible", true)
         tryVerify(() => part(w, "deviceCombo").currentIndex >= 0, 5000, "a device selected after showing")
+        // Clicked once drawn: until its first frame the window's layouts have
+        // not given its panels their heights.
+        testTools.waitForFrame(w.contentItem)
         return w
     }
 

@@ -60,6 +60,7 @@ TestCase {
             editorWindow.destroy()
         editorWindow = null
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
         projectSession.recorder.disconnectDevice()
         if (projectSession.loaded)
             projectSession.closeProject()
@@ -273,6 +274,89 @@ TestCase {
             compare(part(w, "statusText").text, "Запись точки «Насос» сохранена.")
             Theme.setThemeMode("light")
         }
+        w.close()
+        tryCompare(w, "visible", false)
+    }
+
+    // At 150 % the window's least size is capped to the screen, and on the
+    // short screen its route panel has less room than its column: the panel
+    // scrolls, by the wheel over its scroll bar, to the two route rows it keeps
+    // room for, and a click on a row makes that point the current one.
+    function test_route_rows_reached_at_150_percent() {
+        verify(testTools.lookCheck, "runs under Xvfb with a window manager only")
+        Theme.uiScale = 1.5
+        const stream = createTemporaryObject(streamComponent, testCase, { channels: 2 })
+        verify(stream.start())
+        newProject("recorder-wm-150")
+        const recorder = projectSession.recorder
+        const device = recorder.addStreamDevice(stream.identifier)
+        verify(device !== "", recorder.errorMessage)
+        const pump = projectSession.editor.apply("object", "", { name: "Насос" }, "")
+        verify(pump.success, pump.error)
+        for (const label of ["Опора 1", "Опора 2"]) {
+            const made = projectSession.editor.apply("point", "", { label: label, isDeviceSelected: true,
+                                                                     deviceUuid: device, channelsToWrite: [] },
+                                                     pump.key)
+            verify(made.success, made.error)
+        }
+
+        const w = shownWindow()
+        activate(part(w, "routeMode"), 1)
+        clickInView(w, "configureRouteButton")
+        tryCompare(recorder, "currentIndex", 0)
+        compare(part(w, "pointCount").text, "2")
+        // The item lies whole inside every clipping item above it and the window.
+        const shown = item => {
+            const at = item.mapToItem(null, 0, 0)
+            const inside = (x, y, width, height) => at.x >= x - 0.5 && at.y >= y - 0.5
+                           && at.x + item.width <= x + width + 0.5 && at.y + item.height <= y + height + 0.5
+            for (let p = item.parent; p; p = p.parent) {
+                const c = p.mapToItem(null, 0, 0)
+                if (p.clip && !inside(c.x, c.y, p.width, p.height))
+                    return false
+            }
+            return inside(0, 0, w.width, w.height)
+        }
+        for (let index = 1; index >= 0; --index) {
+            const list = part(w, "routeList")
+            const row = findChild(list, "routeRow" + index)
+            verify(row !== null, "route row " + index + " made, in a list " + list.height + " px high")
+            for (let turn = 0; turn < 30 && !shown(row); ++turn) {
+                const bar = findChild(w.contentItem, "routeScrollBar")
+                if (!bar || !bar.visible)
+                    break
+                mouseWheel(bar, bar.width / 2, bar.height / 2, 0, index > 0 ? -120 : 120)
+                testTools.waitForFrame(w.contentItem, 5000)
+            }
+            expectInView(w, row, "route row " + index + " at " + w.width + " × " + w.height)
+            mouseClick(row)
+            tryCompare(recorder, "currentIndex", index)
+        }
+        const bar = findChild(w.contentItem, "routeScrollBar")
+        if (bar && bar.visible) {
+            const column = part(w, "routeColumn")
+            const combo = part(w, "deviceCombo")
+            verify(combo.mapToItem(column, combo.width, 0).x <= bar.mapToItem(column, 0, 0).x,
+                   "the controls end left of the scroll bar")
+        }
+        // The record's start stays in view beside a pane narrower than the
+        // cards' least width; the cards scroll sideways to "Подключить".
+        expectInView(w, part(w, "startRecordButton"), "Начать запись at " + w.width + " × " + w.height)
+        const connect = part(w, "connectButton")
+        for (let turn = 0; turn < 30 && !shown(connect); ++turn) {
+            const sideways = findChild(w.contentItem, "workAreaHorizontalBar")
+            if (!sideways || !sideways.visible)
+                break
+            mouseWheel(sideways, sideways.width / 2, sideways.height / 2, -120, 0)
+            testTools.waitForFrame(w.contentItem, 5000)
+        }
+        expectInView(w, connect, "Подключить at " + w.width + " × " + w.height)
+        mouseClick(connect)
+        tryVerify(() => recorder.connected && recorder.receiving, 20000, "connected: " + recorder.connectionStatus)
+        tryVerify(() => part(w, "startRecordButton").enabled, 20000, "start enabled")
+        expectInView(w, part(w, "startRecordButton"), "Начать запись connected")
+        shoot(w, "150-route", "light")
+        shoot(w, "150-route", "dark")
         w.close()
         tryCompare(w, "visible", false)
     }

@@ -358,222 +358,249 @@ ResponsiveWindow {
                     border.color: Theme.borderColor
                     radius: window.applicationStyle.panelRadius
 
-                    ColumnLayout {
+                    // The column fills the panel; on a screen too short for it (the
+                    // window's least size capped to the screen, at a large interface
+                    // scale) it keeps the room of two route rows and scrolls, so that
+                    // the points can still be chosen in the list.
+                    Flickable {
+                        id: routeScroll
+                        objectName: "routeScroll"
+                        readonly property bool scrolls: routeColumn.implicitHeight > height + 0.5
                         anchors.fill: parent
                         anchors.margins: window.applicationStyle.outerMargin
-                        spacing: window.applicationStyle.controlSpacing
-
-                        AppLabel {
-                            text: "Маршрут записи"
-                            font.pixelSize: window.applicationStyle.fontSizeTitle
-                            font.weight: Font.DemiBold
+                        clip: true
+                        contentWidth: width
+                        contentHeight: routeColumn.height
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: scrolls
+                        ScrollBar.vertical: AppScrollBar {
+                            id: routeScrollBar
+                            objectName: "routeScrollBar"
+                            policy: ScrollBar.AsNeeded
                         }
 
-                        AppLabel {
-                            text: "Режим"
-                            color: Theme.secondaryTextColor
-                        }
-
-                        AppComboBox {
-                            id: routeMode
-                            objectName: "routeMode"
-                            Layout.fillWidth: true
-                            model: window.routeModes
-                            textRole: "text"
-                            valueRole: "key"
-                            onActivated: window.refreshChoices()
-                        }
-
-                        AppLabel {
-                            text: "Устройство"
-                            color: Theme.secondaryTextColor
-                        }
-
-                        AppComboBox {
-                            id: deviceCombo
-                            objectName: "deviceCombo"
-                            Layout.fillWidth: true
-                            model: window.devices
-                            textRole: "label"
-                            valueRole: "uuid"
-                            enabled: !window.controller || window.controller.busy !== true
-                            onActivated: {
-                                window.chosenDeviceUuid = window.deviceUuid
-                                window.refreshChoices()
-                            }
-                            // A new device list resets the index: show the device in use or chosen before.
-                            onModelChanged: window.showDeviceInUse()
-                        }
-
-                        AppLabel {
-                            objectName: "choiceCaption"
-                            text: routeMode.currentIndex >= 0 ? window.routeModes[routeMode.currentIndex].caption
-                                                              : "Маршрут"
-                            color: Theme.secondaryTextColor
-                        }
-
-                        AppComboBox {
-                            id: choiceCombo
-                            objectName: "choiceCombo"
-                            Layout.fillWidth: true
-                            model: window.choices
-                            textRole: "text"
-                            valueRole: "key"
-                            enabled: window.choices.length > 0
-                        }
-
-                        AppButton {
-                            objectName: "configureRouteButton"
-                            Layout.fillWidth: true
-                            text: "Сформировать маршрут"
-                            enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
-                            onClicked: window.configureRoute()
-                        }
-
-                        // Why "Сформировать маршрут" cannot act for the chosen device.
-                        AppLabel {
-                            objectName: "routeRefusalText"
-                            Layout.fillWidth: true
-                            visible: text !== ""
-                            text: window.routeRefusal
-                            color: Theme.warningColor
-                            wrapMode: Text.WordWrap
-                        }
-
-                        Rectangle {
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 1
-                            color: Theme.subtleBorderColor
-                        }
-
-                        RowLayout {
-                            Layout.fillWidth: true
+                        ColumnLayout {
+                            id: routeColumn
+                            objectName: "routeColumn"
+                            // The controls keep clear of the scroll bar while there is one.
+                            width: Math.max(0, routeScroll.width - (routeScroll.scrolls ? routeScrollBar.width + 4 : 0))
+                            height: Math.max(routeScroll.height, implicitHeight)
+                            spacing: window.applicationStyle.controlSpacing
 
                             AppLabel {
-                                Layout.fillWidth: true
-                                text: "Точки"
+                                text: "Маршрут записи"
+                                font.pixelSize: window.applicationStyle.fontSizeTitle
                                 font.weight: Font.DemiBold
                             }
 
                             AppLabel {
-                                objectName: "pointCount"
-                                text: String(window.routePoints.length)
+                                text: "Режим"
                                 color: Theme.secondaryTextColor
                             }
-                        }
 
-                        ListView {
-                            id: routeList
-                            objectName: "routeList"
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            clip: true
-                            spacing: 4
-                            model: window.routePoints
-                            boundsBehavior: Flickable.StopAtBounds
-                            ScrollBar.vertical: AppScrollBar {
-                                policy: ScrollBar.AsNeeded
+                            AppComboBox {
+                                id: routeMode
+                                objectName: "routeMode"
+                                Layout.fillWidth: true
+                                model: window.routeModes
+                                textRole: "text"
+                                valueRole: "key"
+                                onActivated: window.refreshChoices()
                             }
 
-                            // The rows reach the window and the list by id.
-                            // qmllint disable unqualified
-                            delegate: Rectangle {
-                                id: pointRow
+                            AppLabel {
+                                text: "Устройство"
+                                color: Theme.secondaryTextColor
+                            }
 
-                                required property int index
-                                required property var modelData
-                                readonly property var entry: modelData || {}
-                                readonly property bool current: window.currentIndex === pointRow.index
+                            AppComboBox {
+                                id: deviceCombo
+                                objectName: "deviceCombo"
+                                Layout.fillWidth: true
+                                model: window.devices
+                                textRole: "label"
+                                valueRole: "uuid"
+                                enabled: !window.controller || window.controller.busy !== true
+                                onActivated: {
+                                    window.chosenDeviceUuid = window.deviceUuid
+                                    window.refreshChoices()
+                                }
+                                // A new device list resets the index: show the device in use or chosen before.
+                                onModelChanged: window.showDeviceInUse()
+                            }
 
-                                objectName: "routeRow" + index
-                                width: routeList.width - 12
-                                height: Theme.scaled(58)
-                                radius: 5
-                                border.width: Theme.borderWidth
-                                border.color: current ? Theme.focusColor : Theme.subtleBorderColor
-                                color: current ? Theme.selectedColor
-                                               : rowArea.containsMouse ? Theme.controlHoverColor
-                                                                       : Theme.panelAlternativeColor
+                            AppLabel {
+                                objectName: "choiceCaption"
+                                text: routeMode.currentIndex >= 0 ? window.routeModes[routeMode.currentIndex].caption
+                                                                  : "Маршрут"
+                                color: Theme.secondaryTextColor
+                            }
 
-                                Column {
-                                    anchors.left: parent.left
-                                    anchors.leftMargin: 10
-                                    anchors.right: recordedMark.left
-                                    anchors.rightMargin: 8
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    spacing: Theme.scaled(3)
+                            AppComboBox {
+                                id: choiceCombo
+                                objectName: "choiceCombo"
+                                Layout.fillWidth: true
+                                model: window.choices
+                                textRole: "text"
+                                valueRole: "key"
+                                enabled: window.choices.length > 0
+                            }
 
-                                    AppLabel {
-                                        id: rowName
-                                        objectName: "routeRowName"
-                                        width: parent.width
-                                        text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
-                                        font.weight: Font.Medium
-                                        elide: Text.ElideRight
+                            AppButton {
+                                objectName: "configureRouteButton"
+                                Layout.fillWidth: true
+                                text: "Сформировать маршрут"
+                                enabled: window.choices.length > 0 && !window.recording && window.routeRefusal === ""
+                                onClicked: window.configureRoute()
+                            }
 
-                                        // A name cut to the row's width is shown whole while
-                                        // the pointer is over the row, centred over the name.
-                                        AppToolTip {
-                                            objectName: "routeRowNameToolTip"
-                                            x: Math.round((rowName.width - width) / 2)
-                                            target: rowName
-                                            active: rowArea.containsMouse && rowName.truncated
-                                            text: rowName.text
+                            // Why "Сформировать маршрут" cannot act for the chosen device.
+                            AppLabel {
+                                objectName: "routeRefusalText"
+                                Layout.fillWidth: true
+                                visible: text !== ""
+                                text: window.routeRefusal
+                                color: Theme.warningColor
+                                wrapMode: Text.WordWrap
+                            }
+
+                            Rectangle {
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 1
+                                color: Theme.subtleBorderColor
+                            }
+
+                            RowLayout {
+                                Layout.fillWidth: true
+
+                                AppLabel {
+                                    Layout.fillWidth: true
+                                    text: "Точки"
+                                    font.weight: Font.DemiBold
+                                }
+
+                                AppLabel {
+                                    objectName: "pointCount"
+                                    text: String(window.routePoints.length)
+                                    color: Theme.secondaryTextColor
+                                }
+                            }
+
+                            ListView {
+                                id: routeList
+                                objectName: "routeList"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.minimumHeight: 2 * Theme.scaled(58) + spacing
+                                Layout.preferredHeight: Layout.minimumHeight
+                                clip: true
+                                spacing: 4
+                                model: window.routePoints
+                                boundsBehavior: Flickable.StopAtBounds
+                                ScrollBar.vertical: AppScrollBar {
+                                    policy: ScrollBar.AsNeeded
+                                }
+
+                                // The rows reach the window and the list by id.
+                                // qmllint disable unqualified
+                                delegate: Rectangle {
+                                    id: pointRow
+
+                                    required property int index
+                                    required property var modelData
+                                    readonly property var entry: modelData || {}
+                                    readonly property bool current: window.currentIndex === pointRow.index
+
+                                    objectName: "routeRow" + index
+                                    width: routeList.width - 12
+                                    height: Theme.scaled(58)
+                                    radius: 5
+                                    border.width: Theme.borderWidth
+                                    border.color: current ? Theme.focusColor : Theme.subtleBorderColor
+                                    color: current ? Theme.selectedColor
+                                                   : rowArea.containsMouse ? Theme.controlHoverColor
+                                                                           : Theme.panelAlternativeColor
+
+                                    Column {
+                                        anchors.left: parent.left
+                                        anchors.leftMargin: 10
+                                        anchors.right: recordedMark.left
+                                        anchors.rightMargin: 8
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        spacing: Theme.scaled(3)
+
+                                        AppLabel {
+                                            id: rowName
+                                            objectName: "routeRowName"
+                                            width: parent.width
+                                            text: (pointRow.index + 1) + ". " + window.textOf(pointRow.entry.name)
+                                            font.weight: Font.Medium
+                                            elide: Text.ElideRight
+
+                                            // A name cut to the row's width is shown whole while
+                                            // the pointer is over the row, centred over the name.
+                                            AppToolTip {
+                                                objectName: "routeRowNameToolTip"
+                                                x: Math.round((rowName.width - width) / 2)
+                                                target: rowName
+                                                active: rowArea.containsMouse && rowName.truncated
+                                                text: rowName.text
+                                            }
+                                        }
+
+                                        AppLabel {
+                                            objectName: "routeRowDetails"
+                                            width: parent.width
+                                            text: window.textOf(pointRow.entry.channelCount) + " каналов · "
+                                                  + window.textOf(pointRow.entry.duration) + " с · записей "
+                                                  + window.textOf(pointRow.entry.recordCount)
+                                            color: Theme.secondaryTextColor
+                                            elide: Text.ElideRight
                                         }
                                     }
 
-                                    AppLabel {
-                                        objectName: "routeRowDetails"
-                                        width: parent.width
-                                        text: window.textOf(pointRow.entry.channelCount) + " каналов · "
-                                              + window.textOf(pointRow.entry.duration) + " с · записей "
-                                              + window.textOf(pointRow.entry.recordCount)
-                                        color: Theme.secondaryTextColor
-                                        elide: Text.ElideRight
+                                    AppCheckIndicator {
+                                        id: recordedMark
+                                        objectName: "recordedMark"
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 10
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        checked: pointRow.entry.recorded === true
+                                        width: checked ? implicitWidth : 0
+                                        strokeColor: Theme.successColor
+                                    }
+
+                                    MouseArea {
+                                        id: rowArea
+                                        objectName: "routeRowArea"
+                                        anchors.fill: parent
+                                        hoverEnabled: true
+                                        enabled: !window.recording
+                                        onClicked: window.controller.setCurrentIndex(pointRow.index)
                                     }
                                 }
-
-                                AppCheckIndicator {
-                                    id: recordedMark
-                                    objectName: "recordedMark"
-                                    anchors.right: parent.right
-                                    anchors.rightMargin: 10
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    checked: pointRow.entry.recorded === true
-                                    width: checked ? implicitWidth : 0
-                                    strokeColor: Theme.successColor
-                                }
-
-                                MouseArea {
-                                    id: rowArea
-                                    objectName: "routeRowArea"
-                                    anchors.fill: parent
-                                    hoverEnabled: true
-                                    enabled: !window.recording
-                                    onClicked: window.controller.setCurrentIndex(pointRow.index)
-                                }
-                            }
-                            // qmllint enable unqualified
-                        }
-
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: window.applicationStyle.controlSpacing
-
-                            AppButton {
-                                objectName: "previousPointButton"
-                                text: "← Предыдущая"
-                                enabled: window.hasController && !window.recording && window.currentIndex > 0
-                                onClicked: window.controller.previousPoint()
+                                // qmllint enable unqualified
                             }
 
-                            AppButton {
-                                objectName: "nextPointButton"
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: "Следующая →"
-                                enabled: window.hasController && !window.recording && window.currentIndex >= 0
-                                         && window.currentIndex < window.routePoints.length - 1
-                                onClicked: window.controller.nextPoint()
+                                spacing: window.applicationStyle.controlSpacing
+
+                                AppButton {
+                                    objectName: "previousPointButton"
+                                    text: "← Предыдущая"
+                                    enabled: window.hasController && !window.recording && window.currentIndex > 0
+                                    onClicked: window.controller.previousPoint()
+                                }
+
+                                AppButton {
+                                    objectName: "nextPointButton"
+                                    Layout.fillWidth: true
+                                    text: "Следующая →"
+                                    enabled: window.hasController && !window.recording && window.currentIndex >= 0
+                                             && window.currentIndex < window.routePoints.length - 1
+                                    onClicked: window.controller.nextPoint()
+                                }
                             }
                         }
                     }
@@ -584,7 +611,9 @@ ResponsiveWindow {
                 // The work column: the cards scroll above the record's progress and
                 // its start and stop buttons, which stay in view however many
                 // channel cards there are. Anchored, not laid out: the bar takes
-                // the cards' width, which follows the pane's.
+                // the cards' width, which follows the pane's. On a screen too narrow
+                // for the cards' least width the cards also scroll sideways, and
+                // the bar keeps to the pane, so that its buttons stay in view.
                 Item {
                     objectName: "workPane"
                     Layout.fillWidth: true
@@ -602,8 +631,12 @@ ResponsiveWindow {
                         contentWidth: workColumn.width
                         contentHeight: workColumn.height
                         boundsBehavior: Flickable.StopAtBounds
-                        flickableDirection: Flickable.VerticalFlick
+                        flickableDirection: Flickable.AutoFlickIfNeeded
                         ScrollBar.vertical: AppScrollBar {
+                            policy: ScrollBar.AsNeeded
+                        }
+                        ScrollBar.horizontal: AppScrollBar {
+                            objectName: "workAreaHorizontalBar"
                             policy: ScrollBar.AsNeeded
                         }
 
@@ -953,7 +986,7 @@ ResponsiveWindow {
                         objectName: "recordActions"
                         anchors.left: parent.left
                         anchors.bottom: parent.bottom
-                        width: workColumn.width
+                        width: Math.min(workColumn.width, parent.width)
                         height: recordActionsColumn.height + 24
                         color: Theme.panelColor
                         border.width: Theme.borderWidth
