@@ -586,6 +586,50 @@ TestCase {
         }
     }
 
+    function test_dialog_selected_row_in_view_data() {
+        return [
+            { tag: "reopened after scrolling to the end", wanted: -1, selected: 0 },
+            { tag: "opened on a record down the list", wanted: 25, selected: 25 },
+            { tag: "wanted record found by «Показать ещё»", wanted: 280, selected: 280 }
+        ]
+    }
+
+    // Whatever the list showed before, the record that opening or a reload
+    // selects is in view.
+    function test_dialog_selected_row_in_view(data) {
+        kind = "dialog"
+        controller = createTemporaryObject(controllerComponent, testCase)
+        controller.routePoints = [{ uuid: "p1", name: "A" }]
+        controller.currentPoint = { uuid: "p1", name: "A" }
+        controller.answers.replies.setCurrentIndex = true
+        const list = records(300)
+        feed(list)
+        view = createTemporaryObject(dialogComponent, testCase, { controller: controller })
+        const recordList = part("recordList")
+        if (data.wanted < 0) {
+            view.open()
+            tryVerify(() => view.opened)
+            recordList.positionViewAtEnd()
+            view.close()
+            tryVerify(() => !view.visible)
+            view.open()
+        } else {
+            view.openRecord(list[data.wanted])
+        }
+        tryVerify(() => view.opened)
+        if (data.wanted >= 250) {
+            compare(view.selectedRecord, {})
+            mouseClick(part("moreButton"))
+        }
+        compare(view.selectedRecord.recordUuid, "rec-" + data.selected)
+        const row = recordList.itemAtIndex(data.selected)
+        verify(row !== null, "the selected row is in or near the view")
+        const top = row.mapToItem(recordList, 0, 0).y
+        // Within a pixel: the list's height is fractional.
+        verify(top > -1 && top + row.height < recordList.height + 1,
+               "the selected row spans " + top + " to " + (top + row.height) + " of " + recordList.height)
+    }
+
     function test_dialog_title() {
         make("dialog", [], { uuid: "p1", name: "Подшипник 1" })
         compare(view.title, "Архив точки – Подшипник 1")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
@@ -312,6 +313,76 @@ TestCase {
         testTools.waitForFrame(workspace)
         verify(notice.height <= 64, "notice height " + notice.height)
         verify(notice.contentHeight > notice.height)
+    }
+
+    // ---- scrolled content and its scroll bar
+
+    Item {
+        id: smallHost
+        width: 600
+        height: 300
+    }
+
+    Component {
+        id: pointSettingsComponent
+        PointSettingsDialog {}
+    }
+
+    Component {
+        id: liveViewComponent
+        LiveSignalsView {
+            anchors.fill: parent
+        }
+    }
+
+    // Opens `dialog` over a host as small as a short screen, so that its
+    // content overflows.
+    function openedDialog(dialog) {
+        dialog.parent = smallHost
+        dialog.open()
+        tryVerify(() => dialog.opened)
+        return dialog.contentItem
+    }
+
+    function test_scroll_bar_beside_the_content_data() {
+        return [
+            { tag: "operator notice", show: () => {
+                make()
+                controller.errorMessage = Array.from({ length: 8 }, (_, i) => "Строка " + i).join("\n")
+                return part("operatorNotice")
+            } },
+            { tag: "measurement settings", show: () => {
+                projectSession.recorder.answers.replies = { deviceDriverStatus: { available: true, message: "" },
+                                                            routeChoices: [] }
+                return openedDialog(createTemporaryObject(settingsDialogComponent, smallHost,
+                                                          { session: projectSession }))
+            } },
+            { tag: "point settings", show: () => {
+                controller.currentPoint = { uuid: "{p1}", name: "Опора 1", duration: 10 }
+                return openedDialog(createTemporaryObject(pointSettingsComponent, smallHost,
+                                                          { controller: controller }))
+            } },
+            { tag: "record options", show: () => {
+                const view = createTemporaryObject(liveViewComponent, smallHost, { controller: controller })
+                return openedDialog(view.recordOptionsDialog)
+            } }
+        ]
+    }
+
+    // Content taller than its scroll view: the bar stands along the view's
+    // right edge over its full height, and the content ends left of it.
+    function test_scroll_bar_beside_the_content(data) {
+        const scroll = data.show()
+        const bar = scroll.ScrollBar.vertical
+        tryVerify(() => bar.visible, 5000, "the content overflows")
+        const corner = bar.mapToItem(scroll, 0, 0)
+        compare(corner.x + bar.width, scroll.width)
+        compare(corner.y, scroll.topPadding)
+        compare(bar.height, scroll.availableHeight)
+        const content = scroll.contentChildren[0]
+        const right = content.mapToItem(scroll, content.width, 0).x
+        verify(right <= corner.x, "the content ends at " + right + ", the scroll bar starts at " + corner.x)
+        verify(right >= corner.x - 8, "the content ends at " + right + ", far left of the bar at " + corner.x)
     }
 
     function test_last_record_data() {

@@ -193,6 +193,41 @@ TestCase {
         }
     }
 
+    function test_frequency_message_goes_with_its_field_data() {
+        return [
+            { tag: "source: recorded channel", act: () => { dialog.tachoModePicker.currentIndex = 0 },
+              refusal: "", kept: false },
+            { tag: "source: information file", act: () => { dialog.tachoModePicker.currentIndex = 2 },
+              refusal: "", kept: false },
+            { tag: "tacho switched off", act: () => mouseClick(dialog.tachoEnabledBox), refusal: "", kept: false },
+            { tag: "frequency typed", act: () => type(dialog.frequencyField, "5"), refusal: "", kept: false },
+            // The controller's refusal is not the field's.
+            { tag: "refusal, source changed", act: () => { dialog.tachoModePicker.currentIndex = 2 },
+              refusal: "Не удалось сохранить проект.", kept: true }
+        ]
+    }
+
+    // The frequency message stays only while its field is shown and unchanged.
+    function test_frequency_message_goes_with_its_field(data) {
+        controller.currentPoint = point({ isTachoEnabled: true, tachoState: 1, tachoValue: 50 })
+        controller.answers.replies = {
+            savePointSettings: () => {
+                controller.errorMessage = data.refusal
+                return false
+            }
+        }
+        show()
+        if (data.refusal.length === 0)
+            type(dialog.frequencyField, "")
+        save()
+        const message = data.refusal.length > 0 ? data.refusal : "Введите частоту в Гц, десятичный разделитель – точка."
+        compare(part("errorLine").text, message)
+        data.act()
+        compare(dialog.errorText, data.kept ? message : "")
+        compare(part("errorLine").visible, data.kept)
+        verify(dialog.visible)
+    }
+
     function test_tacho_map_data() {
         return [
             // Off: whatever the point stores, only the flag and the source.

@@ -611,8 +611,16 @@ Item {
             id: recordScroll
             objectName: "recordScroll"
             clip: true
+            // The content keeps clear of the scroll bar along the right edge.
+            rightPadding: recordScrollBar.width + 4
             contentWidth: availableWidth
-            ScrollBar.vertical: AppScrollBar {}
+            ScrollBar.vertical: AppScrollBar {
+                id: recordScrollBar
+                parent: recordScroll
+                x: recordScroll.width - width
+                y: recordScroll.topPadding
+                height: recordScroll.availableHeight
+            }
 
             ColumnLayout {
                 width: recordScroll.availableWidth

@@ -220,8 +220,16 @@ AppDialog {
     contentItem: ScrollView {
         id: scroll
         clip: true
+        // The content keeps clear of the scroll bar along the right edge.
+        rightPadding: measurementScrollBar.width + 4
         contentWidth: availableWidth
-        ScrollBar.vertical: AppScrollBar {}
+        ScrollBar.vertical: AppScrollBar {
+            id: measurementScrollBar
+            parent: scroll
+            x: scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
 
         ColumnLayout {
             width: scroll.availableWidth

@@ -114,6 +114,19 @@ AppDialog {
             model: dialog.entries
             ScrollBar.vertical: AppScrollBar {}
 
+            // The list scrolls to the record that opening, a reload or a
+            // click selects.
+            Connections {
+                target: loader
+                function onSelectedRecordChanged() {
+                    const uuid = loader.uuidOf(loader.selectedRecord)
+                    const index = uuid.length > 0 ? dialog.entries.findIndex(entry => loader.uuidOf(entry) === uuid)
+                                                  : -1
+                    if (index >= 0)
+                        recordList.positionViewAtIndex(index, ListView.Contain)
+                }
+            }
+
             // The linter does not see the view's ids from the row component.
             // qmllint disable unqualified
             delegate: ItemDelegate {

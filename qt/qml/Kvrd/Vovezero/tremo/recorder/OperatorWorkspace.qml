@@ -288,8 +288,16 @@ Rectangle {
             Layout.preferredHeight: Math.min(64, noticeText.implicitHeight)
             visible: live.notice.length > 0
             clip: true
+            // The content keeps clear of the scroll bar along the right edge.
+            rightPadding: operatorNoticeScrollBar.width + 4
             contentWidth: availableWidth
-            ScrollBar.vertical: AppScrollBar {}
+            ScrollBar.vertical: AppScrollBar {
+                id: operatorNoticeScrollBar
+                parent: notice
+                x: notice.width - width
+                y: notice.topPadding
+                height: notice.availableHeight
+            }
 
             Text {
                 id: noticeText

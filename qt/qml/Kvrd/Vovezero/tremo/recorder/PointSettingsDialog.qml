@@ -9,7 +9,8 @@ import "../style" // qmllint disable unused-imports
 // both to the controller, which stores them in the point and saves the
 // project. The dialog closes when the current point changes under it. The
 // frequency field takes only digits and one "." (a minus, a comma or an
-// exponent cannot be typed) and accepts 0 to 1000000. Sizes are plain pixels.
+// exponent cannot be typed) and accepts 0 to 1000000; its message goes once
+// the field is hidden or edited. Sizes are plain pixels.
 AppDialog {
     id: dialog
 
@@ -40,6 +41,7 @@ AppDialog {
     readonly property alias tachoModePicker: tachoMode
     readonly property alias tachoChannelPicker: tachoChannel
     readonly property alias frequencyField: frequency
+    readonly property string frequencyMessage: "Введите частоту в Гц, десятичный разделитель – точка."
 
     title: "Настройки точки"
     width: parent ? Math.min(560, parent.width - 24) : 560
@@ -70,7 +72,7 @@ AppDialog {
             return false
         const source = tachoMode.currentIndex
         if (tachoEnabled.checked && source === 1 && !frequencyAcceptable) {
-            errorText = "Введите частоту в Гц, десятичный разделитель – точка."
+            errorText = frequencyMessage
             return false
         }
         if (currentUuid() !== pointUuid) {
@@ -107,8 +109,16 @@ AppDialog {
         id: scroll
         objectName: "scroll"
         clip: true
+        // The content keeps clear of the scroll bar along the right edge.
+        rightPadding: scrollBar.width + 4
         contentWidth: availableWidth
-        ScrollBar.vertical: AppScrollBar {}
+        ScrollBar.vertical: AppScrollBar {
+            id: scrollBar
+            parent: scroll
+            x: scroll.width - width
+            y: scroll.topPadding
+            height: scroll.availableHeight
+        }
 
         ColumnLayout {
             width: scroll.availableWidth
@@ -192,6 +202,15 @@ AppDialog {
                     regularExpression: /[0-9]*\.?[0-9]*/
                 }
                 font.pixelSize: 16
+                // The frequency message goes with the field: once it is hidden or edited.
+                onVisibleChanged: {
+                    if (!visible && dialog.errorText === dialog.frequencyMessage)
+                        dialog.errorText = ""
+                }
+                onTextEdited: {
+                    if (dialog.errorText === dialog.frequencyMessage)
+                        dialog.errorText = ""
+                }
             }
             Text {
                 Layout.fillWidth: true
