@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Templates as T
 import Qt.labs.settings
+// LayoutPolisher.
+import Kvrd.Vovezero
 
 // The program's only root window, alive for the whole run. It applies and
 // stores the density and the user scale and derives the viewport scale from
@@ -55,6 +57,10 @@ ApplicationWindow {
         value = Math.max(0.9, Math.min(1.5, value))
         appearanceSettings.densityMode = mode
         appearanceSettings.uiScale = value
+        // The change resizes the items of every window, hidden ones too: their
+        // layouts first drop the children removed since their last frame.
+        if (mode !== Theme.densityMode || value !== Theme.uiScale)
+            LayoutPolisher.polishHiddenWindows()
         Theme.densityMode = mode
         Theme.uiScale = value
         appearanceSettings.setValue("densityMode", mode)
@@ -67,7 +73,12 @@ ApplicationWindow {
     function updateViewportScale() {
         const widthRatio = width > 0 ? width / 1100 : 1
         const heightRatio = height > 0 ? height / 720 : 1
-        Theme.viewportScale = Math.max(0.82, Math.min(1, Math.min(widthRatio, heightRatio)))
+        const scale = Math.max(0.82, Math.min(1, Math.min(widthRatio, heightRatio)))
+        if (scale === Theme.viewportScale)
+            return
+        // As for a change of the user scale (applyAppearance).
+        LayoutPolisher.polishHiddenWindows()
+        Theme.viewportScale = scale
     }
 
     // Session access -------------------------------------------------------------
@@ -339,7 +350,10 @@ ApplicationWindow {
     // windows and crashed when the engine went.
     Component.onDestruction: {
         window.finishExplorerBuild()
-        Theme.viewportScale = 1
+        if (Theme.viewportScale !== 1) {
+            LayoutPolisher.polishHiddenWindows()
+            Theme.viewportScale = 1
+        }
     }
 
     onWidthChanged: updateViewportScale()

@@ -149,6 +149,56 @@ MainWindowShellCase {
         compare(session.callsOf("closeProject").length, 0)
     }
 
+    function test_scale_changed_after_the_builder_discarded_its_scheme_data() {
+        return [{ tag: "scale menu", request: header => header.uiScaleRequested(1.5) },
+                { tag: "main window below 720 px", request: () => { main.height = 600 } }]
+    }
+
+    // "Не сохранять" on closing the builder empties its scheme as the window
+    // goes: its block properties lose their rows while it is hidden. A change
+    // of the scale (the user's, or the main window's below 1100 × 720) then
+    // resizes the hidden window's items: the layouts that held the rows
+    // arranged them again after they were deleted (a crash), here and when the
+    // main window went.
+    function test_scale_changed_after_the_builder_discarded_its_scheme(row) {
+        createMain(1650, 1000)
+        tryCompare(Theme, "viewportScale", 1)
+        openProject("Насосная")
+        const builder = child("diagnosticBuilderWindow")
+        main.openDiagnosticBuilder()
+        tryVerify(() => builder.visible)
+        verify(testTools.waitForFrame(builder.contentItem))
+        // A scheme as the builder holds an opened file (the fake session
+        // writes none).
+        builder.editingFileName = "schema.js"
+        builder.scriptNameField.text = "schema"
+        builder.schemeActive = true
+        builder.resetHistory()
+        tryCompare(builder.builderWorkspace, "ready", true)
+        for (const type of ["analogInput", "rms", "diagnosticOutput"])
+            builder.addBlock(type)
+        builder.schemeCanvas.selectCard(1, false)
+        tryCompare(builder, "selectedBlockIndex", 1)
+        verify(testTools.waitForFrame(builder.contentItem))
+        builder.close()
+        const discard = findChild(builder.contentItem, "closeDialogDiscard")
+        tryVerify(() => discard && discard.visible, 5000, "the unsaved-changes question")
+        mouseClick(discard)
+        tryVerify(() => !builder.visible)
+        // The rows taken out are deleted on a later turn of the event loop.
+        wait(100)
+        const before = Theme.effectiveScale
+        row.request(child("mainShellHeader"))
+        tryVerify(() => Theme.effectiveScale !== before, 5000, "the scale changed")
+        wait(50)
+        main.openDiagnosticBuilder()
+        tryVerify(() => builder.visible)
+        verify(testTools.waitForFrame(builder.contentItem))
+        verify(findChild(builder.contentItem, "diagnosticBuilderEmptyScheme").visible)
+        builder.close()
+        tryVerify(() => !builder.visible)
+    }
+
     // The builder, runner and recorder windows are independent top-level
     // windows, the builder's run request shows the runner.
     function test_independent_windows() {
