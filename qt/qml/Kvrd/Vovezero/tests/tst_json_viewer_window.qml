@@ -451,6 +451,20 @@ TestCase {
         verify(menu.width >= Theme.scaled(210), menu.width)
         menu.close()
         tryCompare(menu, "visible", false)
+
+        // A right tap on a container selects it and opens the menu; it
+        // neither expands nor collapses the container.
+        for (const expanded of [true, false]) {
+            const index = indexOfKey(w, "channels")
+            compare(w.rows[index].expanded, expanded)
+            mouseClick(rowItem(w, index), 40, 12, Qt.RightButton)
+            tryCompare(menu, "opened", true)
+            compare(w.selectedRow.key, "channels")
+            compare(w.rows[indexOfKey(w, "channels")].expanded, expanded, "after a right tap")
+            menu.close()
+            tryCompare(menu, "visible", false)
+            mouseClick(rowItem(w, indexOfKey(w, "channels")))
+        }
     }
 
     // Popups and dialogs of the window, found among its contentItem's data.

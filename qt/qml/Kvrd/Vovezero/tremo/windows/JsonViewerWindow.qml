@@ -435,10 +435,15 @@ ResponsiveWindow {
                                     root.showValue(modelData)
                             }
 
-                            TapHandler {
+                            // The right button's press goes to this area: the row
+                            // itself answers every button with its click, which would
+                            // expand or collapse it as the menu opens.
+                            MouseArea {
+                                objectName: "jsonRowMenuArea"
+                                anchors.fill: parent
                                 acceptedButtons: Qt.RightButton
-                                onTapped: (eventPoint, button) => root.openRowMenu(rowDelegate, rowDelegate.modelData,
-                                                                                   eventPoint.position)
+                                onClicked: mouse => root.openRowMenu(rowDelegate, rowDelegate.modelData, // qmllint disable unqualified
+                                                                     Qt.point(mouse.x, mouse.y))
                             }
                         }
                     }
