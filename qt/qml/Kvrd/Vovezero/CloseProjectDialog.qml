@@ -47,7 +47,13 @@ AppDialog {
 
     objectName: "closeProjectDialog"
     title: "Сохранить изменения проекта?"
-    width: parent ? Math.min(520, parent.width - 32) : 520
+    // 520 wide, or wide enough for the three equal buttons to show their
+    // texts at a larger interface scale; never wider than the window allows.
+    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * 8
+                                           + 3 * Math.max(saveProjectButton.implicitWidth, discardProjectButton.implicitWidth,
+                                                          keepProjectButton.implicitWidth)),
+                             parent.width - 32)
+                  : 520
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -85,6 +91,7 @@ AppDialog {
             spacing: 8
 
             AppButton {
+                id: saveProjectButton
                 objectName: "saveProjectButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -93,6 +100,7 @@ AppDialog {
             }
 
             AppButton {
+                id: discardProjectButton
                 objectName: "discardProjectButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -101,6 +109,7 @@ AppDialog {
             }
 
             AppButton {
+                id: keepProjectButton
                 objectName: "keepProjectButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

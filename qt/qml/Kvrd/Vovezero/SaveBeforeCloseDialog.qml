@@ -16,7 +16,13 @@ AppDialog {
 
     objectName: "saveBeforeCloseDialog"
     title: "Сохранить проект перед выходом?"
-    width: parent ? Math.min(520, parent.width - 32) : 520
+    // 520 wide, or wide enough for the three equal buttons to show their
+    // texts at a larger interface scale; never wider than the window allows.
+    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * 8
+                                           + 3 * Math.max(saveAndCloseButton.implicitWidth, closeWithoutSavingButton.implicitWidth,
+                                                          cancelCloseButton.implicitWidth)),
+                             parent.width - 32)
+                  : 520
     closePolicy: Popup.CloseOnEscape
 
     contentItem: ColumnLayout {
@@ -66,6 +72,7 @@ AppDialog {
             spacing: 8
 
             AppButton {
+                id: saveAndCloseButton
                 objectName: "saveAndCloseButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -74,6 +81,7 @@ AppDialog {
             }
 
             AppButton {
+                id: closeWithoutSavingButton
                 objectName: "closeWithoutSavingButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -82,6 +90,7 @@ AppDialog {
             }
 
             AppButton {
+                id: cancelCloseButton
                 objectName: "cancelCloseButton"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1

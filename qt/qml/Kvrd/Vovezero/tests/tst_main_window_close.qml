@@ -162,6 +162,45 @@ MainWindowCloseCase {
         compare(question.closePolicy, Popup.CloseOnEscape)
     }
 
+    function test_dialog_buttons_whole_data() {
+        const rows = []
+        for (const look of [{ name: "100 %", scale: 1 }, { name: "150 %", scale: 1.5 }]) {
+            rows.push({ tag: "leaving, " + look.name, scale: look.scale, dialog: "saveBeforeCloseDialog",
+                        buttons: ["saveAndCloseButton", "closeWithoutSavingButton", "cancelCloseButton"],
+                        open: () => main.close() })
+            rows.push({ tag: "closing the project, " + look.name, scale: look.scale, dialog: "closeProjectDialog",
+                        buttons: ["saveProjectButton", "discardProjectButton", "keepProjectButton"],
+                        open: () => main.requestProjectClose() })
+        }
+        return rows
+    }
+
+    // The three equal buttons of the questions on leaving and on closing the
+    // project show their whole texts; at 100 % the dialog keeps its 520 px.
+    // At 150 % "Не сохранять" read "Не сохра…".
+    function test_dialog_buttons_whole(row) {
+        createMain(1400, 900)
+        openProject(true)
+        child("mainShellHeader").uiScaleRequested(row.scale)
+        compare(Theme.uiScale, row.scale)
+        row.open()
+        const question = child(row.dialog)
+        tryCompare(question, "opened", true)
+        if (row.scale === 1)
+            compare(question.width, 520)
+        const widths = []
+        for (const name of row.buttons) {
+            const button = findChild(question.footer, name)
+            verify(button !== null, name)
+            tryVerify(() => button.contentItem.implicitWidth <= button.contentItem.width + 0.5, 3000,
+                      button.text + ": " + button.contentItem.width + " of " + button.contentItem.implicitWidth)
+            widths.push(button.width)
+        }
+        verify(Math.max(...widths) - Math.min(...widths) <= 1, "equal widths: " + widths)
+        question.close()
+        tryCompare(question, "visible", false)
+    }
+
     // Step 6: markers that cannot be written stop the close of a clean project
     // and show their error in the dialog.
     function test_close_markers_failing() {
