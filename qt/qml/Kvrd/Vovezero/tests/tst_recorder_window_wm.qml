@@ -133,7 +133,15 @@ TestCase {
     // The item lies whole inside every clipping item above it, inside the
     // window and on the screen: the user sees it without scrolling.
     function expectInView(w, item, what) {
-        verify(item.visible && item.width > 0 && item.height > 0, what + " shown")
+        const problem = viewProblem(w, item)
+        verify(problem === "", what + problem)
+    }
+
+    // Why the item is not whole in view, "" when it is: it is hidden, or
+    // outside a clipping item above it, the window or the screen.
+    function viewProblem(w, item) {
+        if (!(item.visible && item.width > 0 && item.height > 0))
+            return " not shown"
         const at = item.mapToItem(null, 0, 0)
         const inside = (x, y, width, height) => at.x >= x - 0.5 && at.y >= y - 0.5
                        && at.x + item.width <= x + width + 0.5 && at.y + item.height <= y + height + 0.5
@@ -141,17 +149,18 @@ TestCase {
             if (!p.clip)
                 continue
             const c = p.mapToItem(null, 0, 0)
-            verify(inside(c.x, c.y, p.width, p.height),
-                   what + " at " + JSON.stringify(at) + " outside the clipped " + p.objectName + " "
-                   + JSON.stringify({ x: c.x, y: c.y, width: p.width, height: p.height }))
+            if (!inside(c.x, c.y, p.width, p.height))
+                return " at " + JSON.stringify(at) + " outside the clipped " + p.objectName + " "
+                       + JSON.stringify({ x: c.x, y: c.y, width: p.width, height: p.height })
         }
-        verify(inside(0, 0, w.width, w.height), what + " outside the window: " + JSON.stringify(at) + " in "
-               + w.width + " × " + w.height)
+        if (!inside(0, 0, w.width, w.height))
+            return " outside the window: " + JSON.stringify(at) + " in " + w.width + " × " + w.height
         const g = item.mapToGlobal(0, 0)
         const s = w.screen
-        verify(g.x >= s.virtualX && g.y >= s.virtualY && g.x + item.width <= s.virtualX + s.width
-               && g.y + item.height <= s.virtualY + s.height,
-               what + " off the screen: " + JSON.stringify(g) + " on " + s.width + " × " + s.height)
+        if (!(g.x >= s.virtualX && g.y >= s.virtualY && g.x + item.width <= s.virtualX + s.width
+              && g.y + item.height <= s.virtualY + s.height))
+            return " off the screen: " + JSON.stringify(g) + " on " + s.width + " × " + s.height
+        return ""
     }
 
     // The screen shows the colour at a point of the item (grabbed again until
@@ -305,18 +314,7 @@ TestCase {
         clickInView(w, "configureRouteButton")
         tryCompare(recorder, "currentIndex", 0)
         compare(part(w, "pointCount").text, "2")
-        // The item lies whole inside every clipping item above it and the window.
-        const shown = item => {
-            const at = item.mapToItem(null, 0, 0)
-            const inside = (x, y, width, height) => at.x >= x - 0.5 && at.y >= y - 0.5
-                           && at.x + item.width <= x + width + 0.5 && at.y + item.height <= y + height + 0.5
-            for (let p = item.parent; p; p = p.parent) {
-                const c = p.mapToItem(null, 0, 0)
-                if (p.clip && !inside(c.x, c.y, p.width, p.height))
-                    return false
-            }
-            return inside(0, 0, w.width, w.height)
-        }
+        const shown = item => viewProblem(w, item) === ""
         for (let index = 1; index >= 0; --index) {
             const list = part(w, "routeList")
             const row = findChild(list, "routeRow" + index)
