@@ -8,7 +8,7 @@ import "tremo/utils/LocalPath.js" as LocalPath
 // `folderRequested()`), and the optional W460 example. The editor validates
 // and creates; its refusal stays in the dialog, a success leaves as
 // `projectCreated(path)`. The fields keep their values between openings; each
-// opening clears the error.
+// opening, and each change of the name or the folder, clears the error.
 AppDialog {
     id: dialog
 
@@ -50,6 +50,9 @@ AppDialog {
 
     // Before the dialog shows, so that an old error never flashes up.
     onAboutToShow: errorText = ""
+    // A refusal is about the name and the folder it was given: once either
+    // changes it no longer holds, and the next "Создать" asks again.
+    onSelectedFolderChanged: errorText = ""
 
     // qmllint disable deferred-property-id
     contentItem: ScrollView {
@@ -75,6 +78,7 @@ AppDialog {
                 objectName: "newProjectName"
                 Layout.fillWidth: true
                 selectByMouse: true
+                onTextEdited: dialog.errorText = ""
             }
 
             AppLabel {

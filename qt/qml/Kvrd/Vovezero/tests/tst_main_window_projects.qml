@@ -307,6 +307,64 @@ TestCase {
         compare(String(dialog.selectedFolder), "file:///data/none")
     }
 
+    function test_new_project_error_goes_with_its_cause_data() {
+        return [
+            { tag: "a folder chosen after the folder error", name: "Fan", folderFirst: "",
+              error: "Выберите существующую папку для проектов." },
+            { tag: "a name typed after the name error", name: "", folderFirst: "chosen",
+              error: "Введите название проекта." }
+        ]
+    }
+
+    // Mended: the refusal stayed under the fields after the user had chosen
+    // the folder or typed the name it asked for. It goes with the change, and
+    // the next "Создать" creates the project.
+    function test_new_project_error_goes_with_its_cause(row) {
+        const folder = TestFiles.folder + "/chosen"
+        verify(TestFiles.write(folder + "/keep.txt", "x"))
+        createMain()
+        session.editor.existingFolders = [folder]
+        const dialog = openDialog("newProjectDialog")
+        const name = child("newProjectName", dialog.contentItem)
+        const label = child("newProjectError", dialog.contentItem)
+        name.text = row.name
+        if (row.folderFirst !== "")
+            dialog.selectedFolder = TestFiles.url(folder)
+        mouseClick(child("createProjectButton", dialog.footer))
+        compare(label.text, row.error)
+        verify(label.visible)
+
+        if (row.folderFirst === "") {
+            const folderDialog = child("projectFolderDialog")
+            mouseClick(child("chooseFolderButton", dialog.contentItem))
+            tryCompare(folderDialog, "opened", true)
+            folderDialog.currentFolder = TestFiles.url(folder)
+            const open = folderDialog.footer.standardButton(Dialog.Open)
+            tryCompare(open, "enabled", true)
+            mouseClick(open)
+            tryCompare(folderDialog, "visible", false)
+            compare(child("newProjectFolder", dialog.contentItem).text, folder)
+        } else {
+            // Keys go to the active window.
+            main.requestActivate()
+            tryCompare(main, "active", true)
+            mouseClick(name)
+            tryCompare(name, "activeFocus", true)
+            for (const key of "Fan")
+                keyClick(key)
+            compare(name.text, "Fan")
+        }
+        verify(!label.visible, "the error is gone: " + label.text)
+        compare(dialog.errorText, "")
+
+        mouseClick(child("createProjectButton", dialog.footer))
+        tryCompare(dialog, "visible", false)
+        const calls = session.callsOf("createProject")
+        compare(calls.length, 2)
+        compare(String(calls[1].args[0]), String(TestFiles.url(folder)))
+        verify(notice("project-created"))
+    }
+
     function test_folder_field_data() {
         return [
             { tag: "plain", folder: "projects" },
