@@ -6,6 +6,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The Structure tab of the editor window over the session and editor fakes:
@@ -174,6 +175,48 @@ TestCase {
             compare(menuItem(page(w).objectContextMenu, "objectMenuAttach").enabled, data.attach)
             closeMenus(w)
         }
+    }
+
+    function test_toolbar_within_the_window_data() {
+        return [
+            { tag: "one row at the normal scale", scale: 1, width: 1280, rows: 1 },
+            { tag: "two rows at 150 % in what a 1100 x 720 screen leaves", scale: 1.5, width: 1084, rows: 2 }
+        ]
+    }
+
+    // Mended: at 150 % on a small screen the toolbar's one row made the page
+    // wider than its window, which cut "Экспорт ветки…" and the node form's
+    // "Применить" at its right edge.
+    function test_toolbar_within_the_window(data) {
+        Theme.uiScale = data.scale
+        const w = openPage()
+        // Set once shown: the window's geometry scales the size it is made with.
+        w.width = data.width
+        w.height = 672
+        tryVerify(() => w.width <= data.width && w.height <= 672, 3000, "the window's size: " + w.width)
+        settle(part(w, "projectStructureWorkspace"))
+        mouseClick(row(w, 1))
+        const apply = part(w, "applyNodeButton")
+        tryVerify(() => apply.visible, 3000, "the object's form")
+        testTools.waitForFrame(w.contentItem)
+        const rows = []
+        for (const name of ["addGroupButton", "addObjectButton", "newQuickPointButton", "attachPointsButton",
+                            "importBranchButton", "exportBranchButton"]) {
+            const button = part(w, name)
+            verify(Reach.wholeInView(button, w), Reach.describe(button, w))
+            const top = Math.round(button.mapToItem(w.contentItem, 0, 0).y)
+            if (rows.indexOf(top) < 0)
+                rows.push(top)
+        }
+        compare(rows.length, data.rows)
+        const applyAt = apply.mapToItem(w.contentItem, 0, 0)
+        verify(applyAt.x >= 0 && applyAt.x + apply.width <= w.width + 0.5,
+               "Применить across the window: " + applyAt.x + " + " + apply.width + " of " + w.width)
+        // On one row the branch buttons keep to the right end.
+        const toolbar = part(w, "structureToolbar")
+        const exportButton = part(w, "exportBranchButton")
+        if (data.rows === 1)
+            compare(exportButton.mapToItem(toolbar, exportButton.width, 0).x, toolbar.width)
     }
 
     function test_start_node_data() {

@@ -117,46 +117,71 @@ ColumnLayout {
 
     // ---- toolbar
 
-    RowLayout {
-        objectName: "structureToolbar"
-        Layout.fillWidth: true
-        spacing: 8
+    // One row with the branch buttons at the right end; where the row does
+    // not fit the page (a large interface scale on a small screen), the
+    // branch buttons go to a second row, so that the page never grows wider
+    // than its window and every button stays in view.
+    GridLayout {
+        id: toolbar
 
-        AppButton {
-            objectName: "addGroupButton"
-            text: "+ Группа"
-            onClicked: page.editorWindow.startNode("group")
+        objectName: "structureToolbar"
+        readonly property bool oneRow: width >= nodeButtons.implicitWidth + branchButtons.implicitWidth + columnSpacing
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.max(nodeButtons.implicitWidth, branchButtons.implicitWidth)
+        // Its buttons keep their widths; the row itself takes the page's.
+        Layout.maximumWidth: Number.POSITIVE_INFINITY
+        columns: oneRow ? 2 : 1
+        columnSpacing: 8
+        rowSpacing: 8
+
+        RowLayout {
+            id: nodeButtons
+
+            objectName: "structureNodeButtons"
+            spacing: 8
+
+            AppButton {
+                objectName: "addGroupButton"
+                text: "+ Группа"
+                onClicked: page.editorWindow.startNode("group")
+            }
+            AppButton {
+                objectName: "addObjectButton"
+                text: "+ Объект"
+                onClicked: page.editorWindow.startNode("object")
+            }
+            AppButton {
+                objectName: "newQuickPointButton"
+                text: "+ Новая точка"
+                enabled: page.selectedType === 1
+                onClicked: page.editorWindow.startQuickPoint(page.selectedKey())
+            }
+            AppButton {
+                objectName: "attachPointsButton"
+                text: "Добавить точки…"
+                enabled: page.selectedType === 1 && page.hasPoints
+                onClicked: page.editorWindow.startAttachPoints()
+            }
         }
-        AppButton {
-            objectName: "addObjectButton"
-            text: "+ Объект"
-            onClicked: page.editorWindow.startNode("object")
-        }
-        AppButton {
-            objectName: "newQuickPointButton"
-            text: "+ Новая точка"
-            enabled: page.selectedType === 1
-            onClicked: page.editorWindow.startQuickPoint(page.selectedKey())
-        }
-        AppButton {
-            objectName: "attachPointsButton"
-            text: "Добавить точки…"
-            enabled: page.selectedType === 1 && page.hasPoints
-            onClicked: page.editorWindow.startAttachPoints()
-        }
-        Item {
-            Layout.fillWidth: true
-        }
-        AppButton {
-            objectName: "importBranchButton"
-            text: "Импорт ветки…"
-            onClicked: importBranchDialog.open()
-        }
-        AppButton {
-            objectName: "exportBranchButton"
-            text: "Экспорт ветки…"
-            enabled: page.selectedType === 0 || page.selectedType === 1
-            onClicked: exportBranchDialog.open()
+
+        RowLayout {
+            id: branchButtons
+
+            objectName: "structureBranchButtons"
+            Layout.alignment: toolbar.oneRow ? Qt.AlignRight : Qt.AlignLeft
+            spacing: 8
+
+            AppButton {
+                objectName: "importBranchButton"
+                text: "Импорт ветки…"
+                onClicked: importBranchDialog.open()
+            }
+            AppButton {
+                objectName: "exportBranchButton"
+                text: "Экспорт ветки…"
+                enabled: page.selectedType === 0 || page.selectedType === 1
+                onClicked: exportBranchDialog.open()
+            }
         }
     }
 

@@ -440,6 +440,9 @@ WorkspaceScrollPanel {
                 Layout.fillWidth: true
                 text: form.chosenType === 3 ? "Параметры ШВП" : "Параметры подшипника качения"
                 font.weight: Font.DemiBold
+                // Beside the catalogue button in a narrow form it wraps
+                // rather than running under the button.
+                wrapMode: Text.WordWrap
             }
             AppButton {
                 objectName: "catalogButton"
