@@ -125,6 +125,10 @@ TestCase {
         testTools.waitForFrame(window.contentItem)
         const rightmost = Math.max(ok.mapToItem(box, ok.width, 0).x, cancel.mapToItem(box, cancel.width, 0).x)
         compare(rightmost, box.width - box.rightPadding)
+        // Mended: the Basic style's box set its buttons 1 px apart.
+        const first = ok.x < cancel.x ? ok : cancel, second = first === ok ? cancel : ok
+        const gap = second.mapToItem(box, 0, 0).x - first.mapToItem(box, first.width, 0).x
+        verify(gap >= Theme.scaled(8) - 0.5, "the buttons stand apart: " + gap)
         compare(box.leftPadding, window.dialog.padding)
         compare(box.topPadding, Theme.scaled(8))
         compare(Token.name(box.background.color), Token.name(Theme.panelColor))

@@ -87,6 +87,9 @@ Dialog {
         visible: count > 0
         standardButtons: control.standardButtons
         alignment: Qt.AlignRight
+        // The Basic style sets its buttons 1 px apart; they get the gap of the
+        // program's other button rows.
+        spacing: Theme.scaled(8)
         leftPadding: control.padding
         rightPadding: control.padding
         topPadding: Theme.scaled(8)
