@@ -129,7 +129,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: Math.max(nodeButtons.implicitWidth, branchButtons.implicitWidth)
         // Its buttons keep their widths; the row itself takes the page's.
-        Layout.maximumWidth: Number.POSITIVE_INFINITY
+        Layout.maximumWidth: Infinity
         columns: oneRow ? 2 : 1
         columnSpacing: 8
         rowSpacing: 8
