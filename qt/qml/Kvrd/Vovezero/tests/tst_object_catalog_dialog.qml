@@ -11,7 +11,8 @@ import "support/token.js" as Token
 // kinds, the edited-filter rule, a range filter that stops the search, the
 // header sort cycle, the table keys, accepting, adding, removing by the exact
 // designation, restoring, a change refused because another model changed the
-// file, the empty states, and the node form filled from a pick.
+// file, the empty states, the node form filled from a pick, the row a change
+// selects kept in view, and the add dialog's error line scrolled into view.
 TestCase {
     id: testCase
     name: "ObjectCatalogDialog"
@@ -49,10 +50,12 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
-    function open(kind, catalogModel) {
-        const d = createTemporaryObject(dialogComponent, testCase, { catalogModel: catalogModel || model })
+    function open(kind, catalogModel, size) {
+        const properties = Object.assign({ catalogModel: catalogModel || model }, size || {})
+        const d = createTemporaryObject(dialogComponent, testCase, properties)
         d.openForKind(kind)
         tryCompare(d, "visible", true)
         testTools.waitForFrame(d.contentItem)
@@ -339,6 +342,139 @@ TestCase {
         const row = d.selectedRow
         compare(cellText(d, row, 0), "<b>V</b>")
         compare(d.table.itemAtCell(Qt.point(0, row)).children[0].textFormat, Text.PlainText)
+    }
+
+    // Clicks a field and types into it after emptying it by keys.
+    function typeAfterClick(field, text) {
+        mouseClick(field)
+        verify(field.activeFocus, field.objectName + " focused")
+        keySequence(StandardKey.SelectAll)
+        keyClick(Qt.Key_Delete)
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function addByTyping(d, values) {
+        mouseClick(part(d, "catalogAddButton"))
+        tryCompare(d.addDialog, "opened", true)
+        for (const name in values)
+            typeAfterClick(findChild(d.addDialog.contentItem, name), values[name])
+        mouseClick(findChild(d.addDialog.footer, "catalogSaveEntryButton"))
+    }
+
+    // The row lies whole inside the table's viewport.
+    function verifyRowInView(d, row) {
+        const table = d.table
+        const top = row * (d.rowHeight + table.rowSpacing)
+        verify(top >= table.contentY - 0.5 && top + d.rowHeight <= table.contentY + table.height + 0.5,
+               "row " + row + " at " + top + ".." + (top + d.rowHeight) + ", view " + table.contentY + ".."
+               + (table.contentY + table.height))
+    }
+
+    function test_changed_row_in_view_data() {
+        return [
+            { tag: "added entry, message line appears", change: "add" },
+            { tag: "restored entry, message line shown", change: "restore" }
+        ]
+    }
+
+    // A change resets the rows and then selects the changed entry: in a window
+    // too low for the whole catalogue that row shows whole once drawn, after
+    // the table took in the new rows and the message line took its place.
+    function test_changed_row_in_view(data) {
+        const d = open("rolling", null, { height: 560 })
+        verify(!part(d, "catalogMessage").visible)
+        let row = -1
+        if (data.change === "add") {
+            addByTyping(d, { catalogNewVendor: "Vid", catalogNewName: "V-7", catalogNewOuter: "70",
+                             catalogNewInner: "30", catalogNewRoller: "9", catalogNewCount: "12" })
+            tryCompare(d.addDialog, "visible", false)
+            row = d.selectedRow
+            verify(row >= 0)
+            compare(model.entry(row).name, "V-7")
+        } else {
+            // Remove the last entry: the reset takes the table back to the
+            // top, even just after End moved it down. Then restore the entry.
+            d.table.forceActiveFocus()
+            keyClick(Qt.Key_End)
+            row = d.selectedRow
+            const designation = model.entry(row).name
+            mouseClick(part(d, "catalogRemoveButton"))
+            tryCompare(d.removeDialog, "opened", true)
+            typeAfterClick(findChild(d.removeDialog.contentItem, "catalogRemoveConfirmation"), designation)
+            mouseClick(findChild(d.removeDialog.footer, "catalogConfirmRemoveButton"))
+            tryCompare(d.removeDialog, "visible", false)
+            verify(part(d, "catalogMessage").visible)
+            testTools.waitForFrame(d.contentItem)
+            compare(d.table.contentY, 0)
+            mouseClick(part(d, "catalogRestoreButton"))
+            compare(part(d, "catalogMessage").text, "Запись восстановлена.")
+            compare(d.selectedRow, row)
+            compare(model.entry(row).name, designation)
+        }
+        testTools.waitForFrame(d.contentItem)
+        testTools.waitForFrame(d.contentItem)
+        // Without scrolling the row would be out of view.
+        verify((row + 1) * (d.rowHeight + d.table.rowSpacing) > d.table.height, "fixture: table too high")
+        verify(part(d, "catalogMessage").visible)
+        verifyRowInView(d, row)
+        verify(d.table.activeFocus)
+    }
+
+    function test_add_error_in_view_data() {
+        return [
+            { tag: "150 %, refused by the model", scale: 1.5, inner: "50", count: "10", focused: "",
+              error: "Наружный диаметр должен быть больше внутреннего." },
+            { tag: "150 %, numeric check", scale: 1.5, inner: "20", count: "0", focused: "catalogNewCount",
+              error: "Проверьте числовые поля: диаметры больше нуля, количество — целое, угол от 0 до 90°." },
+            { tag: "100 %, no scrolling", scale: 1, inner: "50", count: "10", focused: "",
+              error: "Наружный диаметр должен быть больше внутреннего." }
+        ]
+    }
+
+    // The add dialog's error line shows whole when it appears, with the field
+    // the check focused; at 150 % on a screen of 1100 x 720 the dialog is
+    // lower than its content and scrolls; at 100 % it does not scroll.
+    function test_add_error_in_view(data) {
+        Theme.uiScale = data.scale
+        // The window's size on that screen; its minimum height follows the
+        // screen's, which here is higher.
+        const d = open("rolling", null, { width: 1080, height: 672, minimumHeight: 0 })
+        compare(d.height, 672)
+        addByTyping(d, { catalogNewVendor: "Test", catalogNewName: "X1", catalogNewOuter: "40",
+                         catalogNewInner: data.inner, catalogNewRoller: "5", catalogNewCount: data.count })
+        const add = d.addDialog
+        const flick = add.contentItem
+        const error = findChild(flick, "catalogAddError")
+        compare(error.text, data.error)
+        verify(add.opened)
+        testTools.waitForFrame(d.contentItem)
+        testTools.waitForFrame(d.contentItem)
+        if (data.scale > 1) {
+            verify(flick.contentHeight > flick.height + 1, "fixture: the dialog scrolls")
+            // Mended: the fields ran under the scroll bar.
+            const bar = findChild(flick, "catalogAddScrollBar")
+            for (const name of ["catalogNewVendor", "catalogNewOuter", "catalogNewCount"]) {
+                const field = findChild(flick, name)
+                verify(field.mapToItem(flick, field.width, 0).x <= bar.x + 0.5,
+                       name + " ends at " + field.mapToItem(flick, field.width, 0).x + ", the bar at " + bar.x)
+            }
+        } else {
+            compare(flick.contentY, 0)
+        }
+        const inView = item => {
+            const top = item.mapToItem(flick, 0, 0).y
+            return top >= -0.5 && top + item.height <= flick.height + 0.5
+        }
+        verify(error.visible && inView(error), "error line at " + error.mapToItem(flick, 0, 0).y + "+"
+               + error.height + " in " + flick.height)
+        if (data.focused !== "") {
+            const field = findChild(flick, data.focused)
+            verify(field.activeFocus)
+            verify(inView(field), data.focused + " in view")
+        }
+        add.close()
+        tryCompare(add, "visible", false)
     }
 
     // ---- look

@@ -120,6 +120,10 @@ ApplicationWindow {
             return
         selectedRow = row
         table.forceActiveFocus()
+        // After a reset of the model the table takes in the new rows only on
+        // its next pass and until then ignores a row beyond its old count (an
+        // added or restored entry at the end): it takes them in now.
+        table.forceLayout()
         table.positionViewAtRow(row, TableView.Contain)
     }
 
@@ -140,9 +144,22 @@ ApplicationWindow {
             return false
         resetFields()
         filtersDirty = false
-        if (result.row !== undefined && result.row !== null)
+        if (result.row !== undefined && result.row !== null) {
+            // The message line has just changed above the table: the window is
+            // laid out first, so that the row is placed in the table's final
+            // height and not under its new bottom edge.
+            layOutNow(content)
             selectRow(Number(result.row))
+        }
         return true
+    }
+
+    // Lays the layout out now rather than before the next frame, in two
+    // passes: the first gives a line that has just shown its width, the
+    // second the height that line wraps to.
+    function layOutNow(layout) {
+        layout.ensurePolished()
+        layout.ensurePolished()
     }
 
     function requestRemoval() {
@@ -253,6 +270,7 @@ ApplicationWindow {
     }
 
     ColumnLayout {
+        id: content
         anchors.fill: parent
         anchors.margins: Theme.scaled(12)
         spacing: Theme.scaled(10)
@@ -518,6 +536,9 @@ ApplicationWindow {
                 columnSpacing: 1
                 rowSpacing: 1
                 reuseItems: true
+                // Positions are set at once: an animated move still running
+                // would carry the table past a reset's return to the top.
+                animate: false
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 model: dialog.catalogModel
@@ -662,11 +683,35 @@ ApplicationWindow {
             newVendor.forceActiveFocus()
         }
 
+        // Scrolls the content just enough to show the item whole.
+        function reveal(item) {
+            const top = item.mapToItem(addColumn, 0, 0).y
+            const bottom = top + item.height
+            let y = addScroll.contentY
+            if (bottom > y + addScroll.height)
+                y = bottom - addScroll.height
+            if (top < y)
+                y = top
+            addScroll.contentY = Math.max(0, Math.min(y, addScroll.contentHeight - addScroll.height))
+        }
+
+        // Shows the error line and then the field at fault, if any, in view:
+        // in a dialog lower than its content the line can appear below the
+        // view. The content is laid out first, since the line has just shown.
+        function showError(text, field) {
+            errorText = text
+            dialog.layOutNow(addColumn)
+            reveal(addError)
+            if (field)
+                reveal(field)
+        }
+
         function save() {
             for (const field of numericFields) {
                 if (!field.numericAcceptableInput) {
-                    errorText = "Проверьте числовые поля: диаметры больше нуля, количество — целое, угол от 0 до 90°."
                     field.forceActiveFocus()
+                    showError("Проверьте числовые поля: диаметры больше нуля, количество — целое, угол от 0 до 90°.",
+                              field)
                     return false
                 }
             }
@@ -676,7 +721,7 @@ ApplicationWindow {
                 angle: newAngle.numberValue
             })
             if (!reply || reply.success !== true) {
-                errorText = dialog.textOf(reply ? reply.error : "")
+                showError(dialog.textOf(reply ? reply.error : ""), null)
                 return false
             }
             dialog.finishChange(reply, "Подшипник добавлен. Изменения каталога сохранены для текущего пользователя.")
@@ -693,16 +738,23 @@ ApplicationWindow {
         // needs it from the start anyway.
         // qmllint disable deferred-property-id
         contentItem: Flickable {
+            id: addScroll
             implicitHeight: addColumn.implicitHeight
             contentHeight: addColumn.implicitHeight
             contentWidth: width
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: AppScrollBar {}
+            ScrollBar.vertical: AppScrollBar {
+                id: addScrollBar
+                objectName: "catalogAddScrollBar"
+            }
 
             ColumnLayout {
                 id: addColumn
-                width: parent.width
+                // Clear of the scroll bar along the right edge while the
+                // content scrolls.
+                width: parent.width - (addScroll.contentHeight > addScroll.height
+                                       ? addScrollBar.width + Theme.scaled(4) : 0)
                 spacing: Theme.scaled(8)
 
                 AppLabel {
@@ -789,6 +841,7 @@ ApplicationWindow {
                     }
                 }
                 Text {
+                    id: addError
                     objectName: "catalogAddError"
                     Layout.fillWidth: true
                     visible: text !== ""
