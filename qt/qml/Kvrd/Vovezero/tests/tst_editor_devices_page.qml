@@ -173,6 +173,40 @@ TestCase {
         tryCompare(dialog, "visible", false)
     }
 
+    // The page in a window of the given size (what a 1100 x 720 screen
+    // leaves is 1084 x 672), with the first device selected by a click.
+    function openSized(snapshot, width, height) {
+        const w = openPage(snapshot)
+        // Set once shown: the window's geometry scales the size it is made with.
+        w.width = width
+        w.height = height
+        tryVerify(() => w.width <= width && w.height <= height)
+        // Typed keys reach the active window only.
+        w.requestActivate()
+        tryCompare(w, "active", true)
+        settle(page(w))
+        mouseClick(findChild(part(w, "deviceList").contentItem, "deviceRow0"))
+        testTools.waitForFrame(w.contentItem)
+        return w
+    }
+
+    // Turns the wheel over the point (x, y) of the flickable `view`, a notch
+    // at a time and each time until the view rests, till `done` holds.
+    function wheelUntil(view, x, y, down, done) {
+        for (let turn = 0; turn < 40 && !done(); ++turn) {
+            mouseWheel(view, x, y, 0, down ? -120 : 120)
+            tryVerify(() => !view.moving, 3000)
+        }
+        wait(0)
+    }
+
+    // Turns the wheel over the top left of `view` till `item` lies whole in
+    // view of the window.
+    function wheelTo(w, view, item, down) {
+        wheelUntil(view, Theme.scaled(4), Theme.scaled(4), down, () => Reach.wholeInView(item, w))
+        verify(Reach.wholeInView(item, w), Reach.describe(item, w))
+    }
+
     // ---- number form
 
     // The rate box writes its whole numbers in the UI's language whatever the
@@ -508,7 +542,203 @@ TestCase {
         compare(Token.name(list[1].color), Token.name(Theme.panelAlternativeColor))
     }
 
+    // The table at the sizes a user meets: every column title lies whole and
+    // apart from the next, stands over its column, and the name column takes
+    // the room the row leaves: a usual name shows whole, a long one is elided
+    // inside its column.
+    function test_channel_table_columns_data() {
+        return [{ tag: "1100 x 720 screen", width: 1084, height: 672, scale: 1 },
+                { tag: "least size", width: 980, height: 640, scale: 1 },
+                { tag: "1100 x 720 screen, scale 1.25", width: 1355, height: 840, scale: 1.25 },
+                { tag: "1100 x 720 screen, touch", width: 1084, height: 672, scale: 1, density: "touch" },
+                { tag: "full HD", width: 1280, height: 820, scale: 1 }]
+    }
+
+    function test_channel_table_columns(data) {
+        Theme.uiScale = data.scale
+        Theme.densityMode = data.density || "normal"
+        const snapshot = fixture()
+        snapshot.devices[0].signalsModel = [
+            channel("Вертикаль Z", 10000, { units: "mm/s" }),
+            channel("Горизонталь X, подшипник со стороны привода", 1, { iepe: true }),
+            channel("Осевое", 2, { coupling: false })
+        ]
+        const w = openSized(snapshot, data.width, data.height)
+        const header = part(w, "channelHeader")
+        const titles = ["Порт", "Название", "Ед.", "Режим"].map(text => {
+            for (let i = 0; i < header.children.length; ++i) {
+                if (header.children[i].text === text)
+                    return header.children[i]
+            }
+            fail("title «" + text + "» found")
+        })
+        const row = rows(w)[0]
+        const cells = ["channelPort", "channelName", "channelUnits", "channelMode"].map(name => findChild(row, name))
+        for (let i = 0; i < titles.length; ++i) {
+            const title = titles[i]
+            verify(title.implicitWidth <= title.width + 0.5,
+                   "«" + title.text + "» whole: " + title.implicitWidth + " in " + title.width)
+            if (i + 1 < titles.length)
+                verify(title.x + title.width <= titles[i + 1].x + 0.5,
+                       "«" + title.text + "» ends before «" + titles[i + 1].text + "»")
+            const at = cells[i].mapToItem(header, 0, 0).x
+            verify(Math.abs(at - title.x) <= 0.5, "«" + title.text + "» over its column: " + title.x + " / " + at)
+        }
+        const name = cells[1]
+        verify(!name.truncated, "«" + name.text + "» whole in " + name.width + " of " + row.width)
+        verify(name.x + name.width <= cells[2].x + 0.5)
+        const longName = findChild(rows(w)[1], "channelName")
+        verify(longName.truncated, "a long name elided")
+        compare(longName.elide, Text.ElideRight)
+        verify(longName.x + longName.width <= findChild(rows(w)[1], "channelUnits").x + 0.5)
+        compare(Reach.shownHorizontalBars(page(w)), [])
+    }
+
     // ---- channel dialog
+
+    // A channel edit leaves the table where the user scrolled it: the row
+    // worked on stays in view (a second click at the same spot edits the same
+    // row again), a deleted row's neighbours stay, a new channel is shown.
+    function test_channel_list_keeps_place_data() {
+        return [{ tag: "edit", edit: "edit" }, { tag: "move up", edit: "up" }, { tag: "delete", edit: "delete" },
+                { tag: "new channel", edit: "new" }]
+    }
+
+    function test_channel_list_keeps_place(data) {
+        const snapshot = fixture()
+        snapshot.devices[0].signalsModel = Array.from({ length: 12 }, (_, i) => channel("Канал " + (i + 1), i))
+        const w = openSized(snapshot, 1084, 672)
+        const list = part(w, "channelList")
+        wheelTo(w, part(w, "deviceFormScroll"), list, true)
+        wheelUntil(list, Theme.scaled(20), list.height / 2, true, () => list.atYEnd)
+        verify(list.atYEnd && list.contentY > 0, "the table scrolled to its end: " + list.contentY)
+        const before = list.contentY
+        const row = index => {
+            const found = findChild(list.contentItem, "channelRow" + index)
+            verify(found, "channel row " + index)
+            return found
+        }
+        const nameAt = index => findChild(row(index), "channelName").text
+        const last = row(11)
+        verify(Reach.wholeInView(last, w), Reach.describe(last, w))
+        const dialog = page(w).channelDialog
+        if (data.edit === "edit") {
+            const edit = rowButton(last, "channelEditButton")
+            const spot = edit.mapToItem(w.contentItem, edit.width / 2, edit.height / 2)
+            mouseClick(edit)
+            tryCompare(dialog, "opened", true)
+            compare(dialog.editIndex, 11)
+            mouseClick(dialogPart(dialog, "chName"))
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            for (const c of "Vertical Z")
+                keyClick(c)
+            clickOk(dialog)
+            testTools.waitForFrame(w.contentItem)
+            compare(list.contentY, before)
+            compare(nameAt(11), "Vertical Z")
+            verify(Reach.wholeInView(row(11), w), Reach.describe(row(11), w))
+            mouseClick(w.contentItem, spot.x, spot.y)
+            tryCompare(dialog, "opened", true)
+            compare(dialog.editIndex, 11)
+            compare(dialogPart(dialog, "chName").text, "Vertical Z")
+            mouseClick(dialog.standardButton(Dialog.Cancel))
+            tryCompare(dialog, "visible", false)
+        } else if (data.edit === "up") {
+            mouseClick(rowButton(last, "channelUpButton"))
+            testTools.waitForFrame(w.contentItem)
+            compare(list.contentY, before)
+            compare(nameAt(10), "Канал 12")
+            verify(Reach.wholeInView(row(10), w), Reach.describe(row(10), w))
+        } else if (data.edit === "delete") {
+            mouseClick(rowButton(last, "channelDeleteButton"))
+            testTools.waitForFrame(w.contentItem)
+            compare(list.count, 11)
+            verify(list.contentY > 0 && list.atYEnd, "still at the end: " + list.contentY)
+            compare(nameAt(10), "Канал 11")
+            verify(Reach.wholeInView(row(10), w), Reach.describe(row(10), w))
+        } else {
+            const add = part(w, "addChannelButton")
+            verify(Reach.wholeInView(add, w), Reach.describe(add, w))
+            mouseClick(add)
+            tryCompare(dialog, "opened", true)
+            clickOk(dialog)
+            testTools.waitForFrame(w.contentItem)
+            compare(list.count, 13)
+            compare(nameAt(12), "Канал")
+            verify(Reach.wholeInView(row(12), w), Reach.describe(row(12), w))
+        }
+    }
+
+    // A dialog taller than the window scrolls: at 150 % on a 1100 x 720
+    // screen a scroll bar shows at its right edge clear of the fields, the
+    // wheel brings the colour button into view and every field Tab reaches
+    // is scrolled into view; at the normal scale all shows and nothing
+    // scrolls.
+    function test_channel_dialog_fits_data() {
+        return [{ tag: "150 %, 1100 x 720 screen", scale: 1.5, scrolls: true },
+                { tag: "normal scale, 1100 x 720 screen", scale: 1, scrolls: false }]
+    }
+
+    function test_channel_dialog_fits(data) {
+        Theme.uiScale = data.scale
+        const w = openSized(undefined, 1084, 672)
+        const add = part(w, "addChannelButton")
+        wheelTo(w, part(w, "deviceFormScroll"), add, true)
+        mouseClick(add)
+        const dialog = page(w).channelDialog
+        tryCompare(dialog, "opened", true)
+        testTools.waitForFrame(w.contentItem)
+        verify(dialog.y >= 0 && dialog.y + dialog.height <= dialog.parent.height + 0.5,
+               "the dialog inside the window: " + dialog.y + " + " + dialog.height + " of " + dialog.parent.height)
+        for (const button of [Dialog.Ok, Dialog.Cancel])
+            verify(Reach.wholeInView(dialog.standardButton(button), w), "footer button in view")
+        // The rows are laid out in the width left to them: the units row's
+        // button stands beside its field, not over it.
+        const units = dialogPart(dialog, "chUnits")
+        const volts = dialogPart(dialog, "millivoltsButton")
+        verify(volts.visible)
+        verify(units.mapToItem(dialog.contentItem, units.width, 0).x <= volts.mapToItem(dialog.contentItem, 0, 0).x + 0.5,
+               "«" + volts.text + "» beside the units field")
+        const names = ["chName", "chPort", "chUnits", "chSensitivity", "chGain", "chOffset", "chReference",
+                       "chInverse", "chMode", "chooseColorButton"]
+        const field = name => dialogPart(dialog, name)
+        const bar = findChild(dialog.contentItem, "channelDialogScrollBar")
+        if (!data.scrolls) {
+            verify(!bar || !bar.visible, "no scroll bar")
+            for (const name of names)
+                verify(Reach.wholeInView(field(name), w), Reach.describe(field(name), w))
+            return
+        }
+        verify(bar && bar.visible, "a scroll bar shows")
+        const barLeft = bar.mapToItem(dialog.contentItem, 0, 0).x
+        verify(Math.abs(barLeft + bar.width - dialog.contentItem.width) <= 0.5, "the bar at the right edge")
+        for (const name of names)
+            verify(field(name).mapToItem(dialog.contentItem, field(name).width, 0).x <= barLeft + 0.5,
+                   name + " clear of the scroll bar")
+        verify(!Reach.wholeInView(field("chooseColorButton"), w), "the colour button below the view at first")
+
+        wheelTo(w, dialog.contentItem, field("chooseColorButton"), true)
+        const colors = page(w).channelColorDialog
+        mouseClick(field("chooseColorButton"))
+        tryCompare(colors, "opened", true)
+        colors.close()
+        tryCompare(colors, "visible", false)
+
+        wheelTo(w, dialog.contentItem, field("chName"), false)
+        mouseClick(field("chName"))
+        const reached = []
+        for (let turn = 0; turn < 20 && !field("chooseColorButton").activeFocus; ++turn) {
+            keyClick(Qt.Key_Tab)
+            testTools.waitForFrame(w.contentItem)
+            const focused = names.find(name => field(name).activeFocus)
+            if (focused === undefined)
+                continue
+            reached.push(focused)
+            verify(Reach.wholeInView(field(focused), w), "after Tab: " + Reach.describe(field(focused), w))
+        }
+        for (const name of ["chReference", "chInverse", "chMode", "chooseColorButton"])
+            verify(reached.indexOf(name) >= 0, name + " reached by Tab: " + reached)
+    }
 
     function test_channel_dialog_new() {
         const w = openPage()

@@ -90,9 +90,28 @@ AppDialog {
         }
     }
 
+    // Brings the grid's row of `item` (a field or a part of one) whole into
+    // view; items outside the grid are left alone.
+    function showField(item) {
+        let control = item
+        while (control && control.parent !== fields)
+            control = control.parent
+        if (!control)
+            return
+        const top = control.y
+        const bottom = control.y + control.height
+        if (top < fieldsView.contentY)
+            fieldsView.contentY = top
+        else if (bottom > fieldsView.contentY + fieldsView.height)
+            fieldsView.contentY = Math.min(bottom - fieldsView.height, fieldsView.contentHeight - fieldsView.height)
+    }
+
     objectName: "channelDialog"
     title: editIndex < 0 ? "Новый канал" : "Редактирование канала"
     width: 580
+    // As tall as the fields need, and within the window, the fields then
+    // scrolling.
+    height: parent ? Math.min(implicitHeight, parent.height - 32) : implicitHeight
     standardButtons: Dialog.Ok | Dialog.Cancel
     acceptEnabled: chPort.inputAcceptable && chSensitivity.numericAcceptableInput && chGain.numericAcceptableInput
                    && chOffset.numericAcceptableInput && chReference.numericAcceptableInput
@@ -108,136 +127,166 @@ AppDialog {
             colorDialog.close()
     }
 
-    GridLayout {
-        width: dialog.availableWidth
-        columns: 2
-        columnSpacing: Theme.scaled(14)
-        rowSpacing: Theme.scaled(8)
+    onAboutToShow: fieldsView.contentY = 0
 
-        AppLabel {
-            text: "Название"
-        }
-        AppTextField {
-            id: chName
-            objectName: "chName"
-            Layout.fillWidth: true
+    // qmllint disable deferred-property-id
+    contentItem: Flickable {
+        id: fieldsView
+
+        // The field that takes the focus (Tab, a click) is scrolled into view.
+        readonly property Item focusedItem: Window.activeFocusItem
+
+        objectName: "channelDialogScroll"
+        implicitWidth: fields.implicitWidth
+        implicitHeight: fields.implicitHeight
+        clip: true
+        contentWidth: width
+        contentHeight: fields.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        onFocusedItemChanged: dialog.showField(focusedItem)
+        onHeightChanged: dialog.showField(focusedItem)
+        ScrollBar.vertical: AppScrollBar {
+            id: fieldsScrollBar
+            objectName: "channelDialogScrollBar"
         }
 
-        AppLabel {
-            text: "Порт"
-        }
-        AppSpinBox {
-            id: chPort
-            objectName: "chPort"
-            from: 0
-            to: 10000
-        }
+        GridLayout {
+            id: fields
+            // The fields keep clear of the scroll bar while it shows. Told by
+            // the heights, not by the bar's visibility: that settles too late,
+            // and the units row would keep a layout made for the wider grid.
+            width: fieldsView.width - (implicitHeight > fieldsView.height + 0.5 ? fieldsScrollBar.width + 4 : 0)
+            columns: 2
+            columnSpacing: Theme.scaled(14)
+            rowSpacing: Theme.scaled(8)
 
-        AppLabel {
-            text: "Единицы"
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
-
+            AppLabel {
+                text: "Название"
+            }
             AppTextField {
-                id: chUnits
-                objectName: "chUnits"
+                id: chName
+                objectName: "chName"
                 Layout.fillWidth: true
             }
-            AppButton {
-                objectName: "millivoltsButton"
-                text: "В → мВ"
-                visible: dialog.voltageChannel && dialog.standardVoltageCalibration
-                onClicked: dialog.useMillivolts()
+
+            AppLabel {
+                text: "Порт"
             }
-        }
-
-        AppLabel {
-            objectName: "chSensitivityLabel"
-            text: dialog.trimmedUnits === "" ? "Чувствительность" : "Чувствительность, В/" + dialog.trimmedUnits
-        }
-        AppTextField {
-            id: chSensitivity
-            objectName: "chSensitivity"
-            Layout.fillWidth: true
-            numericInput: true
-            invalidInput: numberValue === 0
-        }
-
-        AppLabel {
-            text: "Усиление"
-        }
-        AppTextField {
-            id: chGain
-            objectName: "chGain"
-            Layout.fillWidth: true
-            numericInput: true
-            numericMinimum: 0
-            invalidInput: numberValue === 0
-        }
-
-        AppLabel {
-            text: "Смещение"
-        }
-        AppTextField {
-            id: chOffset
-            objectName: "chOffset"
-            Layout.fillWidth: true
-            numericInput: true
-        }
-
-        AppLabel {
-            text: "Опорное значение"
-        }
-        AppTextField {
-            id: chReference
-            objectName: "chReference"
-            Layout.fillWidth: true
-            numericInput: true
-            numericMinimum: 0
-        }
-
-        AppLabel {
-            text: "Инверсия"
-        }
-        AppCheckBox {
-            id: chInverse
-            objectName: "chInverse"
-        }
-
-        AppLabel {
-            text: "Режим"
-        }
-        AppComboBox {
-            id: chMode
-            objectName: "chMode"
-            model: ["AC", "AC/DC", "IEPE"]
-        }
-
-        AppLabel {
-            text: "Цвет"
-        }
-        RowLayout {
-            spacing: 8
-
-            Rectangle {
-                objectName: "chColorSwatch"
-                implicitWidth: 36
-                implicitHeight: 30
-                color: dialog.selectedColor
-                border.color: Theme.controlBorderColor
-                border.width: Theme.borderWidth
-                radius: 3
+            AppSpinBox {
+                id: chPort
+                objectName: "chPort"
+                from: 0
+                to: 10000
             }
-            AppButton {
-                objectName: "chooseColorButton"
-                text: "Выбрать цвет…"
-                onClicked: {
-                    if (dialog.colorDialog)
-                        dialog.colorDialog.openWithColor(dialog.selectedColor)
+
+            AppLabel {
+                text: "Единицы"
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                AppTextField {
+                    id: chUnits
+                    objectName: "chUnits"
+                    Layout.fillWidth: true
+                }
+                AppButton {
+                    objectName: "millivoltsButton"
+                    text: "В → мВ"
+                    visible: dialog.voltageChannel && dialog.standardVoltageCalibration
+                    onClicked: dialog.useMillivolts()
+                }
+            }
+
+            AppLabel {
+                objectName: "chSensitivityLabel"
+                text: dialog.trimmedUnits === "" ? "Чувствительность" : "Чувствительность, В/" + dialog.trimmedUnits
+            }
+            AppTextField {
+                id: chSensitivity
+                objectName: "chSensitivity"
+                Layout.fillWidth: true
+                numericInput: true
+                invalidInput: numberValue === 0
+            }
+
+            AppLabel {
+                text: "Усиление"
+            }
+            AppTextField {
+                id: chGain
+                objectName: "chGain"
+                Layout.fillWidth: true
+                numericInput: true
+                numericMinimum: 0
+                invalidInput: numberValue === 0
+            }
+
+            AppLabel {
+                text: "Смещение"
+            }
+            AppTextField {
+                id: chOffset
+                objectName: "chOffset"
+                Layout.fillWidth: true
+                numericInput: true
+            }
+
+            AppLabel {
+                text: "Опорное значение"
+            }
+            AppTextField {
+                id: chReference
+                objectName: "chReference"
+                Layout.fillWidth: true
+                numericInput: true
+                numericMinimum: 0
+            }
+
+            AppLabel {
+                text: "Инверсия"
+            }
+            AppCheckBox {
+                id: chInverse
+                objectName: "chInverse"
+            }
+
+            AppLabel {
+                text: "Режим"
+            }
+            AppComboBox {
+                id: chMode
+                objectName: "chMode"
+                model: ["AC", "AC/DC", "IEPE"]
+            }
+
+            AppLabel {
+                text: "Цвет"
+            }
+            RowLayout {
+                spacing: 8
+
+                Rectangle {
+                    objectName: "chColorSwatch"
+                    implicitWidth: 36
+                    implicitHeight: 30
+                    color: dialog.selectedColor
+                    border.color: Theme.controlBorderColor
+                    border.width: Theme.borderWidth
+                    radius: 3
+                }
+                AppButton {
+                    objectName: "chooseColorButton"
+                    text: "Выбрать цвет…"
+                    onClicked: {
+                        if (dialog.colorDialog)
+                            dialog.colorDialog.openWithColor(dialog.selectedColor)
+                    }
                 }
             }
         }
     }
+    // qmllint enable deferred-property-id
 }

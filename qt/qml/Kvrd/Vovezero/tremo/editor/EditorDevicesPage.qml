@@ -394,12 +394,34 @@ CustomizableWorkspace {
                 }
             }
 
-            // The column widths of the header and of every row.
+            // The column widths of the header and of every row: a short
+            // column as wide as its title or its widest cell (units elided
+            // beyond a cap), the name column the rest of the row, never
+            // narrower than its title.
             QtObject {
                 id: columns
-                readonly property real port: Theme.scaled(60)
-                readonly property real units: Theme.scaled(70)
-                readonly property real mode: Theme.scaled(70)
+
+                readonly property real port: Math.ceil(Math.max(portTitle.implicitWidth,
+                                                                 widest(page.channels.map(c => String(Number(c.portNumber))),
+                                                                        cellMetrics.font)))
+                readonly property real units: Math.ceil(Math.max(unitsTitle.implicitWidth, Math.min(Theme.scaled(70),
+                                                                 widest(page.channels.map(c => page.textOf(c.units)),
+                                                                        cellMetrics.font))))
+                readonly property real mode: Math.ceil(Math.max(modeTitle.implicitWidth,
+                                                                 widest(["AC", "AC/DC", "IEPE"], cellMetrics.font)))
+                readonly property real name: Math.ceil(nameTitle.implicitWidth)
+
+                // `font` is read by the caller's binding, so that the widths
+                // follow the font (advanceWidth alone is not a dependency).
+                function widest(texts, font) {
+                    return font ? texts.reduce((most, text) => Math.max(most, cellMetrics.advanceWidth(text)), 0) : 0
+                }
+            }
+            // The font of the table's cells.
+            FontMetrics {
+                id: cellMetrics
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
             }
 
             RowLayout {
@@ -410,24 +432,33 @@ CustomizableWorkspace {
                 spacing: 8
 
                 AppLabel {
+                    id: portTitle
                     Layout.preferredWidth: columns.port
                     text: "Порт"
                     font.weight: Font.DemiBold
+                    elide: Text.ElideRight
                 }
                 AppLabel {
+                    id: nameTitle
                     Layout.fillWidth: true
+                    Layout.minimumWidth: columns.name
                     text: "Название"
                     font.weight: Font.DemiBold
+                    elide: Text.ElideRight
                 }
                 AppLabel {
+                    id: unitsTitle
                     Layout.preferredWidth: columns.units
                     text: "Ед."
                     font.weight: Font.DemiBold
+                    elide: Text.ElideRight
                 }
                 AppLabel {
+                    id: modeTitle
                     Layout.preferredWidth: columns.mode
                     text: "Режим"
                     font.weight: Font.DemiBold
+                    elide: Text.ElideRight
                 }
                 ChannelButtons {
                     opacity: 0
@@ -444,6 +475,19 @@ CustomizableWorkspace {
                 clip: true
                 model: page.channels
                 ScrollBar.vertical: AppScrollBar {}
+
+                // Runs `change`, which replaces the draft and so this list's
+                // model (a reset that would scroll back to the first row), and
+                // keeps the rows where the user scrolled them; the row `shown`
+                // (-1: none) is then brought whole into view.
+                function keepPlace(change, shown) {
+                    const y = contentY
+                    change()
+                    forceLayout()
+                    contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+                    if (shown >= 0 && shown < count)
+                        positionViewAtIndex(shown, ListView.Contain)
+                }
 
                 // The linter of Qt 6.4 does not see the page's ids from the delegate.
                 // qmllint disable unqualified
@@ -477,6 +521,7 @@ CustomizableWorkspace {
                         Text {
                             objectName: "channelName"
                             Layout.fillWidth: true
+                            Layout.minimumWidth: columns.name
                             text: page.textOf(channelRow.modelData.name)
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -507,9 +552,16 @@ CustomizableWorkspace {
                             enabled: !page.locked
                             row: channelRow.index
                             count: page.channels.length
-                            onMoveRequested: offset => page.editorWindow.moveDeviceChannel(channelRow.index, offset)
+                            onMoveRequested: offset => {
+                                const row = channelRow.index
+                                channelList.keepPlace(() => page.editorWindow.moveDeviceChannel(row, offset),
+                                                      row + offset)
+                            }
                             onEditRequested: channelDialog.startEdit(channelRow.index, channelRow.modelData)
-                            onDeleteRequested: page.editorWindow.removeDeviceChannel(channelRow.index)
+                            onDeleteRequested: {
+                                const row = channelRow.index
+                                channelList.keepPlace(() => page.editorWindow.removeDeviceChannel(row), -1)
+                            }
                         }
                     }
                 }
@@ -566,7 +618,10 @@ CustomizableWorkspace {
         id: channelDialog
         editor: page.editor
         colorDialog: channelColorDialog
-        onChannelAccepted: (index, channel) => page.editorWindow.putDeviceChannel(index, channel)
+        // The edited row, or a new one at the end, is shown where the list was.
+        onChannelAccepted: (index, channel) => channelList.keepPlace(
+                               () => page.editorWindow.putDeviceChannel(index, channel),
+                               index < 0 ? page.channels.length : index)
     }
 
     AppColorDialog {
