@@ -32,7 +32,7 @@ if(KVR_WERROR)
   list(APPEND KVR_WARNINGS -Werror)
 endif()
 
-set(KVR_QT_COMPONENTS Core Gui Qml Quick QuickControls2 Sql Xml Network WebSockets
+set(KVR_QT_COMPONENTS Core Gui Qml Quick QuickControls2 QuickLayouts Sql Xml Network WebSockets
     HttpServer SerialBus Multimedia Concurrent Core5Compat OpenGL Test QuickTest LinguistTools)
 find_package(Qt6 6.4 REQUIRED COMPONENTS ${KVR_QT_COMPONENTS})
 

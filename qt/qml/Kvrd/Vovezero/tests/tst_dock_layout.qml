@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
@@ -162,6 +163,55 @@ TestCase {
     }
 
     // Rebuild and publication ------------------------------------------------------
+
+    // A split view's pane holding a layout, as the workspaces' panels do.
+    Component {
+        id: splitWindowComponent
+        Window {
+            property alias first: firstRow
+            property alias layout: paneLayout
+            width: 600
+            height: 300
+            visible: true
+            SplitView {
+                anchors.fill: parent
+                Rectangle {
+                    SplitView.preferredWidth: 150
+                }
+                Pane {
+                    SplitView.fillWidth: true
+                    ColumnLayout {
+                        id: paneLayout
+                        width: parent.width
+                        Rectangle {
+                            id: firstRow
+                            implicitHeight: 20
+                            Layout.fillWidth: true
+                        }
+                        Rectangle {
+                            implicitHeight: 20
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Mended: a Qt 6.4 layout kept a destroyed child until its own polish,
+    // and the split view, polished first in the next frame, resized it; the
+    // layout then arranged the deleted child and the program crashed.
+    function test_split_view_resizes_a_layout_whose_child_went() {
+        const w = createTemporaryObject(splitWindowComponent, null)
+        tryCompare(w, "visible", true)
+        waitForRendering(w.contentItem)
+        w.first.destroy()
+        wait(0)
+        w.width = 700
+        waitForRendering(w.contentItem)
+        tryCompare(w.layout.children, "length", 1)
+        compare(w.layout.children[0].width, w.layout.width)
+    }
 
     function test_timers() {
         const layout = makeHost().layout
