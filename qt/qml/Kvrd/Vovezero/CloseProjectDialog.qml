@@ -49,7 +49,7 @@ AppDialog {
     title: "Сохранить изменения проекта?"
     // 520 wide, or wide enough for the three equal buttons to show their
     // texts at a larger interface scale; never wider than the window allows.
-    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * 8
+    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * closeProjectButtons.spacing
                                            + 3 * Math.max(saveProjectButton.implicitWidth, discardProjectButton.implicitWidth,
                                                           keepProjectButton.implicitWidth)),
                              parent.width - 32)

@@ -18,7 +18,7 @@ AppDialog {
     title: "Сохранить проект перед выходом?"
     // 520 wide, or wide enough for the three equal buttons to show their
     // texts at a larger interface scale; never wider than the window allows.
-    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * 8
+    width: parent ? Math.min(Math.max(520, leftPadding + rightPadding + 2 * closeButtons.spacing
                                            + 3 * Math.max(saveAndCloseButton.implicitWidth, closeWithoutSavingButton.implicitWidth,
                                                           cancelCloseButton.implicitWidth)),
                              parent.width - 32)

@@ -120,10 +120,6 @@ ApplicationWindow {
             return
         selectedRow = row
         table.forceActiveFocus()
-        // After a reset of the model the table takes in the new rows only on
-        // its next pass and until then ignores a row beyond its old count (an
-        // added or restored entry at the end): it takes them in now.
-        table.forceLayout()
         table.positionViewAtRow(row, TableView.Contain)
     }
 
@@ -147,8 +143,12 @@ ApplicationWindow {
         if (result.row !== undefined && result.row !== null) {
             // The message line has just changed above the table: the window is
             // laid out first, so that the row is placed in the table's final
-            // height and not under its new bottom edge.
+            // height and not under its new bottom edge. After the model's reset
+            // the table takes in the new rows only on its next pass and until
+            // then ignores a row beyond its old count (an added or restored
+            // entry at the end): it takes them in now.
             layOutNow(content)
+            table.forceLayout()
             selectRow(Number(result.row))
         }
         return true

@@ -1,9 +1,12 @@
 #include "layout_polisher.h"
 
+#include "pending_layout_flush.h"
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QtQuickLayouts/private/qquicklayout_p.h>
 
 namespace vovezero {
 
@@ -12,26 +15,26 @@ LayoutPolisher::LayoutPolisher(QObject* parent) : QObject(parent) {}
 void LayoutPolisher::polishHiddenWindows() const
 {
     // The object tree, not the item tree: a closed popup's items and a hidden
-    // window's items declared in another window are no visual children there.
-    QSet<QQuickItem*> layouts;
+    // window's items declared in another window are no visual children there,
+    // and they wait in no window's polish list.
+    QSet<QQuickLayout*> layouts;
     const QList<QWindow*> windows = QGuiApplication::allWindows();
     for (QWindow* window : windows) {
-        // A shown window polishes its layouts itself before its next frame,
+        // A shown window brings its layouts up to date before its next frame,
         // and one never shown (it has no platform window yet) arranged none.
         auto* quickWindow = qobject_cast<QQuickWindow*>(window);
         if (!quickWindow || quickWindow->isVisible() || !quickWindow->handle())
             continue;
-        const QList<QQuickItem*> items = quickWindow->findChildren<QQuickItem*>();
-        // Only the outermost layouts: a layout's polish brings the layouts
-        // nested in it up to date, as the window's own polish does.
-        for (QQuickItem* item : items) {
-            QQuickItem* parent = item->parentItem();
-            if (item->inherits("QQuickLayout") && !(parent && parent->inherits("QQuickLayout")))
-                layouts.insert(item);
+        const QList<QQuickLayout*> found = quickWindow->findChildren<QQuickLayout*>();
+        // Only the outermost layouts: each brings the layouts nested in it up
+        // to date.
+        for (QQuickLayout* layout : found) {
+            if (!qobject_cast<QQuickLayout*>(layout->parentItem()))
+                layouts.insert(layout);
         }
     }
-    for (QQuickItem* layout : std::as_const(layouts))
-        layout->ensurePolished();
+    for (QQuickLayout* layout : std::as_const(layouts))
+        PendingLayoutFlush::updateLayout(layout);
 }
 
 } // namespace vovezero

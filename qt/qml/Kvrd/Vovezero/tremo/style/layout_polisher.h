@@ -9,8 +9,9 @@
 // which a window does before its next frame and never while it is hidden; a
 // layout whose size changes before that arranges the removed child, deleted
 // meanwhile (a window closed as its Repeater's rows are cleared, then the
-// interface scale changed: a crash). Polished first, the layouts forget such
-// children. GUI thread only.
+// interface scale changed: a crash). Brought up to date first (not arranged:
+// that is left to their window's polish), the layouts forget such children.
+// GUI thread only.
 namespace vovezero {
 
 class LayoutPolisher : public QObject

@@ -23,8 +23,13 @@ void PendingLayoutFlush::flush(QQuickWindow* window)
     }
     for (const QPointer<QQuickLayout>& layout : std::as_const(layouts)) {
         if (layout)
-            layout->ensureLayoutItemsUpdated(QQuickLayout::ApplySizeHints | QQuickLayout::Recursive);
+            updateLayout(layout);
     }
+}
+
+void PendingLayoutFlush::updateLayout(QQuickLayout* layout)
+{
+    layout->ensureLayoutItemsUpdated(QQuickLayout::ApplySizeHints | QQuickLayout::Recursive);
 }
 
 bool PendingLayoutFlush::eventFilter(QObject* watched, QEvent* event)

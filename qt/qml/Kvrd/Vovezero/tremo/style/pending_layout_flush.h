@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QQuickLayout;
 class QQuickWindow;
 
 // Before a Qt Quick window polishes its items for a frame, brings the layouts
@@ -24,6 +25,11 @@ public:
     // destroyed children and take their children's size hints, as their
     // polish would; arranging them is left to the polish.
     static void flush(QQuickWindow* window);
+
+    // One layout and the layouts nested in it: its arrangement forgets its
+    // destroyed children and takes its children's size hints, as its polish
+    // would; a layout with nothing pending returns at once.
+    static void updateLayout(QQuickLayout* layout);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
