@@ -57,12 +57,7 @@ ApplicationWindow {
         value = Math.max(0.9, Math.min(1.5, value))
         appearanceSettings.densityMode = mode
         appearanceSettings.uiScale = value
-        // The change resizes the items of every window, hidden ones too: their
-        // layouts first drop the children removed since their last frame.
-        if (mode !== Theme.densityMode || value !== Theme.uiScale)
-            LayoutPolisher.polishHiddenWindows()
-        Theme.densityMode = mode
-        Theme.uiScale = value
+        setThemeScales(mode, value, Theme.viewportScale)
         appearanceSettings.setValue("densityMode", mode)
         appearanceSettings.setValue("uiScale", value)
         appearanceSettings.sync()
@@ -74,11 +69,19 @@ ApplicationWindow {
         const widthRatio = width > 0 ? width / 1100 : 1
         const heightRatio = height > 0 ? height / 720 : 1
         const scale = Math.max(0.82, Math.min(1, Math.min(widthRatio, heightRatio)))
-        if (scale === Theme.viewportScale)
+        setThemeScales(Theme.densityMode, Theme.uiScale, scale)
+    }
+
+    // The only writer of the theme's scales. A change resizes the items of
+    // every window, hidden ones too: their layouts first drop the children
+    // removed since their last frame.
+    function setThemeScales(density, uiScale, viewportScale) {
+        if (density === Theme.densityMode && uiScale === Theme.uiScale && viewportScale === Theme.viewportScale)
             return
-        // As for a change of the user scale (applyAppearance).
         LayoutPolisher.polishHiddenWindows()
-        Theme.viewportScale = scale
+        Theme.densityMode = density
+        Theme.uiScale = uiScale
+        Theme.viewportScale = viewportScale
     }
 
     // Session access -------------------------------------------------------------
@@ -350,10 +353,7 @@ ApplicationWindow {
     // windows and crashed when the engine went.
     Component.onDestruction: {
         window.finishExplorerBuild()
-        if (Theme.viewportScale !== 1) {
-            LayoutPolisher.polishHiddenWindows()
-            Theme.viewportScale = 1
-        }
+        setThemeScales(Theme.densityMode, Theme.uiScale, 1)
     }
 
     onWidthChanged: updateViewportScale()
