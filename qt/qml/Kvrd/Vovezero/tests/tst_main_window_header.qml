@@ -118,6 +118,56 @@ MainWindowShellCase {
         tryVerify(row.check, 10000, row.signal)
     }
 
+    function menuEntry(menu, text) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.text === text)
+                return item
+        }
+        fail("no entry " + text + " in " + menu.objectName)
+        return null
+    }
+
+    // Clicks through the file menu along `path`, the last entry included.
+    function chooseInFileMenu(path) {
+        const header = child("mainShellHeader")
+        mouseClick(findChild(header, "fileMenuButton"))
+        let menu = findChild(header, "fileMenu")
+        for (let i = 0; i < path.length; ++i) {
+            tryCompare(menu, "opened", true)
+            tryVerify(() => menu.contentItem.contentHeight > 0)
+            const item = menuEntry(menu, path[i])
+            mouseClick(item)
+            menu = item.subMenu
+        }
+        tryCompare(findChild(header, "fileMenu"), "visible", false)
+    }
+
+    // The stored appearance is what the screen shows, whatever is chosen
+    // after what: a theme chosen after the scale keeps the scale, also once
+    // the settings' delayed writes are done.
+    function test_appearance_stored_as_shown_data() {
+        return [{ tag: "scale, then theme", first: ["Масштаб", "150%"], then: ["Тема", "Тёмная"] },
+                { tag: "density, then theme", first: ["Размер элементов", "Компактная"], then: ["Тема", "Светлая"] },
+                { tag: "theme, then scale", first: ["Тема", "Тёмная"], then: ["Масштаб", "125%"] }]
+    }
+
+    function test_appearance_stored_as_shown(row) {
+        createMain()
+        chooseInFileMenu(["Интерфейс"].concat(row.first))
+        chooseInFileMenu(["Интерфейс"].concat(row.then))
+        // Past the settings' write delay (500 ms).
+        wait(900)
+        const scale = Theme.uiScale
+        const density = Theme.densityMode
+        const mode = Theme.themeMode
+        compare(Number(testTools.setting("Appearance/uiScale")), scale)
+        compare(testTools.setting("Appearance/densityMode"), density)
+        compare(testTools.setting("Appearance/themeMode"), mode)
+        verify(scale !== 1 || density !== "normal", "the chosen scale or density holds")
+        Theme.setThemeMode("system")
+    }
+
     // The maintenance window left open behind the main window comes forward
     // when the header asks for it again, and when a project close during an
     // exchange shows it.

@@ -18,9 +18,10 @@ QtObject {
     readonly property Settings appearanceSettings: Settings {
         category: "Appearance"
         property string themeMode: "system"
-        // The main window's density and scale, read here once (below).
-        property string densityMode: "normal"
-        property real uiScale: 1
+        // The main window's density and scale are read here once (below), and
+        // never as properties: this object writes all its properties back
+        // whenever one changes, which would store the values read at start
+        // over the user's later choice.
     }
 
     // The stored mode when it is exactly "light" or "dark", else "system"; the
@@ -367,9 +368,9 @@ QtObject {
     property string densityMode: "normal"
     property real uiScale: 1
     Component.onCompleted: {
-        const density = appearanceSettings.densityMode
+        const density = appearanceSettings.value("densityMode", "normal")
         densityMode = density === "compact" || density === "touch" ? density : "normal"
-        const scale = Number(appearanceSettings.uiScale)
+        const scale = Number(appearanceSettings.value("uiScale", 1))
         uiScale = Number.isFinite(scale) ? Math.max(0.9, Math.min(1.5, scale)) : 1
     }
     property real viewportScale: 1
