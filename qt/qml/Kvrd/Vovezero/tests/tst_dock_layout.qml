@@ -213,6 +213,64 @@ TestCase {
         compare(w.layout.children[0].width, w.layout.width)
     }
 
+    // A popup whose rows exist only while it shows, as the oscilloscope's
+    // settings do, and whose layout is wider while it shows.
+    Component {
+        id: popupWindowComponent
+        Window {
+            property alias popup: rowsPopup
+            property alias layout: popupLayout
+            property alias rows: popupRows
+            width: 600
+            height: 300
+            visible: true
+            Popup {
+                id: rowsPopup
+                width: 300
+                height: 200
+                ColumnLayout {
+                    id: popupLayout
+                    width: rowsPopup.visible ? 260 : 100
+                    Repeater {
+                        id: popupRows
+                        model: rowsPopup.visible ? 3 : 0
+                        Rectangle {
+                            implicitHeight: 20
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Mended: the rows went with the closed popup, and the popup's layout,
+    // out of any window, kept them in its arrangement; as the popup opened
+    // again, its width binding arranged the deleted rows before any frame (a
+    // crash).
+    function test_popup_opens_with_a_layout_whose_rows_went() {
+        const w = createTemporaryObject(popupWindowComponent, null)
+        tryCompare(w, "visible", true)
+        waitForRendering(w.contentItem)
+        for (let round = 0; round < 2; ++round) {
+            w.popup.open()
+            tryCompare(w.popup, "opened", true)
+            waitForRendering(w.contentItem)
+            compare(w.rows.count, 3)
+            w.popup.close()
+            tryCompare(w.popup, "visible", false)
+            // The rows are deleted on a later turn of the event loop.
+            wait(50)
+            compare(w.rows.count, 0)
+        }
+        w.popup.open()
+        tryCompare(w.popup, "opened", true)
+        waitForRendering(w.contentItem)
+        compare(w.rows.count, 3)
+        for (let i = 0; i < 3; ++i)
+            compare(w.rows.itemAt(i).width, 260)
+    }
+
     function test_timers() {
         const layout = makeHost().layout
         compare([layout.rebuildTimer.interval, layout.publishLayoutTimer.interval, layout.minimumWidthTimer.interval,
