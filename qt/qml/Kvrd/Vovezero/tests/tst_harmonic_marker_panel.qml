@@ -6,6 +6,7 @@ import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
 import "support/token.js" as Token
+import "support/reach.js" as Reach
 
 // The harmonic marker table over the analysis controller fake and the
 // program's harmonic marker model, hosted in a Flickable of a fixed height:
@@ -288,9 +289,9 @@ TestCase {
             { tag: "scale 1, beyond the growth", scale: 1, width: 1035,
               sizes: { table: 1035, frequency: 97, count: 76, name: 563 } },
             { tag: "scale 1.5, below the minimum", scale: 1.5, width: 400,
-              sizes: { table: 594, frequency: 98, count: 69, name: 116 } },
-            { tag: "scale 1.5, half the growth", scale: 1.5, width: 819,
-              sizes: { table: 819, frequency: 122, count: 91.5, name: 248 } }
+              sizes: { table: 654, frequency: 98, count: 69, name: 131 } },
+            { tag: "scale 1.5, half the growth", scale: 1.5, width: 879,
+              sizes: { table: 879, frequency: 122, count: 91.5, name: 263 } }
         ]
     }
 
@@ -304,8 +305,8 @@ TestCase {
         compare(panel.frequencyWidth, data.sizes.frequency)
         compare(panel.countWidth, data.sizes.count)
         compare(panel.nameWidth, data.sizes.name)
-        compare(panel.minimumTableWidth, data.scale === 1 ? 435 : 594)
-        compare(panel.rowHeight, Math.max(30, panel.applicationStyle.controlHeight) + 2 * Theme.scaled(4))
+        compare(panel.minimumTableWidth, data.scale === 1 ? 435 : 654)
+        compare(panel.rowHeight, Math.max(Theme.scaled(30), panel.applicationStyle.controlHeight) + 2 * Theme.scaled(4))
         // The header labels and the row's cells follow the columns.
         const headerRow = part(panel, "harmonicTableHeader").children[0].children
         const labels = []
@@ -319,6 +320,74 @@ TestCase {
         // The row layout places its cells on its next polish.
         tryCompare(part(row, "harmonicFrequencyField"), "width", data.sizes.frequency)
         tryCompare(part(row, "superharmonicCountField"), "width", data.sizes.count)
+    }
+
+    Component {
+        id: screenWindowComponent
+
+        Window {
+            property alias content: screenContent
+
+            width: 1100
+            height: 720
+            visible: true
+            title: "Harmonic markers"
+
+            Item {
+                id: screenContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function test_appearance_cell_in_view_data() {
+        return [
+            { tag: "scale 1, narrowest", scale: 1 },
+            { tag: "scale 1.5, narrowest", scale: 1.5 },
+            { tag: "scale 1.5, wider", scale: 1.5, extra: 200 },
+            { tag: "scale 2, narrowest", scale: 2 }
+        ]
+    }
+
+    // The bold, colour and remove buttons of a row and the heading above them
+    // show whole at every interface scale, the panel as narrow as its host
+    // lets it be or wider.
+    function test_appearance_cell_in_view(data) {
+        Theme.uiScale = data.scale
+        const window = createTemporaryObject(screenWindowComponent, testCase)
+        tryVerify(() => window.visible)
+        makeModel([50, 100])
+        controller = createTemporaryObject(controllerComponent, testCase, { currentRecordKey: "rec-1",
+                                                                            hasSpectrum: true, harmonicModel: model })
+        host = createTemporaryObject(hostComponent, window.content, { height: 600 })
+        panel = host.panel
+        panel.analysisController = controller
+        panel.harmonicModel = model
+        host.width = panel.minimumTableWidth + (data.extra || 0)
+        settle()
+        const row = markerRow(1)
+        const cells = ["harmonicVisibilityCheckBox", "harmonicBoldButton", "harmonicColorSelector",
+                       "harmonicRemoveButton"].map(name => part(row, name))
+        for (const cell of cells) {
+            tryVerify(() => Reach.wholeInView(cell, window), 2000, Reach.describe(cell, window))
+            compare([cell.width, cell.height], [Theme.scaled(30), Theme.scaled(30)], cell.objectName)
+        }
+        const headerRow = part(panel, "harmonicTableHeader").children[0].children
+        let heading = null
+        for (let i = 0; i < headerRow.length; ++i) {
+            if (headerRow[i].text === "Оформление")
+                heading = headerRow[i]
+        }
+        verify(heading, "the appearance heading")
+        verify(!heading.truncated, "the heading shows whole: " + heading.width + " for " + heading.implicitWidth)
+        // The heading stands above the buttons (the row layout places its
+        // cells on whole pixels, the heading row does not).
+        const left = cells[1].mapToItem(heading, 0, 0).x
+        const right = cells[3].mapToItem(heading, cells[3].width, 0).x
+        verify(left >= -3 && right <= heading.width + 3, "buttons " + left + ".." + right + " under the heading")
+        // The remove button still removes its marker.
+        mouseClick(cells[3])
+        compare(controller.answers.callsOf("removeHarmonic").map(call => call.args), [[1]])
     }
 
     // ---- the row window

@@ -289,7 +289,7 @@ TestCase {
     }
 
     function test_minimum_width_data() {
-        return [{ tag: "scale 1", scale: 1, table: 435 }, { tag: "scale 1.5", scale: 1.5, table: 594 }]
+        return [{ tag: "scale 1", scale: 1, table: 435 }, { tag: "scale 1.5", scale: 1.5, table: 654 }]
     }
 
     function test_minimum_width(data) {

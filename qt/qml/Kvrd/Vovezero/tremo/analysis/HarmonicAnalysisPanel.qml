@@ -43,14 +43,17 @@ Item {
     property var markerRows: []
     readonly property var tableRows: groupMarkerRows(markerRows)
 
-    // Sizes; the plain 30 is the fixed size of the row buttons.
+    // Sizes. `buttonSize` is the size of the row buttons (visibility, bold,
+    // colour, remove), which scale with the interface: the columns that hold
+    // them are measured by it, so no button is cut off at a larger scale.
+    readonly property int buttonSize: Theme.scaled(30)
     readonly property int gap: Theme.scaled(4)
     readonly property int inset: Theme.scaled(4)
-    readonly property real rowHeight: Math.max(30, applicationStyle.controlHeight) + 2 * inset
+    readonly property real rowHeight: Math.max(buttonSize, applicationStyle.controlHeight) + 2 * inset
     readonly property real minimumFrequencyWidth: Theme.scaled(65)
     readonly property real minimumCountWidth: Theme.scaled(46)
-    readonly property real minimumNameWidth: 30 + gap + Theme.scaled(53)
-    readonly property real optionsWidth: 3 * 30 + 2 * gap
+    readonly property real minimumNameWidth: buttonSize + gap + Theme.scaled(53)
+    readonly property real optionsWidth: 3 * buttonSize + 2 * gap
     readonly property real minimumTableWidth: minimumNameWidth + 2 * minimumFrequencyWidth + 2 * minimumCountWidth
                                               + optionsWidth + 5 * gap + 2 * inset
     readonly property real columnGrowth: Math.max(0, Math.min(1, (width - minimumTableWidth) / Theme.scaled(300)))
