@@ -6,6 +6,7 @@ import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
 import "support/token.js" as Token
+import "support/reach.js" as Reach
 import "../tremo/utils/MarkerFormat.js" as MarkerFormat
 
 // The band marker cards over the analysis controller fake and the program's
@@ -72,6 +73,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
         updatedSpy.target = null
         panel = null
         controller = null
@@ -362,6 +364,54 @@ TestCase {
         mouseClick(part(card(1), "bandRemoveButton"))
         compare(controller.answers.callsOf("removeBand")[0].args, [1])
         compare(model.count, 1)
+    }
+
+    Component {
+        id: screenWindowComponent
+
+        Window {
+            property alias content: screenContent
+
+            width: 1100
+            height: 720
+            visible: true
+            title: "Band markers"
+
+            Item {
+                id: screenContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    // At 150 % on a 1100 x 720 screen, with the cards at the bottom of the
+    // window: the colour palette of the lower card shows whole, and its last
+    // swatch picks its colour.
+    function test_colour_palette_at_window_bottom() {
+        Theme.uiScale = 1.5
+        const window = createTemporaryObject(screenWindowComponent, testCase)
+        tryVerify(() => window.visible)
+        makePanel()
+        panel.parent = window.content
+        testTools.waitForFrame(panel)
+        panel.y = window.height - panel.height - Theme.scaled(8)
+        const selector = part(card(1), "bandColorSelector")
+        mouseClick(selector)
+        const palette = part(selector, "palette")
+        tryCompare(palette, "opened", true)
+        const grid = palette.contentItem
+        const swatches = []
+        for (let i = 0; i < grid.children.length; ++i) {
+            if (grid.children[i].objectName === "colorChoice")
+                swatches.push(grid.children[i])
+        }
+        compare(swatches.length, 35)
+        tryVerify(() => swatches[34].y > 0)
+        for (const swatch of swatches)
+            verify(Reach.wholeInView(swatch, window), Reach.describe(swatch, window))
+        mouseClick(swatches[34])
+        tryCompare(palette, "visible", false)
+        compare(model.get(1).colorValue, "#c026d3")
     }
 
     // ---- reliability

@@ -7,6 +7,7 @@ import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
 import "support/token.js" as Token
+import "support/reach.js" as Reach
 
 // The controls of a marker row: the frequency field with its draft, the bold,
 // remove and visibility buttons, the colour selector with its palette, and the
@@ -130,6 +131,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
         editedSpy.target = null
         toggledSpy.target = null
         colorSpy.target = null
@@ -442,6 +444,63 @@ TestCase {
         compare(choices(selector)[0], list[0], "the swatches are kept")
         mouseClick(testCase, 10, testCase.height - 10)
         tryCompare(palette, "visible", false)
+    }
+
+    Component {
+        id: paletteWindowComponent
+
+        Window {
+            property alias content: paletteContent
+
+            width: 360
+            visible: true
+            title: "Colour selector"
+
+            Item {
+                id: paletteContent
+                anchors.fill: parent
+            }
+        }
+    }
+
+    function test_palette_in_window_data() {
+        return [
+            { tag: "room below", height: 520, y: 20, place: "below" },
+            { tag: "no room below", height: 520, y: 470, place: "above" },
+            { tag: "no room below at scale 1.5", height: 720, y: 640, scale: 1.5, place: "above" },
+            { tag: "room neither below nor above", height: 200, y: 90, place: "inside" }
+        ]
+    }
+
+    // The palette opens below the button where the window has room for it,
+    // else above the button, else as far inside the window as it goes: every
+    // swatch shows and can be picked.
+    function test_palette_in_window(data) {
+        Theme.uiScale = data.scale || 1
+        const window = createTemporaryObject(paletteWindowComponent, testCase, { height: data.height })
+        tryVerify(() => window.visible)
+        const selector = createTemporaryObject(selectorComponent, window.content, { x: 300, y: data.y })
+        colorSpy.target = selector
+        const palette = openPalette(selector)
+        const gap = Theme.scaled(3)
+        if (data.place === "below")
+            compare(palette.y, selector.height + gap)
+        else if (data.place === "above")
+            compare(palette.y, -gap - palette.height)
+        else
+            compare(selector.y + palette.y + palette.height, window.height, "ends at the window's bottom")
+        const list = choices(selector)
+        compare(list.length, 35)
+        for (const choice of list)
+            verify(Reach.wholeInView(choice, window), Reach.describe(choice, window))
+        mouseClick(list[34])
+        compare(colorSpy.count, 1)
+        compare(String(colorSpy.signalArguments[0][0]), "#c026d3")
+        tryCompare(palette, "visible", false)
+        // The test window gets the keys again.
+        window.close()
+        testCase.Window.window.requestActivate()
+        tryVerify(() => testCase.Window.active)
     }
 
     function test_pick_data() {

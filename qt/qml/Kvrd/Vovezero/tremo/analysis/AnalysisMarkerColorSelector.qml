@@ -44,6 +44,25 @@ AppToolButton {
         palette.close()
     }
 
+    // The palette's y: below the button when it fits in the window there,
+    // else above the button when it fits there, else as low as the window
+    // allows, so that every swatch can be reached. `revision` makes the
+    // binding read the button's place again at each opening.
+    function paletteY(paletteHeight, revision) {
+        const gap = Theme.scaled(3)
+        const below = control.height + gap
+        const root = control.Window.contentItem
+        if (!root || revision < 0)
+            return below
+        const top = control.mapToItem(root, 0, 0).y
+        if (top + below + paletteHeight <= root.height)
+            return below
+        const above = -gap - paletteHeight
+        if (top + above >= 0)
+            return above
+        return Math.max(-top, root.height - top - paletteHeight)
+    }
+
     contentItem: Item {}
 
     background: Item {
@@ -73,11 +92,16 @@ AppToolButton {
     Popup {
         id: palette
 
+        // Raised on each opening: the place of the button is read again.
+        property int placement: 0
+
         objectName: "palette"
-        // Below the button; a palette wider than the button ends at its right
-        // edge and extends to the left.
+        // Below the button, or above it when the window has no room below; a
+        // palette wider than the button ends at its right edge and extends
+        // to the left.
         x: Math.min(0, control.width - width)
-        y: control.height + Theme.scaled(3)
+        y: control.paletteY(implicitHeight, placement)
+        onAboutToShow: ++placement
         padding: Theme.scaled(6)
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
