@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 
 // The bulk marker run of the bulk marker window over shared doubles of the
 // bridge adapter, the result adapter and the analysis controller: starting
@@ -1109,6 +1110,76 @@ TestCase {
         const layout = JSON.parse(testTools.setting("CustomWorkspace/AutomaticMarkers", "stateJson"))
         compare(layout.hidden, { panel2: true })
         compare(layout.edges, { panel2: Qt.RightEdge })
+    }
+
+    function test_real_names_readable_data() {
+        return [
+            { tag: "1100 x 720 screen", width: 876, height: 440, inline: false },
+            { tag: "reference size", width: 1180, height: 700, inline: true }
+        ]
+    }
+
+    // Every name of the two range tabs shows whole, or at least a readable
+    // part of a long one, beside or above the range fields; the fields stand
+    // under their column header, and a tick and a range still work.
+    function test_real_names_readable(data) {
+        // The default layout: the three tabs side by side.
+        testTools.removeSetting("CustomWorkspace/AutomaticMarkers")
+        const set = openReal()
+        const window = set.window
+        tryVerify(() => window.workspace.ready)
+        window.width = data.width
+        window.height = data.height
+        const trees = ["harmonicBandTree", "bandTree"].map(name => findChild(window.workspace, name))
+        // The dock area shares out the new width.
+        tryVerify(() => trees.every(tree => tree.width > 200))
+        testTools.waitForFrame(window.contentItem, 5000)
+        for (const tree of trees) {
+            const name = tree.objectName
+            const list = tree.list
+            const header = findChild(tree, "rangeHeader")
+            compare(list.count, set.real.model.allRows.length, name)
+            for (let i = 0; i < list.count; ++i) {
+                list.positionViewAtIndex(i, ListView.Contain)
+                let row = null
+                tryVerify(() => (row = list.itemAtIndex(i)) !== null)
+                const label = findChild(row, "rowName")
+                const fields = findChild(row, "rangeFields")
+                const what = name + " " + label.text
+                tryVerify(() => label.width >= Math.min(label.implicitWidth, Theme.scaled(80)), 2000,
+                          what + ": " + label.width + " of " + label.implicitWidth)
+                if (label.implicitWidth <= Theme.scaled(80))
+                    verify(!label.truncated, what)
+                verify(Reach.wholeInView(fields, window), Reach.describe(fields, window))
+                const fieldsRight = fields.mapToItem(null, fields.width, 0).x
+                const headerRight = header.mapToItem(null, header.width, 0).x
+                verify(Math.abs(fieldsRight - headerRight) <= 1, what + ": fields end at " + fieldsRight
+                       + ", the header at " + headerRight)
+                // Beside the fields where the column has room, else above them.
+                if (data.inline) {
+                    verify(label.mapToItem(null, label.width, 0).x <= fields.mapToItem(null, 0, 0).x + 0.5, what)
+                    compare(Math.round(label.mapToItem(null, 0, label.height / 2).y),
+                            Math.round(fields.mapToItem(null, 0, fields.height / 2).y), what + ": one line")
+                } else {
+                    verify(label.mapToItem(null, 0, label.height).y <= fields.mapToItem(null, 0, 0).y + 0.5,
+                           what + ": the name above the fields")
+                }
+            }
+        }
+        // The user's road: tick a point and type its range.
+        const tree = findChild(window.workspace, "bandTree")
+        const index = set.real.model.allRows.findIndex(row => row.name === "P0")
+        tree.list.positionViewAtIndex(index, ListView.Contain)
+        const row = tree.list.itemAtIndex(index)
+        mouseClick(findChild(row, "rowCheck"))
+        compare(window.bandSelectedPointCount, 1)
+        const from = findChild(row, "fromField"), to = findChild(row, "toField")
+        mouseClick(from)
+        keyClick("5")
+        mouseClick(to)
+        keyClick("9")
+        keyClick(Qt.Key_Return)
+        compare(window.effectiveRange(set.keyOf("P0"), "band"), { from: 5, to: 9 })
     }
 
     function test_real_cancel_leaves_the_file() {

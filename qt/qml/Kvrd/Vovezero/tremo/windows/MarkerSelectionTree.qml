@@ -21,6 +21,9 @@ Rectangle {
     property string densityMode: Theme.densityMode
     readonly property ApplicationStyle applicationStyle: Theme.forDensity(densityMode)
     readonly property alias list: routeList
+    // Room a name needs beside the range fields; a narrower column puts the
+    // fields on a line of their own under the name.
+    readonly property real minimumNameRoom: Theme.scaled(100)
 
     enabled: !(markerWindow && markerWindow.applyInProgress)
     opacity: enabled ? 1 : applicationStyle.mutedOpacity
@@ -158,6 +161,14 @@ Rectangle {
 
                 readonly property real leftPadding: 5 + 14 * nodeDepth
                 readonly property bool hovered: body.containsMouse
+                // The range fields go under the name when, beside them, a
+                // top-level row's name would have less than the tree's
+                // minimumNameRoom. Every row of the list decides alike, so the
+                // fields stay in one column under the header.
+                readonly property bool rangeBelow: tree.rangeEnabled
+                                                   && width - 10 - expandToggle.implicitWidth - rowCheck.implicitWidth
+                                                      - 3 * content.columnSpacing - rangeFields.implicitWidth
+                                                      < tree.minimumNameRoom
 
                 width: Math.max(0, routeList.width - (rangeScrollBar.visible ? rangeScrollBar.width + 4 : 0))
                 height: Math.max(36, content.implicitHeight + 8)
@@ -199,17 +210,23 @@ Rectangle {
                     }
                 }
 
-                RowLayout {
+                // One line: toggle, tick, name and the range fields; in a
+                // narrow column the fields take a second line, right-aligned.
+                GridLayout {
                     id: content
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.leftMargin: row.leftPadding
                     anchors.rightMargin: 5
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
+                    columnSpacing: 4
+                    rowSpacing: 4
 
                     AppTreeToggleButton {
+                        id: expandToggle
                         objectName: "expandToggle"
+                        Layout.row: 0
+                        Layout.column: 0
                         hasChildren: row.nodeHasChildren
                         expanded: row.nodeExpanded
                         opacity: row.nodeHasChildren ? 1 : 0
@@ -217,7 +234,10 @@ Rectangle {
                         onClicked: tree.markerWindow.toggleRouteViewExpanded(tree.selectionKind, row.index)
                     }
                     AppCheckBox {
+                        id: rowCheck
                         objectName: "rowCheck"
+                        Layout.row: 0
+                        Layout.column: 1
                         visible: row.sourceNode !== null
                         checked: row.nodeCheckState === Qt.Checked
                         partiallyChecked: row.nodeCheckState === Qt.PartiallyChecked
@@ -228,6 +248,8 @@ Rectangle {
                     }
                     Text {
                         objectName: "rowName"
+                        Layout.row: 0
+                        Layout.column: 2
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         text: row.nodeName === "" ? "Без имени" : row.nodeName
@@ -237,45 +259,56 @@ Rectangle {
                         font.pixelSize: tree.applicationStyle.fontSizeBody
                         elide: Text.ElideRight
                     }
-                    AppTextField {
-                        id: fromField
-                        objectName: "fromField"
+                    RowLayout {
+                        id: rangeFields
+                        objectName: "rangeFields"
                         visible: tree.rangeEnabled
-                        Layout.preferredWidth: 70
-                        Layout.preferredHeight: 28
-                        leftPadding: 6
-                        rightPadding: 6
-                        placeholderText: "От"
-                        numericInput: true
-                        numericOptional: true
-                        numericMinimum: 0
-                        horizontalAlignment: TextInput.AlignHCenter
-                        verticalAlignment: TextInput.AlignVCenter
-                        font.pixelSize: tree.applicationStyle.fontSizeCaption
-                        enabled: row.nodeCheckState !== Qt.Unchecked
-                        onTextEdited: tree.markerWindow.setRangeBoundaryDraft(row.nodeKey, "from", text,
-                                                                              tree.selectionKind)
-                        onEditingFinished: row.finishEditing(fromField, "from")
-                    }
-                    AppTextField {
-                        id: toField
-                        objectName: "toField"
-                        visible: tree.rangeEnabled
-                        Layout.preferredWidth: 70
-                        Layout.preferredHeight: 28
-                        leftPadding: 6
-                        rightPadding: 6
-                        placeholderText: "До"
-                        numericInput: true
-                        numericOptional: true
-                        numericMinimum: 1e-06
-                        horizontalAlignment: TextInput.AlignHCenter
-                        verticalAlignment: TextInput.AlignVCenter
-                        font.pixelSize: tree.applicationStyle.fontSizeCaption
-                        enabled: row.nodeCheckState !== Qt.Unchecked
-                        onTextEdited: tree.markerWindow.setRangeBoundaryDraft(row.nodeKey, "to", text,
-                                                                              tree.selectionKind)
-                        onEditingFinished: row.finishEditing(toField, "to")
+                        Layout.row: row.rangeBelow ? 1 : 0
+                        Layout.column: row.rangeBelow ? 0 : 3
+                        Layout.columnSpan: row.rangeBelow ? 3 : 1
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        spacing: 4
+
+                        AppTextField {
+                            id: fromField
+                            objectName: "fromField"
+                            visible: tree.rangeEnabled
+                            Layout.preferredWidth: 70
+                            Layout.preferredHeight: 28
+                            leftPadding: 6
+                            rightPadding: 6
+                            placeholderText: "От"
+                            numericInput: true
+                            numericOptional: true
+                            numericMinimum: 0
+                            horizontalAlignment: TextInput.AlignHCenter
+                            verticalAlignment: TextInput.AlignVCenter
+                            font.pixelSize: tree.applicationStyle.fontSizeCaption
+                            enabled: row.nodeCheckState !== Qt.Unchecked
+                            onTextEdited: tree.markerWindow.setRangeBoundaryDraft(row.nodeKey, "from", text,
+                                                                                  tree.selectionKind)
+                            onEditingFinished: row.finishEditing(fromField, "from")
+                        }
+                        AppTextField {
+                            id: toField
+                            objectName: "toField"
+                            visible: tree.rangeEnabled
+                            Layout.preferredWidth: 70
+                            Layout.preferredHeight: 28
+                            leftPadding: 6
+                            rightPadding: 6
+                            placeholderText: "До"
+                            numericInput: true
+                            numericOptional: true
+                            numericMinimum: 1e-06
+                            horizontalAlignment: TextInput.AlignHCenter
+                            verticalAlignment: TextInput.AlignVCenter
+                            font.pixelSize: tree.applicationStyle.fontSizeCaption
+                            enabled: row.nodeCheckState !== Qt.Unchecked
+                            onTextEdited: tree.markerWindow.setRangeBoundaryDraft(row.nodeKey, "to", text,
+                                                                                  tree.selectionKind)
+                            onEditingFinished: row.finishEditing(toField, "to")
+                        }
                     }
                 }
             }
