@@ -68,6 +68,16 @@ TestCase {
     }
     Component { id: jsonViewerWindowComponent; JsonViewerWindow {} }
     Component { id: trafficLightWindowComponent; TrafficLightSettingsWindow {} }
+    Component { id: recorderWindowComponent; RecorderWindow {} }
+    Component {
+        id: boundMinimumComponent
+        ResponsiveWindow {
+            width: 800
+            height: 600
+            minimumWidth: Theme.scaled(900)
+            minimumHeight: Theme.scaled(600)
+        }
+    }
 
     function init() {
         // Every warning fails, except the offscreen plug-in's note at each
@@ -331,6 +341,44 @@ TestCase {
 
         window.minimumHeight = 550
         compare(geometry.baseMinimumHeight, 550)
+    }
+
+    function test_minimum_follows_the_scale_data() {
+        return [
+            { tag: "recorder", component: recorderWindowComponent, minimum: [980, 660] },
+            { tag: "diagnostic runner", component: runnerWindowComponent, minimum: [760, 620] },
+            { tag: "own binding", component: boundMinimumComponent, minimum: [900, 600] }
+        ]
+    }
+
+    // A window whose scaled minimum is larger than the secondary area
+    // (1264 x 752) at 150 % is held to the area there; its own minimum comes
+    // back with every later scale and on the larger primary area.
+    function test_minimum_follows_the_scale(row) {
+        const minimumAt = () => [Math.min(Theme.scaled(row.minimum[0]), window.screen.name === "Secondary" ? 1264 : 1904),
+                                 Math.min(Theme.scaled(row.minimum[1]), window.screen.name === "Secondary" ? 752 : 1032)]
+        Theme.uiScale = 1.5
+        const window = createTemporaryObject(row.component, null, { transientParent: owner(1) })
+        verify(window !== null)
+        showSettled(window)
+        compare(window.screen.name, "Secondary")
+        compare([window.minimumWidth, window.minimumHeight], minimumAt())
+
+        Theme.uiScale = 1
+        compare([window.minimumWidth, window.minimumHeight], row.minimum)
+        Theme.uiScale = 1.5
+        compare([window.minimumWidth, window.minimumHeight], minimumAt())
+
+        window.x = 100
+        settle(window)
+        compare(window.screen.name, "Primary")
+        compare([window.minimumWidth, window.minimumHeight], [Theme.scaled(row.minimum[0]), Theme.scaled(row.minimum[1])])
+        // The window shrinks by the ratio, not held at the minimum of 150 %.
+        const before = [window.width, window.height]
+        Theme.uiScale = 1
+        compare([window.minimumWidth, window.minimumHeight], row.minimum)
+        fuzzyCompare(window.width, Math.max(row.minimum[0], before[0] / 1.5), 1)
+        fuzzyCompare(window.height, Math.max(row.minimum[1], before[1] / 1.5), 1)
     }
 
     // Moved by the user to the other screen: the size is carried in

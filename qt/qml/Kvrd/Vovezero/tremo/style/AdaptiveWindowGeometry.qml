@@ -22,9 +22,24 @@ Item {
     property bool ready: false
     property real referenceWidth: 0
     property real referenceHeight: 0
-    // The window's own minimum size, never the capped one that apply writes.
+    // The window's own minimum size, never the one held to the area.
     property real baseMinimumWidth: 0
     property real baseMinimumHeight: 0
+    // The size of the usable area last applied; a larger own minimum is held
+    // to it (by the two Bindings below), infinite before the first fitting.
+    property real areaWidth: Infinity
+    property real areaHeight: Infinity
+    readonly property bool widthHeld: baseMinimumWidth > areaWidth
+    readonly property bool heightHeld: baseMinimumHeight > areaHeight
+    // Set for a moment by refreshMinimum: the Bindings take the minimum over
+    // at its value, then hand it back, so that the window's binding is
+    // evaluated anew.
+    property bool cyclingMinimum: false
+    property bool releasingMinimum: false
+    readonly property bool widthBound: ready && targetWindow !== null && !releasingMinimum
+                                       && (widthHeld || cyclingMinimum)
+    readonly property bool heightBound: ready && targetWindow !== null && !releasingMinimum
+                                        && (heightHeld || cyclingMinimum)
     property var previousArea: null
     // The interface scale last seen; set once at completion, not bound, so that
     // a change can be told from the value before it.
@@ -59,12 +74,10 @@ Item {
             return
         applying = true
         try {
-            const minimumWidth = Math.min(baseMinimumWidth, area.width)
-            const minimumHeight = Math.min(baseMinimumHeight, area.height)
-            if (w.minimumWidth !== minimumWidth)
-                w.minimumWidth = minimumWidth
-            if (w.minimumHeight !== minimumHeight)
-                w.minimumHeight = minimumHeight
+            // Before the size, so that the minimum never holds the window
+            // larger than the area.
+            areaWidth = area.width
+            areaHeight = area.height
             w.width = fitted.width
             w.height = fitted.height
             w.x = fitted.x
@@ -75,9 +88,23 @@ Item {
         previousArea = area
     }
 
+    // Evaluates the window's own minimum anew. A minimum held to the area
+    // keeps the window's binding aside, unevaluated; a binding that reads the
+    // interface scale may not have been evaluated yet when the scale's change
+    // reaches this item. Either way the base would be stale.
+    function refreshMinimum() {
+        if (!ready || !targetWindow)
+            return
+        cyclingMinimum = true
+        releasingMinimum = true
+        cyclingMinimum = false
+        releasingMinimum = false
+    }
+
     function prepare(keepPosition) {
         if (!ready || !targetWindow || applying || deferChanges)
             return
+        refreshMinimum()
         const w = targetWindow
         // Only the first fitting of a window being shown goes to its owner's screen.
         const area = availableArea(!initialized && !keepPosition)
@@ -119,6 +146,7 @@ Item {
         const current = Theme.effectiveScale
         const previous = lastInterfaceScale > 0 ? lastInterfaceScale : current
         lastInterfaceScale = current
+        refreshMinimum()
         const w = targetWindow
         if (!followInterfaceScale || !ready || !initialized || !w || !w.visible || applying || deferChanges
                 || maximizedOrFullScreen())
@@ -172,6 +200,7 @@ Item {
         const area = availableArea(true, name)
         if (!Geometry.validArea(area)) // qmllint disable type
             return
+        refreshMinimum()
         initialized = true
         apply(Geometry.mapped(stored, screen, area, baseMinimumWidth, baseMinimumHeight), area)
     }
@@ -236,14 +265,33 @@ Item {
         function onScreenChanged() {
             screenTimer.restart()
         }
+        // A minimum that the Bindings below hold is not the window's own.
         function onMinimumWidthChanged() {
-            if (!root.applying)
+            if (!root.widthBound)
                 root.baseMinimumWidth = root.targetWindow.minimumWidth
         }
         function onMinimumHeightChanged() {
-            if (!root.applying)
+            if (!root.heightBound)
                 root.baseMinimumHeight = root.targetWindow.minimumHeight
         }
+    }
+
+    // The window's own minimum, larger than the area, is held to the area
+    // while it is; the window's own binding (or value) is kept aside and
+    // comes back when the hold ends, never replaced.
+    Binding {
+        target: root.targetWindow
+        property: "minimumWidth"
+        value: root.widthHeld ? root.areaWidth : root.baseMinimumWidth
+        when: root.widthBound
+        restoreMode: Binding.RestoreBindingOrValue
+    }
+    Binding {
+        target: root.targetWindow
+        property: "minimumHeight"
+        value: root.heightHeld ? root.areaHeight : root.baseMinimumHeight
+        when: root.heightBound
+        restoreMode: Binding.RestoreBindingOrValue
     }
 
     Connections {
