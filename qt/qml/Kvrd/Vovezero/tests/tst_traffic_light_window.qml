@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 
 // TrafficLightSettingsWindow over a rule-keeping session fake, a bridge
 // adapter stub with request ids and the real master-value adapter: tag
@@ -161,7 +162,8 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
+        // The offscreen plug-in notes each minimum size change of a shown window.
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)(?!This plugin does not support propagateSizeHints\(\)$)/)
         session = createTemporaryObject(sessionComponent, testCase)
         adapter = createTemporaryObject(adapterComponent, testCase)
         records = createTemporaryObject(recordsComponent, testCase)
@@ -176,6 +178,8 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
+        projectSession.scriptedArea = undefined
         if (win)
             win.hide()
         ruleSpy.target = null
@@ -190,7 +194,8 @@ TestCase {
 
     function field(name) { return child("traffic" + name + "Field") }
 
-    // Opens on the traffic-light tab of the tag and answers its sample.
+    // Opens on the traffic-light tab of the tag and answers its sample; the
+    // page is laid out in the window's first frame, before a user can click.
     function openWith(tag, json) {
         records.resultTag = tag
         win.openSettings(1)
@@ -198,6 +203,7 @@ TestCase {
         compare(win.metricsLoading, true)
         adapter.reply(adapter.requests.length - 1, sample(tag, json))
         compare(win.metricsLoading, false)
+        verify(testTools.waitForFrame(win.contentItem))
     }
 
     function setFields(ab, bc, cd) {
@@ -578,6 +584,104 @@ TestCase {
         testTools.waitForFrame(win.contentItem)
         wait(50)
         compare(probe.connections, 0, "no request for the image")
+    }
+
+    // ---- room
+
+    function wheelUntil(view, down, done) {
+        for (let turn = 0; turn < 40 && !done(); ++turn) {
+            mouseWheel(view, Theme.scaled(4), Theme.scaled(4), 0, down ? -120 : 120)
+            tryVerify(() => !view.moving, 3000)
+        }
+        wait(0)
+    }
+
+    function inView(name) {
+        const item = child(name)
+        verify(item.visible, name)
+        verify(Reach.wholeInView(item, win), Reach.describe(item, win))
+    }
+
+    function test_actions_stay_in_view_data() {
+        return [
+            { tag: "light rule at 100 %", scale: 1, tab: 1, scrolls: false, form: "trafficColorPicker",
+              last: "deleteTrafficLightMetricButton", actions: ["saveRuleButton", "clearTagButton", "restoreKvrdButton"],
+              status: "trafficStatus" },
+            { tag: "light rule at 150 %", scale: 1.5, tab: 1, scrolls: true, form: "trafficColorPicker",
+              last: "deleteTrafficLightMetricButton", actions: ["saveRuleButton", "clearTagButton", "restoreKvrdButton"],
+              status: "trafficStatus" },
+            { tag: "point thresholds at 100 %", scale: 1, tab: 2, scrolls: false, form: "thresholdColorPicker",
+              last: "thresholdHint", actions: ["saveThresholdsButton", "deleteThresholdsButton"] },
+            { tag: "point thresholds at 150 %", scale: 1.5, tab: 2, scrolls: false, form: "thresholdColorPicker",
+              last: "thresholdHint", actions: ["saveThresholdsButton", "deleteThresholdsButton"] },
+            { tag: "point thresholds at 200 %", scale: 2, tab: 2, scrolls: true, form: "thresholdColorPicker",
+              last: "thresholdHint", actions: ["saveThresholdsButton", "deleteThresholdsButton"] }
+        ]
+    }
+
+    // On a 1100 x 720 screen: a tab whose form is taller than the window
+    // scrolls it under a bar on the right, the actions and the status stay
+    // in view, also after a save writes two lines of status; where the form
+    // fits nothing scrolls.
+    function test_actions_stay_in_view(data) {
+        // A window made at the scale, as the program makes it after a restart.
+        win.destroy()
+        Theme.uiScale = data.scale
+        // A known fault of its own, apart from this one: above 100 % the tag
+        // clearing dialog reports a binding loop of its height once when the
+        // window is fitted into the small area.
+        if (data.scale !== 1)
+            ignoreWarning(/TrafficLightSettingsWindow\.qml:\d+:5: QML AppDialog: Binding loop detected for property "implicitHeight"$/)
+        win = createTemporaryObject(windowComponent, testCase, {
+            session: session, kvrdAdapter: adapter, recordsController: records,
+            masterValuesAdapter: createTemporaryObject(masterComponent, testCase)
+        })
+        projectSession.scriptedArea = { x: 0, y: 0, width: 1100, height: 720, name: "Small" }
+        session.trafficLightRules = { T1: { metrics: [rule("rms")] } }
+        records.resultTag = "T1"
+        win.openSettings(data.tab)
+        tryCompare(win, "visible", true)
+        if (data.tab === 1)
+            adapter.reply(adapter.requests.length - 1, sample("T1"))
+        tryVerify(() => win.width <= 1100 && win.height <= 720, 3000, win.width + " x " + win.height)
+        testTools.waitForFrame(win.contentItem)
+        for (const name of data.actions)
+            inView(name)
+        const view = child(data.tab === 1 ? "trafficLightScroll" : "thresholdScroll")
+        const bar = child(data.tab === 1 ? "trafficLightScrollBar" : "thresholdScrollBar")
+        const form = child(data.form)
+        const last = child(data.last)
+        compare(bar.visible, data.scrolls)
+        if (!data.scrolls) {
+            compare(view.height, view.contentHeight)
+            verify(Reach.wholeInView(last, win), Reach.describe(last, win))
+        }
+        if (data.status) {
+            // A two-line status after a save.
+            win.message = "Показатель сохранён. Правил для тега: 1. Светофор пересчитывается по всем "
+                    + "настроенным показателям. Превышения пересчитываются, дождитесь обновления дерева маршрута."
+            testTools.waitForFrame(win.contentItem)
+            const status = child(data.status)
+            verify(status.lineCount >= 2, "two lines: " + status.lineCount)
+            inView(data.status)
+            for (const name of data.actions)
+                inView(name)
+        }
+        if (!data.scrolls)
+            return
+        verify(!Reach.wholeInView(last, win), "the form's end lies below the view")
+        wheelUntil(view, true, () => Reach.wholeInView(last, win))
+        verify(Reach.wholeInView(last, win), Reach.describe(last, win))
+        for (const name of data.actions)
+            inView(name)
+        // The bar on the view's right edge, the form clear of it.
+        const barLeft = bar.mapToItem(win.contentItem, 0, 0).x
+        const viewRight = view.mapToItem(win.contentItem, view.width, 0).x
+        fuzzyCompare(barLeft + bar.width, viewRight, 0.5)
+        for (const item of [form, last]) {
+            const right = item.mapToItem(win.contentItem, item.width, 0).x
+            verify(right <= barLeft + 0.5, item.objectName + " ends " + right + ", the bar begins " + barLeft)
+        }
     }
 
     // ---- look

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
@@ -131,117 +132,157 @@ Item {
     Component.onCompleted: fieldsReady = true
 
     ColumnLayout {
+        id: column
+
         anchors.fill: parent
         anchors.margins: Theme.scaled(16)
         spacing: Theme.scaled(12)
 
-        GridLayout {
+        // The fields and the hint scroll when the page is lower than they
+        // are; the status and the buttons below stay in view. Where they fit,
+        // the view is their height.
+        Flickable {
+            id: scroll
+
+            objectName: "thresholdScroll"
             Layout.fillWidth: true
-            columns: 2
-            columnSpacing: Theme.scaled(12)
-            rowSpacing: Theme.scaled(10)
+            // The form's height, or what the filler, the status (when shown)
+            // and the buttons leave of the page.
+            Layout.preferredHeight: Math.max(0, Math.min(contentHeight,
+                                                         column.height - buttons.implicitHeight - 2 * column.spacing
+                                                         - (status.visible ? status.implicitHeight + column.spacing : 0)))
+            clip: true
+            contentWidth: width
+            contentHeight: form.implicitHeight
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: AppScrollBar {
+                id: scrollBar
 
-            AppLabel {
-                text: "Точка"
-                color: Theme.textColor
-            }
-            AppComboBox {
-                id: pointSelector
-
-                objectName: "thresholdPointSelector"
-                Layout.fillWidth: true
-                model: page.points
-                textRole: "name"
-                enabled: count > 0
-                displayText: count === 0 ? "Нет точек с назначенными каналами" : currentText
-            }
-
-            AppLabel {
-                text: "Показатель"
-                color: Theme.textColor
-            }
-            AppComboBox {
-                id: metricSelector
-
-                objectName: "thresholdMetricSelector"
-                Layout.fillWidth: true
-                model: page.metrics.map(key => String(page.metricNames[key]))
-                enabled: page.point !== null
+                objectName: "thresholdScrollBar"
+                // On the page, out of the column's layout.
+                parent: page
+                x: column.x + scroll.x + scroll.width - width
+                y: column.y + scroll.y
+                height: scroll.height
             }
 
-            AppLabel {
-                text: "Граница A/B"
-                color: Theme.textColor
-            }
-            AppTextField {
-                id: abField
+            ColumnLayout {
+                id: form
 
-                objectName: "thresholdAbField"
-                Layout.fillWidth: true
-                numericInput: true
-                numericOptional: true
-                horizontalAlignment: TextInput.AlignLeft
-                placeholderText: page.units
-                enabled: page.point !== null
-            }
+                // Clear of the scroll bar while it shows.
+                width: scroll.width - (scrollBar.visible ? scrollBar.width + 6 : 0)
+                spacing: Theme.scaled(12)
 
-            AppLabel {
-                text: "Граница B/C"
-                color: Theme.textColor
-            }
-            AppTextField {
-                id: bcField
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: 2
+                    columnSpacing: Theme.scaled(12)
+                    rowSpacing: Theme.scaled(10)
 
-                objectName: "thresholdBcField"
-                Layout.fillWidth: true
-                numericInput: true
-                numericOptional: true
-                horizontalAlignment: TextInput.AlignLeft
-                placeholderText: page.units
-                enabled: page.point !== null
-            }
+                    AppLabel {
+                        text: "Точка"
+                        color: Theme.textColor
+                    }
+                    AppComboBox {
+                        id: pointSelector
 
-            AppLabel {
-                text: "Граница C/D"
-                color: Theme.textColor
-            }
-            AppTextField {
-                id: cdField
+                        objectName: "thresholdPointSelector"
+                        Layout.fillWidth: true
+                        model: page.points
+                        textRole: "name"
+                        enabled: count > 0
+                        displayText: count === 0 ? "Нет точек с назначенными каналами" : currentText
+                    }
 
-                objectName: "thresholdCdField"
-                Layout.fillWidth: true
-                numericInput: true
-                numericOptional: true
-                horizontalAlignment: TextInput.AlignLeft
-                placeholderText: page.units
-                enabled: page.point !== null
-            }
+                    AppLabel {
+                        text: "Показатель"
+                        color: Theme.textColor
+                    }
+                    AppComboBox {
+                        id: metricSelector
 
-            AppLabel {
-                text: "Цвета уровней"
-                color: Theme.textColor
-            }
-            ThresholdColorPicker {
-                id: picker
+                        objectName: "thresholdMetricSelector"
+                        Layout.fillWidth: true
+                        model: page.metrics.map(key => String(page.metricNames[key]))
+                        enabled: page.point !== null
+                    }
 
-                objectName: "thresholdColorPicker"
-                Layout.fillWidth: true
-                enabled: page.point !== null && page.metric !== ""
-                colors: page.levelColors
-                onEdited: function (colors) {
-                    page.levelColors = colors
+                    AppLabel {
+                        text: "Граница A/B"
+                        color: Theme.textColor
+                    }
+                    AppTextField {
+                        id: abField
+
+                        objectName: "thresholdAbField"
+                        Layout.fillWidth: true
+                        numericInput: true
+                        numericOptional: true
+                        horizontalAlignment: TextInput.AlignLeft
+                        placeholderText: page.units
+                        enabled: page.point !== null
+                    }
+
+                    AppLabel {
+                        text: "Граница B/C"
+                        color: Theme.textColor
+                    }
+                    AppTextField {
+                        id: bcField
+
+                        objectName: "thresholdBcField"
+                        Layout.fillWidth: true
+                        numericInput: true
+                        numericOptional: true
+                        horizontalAlignment: TextInput.AlignLeft
+                        placeholderText: page.units
+                        enabled: page.point !== null
+                    }
+
+                    AppLabel {
+                        text: "Граница C/D"
+                        color: Theme.textColor
+                    }
+                    AppTextField {
+                        id: cdField
+
+                        objectName: "thresholdCdField"
+                        Layout.fillWidth: true
+                        numericInput: true
+                        numericOptional: true
+                        horizontalAlignment: TextInput.AlignLeft
+                        placeholderText: page.units
+                        enabled: page.point !== null
+                    }
+
+                    AppLabel {
+                        text: "Цвета уровней"
+                        color: Theme.textColor
+                    }
+                    ThresholdColorPicker {
+                        id: picker
+
+                        objectName: "thresholdColorPicker"
+                        Layout.fillWidth: true
+                        enabled: page.point !== null && page.metric !== ""
+                        colors: page.levelColors
+                        onEdited: function (colors) {
+                            page.levelColors = colors
+                        }
+                    }
+                }
+
+                AppLabel {
+                    objectName: "thresholdHint"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    color: Theme.secondaryTextColor
+                    text: "Уровень меняется, когда значение превышает границу. Границы задаются по возрастанию."
+                          + (page.units.length > 0 ? " Единицы: " + page.units + "." : "")
                 }
             }
-        }
-
-        AppLabel {
-            objectName: "thresholdHint"
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            color: Theme.secondaryTextColor
-            text: "Уровень меняется, когда значение превышает границу. Границы задаются по возрастанию."
-                  + (page.units.length > 0 ? " Единицы: " + page.units + "." : "")
         }
 
         Item {
@@ -249,6 +290,8 @@ Item {
         }
 
         AppLabel {
+            id: status
+
             objectName: "thresholdStatus"
             Layout.fillWidth: true
             visible: page.message.length > 0
@@ -259,6 +302,8 @@ Item {
         }
 
         RowLayout {
+            id: buttons
+
             Layout.fillWidth: true
             spacing: Theme.scaled(8)
 

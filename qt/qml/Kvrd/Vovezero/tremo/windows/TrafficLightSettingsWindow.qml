@@ -515,184 +515,229 @@ ResponsiveWindow {
                 }
 
                 Item {
+                    id: trafficPage
+
                     objectName: "trafficLightPage"
 
                     ColumnLayout {
+                        id: trafficColumn
+
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 12
 
-                        RowLayout {
+                        // The heading and the rule panel scroll when the page is
+                        // lower than they are; the status and the buttons below
+                        // stay in view. Where they fit, the view is their height.
+                        Flickable {
+                            id: trafficScroll
+
+                            objectName: "trafficLightScroll"
                             Layout.fillWidth: true
-                            spacing: Theme.scaled(8)
+                            // The form's height, or what the status, the filler
+                            // and the buttons leave of the page.
+                            Layout.preferredHeight: Math.max(0, Math.min(contentHeight,
+                                                                         trafficColumn.height - trafficStatus.implicitHeight
+                                                                         - trafficButtons.implicitHeight
+                                                                         - 3 * trafficColumn.spacing))
+                            clip: true
+                            contentWidth: width
+                            contentHeight: trafficForm.implicitHeight
+                            flickableDirection: Flickable.VerticalFlick
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: AppScrollBar {
+                                id: trafficScrollBar
 
-                            AppLabel {
-                                text: "Настройка превышений"
-                                color: Theme.textColor
-                                font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeHeading
-                                font.weight: Font.DemiBold
+                                objectName: "trafficLightScrollBar"
+                                // On the page, out of the column's layout.
+                                parent: trafficPage
+                                x: trafficColumn.x + trafficScroll.x + trafficScroll.width - width
+                                y: trafficColumn.y + trafficScroll.y
+                                height: trafficScroll.height
                             }
-                            AppHelpButton {
-                                helpTitle: "Настройка превышений"
-                                helpText: "Выберите тег диагностики и мастер-значение, затем задайте пороги и цвета. "
-                                          + "Настраивайте нужные мастер-значения по очереди. Все сохранённые правила "
-                                          + "тега действуют одновременно; светофор показывает самый опасный уровень."
-                                          + "\n\n«Удалить правило» удаляет настройку выбранного мастер-значения. "
-                                          + "«Восстановить настройки KVRd» возвращает исходные настройки для тега."
-                            }
-                            Item {
-                                Layout.fillWidth: true
-                            }
-                        }
 
-                        Rectangle {
-                            Layout.fillWidth: true
-                            implicitHeight: ruleGrid.implicitHeight + 28
-                            color: Theme.panelColor
-                            border.color: Theme.controlBorderColor
-                            border.width: Theme.borderWidth
-                            radius: Theme.forDensity(Theme.densityMode).panelRadius
+                            ColumnLayout {
+                                id: trafficForm
 
-                            GridLayout {
-                                id: ruleGrid
-
-                                anchors.fill: parent
-                                anchors.margins: 14
-                                columns: 2
-                                columnSpacing: 12
-                                rowSpacing: 12
-
-                                AppLabel {
-                                    text: "Тег диагностики"
-                                    color: Theme.textColor
-                                }
-                                AppComboBox {
-                                    id: tagSelector
-
-                                    // The tags as a plain list of texts.
-                                    function tagList() {
-                                        const source = window.recordsController ? window.recordsController.availableTags : []
-                                        const list = []
-                                        const count = source ? Number(source.length ?? 0) : 0
-                                        for (let i = 0; i < count; ++i)
-                                            list.push(String(source[i]))
-                                        return list
-                                    }
-
-                                    objectName: "trafficTagSelector"
-                                    Layout.fillWidth: true
-                                    model: window.recordsController ? window.recordsController.availableTags : []
-                                    displayText: currentIndex < 0 ? "Выберите тег" : currentText
-                                    onActivated: window.refreshTag()
-                                }
-
-                                AppLabel {
-                                    text: "Мастер-значение"
-                                    color: Theme.textColor
-                                }
-                                AppComboBox {
-                                    id: metricSelector
-
-                                    objectName: "trafficMetricSelector"
-                                    Layout.fillWidth: true
-                                    model: window.metricOptions
-                                    textRole: "displayName"
-                                    valueRole: "key"
-                                    enabled: !window.metricsLoading && count > 0
-                                    displayText: currentIndex < 0 ? "Выберите мастер-значение" : currentText
-                                    onActivated: window.selectMetric()
-                                }
-
-                                AppLabel {
-                                    text: "Уровень A/B"
-                                    color: Theme.textColor
-                                }
-                                AppTextField {
-                                    id: abField
-
-                                    objectName: "trafficAbField"
-                                    Layout.fillWidth: true
-                                    numericInput: true
-                                    horizontalAlignment: TextInput.AlignLeft
-                                    placeholderText: "Граница A/B"
-                                    invalidInput: (text.trim().length > 0 && !isFinite(window.abValue))
-                                                  || (isFinite(window.bcValue) && window.abValue >= window.bcValue)
-                                }
-
-                                AppLabel {
-                                    text: "Уровень B/C"
-                                    color: Theme.textColor
-                                }
-                                AppTextField {
-                                    id: bcField
-
-                                    objectName: "trafficBcField"
-                                    Layout.fillWidth: true
-                                    numericInput: true
-                                    horizontalAlignment: TextInput.AlignLeft
-                                    placeholderText: "Граница B/C"
-                                    invalidInput: (text.trim().length > 0 && !isFinite(window.bcValue))
-                                                  || (isFinite(window.abValue) && window.abValue >= window.bcValue)
-                                                  || (isFinite(window.cdValue) && window.bcValue >= window.cdValue)
-                                }
-
-                                AppLabel {
-                                    text: "Уровень C/D"
-                                    color: Theme.textColor
-                                }
-                                AppTextField {
-                                    id: cdField
-
-                                    objectName: "trafficCdField"
-                                    Layout.fillWidth: true
-                                    numericInput: true
-                                    horizontalAlignment: TextInput.AlignLeft
-                                    placeholderText: "Граница C/D"
-                                    invalidInput: (text.trim().length > 0 && !isFinite(window.cdValue))
-                                                  || (isFinite(window.bcValue) && window.bcValue >= window.cdValue)
-                                }
-
-                                AppLabel {
-                                    text: "Цвета уровней"
-                                    color: Theme.textColor
-                                }
-                                ThresholdColorPicker {
-                                    id: trafficPicker
-
-                                    objectName: "trafficColorPicker"
-                                    Layout.fillWidth: true
-                                    colors: window.levelColors
-                                    onEdited: function (colors) {
-                                        window.levelColors = colors
-                                    }
-                                }
+                                // Clear of the scroll bar while it shows.
+                                width: trafficScroll.width - (trafficScrollBar.visible ? trafficScrollBar.width + 6 : 0)
+                                spacing: 12
 
                                 RowLayout {
-                                    Layout.columnSpan: 2
                                     Layout.fillWidth: true
                                     spacing: Theme.scaled(8)
 
-                                    AppButton {
-                                        objectName: "standardColorsButton"
-                                        text: "Стандартные цвета"
-                                        onClicked: window.standardColors()
+                                    AppLabel {
+                                        text: "Настройка превышений"
+                                        color: Theme.textColor
+                                        font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeHeading
+                                        font.weight: Font.DemiBold
+                                    }
+                                    AppHelpButton {
+                                        helpTitle: "Настройка превышений"
+                                        helpText: "Выберите тег диагностики и мастер-значение, затем задайте пороги и цвета. "
+                                                  + "Настраивайте нужные мастер-значения по очереди. Все сохранённые правила "
+                                                  + "тега действуют одновременно; светофор показывает самый опасный уровень."
+                                                  + "\n\n«Удалить правило» удаляет настройку выбранного мастер-значения. "
+                                                  + "«Восстановить настройки KVRd» возвращает исходные настройки для тега."
                                     }
                                     Item {
                                         Layout.fillWidth: true
                                     }
-                                    AppButton {
-                                        objectName: "deleteTrafficLightMetricButton"
-                                        text: "Удалить правило"
-                                        accentButton: true
-                                        accentColor: Theme.errorActionColor
-                                        enabled: !!window.session && !window.metricsLoading && window.selectedRule !== null
-                                        onClicked: window.requestMetricDeletion()
+                                }
+
+                                Rectangle {
+                                    Layout.fillWidth: true
+                                    implicitHeight: ruleGrid.implicitHeight + 28
+                                    color: Theme.panelColor
+                                    border.color: Theme.controlBorderColor
+                                    border.width: Theme.borderWidth
+                                    radius: Theme.forDensity(Theme.densityMode).panelRadius
+
+                                    GridLayout {
+                                        id: ruleGrid
+
+                                        anchors.fill: parent
+                                        anchors.margins: 14
+                                        columns: 2
+                                        columnSpacing: 12
+                                        rowSpacing: 12
+
+                                        AppLabel {
+                                            text: "Тег диагностики"
+                                            color: Theme.textColor
+                                        }
+                                        AppComboBox {
+                                            id: tagSelector
+
+                                            // The tags as a plain list of texts.
+                                            function tagList() {
+                                                const source = window.recordsController ? window.recordsController.availableTags : []
+                                                const list = []
+                                                const count = source ? Number(source.length ?? 0) : 0
+                                                for (let i = 0; i < count; ++i)
+                                                    list.push(String(source[i]))
+                                                return list
+                                            }
+
+                                            objectName: "trafficTagSelector"
+                                            Layout.fillWidth: true
+                                            model: window.recordsController ? window.recordsController.availableTags : []
+                                            displayText: currentIndex < 0 ? "Выберите тег" : currentText
+                                            onActivated: window.refreshTag()
+                                        }
+
+                                        AppLabel {
+                                            text: "Мастер-значение"
+                                            color: Theme.textColor
+                                        }
+                                        AppComboBox {
+                                            id: metricSelector
+
+                                            objectName: "trafficMetricSelector"
+                                            Layout.fillWidth: true
+                                            model: window.metricOptions
+                                            textRole: "displayName"
+                                            valueRole: "key"
+                                            enabled: !window.metricsLoading && count > 0
+                                            displayText: currentIndex < 0 ? "Выберите мастер-значение" : currentText
+                                            onActivated: window.selectMetric()
+                                        }
+
+                                        AppLabel {
+                                            text: "Уровень A/B"
+                                            color: Theme.textColor
+                                        }
+                                        AppTextField {
+                                            id: abField
+
+                                            objectName: "trafficAbField"
+                                            Layout.fillWidth: true
+                                            numericInput: true
+                                            horizontalAlignment: TextInput.AlignLeft
+                                            placeholderText: "Граница A/B"
+                                            invalidInput: (text.trim().length > 0 && !isFinite(window.abValue))
+                                                          || (isFinite(window.bcValue) && window.abValue >= window.bcValue)
+                                        }
+
+                                        AppLabel {
+                                            text: "Уровень B/C"
+                                            color: Theme.textColor
+                                        }
+                                        AppTextField {
+                                            id: bcField
+
+                                            objectName: "trafficBcField"
+                                            Layout.fillWidth: true
+                                            numericInput: true
+                                            horizontalAlignment: TextInput.AlignLeft
+                                            placeholderText: "Граница B/C"
+                                            invalidInput: (text.trim().length > 0 && !isFinite(window.bcValue))
+                                                          || (isFinite(window.abValue) && window.abValue >= window.bcValue)
+                                                          || (isFinite(window.cdValue) && window.bcValue >= window.cdValue)
+                                        }
+
+                                        AppLabel {
+                                            text: "Уровень C/D"
+                                            color: Theme.textColor
+                                        }
+                                        AppTextField {
+                                            id: cdField
+
+                                            objectName: "trafficCdField"
+                                            Layout.fillWidth: true
+                                            numericInput: true
+                                            horizontalAlignment: TextInput.AlignLeft
+                                            placeholderText: "Граница C/D"
+                                            invalidInput: (text.trim().length > 0 && !isFinite(window.cdValue))
+                                                          || (isFinite(window.bcValue) && window.bcValue >= window.cdValue)
+                                        }
+
+                                        AppLabel {
+                                            text: "Цвета уровней"
+                                            color: Theme.textColor
+                                        }
+                                        ThresholdColorPicker {
+                                            id: trafficPicker
+
+                                            objectName: "trafficColorPicker"
+                                            Layout.fillWidth: true
+                                            colors: window.levelColors
+                                            onEdited: function (colors) {
+                                                window.levelColors = colors
+                                            }
+                                        }
+
+                                        RowLayout {
+                                            Layout.columnSpan: 2
+                                            Layout.fillWidth: true
+                                            spacing: Theme.scaled(8)
+
+                                            AppButton {
+                                                objectName: "standardColorsButton"
+                                                text: "Стандартные цвета"
+                                                onClicked: window.standardColors()
+                                            }
+                                            Item {
+                                                Layout.fillWidth: true
+                                            }
+                                            AppButton {
+                                                objectName: "deleteTrafficLightMetricButton"
+                                                text: "Удалить правило"
+                                                accentButton: true
+                                                accentColor: Theme.errorActionColor
+                                                enabled: !!window.session && !window.metricsLoading && window.selectedRule !== null
+                                                onClicked: window.requestMetricDeletion()
+                                            }
+                                        }
                                     }
                                 }
                             }
                         }
 
                         AppLabel {
+                            id: trafficStatus
+
                             objectName: "trafficStatus"
                             Layout.fillWidth: true
                             text: window.message
@@ -706,6 +751,8 @@ ResponsiveWindow {
                         }
 
                         RowLayout {
+                            id: trafficButtons
+
                             Layout.fillWidth: true
                             spacing: Theme.scaled(8)
 
