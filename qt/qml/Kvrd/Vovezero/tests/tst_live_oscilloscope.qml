@@ -179,6 +179,43 @@ TestCase {
         keyClick(Qt.Key_Return)
     }
 
+    function test_settings_scroll_bar_on_the_right_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // A form taller than the window (the trigger on, eight measurement rows):
+    // the popup scrolls under a bar on its right edge, and the rows of the
+    // form end left of the bar.
+    function test_settings_scroll_bar_on_the_right(data) {
+        Theme.uiScale = data.scale
+        const c = makeController([0, 1, 2, 3])
+        c.oscilloscopeOptions = Object.assign({}, c.oscilloscopeOptions, { trigger: true })
+        const scope = makeScope({ controller: c })
+        for (let i = 0; i < 8; ++i)
+            scope.addMeasurement()
+        compare(scope.measurements.length, 8)
+        const popup = openPopup(scope)
+        const view = popupPart(scope, "controlsView")
+        tryVerify(() => view.contentHeight > view.height + 100,
+                  5000, "the form overflows: " + view.contentHeight + " > " + view.height)
+        const bar = popupPart(scope, "controlsScrollBar")
+        tryVerify(() => bar.visible && bar.width > 0)
+        waitForRendering(popup.contentItem)
+        const barLeft = bar.mapToItem(view, 0, 0).x
+        compare(bar.width, scope.scrollBarWidth)
+        fuzzyCompare(barLeft + bar.width, view.width, 0.5)
+        compare(bar.mapToItem(view, 0, 0).y, 0)
+        compare(bar.height, view.height)
+        const form = popup.form
+        verify(form.width <= barLeft - 6 + 0.5, "the form ends " + form.width + ", the bar begins " + barLeft)
+        for (const name of ["thresholdField", "prehistoryField", "triggerChannelCombo", "removeMeasurementButton"]) {
+            const item = popupPart(scope, name)
+            verify(item.visible, name)
+            const right = item.mapToItem(view, item.width, 0).x
+            verify(right <= barLeft + 0.5, name + " ends " + right + ", the bar begins " + barLeft)
+        }
+    }
+
     // ---- modes, axes, palettes ----
 
     function test_modes_data() {

@@ -79,9 +79,16 @@ Popup {
         contentHeight: form.implicitHeight
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
+        // Placed by its own bindings on the view's right edge; left to the
+        // view's own placing, the bar was drawn at its left edge.
         ScrollBar.vertical: AppScrollBar {
             id: controlsScrollBar
+            objectName: "controlsScrollBar"
+            parent: view.parent
+            x: view.x + view.width - width
+            y: view.y
             width: controls.scope.scrollBarWidth
+            height: view.height
         }
 
         ColumnLayout {
