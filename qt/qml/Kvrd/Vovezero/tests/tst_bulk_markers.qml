@@ -1115,8 +1115,34 @@ TestCase {
     function test_real_names_readable_data() {
         return [
             { tag: "1100 x 720 screen", width: 876, height: 440, inline: false },
-            { tag: "reference size", width: 1180, height: 700, inline: true }
+            { tag: "reference size", width: 1180, height: 700, inline: true },
+            // Widths at which some rows have room beside the fields and some
+            // have not: the nested rows' indent counts.
+            { tag: "between", widths: [920, 960, 1000, 1040, 1080, 1120], height: 700 }
         ]
+    }
+
+    // Where a row's fields stand beside its name, the name has at least the
+    // room kept for names.
+    function expectNameRoom(trees, what) {
+        for (const tree of trees) {
+            const list = tree.list
+            for (let i = 0; i < list.count; ++i) {
+                list.positionViewAtIndex(i, ListView.Contain)
+                let row = null
+                tryVerify(() => (row = list.itemAtIndex(i)) !== null)
+                const label = findChild(row, "rowName")
+                const fields = findChild(row, "rangeFields")
+                const labelLeft = label.mapToItem(null, 0, 0).x
+                const fieldsLeft = fields.mapToItem(null, 0, 0).x
+                const sameLine = Math.round(label.mapToItem(null, 0, label.height / 2).y)
+                                 === Math.round(fields.mapToItem(null, 0, fields.height / 2).y)
+                if (sameLine)
+                    verify(fieldsLeft - labelLeft >= tree.minimumNameRoom - 1,
+                           what + " " + tree.objectName + " " + label.text + " (depth " + row.nodeDepth + "): "
+                           + (fieldsLeft - labelLeft) + " px for the name beside the fields")
+            }
+        }
     }
 
     // Every name of the two range tabs shows whole, or at least a readable
@@ -1128,9 +1154,19 @@ TestCase {
         const set = openReal()
         const window = set.window
         tryVerify(() => window.workspace.ready)
+        const trees = ["harmonicBandTree", "bandTree"].map(name => findChild(window.workspace, name))
+        if (data.widths) {
+            window.height = data.height
+            for (const width of data.widths) {
+                window.width = width
+                tryVerify(() => trees.every(tree => tree.width > 200))
+                testTools.waitForFrame(window.contentItem, 5000)
+                expectNameRoom(trees, width + " px")
+            }
+            return
+        }
         window.width = data.width
         window.height = data.height
-        const trees = ["harmonicBandTree", "bandTree"].map(name => findChild(window.workspace, name))
         // The dock area shares out the new width.
         tryVerify(() => trees.every(tree => tree.width > 200))
         testTools.waitForFrame(window.contentItem, 5000)
@@ -1146,21 +1182,25 @@ TestCase {
                 const label = findChild(row, "rowName")
                 const fields = findChild(row, "rangeFields")
                 const what = name + " " + label.text
-                tryVerify(() => label.width >= Math.min(label.implicitWidth, Theme.scaled(80)), 2000,
+                // A name that needs no more than the room kept for names,
+                // nested ones included, shows whole ("Подшипник 1" and
+                // "Подшипник 2" read alike once cut).
+                tryVerify(() => label.width >= Math.min(label.implicitWidth, tree.minimumNameRoom), 2000,
                           what + ": " + label.width + " of " + label.implicitWidth)
-                if (label.implicitWidth <= Theme.scaled(80))
+                if (label.implicitWidth <= tree.minimumNameRoom)
                     verify(!label.truncated, what)
                 verify(Reach.wholeInView(fields, window), Reach.describe(fields, window))
                 const fieldsRight = fields.mapToItem(null, fields.width, 0).x
                 const headerRight = header.mapToItem(null, header.width, 0).x
                 verify(Math.abs(fieldsRight - headerRight) <= 1, what + ": fields end at " + fieldsRight
                        + ", the header at " + headerRight)
-                // Beside the fields where the column has room, else above them.
-                if (data.inline) {
+                // Beside the fields where the column has room, else above
+                // them; at the reference size a top-level row has room.
+                if (data.inline && row.nodeDepth === 0) {
                     verify(label.mapToItem(null, label.width, 0).x <= fields.mapToItem(null, 0, 0).x + 0.5, what)
                     compare(Math.round(label.mapToItem(null, 0, label.height / 2).y),
                             Math.round(fields.mapToItem(null, 0, fields.height / 2).y), what + ": one line")
-                } else {
+                } else if (!data.inline) {
                     verify(label.mapToItem(null, 0, label.height).y <= fields.mapToItem(null, 0, 0).y + 0.5,
                            what + ": the name above the fields")
                 }

@@ -161,12 +161,13 @@ Rectangle {
 
                 readonly property real leftPadding: 5 + 14 * nodeDepth
                 readonly property bool hovered: body.containsMouse
-                // The range fields go under the name when, beside them, a
-                // top-level row's name would have less than the tree's
-                // minimumNameRoom. Every row of the list decides alike, so the
-                // fields stay in one column under the header.
+                // The range fields go under the name when, beside them, the
+                // row's name, after its indent, would have less than the
+                // tree's minimumNameRoom. Right-aligned either way, the fields
+                // stay in one column under the header.
                 readonly property bool rangeBelow: tree.rangeEnabled
-                                                   && width - 10 - expandToggle.implicitWidth - rowCheck.implicitWidth
+                                                   && width - leftPadding - 5 - expandToggle.implicitWidth
+                                                      - rowCheck.implicitWidth
                                                       - 3 * content.columnSpacing - rangeFields.implicitWidth
                                                       < tree.minimumNameRoom
 
