@@ -9,7 +9,7 @@ import "support"
 // results fixture, at the size it opens at without a window manager
 // (1100 × 720) and at the window's least size: every panel that the layout
 // shows lies on screen at no less than its least size, and the toggles say
-// shown for exactly those. The route's rows keep one height through edits of
+// shown for exactly those; at 150 % the messages still take their place. The route's rows keep one height through edits of
 // the project, and the route's point menu fits its entries inside the window
 // and closes on its action. The look of both sizes and of the route after an
 // edit, light and dark.
@@ -39,8 +39,12 @@ TestCase {
     }
 
     function cleanup() {
-        if (main)
+        if (main) {
+            // The scale chosen through the menu is stored for the next window.
+            if (Theme.uiScale !== 1)
+                main.applyAppearance("normal", 1)
             main.destroy()
+        }
         wait(0)
         main = null
         Theme.setThemeMode("light")
@@ -365,6 +369,71 @@ TestCase {
         verify(settle(() => ["spectrum", "route", "records"].every(name => !c.fitted(name)
                                                                     && layout.collectPanels(layout.layoutTree).indexOf(name) >= 0),
                       20000), "the graphs, the route and the records back: " + JSON.stringify(c.fittedPanels))
+        expectFit(explorer)
+        expectStored(c, [], "the messages opened and closed")
+    }
+
+    function menuEntry(menu, text) {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.text === text)
+                return item
+        }
+        fail("no entry " + text + " in " + menu.objectName)
+        return null
+    }
+
+    // Clicks through the file menu along `path`, the last entry included.
+    function chooseInFileMenu(path) {
+        const header = find(main.contentItem, "mainShellHeader")
+        mouseClick(find(header, "fileMenuButton"))
+        let menu = find(header, "fileMenu")
+        for (let i = 0; i < path.length; ++i) {
+            tryCompare(menu, "opened", true)
+            tryVerify(() => menu.contentItem.contentHeight > 0)
+            const item = menuEntry(menu, path[i])
+            mouseClick(item)
+            menu = item.subMenu
+        }
+        tryCompare(find(header, "fileMenu"), "visible", false)
+    }
+
+    function test_messages_at_a_high_scale_data() {
+        return [{ tag: "150 %, light, 1100 x 720", mode: "light", width: 1100, height: 720 },
+                { tag: "150 %, dark, 1366 x 768", mode: "dark", width: 1366, height: 768 }]
+    }
+
+    // At a scale where the toolbar and five rows are higher than the whole
+    // layout, the messages opened by their toggle still take their place,
+    // with as many whole rows as the layout holds, and the route comes back
+    // when they close.
+    function test_messages_at_a_high_scale(row) {
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        main.width = row.width
+        main.height = row.height
+        expectFit(explorer)
+        chooseInFileMenu(["Интерфейс", "Масштаб", "150%"])
+        expectFit(explorer)
+        const pane = find(explorer, "messagesPane")
+        mouseClick(find(main.contentItem, "panelToggle_messages"))
+        tryVerify(() => explorer.panelToggleStates.messages === true, 10000, "the messages open")
+        const shown = expectFit(explorer)
+        verify(shown.indexOf("messages") >= 0, "the messages shown: " + shown)
+        const list = find(pane, "logList")
+        const entry = pane.leastRowHeight
+        verify(entry > 0, "a row's height")
+        verify(pane.laidOutLeastHeight > layout.height, "five rows are higher than the layout: "
+               + pane.laidOutLeastHeight + " of " + layout.height)
+        verify(list.height + 1 >= entry, "the list holds a whole row: " + list.height + " of " + entry)
+        const at = pane.mapToItem(main.contentItem, 0, 0)
+        verify(at.y >= -0.5 && at.y + pane.height <= main.contentItem.height + 0.5, "the messages in the window")
+        mouseClick(find(main.contentItem, "panelToggle_messages"))
+        tryVerify(() => explorer.panelToggleStates.messages === false, 10000, "the messages close")
+        verify(settle(() => layout.collectPanels(layout.layoutTree).indexOf("route") >= 0 && !c.fitted("route"),
+                      20000), "the route back: " + JSON.stringify(c.fittedPanels))
         expectFit(explorer)
         expectStored(c, [], "the messages opened and closed")
     }

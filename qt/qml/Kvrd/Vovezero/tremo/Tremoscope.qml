@@ -223,8 +223,9 @@ Item {
         trends: Math.max(Theme.scaled(140), trendsPane.leastHeight),
         pointTable: Theme.scaled(120),
         mnemonic: Theme.scaled(160),
-        // The toolbar and five whole rows.
-        messages: Math.max(Theme.scaled(120), messagesPane.leastHeight),
+        // The toolbar and five whole rows, fewer where the layout is lower.
+        messages: Math.max(Theme.scaled(120), messagesPane.leastHeightWithin(workspaceDockLayoutObject
+                                                                             ? workspaceDockLayoutObject.height : 0)),
         oscilloscope: Theme.scaled(250),
         liveSpectrum: Theme.scaled(200),
         // The first channel whole, with legible axes.

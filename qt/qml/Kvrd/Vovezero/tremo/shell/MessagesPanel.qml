@@ -44,6 +44,19 @@ Rectangle {
     // the panel takes.
     readonly property alias leastHeight: leastShown.height
 
+    // The least height within `room`: five whole rows where they fit, else
+    // as many as fit there, and never fewer than one, so that on a short
+    // screen at a high scale the panel still takes its place with the rows
+    // that fit rather than having no room at all.
+    function leastHeightWithin(room) {
+        const step = leastShown.rowStep
+        if (!(room > 0) || !(leastShown.height > room) || !(step > 0))
+            return leastShown.height
+        const withOneRow = leastShown.height - 4 * step
+        const rows = Math.max(1, Math.min(5, 1 + Math.floor((room - withOneRow) / step)))
+        return Math.ceil(withOneRow + (rows - 1) * step)
+    }
+
     signal closeRequested()
     signal lockToggled(bool locked)
     signal detachRequested(real globalX, real globalY, real pressOffsetX, real pressOffsetY)
@@ -60,14 +73,18 @@ Rectangle {
     onVisibleChanged: noteLeastHeight()
 
     function noteLeastHeight() {
-        if (visible && width > 0)
+        if (visible && width > 0) {
             leastShown.height = laidOutLeastHeight
+            leastShown.rowStep = leastRowHeight + logList.spacing
+        }
     }
 
     QtObject {
         id: leastShown
 
         property real height: 0
+        // A further row with its spacing.
+        property real rowStep: 0
     }
 
     onJournalExposedChanged: {
