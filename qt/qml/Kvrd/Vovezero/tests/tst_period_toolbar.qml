@@ -615,6 +615,58 @@ TestCase {
         compare(toolbar.selectedDateFrom, dotted(first))
     }
 
+    function test_calendar_footer_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // A range picked by two clicks in the calendar opened from its button
+    // shows in the footer whole, beside or above the footer's buttons, which
+    // stay whole inside the popup; "Применить" hands the range over.
+    function test_calendar_footer(data) {
+        if (nearMidnight())
+            skip("within a minute of midnight")
+        Theme.uiScale = data.scale
+        const host = createHost()
+        const toolbar = host.toolbar
+        // At 150 % the period fields sit in the filters popup.
+        compare(toolbar.compactLayout, data.scale > 1)
+        if (toolbar.compactLayout) {
+            mouseClick(part(toolbar, "filtersButton"))
+            tryCompare(popup(toolbar, "filtersPopup"), "opened", true)
+        }
+        mouseClick(part(toolbar, "calendarButton"))
+        const calendarPopup = popup(toolbar, "calendarPopup")
+        tryCompare(calendarPopup, "opened", true)
+        const calendar = part(toolbar, "calendarView")
+        const t = today()
+        const first = dayOf(t.getFullYear(), t.getMonth(), 1)
+        for (const day of [first, t]) {
+            waitForItemPolished(part(calendar, "monthGrid").contentItem)
+            mouseClick(part(calendar, "day-" + dashed(day)))
+        }
+        const label = part(calendar, "rangeLabel")
+        compare(label.text, dashed(first) + " – " + dashed(t))
+        testTools.waitForFrame(host.contentItem, 5000)
+        verify(label.width >= label.implicitWidth / 2 && !label.truncated,
+               "the range whole in " + label.width + " px of " + label.implicitWidth + ": " + label.text)
+        const inPopup = item => {
+            const at = item.mapToItem(calendarPopup.contentItem, 0, 0)
+            return at.x >= -0.5 && at.y >= -0.5 && at.x + item.width <= calendarPopup.contentItem.width + 0.5
+                    && at.y + item.height <= calendarPopup.contentItem.height + 0.5
+        }
+        const where = item => JSON.stringify(item.mapToItem(calendarPopup.contentItem, 0, 0)) + " " + item.width + "x"
+                    + item.height + " in " + calendarPopup.contentItem.width + "x" + calendarPopup.contentItem.height
+        verify(inPopup(label), "the range inside the popup: " + where(label))
+        for (const name of ["calendarHelpButton", "calendarResetButton", "calendarApplyButton"]) {
+            const button = part(calendar, name)
+            verify(inPopup(button), name + " inside the popup")
+            verify(button.width >= button.implicitWidth - 0.5, name + " whole")
+        }
+        mouseClick(part(calendar, "calendarApplyButton"))
+        tryCompare(calendarPopup, "visible", false)
+        compare([toolbar.selectedDateFrom, toolbar.selectedDateTo], [dotted(first), dotted(t)])
+    }
+
     // Sizes at two scales and both densities, the date field against a
     // metric measured here.
     function test_sizes_data() {

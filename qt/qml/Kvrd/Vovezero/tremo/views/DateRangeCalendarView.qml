@@ -279,11 +279,28 @@ Rectangle {
 
         // qmllint enable unqualified type
 
-        RowLayout {
+        // The range beside the buttons, on up to two lines; where that room
+        // would cut it (a high interface scale in the popup's fixed width),
+        // the range and the help button above "Сбросить" and "Применить".
+        GridLayout {
+            id: footer
+            objectName: "calendarFooter"
+
+            readonly property real besideButtons: width - helpButton.implicitWidth - resetButton.implicitWidth
+                                                  - applyButton.implicitWidth - 3 * columnSpacing
+            readonly property bool stacked: besideButtons < Math.ceil(rangeLabel.implicitWidth / 2)
+                                            + Theme.scaled(8)
+
             Layout.fillWidth: true
+            columns: 4
+            rowSpacing: 6
 
             Text {
+                id: rangeLabel
                 objectName: "rangeLabel"
+                Layout.row: 0
+                Layout.column: 0
+                Layout.columnSpan: footer.stacked ? 3 : 1
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 text: calendar.rangeText()
@@ -300,21 +317,31 @@ Rectangle {
             }
 
             AppHelpButton {
+                id: helpButton
                 objectName: "calendarHelpButton"
+                Layout.row: 0
+                Layout.column: footer.stacked ? 3 : 1
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 helpTitle: "Выбор периода"
                 helpText: "Первым щелчком выберите начало периода, вторым – его конец. «Применить» задаёт период "
                           + "записей. «Сбросить» очищает выбранный диапазон."
             }
 
             AppButton {
+                id: resetButton
                 objectName: "calendarResetButton"
+                Layout.row: footer.stacked ? 1 : 0
+                Layout.column: 2
                 text: "Сбросить"
                 enabled: calendar.rangeStart !== null
                 onClicked: calendar.clearRange()
             }
 
             AppButton {
+                id: applyButton
                 objectName: "calendarApplyButton"
+                Layout.row: footer.stacked ? 1 : 0
+                Layout.column: 3
                 text: "Применить"
                 enabled: calendar.rangeStart !== null
                 onClicked: calendar.rangeAccepted()
