@@ -182,6 +182,14 @@ TestCase {
         compare(shape(), ["0 Цех", "0/0 Линия", "0/1 Насос", "0/1/0 Подшипник", "0/1/1 Вал", "0/1/2 Опора",
                           "1 Мотор"])
         compare(w.highlightedPointKeys, ["0/1/2"])
+        // The object stays selected and its form shown; the new placement is
+        // only highlighted.
+        compare(w.selectedNode().name, "Насос")
+        compare(w.nodeDraftKind, "node")
+        compare(w.nodeDraft.name, "Насос")
+        verify(row(w, indexOf(w, "Насос")).selected)
+        verify(!row(w, indexOf(w, "Опора")).selected)
+        verify(row(w, indexOf(w, "Опора")).highlighted)
         select(w, "Мотор")
         mouseClick(part(w, "attachPointsButton"))
         const dialog = page(w).attachPointDialog
