@@ -9,7 +9,8 @@ import "support"
 // results fixture, at the size it opens at without a window manager
 // (1100 × 720) and at the window's least size: every panel that the layout
 // shows lies on screen at no less than its least size, and the toggles say
-// shown for exactly those; at 150 % the messages still take their place. The route's rows keep one height through edits of
+// shown for exactly those; at 150 % the messages and the graphs with a
+// comparison still take their place. The route's rows keep one height through edits of
 // the project, and the route's point menu fits its entries inside the window
 // and closes on its action. The look of both sizes and of the route after an
 // edit, light and dark.
@@ -214,8 +215,8 @@ TestCase {
             verify(shown.indexOf("records") >= 0, JSON.stringify(shown))
         // The panels that gave way sit in the edge strips. One that has room
         // alone comes back when asked for and others make room for it; one
-        // larger than the whole layout goes back to its strip and takes
-        // nothing else with it.
+        // wider than the whole layout goes back to its strip and takes
+        // nothing else with it (no least height is above the layout's).
         const c = explorer.dockingController
         const layout = explorer.workspaceDockLayoutObject
         const strips = c.panelsAtEdge(Qt.LeftEdge).concat(c.panelsAtEdge(Qt.RightEdge))
@@ -436,6 +437,56 @@ TestCase {
                       20000), "the route back: " + JSON.stringify(c.fittedPanels))
         expectFit(explorer)
         expectStored(c, [], "the messages opened and closed")
+    }
+
+    function test_graphs_at_a_high_scale_data() {
+        return [{ tag: "150 %, light, 1100 x 720", mode: "light", width: 1100, height: 720 },
+                { tag: "150 %, dark, 1366 x 768", mode: "dark", width: 1366, height: 768 }]
+    }
+
+    // At 150 % the graphs panel asked for by its toggle takes its place even
+    // where its chart's least height is more than the layout holds, and stays
+    // there when its comparison tab is chosen.
+    function test_graphs_at_a_high_scale(row) {
+        Theme.setThemeMode(row.mode)
+        const explorer = openExplorer()
+        const c = explorer.dockingController
+        const layout = explorer.workspaceDockLayoutObject
+        main.width = row.width
+        main.height = row.height
+        expectFit(explorer)
+        chooseInFileMenu(["Интерфейс", "Масштаб", "150%"])
+        let shown = expectFit(explorer)
+        if (shown.indexOf("spectrum") < 0) {
+            mouseClick(find(main.contentItem, "panelToggle_spectrum"))
+            tryVerify(() => explorer.panelToggleStates.spectrum === true, 10000, "the graphs open")
+            shown = expectFit(explorer)
+        }
+        verify(shown.indexOf("spectrum") >= 0, "the graphs shown: " + shown)
+        // A comparison as records dropped on the chart make it (a drag in
+        // the test's process hands no data over).
+        const workspace = find(explorer, "spectrumWorkspace")
+        const line = scale => [{ x: 10, y: scale }, { x: 20, y: 2 * scale }, { x: 30, y: scale }]
+        const primary = { key: "fit-a", pointName: "P0", spectrumPoints: line(1) }
+        verify(workspace.createComparison(primary, primary.spectrumPoints,
+                                          [{ key: "fit-b", pointName: "P1", spectrumPoints: line(2) }]))
+        const tabs = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "sessionTab")
+                    tabs.push(child)
+                walk(child)
+            }
+        }
+        walk(find(explorer, "graphsTabStrip"))
+        const comparison = tabs.find(tab => String(tab.text).indexOf("Сравнение") === 0)
+        verify(comparison, "a comparison tab among " + tabs.length)
+        mouseClick(comparison)
+        shown = expectFit(explorer)
+        verify(shown.indexOf("spectrum") >= 0, "the graphs stay with their comparison: " + shown)
+        verify(!c.fitted("spectrum"), "the graphs not in a strip")
+        expectStored(c, [], "the graphs at 150 %")
     }
 
     // Headers ------------------------------------------------------------------------

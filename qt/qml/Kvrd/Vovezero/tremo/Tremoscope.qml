@@ -217,23 +217,30 @@ Item {
         records: Math.max(Theme.scaled(190), headerLeastWidths.records),
         route: Math.max(Theme.scaled(180), headerLeastWidths.route)
     })
+    // No least height is above the layout's own: a panel asked for has room
+    // at least alone, squeezed where the screen is lower than its content
+    // (a high interface scale), rather than going straight back to its strip.
+    readonly property real workspaceLayoutHeight: workspaceDockLayoutObject ? workspaceDockLayoutObject.height : 0
+    function leastHeightWithinLayout(value) {
+        return workspaceLayoutHeight > 0 ? Math.min(value, Math.floor(workspaceLayoutHeight)) : value
+    }
     readonly property var panelMinimumHeights: ({
-        markers: Theme.scaled(170),
+        markers: leastHeightWithinLayout(Theme.scaled(170)),
         // The trend chart with legible axes.
-        trends: Math.max(Theme.scaled(140), trendsPane.leastHeight),
-        pointTable: Theme.scaled(120),
-        mnemonic: Theme.scaled(160),
+        trends: leastHeightWithinLayout(Math.max(Theme.scaled(140), trendsPane.leastHeight)),
+        pointTable: leastHeightWithinLayout(Theme.scaled(120)),
+        mnemonic: leastHeightWithinLayout(Theme.scaled(160)),
         // The toolbar and five whole rows, fewer where the layout is lower.
-        messages: Math.max(Theme.scaled(120), messagesPane.leastHeightWithin(workspaceDockLayoutObject
-                                                                             ? workspaceDockLayoutObject.height : 0)),
-        oscilloscope: Theme.scaled(250),
-        liveSpectrum: Theme.scaled(200),
+        messages: leastHeightWithinLayout(Math.max(Theme.scaled(120),
+                                                   messagesPane.leastHeightWithin(workspaceLayoutHeight))),
+        oscilloscope: leastHeightWithinLayout(Theme.scaled(250)),
+        liveSpectrum: leastHeightWithinLayout(Theme.scaled(200)),
         // The first channel whole, with legible axes.
-        signal: Math.max(Theme.scaled(250), embeddedSignalChart.leastHeight),
+        signal: leastHeightWithinLayout(Math.max(Theme.scaled(250), embeddedSignalChart.leastHeight)),
         // The graphs panel's chart, or its cascade, with legible axes.
-        spectrum: Math.max(Theme.scaled(200), spectrumWorkspace.leastHeight),
-        records: Theme.scaled(160),
-        route: Theme.scaled(150)
+        spectrum: leastHeightWithinLayout(Math.max(Theme.scaled(200), spectrumWorkspace.leastHeight)),
+        records: leastHeightWithinLayout(Theme.scaled(160)),
+        route: leastHeightWithinLayout(Theme.scaled(150))
     })
     property var normalizedMasterValues: []
     property string lastKvrdRefreshKey: ""
