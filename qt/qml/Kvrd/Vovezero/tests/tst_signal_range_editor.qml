@@ -471,6 +471,34 @@ TestCase {
         dialog.close()
     }
 
+    function test_dialog_row_buttons_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // The row's "ОК", which the dialog's note names, and its remove button
+    // show their whole texts at the interface's scales (at 100 % on a
+    // desktop "ОК" read "…").
+    function test_dialog_row_buttons(data) {
+        Theme.uiScale = data.scale
+        try {
+            const editor = makeEditor(twoRanges())
+            const dialog = openDialog(editor)
+            waitForRendering(dialog.contentItem)
+            // "ОК" has a fixed width: it holds its text with a fifth to
+            // spare, as a desktop's font hinting draws it wider than the
+            // offscreen platform does. "Удалить" takes its text's width.
+            const confirm = rowItem(dialog, 0, "rowConfirm").contentItem
+            verify(!confirm.truncated && 1.2 * confirm.implicitWidth <= confirm.width + 0.5,
+                   "\"" + confirm.text + "\" in " + confirm.width + " px of " + confirm.implicitWidth)
+            verify(!rowItem(dialog, 0, "rowRemove").contentItem.truncated, "the remove button's text whole")
+            mouseClick(rowItem(dialog, 0, "rowConfirm"))
+            compare(lastSaved(editor).ranges[0], { from: 1, to: 3, enabled: true })
+            dialog.close()
+        } finally {
+            Theme.uiScale = 1
+        }
+    }
+
     // A refused switch shows the stored state again.
     function test_dialog_check_box_refused() {
         const editor = makeEditor(twoRanges())

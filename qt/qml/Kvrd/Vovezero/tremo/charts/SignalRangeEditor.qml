@@ -411,6 +411,10 @@ Item {
                         objectName: "rowConfirm"
                         text: "ОК"
                         implicitWidth: Theme.scaled(48)
+                        // The style's padding left "ОК" too little of the
+                        // narrow button: it read "…".
+                        leftPadding: Theme.scaled(6)
+                        rightPadding: Theme.scaled(6)
                         toolTipText: "Сохранить границы диапазона"
                         onClicked: rangeEditor.updateRange(rangeRow.index, rangeEditor.number(rowFrom.text),
                                                            rangeEditor.number(rowTo.text),
