@@ -6,6 +6,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The Device exchange tab of the editor window over the session and editor
@@ -45,6 +46,7 @@ TestCase {
         session.resetNotices()
         session.reset()
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     function route(prefix, count) {
@@ -492,6 +494,102 @@ TestCase {
         compare(findChild(row, "exchangeRecordPoint").textFormat, Text.PlainText)
         compare(findChild(row, "exchangeRecordFile").text, "<img src=\"http://127.0.0.1:1/x.png\">.wav")
         compare(findChild(row, "exchangeRecordFile").textFormat, Text.PlainText)
+    }
+
+    // ---- sizes
+
+    // The editor as a screen of the given size leaves it, at the interface
+    // scale, on the exchange tab chosen by a click: a route of many points and
+    // a scan of many new recordings, so that both lists are longer than their
+    // boxes.
+    function openOnScreen(scale, screenWidth, screenHeight) {
+        Theme.uiScale = scale
+        session.scriptedArea = { x: 0, y: 0, width: screenWidth, height: screenHeight, name: "Primary" }
+        useEditor(fixture())
+        editor.replies.mobileRoute = uuid => uuid === "m0" ? route("a", 14) : []
+        editor.replies.deviceTargets = [{ label: "W460 [sn: 17]", url: recorderFolder("rec"), model: "W460",
+                                          serial: "17", rootPath: "/media/rec" }]
+        editor.replies.startDeviceScan = scanReply(files(14))
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.width <= screenWidth && w.height <= screenHeight, 3000, w.width + " x " + w.height)
+        const tabs = part(w, "editorTabs")
+        testTools.waitForFrame(w.contentItem)
+        mouseClick(tabs.itemAt(3))
+        compare(tabs.currentIndex, 3)
+        settle(page(w))
+        flush()
+        testTools.waitForFrame(w.contentItem)
+        return w
+    }
+
+    function test_actions_in_view_at_screen_sizes_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720 },
+            { tag: "100 %, 1366 x 768", scale: 1, width: 1366, height: 768 },
+            { tag: "150 %, 1366 x 768", scale: 1.5, width: 1366, height: 768 },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080, roomy: true }
+        ]
+    }
+
+    // Each panel's actions stand in view below its content without any
+    // scrolling, whole and with their captions whole; nothing scrolls
+    // sideways; the content above scrolls to its end with the actions still
+    // in view, and the actions act. On a large screen nothing scrolls, the
+    // lists take the free height and the actions close the panels.
+    function test_actions_in_view_at_screen_sizes(data) {
+        const w = openOnScreen(data.scale, data.width, data.height)
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        compare(part(w, "exchangeRecordList").count, 14)
+        compare(Reach.shownHorizontalBars(page(w)), [], "nothing scrolls sideways" + size)
+        const actions = ["exchangeCsvButton", "exchangeToDeviceButton", "exchangeReceiveButton"]
+        const buttons = actions.concat(["exchangeSelectAll", "exchangeSelectNone", "exchangeExportFolderButton",
+                                        "exchangeRefreshTargets", "exchangeImportFolderButton",
+                                        "exchangeScanButton"])
+        for (const name of buttons) {
+            const button = part(w, name)
+            verify(Reach.wholeAcross(button, w), Reach.describe(button, w) + size)
+            verify(!button.contentItem.truncated, "«" + button.text + "» cut to " + button.width + size)
+        }
+        for (const name of actions)
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + size)
+        const count = part(w, "exchangeRouteCount")
+        verify(!count.truncated, "«" + count.text + "» cut to " + count.width + size)
+        verify(Reach.wholeAcross(count, w), Reach.describe(count, w) + size)
+        for (const name of ["emptyStateTitle", "emptyStateDetail"]) {
+            const text = findChild(part(w, "exchangeRecordEmpty"), name)
+            verify(text.implicitWidth <= text.width + 0.5 || text.lineCount > 1, name + size)
+        }
+        for (const name of ["exchangeExportScroll", "exchangeImportScroll"]) {
+            const flick = part(w, name).contentItem
+            if (data.roomy) {
+                verify(flick.contentHeight <= flick.height + 0.5, name + " needs no scrolling" + size)
+                continue
+            }
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+            testTools.waitForFrame(w.contentItem)
+        }
+        for (const name of ["exchangeRouteName", "deleteImportedFromDevice"])
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + " at the end" + size)
+        for (const name of actions)
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + " at the end" + size)
+        if (data.roomy) {
+            // The route count and its two buttons on one line; the lists take
+            // the height the panels leave.
+            const all = part(w, "exchangeSelectAll")
+            verify(Math.abs(count.mapToItem(w.contentItem, 0, count.height / 2).y
+                            - all.mapToItem(w.contentItem, 0, all.height / 2).y) <= 1, "one line" + size)
+            verify(part(w, "exchangeRouteList").height > 150, "the route list fills" + size)
+            verify(part(w, "exchangeRecordList").height > 180, "the record list fills" + size)
+        }
+        mouseClick(part(w, "exchangeToDeviceButton"))
+        compare(editor.callsOf("exportMobileRoute").length, 1)
+        compare(editor.callsOf("exportMobileRoute")[0].args[4], true)
+        editor.replies.startDeviceImport = { success: true, count: 14 }
+        mouseClick(part(w, "exchangeReceiveButton"))
+        compare(editor.callsOf("startDeviceImport").length, 1)
     }
 
     // ---- look

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Kvrd.Vovezero
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // The project properties page in the editor window over the session and
@@ -40,7 +41,7 @@ TestCase {
     }
 
     function init() {
-        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support raise\(\)$)/)
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
 
     function cleanup() {
@@ -48,6 +49,7 @@ TestCase {
         session.resetNotices()
         session.reset()
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     function project(extra) {
@@ -209,6 +211,62 @@ TestCase {
         tryCompare(page, "singleColumn", false)
         testTools.waitForFrame(holder.contentItem)
         verify(label.x < field.x)
+    }
+
+    // ---- sizes
+
+    function test_apply_in_view_at_screen_sizes_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720, scrolls: false },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720, scrolls: true },
+            { tag: "100 %, 1366 x 768", scale: 1, width: 1366, height: 768, scrolls: false },
+            { tag: "150 %, 1366 x 768", scale: 1.5, width: 1366, height: 768, scrolls: true },
+            { tag: "150 %, 1920 x 1080", scale: 1.5, width: 1920, height: 1080, scrolls: false },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080, scrolls: false }
+        ]
+    }
+
+    // The editor as a screen of the given size leaves it, on the properties
+    // tab chosen by a click: "Применить" stands whole in view at the foot of
+    // the view wherever the fields are scrolled, and applies; the fields
+    // scroll to their last one. Where the card fits, nothing scrolls and the
+    // button closes the card.
+    function test_apply_in_view_at_screen_sizes(data) {
+        Theme.uiScale = data.scale
+        session.scriptedArea = { x: 0, y: 0, width: data.width, height: data.height, name: "Primary" }
+        useProject(project())
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.width <= data.width && w.height <= data.height, 3000, w.width + " x " + w.height)
+        testTools.waitForFrame(w.contentItem)
+        const tabs = part(w, "editorTabs")
+        mouseClick(tabs.itemAt(4))
+        compare(tabs.currentIndex, 4)
+        testTools.waitForFrame(w.contentItem)
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        const f = fields(w)
+        const flick = part(w, "projectPropertiesPage").contentItem
+        const card = part(w, "projectPropertiesCard")
+        verify(Reach.wholeInView(f.apply, w), Reach.describe(f.apply, w) + size)
+        compare(flick.contentHeight > flick.height + 0.5, data.scrolls, "the fields scroll" + size)
+        if (!data.scrolls) {
+            const bottom = f.apply.mapToItem(card, 0, f.apply.height).y
+            fuzzyCompare(bottom, card.height - card.bottomPadding, 0.5)
+        }
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        testTools.waitForFrame(w.contentItem)
+        for (const item of [f.url, f.apply])
+            verify(Reach.wholeInView(item, w), Reach.describe(item, w) + " at the end" + size)
+        // Halfway, the button still stands whole in view, over the fields.
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height) / 2
+        testTools.waitForFrame(w.contentItem)
+        verify(Reach.wholeInView(f.apply, w), Reach.describe(f.apply, w) + " halfway" + size)
+        f.title.text = "Станция"
+        editor.replies.apply = { success: true, error: "" }
+        mouseClick(f.apply)
+        compare(editor.callsOf("apply").length, 1)
+        compare(editor.callsOf("apply")[0].args[2].title, "Станция")
     }
 
     // ---- look

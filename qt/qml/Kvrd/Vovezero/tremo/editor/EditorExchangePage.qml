@@ -32,6 +32,24 @@ CustomizableWorkspace {
     readonly property alias exportFolderDialog: exchangeExportFolderDialog
     readonly property alias importFolderDialog: exchangeImportFolderDialog
     readonly property alias csvDialog: exchangeCsvDialog
+    // The least width of a folder chooser beside its two buttons.
+    readonly property real chooserLeastWidth: Theme.scaled(140)
+
+    // A row of a leading item (a label or a chooser) in column 0 and two
+    // buttons: on one line while the row holds the item at `leadWidth`
+    // beside the buttons, else the item across the row and the buttons on
+    // the line below, from the left. The children place themselves by
+    // `oneLine`.
+    component WrappingRow: GridLayout {
+        property real leadWidth: 0
+        property real buttonsWidth: 0
+        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
+
+        Layout.fillWidth: true
+        columns: 3
+        columnSpacing: 8
+        rowSpacing: 8
+    }
 
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
@@ -72,6 +90,7 @@ CustomizableWorkspace {
     panelTitles: ["Передать маршрут", "Получить данные"]
     panelMinimumWidths: [430, 430]
     panelMinimumHeights: [460, 460]
+    panelOwnsScrolling: [true, true]
 
     Component.onCompleted: syncChoosers()
 
@@ -105,13 +124,26 @@ CustomizableWorkspace {
 
     // ---- panel "Передать маршрут"
 
-    Item {
-        objectName: "exchangeExportPanel"
+    // Each panel scrolls its own content, so that its actions stand below it,
+    // in view however far the content is scrolled. The content is at least as
+    // high as the view, so where there is room the list takes the free height
+    // and the actions close the panel.
+    WorkspaceScrollPanel {
+        id: exportScroll
+        objectName: "exchangeExportScroll"
+        // Fixed, so that outside its panel (before the workspace places it)
+        // the view's size does not follow its content, which follows the view.
         implicitWidth: 430
+        implicitHeight: 460
+        leftPadding: 16
+        topPadding: 16
+        // The horizontal bar's room already parts the actions from the content.
+        footerSpacing: 0
 
         ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 16
+            objectName: "exchangeExportPanel"
+            width: parent.width
+            height: Math.max(implicitHeight, exportScroll.availableHeight)
             spacing: 10
 
             AppLabel {
@@ -121,6 +153,7 @@ CustomizableWorkspace {
                 id: exchangeMobileDevice
                 objectName: "exchangeMobileDevice"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 model: page.editorWindow ? page.editorWindow.mobileDevices : []
                 textRole: "alias"
                 valueRole: "uuid"
@@ -132,30 +165,46 @@ CustomizableWorkspace {
             }
             AppLabel {
                 objectName: "noMobileDevicesText"
+                Layout.fillWidth: true
                 visible: page.noMobileDevices
                 text: "В проекте нет мобильных устройств."
                 color: Theme.secondaryTextColor
+                wrapMode: Text.WordWrap
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
+            WrappingRow {
+                id: routeCountRow
+                objectName: "exchangeRouteCountRow"
+                leadWidth: routeCount.implicitWidth
+                buttonsWidth: selectAll.implicitWidth + columnSpacing + selectNone.implicitWidth
 
                 AppLabel {
+                    id: routeCount
                     objectName: "exchangeRouteCount"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.columnSpan: routeCountRow.oneLine ? 1 : 3
                     Layout.fillWidth: true
                     text: "Точки маршрута: " + page.chosenCount + " из " + page.routeCount
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                 }
                 AppButton {
+                    id: selectAll
                     objectName: "exchangeSelectAll"
+                    Layout.row: routeCountRow.oneLine ? 0 : 1
+                    Layout.column: routeCountRow.oneLine ? 1 : 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Выбрать все"
                     enabled: page.routeCount > 0
                     onClicked: page.editorWindow.selectAllExchangePoints(true)
                 }
                 AppButton {
+                    id: selectNone
                     objectName: "exchangeSelectNone"
+                    Layout.row: routeCountRow.oneLine ? 0 : 1
+                    Layout.column: routeCountRow.oneLine ? 2 : 1
+                    Layout.minimumWidth: implicitWidth
                     text: "Снять выбор"
                     enabled: page.chosenCount > 0
                     onClicked: page.editorWindow.selectAllExchangePoints(false)
@@ -261,14 +310,20 @@ CustomizableWorkspace {
             AppLabel {
                 text: "Папка устройства"
             }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
+            WrappingRow {
+                id: exportTargetRow
+                objectName: "exchangeExportTargetRow"
+                leadWidth: page.chooserLeastWidth
+                buttonsWidth: exportFolderButton.implicitWidth + columnSpacing + refreshTargetsButton.implicitWidth
 
                 AppComboBox {
                     id: exportTarget
                     objectName: "exchangeExportTarget"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.columnSpan: exportTargetRow.oneLine ? 1 : 3
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                     model: page.editorWindow ? page.editorWindow.exchangeTargetOptions(page.editorWindow.exchangeExportRoot)
                                              : []
                     textRole: "label"
@@ -277,12 +332,20 @@ CustomizableWorkspace {
                     onActivated: index => page.editorWindow.exchangeExportRoot = model[index].url
                 }
                 AppButton {
+                    id: exportFolderButton
                     objectName: "exchangeExportFolderButton"
+                    Layout.row: exportTargetRow.oneLine ? 0 : 1
+                    Layout.column: exportTargetRow.oneLine ? 1 : 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Выбрать папку…"
                     onClicked: exchangeExportFolderDialog.open()
                 }
                 AppButton {
+                    id: refreshTargetsButton
                     objectName: "exchangeRefreshTargets"
+                    Layout.row: exportTargetRow.oneLine ? 0 : 1
+                    Layout.column: exportTargetRow.oneLine ? 2 : 1
+                    Layout.minimumWidth: implicitWidth
                     text: "Обновить"
                     onClicked: page.editorWindow.refreshExchangeTargets()
                 }
@@ -299,58 +362,91 @@ CustomizableWorkspace {
                     id: exchangeRouteName
                     objectName: "exchangeRouteName"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                     text: page.editorWindow ? page.editorWindow.defaultRouteName() : ""
                 }
             }
+        }
 
-            RowLayout {
+        // Right-aligned on one line; where the line cannot hold both
+        // buttons, one above the other at the right.
+        footer: GridLayout {
+            id: exportActions
+            objectName: "exchangeExportActions"
+            readonly property bool oneLine: exchangeCsvButton.implicitWidth + columnSpacing
+                                            + exchangeToDeviceButton.implicitWidth <= width
+            columns: 3
+            columnSpacing: 8
+            rowSpacing: 8
+
+            Item {
+                Layout.row: 0
+                Layout.column: 0
                 Layout.fillWidth: true
-                spacing: 8
-
-                Item {
-                    Layout.fillWidth: true
-                }
-                AppButton {
-                    objectName: "exchangeCsvButton"
-                    text: "Экспорт CSV…"
-                    enabled: page.chosenCount > 0
-                    onClicked: page.openCsvDialog()
-                }
-                AppButton {
-                    objectName: "exchangeToDeviceButton"
-                    text: "Передать на устройство"
-                    accentButton: true
-                    enabled: page.chosenCount > 0 && String(page.editorWindow.exchangeExportRoot) !== ""
-                    onClicked: page.editorWindow.exportExchangeRoute(page.editorWindow.exchangeExportRoot, true)
-                }
+            }
+            AppButton {
+                id: exchangeCsvButton
+                objectName: "exchangeCsvButton"
+                Layout.row: 0
+                Layout.column: exportActions.oneLine ? 1 : 2
+                Layout.alignment: Qt.AlignRight
+                Layout.minimumWidth: implicitWidth
+                text: "Экспорт CSV…"
+                enabled: page.chosenCount > 0
+                onClicked: page.openCsvDialog()
+            }
+            AppButton {
+                id: exchangeToDeviceButton
+                objectName: "exchangeToDeviceButton"
+                Layout.row: exportActions.oneLine ? 0 : 1
+                Layout.column: 2
+                Layout.alignment: Qt.AlignRight
+                Layout.minimumWidth: implicitWidth
+                text: "Передать на устройство"
+                accentButton: true
+                enabled: page.chosenCount > 0 && String(page.editorWindow.exchangeExportRoot) !== ""
+                onClicked: page.editorWindow.exportExchangeRoute(page.editorWindow.exchangeExportRoot, true)
             }
         }
     }
 
     // ---- panel "Получить данные"
 
-    Item {
-        objectName: "exchangeImportPanel"
+    WorkspaceScrollPanel {
+        id: importScroll
+        objectName: "exchangeImportScroll"
         implicitWidth: 430
+        implicitHeight: 460
+        leftPadding: 16
+        topPadding: 16
+        footerSpacing: 0
 
         ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 16
+            objectName: "exchangeImportPanel"
+            width: parent.width
+            height: Math.max(implicitHeight, importScroll.availableHeight)
             spacing: 10
 
             AppLabel {
-                text: "Устройство или папка с данными"
-            }
-            RowLayout {
-                objectName: "exchangeImportTargetRow"
                 Layout.fillWidth: true
-                spacing: 8
+                text: "Устройство или папка с данными"
+                wrapMode: Text.WordWrap
+            }
+            WrappingRow {
+                id: importTargetRow
+                objectName: "exchangeImportTargetRow"
                 enabled: !page.busy
+                leadWidth: page.chooserLeastWidth
+                buttonsWidth: importFolderButton.implicitWidth + columnSpacing + scanButton.implicitWidth
 
                 AppComboBox {
                     id: importTarget
                     objectName: "exchangeImportTarget"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.columnSpan: importTargetRow.oneLine ? 1 : 3
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                     model: page.editorWindow ? page.editorWindow.exchangeTargetOptions(page.editorWindow.exchangeImportRoot)
                                              : []
                     textRole: "label"
@@ -362,12 +458,20 @@ CustomizableWorkspace {
                     }
                 }
                 AppButton {
+                    id: importFolderButton
                     objectName: "exchangeImportFolderButton"
+                    Layout.row: importTargetRow.oneLine ? 0 : 1
+                    Layout.column: importTargetRow.oneLine ? 1 : 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Выбрать папку…"
                     onClicked: exchangeImportFolderDialog.open()
                 }
                 AppButton {
+                    id: scanButton
                     objectName: "exchangeScanButton"
+                    Layout.row: importTargetRow.oneLine ? 0 : 1
+                    Layout.column: importTargetRow.oneLine ? 2 : 1
+                    Layout.minimumWidth: implicitWidth
                     text: "Сканировать"
                     onClicked: page.editorWindow.scanExchangeRecords()
                 }
@@ -514,6 +618,12 @@ CustomizableWorkspace {
                 wrapText: true
                 enabled: !page.busy
             }
+        }
+
+        // The job's progress and the actions, in view below the content.
+        footer: ColumnLayout {
+            objectName: "exchangeImportActions"
+            spacing: 10
 
             ColumnLayout {
                 objectName: "exchangeProgress"
@@ -546,6 +656,7 @@ CustomizableWorkspace {
 
                 AppButton {
                     objectName: "exchangeCancelButton"
+                    Layout.minimumWidth: implicitWidth
                     text: "Отменить"
                     visible: page.busy
                     onClicked: page.editor.cancelDeviceExchange()
@@ -555,6 +666,7 @@ CustomizableWorkspace {
                 }
                 AppButton {
                     objectName: "exchangeReceiveButton"
+                    Layout.minimumWidth: implicitWidth
                     text: page.busy ? "Получение…" : "Получить данные"
                     accentButton: true
                     enabled: !page.busy && page.newRecords > 0

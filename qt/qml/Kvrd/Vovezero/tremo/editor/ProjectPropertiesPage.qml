@@ -89,6 +89,9 @@ ScrollView {
             x: Math.max(0, (parent.width - width) / 2)
             width: Math.max(0, Math.min(Theme.scaled(720), page.availableWidth))
             padding: Theme.scaled(28)
+            // The column's size: the card holds the apply row beside it.
+            contentWidth: cardColumn.implicitWidth
+            contentHeight: cardColumn.implicitHeight
             background: Rectangle {
                 color: Theme.panelColor
                 border.color: Theme.borderColor
@@ -97,6 +100,7 @@ ScrollView {
             }
 
             ColumnLayout {
+                id: cardColumn
                 width: card.availableWidth
                 enabled: !page.locked
                 spacing: Theme.scaled(14)
@@ -198,19 +202,58 @@ ScrollView {
                     }
                 }
 
-                RowLayout {
+                // The apply row's place at the card's end.
+                Item {
+                    id: applySlot
                     Layout.fillWidth: true
+                    implicitHeight: applyRow.implicitHeight
+                }
+            }
 
-                    Item {
-                        Layout.fillWidth: true
-                    }
+            // Where the card's end lies below the view, the apply row stays at
+            // the foot of the view, over a band of the card's colour that
+            // hides the fields passing under it; scrolled to the end, it is
+            // back in its place.
+            Rectangle {
+                objectName: "projectPropertiesApplyBand"
+                visible: applyRow.pinned
+                x: -card.leftPadding + Theme.borderWidth
+                y: applyRow.y - Theme.scaled(14)
+                width: card.width - 2 * Theme.borderWidth
+                height: Theme.scaled(14) + applyRow.height + card.bottomPadding
+                color: Theme.panelColor
 
-                    AppButton {
-                        objectName: "projectPropertiesApply"
-                        text: "Применить"
-                        accentButton: true
-                        onClicked: page.applyRequested(page.values())
-                    }
+                // Takes the presses that would reach the fields it hides.
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                }
+            }
+
+            RowLayout {
+                id: applyRow
+                objectName: "projectPropertiesApplyRow"
+                // The lowest place at which the row stands whole in the view,
+                // above the card's bottom padding. The page's content item is
+                // its flickable, which the linter of Qt 6.4 types as a plain
+                // item.
+                readonly property real lowestInView: page.contentItem.contentY + page.availableHeight // qmllint disable type
+                                                     - card.topPadding - card.bottomPadding - height
+                readonly property bool pinned: lowestInView < applySlot.y - 0.5
+
+                width: applySlot.width
+                y: Math.min(applySlot.y, lowestInView)
+                enabled: !page.locked
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AppButton {
+                    objectName: "projectPropertiesApply"
+                    text: "Применить"
+                    accentButton: true
+                    onClicked: page.applyRequested(page.values())
                 }
             }
         }
