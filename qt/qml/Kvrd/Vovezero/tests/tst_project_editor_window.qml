@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/reach.js" as Reach
 import "support/token.js" as Token
 
 // ProjectEditorWindow over the session and editor fakes: the title and the
@@ -872,6 +873,55 @@ TestCase {
         tabs.currentIndex = 3
         compare(editor.calls.slice(from).map(call => call.name), ["mobileRoute", "deviceTargets"],
                 "no scan while a job runs")
+    }
+
+    function test_tab_captions_whole_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720 },
+            { tag: "100 %, 1366 x 768", scale: 1, width: 1366, height: 768 },
+            { tag: "150 %, 1366 x 768", scale: 1.5, width: 1366, height: 768 },
+            { tag: "150 %, touch, 1100 x 720", scale: 1.5, density: "touch", width: 1100, height: 720 },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080, equal: true }
+        ]
+    }
+
+    // On the screens a user meets, every tab shows its whole caption and
+    // lies whole in the bar, and a click chooses it; where the captions fit
+    // their equal shares the tabs share the bar equally; where the captions
+    // are wider than the bar, the bar scrolls and the chosen tab stands in
+    // view.
+    function test_tab_captions_whole(data) {
+        Theme.uiScale = data.scale
+        Theme.densityMode = data.density || "normal"
+        session.scriptedArea = { x: 0, y: 0, width: data.width, height: data.height, name: "Primary" }
+        const w = showWindow(createWindow())
+        tryVerify(() => w.width <= data.width && w.height <= data.height, 3000, w.width + " x " + w.height)
+        testTools.waitForFrame(w.contentItem)
+        const tabs = child(w, "editorTabs")
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        let captions = 0
+        for (let i = 0; i < tabs.count; ++i)
+            captions += tabs.itemAt(i).implicitWidth
+        const fits = captions + (tabs.count - 1) * tabs.spacing <= tabs.availableWidth + 0.5
+        for (let i = tabs.count - 1; i >= 0; --i) {
+            const tab = tabs.itemAt(i)
+            // A click on the part of the tab that shows.
+            const v = Reach.visibleRect(tab, w)
+            const left = Math.max(v.item.x, v.view.x), right = Math.min(v.item.right, v.view.right)
+            verify(right - left >= Theme.scaled(8), "«" + tab.text + "» shows" + size)
+            mouseClick(tab, (left + right) / 2 - v.item.x, tab.height / 2)
+            compare(tabs.currentIndex, i)
+            testTools.waitForFrame(w.contentItem)
+            verify(!tab.contentItem.truncated, "«" + tab.text + "» cut to " + tab.width + size)
+            verify(Reach.wholeInView(tab, w), Reach.describe(tab, w) + size)
+        }
+        if (data.equal) {
+            for (let i = 1; i < tabs.count; ++i)
+                fuzzyCompare(tabs.itemAt(i).width, tabs.itemAt(0).width, 0.5)
+        }
+        if (!fits)
+            verify(tabs.contentItem.contentWidth > tabs.contentItem.width, "the bar scrolls" + size)
     }
 
     // ---- icons of the pages

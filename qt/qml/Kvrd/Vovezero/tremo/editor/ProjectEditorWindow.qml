@@ -1142,7 +1142,40 @@ ResponsiveWindow {
                 Layout.rightMargin: 12
                 implicitWidth: 0
 
+                // The tabs share the bar equally while each caption fits its
+                // share; a tab whose caption needs more takes its own width
+                // and the others share the rest. Where the captions together
+                // are wider than the bar, each tab is as wide as its caption
+                // and the bar scrolls: a caption is never cut.
+                readonly property var tabWidths: {
+                    const own = [structureTab.implicitWidth, pointsTab.implicitWidth, devicesTab.implicitWidth,
+                                 exchangeTab.implicitWidth, propertiesTab.implicitWidth]
+                    let room = availableWidth - (own.length - 1) * spacing
+                    const total = own.reduce((sum, w) => sum + w, 0)
+                    if (total >= room)
+                        return own
+                    const wide = own.map(() => false)
+                    let shared = own.length
+                    for (let changed = true; changed && shared > 0;) {
+                        changed = false
+                        for (let i = 0; i < own.length; ++i) {
+                            if (!wide[i] && own[i] > room / shared) {
+                                wide[i] = true
+                                room -= own[i]
+                                --shared
+                                changed = true
+                            }
+                        }
+                    }
+                    return own.map((w, i) => wide[i] ? w : room / shared)
+                }
+
                 onCurrentIndexChanged: {
+                    // A bar that scrolls shows the chosen tab whole. The
+                    // content item is the bar's list view.
+                    const list = contentItem
+                    if (list && typeof list["positionViewAtIndex"] === "function")
+                        list["positionViewAtIndex"](currentIndex, ListView.Contain)
                     if (currentIndex === 1)
                         openedPages.points = true
                     else if (currentIndex === 2)
@@ -1157,18 +1190,28 @@ ResponsiveWindow {
                 }
 
                 AppTabButton {
+                    id: structureTab
+                    width: tabs.tabWidths[0]
                     text: "Структура"
                 }
                 AppTabButton {
+                    id: pointsTab
+                    width: tabs.tabWidths[1]
                     text: "Точки измерения"
                 }
                 AppTabButton {
+                    id: devicesTab
+                    width: tabs.tabWidths[2]
                     text: "Устройства"
                 }
                 AppTabButton {
+                    id: exchangeTab
+                    width: tabs.tabWidths[3]
                     text: "Обмен с устройством"
                 }
                 AppTabButton {
+                    id: propertiesTab
+                    width: tabs.tabWidths[4]
                     text: "Свойства проекта"
                 }
             }
