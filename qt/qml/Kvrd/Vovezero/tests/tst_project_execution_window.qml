@@ -48,6 +48,7 @@ TestCase {
     function cleanup() {
         projectSession.reset() // qmllint disable unqualified
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     function expectRaise() {
@@ -147,6 +148,37 @@ TestCase {
         // The layout takes the new size when it is polished.
         tryVerify(() => w.height > before, 10000, "the window grows with its content")
         compare(w.height, Math.max(w.minimumHeight, layout.implicitHeight + Theme.scaled(48)))
+    }
+
+    function test_width_follows_scale_data() {
+        return [
+            { tag: "grows to 150 %", first: 1, next: 1.5 },
+            { tag: "shrinks to 90 %", first: 1.5, next: 0.9 }
+        ]
+    }
+
+    // Each run shows the window as wide as the interface scale of that moment
+    // makes its declared width, also after the scale changed while it was
+    // hidden: the fitting on an earlier showing does not pin the width.
+    function test_width_follows_scale(row) {
+        Theme.uiScale = row.first
+        const setup = createSetup()
+        const w = setup.window, p = parts(w)
+        lock(setup, "runner")
+        compare(w.width, Theme.scaled(480))
+        unlock(setup)
+
+        // The minimum size follows the scale; offscreen has no size hints.
+        if (Qt.platform.pluginName === "offscreen") {
+            ignoreWarning("This plugin does not support propagateSizeHints()")
+            ignoreWarning("This plugin does not support propagateSizeHints()")
+        }
+        Theme.uiScale = row.next
+        lock(setup, "runner")
+        compare(w.width, Theme.scaled(480))
+        compare(w.x, 120 + Math.trunc((1001 - w.width) / 2))
+        const layout = p.status.parent
+        tryCompare(layout, "width", w.width - 2 * Theme.scaled(24))
     }
 
     function test_branches_data() {

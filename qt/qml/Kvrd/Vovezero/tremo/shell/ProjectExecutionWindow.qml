@@ -61,6 +61,9 @@ ResponsiveWindow {
         showing.handled = visible
         if (!visible)
             return
+        // A fitting writes the width, which ends its binding; each showing
+        // starts again from the declared width at the scale of that moment.
+        width = Theme.scaled(480)
         windowGeometry.prepare(false)
         const owner = transientParent
         if (owner) {
