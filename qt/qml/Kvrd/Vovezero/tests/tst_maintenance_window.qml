@@ -5,6 +5,7 @@ import QtTest
 import Kvrd.Vovezero
 import "support/token.js" as Token
 import "support/background_jobs.js" as Jobs
+import "support/reach.js" as Reach
 
 // MaintenanceWindow over the fakes of the session's background queue,
 // maintenance service and editor: the inspection that each showing starts,
@@ -36,6 +37,8 @@ TestCase {
         session.resetServices()
         session.reset()
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
+        Theme.viewportScale = 1
     }
 
     function createWindow() {
@@ -443,6 +446,39 @@ TestCase {
         compare(maintenance.cacheLimitMb, 4096)
         maintenance.cacheLimitMb = 2048
         compare(spin.value, 2048)
+    }
+
+    function test_cache_actions_in_view_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // On a screen of 1100 x 720 (a usable area of 1084 x 672 after the frame
+    // margins, and the main window's viewport scale of its 701 rows under a
+    // title bar) the window opens at its first size with the showing's
+    // inspection running; on "Кэш" every cache button is in view without
+    // scrolling, also with a status line of two rows.
+    function test_cache_actions_in_view(row) {
+        Theme.uiScale = row.scale
+        Theme.viewportScale = 701 / 720
+        session.scriptedArea = { x: 8, y: 40, width: 1084, height: 672, name: "Primary" }
+        const w = showWindow(createWindow())
+        verify(w.height <= 672 && w.width <= 1084, "the window opens inside the area: " + w.width + " x " + w.height)
+        verify(maintenance.cacheBusy, "the inspection of the showing runs")
+        maintenance.message = "Кэш: удалено папок 0. Занятые модели сохранены. Ошибок: 0. Повторите проверку позже."
+        testTools.waitForFrame(w.contentItem)
+        const pages = child(w, "maintenancePages")
+        mouseClick(pages.itemAt(2))
+        compare(pages.currentIndex, 2)
+        testTools.waitForFrame(w.contentItem)
+        verify(child(w, "cacheProgress").visible)
+        for (const name of ["inspectCache", "clearUnusedCache", "clearMemoryCache"]) {
+            const button = child(w, name)
+            tryVerify(() => Reach.wholeInView(button, w), 3000, Reach.describe(button, w))
+        }
+        compare(child(w, "cachePage").contentItem.contentY, 0, "nothing is scrolled")
+        // Gone before the cleanup puts the scales back.
+        w.destroy()
+        wait(0)
     }
 
     // A close request hides the window, which lives on with its tab; so does
