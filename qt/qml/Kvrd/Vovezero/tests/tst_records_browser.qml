@@ -5,6 +5,7 @@ import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
 import "support/record_rows.js" as Rows
+import "support/reach.js" as Reach
 
 // The records panel over the real records controller, result adapter and
 // model, the scripted bridge and the session fake: selection by mouse and
@@ -154,6 +155,7 @@ TestCase {
     function cleanup() {
         Theme.setThemeMode("light")
         Theme.uiScale = 1
+        Theme.viewportScale = 1
     }
 
     function part(item, name) {
@@ -545,30 +547,82 @@ TestCase {
         controller.loading = false
     }
 
-    // In a low panel the empty state is taller than the list: the wheel
-    // scrolls it until its action is whole in view, and a click on it reloads.
+    // In a low panel the empty state is taller than the list: it starts
+    // scrolled to its end with the action whole in view, the wheel brings
+    // back its top and scrolls down to the action again, and a click on it
+    // reloads.
     function test_low_empty_state_scrolls_to_its_action() {
         set.width = 260
         set.height = 230
         controller.currentNode = set.point
         const empty = part(view, "recordsEmptyState")
         const action = part(empty, "emptyStateAction")
+        const icon = part(empty, "emptyStateIcon")
         compare(action.text, "Обновить список")
         testTools.waitForFrame(view)
         // The list's own area, where the state is shown.
+        const topOfList = () => list.mapToItem(view, 0, 0).y
         const bottomOfList = () => list.mapToItem(view, 0, list.height).y
         const actionBottom = () => action.mapToItem(view, 0, action.height).y
-        verify(actionBottom() > bottomOfList(), "the action starts out of view: " + actionBottom() + " > " + bottomOfList())
-        for (let step = 0; step < 20 && actionBottom() > bottomOfList(); ++step) {
-            const centre = list.mapToItem(view, list.width / 2, list.height / 2)
-            mouseWheel(view, centre.x, centre.y, 0, -120)
-            wait(20)
+        const iconTop = () => icon.mapToItem(view, 0, 0).y
+        const wheel = (delta, done) => {
+            for (let step = 0; step < 20 && !done(); ++step) {
+                const centre = list.mapToItem(view, list.width / 2, list.height / 2)
+                mouseWheel(view, centre.x, centre.y, 0, delta)
+                wait(20)
+            }
         }
+        verify(empty.height > list.height, "the state is taller than the list")
+        tryVerify(() => actionBottom() <= bottomOfList() + 0.5, 3000,
+                  "the action starts in view: " + actionBottom() + " ≤ " + bottomOfList())
+        verify(action.mapToItem(view, 0, 0).y >= topOfList() - 0.5)
+        verify(iconTop() < topOfList(), "the top lies above the list")
+
+        wheel(120, () => iconTop() >= topOfList() - 0.5)
+        verify(iconTop() >= topOfList() - 0.5, "the wheel brings back the top: " + iconTop() + " ≥ " + topOfList())
+        verify(actionBottom() > bottomOfList(), "the action is then out of view")
+        wheel(-120, () => actionBottom() <= bottomOfList() + 0.5)
         verify(actionBottom() <= bottomOfList() + 0.5, "the action scrolled into view: " + actionBottom() + " ≤ " + bottomOfList())
-        verify(action.mapToItem(view, 0, 0).y >= list.mapToItem(view, 0, 0).y - 0.5)
         kvrd.answers.replies.requestRecords = Rows.reply([], ["A"])
         mouseClick(action)
         compare(kvrd.answers.callsOf("requestRecords").length, 1)
+        tryCompare(controller, "loading", false, 30000)
+    }
+
+    function test_reset_empty_state_in_view_data() {
+        return [
+            { tag: "100 %", scale: 1, width: 420, height: 264 },
+            { tag: "150 %", scale: 1.5, width: 986, height: 418 }
+        ]
+    }
+
+    // The panel at its size in the default layout on a screen of 1100 x 720
+    // (with the main window's viewport scale of its 701 rows under a title
+    // bar), after a reset of the filters: the empty state's title and action
+    // show whole in the list's area before anything is scrolled, and a click
+    // on the action reloads.
+    function test_reset_empty_state_in_view(data) {
+        Theme.uiScale = data.scale
+        Theme.viewportScale = 701 / 720
+        set.width = data.width
+        set.height = data.height
+        controller.currentNode = set.point
+        loadRows(3)
+        controller.clear()
+        const empty = part(view, "recordsEmptyState")
+        const action = part(empty, "emptyStateAction")
+        const title = part(empty, "emptyStateTitle")
+        tryVerify(() => empty.visible && action.visible)
+        compare(empty.title, "Фильтры и результаты сброшены")
+        compare(action.text, "Обновить список")
+        testTools.waitForFrame(view)
+        const window = view.Window.window
+        for (const item of [title, action])
+            tryVerify(() => Reach.wholeInView(item, window), 3000, Reach.describe(item, window))
+        kvrd.answers.replies.requestRecords = Rows.reply([], ["A"])
+        const before = kvrd.answers.callsOf("requestRecords").length
+        mouseClick(action)
+        compare(kvrd.answers.callsOf("requestRecords").length, before + 1)
         tryCompare(controller, "loading", false, 30000)
     }
 

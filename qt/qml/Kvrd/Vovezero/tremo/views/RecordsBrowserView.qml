@@ -593,9 +593,14 @@ Rectangle {
     }
 
     // Over the empty list; a state taller than the list (a low panel)
-    // scrolls, so that its action stays reachable.
+    // scrolls. With an action it starts scrolled to its end, so that the
+    // action shows whole; the wheel and the bar bring back the top.
     Flickable {
         id: emptyStateFlick
+
+        function showAction() {
+            contentY = emptyState.actionText !== "" ? Math.max(0, contentHeight - height) : 0
+        }
 
         objectName: "recordsEmptyStateFlick"
         x: panelColumn.x + recordsList.x
@@ -608,6 +613,12 @@ Rectangle {
         contentHeight: emptyState.height
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height + 0.5
+        onContentHeightChanged: showAction()
+        onHeightChanged: showAction()
+        onVisibleChanged: {
+            if (visible)
+                showAction()
+        }
 
         ScrollBar.vertical: AppScrollBar {
             objectName: "recordsEmptyStateScrollBar"
