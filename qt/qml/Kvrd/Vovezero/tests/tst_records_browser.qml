@@ -114,6 +114,11 @@ TestCase {
     }
 
     Component {
+        id: portMetricsComponent
+        TextMetrics {}
+    }
+
+    Component {
         id: probeComponent
         LoopbackProbe {}
     }
@@ -1159,6 +1164,37 @@ TestCase {
         compare(row.width, list.width - part(editor, "channelsScrollBar").width - 8)
         compare(part(row, "channelName").placeholderText, "Канал 1")
         compare(part(row, "channelUnits").placeholderText, "Ед.")
+    }
+
+    function test_channel_port_readable_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // The port box shows a typed four-digit port whole beside its arrows at
+    // the interface's scales (at 150 % "128" read "²8"), and stores it.
+    function test_channel_port_readable(data) {
+        Theme.uiScale = data.scale
+        try {
+            const editorSet = createTemporaryObject(editorComponent, testCase)
+            fillEditor(editorSet, 2)
+            const row = part(editorSet.editor, "channelsList").itemAtIndex(0)
+            const port = part(row, "channelPort")
+            const input = port.contentItem
+            mouseClick(input)
+            input.selectAll()
+            for (const key of "4096")
+                keyClick(key)
+            compare(input.text, "4096")
+            keyClick(Qt.Key_Tab)
+            compare(editorSet.channels.get(0).portNumber, 4096)
+            const metrics = createTemporaryObject(portMetricsComponent, testCase, { font: input.font, text: "4096" })
+            verify(input.width >= metrics.advanceWidth, "the port's text needs " + metrics.advanceWidth + " px of "
+                   + input.width)
+            const header = part(editorSet.editor, "channelsPortHeader")
+            fuzzyCompare(header.width, port.width, 1, "the header over the box")
+        } finally {
+            Theme.uiScale = 1
+        }
     }
 
     // A port above 4096 and a negative or non-numeric scale make the row

@@ -88,7 +88,9 @@ ColumnLayout {
         }
 
         HeaderText {
-            Layout.preferredWidth: 82
+            objectName: "channelsPortHeader"
+            // The box's width below.
+            Layout.preferredWidth: Theme.scaled(82)
             text: "Порт"
         }
         HeaderText {
@@ -157,7 +159,9 @@ ColumnLayout {
                 AppSpinBox {
                     id: portBox
                     objectName: "channelPort"
-                    Layout.preferredWidth: 82
+                    // Scaled with its arrows and its font, so a port of four
+                    // digits stays readable at a high interface scale.
+                    Layout.preferredWidth: Theme.scaled(82)
                     Layout.fillHeight: true
                     from: 0
                     to: 4096
