@@ -49,8 +49,9 @@ protected:
     }
 };
 
-// A window with a drop-down popup that closes on Escape, a tool tip and a
-// popup that closes only by its own buttons.
+// A window with a drop-down popup that closes on Escape, a tool tip, a
+// popup that closes only by its own buttons, a menu (which takes the focus)
+// and an application-wide shortcut on Escape.
 const char popupWindowQml[] = R"(
 import QtQuick
 import QtQuick.Controls.Basic
@@ -60,6 +61,8 @@ Window {
     property alias dropDown: dropDown
     property alias tip: tip
     property alias fixed: fixed
+    property alias menu: menu
+    property alias shortcut: shortcut
     Popup {
         id: dropDown
         width: 100
@@ -75,6 +78,17 @@ Window {
         width: 100
         height: 80
         closePolicy: Popup.NoAutoClose
+    }
+    Menu {
+        id: menu
+        MenuItem { text: "entry" }
+    }
+    Shortcut {
+        id: shortcut
+        property int activations: 0
+        sequence: "Esc"
+        context: Qt.ApplicationShortcut
+        onActivated: ++activations
     }
 }
 )";
@@ -108,6 +122,8 @@ private slots:
     void otherKeysPass();
     void openPopupTakesTheKey_data();
     void openPopupTakesTheKey();
+    void shortcutsYieldToAnOpenPopup_data();
+    void shortcutsYieldToAnOpenPopup();
 };
 
 void TestEscapeKeyFilter::escape_data()
@@ -336,6 +352,59 @@ void TestEscapeKeyFilter::openPopupTakesTheKey()
     QCOMPARE(restores, restoreCalls);
     QCOMPARE(focused->visibility() == QWindow::Maximized, maximisedAfter);
     QCOMPARE(mainWindow->visibility(), QWindow::Maximized);
+}
+
+void TestEscapeKeyFilter::shortcutsYieldToAnOpenPopup_data()
+{
+    QTest::addColumn<QString>("popup"); // opened before the press, none when empty
+    QTest::addColumn<int>("activations");
+    QTest::addColumn<int>("visibleAfter"); // the popup's visibility after the press; -1: not looked at
+
+    // clang-format off
+    QTest::newRow("menu open") << QString("menu") << 0 << 0;
+    // Qt closes only a popup that has the focus: the drop-down keeps open,
+    // and the shortcut still leaves the key.
+    QTest::newRow("drop-down open") << QString("dropDown") << 0 << -1;
+    QTest::newRow("popup that keeps open on Escape") << QString("fixed") << 1 << 1;
+    QTest::newRow("tool tip shown") << QString("tip") << 1 << 1;
+    QTest::newRow("no popup") << QString() << 1 << -1;
+    // clang-format on
+}
+
+// A press of Escape as the platform delivers it, through the shortcuts
+// first: while a popup that closes on Escape is open, an application-wide
+// shortcut on Escape does not act, and a menu closes; otherwise the shortcut
+// acts.
+void TestEscapeKeyFilter::shortcutsYieldToAnOpenPopup()
+{
+    QFETCH(QString, popup);
+    QFETCH(int, activations);
+    QFETCH(int, visibleAfter);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(popupWindowQml, QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    window->show();
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QObject* opened = popup.isEmpty() ? nullptr : window->property(qPrintable(popup)).value<QObject*>();
+    if (opened) {
+        QVERIFY(QMetaObject::invokeMethod(opened, "open"));
+        QTRY_VERIFY(opened->property("opened").toBool());
+    }
+
+    EscapeKeyFilter filter(window, [] { return false; });
+    qApp->installEventFilter(&filter);
+    QTest::keyClick(window, Qt::Key_Escape);
+    qApp->removeEventFilter(&filter);
+
+    QObject* shortcut = window->property("shortcut").value<QObject*>();
+    QCOMPARE(shortcut->property("activations").toInt(), activations);
+    if (opened && visibleAfter >= 0)
+        QTRY_COMPARE(opened->property("visible").toBool(), visibleAfter == 1);
 }
 
 QTEST_MAIN(TestEscapeKeyFilter)

@@ -49,14 +49,30 @@ EscapeKeyFilter::EscapeKeyFilter(QWindow* mainWindow, RestoreCallback restore, Q
 
 bool EscapeKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every event of the process comes through here: only a first press of
-    // Escape is looked at.
-    if (event->type() == QEvent::KeyPress) {
+    // Every event of the process comes through here: only Escape is looked
+    // at. Before a key press reaches any window, Qt offers it to the
+    // shortcuts: an application-wide shortcut on Escape (a maximised panel's
+    // restore) would take it from an open popup. Accepting the override here
+    // hands the press to the popup's window, so the popup closes and no
+    // shortcut acts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && escapeBelongsToPopup()) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && handleEscape())
             return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool EscapeKeyFilter::escapeBelongsToPopup() const
+{
+    QWindow* focused = QGuiApplication::focusWindow();
+    return focused && !focused->property("dockDragActive").toBool() && popupTakesEscape(focused);
 }
 
 bool EscapeKeyFilter::handleEscape()

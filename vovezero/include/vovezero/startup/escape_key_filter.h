@@ -4,8 +4,9 @@
 // dock drag, an embedded panel drag, an open popup of the focused window that
 // closes on Escape (the key goes on to it, and nothing else happens), a
 // maximised or full-screen secondary window, and last the main window's
-// expanded panel (through the restore callback). Everything else passes
-// untouched.
+// expanded panel (through the restore callback). While such a popup is open,
+// no shortcut on Escape acts either: the key goes to the popup alone.
+// Everything else passes untouched.
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@ public:
 
 private:
     bool handleEscape();
+    bool escapeBelongsToPopup() const;
 
     QPointer<QWindow> m_mainWindow;
     RestoreCallback m_restore;

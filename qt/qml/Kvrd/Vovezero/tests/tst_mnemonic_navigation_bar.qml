@@ -334,6 +334,23 @@ TestCase {
         tryCompare(menu, "visible", false)
     }
 
+    // The navigate button toggles the menu: a second click closes it.
+    function test_button_closes_the_open_menu() {
+        const bar = makeBar()
+        navigation.visitKey("r/g/o")
+        const menu = bar.navigationMenu
+        const button = part(bar, "mnemonicNavigateButton")
+        mouseClick(button)
+        tryCompare(menu, "opened", true)
+        mouseClick(button)
+        tryCompare(menu, "visible", false)
+        compare(part(bar, "navigateChevron").rotation, 0)
+        mouseClick(button)
+        tryCompare(menu, "opened", true)
+        menu.close()
+        tryCompare(menu, "visible", false)
+    }
+
     Component {
         id: asyncLoaderComponent
 

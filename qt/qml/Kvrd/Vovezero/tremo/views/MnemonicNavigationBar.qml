@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 // The style folder's controls and Theme; the linter of Qt 6.4 calls this
 // import unused, but this folder needs it at run time.
@@ -266,6 +267,9 @@ RowLayout {
             x: navigateButton.width - width
             y: navigateButton.height + Theme.scaled(4)
             width: Math.max(Theme.scaled(160), Math.min(Theme.scaled(360), bar.width))
+            // A press on the navigate button leaves the menu open, so that
+            // the button's click closes it rather than opening it again.
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 
             Instantiator {
                 id: navigationEntries
