@@ -70,6 +70,7 @@ TestCase {
     }
 
     function cleanup() {
+        testTools.removeEscapeFilter()
         testTools.setStepwiseIncubation(false)
         // The layout's deferred steps end before the explorer goes.
         if (explorer)
@@ -461,6 +462,63 @@ TestCase {
         verify(!explorer.object3DActive)
         tryVerify(() => !mnemonicOpen(), 5000)
         tryCompare(loader(), "active", false, 5000)
+    }
+
+    // Escape ---------------------------------------------------------------------
+
+    function settleLayout() {
+        const c = explorer.dockingController
+        tryVerify(() => !c.transitioning && !explorer.workspaceDockLayoutObject.rebuilding, 5000)
+        wait(50)
+    }
+
+    // With the application's Escape filter watching the window, as in the
+    // program: Escape with the navigation menu open closes the menu alone, a
+    // maximised pane stays maximised and the scheme stays shown; with no
+    // popup, Escape in the pane at its normal size closes the scheme, and in
+    // the maximised pane brings the pane back to the layout first.
+    function test_escape_data() {
+        return [
+            { tag: "menu open, pane maximised", maximised: true, menu: true },
+            { tag: "menu open, pane at its normal size", maximised: false, menu: true },
+            { tag: "no popup, pane at its normal size", maximised: false, menu: false },
+            { tag: "no popup, pane maximised", maximised: true, menu: false }
+        ]
+    }
+
+    function test_escape(row) {
+        openExplorer()
+        verify(testTools.installEscapeFilter(testCase.Window.window))
+        const item = showScheme(objectNode)
+        tryVerify(() => loader().visible, 5000)
+        settleLayout()
+        if (row.maximised) {
+            const title = find("mnemonicTitleBar")
+            mouseDoubleClickSequence(title, title.width / 2, title.height / 2)
+            tryCompare(explorer, "maximizedPanel", "mnemonic", 5000)
+            settleLayout()
+        }
+        const menu = find("mnemonicNavigationMenu")
+        if (row.menu) {
+            mouseClick(find("mnemonicNavigateButton"))
+            tryCompare(menu, "opened", true)
+        }
+        if (!row.menu && row.maximised) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(explorer, "maximizedPanel", "", 5000)
+            verify(explorer.object3DActive && mnemonicOpen(), "the scheme stays while the pane returns")
+            settleLayout()
+        }
+        keyClick(Qt.Key_Escape)
+        if (!row.menu) {
+            tryVerify(() => !explorer.object3DActive && !mnemonicOpen(), 5000, "the scheme closed")
+            return
+        }
+        tryCompare(menu, "visible", false)
+        wait(50)
+        compare(explorer.maximizedPanel, row.maximised ? "mnemonic" : "")
+        verify(explorer.object3DActive && mnemonicOpen(), "the scheme stays")
+        verify(loader().item === item && loader().visible)
     }
 
     // Look -----------------------------------------------------------------------

@@ -64,6 +64,10 @@ TestCase {
         testTools.removeSetting("ModelInteraction")
     }
 
+    function cleanup() {
+        Theme.uiScale = 1
+    }
+
     function makeNode(fileName, active, name) {
         return createTemporaryObject(nodeComponent, testCase, {
             name: name === undefined ? "Насос" : name, uuid: nodeUuid, model3DName: fileName,
@@ -728,6 +732,98 @@ TestCase {
         compare(part(view, "orbitOrigin").eulerRotation, Qt.vector3d(0, 90, 0))
         mouseClick(part(view, "cameraPreset_perspective"))
         compare(part(view, "orbitOrigin").eulerRotation, Qt.vector3d(-25, 35, 0))
+    }
+
+    // ---- the message page in a small panel
+
+    // An item's rectangle in the view's coordinates, and the part of it that
+    // the clipping items above it (up to the view) let be drawn.
+    function rectIn(view, item) {
+        const p = item.mapToItem(view, 0, 0)
+        return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height }
+    }
+
+    function drawnRect(view, item) {
+        let r = rectIn(view, item)
+        for (let a = item.parent; a && a !== view; a = a.parent) {
+            if (!a.clip)
+                continue
+            const c = rectIn(view, a)
+            r = { x: Math.max(r.x, c.x), y: Math.max(r.y, c.y),
+                  right: Math.min(r.right, c.right), bottom: Math.min(r.bottom, c.bottom) }
+        }
+        return r
+    }
+
+    function inside(r, width, height) {
+        return r.right <= r.x || r.bottom <= r.y // nothing drawn
+                || (r.x >= -0.5 && r.y >= -0.5 && r.right <= width + 0.5 && r.bottom <= height + 0.5)
+    }
+
+    // The visible items under `top` whose drawn part reaches out of the view.
+    function drawnOutside(view, top) {
+        const found = []
+        const walk = item => {
+            if (!item.visible || item.opacity === 0)
+                return
+            const r = drawnRect(view, item)
+            if (item.width > 0 && item.height > 0 && !inside(r, view.width, view.height))
+                found.push((item.objectName || String(item)) + " " + JSON.stringify(r))
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(top)
+        return found
+    }
+
+    function test_message_page_fits_data() {
+        return [
+            { tag: "panel at 100 %", width: 230, height: 195, scale: 1 },
+            { tag: "panel at 150 %", width: 469, height: 270, scale: 1.5 },
+            { tag: "lower panel at 150 %", width: 469, height: 200, scale: 1.5 }
+        ]
+    }
+
+    // An unreadable model in the mnemonic panel at its usual sizes: the page
+    // draws nothing outside the view, the retry button stands whole in view
+    // and clear of the texts, and the texts scroll to their end.
+    function test_message_page_fits(data) {
+        Theme.uiScale = data.scale
+        const view = makeView(makeNode("two_cubes.glb", true, "Насос H1"))
+        view.width = data.width
+        view.height = data.height
+        const message = "Failed to import file with error: No suitable reader found for the file format of file "
+                      + "\"/tmp/walkA/home/projects/Насос/media/two_cubes.glb\"."
+        projectSession.modelPreparationFailed("two_cubes.glb", message, lastRequestId())
+        verify(view.modelUnavailable)
+        const title = part(view, "modelMessageTitle")
+        const text = part(view, "modelMessageText")
+        const retry = part(view, "retryButton")
+        compare(title.text, "Насос H1")
+        compare(text.text, message)
+        verify(retry.visible)
+        wait(0)
+        let top = retry
+        while (top.parent !== view)
+            top = top.parent
+        compare(drawnOutside(view, top), [])
+        const button = rectIn(view, retry)
+        compare(drawnRect(view, retry), button, "the retry button drawn whole")
+        verify(inside(button, view.width, view.height), "the retry button in view")
+        for (const label of [title, text]) {
+            const r = drawnRect(view, label)
+            verify(r.bottom <= button.y || r.y >= button.bottom || r.right <= r.x || r.bottom <= r.y,
+                   label.objectName + " clear of the button")
+        }
+        // The wheel brings the end of the message into view, above the button.
+        const wheelAt = rectIn(view, title)
+        for (let i = 0; i < 20; ++i)
+            mouseWheel(view, view.width / 2, Math.max(2, wheelAt.y + 2), 0, -120)
+        const endDrawn = () => Math.abs(drawnRect(view, text).bottom - rectIn(view, text).bottom) < 1
+        tryVerify(endDrawn, 5000, "the message's end drawn")
+        compare(rectIn(view, retry), button, "the button stays")
+        mouseClick(retry)
+        tryVerify(() => prepareCalls().length === 2, 5000, "prepareModel calls")
     }
 
     // ---- Escape and the fallback page

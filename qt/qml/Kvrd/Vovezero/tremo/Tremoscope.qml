@@ -930,6 +930,9 @@ Item {
         onActivated: explorer.restoreDefaultPanelLayout()
     }
 
+    // Whether Escape now brings a maximised panel back (or ends a drag).
+    readonly property bool escapeRestoresPanel: escapeKey.enabled
+
     Shortcut {
         id: escapeKey
         objectName: "restoreExpandedPanelShortcut"

@@ -585,6 +585,28 @@ Item {
             radius: mnemonicPane.radius
         }
 
+        // While Escape brings a maximised panel back, the scheme view keeps
+        // its own Escape (the fallback page has none). The view is chosen
+        // once per item: a `when` that read the property would run again as
+        // the Binding writes it.
+        QtObject {
+            id: schemeEscape
+            property Item view: null
+        }
+        Connections {
+            target: object3DWorkspaceLoader
+            function onItemChanged() {
+                const item = object3DWorkspaceLoader.item
+                schemeEscape.view = item !== null && typeof item.escapeClosesScheme === "boolean" ? item : null
+            }
+        }
+        Binding {
+            target: schemeEscape.view
+            property: "escapeClosesScheme"
+            when: schemeEscape.view !== null
+            value: !explorerPanes.host.escapeRestoresPanel
+        }
+
         // The loaded view's signals; those it lacks never arrive.
         Connections {
             target: object3DWorkspaceLoader.item

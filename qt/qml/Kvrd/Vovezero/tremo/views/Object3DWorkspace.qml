@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls.Basic as Controls
 import QtQuick3D
 import QtQuick3D.AssetUtils
 import QtQuick3D.Helpers
@@ -28,6 +29,10 @@ Rectangle {
     property string navigationKey: ""
     property var livePlotSelection: null
     property bool workspaceActive: true
+    // Whether Escape closes the scheme; its host clears it while Escape has
+    // another use there (a maximised panel to bring back first), as two
+    // shortcuts on one key would leave the key to neither.
+    property bool escapeClosesScheme: true
 
     signal closeRequested()
     signal pointRequested(var pointNode)
@@ -1643,7 +1648,7 @@ Rectangle {
 
     Shortcut {
         sequence: "Escape"
-        enabled: workspace.workspaceActive
+        enabled: workspace.workspaceActive && workspace.escapeClosesScheme
         onActivated: workspace.closeRequested()
     }
 
@@ -1674,45 +1679,81 @@ Rectangle {
         visible: workspace.modelMessageVisible || workspace.loadingCoverVisible
     }
 
-    Column {
-        id: messageColumn
+    // The message page: centred where it has room; in a small view the
+    // texts scroll in the room above the retry button, which stays in view.
+    // Nothing is drawn outside the view.
+    Item {
+        id: messagePage
 
-        objectName: "modelMessageColumn"
-        anchors.centerIn: parent
+        objectName: "modelMessagePage"
+        readonly property real margin: Theme.scaled(8)
+        readonly property real buttonRoom: retryButton.visible ? retryButton.height + messageColumn.spacing : 0
+        readonly property real textRoom: Math.max(0, height - 2 * margin - buttonRoom)
+        anchors.fill: parent
         z: 60
-        width: Math.max(0, Math.min(workspace.width - 80, 900))
-        spacing: 14
+        clip: true
         visible: workspace.modelMessageVisible
 
-        Text {
-            objectName: "modelMessageTitle"
-            width: parent.width
-            text: workspace.selectedNodeName !== "" ? workspace.selectedNodeName : workspace.modelMessage
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: Math.max(28, Math.min(52, workspace.width / 18))
-            font.weight: Font.DemiBold
-            color: Theme.textColor
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
+        Flickable {
+            id: messageFlick
 
-        Text {
-            objectName: "modelMessageText"
+            objectName: "modelMessageFlick"
             width: parent.width
-            visible: workspace.selectedNodeName !== ""
-            text: workspace.modelMessage
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeTitle
-            color: Theme.secondaryTextColor
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+            height: Math.min(messageColumn.height, messagePage.textRoom)
+            y: Math.max(messagePage.margin, (messagePage.height - height - messagePage.buttonRoom) / 2)
+            contentWidth: width
+            contentHeight: messageColumn.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            Controls.ScrollBar.vertical: AppScrollBar {
+                policy: messageFlick.interactive ? Controls.ScrollBar.AsNeeded : Controls.ScrollBar.AlwaysOff
+            }
+
+            Column {
+                id: messageColumn
+
+                objectName: "modelMessageColumn"
+                x: (messageFlick.width - width) / 2
+                width: Math.max(0, Math.min(workspace.width - 80, 900))
+                spacing: 14
+
+                Text {
+                    objectName: "modelMessageTitle"
+                    width: parent.width
+                    text: workspace.selectedNodeName !== "" ? workspace.selectedNodeName : workspace.modelMessage
+                    textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Math.max(28, Math.min(52, workspace.width / 18))
+                    font.weight: Font.DemiBold
+                    color: Theme.textColor
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+
+                Text {
+                    objectName: "modelMessageText"
+                    width: parent.width
+                    visible: workspace.selectedNodeName !== ""
+                    text: workspace.modelMessage
+                    textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeTitle
+                    color: Theme.secondaryTextColor
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
         }
 
         AppButton {
+            id: retryButton
+
             objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
+            y: messageFlick.y + messageFlick.height + messageColumn.spacing
+            // No wider than the view, however large the interface scale.
+            width: Math.min(implicitWidth, Math.max(0, messagePage.width - 2 * messagePage.margin))
             visible: workspace.modelUnavailable && workspace.modelIs3D && workspace.modelFormatSupported
             accentButton: true
             text: "Повторить загрузку"
