@@ -76,6 +76,9 @@ TestCase {
 
     function cleanup() {
         chart.comparisonMode = "overlay"
+        chart.spectrumLegend.expanded = false
+        chart.width = 598
+        Theme.uiScale = 1
         chart.parent = testCase
         Theme.setThemeMode("light")
     }
@@ -158,6 +161,29 @@ TestCase {
         compare(cascade.viewMaximumFrequency, kept.x1)
         compare(cascade.viewMinimumAmplitude, kept.y0)
         compare(cascade.viewMaximumAmplitude, kept.y1)
+    }
+
+    // The legend opened by its toggle before the cascade is shown: the
+    // cascade keeps the legend's room as the chart is resized, the scale
+    // changes and the legend closes, with no binding loop (any warning fails).
+    function test_cascade_beside_the_open_legend() {
+        showTwoRecords()
+        const legend = chart.spectrumLegend
+        const toggle = findChild(legend, "spectrumLegendToggle")
+        verify(toggle)
+        mouseClick(toggle)
+        tryVerify(() => legend.expanded)
+        chart.comparisonMode = "isometry"
+        const cascade = chart.cascadeLoader.item
+        verify(cascade && cascade.objectName === "spectrumCascade")
+        compare(cascade.legendInset, legend.width + 8)
+        chart.width = 760
+        compare(cascade.legendInset, legend.width + 8)
+        Theme.uiScale = 1.5
+        compare(cascade.legendInset, legend.width + 8)
+        mouseClick(toggle)
+        tryVerify(() => !legend.expanded)
+        compare(cascade.legendInset, 0)
     }
 
     // Placed by value, coloured from the toolbar: the state lands in the

@@ -27,11 +27,17 @@ Loader {
         }
     }
 
+    // The loaded display when it keeps a room for the legend. Decided once
+    // per item, in a handler: a binding that read `legendInset` would run
+    // again as the Binding below writes it.
+    property Item insetTarget: null
+    onItemChanged: insetTarget = item !== null && typeof item.legendInset === "number" ? item : null // qmllint disable type
+
     // The legend's room, kept clear by the display.
     Binding {
-        target: cascadeLoader.item
+        target: cascadeLoader.insetTarget
         property: "legendInset"
-        when: cascadeLoader.item !== null && cascadeLoader.item.legendInset !== undefined // qmllint disable type
+        when: cascadeLoader.insetTarget !== null
         value: chart.spectrumLegendEnabled && chart.spectrumLegend && chart.spectrumLegend.expanded === true
                ? chart.spectrumLegend.width + 8 : 0
     }
