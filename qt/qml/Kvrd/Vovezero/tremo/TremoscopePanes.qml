@@ -597,7 +597,8 @@ Item {
             target: object3DWorkspaceLoader
             function onItemChanged() {
                 const item = object3DWorkspaceLoader.item
-                schemeEscape.view = item !== null && typeof item.escapeClosesScheme === "boolean" ? item : null
+                const scheme = item !== null && typeof item.escapeClosesScheme === "boolean" // qmllint disable type
+                schemeEscape.view = scheme ? item : null
             }
         }
         Binding {
