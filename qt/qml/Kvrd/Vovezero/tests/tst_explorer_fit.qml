@@ -4,6 +4,7 @@ import QtTest
 import Kvrd.Vovezero
 import Kvrd.Vovezero.Testing
 import "support"
+import "support/file_menu.js" as FileMenu
 
 // The explorer in the main window over the program's own session with the
 // results fixture, at the size it opens at without a window manager
@@ -374,29 +375,9 @@ TestCase {
         expectStored(c, [], "the messages opened and closed")
     }
 
-    function menuEntry(menu, text) {
-        for (let i = 0; i < menu.count; ++i) {
-            const item = menu.itemAt(i)
-            if (item && item.text === text)
-                return item
-        }
-        fail("no entry " + text + " in " + menu.objectName)
-        return null
-    }
-
     // Clicks through the file menu along `path`, the last entry included.
     function chooseInFileMenu(path) {
-        const header = find(main.contentItem, "mainShellHeader")
-        mouseClick(find(header, "fileMenuButton"))
-        let menu = find(header, "fileMenu")
-        for (let i = 0; i < path.length; ++i) {
-            tryCompare(menu, "opened", true)
-            tryVerify(() => menu.contentItem.contentHeight > 0)
-            const item = menuEntry(menu, path[i])
-            mouseClick(item)
-            menu = item.subMenu
-        }
-        tryCompare(find(header, "fileMenu"), "visible", false)
+        FileMenu.choose(testCase, find(main.contentItem, "mainShellHeader"), path)
     }
 
     function test_messages_at_a_high_scale_data() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Kvrd.Vovezero
 import "support"
+import "support/file_menu.js" as FileMenu
 
 // Main's header: its bindings to the session and the Theme, the requests it
 // sends and what each starts, and the builder, runner and recorder windows
@@ -118,29 +119,9 @@ MainWindowShellCase {
         tryVerify(row.check, 10000, row.signal)
     }
 
-    function menuEntry(menu, text) {
-        for (let i = 0; i < menu.count; ++i) {
-            const item = menu.itemAt(i)
-            if (item && item.text === text)
-                return item
-        }
-        fail("no entry " + text + " in " + menu.objectName)
-        return null
-    }
-
     // Clicks through the file menu along `path`, the last entry included.
     function chooseInFileMenu(path) {
-        const header = child("mainShellHeader")
-        mouseClick(findChild(header, "fileMenuButton"))
-        let menu = findChild(header, "fileMenu")
-        for (let i = 0; i < path.length; ++i) {
-            tryCompare(menu, "opened", true)
-            tryVerify(() => menu.contentItem.contentHeight > 0)
-            const item = menuEntry(menu, path[i])
-            mouseClick(item)
-            menu = item.subMenu
-        }
-        tryCompare(findChild(header, "fileMenu"), "visible", false)
+        FileMenu.choose(testCase, child("mainShellHeader"), path)
     }
 
     // The stored appearance is what the screen shows, whatever is chosen
