@@ -11,6 +11,7 @@
 #include "vovezero/diagnostics/diagnostic_runner.h"
 #include "vovezero/recorder/recorder_controller.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -70,6 +71,20 @@ const QByteArray builtScript = QByteArrayLiteral(
     "    diagnosticResults[\"Пик A\"] = {\n        value: block_2.value,\n        comment: \"\"\n    };\n"
     "    kvr.results = diagnosticResults;\n    kvr.diagnostic.stop();\n}\n");
 
+// Every file under `folder` with its size and, up to 1 MiB, its bytes.
+QMap<QString, QByteArray> filesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const qint64 size = QFileInfo(path).size();
+        files.insert(path, QByteArray::number(size) + ':' +
+                               (size <= 1048576 ? session_test::readFile(path) : QByteArray()));
+    }
+    return files;
+}
+
 } // namespace
 
 class TestClassifierSettings : public QObject
@@ -90,6 +105,8 @@ private slots:
     void trainingRefusals_data();
     void trainingRefusals();
     void trainingStore();
+    void sourceOfABuild_data();
+    void sourceOfABuild();
     void brokenOptions_data();
     void brokenOptions();
     void applicationRefusals_data();
@@ -565,6 +582,86 @@ void TestClassifierSettings::trainingStore()
     QVERIFY(f.session->saveClassifierTrainingSource(f.fan(), settings).value("success").toBool());
     QCOMPARE(f.gearEntry().value("classifier_training_ranges").toArray(),
              (QJsonArray{QJsonObject{{"start", 1}, {"end", 2}}}));
+}
+
+void TestClassifierSettings::sourceOfABuild_data()
+{
+    QTest::addColumn<bool>("modelBuild");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("error");
+    const QString wait = QStringLiteral("Выберите точку и дождитесь завершения текущего расчёта.");
+    QTest::newRow("build of 100001 rows") << true << 100001 << qint64(0) << ""
+                                          << "Выберите не более 100000 обучающих строк.";
+    QTest::newRow("build of a file above 64 MiB") << true << 4 << qint64(67108865) << ""
+                                                  << "CSV превышает допустимый размер 64 МиБ.";
+    QTest::newRow("build while a test runs") << true << 4 << qint64(0) << "test" << wait;
+    QTest::newRow("build while a build runs") << true << 4 << qint64(0) << "build" << wait;
+    QTest::newRow("build while a diagnostic runs") << true << 4 << qint64(0) << "runner" << wait;
+    // What the build accepts is stored as every source is.
+    QTest::newRow("build of 100000 rows") << true << 100000 << qint64(0) << ""
+                                          << "";
+    QTest::newRow("source of 100001 rows") << false << 100001 << qint64(0) << ""
+                                           << "";
+    QTest::newRow("source while a test runs") << false << 4 << qint64(0) << "test"
+                                              << "";
+}
+
+// A source stored as the first step of a model build: what the build would
+// refuse leaves the stored model, the application and the files as they were.
+void TestClassifierSettings::sourceOfABuild()
+{
+    QFETCH(bool, modelBuild);
+    QFETCH(int, rows);
+    QFETCH(qint64, fileSize);
+    QFETCH(QString, job);
+    QFETCH(QString, error);
+    Fixture f;
+    const QString csv = f.dir.filePath("train.csv");
+    QVERIFY(session_test::writeFile(csv, "time;rms;peak\n0;1;2\n1;2;3\n2;3;4\n3;4;5\n"));
+    if (fileSize > 0) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(fileSize));
+    }
+    f.fan()->customOptionsString =
+        QStringLiteral(
+            R"({"classifier_points":{"%1":{"quantity_params":2,"classifier_model":{"version":2},)"
+            R"("classifier_enabled":true,"classifier_monitor":true,"name_file_learnData":"old.csv",)"
+            R"("classifier_training_ranges":[{"start":0,"end":1}]}}})")
+            .arg(f.gearKey());
+    QVERIFY(f.session->saveProject());
+    const QString before = f.fan()->customOptionsString;
+    const QMap<QString, QByteArray> filesBefore = filesUnder(f.dir.path());
+    if (job == QLatin1String("test"))
+        f.session->setTestClassifierJobs(false, "r1", true);
+    else if (job == QLatin1String("build"))
+        f.session->setTestClassifierJobs(true, {}, false);
+    else if (job == QLatin1String("runner"))
+        f.session->diagnosticRunner()->setTestRunning(true);
+
+    QVariantMap settings = trainingSource("train.csv");
+    settings.insert("rowCount", rows);
+    settings.insert("ranges", QVariantList{QVariantMap{{"start", 0}, {"end", rows - 1}}});
+    if (modelBuild)
+        settings.insert("modelBuild", true);
+    const QVariantMap reply = f.session->saveClassifierTrainingSource(f.gear(), settings);
+    if (error.isEmpty()) {
+        QVERIFY2(reply.value("success").toBool(), qPrintable(reply.value("error").toString()));
+        const QJsonObject entry = f.gearEntry();
+        QVERIFY(!entry.contains("classifier_model"));
+        QCOMPARE(entry.value("classifier_enabled"), QJsonValue(false));
+        QCOMPARE(entry.value("classifier_training_range_end").toInt(), rows - 1);
+        QVERIFY(!entry.contains("modelBuild"));
+        return;
+    }
+    QCOMPARE(reply.value("success"), QVariant(false));
+    QCOMPARE(reply.value("error").toString(), error);
+    QCOMPARE(f.fan()->customOptionsString, before);
+    QVERIFY(!f.session->dirty());
+    // Nothing written: neither the project nor a copy of the CSV.
+    QCOMPARE(filesUnder(f.dir.path()), filesBefore);
 }
 
 void TestClassifierSettings::brokenOptions_data()

@@ -3,6 +3,7 @@
 
 #include "vovezero/session/project_session.h"
 
+#include "vovezero/classifier/csv_columns.h"
 #include "vovezero/classifier/csv_import.h"
 #include "vovezero/classifier/model_build.h"
 #include "vovezero/classifier/point_options.h"
@@ -42,6 +43,7 @@ constexpr qint64 scriptSizeLimit = 4194304;
 
 const QString choosePointText = QStringLiteral("Выберите конкретную точку для настройки классификатора.");
 const QString storeFailedText = QStringLiteral("Не удалось сохранить настройки точки.");
+const QString buildBusyText = QStringLiteral("Выберите точку и дождитесь завершения текущего расчёта.");
 
 QVariantMap failure(const QString& error)
 {
@@ -283,6 +285,19 @@ QVariantMap ProjectSession::saveClassifierTrainingSource(QObject* targetNode, co
     if (rowCount <= 0 || normalized.isEmpty())
         return failure(error.isEmpty() ? QStringLiteral("Выберите обучающие диапазоны.") : error);
 
+    // The first step of a model build ("modelBuild"): storing the source drops
+    // the point's model and switches its application off, so what the build
+    // would refuse from the start (a running computation, the file's size,
+    // the selected row count) is refused before anything is copied or stored.
+    if (settings.value(QStringLiteral("modelBuild")).toBool()) {
+        if (projectInteractionLocked() || classifierTestRunning() || classifierBuildWatcher)
+            return failure(buildBusyText);
+        if (fileInfo.size() > cls::csvSizeLimit)
+            return failure(QStringLiteral("CSV превышает допустимый размер 64 МиБ."));
+        if (cls::selectedRows(normalized) > cls::csvRowLimit)
+            return failure(QStringLiteral("Выберите не более 100000 обучающих строк."));
+    }
+
     const QString copy = cls::importCsv(m_filePath, fileInfo.absoluteFilePath(), error);
     if (copy.isEmpty())
         return failure(error);
@@ -405,7 +420,7 @@ QVariantMap ProjectSession::startClassifierModelBuild(QObject* targetNode)
     kvrd::data::project* project = m_project.get();
     main_model_item* point = cls::classifierPoint(project, targetNode);
     if (!point || projectInteractionLocked() || classifierTestRunning() || classifierBuildWatcher)
-        return failure(QStringLiteral("Выберите точку и дождитесь завершения текущего расчёта."));
+        return failure(buildBusyText);
 
     const QString expected = cls::classifierSettingsSource(project, point);
     const QString projectFolder = QFileInfo(m_filePath).absolutePath();

@@ -785,6 +785,60 @@ TestCase {
         compare(flick.contentY <= scrolled, true, "no reveal after the user's scroll")
     }
 
+    function test_started_message_ends_with_the_capture_data() {
+        return [
+            { tag: "ended by its limit", end: "limit" },
+            { tag: "stopped by the button", end: "button" }
+        ]
+    }
+
+    // The block shows what holds now: that the capture started only while
+    // it records; once it has ended, its own status line says how.
+    function test_started_message_ends_with_the_capture(data) {
+        loadedPage(["VIB"])
+        page.trainingSourceMode = 1
+        session.recorder.receiving = true
+        page.liveFileText = "/data/new.csv"
+        const capture = session.classifierCapture
+        const start = item("classifierLiveStart")
+        tryVerify(() => start.visible && start.width > 0)
+        start.clicked()
+        const message = item("classifierLiveMessage")
+        const status = item("classifierLiveStatus")
+        capture.status = "Записано векторов: 0"
+        tryVerify(() => message.visible)
+        compare(message.text, "Запись обучающих векторов началась.")
+        verify(status.visible)
+
+        capture.count = 22
+        capture.status = "Запись завершена. Векторов: 22."
+        if (data.end === "limit") {
+            capture.recording = false
+        } else {
+            const stop = item("classifierLiveStop")
+            tryVerify(() => stop.visible && stop.width > 0)
+            settled(stop)
+            mouseClick(stop)
+            compare(capture.recording, false)
+        }
+        tryVerify(() => !message.visible, 5000, message.text)
+        verify(status.visible)
+        compare(status.text, "Запись завершена. Векторов: 22.")
+
+        // A later refusal of "Начать запись" shows beside the button.
+        session.recorder.receiving = false
+        start.clicked()
+        tryVerify(() => message.visible)
+        compare(message.text, "Подключите прибор в рекордере и дождитесь живых данных.")
+        // A new capture: its start shows again.
+        session.recorder.receiving = true
+        page.liveFileText = "/data/second.csv"
+        start.clicked()
+        verify(capture.recording)
+        tryCompare(message, "text", "Запись обучающих векторов началась.")
+        verify(message.visible)
+    }
+
     function test_capture_buttons() {
         loadedPage(["VIB"])
         page.trainingSourceMode = 1

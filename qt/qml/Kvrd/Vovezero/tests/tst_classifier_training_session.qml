@@ -146,6 +146,60 @@ TestCase {
                 ["vib", "cur"])
     }
 
+    // The stored settings of the point that a build must leave alone.
+    function keptSettings(node) {
+        const stored = realSession.classifierSettings(node)
+        verify(stored.success, stored.error)
+        const s = stored.settings
+        return { samples: s.classifier_model ? s.classifier_model.sample_count : -1,
+                 enabled: s.classifier_enabled === true, file: String(s.name_file_learnData),
+                 ranges: JSON.stringify(s.classifier_training_ranges), rows: s.classifier_training_rows }
+    }
+
+    // A build that the row limit refuses, pressed with a working model
+    // applied to records: the stored source, ranges, model and application
+    // stay as they were, in the session and in the project's files.
+    function test_refused_build_keeps_the_model() {
+        verify(realSession.openFixtureProject())
+        let node = pointNode()
+        const page = pageWith(node, ["vib", "cur"])
+        const small = TestFiles.folder + "/kept-" + Date.now() + ".csv"
+        verify(TestFiles.write(small, trainingCsv(40)))
+        page.inspectCsv(String(TestFiles.url(small)))
+        page.trainingRangesText = "1-30"
+        finishedSpy.clear()
+        page.buildModel()
+        finishedSpy.wait(60000)
+        compare(page.csvMessage, "Модель создана и сохранена (100 %).")
+        const applied = realSession.saveClassifierApplication(node, { enabled: true, paths: ["vib", "cur"],
+                                                                      script: "fixture.js" })
+        verify(applied.success, applied.error)
+        const before = keptSettings(node)
+        compare(before.samples, 30)
+        compare(before.enabled, true)
+
+        const huge = TestFiles.folder + "/huge-" + Date.now() + ".csv"
+        verify(TestFiles.write(huge, trainingCsv(100001)))
+        page.inspectCsv(String(TestFiles.url(huge)))
+        compare(page.csvMessageIsError, false, page.csvMessage)
+        compare(page.csvRowCount, 100001)
+        compare(page.trainingRangesText, "1-100001")
+        const build = findChild(page, "classifierBuildModel")
+        tryVerify(() => build.visible && build.enabled && build.width > 0)
+        finishedSpy.clear()
+        mouseClick(build)
+        tryCompare(page, "modelBuilding", false, 60000)
+        compare(page.csvMessage, "Выберите не более 100000 обучающих строк.")
+        compare(page.csvMessageIsError, true)
+        compare(findChild(page, "classifierCsvMessage").text, page.csvMessage)
+        compare(JSON.stringify(keptSettings(node)), JSON.stringify(before))
+
+        const path = String(realSession.filePath)
+        verify(realSession.openProject("file://" + path))
+        node = pointNode()
+        compare(JSON.stringify(keptSettings(node)), JSON.stringify(before), "as saved in the project's files")
+    }
+
     // "Начать запись" with no device connected: the refusal shows beside the
     // button, since the footer's message line shows only with a training CSV.
     function test_start_without_a_device() {

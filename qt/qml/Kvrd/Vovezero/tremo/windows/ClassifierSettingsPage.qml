@@ -839,8 +839,10 @@ Item {
     }
 
     // Stores the file, the mapped columns and the training ranges with the
-    // point's settings; the stored model no longer matches them.
-    function saveTrainingSource() {
+    // point's settings; the stored model no longer matches them. For a build
+    // (`forBuild`) the session first refuses what the build would refuse, so
+    // a refused build leaves the stored model and its application alone.
+    function saveTrainingSource(forBuild) {
         if (!validateColumnMappings())
             return false
         if (!session || !selectedNode || !has("saveClassifierTrainingSource"))
@@ -859,7 +861,7 @@ Item {
             columns.push(name)
             indexes.push(Number(csvColumns[columnIndexByName(name)].index))
         }
-        const reply = session.saveClassifierTrainingSource(selectedNode, {
+        const source = {
             filePath: csvFilePath,
             delimiter: csvDelimiterValue,
             timeColumn: csvTimeColumn,
@@ -869,7 +871,10 @@ Item {
             rangeStart: trainingRangeStart,
             rangeEnd: trainingRangeEnd,
             ranges: ranges
-        })
+        }
+        if (forBuild === true)
+            source.modelBuild = true
+        const reply = session.saveClassifierTrainingSource(selectedNode, source)
         const ok = !!reply && reply.success === true
         csvMessageIsError = !ok
         csvMessage = ok ? "Источник обучающих данных сохранён в настройках объекта."
@@ -935,7 +940,7 @@ Item {
     // Stores the source and starts the point's build on the session; the
     // page follows the build's signals until it ends or is cancelled.
     function buildModel() {
-        if (modelBuilding || !saveTrainingSource())
+        if (modelBuilding || !saveTrainingSource(true))
             return
         modelProgress = 0
         modelBuilding = true
@@ -1013,6 +1018,8 @@ Item {
     // ---- live training capture
 
     readonly property var liveMetricKeys: ["value", "rms", "minimum", "maximum"]
+    // The outcome of a capture that started.
+    readonly property string liveCaptureStartedText: "Запись обучающих векторов началась."
 
     // Extends `liveMappings` up to row `row` with the default of each new row.
     function ensureLiveMapping(row) {
@@ -1066,7 +1073,7 @@ Item {
                                     Number(liveIntervalText))
         const ok = !!reply && reply.success === true
         csvMessageIsError = !ok
-        csvMessage = ok ? "Запись обучающих векторов началась." : errorText(reply, "Запись не начата.")
+        csvMessage = ok ? liveCaptureStartedText : errorText(reply, "Запись не начата.")
         return ok
     }
 

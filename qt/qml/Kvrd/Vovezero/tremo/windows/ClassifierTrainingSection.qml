@@ -59,6 +59,17 @@ Rectangle {
         const path = String(capture.filePath)
         return path !== "" && (path === field || path === localPath(field))
     }
+    // The section's message beside the live buttons, while it holds: that a
+    // capture started holds only while a capture records; once it has ended,
+    // the capture's status line says how.
+    readonly property bool liveMessageHolds: {
+        const text = String(page.csvMessage)
+        if (text.length === 0)
+            return false
+        if (!page.csvMessageIsError && text === page.liveCaptureStartedText)
+            return !!capture && capture.recording === true
+        return true
+    }
     // The row spacing the typed interval gives: rows wait for the live tick.
     readonly property int liveIntervalHeld: {
         const interval = Number(page.liveIntervalText)
@@ -399,7 +410,7 @@ Rectangle {
                         id: liveMessage
 
                         objectName: "classifierLiveMessage"
-                        visible: !section.csvSet && section.page.csvMessage.length > 0
+                        visible: !section.csvSet && section.liveMessageHolds
                         onYChanged: section.revealLiveMessage()
                         onHeightChanged: section.revealLiveMessage()
                         onVisibleChanged: {
