@@ -81,10 +81,11 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
     }
 
     // A shown window over a fake runner and session; `options` may set
-    // noRunner or noSession, and a hierarchy.
+    // noRunner or noSession, a hierarchy, and windowProperties.
     function openWindow(options) {
         const o = options || {}
         const runner = o.noRunner ? null : createTemporaryObject(runnerComponent, testCase)
@@ -95,7 +96,8 @@ TestCase {
             session.hierarchy = o.hierarchy !== undefined ? o.hierarchy : hierarchy()
             session.loaded = true
         }
-        const w = createTemporaryObject(windowComponent, testCase, { runner: runner, session: session })
+        const properties = Object.assign({ runner: runner, session: session }, o.windowProperties || {})
+        const w = createTemporaryObject(windowComponent, testCase, properties)
         verify(w !== null)
         completedSpy.target = w
         reopen(w)
@@ -642,11 +644,14 @@ TestCase {
         // "Остановить" only asks the runner; no completion follows.
         mouseClick(part(w, "stopButton"))
         compare(runner.answers.callsOf("stop").length, 1)
+        runner.status = "Диагностика остановлена"
         runner.running = false
         verify(!part(w, "progressShimmer").running)
         verify(!part(w, "completionPanel").visible)
         compare(completedSpy.count, 0)
-        compare(part(w, "messageLine").text, "Сначала остановите выполняющуюся диагностику.")
+        // The refusal named the run, which has ended: the line follows.
+        compare(part(w, "messageLine").text, "Диагностика остановлена")
+        compare(w.localLevel, "info")
         // Without a runner the percent reads zero.
         w.runner = null
         compare(part(w, "progressPercent").text, "0%")
@@ -720,6 +725,132 @@ TestCase {
         compare(part(w, "messageLine").color, row.level === "error" ? w.applicationStyle.errorColor
                                             : row.level === "success" ? w.applicationStyle.successColor
                                             : w.applicationStyle.secondaryTextColor)
+    }
+
+    // The runner's "Остановить" while a batch started by "Запустить
+    // диагностику" runs: with the project free it stops the run; while the
+    // session locks the project (it then takes input only in its execution
+    // window) it is disabled with the reason beside it, and the stop comes
+    // from that window. Either way the line then shows the runner's stop
+    // status, not the run that has ended.
+    function test_stop_button_data() {
+        return [
+            { tag: "project free", locked: false },
+            { tag: "project locked", locked: true }
+        ]
+    }
+
+    function test_stop_button(row) {
+        const f = openWindow()
+        const w = f.window
+        const runner = f.runner
+        f.session.projectInteractionLocked = row.locked
+        // A stopped batch never finishes.
+        runner.answers.held = { startBatch: true }
+        part(w, "tagField").text = "t1"
+        w.toggleTarget(8, false)
+        const start = part(w, "startButton")
+        mouseClick(start)
+        compare(part(w, "messageLine").text, "Диагностика выполняется…")
+        runner.running = true
+        const stop = part(w, "stopButton")
+        const reason = part(w, "stopReason")
+        verify(stop.visible)
+        compare(stop.text, "Остановить")
+        compare(stop.enabled, !row.locked)
+        compare(reason.visible, row.locked)
+        if (row.locked) {
+            compare(reason.text, "Проект заблокирован на время диагностики: остановите её кнопкой «Остановить» "
+                    + "в окне выполнения.")
+            compare(reason.textFormat, Text.PlainText)
+            verify(testTools.waitForFrame(w.contentItem))
+            // Beside the button, on its row, and in view.
+            const at = reason.mapToItem(stop.parent, 0, 0)
+            verify(at.x + reason.width <= stop.x && at.y < stop.y + stop.height && at.y + reason.height > stop.y,
+                   JSON.stringify([at.x, at.y, reason.width, reason.height, stop.x, stop.y]))
+        }
+        mouseClick(stop)
+        compare(runner.answers.callsOf("stop").length, row.locked ? 0 : 1)
+        // The runner's stop, from this button or from the execution window.
+        runner.status = "Диагностика остановлена"
+        runner.running = false
+        verify(!stop.visible)
+        verify(!reason.visible)
+        verify(start.enabled)
+        compare(start.text, "Запустить диагностику")
+        const line = part(w, "messageLine")
+        verify(line.visible)
+        compare(line.text, "Диагностика остановлена")
+        compare(line.color, w.applicationStyle.secondaryTextColor)
+        verify(!part(w, "completionPanel").visible)
+        compare(completedSpy.count, 0)
+    }
+
+    // Every point of a batch failed: the reasons scroll within a bounded
+    // height, so that the target list keeps its rows and "Закрыть" stays in
+    // view, at 100 % and at 150 % in a window that a 1100 × 720 screen holds.
+    function test_completion_reasons_bounded_data() {
+        return [
+            { tag: "100 %, 3 reasons", scale: 1, issues: 3 },
+            { tag: "100 %, 40 reasons", scale: 1, issues: 40 },
+            { tag: "150 %, 3 reasons", scale: 1.5, issues: 3 },
+            { tag: "150 %, 40 reasons", scale: 1.5, issues: 40 }
+        ]
+    }
+
+    function test_completion_reasons_bounded(row) {
+        Theme.uiScale = row.scale
+        // The window manager keeps the window within the screen.
+        const f = openWindow({ windowProperties: { minimumWidth: 0, minimumHeight: 0 } })
+        const w = f.window
+        const runner = f.runner
+        w.width = 1100
+        w.height = 690
+        part(w, "tagField").text = "t1"
+        w.toggleTarget(8, false)
+        const issues = []
+        for (let i = 1; i <= row.issues; ++i)
+            issues.push("Точка «Подшипник " + i + "»: ReferenceError: undefinedVariableName is not defined (строка 8)")
+        runner.answers.replies = { startBatch: { savedCount: 0, skippedCount: row.issues } }
+        runner.skippedCount = row.issues
+        mouseClick(part(w, "startButton"))
+        runner.recordIssues = issues
+        completedSpy.wait(5000)
+        const panel = part(w, "completionPanel")
+        verify(panel.visible)
+        verify(testTools.waitForFrame(w.contentItem))
+        const content = w.contentItem
+        const button = part(w, "startButton")
+        compare(button.text, "Закрыть")
+        const at = button.mapToItem(content, 0, 0)
+        compare(content.width, 1100)
+        compare(content.height, 690)
+        verify(at.y >= 0 && at.y + button.height <= content.height, at.y + " + " + button.height + " in " + content.height)
+
+        // The list keeps at least one row in view (a whole one at 100 %).
+        const list = part(w, "targetList")
+        const first = rowItem(w, 0)
+        list.positionViewAtBeginning()
+        const wanted = row.scale === 1 ? first.height : first.height / 2
+        verify(list.height >= wanted, "list " + list.height + ", row " + first.height)
+        verify(list.mapToItem(content, 0, list.height).y <= panel.mapToItem(content, 0, 0).y)
+
+        // Every reason is there, in a view no taller than its lines, which
+        // scrolls when they do not fit.
+        const details = part(w, "completionDetails")
+        const view = part(w, "completionDetailsView")
+        compare(details.text, issues.join("\n"))
+        verify(view.height >= details.implicitHeight / row.issues - 1, "at least a line: " + view.height)
+        verify(view.height <= details.implicitHeight + 0.5)
+        if (row.issues === 40) {
+            verify(view.height < details.implicitHeight)
+            verify(part(w, "completionDetailsScrollBar").visible)
+            view.contentY = view.contentHeight - view.height
+            const last = details.implicitHeight - view.contentY
+            verify(last <= view.height + 0.5)
+        }
+        mouseClick(button)
+        tryCompare(w, "visible", false)
     }
 
     // ---- lifecycle ----

@@ -111,6 +111,55 @@ TestCase {
         w.close()
     }
 
+    // A batch of the window over the program's session, which locks the
+    // project while it runs: the window's "Остановить" cannot act, so it is
+    // disabled with the reason beside it, and a click on it changes nothing.
+    // The stop of the execution window (the session's cancel) ends the run;
+    // the line then shows the runner's stop status and the start is back.
+    function test_stop_while_the_project_is_locked() {
+        failOnWarning(/.?/)
+        verify(projectSession.openFixtureProject(), "open: " + projectSession.errorMessage)
+        const slow = "kvr.player.cyclic = true;\nkvr.diagnostic.interval = 1000;\n"
+                + "function diagnose() { kvr.results = {slow: true}; }\n"
+        verify(projectSession.saveDiagnosticScript("slow.js", slow, true).success)
+        const runner = projectSession.diagnosticRunner
+        const w = createTemporaryObject(windowComponent, testCase, { runner: runner, session: projectSession })
+        finishedSpy.target = runner
+        finishedSpy.clear()
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => rowOf(w, "P1") > 0, 5000, "the rows")
+        w.toggleTarget(0, false) // only the points of "Pump"
+        w.assignScript(rowOf(w, "Pump"), "slow.js")
+        part(w, "tagField").text = "Остановка"
+        mouseClick(part(w, "onlyNewCheckBox")) // all records, not only new ones
+        const start = part(w, "startButton")
+        mouseClick(start)
+        verify(runner.running, runner.status + " " + runner.errorMessage)
+        verify(projectSession.projectInteractionLocked)
+        compare(part(w, "messageLine").text, "Диагностика выполняется…")
+        const stop = part(w, "stopButton")
+        verify(stop.visible)
+        verify(!stop.enabled)
+        verify(part(w, "stopReason").visible)
+        verify(testTools.waitForFrame(w.contentItem))
+        mouseClick(stop)
+        verify(runner.running)
+
+        projectSession.cancelProjectExecution()
+        verify(!runner.running)
+        verify(!projectSession.projectInteractionLocked)
+        compare(runner.status, "Диагностика остановлена")
+        compare(part(w, "messageLine").text, "Диагностика остановлена")
+        verify(!stop.visible)
+        verify(start.enabled)
+        compare(start.text, "Запустить диагностику")
+        verify(!part(w, "completionPanel").visible)
+        compare(finishedSpy.count, 0)
+        w.close()
+        tryCompare(w, "visible", false)
+    }
+
     // The builder's "Запустить диагностику…" in the main window: the runner
     // opens with the builder's scheme on the points whose script does not
     // exist, and a point left out of a run keeps the script chosen for it.

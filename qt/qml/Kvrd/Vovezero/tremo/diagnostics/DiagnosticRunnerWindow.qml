@@ -48,6 +48,21 @@ ResponsiveWindow {
     readonly property string runnerError: runner ? String(runner.errorMessage ?? "") : ""
     readonly property string shownRunnerError: runnerError !== hiddenRunnerError ? runnerError : ""
     readonly property string notConnectedText: "Открытый проект не подключён к окну диагностики."
+    readonly property string runningText: "Диагностика выполняется…"
+    readonly property string stopFirstText: "Сначала остановите выполняющуюся диагностику."
+    // While the session locks the project for a run, its input filter lets
+    // only the execution window take input: this window's stop cannot act.
+    readonly property bool projectLocked: !!session && session.projectInteractionLocked === true
+    // The height of the completion panel's reasons: their lines up to five,
+    // less where the column would otherwise squeeze the target list below
+    // one row, and at least one line, so that "Закрыть" stays in view.
+    readonly property real completionDetailsHeight: {
+        const line = Math.ceil(detailsMetrics.height)
+        const room = contentColumn.height - headerRow.implicitHeight - configurationPanel.implicitHeight
+                - recordsPanel.implicitHeight - buttonRow.implicitHeight - 5 * contentColumn.spacing
+                - targetsPanel.oneRowHeight - completionPanel.chromeHeight
+        return Math.min(completionDetails.implicitHeight, Math.max(line, Math.min(5 * line, Math.floor(room))))
+    }
 
     signal batchCompleted(string tag)
 
@@ -393,7 +408,7 @@ ResponsiveWindow {
             return false
         tagField.invalidInput = false
         localLevel = "info"
-        localMessage = "Диагностика выполняется…"
+        localMessage = runningText
         // The runner has written each started point's script name into the
         // project; this save keeps it.
         if (session && session.saveProject() !== true) {
@@ -444,12 +459,22 @@ ResponsiveWindow {
     onClosing: function (close) {
         close.accepted = false
         if (window.runnerRunning) {
-            window.fail("Сначала остановите выполняющуюся диагностику.")
+            window.fail(window.stopFirstText)
             return
         }
         window.completionVisible = false
         showing.handled = false
         window.hide()
+    }
+
+    // A message about the run in hand ends with it. A stop announces no
+    // finish, so the line then shows the runner's status, its stop text; a
+    // finished batch replaces it with the summary.
+    onRunnerRunningChanged: {
+        if (!runnerRunning && (localMessage === runningText || localMessage === stopFirstText)) {
+            localLevel = "info"
+            localMessage = runner ? String(runner.status ?? "") : ""
+        }
     }
 
     // The visibility last acted on: one showing can be reported twice.
@@ -501,11 +526,13 @@ ResponsiveWindow {
         objectName: "runnerContent"
 
         ColumnLayout {
+            id: contentColumn
             anchors.fill: parent
             anchors.margins: Theme.scaled(16)
             spacing: Theme.scaled(12)
 
             RowLayout {
+                id: headerRow
                 Layout.fillWidth: true
                 spacing: Theme.scaled(8)
 
@@ -532,6 +559,7 @@ ResponsiveWindow {
             }
 
             Rectangle {
+                id: configurationPanel
                 objectName: "configurationPanel"
                 Layout.fillWidth: true
                 implicitHeight: configGrid.implicitHeight + 2 * Theme.scaled(12)
@@ -579,6 +607,9 @@ ResponsiveWindow {
             Rectangle {
                 id: targetsPanel
                 objectName: "targetsPanel"
+                // The panel's margins and title and one row of the list.
+                readonly property real oneRowHeight: 2 * Theme.scaled(12) + targetsTitle.implicitHeight + Theme.scaled(8)
+                                                     + window.applicationStyle.controlHeight + Theme.scaled(12)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: window.applicationStyle.panelRadius
@@ -592,6 +623,7 @@ ResponsiveWindow {
                     spacing: Theme.scaled(8)
 
                     AppLabel {
+                        id: targetsTitle
                         text: "Группы, объекты и точки"
                         font.weight: Font.DemiBold
                         font.pixelSize: window.applicationStyle.fontSizeSubtitle
@@ -740,6 +772,7 @@ ResponsiveWindow {
             }
 
             Rectangle {
+                id: recordsPanel
                 objectName: "recordsPanel"
                 Layout.fillWidth: true
                 implicitHeight: recordsColumn.implicitHeight + 2 * Theme.scaled(10)
@@ -863,6 +896,10 @@ ResponsiveWindow {
                                               ? Array.from(window.runner.recordIssues) : []
                 readonly property color markColor: warned ? window.applicationStyle.warningColor
                                                           : window.applicationStyle.successColor
+                // The panel without its reasons (but the spacing above them).
+                readonly property real chromeHeight: 2 * Theme.scaled(10)
+                                                     + Math.max(Theme.scaled(34), completionTitle.implicitHeight
+                                                                + completionSummary.implicitHeight + 2 * Theme.scaled(2))
                 Layout.fillWidth: true
                 visible: window.completionVisible && !window.runnerRunning
                 implicitHeight: completionRow.implicitHeight + 2 * Theme.scaled(10)
@@ -909,12 +946,14 @@ ResponsiveWindow {
                         spacing: Theme.scaled(2)
 
                         AppLabel {
+                            id: completionTitle
                             text: "Диагностика завершена"
                             font.weight: Font.DemiBold
                             font.pixelSize: window.applicationStyle.fontSizeSubtitle
                         }
 
                         AppLabel {
+                            id: completionSummary
                             objectName: "completionSummary"
                             Layout.fillWidth: true
                             wrapMode: Text.WordWrap
@@ -924,13 +963,35 @@ ResponsiveWindow {
                                                 : ""
                         }
 
-                        AppLabel {
-                            objectName: "completionDetails"
+                        // One line per failed point: they scroll within a
+                        // bounded height.
+                        Flickable {
+                            id: completionDetailsView
+                            objectName: "completionDetailsView"
                             Layout.fillWidth: true
+                            Layout.preferredHeight: window.completionDetailsHeight
                             visible: completionPanel.issues.length > 0
-                            wrapMode: Text.WordWrap
-                            color: window.applicationStyle.textColor
-                            text: completionPanel.issues.join("\n")
+                            clip: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            contentWidth: width
+                            contentHeight: completionDetails.implicitHeight
+                            ScrollBar.vertical: AppScrollBar {
+                                objectName: "completionDetailsScrollBar"
+                            }
+
+                            AppLabel {
+                                id: completionDetails
+                                objectName: "completionDetails"
+                                width: completionDetailsView.width - Theme.scrollBarSize - Theme.scaled(4)
+                                wrapMode: Text.WordWrap
+                                color: window.applicationStyle.textColor
+                                text: completionPanel.issues.join("\n")
+                            }
+
+                            FontMetrics {
+                                id: detailsMetrics
+                                font: completionDetails.font
+                            }
                         }
                     }
                 }
@@ -948,16 +1009,31 @@ ResponsiveWindow {
             }
 
             RowLayout {
+                id: buttonRow
                 Layout.fillWidth: true
                 spacing: Theme.scaled(8)
 
                 Item {
                     Layout.fillWidth: true
+                    visible: !stopReason.visible
+                }
+
+                AppLabel {
+                    id: stopReason
+                    objectName: "stopReason"
+                    Layout.fillWidth: true
+                    visible: stopButton.visible && !stopButton.enabled
+                    horizontalAlignment: Text.AlignRight
+                    wrapMode: Text.WordWrap
+                    color: window.applicationStyle.secondaryTextColor
+                    text: "Проект заблокирован на время диагностики: остановите её кнопкой «Остановить» в окне выполнения."
                 }
 
                 AppButton {
+                    id: stopButton
                     objectName: "stopButton"
                     visible: window.runnerRunning
+                    enabled: !window.projectLocked
                     text: "Остановить"
                     onClicked: window.runner.stop()
                 }
