@@ -453,6 +453,120 @@ TestCase {
         compare(w.blockAt(1).control.whenFalse.blocks.length, 3)
     }
 
+    // ---- stored files hold data only ----
+
+    // Clicks an item once it can take the click.
+    function clickItem(item) {
+        verify(item)
+        tryVerify(() => item.visible && item.enabled && item.width > 0, 5000, item.objectName + " clickable")
+        verify(testTools.waitForFrame(item.Window.window.contentItem))
+        mouseClick(item)
+    }
+
+    // A click on the card of the block at `index`, beside its badge.
+    function selectCard(w, index) {
+        const found = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "diagnosticNodeCard")
+                    found.push(child)
+                else
+                    walk(child)
+            }
+        }
+        walk(w.schemeCanvas)
+        const card = found.find(c => c.index === index)
+        verify(card, "the card of block " + index)
+        verify(testTools.waitForFrame(w.contentItem))
+        mouseClick(card, card.width / 2, 14)
+        tryCompare(w, "selectedBlockIndex", index)
+    }
+
+    // An entry of a choice list taken by a click, arrow keys and Enter.
+    function chooseEntry(box, text) {
+        const index = box.find(text)
+        verify(index >= 0, text + " offered")
+        clickItem(box)
+        tryCompare(box.popup, "opened", true)
+        for (let i = 0; i < box.count && box.highlightedIndex < index; ++i)
+            keyClick(Qt.Key_Down)
+        compare(box.highlightedIndex, index)
+        keyClick(Qt.Key_Return)
+        tryCompare(box, "currentIndex", index)
+    }
+
+    // Every member of a stored port list that is not text.
+    function portFaults(blocks) {
+        const faults = []
+        for (const block of blocks) {
+            for (const list of ["inputPorts", "outputPorts"]) {
+                for (const port of block[list] || []) {
+                    for (const key of Object.keys(port)) {
+                        if (typeof port[key] !== "string")
+                            faults.push(block.id + "." + list + "." + key + " = " + JSON.stringify(port[key]))
+                    }
+                }
+            }
+        }
+        return faults
+    }
+
+    // "В мегаблок…" on the canvas's selection, the mode chosen in the dialog,
+    // "Сохранить": the file holds the ports as data only. Opened by
+    // "Открыть внутреннюю схему" and written again by "Применить", a file
+    // whose ports carry a stray "get": null (as files of earlier versions do)
+    // still loads and is written clean.
+    function test_saved_files_hold_data_only_data() {
+        return [
+            { tag: "whole scheme", mode: "Всю схему", blocks: 3 },
+            { tag: "selected branch", mode: "Выбранную ветвь", blocks: 3 }
+        ]
+    }
+
+    function test_saved_files_hold_data_only(row) {
+        const w = openWindow()
+        w.width = 1500
+        w.height = 1000
+        newScheme(w, "Данные")
+        levelScheme(w)
+        selectCard(w, 1)
+        clickItem(findChild(w.contentItem, "saveCompositeButton"))
+        const dialog = w.compositeSaveDialogItem
+        tryVerify(() => dialog.opened)
+        chooseEntry(dialog.modeChoice, row.mode)
+        clickItem(findChild(dialog.footer, "compositeSaveConfirm"))
+        tryVerify(() => !dialog.visible, 5000, w.statusMessage)
+        compare(w.statusLevel, "success", w.statusMessage)
+        const entry = entries("project")[0]
+        const path = libraryPath(entry)
+        const stored = JSON.parse(read(path))
+        compare(stored.model.blocks.length, row.blocks)
+        compare(portFaults(stored.model.blocks), [])
+
+        // A file of an earlier version, every port with "get": null.
+        for (const block of stored.model.blocks) {
+            for (const port of block.inputPorts.concat(block.outputPorts))
+                port.get = null
+        }
+        verify(TestFiles.write(path, JSON.stringify(stored, null, 4)))
+        w.refreshCompositeLibrary()
+        compare(w.statusLevel, "success", w.statusMessage)
+        w.clearBlocks()
+        w.addBlock("composite:project:" + entry.id)
+        compare(w.blockAt(0).outputPorts.map(p => p.title), ["СКЗ"])
+        selectCard(w, 0)
+        clickItem(findChild(w.contentItem, "openCompositeButton"))
+        tryVerify(() => w.editingNested, 5000, w.statusMessage)
+        compare(blocks(w).map(b => b.type), stored.model.blocks.map(b => b.type))
+        clickItem(findChild(w.contentItem, "applyNestedButton"))
+        tryVerify(() => !w.editingNested, 5000, w.statusMessage)
+        compare(w.statusMessage, "Мегаблок обновлён. Схема использует новую версию.")
+        const rewritten = JSON.parse(read(path))
+        compare(rewritten.model.blocks.length, row.blocks)
+        compare(portFaults(rewritten.model.blocks), [])
+    }
+
     // ---- end to end ----
 
     function test_scheme_with_megablock_and_branch_runs() {

@@ -203,7 +203,10 @@ ResponsiveWindow {
     }
 
     // A plain copy: list models and arrays become arrays, objects are copied
-    // member by member without their functions, anything else is kept.
+    // member by member without their functions, anything else is kept. An item
+    // of a list model with dynamic roles also lists its object name, numbered
+    // internals and a "get" that reads as undefined: none of those is data,
+    // and an undefined member would be written to a file as null.
     function plainGraphValue(value) {
         if (value === null || value === undefined || typeof value !== "object")
             return value
@@ -219,7 +222,8 @@ ResponsiveWindow {
         const wrapper = typeof value.objectNameChanged === "function"
         for (const key of Object.keys(value)) {
             const member = value[key]
-            if (typeof member === "function" || (wrapper && key === "objectName"))
+            if (member === undefined || typeof member === "function"
+                    || (wrapper && (key === "objectName" || /^__\d+$/.test(key))))
                 continue
             Object.defineProperty(copy, key, { value: plainGraphValue(member), writable: true, enumerable: true,
                                                configurable: true })
