@@ -351,7 +351,7 @@ TestCase {
         for (const name of ["addDeviceButton", "cloneDeviceButton", "deleteDeviceButton", "cancelDeviceButton",
                             "applyDeviceButton"])
             verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w))
-        const form = part(w, "deviceFormScroll")
+        const form = part(w, "deviceFormScroll").contentItem
         const list = part(w, "channelList")
         verify(list.height >= Theme.scaled(120) - 0.5, "the channel table keeps its rows: " + list.height)
         // What lies below the form's view is reached by its scroll bar.
@@ -371,6 +371,67 @@ TestCase {
         mouseClick(part(w, "applyDeviceButton"))
         compare(appliedValues()[1], "d0")
         compare(w.messageText, "Устройство сохранено")
+    }
+
+    // The editor as large as a screen of the given size leaves it, at the
+    // interface scale, on the Devices tab chosen by a click, with the first
+    // device chosen by a click in the list.
+    function openOnScreen(scale, screenWidth, screenHeight) {
+        Theme.uiScale = scale
+        session.scriptedArea = { x: 0, y: 0, width: screenWidth, height: screenHeight, name: "Primary" }
+        useEditor(fixture())
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.width <= screenWidth && w.height <= screenHeight, 3000, w.width + " x " + w.height)
+        testTools.waitForFrame(w.contentItem)
+        const tabs = part(w, "editorTabs")
+        mouseClick(tabs.itemAt(2))
+        compare(tabs.currentIndex, 2)
+        settle(page(w))
+        mouseClick(findChild(part(w, "deviceList").contentItem, "deviceRow0"))
+        compare(w.selectedDeviceIndex, 0)
+        testTools.waitForFrame(w.contentItem)
+        return w
+    }
+
+    function test_actions_in_view_at_screen_sizes_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720 },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080, two: true }
+        ]
+    }
+
+    // With nothing scrolled, neither panel scrolls sideways, the list's and
+    // the form's buttons lie whole in view with their captions whole, and
+    // the form's fields lie whole across; the buttons act.
+    function test_actions_in_view_at_screen_sizes(data) {
+        const w = openOnScreen(data.scale, data.width, data.height)
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        compare(Reach.shownHorizontalBars(page(w)), [], "nothing scrolls sideways" + size)
+        for (const name of ["addDeviceButton", "cloneDeviceButton", "deleteDeviceButton", "cancelDeviceButton",
+                            "applyDeviceButton"]) {
+            const button = part(w, name)
+            verify(Reach.wholeInView(button, w), Reach.describe(button, w) + size)
+            verify(!button.contentItem.truncated, "«" + button.text + "» cut to " + button.width + size)
+        }
+        for (const name of ["deviceAlias", "deviceName", "deviceId", "deviceRate", "mobileDevice", "addChannelButton"])
+            verify(Reach.wholeAcross(part(w, name), w), Reach.describe(part(w, name), w) + size)
+        const row = rows(w)[0]
+        for (const name of ["channelPort", "channelName", "channelUnits", "channelMode", "channelUpButton",
+                            "channelDownButton", "channelEditButton", "channelDeleteButton"])
+            verify(Reach.wholeAcross(rowButton(row, name), w), Reach.describe(rowButton(row, name), w) + size)
+        compare(part(w, "deviceGrid").columns, data.two ? 2 : 1)
+        mouseClick(part(w, "applyDeviceButton"))
+        compare(appliedValues()[1], "d0")
+        compare(w.messageText, "Устройство сохранено")
+        mouseClick(part(w, "cloneDeviceButton"))
+        compare(editor.callsOf("clone").length, 1)
+        mouseClick(part(w, "deleteDeviceButton"))
+        tryCompare(page(w).deleteDeviceDialog, "opened", true)
+        page(w).deleteDeviceDialog.reject()
+        tryCompare(page(w).deleteDeviceDialog, "visible", false)
     }
 
     // The service's driver check: a device that is not mobile needs a driver.
@@ -551,12 +612,16 @@ TestCase {
                 { tag: "least size", width: 980, height: 640, scale: 1 },
                 { tag: "1100 x 720 screen, scale 1.25", width: 1355, height: 840, scale: 1.25 },
                 { tag: "1100 x 720 screen, touch", width: 1084, height: 672, scale: 1, density: "touch" },
-                { tag: "full HD", width: 1280, height: 820, scale: 1 }]
+                { tag: "full HD", width: 1280, height: 820, scale: 1 },
+                { tag: "1100 x 720 screen, scale 1.5", width: 1100, height: 720, scale: 1.5, screen: true,
+                  below: true }]
     }
 
     function test_channel_table_columns(data) {
         Theme.uiScale = data.scale
         Theme.densityMode = data.density || "normal"
+        if (data.screen)
+            session.scriptedArea = { x: 0, y: 0, width: data.width, height: data.height, name: "Primary" }
         const snapshot = fixture()
         snapshot.devices[0].signalsModel = [
             channel("Вертикаль Z", 10000, { units: "mm/s" }),
@@ -592,6 +657,12 @@ TestCase {
         compare(longName.elide, Text.ElideRight)
         verify(longName.x + longName.width <= findChild(rows(w)[1], "channelUnits").x + 0.5)
         compare(Reach.shownHorizontalBars(page(w)), [])
+        // A row too narrow for its cells and buttons side by side has its
+        // buttons below the cells, whole.
+        const edit = findChild(row, "channelEditButton")
+        compare(edit.mapToItem(row, 0, 0).y >= cells[0].mapToItem(row, 0, cells[0].height).y, !!data.below)
+        for (const button of ["channelUpButton", "channelDownButton", "channelEditButton", "channelDeleteButton"])
+            verify(Reach.wholeAcross(findChild(row, button), w), Reach.describe(findChild(row, button), w))
     }
 
     // ---- channel dialog
@@ -609,7 +680,7 @@ TestCase {
         snapshot.devices[0].signalsModel = Array.from({ length: 12 }, (_, i) => channel("Канал " + (i + 1), i))
         const w = openSized(snapshot, 1084, 672)
         const list = part(w, "channelList")
-        wheelTo(w, part(w, "deviceFormScroll"), list, true)
+        wheelTo(w, part(w, "deviceFormScroll").contentItem, list, true)
         wheelUntil(list, Theme.scaled(20), list.height / 2, true, () => list.atYEnd)
         verify(list.atYEnd && list.contentY > 0, "the table scrolled to its end: " + list.contentY)
         const before = list.contentY
@@ -683,7 +754,7 @@ TestCase {
         Theme.uiScale = data.scale
         const w = openSized(undefined, 1084, 672)
         const add = part(w, "addChannelButton")
-        wheelTo(w, part(w, "deviceFormScroll"), add, true)
+        wheelTo(w, part(w, "deviceFormScroll").contentItem, add, true)
         mouseClick(add)
         const dialog = page(w).channelDialog
         tryCompare(dialog, "opened", true)

@@ -450,6 +450,77 @@ TestCase {
         compare(w.messageError, false)
     }
 
+    // The editor as large as a screen of the given size leaves it, at the
+    // interface scale, on the points tab chosen by a click, with a long device
+    // name in the list's captions and the first point chosen by a click.
+    function openOnScreen(scale, screenWidth, screenHeight) {
+        Theme.uiScale = scale
+        session.scriptedArea = { x: 0, y: 0, width: screenWidth, height: screenHeight, name: "Primary" }
+        const snapshot = fixture()
+        snapshot.devices[0].alias = "Стенд вибродиагностики главного циркуляционного насоса второго контура"
+        snapshot.points[0].deviceAlias = snapshot.devices[0].alias
+        useEditor(snapshot)
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.width <= screenWidth && w.height <= screenHeight, 3000, w.width + " x " + w.height)
+        testTools.waitForFrame(w.contentItem)
+        const tabs = part(w, "editorTabs")
+        mouseClick(tabs.itemAt(1))
+        compare(tabs.currentIndex, 1)
+        settle(page(w))
+        mouseClick(row(w, 0), Theme.scaled(60), 10)
+        compare(w.selectedPointIndex, 0)
+        testTools.waitForFrame(w.contentItem)
+        return w
+    }
+
+    function test_list_actions_in_view_at_screen_sizes_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720, search", scale: 1.5, width: 1100, height: 720, search: "a" },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080 }
+        ]
+    }
+
+    // With nothing scrolled, the list panel does not scroll sideways, its
+    // buttons and counts lie whole in view with their texts whole, and the
+    // rows' captions end inside the row, a long one elided.
+    function test_list_actions_in_view_at_screen_sizes(data) {
+        const w = openOnScreen(data.scale, data.width, data.height)
+        if (data.search) {
+            mouseClick(part(w, "pointSearch"))
+            keyClick(data.search)
+            compare(part(w, "checkVisiblePointsButton").text, "Выбрать найденные")
+        }
+        mouseClick(findChild(row(w, 0), "pointCheck"))
+        compare(w.checkedPointUuids, ["p0"])
+        testTools.waitForFrame(w.contentItem)
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        compare(Reach.shownHorizontalBars(page(w)), [], "nothing scrolls sideways" + size)
+        for (const name of ["addPointButton", "assignDeviceButton", "checkVisiblePointsButton", "uncheckPointsButton",
+                            "clonePointButton", "deletePointButton", "applyPointButton"]) {
+            const button = part(w, name)
+            verify(Reach.wholeInView(button, w), Reach.describe(button, w) + size)
+            verify(!button.contentItem.truncated, "«" + button.text + "» cut to " + button.width + size)
+        }
+        for (const name of ["pointCount", "checkedPointCount", "pointSearch"]) {
+            verify(Reach.wholeInView(part(w, name), w), Reach.describe(part(w, name), w) + size)
+            verify(!part(w, name).truncated, name + " whole" + size)
+        }
+        const details = findChild(row(w, 0), "pointRowDetails")
+        verify(Reach.wholeAcross(details, w), Reach.describe(details, w) + size)
+        verify(details.x + details.width <= row(w, 0).width + 0.5, "the caption ends in its row" + size)
+        verify(details.truncated, "«" + details.text + "» elided in " + details.width + size)
+        mouseClick(part(w, "assignDeviceButton"))
+        tryCompare(page(w).bulkDeviceDialog, "opened", true)
+        page(w).bulkDeviceDialog.reject()
+        tryCompare(page(w).bulkDeviceDialog, "visible", false)
+        mouseClick(part(w, "clonePointButton"))
+        compare(editor.callsOf("clone").length, 1)
+    }
+
     // ---- reloads, clone and delete
 
     function test_rename_moves_selection() {

@@ -42,6 +42,19 @@ CustomizableWorkspace {
     readonly property alias channelColorDialog: channelColorDialog
     readonly property alias deleteDeviceDialog: deleteDeviceDialog
 
+    // A row of a lead item and buttons on one line where the width holds
+    // them, else on two (as the exchange tab's rows wrap).
+    component WrappingRow: GridLayout {
+        property real leadWidth: 0
+        property real buttonsWidth: 0
+        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
+
+        Layout.fillWidth: true
+        columns: 3
+        columnSpacing: 8
+        rowSpacing: 8
+    }
+
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }
@@ -137,6 +150,11 @@ CustomizableWorkspace {
     // it: the form, one column below 720 anyway, gives way to 620, which that
     // share holds at the least width from the interface scale 0.9 up.
     panelMinimumWidths: [300, 620]
+    // Both panels lay out to the width they are given (the list's buttons
+    // and the channel rows wrap), so that a large interface scale on a small
+    // screen scrolls nothing sideways; the form scrolls down by itself with
+    // its buttons in view below it.
+    panelOwnsScrolling: [true, true]
 
     onDriverTextChanged: readDriverStatus()
     Component.onCompleted: {
@@ -242,20 +260,37 @@ CustomizableWorkspace {
                 // qmllint enable unqualified
             }
 
-            RowLayout {
-                Layout.fillWidth: true
+            // "Удалить" at the right end; in a panel too narrow for both
+            // buttons on one line, below "Клонировать".
+            WrappingRow {
+                id: deviceListActions
+                objectName: "deviceListActions"
+                leadWidth: cloneDeviceButton.implicitWidth
+                buttonsWidth: deleteDeviceButton.implicitWidth
 
                 AppButton {
+                    id: cloneDeviceButton
                     objectName: "cloneDeviceButton"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Клонировать"
                     enabled: page.editorWindow.selectedDeviceIndex >= 0
                     onClicked: page.cloneDevice()
                 }
                 Item {
+                    Layout.row: 0
+                    Layout.column: 1
                     Layout.fillWidth: true
                 }
                 AppButton {
+                    id: deleteDeviceButton
                     objectName: "deleteDeviceButton"
+                    Layout.row: deviceListActions.oneLine ? 0 : 1
+                    Layout.column: deviceListActions.oneLine ? 2 : 0
+                    Layout.columnSpan: deviceListActions.oneLine ? 1 : 3
+                    Layout.alignment: Qt.AlignRight
+                    Layout.minimumWidth: implicitWidth
                     text: "Удалить"
                     enabled: page.editorWindow.selectedDeviceIndex >= 0
                     onClicked: deleteDeviceDialog.open()
@@ -266,37 +301,27 @@ CustomizableWorkspace {
 
     // ---- panel "Устройство"
 
-    Item {
+    // The form scrolls in a panel too low for it, the channel table keeping
+    // a few rows; "Отмена" and "Применить" stay in view below it. The content
+    // is at least as high as the view, so where there is room the channel
+    // table takes the free height.
+    WorkspaceScrollPanel {
         id: formPanel
-        objectName: "deviceFormPanel"
-
-        // The form scrolls in a panel too low for it, the channel table
-        // keeping a few rows; "Отмена" and "Применить" stay in view below it.
-        Flickable {
-            id: formScroll
-            objectName: "deviceFormScroll"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: formButtons.top
-            anchors.leftMargin: Theme.scaled(12)
-            anchors.rightMargin: Theme.scaled(12)
-            anchors.topMargin: Theme.scaled(12)
-            anchors.bottomMargin: 10
-            clip: true
-            contentWidth: width
-            contentHeight: Math.max(height, formColumn.implicitHeight)
-            boundsBehavior: Flickable.StopAtBounds
-            flickableDirection: Flickable.VerticalFlick
-            ScrollBar.vertical: AppScrollBar {
-                objectName: "deviceFormScrollBar"
-            }
+        objectName: "deviceFormScroll"
+        padding: Theme.scaled(12)
+        // The margin and, inside it, room for the scroll bar, as the lists
+        // keep it at their right.
+        rightPadding: Theme.scaled(12) + (page.editorWindow ? page.editorWindow.scrollContentRightInset : 0)
+        // Fixed, so that outside its panel (before the workspace places it)
+        // the view's size does not follow its content, which follows the view.
+        implicitWidth: Theme.scaled(710)
+        implicitHeight: Theme.scaled(400)
 
         ColumnLayout {
             id: formColumn
-            // Room for the scroll bar at the right, as the lists keep it.
-            width: formScroll.width - page.editorWindow.scrollContentRightInset
-            height: formScroll.contentHeight
+            objectName: "deviceFormPanel"
+            width: parent.width
+            height: Math.max(implicitHeight, formPanel.availableHeight)
             spacing: 10
 
             GridLayout {
@@ -410,6 +435,11 @@ CustomizableWorkspace {
                 readonly property real mode: Math.ceil(Math.max(modeTitle.implicitWidth,
                                                                  widest(["AC", "AC/DC", "IEPE"], cellMetrics.font)))
                 readonly property real name: Math.ceil(nameTitle.implicitWidth)
+                // A row's buttons go below its cells where the row is too
+                // narrow for cells and buttons side by side.
+                readonly property bool buttonsBelow: channelList.width - page.editorWindow.scrollContentRightInset
+                                                     < 2 * 8 + port + name + units + mode + headerButtons.implicitWidth
+                                                       + 4 * 8
 
                 // `font` is read by the caller's binding, so that the widths
                 // follow the font (advanceWidth alone is not a dependency).
@@ -461,6 +491,8 @@ CustomizableWorkspace {
                     elide: Text.ElideRight
                 }
                 ChannelButtons {
+                    id: headerButtons
+                    visible: !columns.buttonsBelow
                     opacity: 0
                     enabled: false
                 }
@@ -496,18 +528,23 @@ CustomizableWorkspace {
 
                     required property int index
                     required property var modelData
+                    // The id `columns` is read here: inside the row's grid the
+                    // name is the grid's own property.
+                    readonly property bool buttonsBelow: columns.buttonsBelow
 
                     objectName: "channelRow" + index
                     width: ListView.view.width - page.editorWindow.scrollContentRightInset
                     height: channelRowLayout.implicitHeight + 8
                     color: index % 2 === 1 ? Theme.panelAlternativeColor : "transparent"
 
-                    RowLayout {
+                    GridLayout {
                         id: channelRowLayout
                         anchors.fill: parent
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8
-                        spacing: 8
+                        columns: channelRow.buttonsBelow ? 4 : 5
+                        columnSpacing: 8
+                        rowSpacing: 4
 
                         Text {
                             objectName: "channelPort"
@@ -549,6 +586,8 @@ CustomizableWorkspace {
                             font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
                         }
                         ChannelButtons {
+                            Layout.columnSpan: channelRow.buttonsBelow ? 4 : 1
+                            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                             enabled: !page.locked
                             row: channelRow.index
                             count: page.channels.length
@@ -568,33 +607,28 @@ CustomizableWorkspace {
                 // qmllint enable unqualified
             }
         }
-        }
 
-            RowLayout {
-                id: formButtons
-                objectName: "deviceFormButtons"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: Theme.scaled(12)
-                spacing: 10
+        // Below the form, in view however far the form is scrolled.
+        footer: RowLayout {
+            objectName: "deviceFormButtons"
+            spacing: 10
 
-                Item {
-                    Layout.fillWidth: true
-                }
-                AppButton {
-                    objectName: "cancelDeviceButton"
-                    text: "Отмена"
-                    onClicked: page.cancelDevice()
-                }
-                AppButton {
-                    objectName: "applyDeviceButton"
-                    text: "Применить"
-                    accentButton: true
-                    enabled: !page.locked
-                    onClicked: page.applyDevice()
-                }
+            Item {
+                Layout.fillWidth: true
             }
+            AppButton {
+                objectName: "cancelDeviceButton"
+                text: "Отмена"
+                onClicked: page.cancelDevice()
+            }
+            AppButton {
+                objectName: "applyDeviceButton"
+                text: "Применить"
+                accentButton: true
+                enabled: !page.locked
+                onClicked: page.applyDevice()
+            }
+        }
     }
 
     // ---- dialogs

@@ -56,6 +56,19 @@ CustomizableWorkspace {
     property string shownValues: ""
     readonly property alias deletePointDialog: deletePointDialog
 
+    // A row of a lead item and buttons on one line where the width holds
+    // them, else on two (as the exchange tab's rows wrap).
+    component WrappingRow: GridLayout {
+        property real leadWidth: 0
+        property real buttonsWidth: 0
+        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
+
+        Layout.fillWidth: true
+        columns: 3
+        columnSpacing: 8
+        rowSpacing: 8
+    }
+
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }
@@ -189,9 +202,12 @@ CustomizableWorkspace {
     // width (980, less the page's insets, the divider and the panels'
     // borders, which do not scale), and the split gives the list 360/1060 of
     // it: the list gives way to 320, which that share holds at the least
-    // width from the interface scale 0.9 up. The form scrolls by itself.
+    // width from the interface scale 0.9 up. The list lays out to the width
+    // it is given (its button rows wrap, its rows elide), so that a large
+    // interface scale on a small screen scrolls nothing sideways; the form
+    // scrolls by itself.
     panelMinimumWidths: [320, 620]
-    panelOwnsScrolling: [false, true]
+    panelOwnsScrolling: [true, true]
 
     Component.onCompleted: showDraft()
 
@@ -223,27 +239,40 @@ CustomizableWorkspace {
             spacing: 8
 
             // In a panel too narrow for one line the count moves under the
-            // buttons, so that "Назначить устройство…" keeps its whole text
-            // (a disabled button shows no tool tip). Only where even the two
-            // buttons do not fit does it give way, eliding its text.
+            // buttons, and where even the two buttons do not fit side by side
+            // "Назначить устройство…" goes under "+ Точка" and the count, so
+            // that it keeps its whole text (a disabled button shows no tool
+            // tip). Only in a panel narrower than the button itself does it
+            // give way, eliding its text.
             GridLayout {
                 id: pointListActions
                 objectName: "pointListActions"
+                readonly property real buttonsWidth: addPointButton.implicitWidth + columnSpacing
+                                                     + assignDeviceButton.implicitWidth
+                readonly property bool oneLine: buttonsWidth + columnSpacing + pointCount.implicitWidth <= width
+                // The third column's spacing counts: its filler keeps the row
+                // as wide as the panel.
+                readonly property bool buttonsSideBySide: buttonsWidth + columnSpacing <= width
                 Layout.fillWidth: true
+                columns: 3
                 columnSpacing: 8
                 rowSpacing: 8
-                columns: width >= addPointButton.implicitWidth + assignDeviceButton.implicitWidth
-                                  + pointCount.implicitWidth + 3 * columnSpacing ? 4 : 2
 
                 AppButton {
                     id: addPointButton
                     objectName: "addPointButton"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.minimumWidth: implicitWidth
                     text: "+ Точка"
                     onClicked: page.editorWindow.startPoint("")
                 }
                 AppButton {
                     id: assignDeviceButton
                     objectName: "assignDeviceButton"
+                    Layout.row: pointListActions.buttonsSideBySide ? 0 : 1
+                    Layout.column: pointListActions.buttonsSideBySide ? 1 : 0
+                    Layout.columnSpan: pointListActions.buttonsSideBySide ? 1 : 3
                     Layout.fillWidth: true
                     Layout.minimumWidth: Theme.scaled(80)
                     Layout.maximumWidth: implicitWidth
@@ -253,13 +282,20 @@ CustomizableWorkspace {
                     onClicked: bulkDeviceDialog.open()
                 }
                 Item {
-                    Layout.fillWidth: pointListActions.columns === 4
+                    visible: !pointListActions.oneLine
+                    Layout.row: 0
+                    Layout.column: pointListActions.buttonsSideBySide ? 2 : 1
+                    Layout.fillWidth: true
                     Layout.preferredHeight: 0
                 }
                 AppLabel {
                     id: pointCount
                     objectName: "pointCount"
-                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    Layout.row: pointListActions.buttonsSideBySide && !pointListActions.oneLine ? 1 : 0
+                    Layout.column: pointListActions.buttonsSideBySide && !pointListActions.oneLine ? 0 : 2
+                    Layout.columnSpan: pointListActions.buttonsSideBySide && !pointListActions.oneLine ? 3 : 1
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignRight
                     text: page.editorWindow.points.length + " шт."
                 }
             }
@@ -271,23 +307,37 @@ CustomizableWorkspace {
                 placeholderText: "Поиск точки"
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
+            // "Снять выбор" beside the other button, or below it in a panel
+            // too narrow for both on one line.
+            WrappingRow {
+                id: checkActions
+                objectName: "pointCheckActions"
+                leadWidth: checkVisiblePointsButton.implicitWidth
+                buttonsWidth: uncheckPointsButton.implicitWidth
 
                 AppButton {
+                    id: checkVisiblePointsButton
                     objectName: "checkVisiblePointsButton"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.minimumWidth: implicitWidth
                     text: pointSearch.text !== "" ? "Выбрать найденные" : "Выбрать все"
                     enabled: page.editorWindow.points.length > 0
                     onClicked: page.editorWindow.selectAllVisiblePoints()
                 }
                 AppButton {
+                    id: uncheckPointsButton
                     objectName: "uncheckPointsButton"
+                    Layout.row: checkActions.oneLine ? 0 : 1
+                    Layout.column: checkActions.oneLine ? 1 : 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Снять выбор"
                     enabled: page.editorWindow.checkedPointUuids.length > 0
                     onClicked: page.editorWindow.checkedPointUuids = []
                 }
                 Item {
+                    Layout.row: 0
+                    Layout.column: 2
                     Layout.fillWidth: true
                 }
             }
@@ -376,20 +426,37 @@ CustomizableWorkspace {
                 // qmllint enable unqualified
             }
 
-            RowLayout {
-                Layout.fillWidth: true
+            // "Удалить" at the right end; in a panel too narrow for both
+            // buttons on one line, below "Клонировать".
+            WrappingRow {
+                id: pointRowActions
+                objectName: "pointRowActions"
+                leadWidth: clonePointButton.implicitWidth
+                buttonsWidth: deletePointButton.implicitWidth
 
                 AppButton {
+                    id: clonePointButton
                     objectName: "clonePointButton"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.minimumWidth: implicitWidth
                     text: "Клонировать"
                     enabled: page.editorWindow.selectedPointIndex >= 0
                     onClicked: page.clonePoint()
                 }
                 Item {
+                    Layout.row: 0
+                    Layout.column: 1
                     Layout.fillWidth: true
                 }
                 AppButton {
+                    id: deletePointButton
                     objectName: "deletePointButton"
+                    Layout.row: pointRowActions.oneLine ? 0 : 1
+                    Layout.column: pointRowActions.oneLine ? 2 : 0
+                    Layout.columnSpan: pointRowActions.oneLine ? 1 : 3
+                    Layout.alignment: Qt.AlignRight
+                    Layout.minimumWidth: implicitWidth
                     text: "Удалить"
                     enabled: page.editorWindow.selectedPointIndex >= 0
                     onClicked: deletePointDialog.open()
