@@ -385,6 +385,85 @@ TestCase {
         compare(lastCall("apply")[1], "0/0")
     }
 
+    // The structure tab as large as a 1100 x 720 screen leaves it at the
+    // interface scale, the bearing object chosen by a click in the tree and
+    // its form scrolled by the wheel to its end.
+    function openScrolledForm(scale) {
+        Theme.uiScale = scale
+        session.scriptedArea = { x: 0, y: 0, width: 1100, height: 720, name: "Primary" }
+        // The group without its scheme picture, which the fake project lacks.
+        const snapshot = fixture()
+        snapshot.nodes[0].model3DName = ""
+        const w = openPage(snapshot)
+        tryVerify(() => w.width <= 1100 && w.height <= 720, 3000, w.width + " x " + w.height)
+        settle(part(w, "projectStructureWorkspace"))
+        clickRow(w, 1)
+        const flick = form(w).contentItem
+        verify(flick.contentHeight > flick.height + Theme.scaled(100), "the bearing form scrolls")
+        for (let turn = 0; turn < 40 && flick.contentY < flick.contentHeight - flick.height - 1; ++turn) {
+            mouseWheel(flick, Theme.scaled(20), Theme.scaled(20), 0, -120)
+            tryVerify(() => !flick.moving, 3000)
+        }
+        verify(!Reach.wholeInView(part(w, "nodeName"), w), "scrolled past the name")
+        return w
+    }
+
+    function clickRow(w, index) {
+        const row = findChild(part(w, "treeList").contentItem, "nodeRow" + index)
+        verify(row, "tree row " + index)
+        mouseClick(row)
+        compare(w.selectedNodeIndex, index)
+        testTools.waitForFrame(w.contentItem)
+    }
+
+    function test_new_selection_opens_at_top_data() {
+        return [
+            { tag: "object, 100 %", scale: 1, row: 3, header: "Объект" },
+            { tag: "object, 150 %", scale: 1.5, row: 3, header: "Объект" },
+            { tag: "group, 150 %", scale: 1.5, row: 0, header: "Группа" },
+            { tag: "placement, 150 %", scale: 1.5, row: 2, header: "Точка измерения" }
+        ]
+    }
+
+    // Another node chosen in the tree opens its form at the top: its kind
+    // header and, for a group or an object, its name in view.
+    function test_new_selection_opens_at_top(data) {
+        const w = openScrolledForm(data.scale)
+        clickRow(w, data.row)
+        const header = part(w, "nodeKindHeader")
+        compare(header.text, data.header)
+        verify(Reach.wholeInView(header, w), Reach.describe(header, w))
+        if (data.row !== 2)
+            verify(Reach.wholeInView(part(w, "nodeName"), w), Reach.describe(part(w, "nodeName"), w))
+        else
+            verify(Reach.wholeInView(part(w, "openPointButton"), w), Reach.describe(part(w, "openPointButton"), w))
+    }
+
+    // The node the form shows, shown again (applied, dropped by "Отмена", or
+    // its row clicked again), keeps the place the form was scrolled to.
+    function test_same_node_keeps_place_data() {
+        return [{ tag: "apply", button: "applyNodeButton" }, { tag: "cancel", button: "cancelNodeButton" },
+                { tag: "row clicked again" }]
+    }
+
+    function test_same_node_keeps_place(data) {
+        const w = openScrolledForm(1.5)
+        const flick = form(w).contentItem
+        const y = flick.contentY
+        verify(y > 0)
+        if (data.button) {
+            mouseClick(part(w, data.button))
+            if (data.button === "applyNodeButton")
+                compare(lastCall("apply")[1], "0/0")
+        } else {
+            clickRow(w, 1)
+        }
+        testTools.waitForFrame(w.contentItem)
+        compare(w.selectedNodeIndex, 1)
+        compare(flick.contentY, y)
+        verify(!Reach.wholeInView(part(w, "nodeName"), w), "still scrolled past the name")
+    }
+
     // ---- scheme files
 
     function test_scheme_for_existing_node_data() {

@@ -35,6 +35,13 @@ WorkspaceScrollPanel {
     // group or an object); the form holds an edit not yet applied while
     // values() differs from it.
     property string shownValues: ""
+    // The stored node the form shows, as its UUID and its key ("" for a new
+    // one or none; placements of one point share the UUID), and whether an
+    // apply is under way: the form opens at its top for another node, and
+    // keeps its place when the same node is shown again or when an apply
+    // shows the node it made or changed.
+    property string shownNode: ""
+    property bool applying: false
 
     readonly property alias schemeField: schemeFileName
     readonly property alias schemeFileDialog: schemeFileDialog
@@ -110,6 +117,11 @@ WorkspaceScrollPanel {
 
     function showDraft() {
         const d = currentDraft()
+        const uuid = editorWindow ? editorWindow.normalizedUuid(d.uuid) : ""
+        const node = uuid !== "" ? uuid + " " + textOf(d.key) : ""
+        if (!applying && (node === "" || node !== shownNode))
+            contentItem.contentY = contentItem.originY
+        shownNode = node
         nodeName.text = textOf(d.name)
         groupType.currentIndex = Math.max(0, Math.min(groupType.count - 1, Math.round(numberOf(d.groupType))))
         objectType.currentIndex = Math.max(0, Math.min(objectType.count - 1, Math.round(numberOf(d.objectType))))
@@ -213,11 +225,16 @@ WorkspaceScrollPanel {
         const key = !created && node ? String(node.key) : ""
         const reply = editor ? editor.apply(editorWindow.nodeDraftKind, key, values(), editorWindow.nodeParentKey)
                              : null
-        if (!editorWindow.showResult(reply, "Структура изменена"))
-            return false
-        if (created)
-            editorWindow.selectNodeByKey(reply.key)
-        return true
+        applying = true
+        try {
+            if (!editorWindow.showResult(reply, "Структура изменена"))
+                return false
+            if (created)
+                editorWindow.selectNodeByKey(reply.key)
+            return true
+        } finally {
+            applying = false
+        }
     }
 
     function cancelNode() {
