@@ -42,19 +42,6 @@ CustomizableWorkspace {
     readonly property alias channelColorDialog: channelColorDialog
     readonly property alias deleteDeviceDialog: deleteDeviceDialog
 
-    // A row of a lead item and buttons on one line where the width holds
-    // them, else on two (as the exchange tab's rows wrap).
-    component WrappingRow: GridLayout {
-        property real leadWidth: 0
-        property real buttonsWidth: 0
-        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
-
-        Layout.fillWidth: true
-        columns: 3
-        columnSpacing: 8
-        rowSpacing: 8
-    }
-
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }

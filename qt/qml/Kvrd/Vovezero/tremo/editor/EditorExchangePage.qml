@@ -35,22 +35,6 @@ CustomizableWorkspace {
     // The least width of a folder chooser beside its two buttons.
     readonly property real chooserLeastWidth: Theme.scaled(140)
 
-    // A row of a leading item (a label or a chooser) in column 0 and two
-    // buttons: on one line while the row holds the item at `leadWidth`
-    // beside the buttons, else the item across the row and the buttons on
-    // the line below, from the left. The children place themselves by
-    // `oneLine`.
-    component WrappingRow: GridLayout {
-        property real leadWidth: 0
-        property real buttonsWidth: 0
-        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
-
-        Layout.fillWidth: true
-        columns: 3
-        columnSpacing: 8
-        rowSpacing: 8
-    }
-
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }

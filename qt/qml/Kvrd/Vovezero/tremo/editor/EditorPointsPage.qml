@@ -56,19 +56,6 @@ CustomizableWorkspace {
     property string shownValues: ""
     readonly property alias deletePointDialog: deletePointDialog
 
-    // A row of a lead item and buttons on one line where the width holds
-    // them, else on two (as the exchange tab's rows wrap).
-    component WrappingRow: GridLayout {
-        property real leadWidth: 0
-        property real buttonsWidth: 0
-        readonly property bool oneLine: leadWidth + columnSpacing + buttonsWidth <= width
-
-        Layout.fillWidth: true
-        columns: 3
-        columnSpacing: 8
-        rowSpacing: 8
-    }
-
     function textOf(value) {
         return value === undefined || value === null ? "" : String(value)
     }
