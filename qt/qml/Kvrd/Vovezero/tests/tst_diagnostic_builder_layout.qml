@@ -7,7 +7,8 @@ import Kvrd.Vovezero.Testing
 // DiagnosticBuilderWindow's layout with the root-context fake session: the
 // header's columns, the title, the workspace panels and their stored layout,
 // the tools by state, the catalogue in control branches, the properties
-// panel (input choices, parameter visibility, numeric fields, channels), the
+// panel (input choices, parameter visibility, numeric fields, channels, its
+// action buttons whole at the window's least width), the
 // catalogue drag onto the canvas and the height fitting on both configured
 // screens. The look check grabs the real window with a small scheme, a
 // selected block and a validation message in light and dark, wide and narrow.
@@ -372,6 +373,82 @@ TestCase {
         remove.clicked()
         compare(w.pipelineModel.count, 0)
         verify(!remove.visible)
+    }
+
+    // Scrolls every flickable around the item until the item lies whole in
+    // its view, so that a click reaches it. The layouts are placed first: a
+    // catalogue just rebuilt has its rows at the top until then.
+    function bringIntoView(item) {
+        verify(testTools.waitForFrame(item.Window.window.contentItem))
+        for (let p = item.parent; p; p = p.parent) {
+            if (p.contentItem === undefined || p.contentY === undefined || p.contentHeight === undefined)
+                continue
+            const at = item.mapToItem(p.contentItem, 0, 0)
+            if (at.y < p.contentY || at.y + item.height > p.contentY + p.height)
+                p.contentY = Math.max(0, Math.min(Math.max(0, p.contentHeight - p.height), at.y - 8))
+        }
+        verify(testTools.waitForFrame(item.Window.window.contentItem))
+    }
+
+    function clickPart(w, name) {
+        const item = part(w, name)
+        tryVerify(() => item.visible && item.enabled && item.width > 0, 3000, name + " clickable")
+        bringIntoView(item)
+        mouseClick(item)
+        return item
+    }
+
+    // At the window's least width, the one it opens at on a screen 1100
+    // wide, the properties panel is narrower than these buttons' one-line
+    // text: the text wraps inside the button instead of being cut. At the
+    // window's first width it stays on one line.
+    function test_property_buttons_whole_data() {
+        const narrow = Theme.scaled(900)
+        const wide = Theme.scaled(1180)
+        const rows = []
+        const kinds = [
+            { kind: "block", type: "analogInput", buttons: ["deleteSelectionButton"] },
+            { kind: "megablock", type: "composite:global:m1",
+              buttons: ["openCompositeButton", "deleteSelectionButton"] },
+            { kind: "IF/ELSE", type: "ifElse",
+              buttons: ["openTrueBranchButton", "openFalseBranchButton", "deleteSelectionButton"] },
+            { kind: "FOR", type: "forLoop", buttons: ["openLoopBodyButton", "deleteSelectionButton"] }
+        ]
+        for (const k of kinds) {
+            rows.push({ tag: k.kind + ", least width", type: k.type, buttons: k.buttons, width: narrow, oneLine: false })
+            rows.push({ tag: k.kind + ", first width", type: k.type, buttons: k.buttons, width: wide, oneLine: true })
+        }
+        return rows
+    }
+
+    function test_property_buttons_whole(row) {
+        const w = openWindow()
+        w.width = row.width
+        w.blockCatalog.globalBlocks = [{ id: "m1", scope: "global", name: "Фильтр+СКЗ",
+                                         inputs: [{ key: "in", title: "Вход", type: "signal" }],
+                                         outputs: [{ key: "out", title: "СКЗ", type: "number" }],
+                                         model: { blocks: [] } }]
+        tryVerify(() => findChild(w.contentItem, "catalogButton_" + row.type) !== null)
+        // The click adds the block and selects it.
+        clickPart(w, "catalogButton_" + row.type)
+        tryCompare(w, "blockCount", 1)
+        compare(w.schemeCanvas.selectedUids.length, 1)
+        verify(testTools.waitForFrame(w.contentItem))
+        const panel = part(w, "propertiesPanel")
+        for (const name of row.buttons) {
+            const button = part(w, name)
+            const label = button.contentItem
+            tryVerify(() => button.visible && button.width > 0, 3000, name + " shown")
+            verify(!label.truncated, name + ": «" + button.text + "» is cut")
+            verify(label.contentWidth <= label.width + 0.5 && label.contentHeight <= label.height + 0.5,
+                   name + ": the text lies within the button")
+            const right = button.mapToItem(panel, button.width, 0).x
+            verify(right <= panel.width - panel.rightPadding + 0.5, name + " lies within the panel")
+            if (row.oneLine)
+                compare(label.lineCount, 1, name + " on one line")
+            else if (button.implicitWidth > button.width)
+                verify(label.lineCount > 1, name + " wraps")
+        }
     }
 
     // ---- catalogue drag ----

@@ -21,6 +21,19 @@ WorkspaceScrollPanel {
     implicitHeight: Theme.scaled(200)
     minimumContentWidth: Theme.scaled(200)
 
+    // A full-width action of the block. A panel narrower than its text wraps
+    // the text onto a second line instead of cutting it.
+    component ActionButton: AppButton {
+        id: actionButton
+        Layout.fillWidth: true
+
+        Binding {
+            target: actionButton.contentItem
+            property: "wrapMode"
+            value: Text.Wrap
+        }
+    }
+
     ColumnLayout {
         id: propertiesColumn
         objectName: "propertiesColumn"
@@ -45,41 +58,36 @@ WorkspaceScrollPanel {
             readonly property string controlKind: host.selectedDefinition
                                                   ? host.text(host.selectedDefinition.controlKind) : ""
 
-            AppButton {
+            ActionButton {
                 objectName: "openCompositeButton"
-                Layout.fillWidth: true
                 visible: host.hasCompositeModel(host.selectedBlock)
                 text: "Открыть внутреннюю схему"
                 onClicked: host.openCompositeEditor(host.selectedBlockIndex)
             }
 
-            AppButton {
+            ActionButton {
                 objectName: "openTrueBranchButton"
-                Layout.fillWidth: true
                 visible: parent.controlKind === "ifElse"
                 text: "Открыть ветку «Да»"
                 onClicked: host.openControlEditor(host.selectedBlockIndex, "whenTrue")
             }
 
-            AppButton {
+            ActionButton {
                 objectName: "openFalseBranchButton"
-                Layout.fillWidth: true
                 visible: parent.controlKind === "ifElse"
                 text: "Открыть ветку «Нет»"
                 onClicked: host.openControlEditor(host.selectedBlockIndex, "whenFalse")
             }
 
-            AppButton {
+            ActionButton {
                 objectName: "openLoopBodyButton"
-                Layout.fillWidth: true
                 visible: parent.controlKind === "for" || parent.controlKind === "while"
                 text: "Открыть тело цикла"
                 onClicked: host.openControlEditor(host.selectedBlockIndex, "body")
             }
 
-            AppButton {
+            ActionButton {
                 objectName: "deleteSelectionButton"
-                Layout.fillWidth: true
                 visible: host.schemeCanvas.selectedUids.length > 0
                 enabled: host.deletableSelectionCount > 0
                 dangerButton: true
