@@ -37,6 +37,27 @@ TestCase {
         }
     }
 
+    // The page as the object settings window holds it: in a window body,
+    // whose texts take the body font of the interface scale.
+    Component {
+        id: bodyPageComponent
+
+        Item {
+            readonly property alias page: bodyPage
+
+            width: 1100
+            height: 660
+
+            WindowBodyContent {
+                ClassifierSettingsPage {
+                    id: bodyPage
+
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
     Component {
         id: probeComponent
         LoopbackProbe {}
@@ -51,6 +72,7 @@ TestCase {
     }
 
     function cleanup() {
+        Theme.uiScale = 1
         page = null
     }
 
@@ -243,6 +265,79 @@ TestCase {
         verify(!hold.visible)
         compare(page.monitorMessage, "Устройство «" + (data.tag === "device held" ? "Стенд" : "C3")
                 + "» отключено. Сохраните применение ещё раз.")
+    }
+
+    function test_recorder_hold_in_view_data() {
+        return [{ tag: "100 %", scale: 1 }, { tag: "150 %", scale: 1.5 }]
+    }
+
+    // In a maximised 1100 × 720 object settings window, a save refused for
+    // the held device brings the refusal, the held device and the whole
+    // «Отключить устройство» into the section's view, where a click on it
+    // lets the device go.
+    function test_recorder_hold_in_view(data) {
+        Theme.uiScale = data.scale
+        session.answers.replies.classifierSettings = {
+            success: true, nodeName: "Подшипник 1", pointName: "Подшипник 1", pointScript: "default.js",
+            pointScriptExists: true, pointRequired: false, legacySettings: false,
+            settings: { quantity_params: 2, name_params_arr: ["skz0", "skz1"], classifier_enabled: true } }
+        session.answers.replies.saveClassifierApplication = {
+            success: false, error: "Перед сохранением применения отключите устройство рекордера." }
+        const recorder = session.recorder
+        recorder.devices = [{ uuid: "a1b2", label: "Zevaziru" }]
+        recorder.connectionDeviceUuid = "{a1b2}"
+        recorder.connectionStatus = "Данные поступают. Каналов: 4, частота: 25600 Гц."
+        recorder.connected = true
+        recorder.busy = true
+        recorder.answers.replies.disconnectDevice = () => {
+            recorder.busy = false
+            recorder.connected = false
+            return true
+        }
+        page = createTemporaryObject(bodyPageComponent, testCase).page
+        page.session = session
+        page.selectedNode = createTemporaryObject(nodeComponent, testCase, { name: "Подшипник 1" })
+        tryCompare(page, "resettingModels", false)
+        tryVerify(() => page.message.length > 0)
+        mouseClick(page.sectionTabs.itemAt(3))
+        tryCompare(page, "currentSection", 3)
+        const view = item("classifierApplicationScroll")
+        const inView = target => {
+            const at = target.mapToItem(view, 0, 0)
+            return target.visible && target.width > 0 && at.y >= -0.5 && at.y + target.height <= view.height + 0.5
+        }
+        const save = item("classifierApplicationSave")
+        tryVerify(() => save.visible && save.width > 0)
+        for (let i = 0; i < 20 && !inView(save); ++i) {
+            mouseWheel(view, 8, 8, 0, -120)
+            verify(testTools.waitForFrame(view))
+        }
+        verify(inView(save), "«Сохранить» reached by the wheel")
+        mouseClick(save)
+        const release = item("classifierReleaseDevice")
+        tryVerify(() => release.visible && release.width > 0)
+        verify(testTools.waitForFrame(view))
+        tryVerify(() => inView(release), 2000, "«Отключить устройство» whole in the view")
+        verify(inView(item("classifierRecorderHoldText")), "the held device in view")
+        verify(inView(item("classifierMonitorMessage")), "the refusal in view")
+
+        // A scroll of the user's own ends it: a new status of the recorder
+        // leaves the view where the wheel put it.
+        const flick = view.contentItem
+        const revealed = flick.contentY
+        mouseWheel(view, 8, 8, 0, 120)
+        tryVerify(() => !flick.moving && flick.contentY < revealed - 0.5, 3000, "scrolled up")
+        const scrolled = flick.contentY
+        recorder.connectionStatus = "Связь потеряна. Восстанавливаем подключение к устройству… Следующая попытка через 5 с."
+        verify(testTools.waitForFrame(view))
+        compare(flick.contentY, scrolled)
+        for (let i = 0; i < 20 && !inView(release); ++i) {
+            mouseWheel(view, 8, 8, 0, -120)
+            verify(testTools.waitForFrame(view))
+        }
+        mouseClick(release)
+        compare(recorder.answers.callsOf("disconnectDevice").length, 1)
+        compare(page.monitorMessage, "Устройство «Zevaziru» отключено. Сохраните применение ещё раз.")
     }
 
     // The recorder lets the device go by itself (its own window, a lost

@@ -44,6 +44,27 @@ TestCase {
         }
     }
 
+    // The page as the object settings window holds it: in a window body,
+    // whose texts take the body font of the interface scale.
+    Component {
+        id: bodyPageComponent
+
+        Item {
+            readonly property alias page: bodyPage
+
+            width: 1100
+            height: 660
+
+            WindowBodyContent {
+                ClassifierSettingsPage {
+                    id: bodyPage
+
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
     Component {
         id: probeComponent
         LoopbackProbe {}
@@ -56,6 +77,7 @@ TestCase {
 
     function cleanup() {
         Theme.setThemeMode("system")
+        Theme.uiScale = 1
         page = null
     }
 
@@ -566,6 +588,55 @@ TestCase {
         page.testRunning = false
         compare(bar.count, 4)
         compare(bar.itemAt(3).text, "Применение к записям")
+    }
+
+    // ---- captions at 150 %
+
+    function test_captions_whole_at_150_percent_data() {
+        return [
+            { tag: "tab «Применение к записям»", section: 3, tab: 3 },
+            { tag: "archive heading", section: 2, name: "classifierArchiveHeading" },
+            { tag: "live capture heading", section: 1, live: true, name: "classifierLiveHeading" }
+        ]
+    }
+
+    // The page as a maximised 1100 × 720 object settings window holds it, at
+    // 150 %: the section tabs and the headings of the narrow input panels
+    // show their whole text (wrapped where it needs more than one line).
+    function test_captions_whole_at_150_percent(data) {
+        Theme.uiScale = 1.5
+        session.answers.replies.classifierSettings = reply({ quantity_params: 2, name_params_arr: ["A", "B"] })
+        const host = createTemporaryObject(bodyPageComponent, testCase)
+        page = host.page
+        page.session = session
+        page.selectedNode = node()
+        tryVerify(() => page.message.length > 0)
+        tryCompare(page, "resettingModels", false)
+        const tab = page.sectionTabs.itemAt(data.section)
+        mouseClick(tab)
+        tryCompare(page, "currentSection", data.section)
+        if (data.live) {
+            const mode = findChild(page, "classifierTrainingSourceMode")
+            tryVerify(() => mode.visible && mode.width > 0)
+            mouseClick(mode)
+            tryCompare(mode.popup, "opened", true)
+            const list = mode.popup.contentItem
+            let entry = null
+            tryVerify(() => (entry = list.itemAtIndex(1)) !== null && entry.height > 0)
+            verify(testTools.waitForFrame(list))
+            mouseClick(entry)
+            tryCompare(page, "trainingSourceMode", 1)
+        }
+        const caption = data.tab !== undefined ? page.sectionTabs.itemAt(data.tab).contentItem
+                                               : findChild(page, data.name)
+        verify(caption, data.tag)
+        tryVerify(() => caption.visible && caption.width > 0)
+        verify(testTools.waitForFrame(page))
+        verify(!caption.truncated, "«" + caption.text + "» elided")
+        verify(caption.contentWidth <= caption.width + 0.5,
+               "«" + caption.text + "»: " + caption.contentWidth + " px of text in " + caption.width)
+        verify(caption.height >= caption.contentHeight - 0.5,
+               "«" + caption.text + "»: " + caption.contentHeight + " px of lines in " + caption.height)
     }
 
     // ---- node, session and project changes

@@ -31,6 +31,40 @@ Rectangle {
     readonly property alias sourceRows: sourceRepeater
     readonly property alias scriptBox: scriptCombo
 
+    // The answer to a save (the refusal and, beside a busy recorder, its
+    // release) stands below the buttons, where a short panel ends. A new
+    // answer is kept in view while the column lays it out, until the user
+    // scrolls the section.
+    readonly property Item feedbackItem: holdRow.visible ? holdRow
+                                       : monitorMessageLabel.visible ? monitorMessageLabel : null
+    property bool feedbackRevealPending: false
+    // The scroll view's own flickable.
+    readonly property Flickable feedbackView: scroll.contentItem as Flickable
+    property bool revealingFeedback: false
+
+    function revealFeedback() {
+        const flick = feedbackView
+        const target = feedbackItem
+        if (!feedbackRevealPending || !target || !flick)
+            return
+        const top = (monitorMessageLabel.visible ? monitorMessageLabel : target).mapToItem(contentColumn, 0, 0).y
+        const bottom = target.mapToItem(contentColumn, 0, target.height).y
+        const view = flick.height
+        let y = Math.max(flick.contentY, bottom - view)
+        y = Math.min(y, top)
+        y = Math.max(0, Math.min(y, flick.contentHeight - view))
+        if (Math.abs(y - flick.contentY) < 0.5)
+            return
+        revealingFeedback = true
+        flick.contentY = y
+        revealingFeedback = false
+    }
+
+    onFeedbackItemChanged: {
+        feedbackRevealPending = feedbackItem !== null
+        revealFeedback()
+    }
+
     objectName: "classifierApplicationSection"
     enabled: !page.testRunning
     color: applicationStyle.panelColor
@@ -41,12 +75,15 @@ Rectangle {
     ScrollView {
         id: scroll
 
+        objectName: "classifierApplicationScroll"
         anchors.fill: parent
         anchors.margins: 16
         clip: true
         contentWidth: availableWidth
 
         ColumnLayout {
+            id: contentColumn
+
             width: scroll.availableWidth
             spacing: 12
 
@@ -278,6 +315,8 @@ Rectangle {
             // Beside a refusal of the busy recorder: the device it holds and
             // the recorder's own disconnect, which ends the hold.
             RowLayout {
+                id: holdRow
+
                 objectName: "classifierRecorderHold"
                 visible: section.page.recorderHoldShown
                 spacing: 8
@@ -307,6 +346,45 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 Layout.fillWidth: true
             }
+        }
+    }
+
+    Connections {
+        target: section.page
+
+        function onMonitorMessageChanged() {
+            section.feedbackRevealPending = section.feedbackItem !== null
+            section.revealFeedback()
+        }
+    }
+
+    Connections {
+        target: section.feedbackItem
+
+        function onYChanged() {
+            section.revealFeedback()
+        }
+
+        function onHeightChanged() {
+            section.revealFeedback()
+        }
+    }
+
+    Connections {
+        target: section.feedbackView
+
+        function onContentHeightChanged() {
+            section.revealFeedback()
+        }
+
+        function onHeightChanged() {
+            section.revealFeedback()
+        }
+
+        // A scroll of the user's own ends the reveal.
+        function onContentYChanged() {
+            if (!section.revealingFeedback)
+                section.feedbackRevealPending = false
         }
     }
 

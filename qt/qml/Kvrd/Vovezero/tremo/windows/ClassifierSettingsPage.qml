@@ -2121,24 +2121,72 @@ Item {
             objectName: "classifierSections"
             visible: !page.resultsOnly
             enabled: !page.testRunning
+            // The tabs' widths follow the bar's; the bar's own comes from the
+            // page, not from its tabs.
+            implicitWidth: 0
             Layout.fillWidth: true
             Layout.topMargin: Theme.scaled(12)
 
+            // The tabs share the bar equally while each caption fits its
+            // share; a tab whose caption needs more takes its own width and
+            // the others share the rest. Where the captions together are
+            // wider than the bar, each tab is as wide as its caption and the
+            // bar scrolls: a caption is cut only where no room is left.
+            readonly property var tabWidths: {
+                const own = [generalTab.implicitWidth, trainingTab.implicitWidth, testingTab.implicitWidth,
+                             applicationTab.implicitWidth]
+                let room = availableWidth - (own.length - 1) * spacing
+                const total = own.reduce((sum, w) => sum + w, 0)
+                if (total >= room)
+                    return own
+                const wide = own.map(() => false)
+                let shared = own.length
+                for (let changed = true; changed && shared > 0;) {
+                    changed = false
+                    for (let i = 0; i < own.length; ++i) {
+                        if (!wide[i] && own[i] > room / shared) {
+                            wide[i] = true
+                            room -= own[i]
+                            --shared
+                            changed = true
+                        }
+                    }
+                }
+                return own.map((w, i) => wide[i] ? w : room / shared)
+            }
+
             onCurrentIndexChanged: {
+                // A bar that scrolls shows the chosen tab whole. The content
+                // item is the bar's list view.
+                const list = contentItem
+                if (list && typeof list["positionViewAtIndex"] === "function")
+                    list["positionViewAtIndex"](currentIndex, ListView.Contain)
                 if (!page.resultsOnly && currentIndex >= 0 && currentIndex !== page.currentSection)
                     page.currentSection = currentIndex
             }
 
             AppTabButton {
+                id: generalTab
+
+                width: tabBar.tabWidths[0]
                 text: "Общие настройки"
             }
             AppTabButton {
+                id: trainingTab
+
+                width: tabBar.tabWidths[1]
                 text: "Создание модели"
             }
             AppTabButton {
+                id: testingTab
+
+                width: tabBar.tabWidths[2]
                 text: "Тестирование"
             }
             AppTabButton {
+                id: applicationTab
+
+                width: tabBar.tabWidths[3]
                 text: "Применение к записям"
                 Accessible.description: "Сопоставление параметров модели с результатами диагностики WAV-записей точки"
             }

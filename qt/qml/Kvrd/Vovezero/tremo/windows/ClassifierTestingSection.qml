@@ -159,10 +159,14 @@ Rectangle {
                     Layout.fillWidth: true
                 }
 
+                // The headings of this narrow panel wrap rather than run out
+                // of it at large interface scales.
                 AppLabel {
+                    objectName: "classifierArchiveHeading"
                     visible: !section.page.chartsOnly
                     text: "Архив предварительных проверок"
                     font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
 
@@ -264,6 +268,8 @@ Rectangle {
                 }
 
                 GridLayout {
+                    id: tagGrid
+
                     visible: !section.page.resultsOnly
                     columns: inputPanel.contentWidth >= Theme.scaled(420) ? 2 : 1
                     columnSpacing: 8
@@ -272,6 +278,8 @@ Rectangle {
 
                     AppLabel {
                         text: "Тег предварительной проверки"
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: tagGrid.columns === 1
                     }
 
                     AppTextField {
@@ -290,6 +298,7 @@ Rectangle {
                     visible: !section.page.resultsOnly
                     text: "Тестовая выборка"
                     font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4

@@ -178,9 +178,13 @@ Rectangle {
                     spacing: 8
                     Layout.fillWidth: true
 
+                    // The headings of this narrow panel wrap rather than run
+                    // out of it at large interface scales.
                     AppLabel {
+                        objectName: "classifierLiveHeading"
                         text: "Создание обучающего CSV из живых данных"
                         font.weight: Font.DemiBold
+                        wrapMode: Text.WordWrap
                         Layout.fillWidth: true
                     }
 
@@ -437,6 +441,7 @@ Rectangle {
                 AppLabel {
                     text: "Обучающая выборка"
                     font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
 
@@ -484,6 +489,7 @@ Rectangle {
                     visible: section.csvSet
                     text: "Сопоставление параметров"
                     font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
 
