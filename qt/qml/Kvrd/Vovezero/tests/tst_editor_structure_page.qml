@@ -323,6 +323,57 @@ TestCase {
             verify(!caption.truncated, "a short caption whole")
     }
 
+    function test_tree_within_its_panel_at_screen_sizes_data() {
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 1100, height: 720 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1100, height: 720 },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1920, height: 1080 }
+        ]
+    }
+
+    // The editor as large as a screen leaves it, at the interface scale, on
+    // the Structure tab chosen by a click, with the object chosen by a click:
+    // nothing scrolls sideways, and each row's name and caption end inside
+    // the row and inside what the panel shows; a long name and a long device
+    // alias are elided there, "Группа" and "Объект" stay whole.
+    function test_tree_within_its_panel_at_screen_sizes(data) {
+        Theme.uiScale = data.scale
+        session.scriptedArea = { x: 0, y: 0, width: data.width, height: data.height, name: "Primary" }
+        const snapshot = fixture()
+        snapshot.nodes[1].name = "Пример подшипника качения"
+        snapshot.nodes[2].deviceAlias = "W460 : Мобильный маршрутный рекордер"
+        useEditor(snapshot)
+        const w = createTemporaryObject(windowComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        tryVerify(() => w.width <= data.width && w.height <= data.height, 3000, w.width + " x " + w.height)
+        testTools.waitForFrame(w.contentItem)
+        const tabs = part(w, "editorTabs")
+        mouseClick(tabs.itemAt(0))
+        compare(tabs.currentIndex, 0)
+        settle(part(w, "projectStructureWorkspace"))
+        mouseClick(row(w, 1))
+        compare(w.selectedNodeIndex, 1)
+        testTools.waitForFrame(w.contentItem)
+        const size = " at " + data.scale * 100 + " % in a " + w.width + " x " + w.height + " window"
+        compare(Reach.shownHorizontalBars(page(w)), [], "nothing scrolls sideways" + size)
+        const list = page(w).treeList
+        for (let i = 0; i < w.nodes.length; ++i) {
+            const r = row(w, i)
+            const name = findChild(r, "nodeRowName")
+            const caption = findChild(r, "nodeCaption")
+            compare(r.width, list.width - w.scrollContentRightInset)
+            const captionEnd = caption.mapToItem(r, caption.width, 0).x
+            verify(captionEnd <= r.width - 8 + 0.5, "caption " + i + " ends at " + captionEnd + " of " + r.width + size)
+            verify(name.mapToItem(r, name.width, 0).x <= caption.mapToItem(r, 0, 0).x + 0.5,
+                   "name " + i + " ends before its caption" + size)
+            for (const text of [name, caption])
+                verify(Reach.wholeAcross(text, w), Reach.describe(text, w) + " of row " + i + size)
+            if (Number(w.nodes[i].nodeType) !== 2)
+                verify(!caption.truncated, "«" + caption.text + "» whole in " + caption.width + size)
+        }
+    }
+
     function test_node_lookups() {
         const w = openPage()
         compare(w.nodeByIndex(-1), null)

@@ -197,7 +197,11 @@ ColumnLayout {
         panelIcons: [Qt.resolvedUrl("../assets/window-route.svg"), Theme.settingsIconSource]
         initialWeights: [430, 650]
         panelMinimumWidths: [320, 560]
-        panelOwnsScrolling: [false, true]
+        // The tree scrolls by itself and lays its rows out to the width the
+        // panel is given (names and captions elide), so that a large
+        // interface scale on a small screen scrolls nothing sideways and cuts
+        // no caption at the panel's edge; the form scrolls by itself.
+        panelOwnsScrolling: [true, true]
 
         // ---- panel "Структура проекта"
 
