@@ -44,6 +44,15 @@ TestCase {
         SignalSpy {}
     }
 
+    Component {
+        id: editorComponent
+        ProjectEditorWindow {}
+    }
+
+    FontMetrics {
+        id: titleMetrics
+    }
+
     function init() {
         failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$)(?!This plugin does not support (raise|propagateSizeHints)\(\)$)/)
     }
@@ -51,6 +60,7 @@ TestCase {
     function cleanup() {
         Theme.setThemeMode("system")
         Theme.uiScale = 1
+        projectSession.closeProject()
     }
 
     function open(kind, catalogModel, size) {
@@ -475,6 +485,78 @@ TestCase {
         }
         add.close()
         tryCompare(add, "visible", false)
+    }
+
+    // ---- header titles
+
+    function test_header_titles_whole_data() {
+        // The window's size on each screen: 0.9 of it, or the least size
+        // where that is larger.
+        return [
+            { tag: "100 %, 1100 x 720", scale: 1, width: 990, height: 648 },
+            { tag: "150 %, 1100 x 720", scale: 1.5, width: 1080, height: 672 },
+            { tag: "100 %, 1920 x 1080", scale: 1, width: 1400, height: 900, full: true }
+        ]
+    }
+
+    // The catalogue opened by the node form's button for the example's
+    // rolling bearing, sorted by a click on "Наружный диаметр, мм" (its mark
+    // narrows that title): every column title wraps between words only, no
+    // word runs past its cell, and every line lies within the header. Where
+    // there is room the titles keep the header's font.
+    function test_header_titles_whole(data) {
+        Theme.uiScale = data.scale
+        const folder = TestFiles.folder + "/catalogue-titles-" + data.scale + "-" + data.width
+        verify(TestFiles.write(folder + "/keep", ""))
+        const made = projectSession.editor.createProject(TestFiles.url(folder), "Plant", true)
+        verify(made.success, made.error)
+        const w = createTemporaryObject(editorComponent, testCase)
+        w.show()
+        tryCompare(w, "visible", true)
+        const ws = findChild(w.contentItem, "projectStructureWorkspace")
+        tryCompare(ws, "ready", true)
+        tryCompare(ws.layoutObject, "rebuilding", false)
+        testTools.waitForFrame(w.contentItem)
+        const tree = findChild(w.contentItem, "treeList")
+        mouseClick(tree.itemAtIndex(1))
+        compare(w.selectedNode().name, "Пример подшипника качения")
+        const form = findChild(w.contentItem, "nodePropertiesScroll").contentItem
+        const button = findChild(w.contentItem, "catalogButton")
+        form.contentY = Math.max(0, Math.min(button.mapToItem(form.contentItem, 0, 0).y - 20,
+                                             form.contentHeight - form.height))
+        mouseClick(button)
+        const d = w.catalogDialog
+        tryCompare(d, "visible", true)
+        d.minimumHeight = 0
+        d.width = data.width
+        d.height = data.height
+        tryVerify(() => d.width === data.width && d.height === data.height, 3000, d.width + " x " + d.height)
+        if (Number(model.sortColumn) !== 2)
+            mouseClick(part(d, "catalogHeaderCell2"))
+        testTools.waitForFrame(d.contentItem)
+        const header = part(d, "catalogHeader")
+        const size = " at " + data.scale * 100 + " % in a " + d.width + " x " + d.height + " window"
+        for (let i = 0; i < 7; ++i) {
+            const title = findChild(part(d, "catalogHeaderCell" + i), "catalogHeaderTitle")
+            const words = title.text.split(" ")
+            const place = "«" + title.text + "» (" + title.lineCount + " lines, " + Math.round(title.contentWidth)
+                          + " x " + Math.round(title.contentHeight) + " in " + Math.round(title.width) + " x "
+                          + Math.round(title.height) + ")" + size
+            verify(title.lineCount <= words.length, "a word broken: " + place)
+            verify(title.contentWidth <= title.width + 0.5, "a word past its cell: " + place)
+            verify(title.contentHeight <= title.height + 0.5, "lines past the header: " + place)
+            const top = title.mapToItem(header, 0, (title.height - title.contentHeight) / 2).y
+            verify(top >= -0.5 && top + title.contentHeight <= header.height + 0.5, "within the header: " + place)
+            verify(!title.truncated, "elided: " + place)
+            // Lines as high as the header's font makes them: not shrunk.
+            titleMetrics.font = title.font
+            if (data.full)
+                verify(title.lineCount <= 2 && title.contentHeight >= title.lineCount * titleMetrics.height - 1,
+                       "at the header's font: " + place)
+            compare(title.wrapMode, Text.WordWrap, place)
+        }
+        d.close()
+        tryCompare(d, "visible", false)
     }
 
     // ---- look

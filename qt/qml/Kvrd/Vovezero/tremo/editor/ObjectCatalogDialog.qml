@@ -485,15 +485,25 @@ ApplicationWindow {
                                 anchors.margins: Theme.scaled(4)
                                 spacing: 4
 
+                                // Wrapped between words only; where a word
+                                // is wider than the cell, or the lines higher
+                                // than the header, the title's font shrinks
+                                // until they fit, and below the least size
+                                // the last line is elided.
                                 Text {
                                     objectName: "catalogHeaderTitle"
                                     Layout.fillWidth: true
+                                    Layout.fillHeight: true
                                     text: dialog.catalogModel
                                           ? dialog.textOf(dialog.catalogModel.headerData(headerCell.index, Qt.Horizontal))
                                           : ""
                                     textFormat: Text.PlainText
-                                    wrapMode: Text.Wrap
+                                    wrapMode: Text.WordWrap
+                                    fontSizeMode: Text.Fit
+                                    minimumPixelSize: Theme.scaled(8)
+                                    elide: Text.ElideRight
                                     horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
                                     color: Theme.textColor
                                     font.family: Theme.fontFamily
                                     font.pixelSize: Theme.forDensity(Theme.densityMode).fontSizeBody
