@@ -7,6 +7,7 @@ import "../style" // qmllint disable unused-imports
 import "../shell" // qmllint disable unused-imports
 import "../utils/LocalPath.js" as LocalPath
 import "../style/NoticePlacement.js" as NoticePlacement
+import "../style/TabSizing.js" as TabSizing
 
 // The project editor: a top-level window of its own in which the open
 // project's tree, points, devices, the exchange with a mobile recorder and the
@@ -1142,40 +1143,14 @@ ResponsiveWindow {
                 Layout.rightMargin: 12
                 implicitWidth: 0
 
-                // The tabs share the bar equally while each caption fits its
-                // share; a tab whose caption needs more takes its own width
-                // and the others share the rest. Where the captions together
-                // are wider than the bar, each tab is as wide as its caption
-                // and the bar scrolls: a caption is never cut.
-                readonly property var tabWidths: {
-                    const own = [structureTab.implicitWidth, pointsTab.implicitWidth, devicesTab.implicitWidth,
-                                 exchangeTab.implicitWidth, propertiesTab.implicitWidth]
-                    let room = availableWidth - (own.length - 1) * spacing
-                    const total = own.reduce((sum, w) => sum + w, 0)
-                    if (total >= room)
-                        return own
-                    const wide = own.map(() => false)
-                    let shared = own.length
-                    for (let changed = true; changed && shared > 0;) {
-                        changed = false
-                        for (let i = 0; i < own.length; ++i) {
-                            if (!wide[i] && own[i] > room / shared) {
-                                wide[i] = true
-                                room -= own[i]
-                                --shared
-                                changed = true
-                            }
-                        }
-                    }
-                    return own.map((w, i) => wide[i] ? w : room / shared)
-                }
+                // A caption is cut only where the bar has no room left for it.
+                readonly property var tabWidths: TabSizing.shared([structureTab.implicitWidth, pointsTab.implicitWidth, // qmllint disable type
+                                                                   devicesTab.implicitWidth, exchangeTab.implicitWidth,
+                                                                   propertiesTab.implicitWidth],
+                                                                  availableWidth, spacing)
 
                 onCurrentIndexChanged: {
-                    // A bar that scrolls shows the chosen tab whole. The
-                    // content item is the bar's list view.
-                    const list = contentItem
-                    if (list && typeof list["positionViewAtIndex"] === "function")
-                        list["positionViewAtIndex"](currentIndex, ListView.Contain)
+                    TabSizing.showCurrent(tabs, ListView.Contain) // qmllint disable type
                     if (currentIndex === 1)
                         openedPages.points = true
                     else if (currentIndex === 2)

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Kvrd.Charts 1.0 // qmllint disable import
 // The style folder is the linter's own module, so it calls this import unused.
 import "../style" // qmllint disable unused-imports
+import "../style/TabSizing.js" as TabSizing
 import "../utils/Lists.js" as Lists
 import "../utils/MeasurementFormat.js" as MeasurementFormat
 import "ClassifierChartPainter.js" as ClassifierChartPainter
@@ -2127,40 +2128,13 @@ Item {
             Layout.fillWidth: true
             Layout.topMargin: Theme.scaled(12)
 
-            // The tabs share the bar equally while each caption fits its
-            // share; a tab whose caption needs more takes its own width and
-            // the others share the rest. Where the captions together are
-            // wider than the bar, each tab is as wide as its caption and the
-            // bar scrolls: a caption is cut only where no room is left.
-            readonly property var tabWidths: {
-                const own = [generalTab.implicitWidth, trainingTab.implicitWidth, testingTab.implicitWidth,
-                             applicationTab.implicitWidth]
-                let room = availableWidth - (own.length - 1) * spacing
-                const total = own.reduce((sum, w) => sum + w, 0)
-                if (total >= room)
-                    return own
-                const wide = own.map(() => false)
-                let shared = own.length
-                for (let changed = true; changed && shared > 0;) {
-                    changed = false
-                    for (let i = 0; i < own.length; ++i) {
-                        if (!wide[i] && own[i] > room / shared) {
-                            wide[i] = true
-                            room -= own[i]
-                            --shared
-                            changed = true
-                        }
-                    }
-                }
-                return own.map((w, i) => wide[i] ? w : room / shared)
-            }
+            // A caption is cut only where the bar has no room left for it.
+            readonly property var tabWidths: TabSizing.shared([generalTab.implicitWidth, trainingTab.implicitWidth, // qmllint disable type
+                                                               testingTab.implicitWidth, applicationTab.implicitWidth],
+                                                              availableWidth, spacing)
 
             onCurrentIndexChanged: {
-                // A bar that scrolls shows the chosen tab whole. The content
-                // item is the bar's list view.
-                const list = contentItem
-                if (list && typeof list["positionViewAtIndex"] === "function")
-                    list["positionViewAtIndex"](currentIndex, ListView.Contain)
+                TabSizing.showCurrent(tabBar, ListView.Contain) // qmllint disable type
                 if (!page.resultsOnly && currentIndex >= 0 && currentIndex !== page.currentSection)
                     page.currentSection = currentIndex
             }
